@@ -1,0 +1,99 @@
+#include "Platform/Files.hpp"
+
+#include "Platform/Random.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Files {
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> read(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.reserve(static_cast<size_t>(st.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool createDirectories(const fs::path& folder, mode_t mode) {
+    if (folder.empty()) return true;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !createDirectories(parent, mode)) return false;
+    if (::mkdir(folder.c_str(), mode) == 0) return true;
+    // Another process may have made it in the meantime.
+    return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+fs::path temporaryName(const fs::path& file) {
+    static std::atomic<unsigned long> counter{0};
+    unsigned long n = counter.fetch_add(1, std::memory_order_relaxed);
+    unsigned long long salt = 0;
+    Random::fill(&salt, sizeof salt);
+    char name[96];
+    std::snprintf(name, sizeof name, ".%ld.%lu.%016llx.tmp", static_cast<long>(::getpid()), n, salt);
+    return file.parent_path() / ("." + file.filename().string() + name);
+}
+
+bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) {
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = temporaryName(file);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+bool remove(const fs::path& file) {
+    return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+}
+
+bool exists(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace Files

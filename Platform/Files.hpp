@@ -1,0 +1,46 @@
+#pragma once
+// Whole-file reads and atomic replacement of files, the way every document of the
+// system is written: a unique temporary file beside the target, synced, then renamed.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace Files {
+
+namespace fs = std::filesystem;
+
+// Thrown only by the operations that say so; most of this layer reports by its result.
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The whole content of a regular file; absent when it is missing or cannot be read.
+std::optional<std::string> read(const fs::path& file);
+
+// Creates a folder and the folders above it that are missing. Folders made here get
+// `mode` (less the umask); folders that exist are left as they are. True when the
+// folder exists afterwards.
+bool createDirectories(const fs::path& folder, mode_t mode = 0700);
+
+// Replaces `file` with `bytes` so that a reader sees either the old or the new content
+// whole. The temporary file is made beside the target with a name unique to this
+// writer that never ends in the target's extension; it is synced before the rename and
+// removed on every failure. A new file gets `mode` less the umask. False on failure,
+// with the previous file untouched.
+bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode = 0666);
+
+// The temporary name used by writeAtomically for `file`: hidden, carrying the writer's
+// pid and a per-process counter and random part, ending in ".tmp".
+fs::path temporaryName(const fs::path& file);
+
+// Removes a file; true when it is gone afterwards (a missing file counts as gone).
+bool remove(const fs::path& file);
+
+// True when something exists at `path` (a dangling link counts).
+bool exists(const fs::path& path);
+
+}  // namespace Files

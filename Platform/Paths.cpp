@@ -1,0 +1,32 @@
+#include "Platform/Paths.hpp"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Paths {
+
+fs::path home() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir) {
+        return found->pw_dir;
+    }
+    return "/";
+}
+
+fs::path xdgBase(const char* value, const fs::path& homeFolder, const fs::path& fallback) {
+    if (value && *value && value[0] == '/') return value;
+    return homeFolder / fallback;
+}
+
+fs::path dataHome() { return xdgBase(std::getenv("XDG_DATA_HOME"), home(), ".local/share"); }
+fs::path cacheHome() { return xdgBase(std::getenv("XDG_CACHE_HOME"), home(), ".cache"); }
+fs::path configHome() { return xdgBase(std::getenv("XDG_CONFIG_HOME"), home(), ".config"); }
+
+}  // namespace Paths

@@ -1,0 +1,132 @@
+#include "VantorCore/Json/JsonValue.hpp"
+
+#include "VantorCore/Json/IsoDate.hpp"
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace Json {
+
+struct Value::Document {
+    nlohmann::json root;
+};
+
+namespace {
+
+using nlohmann::json;
+
+const json& node(const void* p) { return *static_cast<const json*>(p); }
+
+// Dates further than this from 1970 are not dates any writer of ours produced.
+constexpr double maxDateSeconds = 1.0e11;
+
+}  // namespace
+
+Value Value::parse(std::string_view text, Form form) {
+    auto doc = std::make_shared<Document>();
+    try {
+        doc->root = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        throw JsonError(e.what());
+    }
+    const void* root = &doc->root;
+    return Value(std::move(doc), root, form);
+}
+
+bool Value::isNull() const { return node(node_).is_null(); }
+bool Value::isObject() const { return node(node_).is_object(); }
+bool Value::isArray() const { return node(node_).is_array(); }
+
+bool Value::asBool() const {
+    const json& j = node(node_);
+    if (!j.is_boolean()) throw JsonError("expected a boolean");
+    return j.get<bool>();
+}
+
+std::int64_t Value::asInteger() const {
+    const json& j = node(node_);
+    if (j.is_number_unsigned()) {
+        auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) throw JsonError("integer out of range");
+        return static_cast<std::int64_t>(u);
+    }
+    if (j.is_number_integer()) return j.get<std::int64_t>();
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) return static_cast<std::int64_t>(d);
+    }
+    throw JsonError("expected a whole number");
+}
+
+std::uint64_t Value::asUnsigned() const {
+    const json& j = node(node_);
+    if (j.is_number_unsigned()) return j.get<std::uint64_t>();
+    if (j.is_number_integer()) {
+        auto i = j.get<std::int64_t>();
+        if (i >= 0) return static_cast<std::uint64_t>(i);
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (std::trunc(d) == d && d >= 0 && d <= 1.8e19) return static_cast<std::uint64_t>(d);
+    }
+    throw JsonError("expected an unsigned whole number");
+}
+
+double Value::asReal() const {
+    const json& j = node(node_);
+    if (!j.is_number()) throw JsonError("expected a number");
+    return j.get<double>();
+}
+
+std::string Value::asText() const {
+    const json& j = node(node_);
+    if (!j.is_string()) throw JsonError("expected a text");
+    return j.get<std::string>();
+}
+
+Date Value::asDate() const {
+    switch (form_) {
+    case Form::store:
+    case Form::agent: {
+        auto date = IsoDate::parse(asText());
+        if (!date) throw JsonError("expected an ISO-8601 date");
+        return *date;
+    }
+    case Form::queue:
+    case Form::reference: {
+        double seconds = asReal();
+        if (!std::isfinite(seconds) || std::fabs(seconds) > maxDateSeconds) throw JsonError("date out of range");
+        return form_ == Form::queue ? Clock::fromSecondsSince1970(seconds) : Clock::fromSecondsSinceReference(seconds);
+    }
+    }
+    throw JsonError("unknown form");
+}
+
+std::optional<Value> Value::member(std::string_view key) const {
+    const json& j = node(node_);
+    if (!j.is_object()) throw JsonError("expected an object");
+    auto it = j.find(key);
+    if (it == j.end()) return std::nullopt;
+    return Value(doc_, &*it, form_);
+}
+
+std::vector<std::pair<std::string, Value>> Value::members() const {
+    const json& j = node(node_);
+    if (!j.is_object()) throw JsonError("expected an object");
+    std::vector<std::pair<std::string, Value>> out;
+    out.reserve(j.size());
+    for (auto it = j.begin(); it != j.end(); ++it) out.emplace_back(it.key(), Value(doc_, &it.value(), form_));
+    return out;
+}
+
+std::vector<Value> Value::elements() const {
+    const json& j = node(node_);
+    if (!j.is_array()) throw JsonError("expected an array");
+    std::vector<Value> out;
+    out.reserve(j.size());
+    for (const auto& e : j) out.push_back(Value(doc_, &e, form_));
+    return out;
+}
+
+}  // namespace Json

@@ -1,0 +1,99 @@
+#include "VantorCore/Store/ActionLog.hpp"
+
+#include "Platform/Files.hpp"
+#include "VantorCore/Store/AppendLine.hpp"
+#include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/Utf8.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VantorStore {
+
+namespace {
+
+// Decodes the non-empty lines of `text`, skipping the ones that do not decode, and
+// returns them newest first.
+std::vector<Action> decodeLines(const std::vector<std::string_view>& lines) {
+    std::vector<Action> out;
+    out.reserve(lines.size());
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (auto action = Json::fromJson<Action>(*it, Json::Form::store)) out.push_back(std::move(*action));
+    }
+    return out;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+fs::path actionsFile() { return directory() / "actions.jsonl"; }
+
+void log(const Action& action) { appendAction(actionsFile(), action); }
+
+void appendAction(const fs::path& file, const Action& action) {
+    Files::createDirectories(file.parent_path(), 0700);
+    std::optional<std::string> line = Json::toJson(action, Json::Form::store);
+    if (!line) return;
+    *line += '\n';
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    appendLine(fd, *line);
+    ::close(fd);
+}
+
+std::vector<Action> tailActions(std::uint64_t bytes) { return tailActions(actionsFile(), bytes); }
+
+std::vector<Action> tailActions(const fs::path& file, std::uint64_t bytes) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    std::uint64_t from = size > bytes ? size - bytes : 0;
+    std::string data;
+    data.resize(static_cast<size_t>(size - from));
+    size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return {};
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
+    std::string text = Utf8::repaired(data);
+    return decodeLines(splitLines(text));
+}
+
+std::vector<Action> recentActions(int count) { return recentActions(actionsFile(), count); }
+
+std::vector<Action> recentActions(const fs::path& file, int count) {
+    if (count <= 0) return {};
+    std::optional<std::string> text = Files::read(file);
+    if (!text || !Utf8::isValid(*text)) return {};
+    std::vector<std::string_view> lines = splitLines(*text);
+    size_t keep = std::min(lines.size(), static_cast<size_t>(count));
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
+    return decodeLines(lines);
+}
+
+}  // namespace VantorStore

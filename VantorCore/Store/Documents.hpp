@@ -1,0 +1,47 @@
+#pragma once
+// Whole JSON documents of the data directory in the store form: written atomically,
+// read whole, and absent when missing or undecodable.
+
+#include "Platform/Files.hpp"
+#include "VantorCore/Json/JsonCoding.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace VantorStore {
+
+namespace fs = std::filesystem;
+
+// Writes already encoded bytes as a document: the folder chain is created (0700), then
+// the file is replaced atomically. Failures are silent; the old file stays whole.
+void writeDocumentBytes(const fs::path& file, const std::string& bytes, mode_t mode = 0666);
+
+// Renames a document that exists but cannot be decoded to "NAME.bad-<unix time>", so a
+// read-modify-write that follows does not destroy what may still be recovered, and logs
+// that in the action log. Returns the new path, or nothing when the rename failed.
+std::optional<fs::path> setAside(const fs::path& file);
+
+}  // namespace VantorStore
+
+// Encodes a value in the store form and replaces the document at `file` with it. A
+// value holding a non-finite number is not written and the old document stays. Never
+// fails the caller. Documents that hold full command lines pass mode 0600.
+template <class T> void writeJSON(const T& value, const std::filesystem::path& file, mode_t mode = 0666) {
+    std::optional<std::string> bytes = Json::toJson(value, Json::Form::store);
+    if (!bytes) return;
+    VantorStore::writeDocumentBytes(file, *bytes, mode);
+}
+
+namespace VantorStore {
+
+// Reads and decodes a whole document in the store form; nothing when it is missing,
+// unreadable or does not decode as T.
+template <class T> std::optional<T> readDocument(const fs::path& file) {
+    std::optional<std::string> bytes = Files::read(file);
+    if (!bytes) return std::nullopt;
+    return Json::fromJson<T>(*bytes, Json::Form::store);
+}
+
+}  // namespace VantorStore
