@@ -2,6 +2,7 @@
 // Wall-clock dates and the clocks the system measures intervals with.
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 
 // A point in wall-clock time. Stored documents carry dates in one of several forms
@@ -12,13 +13,21 @@ namespace Clock {
 
 inline Date now() { return std::chrono::system_clock::now(); }
 
-// Seconds since 1970-01-01 00:00:00 UTC, with fraction.
+// Seconds since 1970-01-01 00:00:00 UTC, with fraction. Whole seconds and the fraction
+// are converted apart, so a date read from seconds gives the same seconds back.
 inline double secondsSince1970(Date date) {
-    return std::chrono::duration<double>(date.time_since_epoch()).count();
+    using namespace std::chrono;
+    auto whole = floor<seconds>(date.time_since_epoch());
+    auto rest = duration_cast<nanoseconds>(date.time_since_epoch() - whole);
+    return static_cast<double>(whole.count()) + static_cast<double>(rest.count()) / 1e9;
 }
 
+// The caller keeps `seconds` finite and within a few thousand years of 1970.
 inline Date fromSecondsSince1970(double seconds) {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds)));
+    using namespace std::chrono;
+    double whole = std::floor(seconds);
+    auto nanos = static_cast<long long>(std::llround((seconds - whole) * 1e9));
+    return Date(duration_cast<Date::duration>(std::chrono::seconds(static_cast<long long>(whole)) + nanoseconds(nanos)));
 }
 
 // 2001-01-01 00:00:00 UTC as seconds since 1970: the epoch of the reference-date form.
