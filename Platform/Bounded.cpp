@@ -1,0 +1,340 @@
+#include "Platform/Bounded.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace Bounded {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds pollInterval{50};
+constexpr milliseconds endedGrace{2000};   // for the streams of a program that ended
+constexpr milliseconds killedGrace{1000};  // for the streams of a killed program
+constexpr int killPolls = 20;
+constexpr double longestTimeout = 1e8;  // about three years; keeps the deadline representable
+
+// Owns one descriptor and closes it when dropped.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+// Moves a descriptor above 0, 1 and 2, so that setting up the child's standard
+// descriptors can never overwrite it.
+bool liftAboveStdio(Fd& fd) {
+    if (fd.get() > 2) return true;
+    int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
+    if (moved < 0) return false;
+    fd = Fd(moved);
+    return true;
+}
+
+std::optional<Pipe> makePipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    Pipe pipe{Fd(ends[0]), Fd(ends[1])};
+    if (!liftAboveStdio(pipe.read) || !liftAboveStdio(pipe.write)) return std::nullopt;
+    return pipe;
+}
+
+// Reads the given pipes to end of file, throwing the bytes away, and closes them.
+void drainAndClose(std::vector<int> fds) {
+    std::array<char, 4096> buffer;
+    std::vector<pollfd> watched;
+    while (!fds.empty()) {
+        watched.clear();
+        for (int fd : fds) watched.push_back({fd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
+        for (const pollfd& entry : watched) {
+            if (entry.revents == 0) continue;
+            ssize_t n = ::read(entry.fd, buffer.data(), buffer.size());
+            if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+            ::close(entry.fd);
+            fds.erase(std::find(fds.begin(), fds.end(), entry.fd));
+        }
+    }
+    for (int fd : fds) ::close(fd);
+}
+
+// Pipes still held open by someone else are read to the end in the background rather
+// than closed, so that a writer left behind never gets SIGPIPE.
+void drainInBackground(std::vector<int> fds) {
+    try {
+        std::thread(drainAndClose, fds).detach();
+    } catch (const std::system_error&) {
+        for (int fd : fds) ::close(fd);
+    }
+}
+
+void reapInBackground(pid_t pid) {
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the zombie stays until this process ends.
+    }
+}
+
+// One collected stream. Its bytes count only once end of file was read.
+struct Stream {
+    Fd fd;
+    std::string bytes;
+    bool complete = false;
+};
+
+// Gathers stdout and stderr of the program as they arrive.
+class Collector {
+public:
+    Collector(Fd output, Fd errors) {
+        streams_[0].fd = std::move(output);
+        streams_[1].fd = std::move(errors);
+    }
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
+    ~Collector() {
+        std::vector<int> open;
+        for (Stream& stream : streams_) {
+            if (stream.fd.open()) open.push_back(stream.fd.release());
+        }
+        if (!open.empty()) drainInBackground(std::move(open));
+    }
+
+    // Reads whatever arrives until `until`.
+    void readUntil(Clock::time_point until) {
+        while (Clock::now() < until) readOnce(until);
+    }
+
+    // Reads until both streams reached end of file or `until` passed.
+    void finish(Clock::time_point until) {
+        while (anyOpen() && Clock::now() < until) readOnce(until);
+    }
+
+    std::string output() { return take(streams_[0]); }
+    std::string errors() { return take(streams_[1]); }
+
+private:
+    bool anyOpen() const {
+        return std::any_of(streams_.begin(), streams_.end(),
+                           [](const Stream& stream) { return stream.fd.open(); });
+    }
+
+    // Waits at most until `until` for something to read on the open streams and reads
+    // it. With no stream open this only waits.
+    void readOnce(Clock::time_point until) {
+        std::array<pollfd, 2> watched{};
+        std::array<Stream*, 2> streams{};
+        nfds_t count = 0;
+        for (Stream& stream : streams_) {
+            if (!stream.fd.open()) continue;
+            watched[count] = {stream.fd.get(), POLLIN, 0};
+            streams[count++] = &stream;
+        }
+        auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
+        int wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+        if (::poll(watched.data(), count, wait) <= 0) return;
+        for (nfds_t i = 0; i < count; ++i) {
+            if (watched[i].revents != 0) readSome(*streams[i]);
+        }
+    }
+
+    static void readSome(Stream& stream) {
+        std::array<char, 65536> buffer;
+        ssize_t n = ::read(stream.fd.get(), buffer.data(), buffer.size());
+        if (n > 0) {
+            stream.bytes.append(buffer.data(), static_cast<size_t>(n));
+            return;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        stream.complete = (n == 0);
+        stream.fd.reset();
+    }
+
+    static std::string take(Stream& stream) {
+        return stream.complete ? std::move(stream.bytes) : std::string();
+    }
+
+    std::array<Stream, 2> streams_;
+};
+
+// A started program that has not been reaped yet. Should the call end before it is
+// (a kill that did not take effect in time, or an exception), the program and its group
+// are killed and a background thread waits for it, so no zombie is left.
+struct Child {
+    pid_t pid;
+    bool reaped = false;
+
+    explicit Child(pid_t started) : pid(started) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (reaped) return;
+        kill();
+        reapInBackground(pid);
+    }
+
+    void kill() const {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+
+    // Waits without blocking. True once the program was reaped, or when there is nothing
+    // left to wait for (any error other than an interruption); `status` is 0 then.
+    bool poll(int& status) {
+        status = 0;
+        pid_t reported;
+        do {
+            reported = ::waitpid(pid, &status, WNOHANG);
+        } while (reported < 0 && errno == EINTR);
+        if (reported == 0) return false;
+        if (reported < 0) status = 0;
+        reaped = true;
+        return true;
+    }
+};
+
+// Starts the program with stdin from /dev/null, stdout and stderr into the given pipe
+// ends, no other descriptor, a process group of its own and a clean signal state.
+// Its pid, or 0 when it could not be started.
+pid_t spawn(const std::string& executable, const std::vector<std::string>& arguments,
+            int outputEnd, int errorsEnd) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return 0;
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return 0;
+    }
+
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    bool ready = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                 ::posix_spawn_file_actions_adddup2(&actions, outputEnd, 1) == 0 &&
+                 ::posix_spawn_file_actions_adddup2(&actions, errorsEnd, 2) == 0 &&
+                 ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                 ::posix_spawnattr_setflags(&attributes, flags) == 0 &&
+                 ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+                 ::posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                 ::posix_spawnattr_setsigdefault(&attributes, &all) == 0;
+
+    pid_t pid = 0;
+    if (ready &&
+        ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
+        pid = 0;
+    }
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int32_t exitStatus(int waitStatus) {
+    int signal = waitStatus & 0x7F;
+    return signal != 0 ? 128 + signal : (waitStatus >> 8) & 0xFF;
+}
+
+}  // namespace
+
+Result run(const std::string& executable, const std::vector<std::string>& arguments,
+           double timeoutSeconds) {
+    Result result;
+    std::optional<Pipe> output = makePipe();
+    if (!output) return result;
+    std::optional<Pipe> errors = makePipe();
+    if (!errors) return result;
+
+    pid_t pid = spawn(executable, arguments, output->write.get(), errors->write.get());
+    output->write.reset();
+    errors->write.reset();
+    if (pid <= 0) {
+        result.errors = "cannot start " + executable;
+        return result;
+    }
+    result.pid = pid;
+
+    Child child(pid);
+    Collector streams(std::move(output->read), std::move(errors->read));
+
+    int waitStatus = 0;
+    if (timeoutSeconds > 0) {
+        auto timeout = std::chrono::duration<double>(std::min(timeoutSeconds, longestTimeout));
+        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+        while (!child.poll(waitStatus)) {
+            auto now = Clock::now();
+            if (now >= deadline) break;
+            streams.readUntil(std::min(now + pollInterval, deadline));
+        }
+    }
+
+    if (child.reaped) {
+        streams.finish(Clock::now() + endedGrace);
+        result.status = exitStatus(waitStatus);
+    } else {
+        child.kill();
+        for (int attempt = 1; !child.poll(waitStatus) && attempt < killPolls; ++attempt) {
+            streams.readUntil(Clock::now() + pollInterval);
+        }
+        streams.finish(Clock::now() + killedGrace);
+        result.timedOut = true;
+        result.stuck = !child.reaped;
+    }
+    result.output = streams.output();
+    result.errors = streams.errors();
+    return result;
+}
+
+}  // namespace Bounded

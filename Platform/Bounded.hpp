@@ -1,0 +1,42 @@
+#pragma once
+// Runs an outside program with a time limit and collects what it writes. At the
+// deadline the program is killed together with its process group, and the call still
+// returns shortly after, whatever the program or anything it left behind does.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Bounded {
+
+struct Result {
+    // Exit status 0-255 of a program that ended by itself, 128 + the signal number when
+    // a signal ended it, -1 when it could not be started or was killed at the deadline.
+    int32_t status = -1;
+    // Everything written to stdout. Empty when the stream was still held open after the
+    // grace period, for instance by a daemon the program started.
+    std::string output;
+    // The same for stderr; after a failed start, "cannot start " and the executable.
+    std::string errors;
+    // The deadline passed and the program was killed.
+    bool timedOut = false;
+    // Killed, yet still not reaped when the call stopped waiting for it; it is reaped in
+    // the background once it dies. Only ever set together with timedOut.
+    bool stuck = false;
+    // The started program's pid; 0 when nothing was started.
+    int32_t pid = 0;
+};
+
+// Starts `executable`, an absolute path used as given (no PATH search), with argv[0]
+// being that path followed by `arguments`. The program inherits the environment and
+// working folder, reads stdin from /dev/null, inherits no other descriptor, leads a new
+// process group and starts with no signal blocked and every signal at its default.
+// Waits at most `timeoutSeconds` for it to end; zero or less kills it at once. After the
+// program ended, its streams get up to two seconds to reach end of file; after a kill,
+// about one second for it to be reaped and one more for the streams. Never leaves a
+// zombie or an open descriptor behind. Synchronous; calls from many threads at once
+// share nothing.
+Result run(const std::string& executable, const std::vector<std::string>& arguments,
+           double timeoutSeconds);
+
+}  // namespace Bounded
