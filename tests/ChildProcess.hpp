@@ -31,3 +31,6 @@ inline int waitChild(pid_t pid) {
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }
+
+// Runs `body` in a child and waits for it; its exit status as waitChild gives it.
+inline int runInChild(const std::function<int()>& body) { return waitChild(startChild(body)); }

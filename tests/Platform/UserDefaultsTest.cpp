@@ -15,36 +15,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ChildProcess.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `body` in a child process and returns its child's pid; the child exits 0 when
-// the body returns and 1 when it throws.
-pid_t spawn(const std::function<void()>& body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        try {
-            body();
-        } catch (...) {
-            status = 1;
-        }
-        ::_exit(status);
-    }
-    return pid;
-}
-
-bool exitedCleanly(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
+// Runs `body` in a child process that ends 0 when it returns.
 void inChild(const std::function<void()>& body) {
-    pid_t pid = spawn(body);
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(exitedCleanly(pid));
+    ASSERT_EQ(runInChild([&] {
+                  body();
+                  return 0;
+              }),
+              0);
 }
 
 std::string allBytes() {
@@ -184,15 +167,16 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNoKey) {
     constexpr int keysEach = 50;
     std::vector<pid_t> pids;
     for (int c = 0; c < children; ++c) {
-        pids.push_back(spawn([&, c] {
+        pids.push_back(startChild([&, c] {
             UserDefaults d = open();
             for (int k = 0; k < keysEach; ++k) {
                 d.set("c" + std::to_string(c) + "k" + std::to_string(k), std::int64_t{c * 1000 + k});
             }
+            return 0;
         }));
         ASSERT_GT(pids.back(), 0);
     }
-    for (pid_t pid : pids) EXPECT_TRUE(exitedCleanly(pid));
+    for (pid_t pid : pids) EXPECT_EQ(waitChild(pid), 0);
 
     UserDefaults d = open();
     for (int c = 0; c < children; ++c) {

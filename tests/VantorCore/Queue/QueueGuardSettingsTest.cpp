@@ -1,4 +1,5 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "ChildProcess.hpp"
 
 #include "Platform/Files.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -129,22 +130,13 @@ TEST_F(QueueGuardLoadTest, OtherKindsGiveTheDefault) {
 
 TEST_F(QueueGuardLoadTest, EveryLoadSeesAnotherProcessWrite) {
     EXPECT_EQ(QueueGuardSettings::load(&store).slotCeiling, 2);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        try {
-            auto other = UserDefaults::open("queue", folder.path());
-            other->set(QueueGuardSettings::slotsKey, std::int64_t{3});
-            other->set(QueueGuardSettings::idleKey, false);
-        } catch (...) {
-            status = 1;
-        }
-        ::_exit(status);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(runInChild([&] {
+                  auto other = UserDefaults::open("queue", folder.path());
+                  other->set(QueueGuardSettings::slotsKey, std::int64_t{3});
+                  other->set(QueueGuardSettings::idleKey, false);
+                  return 0;
+              }),
+              0);
 
     QueueGuardSettings loaded = QueueGuardSettings::load(&store);
     EXPECT_EQ(loaded.slotCeiling, 3);
