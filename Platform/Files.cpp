@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,14 @@ bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) 
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
+}
+
+std::optional<fs::path> renameAside(const fs::path& file) {
+    std::string base = file.string() + ".bad-" + std::to_string(static_cast<long long>(::time(nullptr)));
+    fs::path target = base;
+    for (int n = 1; exists(target); ++n) target = base + "." + std::to_string(n);
+    if (::rename(file.c_str(), target.c_str()) != 0) return std::nullopt;
+    return target;
 }
 
 bool remove(const fs::path& file) {

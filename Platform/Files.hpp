@@ -37,6 +37,11 @@ bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode =
 // pid and a per-process counter and random part, ending in ".tmp".
 fs::path temporaryName(const fs::path& file);
 
+// Renames a damaged file to "NAME.bad-<unix time>" (adding ".1", ".2", ... when that
+// name is taken), so what it holds is kept rather than overwritten. Returns the new
+// path; nothing when the rename failed, with errno set.
+std::optional<fs::path> renameAside(const fs::path& file);
+
 // Removes a file; true when it is gone afterwards (a missing file counts as gone).
 bool remove(const fs::path& file);
 

@@ -195,10 +195,7 @@ bool settled(const Stamp& stamp) {
 // Moves an undecodable document out of the way under a name that says when, never
 // replacing an earlier one that was set aside.
 void setAside(const fs::path& file) {
-    std::string base = file.string() + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    fs::path target = base;
-    for (int n = 1; Files::exists(target); ++n) target = base + "." + std::to_string(n);
-    if (::rename(file.c_str(), target.c_str()) != 0) fail("cannot set aside damaged", file, errno);
+    if (!Files::renameAside(file)) fail("cannot set aside damaged", file, errno);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include "VantorCore/Store/ActionLog.hpp"
 
-#include <cstdio>
-#include <ctime>
 
 namespace VantorStore {
 
@@ -13,11 +11,10 @@ void writeDocumentBytes(const fs::path& file, const std::string& bytes, mode_t m
 }
 
 std::optional<fs::path> setAside(const fs::path& file) {
-    fs::path aside = file;
-    aside += ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    if (std::rename(file.c_str(), aside.c_str()) != 0) return std::nullopt;
+    std::optional<fs::path> aside = Files::renameAside(file);
+    if (!aside) return std::nullopt;
     log(Action{Clock::now(), "vantor", "document_set_aside", 0, file.filename().string(),
-               "could not be decoded; kept as " + aside.filename().string()});
+               "could not be decoded; kept as " + aside->filename().string()});
     return aside;
 }
 
