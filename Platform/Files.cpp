@@ -91,7 +91,7 @@ bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) 
 std::optional<fs::path> renameAside(const fs::path& file) {
     std::string base = file.string() + ".bad-" + std::to_string(static_cast<long long>(::time(nullptr)));
     fs::path target = base;
-    for (int n = 1; exists(target); ++n) target = base + "." + std::to_string(n);
+    for (int n = 1; Files::exists(target); ++n) target = base + "." + std::to_string(n);
     if (::rename(file.c_str(), target.c_str()) != 0) return std::nullopt;
     return target;
 }
