@@ -1,6 +1,7 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
-#include "ChildProcess.hpp"
 
+#include "ChildProcess.hpp"
+#include "Platform/Bounded.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "TestFolder.hpp"
@@ -227,22 +228,36 @@ TEST(QueueGuardSettingsTest, ParseDuration) {
     EXPECT_EQ(QueueGuardSettings::parseDuration(std::string_view("1h\0" "30m", 6)), std::nullopt);
 }
 
-TEST(QueueGuardSettingsTest, ParseDurationIgnoresTheProcessLocale) {
-    std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* found = nullptr;
+// A locale whose decimal separator is a comma: an installed one, else one compiled into
+// `scratch` from the system's locale sources (LOCPATH then points there).
+const char* commaLocale(const TestFolder& scratch) {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
         if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
-            found = name;
-            break;
+            return name;
         }
     }
+    auto built = Bounded::run("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (scratch / "de_DE.UTF-8").string()}, 60);
+    if (built.status != 0) return nullptr;
+    ::setenv("LOCPATH", scratch.path().c_str(), 1);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+        return "de_DE.UTF-8";
+    }
+    return nullptr;
+}
+
+TEST(QueueGuardSettingsTest, ParseDurationIgnoresTheProcessLocale) {
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    TestFolder scratch;
+    const char* found = commaLocale(scratch);
     if (found == nullptr) {
+        ::unsetenv("LOCPATH");
         std::setlocale(LC_ALL, previous.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
     }
     expectDurations();
     EXPECT_EQ(QueueGuardSettings::parseDuration("1,5"), std::nullopt);
     std::setlocale(LC_ALL, previous.c_str());
+    ::unsetenv("LOCPATH");
 }
 
 TEST(QueueGuardSettingsTest, Spoken) {
