@@ -1,0 +1,33 @@
+#include "VantorCore/Readings/ProcessCategory.hpp"
+
+namespace {
+
+constexpr std::pair<ProcessCategory, std::string_view> names[] = {
+    {ProcessCategory::aiAgent, "ai_agent"}, {ProcessCategory::aiInfra, "ai_infra"},
+    {ProcessCategory::aiTask, "ai_task"},   {ProcessCategory::userApp, "user_app"},
+    {ProcessCategory::system, "system"},
+};
+
+}  // namespace
+
+std::string_view rawValue(ProcessCategory category) {
+    for (const auto& [c, raw] : names) {
+        if (c == category) return raw;
+    }
+    return "system";
+}
+
+std::optional<ProcessCategory> processCategory(std::string_view raw) {
+    for (const auto& [c, name] : names) {
+        if (name == raw) return c;
+    }
+    return std::nullopt;
+}
+
+void jsonEncode(Json::Writer& w, const ProcessCategory& category) { w.text(rawValue(category)); }
+
+void jsonDecode(const Json::Value& v, ProcessCategory& category) {
+    auto parsed = processCategory(v.asText());
+    if (!parsed) throw Json::JsonError("unknown process category");
+    category = *parsed;
+}
