@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 struct ProcessReading {
     std::int32_t pid = 0;
@@ -42,6 +43,9 @@ struct ProcessReading {
 
     friend bool operator==(const ProcessReading&, const ProcessReading&) = default;
 };
+
+// A whole process table, keyed by pid.
+using ProcessMap = std::unordered_map<std::int32_t, ProcessReading>;
 
 // The key that names one process incarnation: "<pid>:<startTime>".
 inline std::string processKey(std::int32_t pid, std::uint64_t startTime) {
