@@ -1,0 +1,72 @@
+#include "Platform/PowerSupply.hpp"
+
+#include "Platform/Files.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace PowerSupply {
+
+namespace {
+
+// The attributes the readings use; a supply has many more, read none of them.
+constexpr const char* attributes[] = {
+    "type",        "scope",          "present",           "online",           "status",
+    "capacity",    "cycle_count",    "energy_now",        "energy_full",      "energy_full_design",
+    "charge_now",  "charge_full",    "charge_full_design", "power_now",       "current_now",
+    "voltage_now", "time_to_empty_now", "time_to_full_now", "temp",          "voltage_max",
+    "current_max", "model_name",     "manufacturer",
+};
+
+std::string trimmed(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+std::optional<std::string> Supply::text(const std::string& key) const {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::int64_t> Supply::integer(const std::string& key) const {
+    auto it = values.find(key);
+    if (it == values.end() || it->second.empty()) return std::nullopt;
+    const std::string& s = it->second;
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+bool Supply::isSystemBattery() const {
+    return text("type") == "Battery" && text("scope") != "Device" && text("present") != "0";
+}
+
+bool Supply::isAdapter() const {
+    auto type = text("type");
+    if (!type || text("scope") == "Device") return false;
+    return *type == "Mains" || type->rfind("USB", 0) == 0;
+}
+
+std::vector<Supply> all(const std::filesystem::path& sysRoot) {
+    std::vector<Supply> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(sysRoot / "class/power_supply", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        Supply supply;
+        supply.name = it->path().filename().string();
+        for (const char* key : attributes) {
+            if (auto value = Files::read(it->path() / key)) supply.values[key] = trimmed(*value);
+        }
+        out.push_back(std::move(supply));
+    }
+    std::sort(out.begin(), out.end(), [](const Supply& a, const Supply& b) { return a.name < b.name; });
+    return out;
+}
+
+}  // namespace PowerSupply

@@ -1,0 +1,286 @@
+#include "Platform/ProcFs.hpp"
+
+#include "Platform/Files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <limits.h>
+#include <unistd.h>
+
+namespace ProcFs {
+
+namespace {
+
+template <class T> std::optional<T> number(std::string_view text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\n') ++i;
+        if (i > start) out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+fs::path processFile(const fs::path& root, std::int32_t pid, const char* name) {
+    return root / std::to_string(pid) / name;
+}
+
+// "Name:   1234 kB" -> 1234 * 1024; the unit is optional.
+std::optional<std::uint64_t> kilobytes(std::string_view rest) {
+    auto parts = words(rest);
+    if (parts.empty()) return std::nullopt;
+    auto value = number<std::uint64_t>(parts[0]);
+    if (!value) return std::nullopt;
+    if (parts.size() > 1 && parts[1] == "kB") {
+        if (*value > UINT64_MAX / 1024) return std::nullopt;
+        return *value * 1024;
+    }
+    return value;
+}
+
+// Calls `each(name, rest)` for every "Name: rest" line.
+template <class F> void forEachLine(std::string_view text, F each) {
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        each(line.substr(0, colon), line.substr(colon + 1));
+    }
+}
+
+std::optional<std::string> readLink(const fs::path& link) {
+    char buffer[PATH_MAX + 1];
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+// Calls `each(number)` for every numeric entry of a folder, in directory order.
+template <class F> bool forEachNumber(const fs::path& folder, F each) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.empty() || name[0] < '0' || name[0] > '9') continue;
+        if (auto n = number<std::int32_t>(name)) each(*n);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> pids(const fs::path& root) {
+    std::vector<std::int32_t> out;
+    forEachNumber(root, [&](std::int32_t pid) {
+        if (pid > 0) out.push_back(pid);
+    });
+    return out;
+}
+
+std::optional<Stat> parseStat(std::string_view text) {
+    // "pid (comm) state ppid ...": the command name may itself hold ") (", so the fixed
+    // fields are counted from the last ')'.
+    size_t open = text.find('(');
+    size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    Stat s;
+    auto head = words(text.substr(0, open));
+    if (head.size() != 1) return std::nullopt;
+    auto pid = number<std::int32_t>(head[0]);
+    if (!pid) return std::nullopt;
+    s.pid = *pid;
+    s.comm = std::string(text.substr(open + 1, close - open - 1));
+    auto f = words(text.substr(close + 1));
+    // f[0] is field 3 (state), so field n is f[n - 3].
+    if (f.size() < 20 || f[0].size() != 1) return std::nullopt;
+    s.state = f[0][0];
+    auto ppid = number<std::int32_t>(f[1]);           // field 4
+    auto flags = number<std::uint64_t>(f[6]);         // field 9
+    auto utime = number<std::uint64_t>(f[11]);        // field 14
+    auto stime = number<std::uint64_t>(f[12]);        // field 15
+    auto start = number<std::uint64_t>(f[19]);        // field 22
+    if (!ppid || !flags || !utime || !stime || !start) return std::nullopt;
+    s.ppid = *ppid;
+    s.flags = *flags;
+    s.utimeTicks = *utime;
+    s.stimeTicks = *stime;
+    s.startTicks = *start;
+    return s;
+}
+
+std::optional<Stat> stat(const fs::path& root, std::int32_t pid) {
+    auto text = Files::read(processFile(root, pid, "stat"));
+    if (!text) return std::nullopt;
+    return parseStat(*text);
+}
+
+std::optional<Status> parseStatus(std::string_view text) {
+    Status s;
+    bool any = false;
+    forEachLine(text, [&](std::string_view name, std::string_view rest) {
+        if (name == "Uid") {
+            auto parts = words(rest);  // real, effective, saved, file system
+            if (!parts.empty()) s.realUid = number<std::uint32_t>(parts[0]);
+        } else if (name == "VmRSS") {
+            s.vmRss = kilobytes(rest);
+        } else if (name == "RssAnon") {
+            s.rssAnon = kilobytes(rest);
+        } else if (name == "RssShmem") {
+            s.rssShmem = kilobytes(rest);
+        } else if (name == "VmSwap") {
+            s.vmSwap = kilobytes(rest);
+        } else if (name == "Threads") {
+            auto parts = words(rest);
+            if (!parts.empty()) s.threads = number<std::int64_t>(parts[0]);
+        } else {
+            return;
+        }
+        any = true;
+    });
+    if (!any) return std::nullopt;
+    return s;
+}
+
+std::optional<Status> status(const fs::path& root, std::int32_t pid) {
+    auto text = Files::read(processFile(root, pid, "status"));
+    if (!text) return std::nullopt;
+    return parseStatus(*text);
+}
+
+std::optional<std::string> executable(const fs::path& root, std::int32_t pid) {
+    auto target = readLink(processFile(root, pid, "exe"));
+    if (!target) return std::nullopt;
+    // A replaced or removed executable reads as "<path> (deleted)".
+    constexpr std::string_view deleted = " (deleted)";
+    if (target->size() >= deleted.size() && target->compare(target->size() - deleted.size(), deleted.size(), deleted) == 0) {
+        target->resize(target->size() - deleted.size());
+    }
+    return target;
+}
+
+std::vector<std::string> splitCommandLine(std::string_view bytes) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\0', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        out.emplace_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> commandLine(const fs::path& root, std::int32_t pid) {
+    auto bytes = Files::read(processFile(root, pid, "cmdline"));
+    if (!bytes) return std::nullopt;
+    return splitCommandLine(*bytes);
+}
+
+std::optional<Io> io(const fs::path& root, std::int32_t pid) {
+    auto text = Files::read(processFile(root, pid, "io"));
+    if (!text) return std::nullopt;
+    std::optional<std::uint64_t> read, write;
+    forEachLine(*text, [&](std::string_view name, std::string_view rest) {
+        auto parts = words(rest);
+        if (parts.empty()) return;
+        if (name == "read_bytes") read = number<std::uint64_t>(parts[0]);
+        if (name == "write_bytes") write = number<std::uint64_t>(parts[0]);
+    });
+    if (!read || !write) return std::nullopt;
+    return Io{*read, *write};
+}
+
+std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount) {
+    if (threadCount && *threadCount == 1) return own.state == 'R' ? 1 : 0;
+    int running = 0;
+    bool any = false;
+    fs::path tasks = root / std::to_string(pid) / "task";
+    bool listed = forEachNumber(tasks, [&](std::int32_t tid) {
+        auto text = Files::read(tasks / std::to_string(tid) / "stat");
+        if (!text) return;  // the thread ended meanwhile
+        auto s = parseStat(*text);
+        if (!s) return;
+        any = true;
+        if (s->state == 'R') ++running;
+    });
+    if (!listed || !any) return std::nullopt;
+    return running;
+}
+
+std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup) {
+    std::uint64_t sum = 0;
+    bool any = false;
+    forEachLine(smapsRollup, [&](std::string_view name, std::string_view rest) {
+        if (name != "Private_Clean" && name != "Private_Dirty" && name != "Private_Hugetlb") return;
+        if (auto bytes = kilobytes(rest)) {
+            sum += *bytes;
+            any = true;
+        }
+    });
+    if (!any) return std::nullopt;
+    return sum;
+}
+
+std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid) {
+    auto text = Files::read(processFile(root, pid, "smaps_rollup"));
+    if (!text) return std::nullopt;
+    return parsePrivateBytes(*text);
+}
+
+std::optional<std::uint64_t> bootTime(const fs::path& root) {
+    auto text = Files::read(root / "stat");
+    if (!text) return std::nullopt;
+    std::optional<std::uint64_t> out;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        auto parts = words(line);
+        if (parts.size() >= 2 && parts[0] == "btime") {
+            out = number<std::uint64_t>(parts[1]);
+            break;
+        }
+    }
+    return out;
+}
+
+std::uint64_t ticksPerSecond() {
+    static const std::uint64_t ticks = [] {
+        long t = ::sysconf(_SC_CLK_TCK);
+        return t > 0 ? static_cast<std::uint64_t>(t) : std::uint64_t{100};
+    }();
+    return ticks;
+}
+
+std::vector<std::uint64_t> socketInodes(const fs::path& root, std::int32_t pid) {
+    fs::path folder = root / std::to_string(pid) / "fd";
+    std::vector<std::int32_t> fds;
+    forEachNumber(folder, [&](std::int32_t fd) { fds.push_back(fd); });
+    std::sort(fds.begin(), fds.end());
+    std::vector<std::uint64_t> out;
+    constexpr std::string_view prefix = "socket:[";
+    for (std::int32_t fd : fds) {
+        auto target = readLink(folder / std::to_string(fd));
+        if (!target || target->size() <= prefix.size() + 1 || target->compare(0, prefix.size(), prefix) != 0 || target->back() != ']') continue;
+        std::string_view digits(target->data() + prefix.size(), target->size() - prefix.size() - 1);
+        if (auto inode = number<std::uint64_t>(digits)) out.push_back(*inode);
+    }
+    return out;
+}
+
+}  // namespace ProcFs

@@ -1,0 +1,98 @@
+#pragma once
+// Reads the per-process files of the proc file system. Every reader takes the root it
+// reads from ("/proc" on a live system, a fixture tree in tests). Texts come back as
+// the kernel wrote them: the caller makes them valid UTF-8.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ProcFs {
+
+namespace fs = std::filesystem;
+
+inline const fs::path defaultRoot = "/proc";
+
+// The process is a kernel thread (flags field of stat).
+inline constexpr std::uint64_t kernelThreadFlag = 0x00200000;
+
+// The fields of /proc/<pid>/stat that the readings use.
+struct Stat {
+    std::int32_t pid = 0;
+    // The command name between the first '(' and the last ')'; may hold spaces and
+    // parentheses of its own.
+    std::string comm;
+    // 'R' running, 'S' sleeping, 'D' waiting in the kernel, 'Z' zombie, ...
+    char state = '?';
+    std::int32_t ppid = 0;
+    std::uint64_t flags = 0;
+    std::uint64_t utimeTicks = 0;
+    std::uint64_t stimeTicks = 0;
+    // Start of the process in clock ticks after boot.
+    std::uint64_t startTicks = 0;
+
+    bool kernelThread() const { return (flags & kernelThreadFlag) != 0 || pid == 2 || ppid == 2; }
+};
+
+// The fields of /proc/<pid>/status that the readings use; sizes in bytes.
+struct Status {
+    std::optional<std::uint32_t> realUid;
+    std::optional<std::uint64_t> vmRss;
+    std::optional<std::uint64_t> rssAnon;
+    std::optional<std::uint64_t> rssShmem;
+    std::optional<std::uint64_t> vmSwap;
+    std::optional<std::int64_t> threads;
+};
+
+struct Io {
+    std::uint64_t readBytes = 0;
+    std::uint64_t writeBytes = 0;
+};
+
+// The numeric entries of the root, above 0, in directory order.
+std::vector<std::int32_t> pids(const fs::path& root);
+
+// Parses the text of a stat file: the name runs to the LAST ')', the fields after it
+// are counted from there. Absent when the text is cut short or a number does not read.
+std::optional<Stat> parseStat(std::string_view text);
+std::optional<Stat> stat(const fs::path& root, std::int32_t pid);
+
+std::optional<Status> parseStatus(std::string_view text);
+std::optional<Status> status(const fs::path& root, std::int32_t pid);
+
+// The target of the exe link with a trailing " (deleted)" removed; absent when the
+// link cannot be read (another user's process, a kernel thread, a vanished process).
+std::optional<std::string> executable(const fs::path& root, std::int32_t pid);
+
+// The NUL-separated entries of cmdline; an empty list when the file is empty,
+// absent when it cannot be read. A last entry without its NUL counts as well.
+std::optional<std::vector<std::string>> commandLine(const fs::path& root, std::int32_t pid);
+std::vector<std::string> splitCommandLine(std::string_view bytes);
+
+// read_bytes and write_bytes of io; absent when unreadable (another user's process).
+std::optional<Io> io(const fs::path& root, std::int32_t pid);
+
+// The number of the process's threads that are running or ready to run (state 'R' in
+// task/<tid>/stat). A process with one thread answers from its own stat state and the
+// task folder is not listed. Absent when nothing can be read.
+std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount);
+
+// Private_Clean + Private_Dirty + Private_Hugetlb of smaps_rollup, in bytes; absent
+// when the file cannot be read or holds none of them.
+std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid);
+std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup);
+
+// Boot time in whole seconds since 1970 (btime of <root>/stat).
+std::optional<std::uint64_t> bootTime(const fs::path& root);
+
+// Clock ticks per second of the stat counters (sysconf(_SC_CLK_TCK), 100 when unknown).
+std::uint64_t ticksPerSecond();
+
+// Numbers of the "socket:[N]" links under fd/, in descriptor order; empty when the
+// folder cannot be read.
+std::vector<std::uint64_t> socketInodes(const fs::path& root, std::int32_t pid);
+
+}  // namespace ProcFs

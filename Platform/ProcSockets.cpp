@@ -1,0 +1,96 @@
+#include "Platform/ProcSockets.hpp"
+
+#include "Platform/Files.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+
+namespace ProcSockets {
+
+namespace {
+
+template <class T> std::optional<T> hexNumber(std::string_view text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+// The kernel prints each 32-bit word of the address as the number it holds in memory,
+// so writing the number back to memory on this machine gives the bytes in network order.
+bool parseAddress(std::string_view hex, bool ipv6, std::array<std::uint8_t, 16>& out) {
+    size_t words32 = ipv6 ? 4 : 1;
+    if (hex.size() != words32 * 8) return false;
+    for (size_t w = 0; w < words32; ++w) {
+        auto value = hexNumber<std::uint32_t>(hex.substr(w * 8, 8));
+        if (!value) return false;
+        std::memcpy(out.data() + w * 4, &*value, 4);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ListeningSocket::localOnly() const {
+    static constexpr std::array<std::uint8_t, 4> loopback4{127, 0, 0, 1};
+    if (!ipv6) return std::memcmp(address.data(), loopback4.data(), 4) == 0;
+    static constexpr std::array<std::uint8_t, 16> loopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static constexpr std::array<std::uint8_t, 12> mappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (address == loopback6) return true;
+    return std::memcmp(address.data(), mappedPrefix.data(), 12) == 0 && std::memcmp(address.data() + 12, loopback4.data(), 4) == 0;
+}
+
+std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
+    // "  sl  local_address rem_address   st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
+    std::vector<ListeningSocket> out;
+    bool header = true;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (header) {
+            header = false;
+            continue;
+        }
+        auto f = words(line);
+        if (f.size() < 10 || f[3] != "0A") continue;  // 0A: LISTEN
+        size_t colon = f[1].rfind(':');
+        if (colon == std::string_view::npos) continue;
+        ListeningSocket s;
+        s.ipv6 = ipv6;
+        auto port = hexNumber<std::uint16_t>(f[1].substr(colon + 1));
+        std::uint64_t inode = 0;
+        auto [p, ec] = std::from_chars(f[9].data(), f[9].data() + f[9].size(), inode);
+        if (!port || ec != std::errc() || p != f[9].data() + f[9].size()) continue;
+        if (!parseAddress(f[1].substr(0, colon), ipv6, s.address)) continue;
+        s.port = *port;
+        s.inode = inode;
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root) {
+    std::vector<ListeningSocket> out;
+    if (auto text = Files::read(root / "net" / "tcp")) out = parseTable(*text, false);
+    if (auto text = Files::read(root / "net" / "tcp6")) {
+        auto six = parseTable(*text, true);
+        out.insert(out.end(), six.begin(), six.end());
+    }
+    return out;
+}
+
+}  // namespace ProcSockets

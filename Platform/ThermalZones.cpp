@@ -1,0 +1,119 @@
+#include "Platform/ThermalZones.hpp"
+
+#include "Platform/Files.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace ThermalZones {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int maximumTrips = 64;
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::string> readWord(const fs::path& file) {
+    auto text = Files::read(file);
+    if (!text) return std::nullopt;
+    return std::string(trimmed(*text));
+}
+
+// The kernel gives temperatures in thousandths of a degree Celsius.
+std::optional<double> readCelsius(const fs::path& file) {
+    auto text = readWord(file);
+    if (!text || text->empty()) return std::nullopt;
+    std::int64_t millis = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), millis);
+    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return static_cast<double>(millis) / 1000.0;
+}
+
+// "thermal_zone12" -> 12.
+std::optional<int> zoneNumber(const std::string& name) {
+    constexpr std::string_view prefix = "thermal_zone";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    int n = 0;
+    auto [end, ec] = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), n);
+    if (ec != std::errc() || end != name.data() + name.size()) return std::nullopt;
+    return n;
+}
+
+State worse(State a, State b) {
+    auto rank = [](State s) {
+        switch (s) {
+            case State::unknown: return 0;
+            case State::nominal: return 1;
+            case State::fair: return 2;
+            case State::serious: return 3;
+            case State::critical: return 4;
+        }
+        return 0;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+State zoneState(const Zone& zone) {
+    double t = *zone.celsius;
+    std::optional<double> passive;
+    std::optional<double> hot;
+    for (const Trip& trip : zone.trips) {
+        if (trip.type == "passive") passive = std::min(passive.value_or(trip.celsius), trip.celsius);
+        if (trip.type == "hot" || trip.type == "critical") hot = std::min(hot.value_or(trip.celsius), trip.celsius);
+    }
+    if (hot && t >= *hot) return State::critical;
+    if (passive && t >= *passive) return State::serious;
+    if (passive && t > 0.9 * *passive) return State::fair;
+    return State::nominal;
+}
+
+}  // namespace
+
+std::vector<Zone> read(const fs::path& sys) {
+    std::vector<std::pair<int, fs::path>> folders;
+    std::error_code ec;
+    fs::directory_iterator it(sys / "class/thermal", ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (auto n = zoneNumber(it->path().filename().string())) folders.emplace_back(*n, it->path());
+    }
+    std::sort(folders.begin(), folders.end());
+
+    std::vector<Zone> zones;
+    for (const auto& [n, folder] : folders) {
+        if (readWord(folder / "mode") == "disabled") continue;
+        Zone zone;
+        zone.type = readWord(folder / "type").value_or("");
+        zone.celsius = readCelsius(folder / "temp");
+        for (int k = 0; k < maximumTrips; ++k) {
+            std::string stem = "trip_point_" + std::to_string(k);
+            auto type = readWord(folder / (stem + "_type"));
+            if (!type) break;
+            // Firmware marks a trip it does not use with 0 or a negative temperature.
+            auto celsius = readCelsius(folder / (stem + "_temp"));
+            if (celsius && *celsius > 0) zone.trips.push_back(Trip{*type, *celsius});
+        }
+        zones.push_back(std::move(zone));
+    }
+    return zones;
+}
+
+State stateOf(const std::vector<Zone>& zones) {
+    State state = State::unknown;
+    for (const Zone& zone : zones) {
+        if (zone.celsius) state = worse(state, zoneState(zone));
+    }
+    return state;
+}
+
+State state(const fs::path& sys) { return stateOf(read(sys)); }
+
+}  // namespace ThermalZones

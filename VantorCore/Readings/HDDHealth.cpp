@@ -1,0 +1,1 @@
+#include "VantorCore/Readings/HDDHealth.hpp"

@@ -1,0 +1,88 @@
+#pragma once
+// The machine's network links: byte counters, the active connections with their rates,
+// the total throughput of the physical links, and link-speed text.
+
+#include "Platform/NetLinks.hpp"
+#include "VantorCore/Readings/NetworkConnection.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SensorReport;
+
+namespace Network {
+
+// Cumulative bytes per link name: (in, out).
+using ByteCounters = NetLinks::ByteCounters;
+
+// Where the readings come from; tests point the roots at fixture trees and hand in
+// their own address list.
+struct Sources {
+    std::filesystem::path sysRoot = "/sys";
+    std::filesystem::path procRoot = "/proc";
+    std::function<std::vector<NetLinks::Address>()> addresses = NetLinks::addresses;
+};
+
+// Links that are never listed nor counted: the loopback, container and virtual-machine
+// bridges and veth pairs. Any other link without an adapter behind it is left out too,
+// unless it is a VPN.
+inline const std::vector<std::string> hiddenPrefixes = {"lo", "docker", "br-", "virbr", "cni", "podman", "veth"};
+// Links that carry a VPN: tunnels, taps, WireGuard and PPP.
+inline const std::vector<std::string> vpnPrefixes = {"tun", "tap", "wg", "ppp"};
+
+// What the interface table knows of one link.
+struct InterfaceInfo {
+    std::optional<std::string> displayName;
+    // "IEEE80211" for a radio, "Ethernet" for a wired adapter; absent otherwise.
+    std::optional<std::string> type;
+    // An adapter is behind it (not a bridge, veth, tunnel or the loopback).
+    bool physical = false;
+};
+using InterfaceTable = std::map<std::string, InterfaceInfo>;
+
+struct WiFiReading {
+    std::string name;                     // the radio link's name
+    std::optional<double> txMbps;
+    NetworkConnection::WiFi details;
+};
+
+enum class PhyMode { none, a, b, g, n, ac, ax, be };
+
+// The byte counters of every link that can be listed (hidden and software links other
+// than VPNs left out). Empty when /proc/net/dev cannot be read.
+ByteCounters counters(const Sources& sources = {});
+
+// The active connections, primary first, then by name. Rates need `before` and a
+// `window` above 0; a counter that went backwards gives 0 for that direction.
+std::vector<NetworkConnection> connections(const std::optional<ByteCounters>& before, const ByteCounters& after,
+                                           std::optional<double> window, const Sources& sources = {});
+
+// Received and sent bytes per second over the physical links (no VPN, nothing hidden).
+// A link whose counter went backwards is left out of that interval.
+std::pair<double, double> totals(const std::optional<ByteCounters>& before, const ByteCounters& after,
+                                 std::optional<double> window);
+
+// The report's primary connection, else its first one.
+std::optional<NetworkConnection> primary(const SensorReport* report);
+
+// "1 Gbit/s", "2.5 Gbit/s", "867 Mbit/s".
+std::string speed(double bitsPerSecond);
+
+// The link of the default route (IPv4, else IPv6).
+std::optional<std::string> primaryInterface(const std::filesystem::path& procRoot = "/proc");
+// The process-wide table, rebuilt when 60 seconds old or older, or when `mustHave` names
+// a link it does not know yet.
+InterfaceTable interfaceTable(const std::filesystem::path& sysRoot = "/sys", const std::string& mustHave = {});
+// The first radio of /proc/net/wireless with its signal level; nothing without a radio.
+std::optional<WiFiReading> wifiReading(const std::filesystem::path& procRoot = "/proc");
+std::optional<std::string> wifiStandard(PhyMode mode, const std::optional<std::string>& bandGHz);
+// An IPv4 address, or an IPv6 address outside fe80::/10, under that name.
+bool hasRoutableAddress(const std::string& name, const std::vector<NetLinks::Address>& addresses);
+std::optional<std::string> ipv4Address(const std::string& name, const std::vector<NetLinks::Address>& addresses);
+
+}  // namespace Network

@@ -1,0 +1,467 @@
+#include "VantorCore/Readings/ProcessTable.hpp"
+
+#include "Platform/ProcFs.hpp"
+#include "VantorCore/Readings/ProcessDetailsQueue.hpp"
+#include "VantorCore/Store/Documents.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/Utf8.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ProcessTable {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Marks = std::map<std::string, VantorStore::HungMark>;
+
+constexpr std::size_t chunkSize = 48;
+constexpr double stuckAfter = 5;          // an in-flight read this old is stuck
+constexpr double markLifetime = 1800;     // a mark not renewed for this long is dropped
+constexpr double retryAfter = 120;        // with retryHung on, marks this old are read again
+constexpr double resaveAfter = 60;        // an unchanged set of marks is written this often
+constexpr std::size_t argumentLimit = 400;  // characters of the joined arguments
+constexpr std::size_t bundleCacheLimit = 20000;
+
+std::atomic<bool> retryHungFlag{false};
+
+double secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
+
+// Ticks of the stat counters to nanoseconds, without overflowing for long-lived busy
+// processes.
+std::uint64_t ticksToNanos(std::uint64_t ticks) {
+    std::uint64_t perSecond = ProcFs::ticksPerSecond();
+    return ticks / perSecond * 1'000'000'000ULL + ticks % perSecond * 1'000'000'000ULL / perSecond;
+}
+
+std::string lastComponent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct CachedArguments {
+    std::string path;
+    std::string arguments;
+    std::string argumentZero;
+    std::optional<std::int32_t> responsiblePid;
+};
+
+struct InFlight {
+    std::string name;
+    Date started;
+};
+
+// One full read's share of the detail results; workers of an earlier read keep their
+// own box, so late results never reach a later read.
+struct Box {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::unordered_map<std::int32_t, Details> details;
+    std::unordered_set<std::string> done;
+    std::size_t pendingChunks = 0;
+};
+
+struct WorkEntry {
+    std::int32_t pid;
+    std::uint32_t uid;
+    std::uint64_t startTime;
+    std::string name;
+};
+
+// The basic facts, with the boot time read once by the caller.
+// Linux: pid, ppid (field 4), start ticks (field 22) and the kernel-thread flag come from
+// /proc/<pid>/stat, the user from the real uid of the "Uid:" line of status. The start
+// time in seconds is the boot time plus the start ticks in whole seconds.
+std::optional<ProcessReading> basicWith(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
+    auto stat = ProcFs::stat(root, pid);
+    if (!stat) return std::nullopt;
+    auto status = ProcFs::status(root, pid);
+    if (!status || !status->realUid) return std::nullopt;
+    ProcessReading r;
+    r.pid = pid;
+    r.ppid = stat->ppid;
+    r.uid = *status->realUid;
+    r.commandName = Utf8::repaired(stat->comm);
+    r.name = r.commandName;
+    r.startTicks = stat->startTicks;
+    r.startTime = bootTime + stat->startTicks / ProcFs::ticksPerSecond();
+    r.kernelThread = stat->kernelThread();
+    r.responsiblePid = pid;
+    return r;
+}
+
+std::uint32_t ownUidOf(const Source& source) { return source.ownUid ? *source.ownUid : static_cast<std::uint32_t>(::getuid()); }
+
+}  // namespace
+
+struct State::Impl {
+    ProcessDetailsQueue queue;
+
+    mutable std::mutex hungLock;
+    std::unordered_map<std::string, InFlight> inFlight;
+    std::map<std::string, std::string> hung;
+    std::optional<Date> lastHungSave;  // absent: never
+
+    mutable std::mutex cacheLock;
+    std::unordered_map<std::string, CachedArguments> arguments;
+
+    // One detail read: path, arguments and responsible process come from
+    // the argument cache when the process was read before, the counters always fresh.
+    Details detailRead(const DetailReader& reader, const DetailRequest& base, std::optional<std::uint64_t> startTime) {
+        std::optional<CachedArguments> cached;
+        std::string key;
+        if (startTime) {
+            key = processKey(base.pid, *startTime);
+            std::lock_guard<std::mutex> held(cacheLock);
+            if (auto it = arguments.find(key); it != arguments.end()) cached = it->second;
+        }
+        DetailRequest request = base;
+        request.wantArguments = !cached;
+        Details d = reader(request);
+        if (cached) {
+            d.path = cached->path;
+            d.arguments = cached->arguments;
+            d.argumentZero = cached->argumentZero;
+            d.responsiblePid = cached->responsiblePid;
+        } else if (startTime) {
+            std::lock_guard<std::mutex> held(cacheLock);
+            arguments[key] = CachedArguments{d.path, d.arguments, d.argumentZero, d.responsiblePid};
+        }
+        return d;
+    }
+};
+
+State::State() : impl(std::make_shared<Impl>()) {}
+State::~State() = default;
+
+State& State::shared() {
+    // Created once and never destroyed: detached detail reads may outlive main().
+    static State* state = new State();
+    return *state;
+}
+
+std::map<std::string, std::string> State::hung() const {
+    std::lock_guard<std::mutex> held(impl->hungLock);
+    return impl->hung;
+}
+
+std::size_t State::inFlightCount() const {
+    std::lock_guard<std::mutex> held(impl->hungLock);
+    return impl->inFlight.size();
+}
+
+std::size_t State::cachedArguments() const {
+    std::lock_guard<std::mutex> held(impl->cacheLock);
+    return impl->arguments.size();
+}
+
+std::string joinArguments(const std::vector<std::string>& arguments) {
+    std::string joined;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += arguments[i];
+    }
+    // Count characters (code points), not bytes, and cut only between characters.
+    std::size_t characters = 0;
+    for (size_t i = 0; i < joined.size(); ++i) {
+        if ((static_cast<unsigned char>(joined[i]) & 0xC0) == 0x80) continue;
+        if (characters == argumentLimit) {
+            joined.resize(i);
+            joined += "\u2026";
+            return joined;
+        }
+        ++characters;
+    }
+    return joined;
+}
+
+ArgumentArea readArgumentArea(const fs::path& procRoot, std::int32_t pid) {
+    ArgumentArea area;
+    if (auto exe = ProcFs::executable(procRoot, pid)) area.path = Utf8::repaired(*exe);
+    if (auto entries = ProcFs::commandLine(procRoot, pid)) {
+        for (auto& entry : *entries) entry = Utf8::repaired(entry);
+        area.arguments = joinArguments(*entries);
+        if (!entries->empty()) area.argumentZero = entries->front();
+    }
+    return area;
+}
+
+// Linux: path is the exe link, arguments the NUL-separated entries of cmdline (only for
+// the caller's own user; other users' are not even opened). Linux names no responsible
+// process, so the process answers for itself. CPU time is utime + stime of stat; the
+// footprint is RssAnon + RssShmem + VmSwap and the resident size VmRSS of status; disk
+// bytes are read_bytes/write_bytes of io. Running threads count the tasks in state 'R'
+// (a single-threaded process answers from its own state, without listing task/).
+Details readDetails(const fs::path& procRoot, const DetailRequest& request, std::uint32_t ownUid) {
+    Details d;
+    const std::int32_t pid = request.pid;
+    if (request.wantArguments && request.uid == ownUid) {
+        ArgumentArea area = readArgumentArea(procRoot, pid);
+        d.path = std::move(area.path);
+        d.arguments = std::move(area.arguments);
+        d.argumentZero = std::move(area.argumentZero);
+    }
+    auto stat = ProcFs::stat(procRoot, pid);
+    if (stat) d.cpuNanos = ticksToNanos(stat->utimeTicks) + ticksToNanos(stat->stimeTicks);
+    auto status = ProcFs::status(procRoot, pid);
+    if (status && status->vmRss) {
+        d.resident = status->vmRss;
+        d.footprint = status->rssAnon.value_or(0) + status->rssShmem.value_or(0) + status->vmSwap.value_or(0);
+    }
+    if (auto io = ProcFs::io(procRoot, pid)) {
+        d.diskRead = io->readBytes;
+        d.diskWrite = io->writeBytes;
+    }
+    if (stat) d.readyThreads = ProcFs::runningThreads(procRoot, pid, *stat, status ? status->threads : std::nullopt);
+    return d;
+}
+
+void apply(ProcessReading& reading, const Details& details) {
+    reading.path = details.path;
+    reading.arguments = details.arguments;
+    reading.argumentZero = details.argumentZero;
+    if (!details.path.empty()) reading.name = lastComponent(details.path);
+    reading.cpuNanos = details.cpuNanos;
+    reading.footprintBytes = details.footprint;
+    reading.residentBytes = details.resident;
+    reading.diskReadBytes = details.diskRead;
+    reading.diskWriteBytes = details.diskWrite;
+    reading.readyThreads = details.readyThreads;
+    reading.responsiblePid = details.responsiblePid.value_or(reading.pid);
+}
+
+std::vector<std::int32_t> allPids(const fs::path& procRoot) { return ProcFs::pids(procRoot); }
+std::vector<std::int32_t> allPids() { return allPids(ProcFs::defaultRoot); }
+
+std::optional<ProcessReading> basic(std::int32_t pid, const fs::path& procRoot) {
+    if (pid <= 0) return std::nullopt;
+    return basicWith(procRoot, pid, ProcFs::bootTime(procRoot).value_or(0));
+}
+std::optional<ProcessReading> basic(std::int32_t pid) { return basic(pid, ProcFs::defaultRoot); }
+
+std::optional<ProcessReading> read(std::int32_t pid, const fs::path& procRoot, std::optional<std::uint32_t> ownUid) {
+    auto reading = basic(pid, procRoot);
+    if (!reading) return std::nullopt;
+    DetailRequest request{reading->pid, reading->uid, true};
+    apply(*reading, readDetails(procRoot, request, ownUid.value_or(static_cast<std::uint32_t>(::getuid()))));
+    return reading;
+}
+std::optional<ProcessReading> read(std::int32_t pid) { return read(pid, ProcFs::defaultRoot); }
+
+// Linux: Private_Clean + Private_Dirty + Private_Hugetlb of smaps_rollup.
+std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot) {
+    if (pid <= 0) return std::nullopt;
+    return ProcFs::privateBytes(procRoot, pid);
+}
+std::optional<std::uint64_t> privateBytes(std::int32_t pid) { return privateBytes(pid, ProcFs::defaultRoot); }
+
+std::optional<std::string> outermostBundle(const std::string& path) {
+    static std::mutex bundleLock;
+    static auto* cache = new std::unordered_map<std::string, std::optional<std::string>>();
+    std::lock_guard<std::mutex> held(bundleLock);
+    if (auto it = cache->find(path); it != cache->end()) return it->second;
+    if (cache->size() > bundleCacheLimit) cache->clear();
+    std::optional<std::string> result;
+    if (size_t at = path.find(".app/"); at != std::string::npos) {
+        result = path.substr(0, at + 4);
+    } else if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".app") == 0) {
+        result = path;
+    }
+    (*cache)[path] = result;
+    return result;
+}
+
+std::map<std::string, std::string> hung() { return State::shared().hung(); }
+
+bool retryHung() { return retryHungFlag.load(); }
+void setRetryHung(bool on) { retryHungFlag.store(on); }
+
+ProcessMap read(double deadline) { return read(deadline, Source{}); }
+
+ProcessMap read(double deadline, const Source& source) {
+    State& state = source.state ? *source.state : State::shared();
+    std::shared_ptr<State::Impl> impl = state.impl;
+    const fs::path root = source.procRoot;
+    const std::uint32_t ownUid = ownUidOf(source);
+    const std::function<Date()> clock = source.clock ? source.clock : std::function<Date()>(&Clock::now);
+    const DetailReader reader = source.detailReader
+        ? source.detailReader
+        : DetailReader([root, ownUid](const DetailRequest& r) { return readDetails(root, r, ownUid); });
+    const bool retry = source.retryHung.value_or(retryHung());
+    const fs::path hungFile = source.hungFile.empty() ? VantorStore::directory() / "hung-v2.json" : source.hungFile;
+
+    // Basic facts of every process, and the keys of those alive.
+    ProcessMap result;
+    const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
+    for (std::int32_t pid : allPids(root)) {
+        if (auto r = basicWith(root, pid, bootTime)) result.emplace(pid, std::move(*r));
+    }
+    std::unordered_set<std::string> alive;
+    for (const auto& [pid, r] : result) alive.insert(processKey(r));
+
+    // The marks that still count.
+    const Date now = clock();
+    Marks loaded = VantorStore::readDocument<Marks>(hungFile).value_or(Marks{});
+    Marks kept;
+    for (auto& [key, mark] : loaded) {
+        if (alive.count(key) && secondsBetween(mark.since, now) < markLifetime) kept.emplace(key, mark);
+    }
+
+    // Processes not to read: those with a read running, and those marked.
+    std::unordered_set<std::string> skip;
+    {
+        std::lock_guard<std::mutex> held(impl->hungLock);
+        for (const auto& [key, entry] : impl->inFlight) skip.insert(key);
+    }
+    for (const auto& [key, mark] : kept) {
+        if (!retry || secondsBetween(mark.since, now) < retryAfter) skip.insert(key);
+    }
+
+    // A box of this read's own; the argument cache forgets processes that are gone.
+    auto box = std::make_shared<Box>();
+    {
+        std::lock_guard<std::mutex> held(impl->cacheLock);
+        for (auto it = impl->arguments.begin(); it != impl->arguments.end();) {
+            it = alive.count(it->first) ? std::next(it) : impl->arguments.erase(it);
+        }
+    }
+
+    // The work list, in chunks of 48 per work item.
+    std::vector<std::vector<WorkEntry>> chunks;
+    for (const auto& [pid, r] : result) {
+        if (skip.count(processKey(r))) continue;
+        if (chunks.empty() || chunks.back().size() == chunkSize) chunks.emplace_back();
+        chunks.back().push_back(WorkEntry{r.pid, r.uid, r.startTime, r.name});
+    }
+    box->pendingChunks = chunks.size();
+    for (auto& chunk : chunks) {
+        impl->queue.submit([impl, box, reader, clock, chunk = std::move(chunk)] {
+            for (const WorkEntry& entry : chunk) {
+                std::string key = processKey(entry.pid, entry.startTime);
+                {
+                    std::lock_guard<std::mutex> held(impl->hungLock);
+                    impl->inFlight[key] = InFlight{entry.name, clock()};
+                }
+                std::optional<Details> details;
+                try {
+                    details = impl->detailRead(reader, DetailRequest{entry.pid, entry.uid, true}, entry.startTime);
+                } catch (...) {
+                    // A reader that fails gives no details; the process keeps its basic facts.
+                }
+                {
+                    std::lock_guard<std::mutex> held(impl->hungLock);
+                    impl->inFlight.erase(key);
+                }
+                if (details) {
+                    std::lock_guard<std::mutex> held(box->lock);
+                    box->details[entry.pid] = std::move(*details);
+                    box->done.insert(key);
+                }
+            }
+            std::lock_guard<std::mutex> held(box->lock);
+            --box->pendingChunks;
+            box->finished.notify_all();
+        });
+    }
+
+    // Wait for the work or the deadline. The wait wakes now and then to let the
+    // queue add a thread when all of its threads are stuck.
+    double limit = std::isfinite(deadline) ? std::clamp(deadline, 0.0, 86400.0) : (deadline > 0 ? 86400.0 : 0.0);
+    const Steady::time_point until = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(limit));
+    for (;;) {
+        std::unique_lock<std::mutex> held(box->lock);
+        auto slice = std::min(until, Steady::now() + std::chrono::milliseconds(100));
+        if (box->finished.wait_until(held, slice, [&] { return box->pendingChunks == 0; })) break;
+        if (Steady::now() >= until) break;
+        held.unlock();
+        impl->queue.nudge();
+    }
+
+    // What arrived in time.
+    std::unordered_map<std::int32_t, Details> details;
+    std::unordered_set<std::string> done;
+    {
+        std::lock_guard<std::mutex> held(box->lock);
+        details = box->details;
+        done = box->done;
+    }
+
+    // Reads stuck for 5 seconds or more are marked (again) as of now; marks of
+    // processes whose read completed are dropped.
+    std::vector<std::pair<std::string, std::string>> stuck;
+    {
+        std::lock_guard<std::mutex> held(impl->hungLock);
+        for (const auto& [key, entry] : impl->inFlight) {
+            if (secondsBetween(entry.started, now) >= stuckAfter) stuck.emplace_back(key, entry.name);
+        }
+    }
+    Marks marks;
+    for (const auto& [key, mark] : kept) {
+        if (!done.count(key)) marks.emplace(key, mark);
+    }
+    for (const auto& [key, name] : stuck) marks[key] = VantorStore::HungMark{name, now};
+
+    // Save when the set changed, or an unchanged non-empty set once a minute. The
+    // set is compared with the marks as loaded, not only those kept: otherwise the marks
+    // of exited processes and expired marks would never leave the file.
+    bool changed = marks.size() != loaded.size();
+    if (!changed) {
+        for (const auto& [key, mark] : marks) {
+            if (!loaded.count(key)) {
+                changed = true;
+                break;
+            }
+        }
+    }
+    std::optional<Date> lastSave;
+    {
+        std::lock_guard<std::mutex> held(impl->hungLock);
+        lastSave = impl->lastHungSave;
+    }
+    if (changed || (!marks.empty() && (!lastSave || secondsBetween(*lastSave, now) > resaveAfter))) {
+        writeJSON(marks, hungFile);
+        std::lock_guard<std::mutex> held(impl->hungLock);
+        impl->lastHungSave = now;
+    }
+
+    // Publish the marks for the sampler.
+    {
+        std::map<std::string, std::string> names;
+        for (const auto& [key, mark] : marks) names.emplace(key, mark.name);
+        std::lock_guard<std::mutex> held(impl->hungLock);
+        impl->hung = std::move(names);
+    }
+
+    // Readings without details keep their basic facts.
+    for (const auto& [pid, d] : details) {
+        if (auto it = result.find(pid); it != result.end()) apply(it->second, d);
+    }
+    return result;
+}
+
+}  // namespace ProcessTable
+
+namespace JobProbe {
+
+// Linux: boot time plus the start ticks of stat field 22, in microseconds.
+std::uint64_t startTime(std::int32_t pid, const std::filesystem::path& procRoot) {
+    if (pid <= 0) return 0;
+    auto stat = ProcFs::stat(procRoot, pid);
+    auto boot = ProcFs::bootTime(procRoot);
+    if (!stat || !boot) return 0;
+    std::uint64_t perSecond = ProcFs::ticksPerSecond();
+    return *boot * 1'000'000ULL + stat->startTicks / perSecond * 1'000'000ULL + stat->startTicks % perSecond * 1'000'000ULL / perSecond;
+}
+
+std::uint64_t startTime(std::int32_t pid) { return startTime(pid, ProcFs::defaultRoot); }
+
+}  // namespace JobProbe

@@ -1,0 +1,176 @@
+#pragma once
+// The process table: every process of the machine in one pass, keyed by pid.
+//
+// Two layers: the cheap facts (name, parent, user, start) are read for all processes on
+// the caller's thread; the details that can block when a process is stuck in the kernel
+// (executable, arguments, CPU time, memory and disk counters, running threads) are read
+// on the details queue under a deadline. A process whose detail read does not come back
+// is marked hung in `hung-v2.json` in the data directory and skipped by later reads.
+
+#include "Platform/Clock.hpp"
+#include "VantorCore/Readings/ProcessReading.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VantorStore {
+
+// One hung-process mark of `hung-v2.json`: the process name when it was marked and when
+// it was last found stuck.
+struct HungMark {
+    std::string name;
+    Date since;
+
+    friend bool operator==(const HungMark&, const HungMark&) = default;
+
+    template <class Io, class Self> static void fields(Io& io, Self& self) {
+        io("name", self.name)("since", self.since);
+    }
+};
+
+}  // namespace VantorStore
+
+namespace ProcessTable {
+
+namespace fs = std::filesystem;
+
+// The result of one detail read.
+struct Details {
+    std::string path;
+    std::string arguments;
+    std::string argumentZero;
+    std::optional<std::uint64_t> cpuNanos;
+    std::optional<std::uint64_t> footprint;
+    std::optional<std::uint64_t> resident;
+    std::optional<std::uint64_t> diskRead;
+    std::optional<std::uint64_t> diskWrite;
+    // Absent when the system names no responsible process (always, on Linux).
+    std::optional<std::int32_t> responsiblePid;
+    std::optional<int> readyThreads;
+};
+
+// Executable path and arguments of one process, made valid UTF-8; empty texts when they
+// cannot be read.
+struct ArgumentArea {
+    std::string path;
+    std::string arguments;  // joined and cut as joinArguments does
+    std::string argumentZero;
+};
+
+ArgumentArea readArgumentArea(const fs::path& procRoot, std::int32_t pid);
+
+// What one detail read is asked for.
+struct DetailRequest {
+    std::int32_t pid = 0;
+    std::uint32_t uid = 0;
+    // False when path and arguments come from the argument cache: then only the
+    // counters are read and the path fields of the answer are ignored.
+    bool wantArguments = true;
+};
+
+// Reads the details of one process; may block for as long as the kernel holds it.
+using DetailReader = std::function<Details(const DetailRequest&)>;
+
+// The detail read of the platform layer for processes under `procRoot`. Path and
+// arguments are read only for processes of `ownUid`.
+Details readDetails(const fs::path& procRoot, const DetailRequest& request, std::uint32_t ownUid);
+
+// The process-wide tables of the table reads: the details queue, the in-flight table,
+// the published hung marks, the argument cache and the time of the last hung save.
+// The process keeps one (shared()); tests make their own.
+class State {
+public:
+    State();
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    static State& shared();
+
+    // Process key to name of the processes marked hung by the latest full read.
+    std::map<std::string, std::string> hung() const;
+    // Detail reads that are running now.
+    std::size_t inFlightCount() const;
+    // Entries of the argument cache.
+    std::size_t cachedArguments() const;
+
+    struct Impl;
+    std::shared_ptr<Impl> impl;
+};
+
+// Where a full read gets its facts. The defaults read this machine.
+struct Source {
+    fs::path procRoot = "/proc";
+    // The marks document; empty means `hung-v2.json` in the data directory.
+    fs::path hungFile;
+    // Empty means readDetails under procRoot.
+    DetailReader detailReader;
+    // The wall clock of marks and in-flight reads; empty means Clock::now.
+    std::function<Date()> clock;
+    // The user whose processes show path and arguments; absent means getuid().
+    std::optional<std::uint32_t> ownUid;
+    // Null means State::shared().
+    State* state = nullptr;
+    // With retryHung on, marks of 120 seconds or more are read again; absent means the
+    // process-wide retryHung().
+    std::optional<bool> retryHung;
+};
+
+// The full read. Waits at most `deadline` seconds for the details; processes whose
+// details did not arrive keep their basic facts. Never fails.
+ProcessMap read(double deadline);
+ProcessMap read(double deadline, const Source& source);
+
+// One process with its details, read on the caller's thread without deadline, cache or
+// hung marks; absent when the process cannot be read. Path and arguments are read for
+// processes of `ownUid` only (absent: getuid()).
+std::optional<ProcessReading> read(std::int32_t pid);
+std::optional<ProcessReading> read(std::int32_t pid, const fs::path& procRoot,
+                                   std::optional<std::uint32_t> ownUid = std::nullopt);
+
+// The basic facts of one process only.
+std::optional<ProcessReading> basic(std::int32_t pid);
+std::optional<ProcessReading> basic(std::int32_t pid, const fs::path& procRoot);
+
+// The pids of all processes, all above 0.
+std::vector<std::int32_t> allPids();
+std::vector<std::int32_t> allPids(const fs::path& procRoot);
+
+// Private resident bytes of one process; absent when they cannot be read.
+std::optional<std::uint64_t> privateBytes(std::int32_t pid);
+std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot);
+
+// The outermost app bundle that contains an executable path: the path up to the first
+// ".app/" (without the "/"), the path itself when it ends in ".app", else absent.
+std::optional<std::string> outermostBundle(const std::string& path);
+
+// Process key to name of the processes marked hung by the latest full read.
+std::map<std::string, std::string> hung();
+
+// Whether marked processes are read again once their mark is 120 seconds old. The
+// application turns it on once at start; everything else leaves it off.
+bool retryHung();
+void setRetryHung(bool on);
+
+// Cuts joined arguments to 400 characters (not bytes) plus "…".
+std::string joinArguments(const std::vector<std::string>& arguments);
+
+// Puts one detail read into a reading: path, arguments and name, the counters, and the
+// responsible process (the reading's own pid when the details name none).
+void apply(ProcessReading& reading, const Details& details);
+
+}  // namespace ProcessTable
+
+namespace JobProbe {
+
+// Start of a process in microseconds since 1970; 0 when it cannot be read.
+std::uint64_t startTime(std::int32_t pid);
+std::uint64_t startTime(std::int32_t pid, const std::filesystem::path& procRoot);
+
+}  // namespace JobProbe

@@ -1,0 +1,116 @@
+#include "VantorCore/Readings/SensorsMachine.hpp"
+
+#include "Platform/Clock.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Text/Utf8.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <sys/utsname.h>
+
+namespace Sensors {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// The first line of a file, trimmed and made valid text; empty when unreadable.
+std::string firstLine(const std::filesystem::path& file) {
+    auto text = Files::read(file);
+    if (!text) return {};
+    std::string_view t = *text;
+    t = t.substr(0, t.find_first_of("\n"));
+    t = t.substr(0, t.find('\0'));
+    return Utf8::repaired(trimmed(t));
+}
+
+// A value of os-release: shell-quoted in double or single quotes, or bare.
+std::string unquoted(std::string_view v) {
+    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') return std::string(v.substr(1, v.size() - 2));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
+        std::string out;
+        std::string_view inner = v.substr(1, v.size() - 2);
+        for (size_t i = 0; i < inner.size(); ++i) {
+            if (inner[i] == '\\' && i + 1 < inner.size()) ++i;
+            out += inner[i];
+        }
+        return out;
+    }
+    return std::string(v);
+}
+
+}  // namespace
+
+std::string model(const std::filesystem::path& sysRoot) {
+    std::string name = firstLine(sysRoot / "class/dmi/id/product_name");
+    if (name.empty()) name = firstLine(sysRoot / "firmware/devicetree/base/model");
+    // Without either the machine is only known to run Linux.
+    return name.empty() ? "Linux" : name;
+}
+
+std::string chip(const std::filesystem::path& procRoot) {
+    auto text = Files::read(procRoot / "cpuinfo");
+    if (!text) return {};
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos || trimmed(line.substr(0, colon)) != "model name") continue;
+        return Utf8::repaired(trimmed(line.substr(colon + 1)));
+    }
+    return {};
+}
+
+std::string osVersion(const std::filesystem::path& etcRoot, const std::filesystem::path& procRoot) {
+    auto text = Files::read(etcRoot / "os-release");
+    if (!text) text = Files::read(etcRoot.parent_path() / "usr/lib/os-release");
+    std::string pretty;
+    if (text) {
+        std::string_view rest = *text;
+        while (!rest.empty()) {
+            size_t end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+            if (line.rfind("PRETTY_NAME=", 0) == 0) pretty = Utf8::repaired(unquoted(trimmed(line.substr(12))));
+        }
+    }
+    if (pretty.empty()) pretty = "Linux";
+    std::string release = firstLine(procRoot / "sys/kernel/osrelease");
+    if (release.empty() && procRoot == "/proc") {
+        utsname u{};
+        if (::uname(&u) == 0) release = Utf8::repaired(u.release);
+    }
+    return release.empty() ? pretty : pretty + ", kernel " + release;
+}
+
+double uptimeSeconds() { return Clock::bootSeconds(); }
+
+std::optional<int> gpuPercent(const std::filesystem::path& sysRoot) {
+    std::optional<int> busiest;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(sysRoot / "class/drm", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        // cardN only; cardN-<connector> entries are the card's outputs.
+        if (name.size() <= 4 || name.rfind("card", 0) != 0 ||
+            !std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        std::string value = firstLine(it->path() / "device/gpu_busy_percent");
+        int percent = 0;
+        auto [p, err] = std::from_chars(value.data(), value.data() + value.size(), percent);
+        if (value.empty() || err != std::errc() || p != value.data() + value.size()) continue;
+        percent = std::max(percent, 0);
+        if (!busiest || percent > *busiest) busiest = percent;
+    }
+    return busiest;
+}
+
+}  // namespace Sensors

@@ -1,0 +1,101 @@
+#include "Platform/NetLinks.hpp"
+
+#include "Platform/Files.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+namespace {
+
+const std::filesystem::path sys = TAVRIN_FIXTURES "/sys/laptop";
+const std::filesystem::path proc = TAVRIN_FIXTURES "/proc-net/laptop";
+
+TEST(NetLinksTest, ByteCountersFromProcNetDev) {
+    auto counters = NetLinks::byteCounters(proc);
+    EXPECT_EQ(counters.size(), 7u);
+    EXPECT_EQ(counters["enp0s31f6"], (NetLinks::ByteCount{10000000000ULL, 2000000000ULL}));
+    EXPECT_EQ(counters["wg0"], (NetLinks::ByteCount{4000000, 1000000}));
+    EXPECT_TRUE(NetLinks::byteCounters("/nonexistent").empty());
+}
+
+TEST(NetLinksTest, LinkFacts) {
+    auto wired = NetLinks::link("enp0s31f6", sys);
+    ASSERT_TRUE(wired);
+    EXPECT_TRUE(wired->physical);
+    EXPECT_FALSE(wired->wireless);
+    EXPECT_EQ(wired->hardwareType, 1);
+    EXPECT_EQ(wired->speedMbps, 1000.0);
+    EXPECT_EQ(wired->driver, "e1000e");
+
+    auto radio = NetLinks::link("wlp3s0", sys);
+    ASSERT_TRUE(radio);
+    EXPECT_TRUE(radio->wireless);
+    EXPECT_FALSE(radio->speedMbps);  // "-1"
+
+    auto bridge = NetLinks::link("docker0", sys);
+    ASSERT_TRUE(bridge);
+    EXPECT_FALSE(bridge->physical);
+    EXPECT_EQ(bridge->driver, "");
+
+    EXPECT_FALSE(NetLinks::link("missing0", sys));
+    EXPECT_FALSE(NetLinks::link("../net/lo", sys));
+    EXPECT_FALSE(NetLinks::link("", sys));
+}
+
+TEST(NetLinksTest, DefaultRoute) {
+    EXPECT_EQ(NetLinks::defaultRouteLink(proc), "enp0s31f6");  // the lower metric wins
+
+    TestFolder folder;
+    Files::createDirectories(folder / "net");
+    // No IPv4 default: the IPv6 one, skipping the unreachable default on lo.
+    Files::writeAtomically(folder / "net/route", "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                                                 "eth0\t0000000A\t00000000\t0001\t0\t0\t0\t0000FFFF\n");
+    Files::writeAtomically(folder / "net/ipv6_route",
+                           "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                           "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n"
+                           "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                           "fe800000000000000000000000000001 00000400 00000001 00000000 00450003   wlan0\n"
+                           "20010db8000000000000000000000000 40 00000000000000000000000000000000 00 "
+                           "00000000000000000000000000000000 00000100 00000001 00000000 00000001   eth0\n");
+    EXPECT_EQ(NetLinks::defaultRouteLink(folder.path()), "wlan0");
+    EXPECT_FALSE(NetLinks::defaultRouteLink("/nonexistent"));
+}
+
+TEST(NetLinksTest, WirelessSignal) {
+    auto signals = NetLinks::wirelessSignals(proc);
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0].name, "wlp3s0");
+    EXPECT_EQ(signals[0].levelDbm, -54);
+
+    TestFolder folder;
+    Files::createDirectories(folder / "net");
+    Files::writeAtomically(folder / "net/wireless", "Inter-| sta-|   Quality\n face | tus | link level noise\n"
+                                                    " wlan0: 0000   70.  186.  0  0 0 0 0 0 0\n");
+    signals = NetLinks::wirelessSignals(folder.path());
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_FALSE(signals[0].levelDbm);  // a relative level, not dBm
+}
+
+TEST(NetLinksTest, NumericHosts) {
+    NetLinks::Address v4{"eth0", 0, AF_INET, {192, 0, 2, 7}};
+    EXPECT_EQ(NetLinks::numericHost(v4), "192.0.2.7");
+    NetLinks::Address v6{"eth0", 0, AF_INET6, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
+    EXPECT_EQ(NetLinks::numericHost(v6), "2001:db8::1");
+    NetLinks::Address link{"eth0", 0, AF_PACKET, {}};
+    EXPECT_FALSE(NetLinks::numericHost(link));
+    NetLinks::Address shortV4{"eth0", 0, AF_INET, {1, 2}};
+    EXPECT_FALSE(NetLinks::numericHost(shortV4));
+}
+
+TEST(NetLinksTest, RealMachineReadsWithoutFailing) {
+    NetLinks::byteCounters();
+    for (const auto& name : NetLinks::linkNames()) NetLinks::link(name);
+    auto list = NetLinks::addresses();
+    for (const auto& a : list) EXPECT_FALSE(a.name.empty());
+    NetLinks::defaultRouteLink();
+    NetLinks::wirelessSignals();
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "VantorCore/Readings/Network.hpp"
+
+#include "VantorCore/Readings/SensorReport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+
+namespace {
+
+using Kind = NetworkConnection::Kind;
+
+NetLinks::Address address(const std::string& name, const std::string& text, unsigned flags = IFF_UP | IFF_RUNNING) {
+    NetLinks::Address a;
+    a.name = name;
+    a.flags = flags;
+    if (text.find(':') != std::string::npos) {
+        a.family = AF_INET6;
+        a.bytes.resize(16);
+        ::inet_pton(AF_INET6, text.c_str(), a.bytes.data());
+    } else {
+        a.family = AF_INET;
+        a.bytes.resize(4);
+        ::inet_pton(AF_INET, text.c_str(), a.bytes.data());
+    }
+    return a;
+}
+
+Network::Sources laptop(std::vector<NetLinks::Address> list) {
+    Network::Sources s;
+    s.sysRoot = TAVRIN_FIXTURES "/sys/laptop";
+    s.procRoot = TAVRIN_FIXTURES "/proc-net/laptop";
+    s.addresses = [list] { return list; };
+    return s;
+}
+
+const std::vector<NetLinks::Address> laptopAddresses = {
+    address("lo", "127.0.0.1"),
+    address("enp0s31f6", "fe80::1"),
+    address("enp0s31f6", "10.0.0.5"),
+    address("wlp3s0", "192.168.1.20"),
+    address("docker0", "172.17.0.1"),
+    address("br-1a2b3c", "172.18.0.1"),
+    address("veth9f1e2d", "2001:db8::9"),
+    address("bridge0", "192.168.2.1"),
+    address("wg0", "2001:db8::2", IFF_UP | IFF_RUNNING | IFF_POINTOPOINT),
+    address("enx0011", "fe80::2"),  // link-local only
+};
+
+TEST(NetworkTest, CountersLeaveOutLinksThatAreNeverShown) {
+    auto counters = Network::counters(laptop({}));
+    std::vector<std::string> names;
+    for (const auto& [name, count] : counters) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"enp0s31f6", "enx0011", "wg0", "wlp3s0"}));
+    // 64-bit counters: past 4 GiB without wrapping.
+    EXPECT_EQ(counters["enp0s31f6"], (NetLinks::ByteCount{10000000000ULL, 2000000000ULL}));
+}
+
+TEST(NetworkTest, ConnectionsOfTheLaptop) {
+    auto after = Network::counters(laptop({}));
+    auto before = after;
+    before["enp0s31f6"].in -= 3000;
+    before["enp0s31f6"].out -= 600;
+    before["wlp3s0"].in += 1;  // the counter went backwards: 0 for that direction
+    before["wlp3s0"].out -= 30;
+
+    auto list = Network::connections(before, after, 3.0, laptop(laptopAddresses));
+    ASSERT_EQ(list.size(), 3u);
+
+    NetworkConnection wired;
+    wired.bsdName = "enp0s31f6";
+    wired.name = "enp0s31f6";
+    wired.kind = Kind::ethernet;
+    wired.linkBitsPerSec = 1e9;
+    wired.primary = true;
+    wired.inBytesPerSec = 1000;
+    wired.outBytesPerSec = 200;
+    wired.address = "10.0.0.5";
+    EXPECT_EQ(list[0], wired);
+
+    EXPECT_EQ(list[1].bsdName, "wg0");
+    EXPECT_EQ(list[1].kind, Kind::vpn);
+    EXPECT_EQ(list[1].name, "VPN");
+    EXPECT_FALSE(list[1].linkBitsPerSec);
+    EXPECT_FALSE(list[1].address);
+
+    EXPECT_EQ(list[2].bsdName, "wlp3s0");
+    EXPECT_EQ(list[2].kind, Kind::wifi);
+    EXPECT_FALSE(list[2].primary);
+    EXPECT_EQ(list[2].inBytesPerSec, 0);
+    EXPECT_EQ(list[2].outBytesPerSec, 10);
+    ASSERT_TRUE(list[2].wifi);
+    EXPECT_EQ(list[2].wifi->rssi, -54);
+    EXPECT_FALSE(list[2].wifi->channel);
+    EXPECT_FALSE(list[2].linkBitsPerSec);
+}
+
+TEST(NetworkTest, RatesNeedBeforeAndAWindow) {
+    auto after = Network::counters(laptop({}));
+    auto before = after;
+    before["enp0s31f6"].in -= 3000;
+    for (std::optional<double> window : {std::optional<double>{}, std::optional<double>{0.0}, std::optional<double>{-1.0}}) {
+        for (const auto& c : Network::connections(before, after, window, laptop(laptopAddresses))) {
+            EXPECT_EQ(c.inBytesPerSec, 0);
+            EXPECT_EQ(c.outBytesPerSec, 0);
+        }
+        EXPECT_EQ(Network::totals(before, after, window), (std::pair<double, double>{0, 0}));
+    }
+    for (const auto& c : Network::connections(std::nullopt, after, 3.0, laptop(laptopAddresses))) {
+        EXPECT_EQ(c.inBytesPerSec, 0);
+    }
+    EXPECT_EQ(Network::totals(std::nullopt, after, 3.0), (std::pair<double, double>{0, 0}));
+}
+
+TEST(NetworkTest, TotalsCountPhysicalLinksAndDropOnesThatWentBackwards) {
+    Network::ByteCounters before{{"eth0", {1000, 100}}, {"wlan0", {500, 50}}, {"tun0", {0, 0}}, {"wg0", {0, 0}},
+                                 {"lo", {0, 0}},        {"docker0", {0, 0}}, {"usb0", {900, 0}}};
+    Network::ByteCounters after{{"eth0", {4000, 700}},  {"wlan0", {800, 80}},  {"tun0", {9000, 9000}},
+                                {"wg0", {9000, 9000}},  {"lo", {9000, 9000}},  {"docker0", {9000, 9000}},
+                                {"usb0", {100, 50}},    {"new0", {9000, 9000}}};
+    auto [in, out] = Network::totals(before, after, 2.0);
+    EXPECT_DOUBLE_EQ(in, (3000 + 300) / 2.0);
+    EXPECT_DOUBLE_EQ(out, (600 + 30) / 2.0);
+}
+
+TEST(NetworkTest, KindsAndNamesFromTheInterfaceTable) {
+    auto list = Network::connections(std::nullopt, {}, std::nullopt,
+                                     laptop({address("enx0011", "172.20.10.2"), address("bridge0", "10.1.1.1"),
+                                             address("tun0", "10.9.0.2"), address("docker0", "172.17.0.1")}));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].bsdName, "enx0011");
+    EXPECT_EQ(list[0].kind, Kind::iphone);
+    EXPECT_EQ(list[0].name, "iPhone USB");
+    // tun0 has no /sys entry in the fixture: still a VPN.
+    EXPECT_EQ(list[1].bsdName, "tun0");
+    EXPECT_EQ(list[1].kind, Kind::vpn);
+}
+
+TEST(NetworkTest, NotUpAndRunningIsNotListed) {
+    auto list = Network::connections(std::nullopt, {}, std::nullopt,
+                                     laptop({address("enp0s31f6", "10.0.0.5", IFF_UP),
+                                             address("wlp3s0", "192.168.1.20", IFF_RUNNING)}));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(NetworkTest, RoutableAddressesAndIPv4) {
+    std::vector<NetLinks::Address> list = {address("a", "fe80::1"), address("a", "febf::1"), address("b", "fec0::1"),
+                                           address("c", "192.0.2.7"), address("c", "192.0.2.8")};
+    EXPECT_FALSE(Network::hasRoutableAddress("a", list));
+    EXPECT_TRUE(Network::hasRoutableAddress("b", list));
+    EXPECT_TRUE(Network::hasRoutableAddress("c", list));
+    EXPECT_FALSE(Network::hasRoutableAddress("d", list));
+    EXPECT_EQ(Network::ipv4Address("c", list), "192.0.2.7");
+    EXPECT_FALSE(Network::ipv4Address("b", list));
+}
+
+TEST(NetworkTest, SpeedText) {
+    struct Case {
+        double bits;
+        const char* text;
+    } cases[] = {
+        {1e9, "1 Gbit/s"},        {1e10, "10 Gbit/s"},      {2.5e9, "2.5 Gbit/s"},
+        {866.7e6, "867 Mbit/s"},  {999.9e6, "1000 Mbit/s"}, {100e6, "100 Mbit/s"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Network::speed(c.bits), c.text);
+}
+
+TEST(NetworkTest, PrimaryOfAReport) {
+    auto connection = [](const char* name, bool primary) {
+        NetworkConnection c;
+        c.bsdName = name;
+        c.primary = primary;
+        return c;
+    };
+    SensorReport report;
+    EXPECT_FALSE(Network::primary(nullptr));
+    EXPECT_FALSE(Network::primary(&report));
+    report.connections = std::vector<NetworkConnection>{};
+    EXPECT_FALSE(Network::primary(&report));
+    report.connections = {connection("en0", false), connection("en5", true)};
+    EXPECT_EQ(Network::primary(&report)->bsdName, "en5");
+    report.connections = {connection("en0", false), connection("en5", false)};
+    EXPECT_EQ(Network::primary(&report)->bsdName, "en0");
+}
+
+TEST(NetworkTest, WiFiStandards) {
+    using P = Network::PhyMode;
+    EXPECT_EQ(Network::wifiStandard(P::ax, "6"), "Wi-Fi 6E");
+    EXPECT_EQ(Network::wifiStandard(P::ax, "5"), "Wi-Fi 6");
+    EXPECT_EQ(Network::wifiStandard(P::ax, "2.4"), "Wi-Fi 6");
+    EXPECT_EQ(Network::wifiStandard(P::g, std::nullopt), "802.11g");
+    EXPECT_EQ(Network::wifiStandard(P::be, "6"), "Wi-Fi 7");
+    EXPECT_FALSE(Network::wifiStandard(P::none, "5"));
+}
+
+TEST(NetworkTest, ConnectionJson) {
+    NetworkConnection c;
+    c.bsdName = "wlp3s0";
+    c.name = "wlp3s0";
+    c.kind = Kind::wifi;
+    c.wifi = NetworkConnection::WiFi{};
+    c.wifi->rssi = -54;
+    auto text = Json::toJson(c, Json::Form::store);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, R"({"bsdName":"wlp3s0","inBytesPerSec":0.0,"kind":"wifi","name":"wlp3s0","outBytesPerSec":0.0,)"
+                     R"("primary":false,"wifi":{"rssi":-54}})");
+    EXPECT_EQ(Json::fromJson<NetworkConnection>(*text, Json::Form::store), c);
+    EXPECT_EQ(std::hash<NetworkConnection>{}(c), std::hash<NetworkConnection>{}(*Json::fromJson<NetworkConnection>(*text, Json::Form::store)));
+    std::string unknownKind = *text;
+    unknownKind.replace(unknownKind.find("wifi\""), 4, "lte!");
+    EXPECT_FALSE(Json::fromJson<NetworkConnection>(unknownKind, Json::Form::store));
+}
+
+TEST(NetworkTest, RealMachineReadsWithoutFailing) {
+    auto counters = Network::counters();
+    auto list = Network::connections(counters, counters, 1.0);
+    for (const auto& c : list) {
+        EXPECT_EQ(c.inBytesPerSec, 0);
+        EXPECT_FALSE(c.bsdName.empty());
+    }
+}
+
+}  // namespace

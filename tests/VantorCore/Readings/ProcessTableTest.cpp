@@ -1,0 +1,191 @@
+#include "VantorCore/Readings/ProcessTable.hpp"
+
+#include "ChildProcess.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const std::filesystem::path table = std::filesystem::path(TAVRIN_FIXTURES) / "proc" / "table";
+
+std::uint64_t nanosOfTicks(std::uint64_t ticks) {
+    return ticks * 1'000'000'000ULL / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+}
+
+ProcessMap readFixture(const TestFolder& dir, ProcessTable::State& state) {
+    ProcessTable::Source source;
+    source.procRoot = table;
+    source.hungFile = dir / "hung-v2.json";
+    source.ownUid = 1000;
+    source.state = &state;
+    return ProcessTable::read(2.0, source);
+}
+
+}  // namespace
+
+TEST(ProcessTableArguments, JoinedAndCutAtFourHundredCharacters) {
+    EXPECT_EQ(ProcessTable::joinArguments({}), "");
+    EXPECT_EQ(ProcessTable::joinArguments({"a", "", "b"}), "a  b");
+
+    std::string exactly(400, 'x');
+    EXPECT_EQ(ProcessTable::joinArguments({exactly}), exactly);
+    // 200 + space + 200 = 401 characters.
+    EXPECT_EQ(ProcessTable::joinArguments({std::string(200, 'a'), std::string(200, 'b')}),
+              std::string(200, 'a') + " " + std::string(199, 'b') + "…");
+
+    // Characters, not bytes: 400 two-byte letters stay whole, 401 are cut between letters.
+    std::string letters;
+    for (int i = 0; i < 400; ++i) letters += "é";
+    EXPECT_EQ(ProcessTable::joinArguments({letters}), letters);
+    std::string cut = ProcessTable::joinArguments({letters + "é"});
+    EXPECT_EQ(cut, letters + "…");
+}
+
+TEST(ProcessTableFixture, FullReadOfOwnOtherUserKernelAndOddlyNamedProcesses) {
+    TestFolder dir;
+    ProcessTable::State state;
+    ProcessMap map = readFixture(dir, state);
+    std::vector<std::int32_t> pids;
+    for (const auto& [pid, r] : map) pids.push_back(pid);
+    std::sort(pids.begin(), pids.end());
+    ASSERT_EQ(pids, (std::vector<std::int32_t>{1, 2, 100, 200, 201}));
+
+    const ProcessReading& own = map.at(100);
+    EXPECT_EQ(own.ppid, 1);
+    EXPECT_EQ(own.uid, 1000u);
+    EXPECT_EQ(own.commandName, "Tavrin Kelvane");
+    EXPECT_EQ(own.path, "/opt/tavrin/tavrin-kelvane");
+    EXPECT_EQ(own.name, "tavrin-kelvane");
+    EXPECT_EQ(own.arguments, "/opt/tavrin/tavrin-kelvane --background");
+    EXPECT_EQ(own.argumentZero, "/opt/tavrin/tavrin-kelvane");
+    EXPECT_EQ(own.startTicks, 12345u);
+    EXPECT_EQ(own.startTime, 1700000000u + 12345u / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)));
+    EXPECT_EQ(own.cpuNanos, nanosOfTicks(200));
+    EXPECT_EQ(own.footprintBytes, (1024u + 512u + 256u) * 1024);
+    EXPECT_EQ(own.residentBytes, 2048u * 1024);
+    EXPECT_EQ(own.diskReadBytes, 4096u);
+    EXPECT_EQ(own.diskWriteBytes, 8192u);
+    EXPECT_EQ(own.readyThreads, 2);
+    EXPECT_EQ(own.responsiblePid, 100);
+    EXPECT_FALSE(own.kernelThread);
+
+    // Another user's process: counters yes, path and arguments never.
+    const ProcessReading& other = map.at(1);
+    EXPECT_EQ(other.path, "");
+    EXPECT_EQ(other.arguments, "");
+    EXPECT_EQ(other.name, "init");
+    EXPECT_TRUE(other.cpuNanos);
+    EXPECT_FALSE(other.diskReadBytes);
+
+    const ProcessReading& kernel = map.at(2);
+    EXPECT_TRUE(kernel.kernelThread);
+    EXPECT_EQ(kernel.name, "kthreadd");
+    EXPECT_FALSE(kernel.footprintBytes);
+
+    // Parentheses inside the name and bytes that are not UTF-8, repaired.
+    const ProcessReading& odd = map.at(200);
+    EXPECT_EQ(odd.commandName, "a) (b\uFFFD");
+    EXPECT_EQ(odd.name, "a) (b\uFFFD");
+    EXPECT_EQ(odd.arguments, "café x\uFFFDy");
+    EXPECT_EQ(odd.path, "");  // no exe link
+
+    // Nothing hung, so nothing was written.
+    EXPECT_FALSE(std::filesystem::exists(dir / "hung-v2.json"));
+    EXPECT_TRUE(state.hung().empty());
+}
+
+TEST(ProcessTableFixture, SingleReadsAndSmallQueries) {
+    auto own = ProcessTable::read(100, table, 1000u);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->name, "tavrin-kelvane");
+    EXPECT_EQ(own->readyThreads, 2);
+    auto other = ProcessTable::read(1, table, 1000u);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->path, "");
+    EXPECT_EQ(other->arguments, "");
+    EXPECT_FALSE(ProcessTable::read(4242, table, 1000u));
+
+    auto basic = ProcessTable::basic(100, table);
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(basic->name, "Tavrin Kelvane");
+    EXPECT_EQ(basic->path, "");
+    EXPECT_FALSE(basic->cpuNanos);
+    EXPECT_FALSE(basic->readyThreads);
+    EXPECT_EQ(basic->responsiblePid, 100);
+    EXPECT_FALSE(ProcessTable::basic(0, table));
+
+    EXPECT_EQ(ProcessTable::privateBytes(100, table), (300u + 700u + 24u) * 1024);
+    EXPECT_FALSE(ProcessTable::privateBytes(1, table));
+    EXPECT_EQ(JobProbe::startTime(100, table),
+              1700000000ULL * 1000000 + 12345ULL * 1000000 / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)));
+    EXPECT_EQ(JobProbe::startTime(4242, table), 0u);
+}
+
+TEST(ProcessTableBundles, OutermostAppBundle) {
+    EXPECT_EQ(ProcessTable::outermostBundle("/Applications/Outer.app/Contents/Frameworks/Inner.framework/Helpers/Inner.app/Contents/MacOS/Inner"),
+              "/Applications/Outer.app");
+    EXPECT_EQ(ProcessTable::outermostBundle("/Applications/Plain.app"), "/Applications/Plain.app");
+    EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);
+    EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);  // cached absent answer
+    EXPECT_EQ(ProcessTable::outermostBundle("/opt/x.APP/y"), std::nullopt);   // case-sensitive
+}
+
+TEST(ProcessTableLive, ReadsThisProcess) {
+    auto pids = ProcessTable::allPids();
+    EXPECT_NE(std::find(pids.begin(), pids.end(), ::getpid()), pids.end());
+    EXPECT_TRUE(std::all_of(pids.begin(), pids.end(), [](std::int32_t p) { return p > 0; }));
+
+    auto self = ProcessTable::read(::getpid());
+    ASSERT_TRUE(self);
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    EXPECT_EQ(self->path, exe);
+    EXPECT_EQ(self->uid, ::getuid());
+    EXPECT_FALSE(self->arguments.empty());
+    EXPECT_TRUE(self->cpuNanos);
+    EXPECT_TRUE(self->footprintBytes);
+    EXPECT_GE(self->readyThreads.value_or(0), 1);  // this thread is running
+    EXPECT_EQ(JobProbe::startTime(::getpid()) / 1000000, self->startTime);
+    EXPECT_GT(ProcessTable::privateBytes(::getpid()).value_or(0), 0u);
+
+    // A pid that does not exist.
+    EXPECT_FALSE(ProcessTable::read(std::int32_t{0x3fffffff}));
+}
+
+TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
+    pid_t child = startChild([] {
+        volatile std::uint64_t spin = 0;
+        for (;;) spin = spin + 1;
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    TestFolder dir;
+    ProcessTable::State state;
+    ProcessTable::Source source;
+    source.hungFile = dir / "hung-v2.json";
+    source.state = &state;
+
+    ProcessMap first = ProcessTable::read(2.0, source);
+    auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ProcessMap second = ProcessTable::read(2.0, source);
+    auto t1 = std::chrono::steady_clock::now();
+    ::kill(child, SIGKILL);
+    waitChild(child);
+
+    ASSERT_TRUE(first.count(child) && second.count(child));
+    ASSERT_TRUE(first.at(child).cpuNanos && second.at(child).cpuNanos);
+    double seconds = std::chrono::duration<double>(t1 - t0).count();
+    double percent = static_cast<double>(*second.at(child).cpuNanos - *first.at(child).cpuNanos) / 1e9 / seconds * 100;
+    EXPECT_GT(percent, 50);
+    EXPECT_LT(percent, 150);
+    // The full read names the child after its executable and knows its parent.
+    EXPECT_EQ(second.at(child).ppid, ::getpid());
+    EXPECT_EQ(second.at(child).path, ProcessTable::read(::getpid())->path);
+}
