@@ -53,6 +53,8 @@ struct CachedArguments {
     std::string arguments;
     std::string argumentZero;
     std::optional<std::int32_t> responsiblePid;
+    // CPU ticks at the last detail read, to tell whether the process ran since.
+    std::optional<std::uint64_t> cpuTicks;
 };
 
 struct InFlight {
@@ -75,18 +77,28 @@ struct WorkEntry {
     std::uint32_t uid;
     std::uint64_t startTime;
     std::string name;
+    ProcFs::Stat stat;
+    ProcFs::Status status;
+};
+
+// The basic facts with the two files they were read from.
+struct Basic {
+    ProcessReading reading;
+    ProcFs::Stat stat;
+    ProcFs::Status status;
 };
 
 // The basic facts, with the boot time read once by the caller.
 // Linux: pid, ppid (field 4), start ticks (field 22) and the kernel-thread flag come from
 // /proc/<pid>/stat, the user from the real uid of the "Uid:" line of status. The start
 // time in seconds is the boot time plus the start ticks in whole seconds.
-std::optional<ProcessReading> basicWith(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
+std::optional<Basic> basicFiles(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
     auto stat = ProcFs::stat(root, pid);
     if (!stat) return std::nullopt;
     auto status = ProcFs::status(root, pid);
     if (!status || !status->realUid) return std::nullopt;
-    ProcessReading r;
+    Basic basic{ProcessReading{}, *stat, *status};
+    ProcessReading& r = basic.reading;
     r.pid = pid;
     r.ppid = stat->ppid;
     r.uid = *status->realUid;
@@ -96,7 +108,13 @@ std::optional<ProcessReading> basicWith(const fs::path& root, std::int32_t pid, 
     r.startTime = bootTime + stat->startTicks / ProcFs::ticksPerSecond();
     r.kernelThread = stat->kernelThread();
     r.responsiblePid = pid;
-    return r;
+    return basic;
+}
+
+std::optional<ProcessReading> basicWith(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
+    auto basic = basicFiles(root, pid, bootTime);
+    if (!basic) return std::nullopt;
+    return std::move(basic->reading);
 }
 
 std::uint32_t ownUidOf(const Source& source) { return source.ownUid ? *source.ownUid : static_cast<std::uint32_t>(::getuid()); }
@@ -126,15 +144,19 @@ struct State::Impl {
         }
         DetailRequest request = base;
         request.wantArguments = !cached;
+        std::optional<std::uint64_t> cpuTicks;
+        if (request.stat) cpuTicks = request.stat->utimeTicks + request.stat->stimeTicks;
+        if (cached && cpuTicks && cached->cpuTicks == cpuTicks) request.wantThreads = false;
         Details d = reader(request);
         if (cached) {
             d.path = cached->path;
             d.arguments = cached->arguments;
             d.argumentZero = cached->argumentZero;
             d.responsiblePid = cached->responsiblePid;
-        } else if (startTime) {
+        }
+        if (startTime) {
             std::lock_guard<std::mutex> held(cacheLock);
-            arguments[key] = CachedArguments{d.path, d.arguments, d.argumentZero, d.responsiblePid};
+            arguments[key] = CachedArguments{d.path, d.arguments, d.argumentZero, d.responsiblePid, cpuTicks};
         }
         return d;
     }
@@ -210,9 +232,9 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         d.arguments = std::move(area.arguments);
         d.argumentZero = std::move(area.argumentZero);
     }
-    auto stat = ProcFs::stat(procRoot, pid);
+    auto stat = request.stat ? request.stat : ProcFs::stat(procRoot, pid);
     if (stat) d.cpuNanos = ticksToNanos(stat->utimeTicks) + ticksToNanos(stat->stimeTicks);
-    auto status = ProcFs::status(procRoot, pid);
+    auto status = request.status ? request.status : ProcFs::status(procRoot, pid);
     if (status && status->vmRss) {
         d.resident = status->vmRss;
         d.footprint = status->rssAnon.value_or(0) + status->rssShmem.value_or(0) + status->vmSwap.value_or(0);
@@ -221,7 +243,12 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         d.diskRead = io->readBytes;
         d.diskWrite = io->writeBytes;
     }
-    if (stat) d.readyThreads = ProcFs::runningThreads(procRoot, pid, *stat, status ? status->threads : std::nullopt);
+    auto threads = status ? status->threads : std::nullopt;
+    if (stat && !request.wantThreads && threads && *threads > 1) {
+        d.readyThreads = 0;
+    } else if (stat) {
+        d.readyThreads = ProcFs::runningThreads(procRoot, pid, *stat, threads);
+    }
     return d;
 }
 
@@ -251,7 +278,9 @@ std::optional<ProcessReading> basic(std::int32_t pid) { return basic(pid, ProcFs
 std::optional<ProcessReading> read(std::int32_t pid, const fs::path& procRoot, std::optional<std::uint32_t> ownUid) {
     auto reading = basic(pid, procRoot);
     if (!reading) return std::nullopt;
-    DetailRequest request{reading->pid, reading->uid, true};
+    DetailRequest request;
+    request.pid = reading->pid;
+    request.uid = reading->uid;
     apply(*reading, readDetails(procRoot, request, ownUid.value_or(static_cast<std::uint32_t>(::getuid()))));
     return reading;
 }
@@ -301,9 +330,13 @@ ProcessMap read(double deadline, const Source& source) {
 
     // Basic facts of every process, and the keys of those alive.
     ProcessMap result;
+    std::unordered_map<std::int32_t, std::pair<ProcFs::Stat, ProcFs::Status>> files;
     const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
     for (std::int32_t pid : allPids(root)) {
-        if (auto r = basicWith(root, pid, bootTime)) result.emplace(pid, std::move(*r));
+        if (auto b = basicFiles(root, pid, bootTime)) {
+            result.emplace(pid, std::move(b->reading));
+            files.emplace(pid, std::make_pair(std::move(b->stat), std::move(b->status)));
+        }
     }
     std::unordered_set<std::string> alive;
     for (const auto& [pid, r] : result) alive.insert(processKey(r));
@@ -340,7 +373,8 @@ ProcessMap read(double deadline, const Source& source) {
     for (const auto& [pid, r] : result) {
         if (skip.count(processKey(r))) continue;
         if (chunks.empty() || chunks.back().size() == chunkSize) chunks.emplace_back();
-        chunks.back().push_back(WorkEntry{r.pid, r.uid, r.startTime, r.name});
+        const auto& [stat, status] = files.at(pid);
+        chunks.back().push_back(WorkEntry{r.pid, r.uid, r.startTime, r.name, stat, status});
     }
     box->pendingChunks = chunks.size();
     for (auto& chunk : chunks) {
@@ -353,7 +387,8 @@ ProcessMap read(double deadline, const Source& source) {
                 }
                 std::optional<Details> details;
                 try {
-                    details = impl->detailRead(reader, DetailRequest{entry.pid, entry.uid, true}, entry.startTime);
+                    details = impl->detailRead(reader, DetailRequest{entry.pid, entry.uid, true, true, entry.stat, entry.status},
+                                               entry.startTime);
                 } catch (...) {
                     // A reader that fails gives no details; the process keeps its basic facts.
                 }

@@ -8,12 +8,12 @@
 // is marked hung in `hung-v2.json` in the data directory and skipped by later reads.
 
 #include "Platform/Clock.hpp"
+#include "Platform/ProcFs.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
+#include "VantorCore/Store/HungMark.hpp"
 
 #include <cstdint>
 #include <filesystem>
-#include "VantorCore/Store/HungMark.hpp"
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +57,13 @@ struct DetailRequest {
     // False when path and arguments come from the argument cache: then only the
     // counters are read and the path fields of the answer are ignored.
     bool wantArguments = true;
+    // False when the process used no CPU since its last read: none of its threads ran,
+    // so its threads are not listed again to count the running ones.
+    bool wantThreads = true;
+    // stat and status as the full read found them moments before; the counters are
+    // taken from them instead of reading both files a second time.
+    std::optional<ProcFs::Stat> stat;
+    std::optional<ProcFs::Status> status;
 };
 
 // Reads the details of one process; may block for as long as the kernel holds it.
