@@ -1,8 +1,8 @@
 #include "Platform/DiskStats.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -12,24 +12,7 @@ namespace DiskStats {
 
 namespace {
 
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        size_t b = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > b) out.push_back(line.substr(b, i - b));
-    }
-    return out;
-}
-
-std::uint64_t count(std::string_view s) {
-    std::uint64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return 0;
-    return v;
-}
+std::uint64_t count(std::string_view s) { return TextFile::wholeNumber<std::uint64_t>(s).value_or(0); }
 
 // Adds without wrapping: a sum that would pass the top stays at the top.
 std::uint64_t add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
@@ -49,13 +32,9 @@ Totals read(const std::filesystem::path& procRoot, const std::filesystem::path& 
     Totals totals;
     auto text = Files::read(procRoot / "diskstats");
     if (!text) return totals;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    for (std::string_view line : TextFile::lines(*text)) {
         // major minor name reads merged sectors-read ms writes merged sectors-written ...
-        auto f = words(line);
+        auto f = TextFile::words(line);
         if (f.size() < 10) continue;
         std::string name(f[2]);
         if (name.empty() || name == "." || name == ".." || isPseudoDisk(name)) continue;

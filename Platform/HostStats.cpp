@@ -1,6 +1,7 @@
 #include "Platform/HostStats.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // The next blank-separated word of `s`, which is advanced past it.
 std::string_view nextWord(std::string_view& s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -32,21 +27,6 @@ std::string_view nextWord(std::string_view& s) {
     std::string_view word = s.substr(0, end);
     s.remove_prefix(end);
     return word;
-}
-
-// The next line of `s`, which is advanced past it.
-std::string_view nextLine(std::string_view& s) {
-    size_t end = s.find('\n');
-    std::string_view line = s.substr(0, end);
-    s.remove_prefix(end == std::string_view::npos ? s.size() : end + 1);
-    return line;
-}
-
-std::optional<std::uint64_t> unsignedNumber(std::string_view word) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || word.empty()) return std::nullopt;
-    return value;
 }
 
 // A finite, non-negative decimal number.
@@ -71,7 +51,7 @@ std::optional<CpuTicks> ticksOf(std::string_view rest) {
     for (std::uint64_t* column : columns) {
         std::string_view word = nextWord(rest);
         if (word.empty()) break;
-        auto value = unsignedNumber(word);
+        auto value = TextFile::wholeNumber<std::uint64_t>(word);
         if (!value) return std::nullopt;
         *column = *value;
         ++read;
@@ -80,18 +60,11 @@ std::optional<CpuTicks> ticksOf(std::string_view rest) {
     return t;
 }
 
-std::optional<std::string> readTrimmed(const fs::path& file) {
-    auto text = Files::read(file);
-    if (!text) return std::nullopt;
-    return std::string(trimmed(*text));
-}
-
 }  // namespace
 
 CpuStat parseCpuStat(std::string_view text) {
     CpuStat stat;
-    while (!text.empty()) {
-        std::string_view line = nextLine(text);
+    for (std::string_view line : TextFile::lines(text)) {
         std::string_view name = nextWord(line);
         if (name.substr(0, 3) != "cpu") continue;
         auto ticks = ticksOf(line);
@@ -100,7 +73,7 @@ CpuStat parseCpuStat(std::string_view text) {
             stat.all = *ticks;
             continue;
         }
-        auto index = unsignedNumber(name.substr(3));
+        auto index = TextFile::wholeNumber<std::uint64_t>(name.substr(3));
         if (!index || *index > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) continue;
         stat.cpus.push_back(CpuLine{static_cast<int>(*index), *ticks});
     }
@@ -116,14 +89,14 @@ CpuStat readCpuStat(const fs::path& proc) {
 std::optional<std::vector<int>> parseCpuList(std::string_view text) {
     constexpr std::uint64_t limit = 1u << 16;  // far above any machine; keeps a bad range small
     std::set<int> cpus;
-    text = trimmed(text);
+    text = TextFile::trimmed(text);
     while (!text.empty()) {
         size_t comma = text.find(',');
-        std::string_view item = trimmed(text.substr(0, comma));
+        std::string_view item = TextFile::trimmed(text.substr(0, comma));
         text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
         size_t dash = item.find('-');
-        auto first = unsignedNumber(item.substr(0, dash));
-        auto last = dash == std::string_view::npos ? first : unsignedNumber(item.substr(dash + 1));
+        auto first = TextFile::wholeNumber<std::uint64_t>(item.substr(0, dash));
+        auto last = dash == std::string_view::npos ? first : TextFile::wholeNumber<std::uint64_t>(item.substr(dash + 1));
         if (!first || !last || *first > *last || *last >= limit) return std::nullopt;
         for (std::uint64_t cpu = *first; cpu <= *last; ++cpu) cpus.insert(static_cast<int>(cpu));
     }
@@ -146,8 +119,8 @@ int activeProcessorCount(const fs::path& sys) {
 
 CoreKinds readCoreKinds(const fs::path& sys) {
     CoreKinds kinds;
-    auto atom = readTrimmed(sys / "devices/cpu_atom/cpus");
-    auto core = readTrimmed(sys / "devices/cpu_core/cpus");
+    auto atom = TextFile::readTrimmed(sys / "devices/cpu_atom/cpus");
+    auto core = TextFile::readTrimmed(sys / "devices/cpu_core/cpus");
     if (!atom) return kinds;  // one kind of core: every core counts as a performance core
     auto efficiency = parseCpuList(*atom);
     if (!efficiency) return kinds;
@@ -174,13 +147,12 @@ MemoryCounts parseMemInfo(std::string_view text) {
         {"SwapFree", &counts.swapFree},
     };
     bool haveTotal = false;
-    while (!text.empty()) {
-        std::string_view line = nextLine(text);
+    for (std::string_view line : TextFile::lines(text)) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view name = line.substr(0, colon);
         std::string_view rest = line.substr(colon + 1);
-        auto number = unsignedNumber(nextWord(rest));
+        auto number = TextFile::wholeNumber<std::uint64_t>(nextWord(rest));
         if (!number) continue;
         // Figures are in kibibytes where the line says "kB"; the few without a unit are counts.
         std::uint64_t bytes = nextWord(rest) == "kB" ? saturatingMultiply(*number, 1024) : *number;
@@ -217,10 +189,8 @@ std::uint64_t physicalMemory(const fs::path& proc) {
 std::optional<std::uint64_t> readSwapOuts(const fs::path& proc) {
     auto text = Files::read(proc / "vmstat");
     if (!text) return std::nullopt;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        std::string_view line = nextLine(rest);
-        if (nextWord(line) == "pswpout") return unsignedNumber(nextWord(line));
+    for (std::string_view line : TextFile::lines(*text)) {
+        if (nextWord(line) == "pswpout") return TextFile::wholeNumber<std::uint64_t>(nextWord(line));
     }
     return std::nullopt;
 }
@@ -239,8 +209,7 @@ std::optional<LoadAverages> readLoadAverages(const fs::path& proc) {
 std::optional<MemoryPressure> parseMemoryPressure(std::string_view text) {
     std::optional<double> some;
     std::optional<double> full;
-    while (!text.empty()) {
-        std::string_view line = nextLine(text);
+    for (std::string_view line : TextFile::lines(text)) {
         std::string_view kind = nextWord(line);
         std::optional<double> avg10;
         for (std::string_view word = nextWord(line); !word.empty(); word = nextWord(line)) {
@@ -260,20 +229,19 @@ std::optional<MemoryPressure> readMemoryPressure(const fs::path& proc) {
 }
 
 bool lowPowerMode(const HostRoots& roots) {
-    if (auto profile = readTrimmed(roots.sys / "firmware/acpi/platform_profile")) return *profile == "low-power";
+    if (auto profile = TextFile::readTrimmed(roots.sys / "firmware/acpi/platform_profile")) return *profile == "low-power";
     auto state = Files::read(roots.powerProfileState);
     if (!state) return false;
-    std::string_view rest = *state;
     bool inState = false;
-    while (!rest.empty()) {
-        std::string_view line = trimmed(nextLine(rest));
+    for (std::string_view line : TextFile::lines(*state)) {
+        line = TextFile::trimmed(line);
         if (!line.empty() && line.front() == '[') {
             inState = line == "[State]";
             continue;
         }
         size_t equals = line.find('=');
-        if (inState && equals != std::string_view::npos && trimmed(line.substr(0, equals)) == "Profile") {
-            return trimmed(line.substr(equals + 1)) == "power-saver";
+        if (inState && equals != std::string_view::npos && TextFile::trimmed(line.substr(0, equals)) == "Profile") {
+            return TextFile::trimmed(line.substr(equals + 1)) == "power-saver";
         }
     }
     return false;

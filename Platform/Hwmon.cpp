@@ -1,10 +1,10 @@
 #include "Platform/Hwmon.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -12,32 +12,14 @@ namespace Hwmon {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::optional<long long> wholeNumber(const fs::path& file) {
-    auto text = Files::read(file);
-    if (!text) return std::nullopt;
-    std::string t = trimmed(*text);
-    long long v = 0;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
-    return v;
-}
-
 // "temp12_input" with prefix "temp" and suffix "_input" gives 12.
 std::optional<int> indexOf(const std::string& name, std::string_view prefix, std::string_view suffix) {
     if (name.size() <= prefix.size() + suffix.size()) return std::nullopt;
     if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return std::nullopt;
     std::string_view digits(name.data() + prefix.size(), name.size() - prefix.size() - suffix.size());
-    int v = 0;
-    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (ec != std::errc() || p != digits.data() + digits.size() || v < 0) return std::nullopt;
+    auto v = TextFile::wholeNumber<int>(digits);
+    if (!v || *v < 0) return std::nullopt;
     return v;
 }
 
@@ -63,7 +45,7 @@ std::vector<Chip> chips(const fs::path& sysRoot) {
     for (const fs::path& folder : numbered(sysRoot / "class/hwmon", "hwmon")) {
         Chip chip;
         chip.folder = folder;
-        if (auto name = Files::read(folder / "name")) chip.name = trimmed(*name);
+        if (auto name = TextFile::readTrimmed(folder / "name")) chip.name = *name;
         std::vector<int> temps, fans;
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -79,8 +61,8 @@ std::vector<Chip> chips(const fs::path& sysRoot) {
             Temperature t;
             t.index = n;
             t.input = folder / ("temp" + std::to_string(n) + "_input");
-            if (auto label = Files::read(folder / ("temp" + std::to_string(n) + "_label"))) t.label = trimmed(*label);
-            if (auto milli = wholeNumber(t.input)) t.celsius = static_cast<double>(*milli) / 1000.0;
+            if (auto label = TextFile::readTrimmed(folder / ("temp" + std::to_string(n) + "_label"))) t.label = *label;
+            if (auto milli = TextFile::readWholeNumber(t.input)) t.celsius = static_cast<double>(*milli) / 1000.0;
             chip.temperatures.push_back(std::move(t));
         }
         for (int n : fans) chip.fans.push_back(Fan{n, folder});
@@ -92,10 +74,10 @@ std::vector<Chip> chips(const fs::path& sysRoot) {
 std::vector<Zone> thermalZones(const fs::path& sysRoot) {
     std::vector<Zone> out;
     for (const fs::path& folder : numbered(sysRoot / "class/thermal", "thermal_zone")) {
-        auto type = Files::read(folder / "type");
-        auto milli = wholeNumber(folder / "temp");
+        auto type = TextFile::readTrimmed(folder / "type");
+        auto milli = TextFile::readWholeNumber(folder / "temp");
         if (!type || !milli) continue;
-        out.push_back(Zone{trimmed(*type), static_cast<double>(*milli) / 1000.0});
+        out.push_back(Zone{*type, static_cast<double>(*milli) / 1000.0});
     }
     return out;
 }
@@ -134,11 +116,9 @@ std::optional<long long> readWhole(const std::filesystem::path& file) {
     auto text = Files::read(file);
     if (!text) return std::nullopt;
     std::string_view t = *text;
-    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.remove_suffix(1);
-    long long v = 0;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
-    return v;
+    // Blanks and line ends may follow the number; nothing may stand before it.
+    t = t.substr(0, t.find_last_not_of("\n ") + 1);
+    return TextFile::wholeNumber<long long>(t);
 }
 
 std::function<std::optional<double>()> scaled(std::filesystem::path file, double scale) {

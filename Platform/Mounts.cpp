@@ -1,6 +1,7 @@
 #include "Platform/Mounts.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -25,17 +26,6 @@ constexpr std::string_view rootOnlyTypes[] = {"overlay", "tmpfs", "rootfs"};
 
 bool contains(const auto& list, std::string_view value) {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
-    while (!line.empty()) {
-        size_t blank = line.find(' ');
-        std::string_view word = line.substr(0, blank);
-        if (!word.empty()) out.push_back(word);
-        line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
-    }
-    return out;
 }
 
 bool isOctal(char c) { return c >= '0' && c <= '7'; }
@@ -118,11 +108,9 @@ std::int64_t clampedProduct(unsigned long long a, unsigned long long b) {
 
 std::vector<Entry> parse(std::string_view text) {
     std::vector<Entry> entries;
-    while (!text.empty()) {
-        size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        std::vector<std::string_view> w = words(line);
+    for (std::string_view line : TextFile::lines(text)) {
+        // mountinfo separates its fields with blanks only.
+        std::vector<std::string_view> w = TextFile::words(line, " ");
         // id parent major:minor root mount-point options [optional fields...] - type source super-options
         auto separator = std::find(w.begin(), w.end(), std::string_view("-"));
         if (separator == w.end() || separator - w.begin() < 6 || w.end() - separator < 3) continue;

@@ -1,9 +1,8 @@
 #include "Platform/PowerSupply.hpp"
 
-#include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace PowerSupply {
 
@@ -18,13 +17,6 @@ constexpr const char* attributes[] = {
     "current_max", "model_name",     "manufacturer",
 };
 
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 }  // namespace
 
 std::optional<std::string> Supply::text(const std::string& key) const {
@@ -35,12 +27,8 @@ std::optional<std::string> Supply::text(const std::string& key) const {
 
 std::optional<std::int64_t> Supply::integer(const std::string& key) const {
     auto it = values.find(key);
-    if (it == values.end() || it->second.empty()) return std::nullopt;
-    const std::string& s = it->second;
-    std::int64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
+    if (it == values.end()) return std::nullopt;
+    return TextFile::wholeNumber<std::int64_t>(it->second);
 }
 
 bool Supply::isSystemBattery() const {
@@ -61,7 +49,7 @@ std::vector<Supply> all(const std::filesystem::path& sysRoot) {
         Supply supply;
         supply.name = it->path().filename().string();
         for (const char* key : attributes) {
-            if (auto value = Files::read(it->path() / key)) supply.values[key] = trimmed(*value);
+            if (auto value = TextFile::readTrimmed(it->path() / key)) supply.values[key] = std::move(*value);
         }
         out.push_back(std::move(supply));
     }

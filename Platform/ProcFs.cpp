@@ -1,10 +1,10 @@
 #include "Platform/ProcFs.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <dirent.h>
 #include <limits.h>
 #include <unistd.h>
@@ -13,34 +13,15 @@ namespace ProcFs {
 
 namespace {
 
-template <class T> std::optional<T> number(std::string_view text) {
-    T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
-        size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\n') ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
-
 fs::path processFile(const fs::path& root, std::int32_t pid, const char* name) {
     return root / std::to_string(pid) / name;
 }
 
 // "Name:   1234 kB" -> 1234 * 1024; the unit is optional.
 std::optional<std::uint64_t> kilobytes(std::string_view rest) {
-    auto parts = words(rest);
+    auto parts = TextFile::words(rest);
     if (parts.empty()) return std::nullopt;
-    auto value = number<std::uint64_t>(parts[0]);
+    auto value = TextFile::wholeNumber<std::uint64_t>(parts[0]);
     if (!value) return std::nullopt;
     if (parts.size() > 1 && parts[1] == "kB") {
         if (*value > UINT64_MAX / 1024) return std::nullopt;
@@ -51,10 +32,7 @@ std::optional<std::uint64_t> kilobytes(std::string_view rest) {
 
 // Calls `each(name, rest)` for every "Name: rest" line.
 template <class F> void forEachLine(std::string_view text, F each) {
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (std::string_view line : TextFile::lines(text)) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         each(line.substr(0, colon), line.substr(colon + 1));
@@ -75,7 +53,7 @@ template <class F> bool forEachNumber(const fs::path& folder, F each) {
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name.empty() || name[0] < '0' || name[0] > '9') continue;
-        if (auto n = number<std::int32_t>(name)) each(*n);
+        if (auto n = TextFile::wholeNumber<std::int32_t>(name)) each(*n);
     }
     ::closedir(dir);
     return true;
@@ -98,21 +76,21 @@ std::optional<Stat> parseStat(std::string_view text) {
     size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     Stat s;
-    auto head = words(text.substr(0, open));
+    auto head = TextFile::words(text.substr(0, open));
     if (head.size() != 1) return std::nullopt;
-    auto pid = number<std::int32_t>(head[0]);
+    auto pid = TextFile::wholeNumber<std::int32_t>(head[0]);
     if (!pid) return std::nullopt;
     s.pid = *pid;
     s.comm = std::string(text.substr(open + 1, close - open - 1));
-    auto f = words(text.substr(close + 1));
+    auto f = TextFile::words(text.substr(close + 1));
     // f[0] is field 3 (state), so field n is f[n - 3].
     if (f.size() < 20 || f[0].size() != 1) return std::nullopt;
     s.state = f[0][0];
-    auto ppid = number<std::int32_t>(f[1]);           // field 4
-    auto flags = number<std::uint64_t>(f[6]);         // field 9
-    auto utime = number<std::uint64_t>(f[11]);        // field 14
-    auto stime = number<std::uint64_t>(f[12]);        // field 15
-    auto start = number<std::uint64_t>(f[19]);        // field 22
+    auto ppid = TextFile::wholeNumber<std::int32_t>(f[1]);     // field 4
+    auto flags = TextFile::wholeNumber<std::uint64_t>(f[6]);   // field 9
+    auto utime = TextFile::wholeNumber<std::uint64_t>(f[11]);  // field 14
+    auto stime = TextFile::wholeNumber<std::uint64_t>(f[12]);  // field 15
+    auto start = TextFile::wholeNumber<std::uint64_t>(f[19]);  // field 22
     if (!ppid || !flags || !utime || !stime || !start) return std::nullopt;
     s.ppid = *ppid;
     s.flags = *flags;
@@ -133,8 +111,8 @@ std::optional<Status> parseStatus(std::string_view text) {
     bool any = false;
     forEachLine(text, [&](std::string_view name, std::string_view rest) {
         if (name == "Uid") {
-            auto parts = words(rest);  // real, effective, saved, file system
-            if (!parts.empty()) s.realUid = number<std::uint32_t>(parts[0]);
+            auto parts = TextFile::words(rest);  // real, effective, saved, file system
+            if (!parts.empty()) s.realUid = TextFile::wholeNumber<std::uint32_t>(parts[0]);
         } else if (name == "VmRSS") {
             s.vmRss = kilobytes(rest);
         } else if (name == "RssAnon") {
@@ -144,8 +122,8 @@ std::optional<Status> parseStatus(std::string_view text) {
         } else if (name == "VmSwap") {
             s.vmSwap = kilobytes(rest);
         } else if (name == "Threads") {
-            auto parts = words(rest);
-            if (!parts.empty()) s.threads = number<std::int64_t>(parts[0]);
+            auto parts = TextFile::words(rest);
+            if (!parts.empty()) s.threads = TextFile::wholeNumber<std::int64_t>(parts[0]);
         } else {
             return;
         }
@@ -195,10 +173,10 @@ std::optional<Io> io(const fs::path& root, std::int32_t pid) {
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> read, write;
     forEachLine(*text, [&](std::string_view name, std::string_view rest) {
-        auto parts = words(rest);
+        auto parts = TextFile::words(rest);
         if (parts.empty()) return;
-        if (name == "read_bytes") read = number<std::uint64_t>(parts[0]);
-        if (name == "write_bytes") write = number<std::uint64_t>(parts[0]);
+        if (name == "read_bytes") read = TextFile::wholeNumber<std::uint64_t>(parts[0]);
+        if (name == "write_bytes") write = TextFile::wholeNumber<std::uint64_t>(parts[0]);
     });
     if (!read || !write) return std::nullopt;
     return Io{*read, *write};
@@ -245,14 +223,10 @@ std::optional<std::uint64_t> bootTime(const fs::path& root) {
     auto text = Files::read(root / "stat");
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> out;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        auto parts = words(line);
+    for (std::string_view line : TextFile::lines(*text)) {
+        auto parts = TextFile::words(line);
         if (parts.size() >= 2 && parts[0] == "btime") {
-            out = number<std::uint64_t>(parts[1]);
+            out = TextFile::wholeNumber<std::uint64_t>(parts[1]);
             break;
         }
     }
@@ -278,7 +252,7 @@ std::vector<std::uint64_t> socketInodes(const fs::path& root, std::int32_t pid) 
         auto target = readLink(folder / std::to_string(fd));
         if (!target || target->size() <= prefix.size() + 1 || target->compare(0, prefix.size(), prefix) != 0 || target->back() != ']') continue;
         std::string_view digits(target->data() + prefix.size(), target->size() - prefix.size() - 1);
-        if (auto inode = number<std::uint64_t>(digits)) out.push_back(*inode);
+        if (auto inode = TextFile::wholeNumber<std::uint64_t>(digits)) out.push_back(*inode);
     }
     return out;
 }

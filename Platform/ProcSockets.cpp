@@ -1,8 +1,8 @@
 #include "Platform/ProcSockets.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
-#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -10,32 +10,13 @@ namespace ProcSockets {
 
 namespace {
 
-template <class T> std::optional<T> hexNumber(std::string_view text) {
-    T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
-
 // The kernel prints each 32-bit word of the address as the number it holds in memory,
 // so writing the number back to memory on this machine gives the bytes in network order.
 bool parseAddress(std::string_view hex, bool ipv6, std::array<std::uint8_t, 16>& out) {
     size_t words32 = ipv6 ? 4 : 1;
     if (hex.size() != words32 * 8) return false;
     for (size_t w = 0; w < words32; ++w) {
-        auto value = hexNumber<std::uint32_t>(hex.substr(w * 8, 8));
+        auto value = TextFile::wholeNumber<std::uint32_t>(hex.substr(w * 8, 8), 16);
         if (!value) return false;
         std::memcpy(out.data() + w * 4, &*value, 4);
     }
@@ -56,28 +37,19 @@ bool ListeningSocket::localOnly() const {
 std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
     // "  sl  local_address rem_address   st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
     std::vector<ListeningSocket> out;
-    bool header = true;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (header) {
-            header = false;
-            continue;
-        }
-        auto f = words(line);
+    for (std::string_view line : TextFile::lines(TextFile::afterFirstLine(text))) {
+        auto f = TextFile::words(line);
         if (f.size() < 10 || f[3] != "0A") continue;  // 0A: LISTEN
         size_t colon = f[1].rfind(':');
         if (colon == std::string_view::npos) continue;
         ListeningSocket s;
         s.ipv6 = ipv6;
-        auto port = hexNumber<std::uint16_t>(f[1].substr(colon + 1));
-        std::uint64_t inode = 0;
-        auto [p, ec] = std::from_chars(f[9].data(), f[9].data() + f[9].size(), inode);
-        if (!port || ec != std::errc() || p != f[9].data() + f[9].size()) continue;
+        auto port = TextFile::wholeNumber<std::uint16_t>(f[1].substr(colon + 1), 16);
+        auto inode = TextFile::wholeNumber<std::uint64_t>(f[9]);
+        if (!port || !inode) continue;
         if (!parseAddress(f[1].substr(0, colon), ipv6, s.address)) continue;
         s.port = *port;
-        s.inode = inode;
+        s.inode = *inode;
         out.push_back(s);
     }
     return out;

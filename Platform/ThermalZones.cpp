@@ -1,9 +1,8 @@
 #include "Platform/ThermalZones.hpp"
 
-#include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -16,36 +15,23 @@ namespace fs = std::filesystem;
 
 constexpr int maximumTrips = 64;
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+// What is taken off both ends of a value; a carriage return stays part of the value.
+constexpr std::string_view blanks = " \t\n";
 
-std::optional<std::string> readWord(const fs::path& file) {
-    auto text = Files::read(file);
-    if (!text) return std::nullopt;
-    return std::string(trimmed(*text));
-}
+std::optional<std::string> readWord(const fs::path& file) { return TextFile::readTrimmed(file, blanks); }
 
 // The kernel gives temperatures in thousandths of a degree Celsius.
 std::optional<double> readCelsius(const fs::path& file) {
-    auto text = readWord(file);
-    if (!text || text->empty()) return std::nullopt;
-    std::int64_t millis = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), millis);
-    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return static_cast<double>(millis) / 1000.0;
+    auto millis = TextFile::readWholeNumber(file, blanks);
+    if (!millis) return std::nullopt;
+    return static_cast<double>(*millis) / 1000.0;
 }
 
 // "thermal_zone12" -> 12.
 std::optional<int> zoneNumber(const std::string& name) {
     constexpr std::string_view prefix = "thermal_zone";
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    int n = 0;
-    auto [end, ec] = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), n);
-    if (ec != std::errc() || end != name.data() + name.size()) return std::nullopt;
-    return n;
+    return TextFile::wholeNumber<int>(std::string_view(name).substr(prefix.size()));
 }
 
 State worse(State a, State b) {

@@ -2,6 +2,7 @@
 
 #include "Platform/ProcFs.hpp"
 #include "Platform/ProcSockets.hpp"
+#include "Platform/TextFile.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
@@ -88,19 +89,12 @@ std::vector<Raw> scan(const std::filesystem::path& procRoot, std::uint32_t ownUi
 std::vector<Raw> scan() { return scan(ProcFs::defaultRoot, static_cast<std::uint32_t>(::getuid())); }
 
 std::string detail(const std::string& arguments) {
-    std::vector<std::string> pieces;
-    size_t i = 0;
-    while (i < arguments.size()) {
-        size_t end = arguments.find(' ', i);
-        if (end == std::string::npos) end = arguments.size();
-        if (end > i) pieces.push_back(arguments.substr(i, end - i));
-        i = end + 1;
-    }
+    std::vector<std::string_view> pieces = TextFile::words(arguments, " ");
     if (pieces.size() <= 1) return "";
     std::vector<std::string> words;
     bool module = false;
     for (size_t k = 1; k < pieces.size() && words.size() < 2; ++k) {
-        const std::string& piece = pieces[k];
+        std::string piece(pieces[k]);
         if (piece == "-m") {
             module = true;
             continue;

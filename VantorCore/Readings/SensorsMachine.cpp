@@ -2,23 +2,16 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 #include <sys/utsname.h>
 
 namespace Sensors {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
 
 // The first line of a file, trimmed and made valid text; empty when unreadable.
 std::string firstLine(const std::filesystem::path& file) {
@@ -27,7 +20,7 @@ std::string firstLine(const std::filesystem::path& file) {
     std::string_view t = *text;
     t = t.substr(0, t.find_first_of("\n"));
     t = t.substr(0, t.find('\0'));
-    return Utf8::repaired(trimmed(t));
+    return Utf8::repaired(TextFile::trimmed(t));
 }
 
 // A value of os-release: shell-quoted in double or single quotes, or bare.
@@ -57,14 +50,10 @@ std::string model(const std::filesystem::path& sysRoot) {
 std::string chip(const std::filesystem::path& procRoot) {
     auto text = Files::read(procRoot / "cpuinfo");
     if (!text) return {};
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    for (std::string_view line : TextFile::lines(*text)) {
         size_t colon = line.find(':');
-        if (colon == std::string_view::npos || trimmed(line.substr(0, colon)) != "model name") continue;
-        return Utf8::repaired(trimmed(line.substr(colon + 1)));
+        if (colon == std::string_view::npos || TextFile::trimmed(line.substr(0, colon)) != "model name") continue;
+        return Utf8::repaired(TextFile::trimmed(line.substr(colon + 1)));
     }
     return {};
 }
@@ -74,12 +63,8 @@ std::string osVersion(const std::filesystem::path& etcRoot, const std::filesyste
     if (!text) text = Files::read(etcRoot.parent_path() / "usr/lib/os-release");
     std::string pretty;
     if (text) {
-        std::string_view rest = *text;
-        while (!rest.empty()) {
-            size_t end = rest.find('\n');
-            std::string_view line = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-            if (line.rfind("PRETTY_NAME=", 0) == 0) pretty = Utf8::repaired(unquoted(trimmed(line.substr(12))));
+        for (std::string_view line : TextFile::lines(*text)) {
+            if (line.rfind("PRETTY_NAME=", 0) == 0) pretty = Utf8::repaired(unquoted(TextFile::trimmed(line.substr(12))));
         }
     }
     if (pretty.empty()) pretty = "Linux";
@@ -103,11 +88,9 @@ std::optional<int> gpuPercent(const std::filesystem::path& sysRoot) {
             !std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
-        std::string value = firstLine(it->path() / "device/gpu_busy_percent");
-        int percent = 0;
-        auto [p, err] = std::from_chars(value.data(), value.data() + value.size(), percent);
-        if (value.empty() || err != std::errc() || p != value.data() + value.size()) continue;
-        percent = std::max(percent, 0);
+        auto value = TextFile::wholeNumber<int>(firstLine(it->path() / "device/gpu_busy_percent"));
+        if (!value) continue;
+        int percent = std::max(*value, 0);
         if (!busiest || percent > *busiest) busiest = percent;
     }
     return busiest;

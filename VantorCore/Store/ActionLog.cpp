@@ -1,6 +1,7 @@
 #include "VantorCore/Store/ActionLog.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 #include "VantorCore/Store/AppendLine.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -26,18 +27,6 @@ std::vector<Action> decodeLines(const std::vector<std::string_view>& lines) {
         if (auto action = Json::fromJson<Action>(*it, Json::Form::store)) out.push_back(std::move(*action));
     }
     return out;
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
 }
 
 }  // namespace
@@ -81,7 +70,7 @@ std::vector<Action> tailActions(const fs::path& file, std::uint64_t bytes) {
     ::close(fd);
     data.resize(got);
     std::string text = Utf8::repaired(data);
-    return decodeLines(splitLines(text));
+    return decodeLines(TextFile::lines(text));
 }
 
 std::vector<Action> recentActions(int count) { return recentActions(actionsFile(), count); }
@@ -90,7 +79,7 @@ std::vector<Action> recentActions(const fs::path& file, int count) {
     if (count <= 0) return {};
     std::optional<std::string> text = Files::read(file);
     if (!text || !Utf8::isValid(*text)) return {};
-    std::vector<std::string_view> lines = splitLines(*text);
+    std::vector<std::string_view> lines = TextFile::lines(*text);
     size_t keep = std::min(lines.size(), static_cast<size_t>(count));
     lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
     return decodeLines(lines);
