@@ -33,6 +33,11 @@ struct Stat {
     std::uint64_t stimeTicks = 0;
     // Start of the process in clock ticks after boot.
     std::uint64_t startTicks = 0;
+    // Number of threads (field 20).
+    std::int64_t threads = 0;
+    // The owner of the stat file. On the proc file system that is the process's
+    // effective user, or root when the process is not dumpable.
+    std::optional<std::uint32_t> fileOwner;
 
     bool kernelThread() const { return (flags & kernelThreadFlag) != 0 || pid == 2 || ppid == 2; }
 };
@@ -40,6 +45,7 @@ struct Stat {
 // The fields of /proc/<pid>/status that the readings use; sizes in bytes.
 struct Status {
     std::optional<std::uint32_t> realUid;
+    std::optional<std::uint32_t> effectiveUid;
     std::optional<std::uint64_t> vmRss;
     std::optional<std::uint64_t> rssAnon;
     std::optional<std::uint64_t> rssShmem;
@@ -59,6 +65,10 @@ std::vector<std::int32_t> pids(const fs::path& root);
 // are counted from there. Absent when the text is cut short or a number does not read.
 std::optional<Stat> parseStat(std::string_view text);
 std::optional<Stat> stat(const fs::path& root, std::int32_t pid);
+
+// True when `root` is a mounted proc file system (not a fixture tree), where the owner
+// of a process's files tells its effective user.
+bool isProcFileSystem(const fs::path& root);
 
 std::optional<Status> parseStatus(std::string_view text);
 std::optional<Status> status(const fs::path& root, std::int32_t pid);

@@ -48,13 +48,19 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// How long the counters of a process that has not run are taken as they were.
+constexpr double countersLifetime = 30;
+
 struct CachedArguments {
     std::string path;
     std::string arguments;
     std::string argumentZero;
     std::optional<std::int32_t> responsiblePid;
-    // CPU ticks at the last detail read, to tell whether the process ran since.
+    // The counters of the last detail read that read them, with the process's CPU ticks
+    // and the time then: a process that has not run since keeps them for a while.
     std::optional<std::uint64_t> cpuTicks;
+    double countersAt = 0;  // monotonic seconds
+    std::optional<std::uint64_t> footprint, resident, diskRead, diskWrite;
 };
 
 struct InFlight {
@@ -78,30 +84,41 @@ struct WorkEntry {
     std::uint64_t startTime;
     std::string name;
     ProcFs::Stat stat;
-    ProcFs::Status status;
+    std::optional<ProcFs::Status> status;
 };
 
 // The basic facts with the two files they were read from.
 struct Basic {
     ProcessReading reading;
     ProcFs::Stat stat;
-    ProcFs::Status status;
+    std::optional<ProcFs::Status> status;  // when the user had to be read from it
 };
 
 // The basic facts, with the boot time read once by the caller.
 // Linux: pid, ppid (field 4), start ticks (field 22) and the kernel-thread flag come from
-// /proc/<pid>/stat, the user from the real uid of the "Uid:" line of status. The start
-// time in seconds is the boot time plus the start ticks in whole seconds.
-std::optional<Basic> basicFiles(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
+// /proc/<pid>/stat; the start time in seconds is the boot time plus the start ticks in
+// whole seconds. The user is the process's effective user: on the proc file system the
+// owner of the stat file, read from the same descriptor. Root there may also mean a
+// process that is not dumpable, so then (and in fixture trees) the "Uid:" line of
+// status tells, and status is kept for the detail read.
+std::optional<Basic> basicFiles(const fs::path& root, std::int32_t pid, std::uint64_t bootTime, bool procFileSystem) {
     auto stat = ProcFs::stat(root, pid);
     if (!stat) return std::nullopt;
-    auto status = ProcFs::status(root, pid);
-    if (!status || !status->realUid) return std::nullopt;
-    Basic basic{ProcessReading{}, *stat, *status};
+    Basic basic{ProcessReading{}, *stat, std::nullopt};
     ProcessReading& r = basic.reading;
+    if (stat->kernelThread()) {
+        r.uid = 0;
+    } else if (procFileSystem && stat->fileOwner && *stat->fileOwner != 0) {
+        r.uid = *stat->fileOwner;
+    } else {
+        basic.status = ProcFs::status(root, pid);
+        if (!basic.status) return std::nullopt;
+        auto uid = basic.status->effectiveUid ? basic.status->effectiveUid : basic.status->realUid;
+        if (!uid) return std::nullopt;
+        r.uid = *uid;
+    }
     r.pid = pid;
     r.ppid = stat->ppid;
-    r.uid = *status->realUid;
     r.commandName = Utf8::repaired(stat->comm);
     r.name = r.commandName;
     r.startTicks = stat->startTicks;
@@ -112,7 +129,7 @@ std::optional<Basic> basicFiles(const fs::path& root, std::int32_t pid, std::uin
 }
 
 std::optional<ProcessReading> basicWith(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
-    auto basic = basicFiles(root, pid, bootTime);
+    auto basic = basicFiles(root, pid, bootTime, ProcFs::isProcFileSystem(root));
     if (!basic) return std::nullopt;
     return std::move(basic->reading);
 }
@@ -132,8 +149,10 @@ struct State::Impl {
     mutable std::mutex cacheLock;
     std::unordered_map<std::string, CachedArguments> arguments;
 
-    // One detail read: path, arguments and responsible process come from
-    // the argument cache when the process was read before, the counters always fresh.
+    // One detail read: path, arguments and responsible process come from the argument
+    // cache when the process was read before. The memory, disk and thread counters are
+    // read again unless the process used no CPU since a read of them less than
+    // `countersLifetime` ago: a process that did not run changed none of its own.
     Details detailRead(const DetailReader& reader, const DetailRequest& base, std::optional<std::uint64_t> startTime) {
         std::optional<CachedArguments> cached;
         std::string key;
@@ -146,17 +165,36 @@ struct State::Impl {
         request.wantArguments = !cached;
         std::optional<std::uint64_t> cpuTicks;
         if (request.stat) cpuTicks = request.stat->utimeTicks + request.stat->stimeTicks;
-        if (cached && cpuTicks && cached->cpuTicks == cpuTicks) request.wantThreads = false;
+        const double now = Clock::monotonicSeconds();
+        const bool idle = cached && cpuTicks && cached->cpuTicks == cpuTicks && now - cached->countersAt < countersLifetime;
+        if (idle) request.readCounters = false;
         Details d = reader(request);
+        CachedArguments entry;
         if (cached) {
+            entry = *cached;
             d.path = cached->path;
             d.arguments = cached->arguments;
             d.argumentZero = cached->argumentZero;
             d.responsiblePid = cached->responsiblePid;
+        } else {
+            entry = CachedArguments{d.path, d.arguments, d.argumentZero, d.responsiblePid, {}, 0, {}, {}, {}, {}};
+        }
+        if (idle) {
+            d.footprint = cached->footprint;
+            d.resident = cached->resident;
+            d.diskRead = cached->diskRead;
+            d.diskWrite = cached->diskWrite;
+        } else {
+            entry.cpuTicks = cpuTicks;
+            entry.countersAt = now;
+            entry.footprint = d.footprint;
+            entry.resident = d.resident;
+            entry.diskRead = d.diskRead;
+            entry.diskWrite = d.diskWrite;
         }
         if (startTime) {
             std::lock_guard<std::mutex> held(cacheLock);
-            arguments[key] = CachedArguments{d.path, d.arguments, d.argumentZero, d.responsiblePid, cpuTicks};
+            arguments[key] = std::move(entry);
         }
         return d;
     }
@@ -234,6 +272,11 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
     }
     auto stat = request.stat ? request.stat : ProcFs::stat(procRoot, pid);
     if (stat) d.cpuNanos = ticksToNanos(stat->utimeTicks) + ticksToNanos(stat->stimeTicks);
+    if (!request.readCounters) {
+        // Not run since the last read: no thread of it is running now either.
+        if (stat) d.readyThreads = stat->threads <= 1 && stat->state == 'R' ? 1 : 0;
+        return d;
+    }
     auto status = request.status ? request.status : ProcFs::status(procRoot, pid);
     if (status && status->vmRss) {
         d.resident = status->vmRss;
@@ -243,12 +286,7 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         d.diskRead = io->readBytes;
         d.diskWrite = io->writeBytes;
     }
-    auto threads = status ? status->threads : std::nullopt;
-    if (stat && !request.wantThreads && threads && *threads > 1) {
-        d.readyThreads = 0;
-    } else if (stat) {
-        d.readyThreads = ProcFs::runningThreads(procRoot, pid, *stat, threads);
-    }
+    if (stat) d.readyThreads = ProcFs::runningThreads(procRoot, pid, *stat, stat->threads > 0 ? std::optional<std::int64_t>(stat->threads) : (status ? status->threads : std::nullopt));
     return d;
 }
 
@@ -330,10 +368,11 @@ ProcessMap read(double deadline, const Source& source) {
 
     // Basic facts of every process, and the keys of those alive.
     ProcessMap result;
-    std::unordered_map<std::int32_t, std::pair<ProcFs::Stat, ProcFs::Status>> files;
+    std::unordered_map<std::int32_t, std::pair<ProcFs::Stat, std::optional<ProcFs::Status>>> files;
     const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
+    const bool procFileSystem = ProcFs::isProcFileSystem(root);
     for (std::int32_t pid : allPids(root)) {
-        if (auto b = basicFiles(root, pid, bootTime)) {
+        if (auto b = basicFiles(root, pid, bootTime, procFileSystem)) {
             result.emplace(pid, std::move(b->reading));
             files.emplace(pid, std::make_pair(std::move(b->stat), std::move(b->status)));
         }

@@ -57,9 +57,9 @@ struct DetailRequest {
     // False when path and arguments come from the argument cache: then only the
     // counters are read and the path fields of the answer are ignored.
     bool wantArguments = true;
-    // False when the process used no CPU since its last read: none of its threads ran,
-    // so its threads are not listed again to count the running ones.
-    bool wantThreads = true;
+    // False when the process used no CPU since its counters were read a short while ago:
+    // then memory, disk and thread counters are not read again (the answer's are ignored).
+    bool readCounters = true;
     // stat and status as the full read found them moments before; the counters are
     // taken from them instead of reading both files a second time.
     std::optional<ProcFs::Stat> stat;
