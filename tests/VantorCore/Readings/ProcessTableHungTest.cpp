@@ -276,3 +276,61 @@ TEST(ProcessDetailsQueue, GrowsPastStalledThreadsUpToItsCapAndShrinksWhenIdle) {
     queue.submit([again] { again->store(true); });
     EXPECT_TRUE(waitFor([&] { return again->load(); }));
 }
+
+namespace {
+
+// Reads the fixture with a reader that answers with the given memory for every process
+// and records which requests asked for counters.
+struct CountingReader {
+    std::shared_ptr<std::atomic<std::uint64_t>> memory = std::make_shared<std::atomic<std::uint64_t>>(1000);
+    std::shared_ptr<std::atomic<int>> counterReads = std::make_shared<std::atomic<int>>(0);
+    ProcessTable::DetailReader reader(fs::path root) const {
+        auto m = memory;
+        auto n = counterReads;
+        return [m, n, root](const ProcessTable::DetailRequest& request) {
+            ProcessTable::Details d = ProcessTable::readDetails(root, request, 1000);
+            if (request.readCounters) {
+                ++*n;
+                d.footprint = m->load();
+            }
+            return d;
+        };
+    }
+};
+
+TEST(ProcessTableCounters, ProcessesThatDidNotRunKeepTheirCountersUntilTheyRunAgain) {
+    TestFolder dir;
+    fs::path root = dir / "proc";
+    fs::copy(table, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ProcessTable::State state;
+    ProcessTable::Source source;
+    source.procRoot = root;
+    source.hungFile = dir / "hung-v2.json";
+    source.ownUid = 1000;
+    source.state = &state;
+    CountingReader counting;
+    source.detailReader = counting.reader(root);
+
+    auto first = ProcessTable::read(1.0, source);
+    int firstReads = counting.counterReads->load();
+    EXPECT_GT(firstReads, 0);
+    EXPECT_EQ(first.at(100).footprintBytes, 1000u);
+
+    // Nothing ran: the counters of the last read stand, none are read again.
+    counting.memory->store(2000);
+    auto second = ProcessTable::read(1.0, source);
+    EXPECT_EQ(counting.counterReads->load(), firstReads);
+    EXPECT_EQ(second.at(100).footprintBytes, 1000u);
+    EXPECT_EQ(second.at(100).readyThreads, 0);  // three threads, none ran
+
+    // Process 100 ran (its CPU ticks moved): its counters are read again.
+    auto text = *Files::read(root / "100" / "stat");
+    text.replace(text.find(" 150 50 "), 8, " 151 50 ");
+    ASSERT_TRUE(Files::writeAtomically(root / "100" / "stat", text));
+    auto third = ProcessTable::read(1.0, source);
+    EXPECT_EQ(counting.counterReads->load(), firstReads + 1);
+    EXPECT_EQ(third.at(100).footprintBytes, 2000u);
+    EXPECT_EQ(third.at(100).readyThreads, 2);
+}
+
+}  // namespace
