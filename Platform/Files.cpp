@@ -28,13 +28,15 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> read(const fs::path& file) {
+std::optional<std::string> read(const fs::path& file, uid_t* owner) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.reserve(static_cast<size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0) {
+        if (owner) *owner = st.st_uid;
+        // Files of /proc and /sys report no size; they are read until the end all the same.
+        if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     }
     char buffer[65536];
     for (;;) {

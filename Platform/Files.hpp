@@ -18,8 +18,9 @@ struct FileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of a regular file; absent when it is missing or cannot be read.
-std::optional<std::string> read(const fs::path& file);
+// The whole content of a file; absent when it is missing or cannot be read. With
+// `owner`, the file's owner is taken from the same open descriptor.
+std::optional<std::string> read(const fs::path& file, uid_t* owner = nullptr);
 
 // Creates a folder and the folders above it that are missing. Folders made here get
 // `mode` (less the umask); folders that exist are left as they are. True when the

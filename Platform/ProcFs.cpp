@@ -6,42 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
-#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 namespace ProcFs {
 
 namespace {
-
-// Reads a small proc file whole: one open, reads into a stack buffer until the end, one
-// close (proc files report no size, so there is nothing to ask first). With `owner`, the
-// file's owner is taken from the open descriptor as well.
-std::optional<std::string> readSmall(const fs::path& file, std::optional<std::uint32_t>* owner = nullptr) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    if (owner) {
-        struct ::stat st {};
-        if (::fstat(fd, &st) == 0) *owner = st.st_uid;
-    }
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
 
 fs::path processFile(const fs::path& root, std::int32_t pid, const char* name) {
     return root / std::to_string(pid) / name;
@@ -133,8 +105,8 @@ std::optional<Stat> parseStat(std::string_view text) {
 }
 
 std::optional<Stat> stat(const fs::path& root, std::int32_t pid) {
-    std::optional<std::uint32_t> owner;
-    auto text = readSmall(processFile(root, pid, "stat"), &owner);
+    uid_t owner = 0;
+    auto text = Files::read(processFile(root, pid, "stat"), &owner);
     if (!text) return std::nullopt;
     auto parsed = parseStat(*text);
     if (parsed) parsed->fileOwner = owner;
@@ -175,7 +147,7 @@ std::optional<Status> parseStatus(std::string_view text) {
 }
 
 std::optional<Status> status(const fs::path& root, std::int32_t pid) {
-    auto text = readSmall(processFile(root, pid, "status"));
+    auto text = Files::read(processFile(root, pid, "status"));
     if (!text) return std::nullopt;
     return parseStatus(*text);
 }
@@ -204,13 +176,13 @@ std::vector<std::string> splitCommandLine(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::string>> commandLine(const fs::path& root, std::int32_t pid) {
-    auto bytes = readSmall(processFile(root, pid, "cmdline"));
+    auto bytes = Files::read(processFile(root, pid, "cmdline"));
     if (!bytes) return std::nullopt;
     return splitCommandLine(*bytes);
 }
 
 std::optional<Io> io(const fs::path& root, std::int32_t pid) {
-    auto text = readSmall(processFile(root, pid, "io"));
+    auto text = Files::read(processFile(root, pid, "io"));
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> read, write;
     forEachLine(*text, [&](std::string_view name, std::string_view rest) {
@@ -229,7 +201,7 @@ std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const 
     bool any = false;
     fs::path tasks = root / std::to_string(pid) / "task";
     bool listed = forEachNumber(tasks, [&](std::int32_t tid) {
-        auto text = readSmall(tasks / std::to_string(tid) / "stat");
+        auto text = Files::read(tasks / std::to_string(tid) / "stat");
         if (!text) return;  // the thread ended meanwhile
         auto s = parseStat(*text);
         if (!s) return;
@@ -255,7 +227,7 @@ std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup) {
 }
 
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid) {
-    auto text = readSmall(processFile(root, pid, "smaps_rollup"));
+    auto text = Files::read(processFile(root, pid, "smaps_rollup"));
     if (!text) return std::nullopt;
     return parsePrivateBytes(*text);
 }
