@@ -171,10 +171,22 @@ TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
     source.hungFile = dir / "hung-v2.json";
     source.state = &state;
 
+    // The kernel's own CPU clock of the child is the independent measure: on a busy
+    // machine the child gets less than a core, and the table must say what it got.
+    clockid_t childClock{};
+    ASSERT_EQ(::clock_getcpuclockid(child, &childClock), 0);
+    auto cpuSeconds = [&] {
+        timespec ts{};
+        ::clock_gettime(childClock, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    };
+
     ProcessMap first = ProcessTable::read(2.0, source);
+    double cpu0 = cpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ProcessMap second = ProcessTable::read(2.0, source);
+    double cpu1 = cpuSeconds();
     auto t1 = std::chrono::steady_clock::now();
     ::kill(child, SIGKILL);
     waitChild(child);
@@ -183,7 +195,9 @@ TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
     ASSERT_TRUE(first.at(child).cpuNanos && second.at(child).cpuNanos);
     double seconds = std::chrono::duration<double>(t1 - t0).count();
     double percent = static_cast<double>(*second.at(child).cpuNanos - *first.at(child).cpuNanos) / 1e9 / seconds * 100;
-    EXPECT_GT(percent, 50);
+    double expected = (cpu1 - cpu0) / seconds * 100;
+    EXPECT_GT(expected, 10) << "the child hardly ran";
+    EXPECT_NEAR(percent, expected, 20);
     EXPECT_LT(percent, 150);
     // The full read names the child after its executable and knows its parent.
     EXPECT_EQ(second.at(child).ppid, ::getpid());
