@@ -18,8 +18,9 @@ using nlohmann::json;
 
 const json& node(const void* p) { return *static_cast<const json*>(p); }
 
-// Dates further than this from 1970 are not dates any writer of ours produced.
-constexpr double maxDateSeconds = 1.0e11;
+// Dates further than this from 1970 are not dates any writer of ours produced, and
+// would not fit the nanosecond clock (which ends in 2262).
+constexpr double maxDateSeconds = 9.0e9;
 
 }  // namespace
 
@@ -96,8 +97,9 @@ Date Value::asDate() const {
     case Form::queue:
     case Form::reference: {
         double seconds = asReal();
-        if (!std::isfinite(seconds) || std::fabs(seconds) > maxDateSeconds) throw JsonError("date out of range");
-        return form_ == Form::queue ? Clock::fromSecondsSince1970(seconds) : Clock::fromSecondsSinceReference(seconds);
+        double since1970 = form_ == Form::queue ? seconds : seconds + Clock::referenceEpoch;
+        if (!std::isfinite(since1970) || std::fabs(since1970) > maxDateSeconds) throw JsonError("date out of range");
+        return Clock::fromSecondsSince1970(since1970);
     }
     }
     throw JsonError("unknown form");

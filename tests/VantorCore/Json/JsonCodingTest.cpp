@@ -142,6 +142,11 @@ TEST(JsonOtherForms, DatesAndSolidusFollowTheForm) {
     auto referenced = Json::fromJson<Stamp>(R"({"date":0.5,"path":""})", Json::Form::reference);
     ASSERT_TRUE(referenced);
     EXPECT_EQ(referenced->date, s.date);
+    // Instants the clock cannot hold do not decode.
+    for (const char* far : {R"({"date":1e11,"path":""})", R"({"date":-1e300,"path":""})", R"({"date":9.2e9,"path":""})"}) {
+        EXPECT_FALSE(Json::fromJson<Stamp>(far, Json::Form::queue)) << far;
+        EXPECT_FALSE(Json::fromJson<Stamp>(far, Json::Form::reference)) << far;
+    }
     // An instant written as text does not decode in the number forms.
     EXPECT_FALSE(Json::fromJson<Stamp>(R"({"date":"2001-01-01T00:00:00Z","path":""})", Json::Form::queue));
 }
