@@ -1,5 +1,7 @@
 #include "VantorCore/Readings/Health.hpp"
 
+#include "VantorCore/Advisor/Advisor.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,13 +12,6 @@ namespace {
 long long truncated(double value) {
     constexpr double limit = 9.0e18;
     return static_cast<long long>(std::clamp(std::trunc(value), -limit, limit));
-}
-
-// A fraction as a whole percentage, halves away from zero: 0.61 gives "61%".
-std::string percentText(double fraction) {
-    double percent = fraction * 100;
-    long long whole = std::isfinite(percent) ? truncated(std::round(percent)) : 0;
-    return std::to_string(whole) + "%";
 }
 
 struct Rules {
@@ -38,7 +33,7 @@ Health Health::assess(const SystemMetrics& metrics, int hung, const std::optiona
         // Usage is a fraction; anything above 1 counts as full use.
         long long points = truncated(std::round((std::min(usage, 1.0) - 0.6) / 0.4 * 20));
         if (points >= 1) {
-            std::string p = percentText(usage);
+            std::string p = Advisor::percentText(usage);
             r.add(static_cast<int>(points), "CPU " + p, "процессор " + p, "מעבד " + p);
         }
     }
@@ -59,7 +54,7 @@ Health Health::assess(const SystemMetrics& metrics, int hung, const std::optiona
     } else if (memory.pressure == "warning") {
         r.add(15, "memory short", "не хватает памяти", "חסר זיכרון");
     } else if (usedFraction > 0.85) {
-        std::string p = percentText(usedFraction);
+        std::string p = Advisor::percentText(usedFraction);
         r.add(5, "memory " + p + " used", "память занята на " + p, "הזיכרון תפוס ב-" + p);
     }
 
