@@ -1,0 +1,69 @@
+#pragma once
+// The one owner of the slow readings: gathers drive health, device batteries and
+// latency, each at its own pace, into one shared MonitorExtras that every sampling
+// tick copies into its snapshot.
+
+#include "Platform/Clock.hpp"
+#include "VantorCore/Readings/MonitorExtras.hpp"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class ExtrasWatcher {
+public:
+    // The readings a gathering calls; tests put their own in place.
+    struct Readers {
+        std::function<std::vector<DriveHealth>()> drives;
+        std::function<std::vector<DeviceBattery>()> devices;
+        std::function<std::optional<double>(double timeout)> probe;
+        std::function<std::optional<PublicAddress>()> publicAddress;
+    };
+    // The machine's own: DriveHealth::read, DeviceBattery::read, Latency::probe and
+    // PublicAddress::fetch.
+    static Readers systemReaders();
+
+    // What the tick tells a gathering.
+    struct Conditions {
+        bool watching = false;        // a window shows the overview
+        bool offlineRule = false;     // the "offline" alert rule is on
+        bool fullTunnelVPN = false;   // a VPN carries all traffic: latency would measure the tunnel
+    };
+
+    static constexpr double drivesEvery = 600;
+    static constexpr double devicesWatching = 30;
+    static constexpr double devicesIdle = 300;
+    static constexpr double probeWatching = 2.5;
+    static constexpr double probeOffline = 30;
+    static constexpr double probeTimeout = 2;
+    static constexpr double latencyStale = 120;
+
+    explicit ExtrasWatcher(Readers readers = systemReaders());
+    ExtrasWatcher(const ExtrasWatcher&) = delete;
+    ExtrasWatcher& operator=(const ExtrasWatcher&) = delete;
+
+    // One gathering on the calling thread (the extras queue): each reading that is due
+    // at `uptime` (seconds on the monotonic clock) runs outside the lock and is stored
+    // under it; `now` dates the latency results. Returns false without doing anything
+    // when another gathering is still under way.
+    bool gather(const Conditions& conditions, double uptime, Date now);
+
+    // A copy of the current extras, taken under the lock.
+    MonitorExtras extras() const;
+
+    // Asks for the public address; an answer replaces the stored one, no answer keeps it.
+    void lookUpPublicAddress();
+    void storePublicAddress(const std::optional<PublicAddress>& address);
+
+private:
+    static bool due(const std::optional<double>& last, double every, double uptime);
+
+    Readers readers_;
+    mutable std::mutex lock_;
+    MonitorExtras extras_;
+    std::atomic<bool> gathering_{false};
+    // Times of the last readings; touched only by the gathering that holds gathering_.
+    std::optional<double> lastDrives_, lastDevices_, lastProbe_;
+};

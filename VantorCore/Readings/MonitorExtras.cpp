@@ -1,0 +1,1 @@
+#include "VantorCore/Readings/MonitorExtras.hpp"

@@ -1,0 +1,132 @@
+#include "ChildProcess.hpp"
+#include "Platform/Files.hpp"
+#include "TestFolder.hpp"
+#include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <cmath>
+#include <set>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Date at(double seconds) { return Clock::fromSecondsSince1970(seconds); }
+
+VantorSnapshot snapshotAt(double seconds) {
+    VantorSnapshot s;
+    s.metrics.timestamp = at(seconds);
+    ProcessSample p;
+    p.pid = 42;
+    p.name = "cc1plus";
+    p.arguments = "cc1plus -O2 /home/u/x.cpp";
+    p.category = ProcessCategory::aiTask;
+    s.processes = {p};
+    s.aiTasks = {p};
+    s.sensors = SensorReport{};
+    s.health = Health{};
+    s.zombies = ZombieReport{};
+    s.longCPU = std::vector<LongCPUProcess>{};
+    return s;
+}
+
+std::set<std::string> keysOf(const std::string& json) {
+    std::set<std::string> keys;
+    for (const auto& [k, v] : nlohmann::json::parse(json).items()) keys.insert(k);
+    return keys;
+}
+
+TEST(Snapshot, AFirstSampleHasEveryKeyButExtrasAndRoundTrips) {
+    auto text = Json::toJson(snapshotAt(1800000000), Json::Form::store);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(keysOf(*text), (std::set<std::string>{"aiTasks", "apps", "assessment", "health", "longCPU", "metrics",
+                                                    "processes", "sensors", "zombies"}));
+    auto back = Json::fromJson<VantorSnapshot>(*text, Json::Form::store);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->metrics.timestamp, at(1800000000));
+    ASSERT_EQ(back->processes.size(), 1u);
+    EXPECT_EQ(back->processes[0].arguments, "cc1plus -O2 /home/u/x.cpp");
+    EXPECT_EQ(back->aiTasks[0].category, ProcessCategory::aiTask);
+    EXPECT_TRUE(back->longCPU && back->longCPU->empty());
+    EXPECT_FALSE(back->extras);
+    // Encoding the decoded snapshot gives the same document.
+    EXPECT_EQ(Json::toJson(*back, Json::Form::store), text);
+}
+
+TEST(Snapshot, OptionalPartsMayBeMissingButRequiredOnesMayNot) {
+    auto full = nlohmann::json::parse(*Json::toJson(snapshotAt(1800000000), Json::Form::store));
+    auto lean = full;
+    for (const char* key : {"sensors", "health", "zombies", "longCPU", "extras"}) lean.erase(key);
+    auto decoded = Json::fromJson<VantorSnapshot>(lean.dump(), Json::Form::store);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->sensors || decoded->health || decoded->zombies || decoded->longCPU || decoded->extras);
+    for (const char* key : {"metrics", "assessment", "processes", "apps", "aiTasks"}) {
+        auto missing = full;
+        missing.erase(key);
+        EXPECT_FALSE(Json::fromJson<VantorSnapshot>(missing.dump(), Json::Form::store)) << key;
+    }
+}
+
+TEST(StatusDocuments, StatusIsPrivateAndReadBackByAge) {
+    TestFolder dir;
+    fs::path file = dir / "status.json";
+    VantorStore::saveStatus(snapshotAt(1800000000), file);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_TRUE(VantorStore::cachedStatus(5, file, at(1800000005)));   // exactly maxAge old
+    EXPECT_FALSE(VantorStore::cachedStatus(5, file, at(1800000006)));  // a second older
+    EXPECT_TRUE(VantorStore::cachedStatus(5, file, at(1799999000)));   // dated in the future
+    EXPECT_FALSE(VantorStore::cachedStatus(5, dir / "missing.json", at(1800000000)));
+
+    VantorSnapshot bad = snapshotAt(1800000100);
+    bad.processes[0].cpuPercent = std::nan("");
+    VantorStore::saveStatus(bad, file);
+    EXPECT_EQ(VantorStore::cachedStatus(1e9, file, at(1800000000))->metrics.timestamp, at(1800000000));
+}
+
+TEST(StatusDocuments, LineageIsNeverCreatedEmptyButAnEmptyTableClearsAnOldOne) {
+    TestFolder dir;
+    fs::path file = dir / "lineage.json";
+    VantorStore::saveLineage({}, file);
+    EXPECT_FALSE(Files::exists(file));
+    VantorStore::saveLineage({{"42:1800000000", 7}}, file);
+    EXPECT_EQ(VantorStore::loadLineage(file), (VantorStore::Lineage{{"42:1800000000", 7}}));
+    VantorStore::saveLineage({}, file);
+    EXPECT_EQ(Files::read(file), "{}");
+    ASSERT_TRUE(Files::writeAtomically(file, "[1,2]"));
+    EXPECT_TRUE(VantorStore::loadLineage(file).empty());
+}
+
+TEST(StatusDocuments, TheApplicationRunsWhileStatusIsFreshOrItsProcessIsThere) {
+    TestFolder dir;
+    fs::path file = dir / "status.json";
+    fs::path noProcesses = dir / "proc";
+    fs::create_directories(noProcesses);
+    VantorStore::saveStatus(snapshotAt(1800000000), file);
+    EXPECT_TRUE(VantorStore::appIsRunning(file, at(1800000010), noProcesses));
+    EXPECT_FALSE(VantorStore::appIsRunning(file, at(1800000025), noProcesses));
+
+    // A live process of ours named like the application.
+    pid_t child = startChild([] {
+        ::prctl(PR_SET_NAME, "Tavrin Kelvane");
+        ::pause();
+        return 0;
+    });
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        seen = VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot);
+        if (!seen) ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    waitChild(child);
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
