@@ -1,5 +1,7 @@
 #include "VantorCore/Readings/DeviceBattery.hpp"
 
+#include "Platform/ProgramPath.hpp"
+
 #include "Platform/Bounded.hpp"
 #include "Platform/PowerSupply.hpp"
 #include "Platform/TextFile.hpp"
@@ -24,19 +26,6 @@ std::string lowerAscii(std::string_view text) {
 
 bool hasName(const std::vector<DeviceBattery>& list, const std::string& name) {
     return std::any_of(list.begin(), list.end(), [&](const DeviceBattery& d) { return d.name == name; });
-}
-
-// The first executable file called `program` in the folders of PATH; empty when none.
-std::string onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return {};
-    for (std::string_view folder : TextFile::words(path, ":")) {
-        if (folder.empty() || folder.front() != '/') continue;  // only absolute folders
-        std::string candidate = std::string(folder) + "/" + program;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
 }
 
 std::optional<int> levelMember(const nlohmann::ordered_json& device, const char* key) {
@@ -172,4 +161,4 @@ std::vector<DeviceBattery> DeviceBattery::read(const std::filesystem::path& sysR
 
 // The Bluetooth profiler is looked up on PATH: Linux has none of its own, so a missing
 // program simply leaves the profiler's list empty.
-std::vector<DeviceBattery> DeviceBattery::read() { return read("/sys", onPath("system_profiler")); }
+std::vector<DeviceBattery> DeviceBattery::read() { return read("/sys", ProgramPath::find("system_profiler")); }
