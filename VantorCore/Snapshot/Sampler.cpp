@@ -1,0 +1,366 @@
+#include "VantorCore/Snapshot/Sampler.hpp"
+
+#include "VantorCore/Advisor/Advisor.hpp"
+#include "VantorCore/Advisor/JobSlots.hpp"
+#include "VantorCore/Config/Classifier.hpp"
+#include "VantorCore/Queue/GuestJobs.hpp"
+#include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "VantorCore/Readings/Health.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
+#include "VantorCore/Readings/Sensors.hpp"
+#include "VantorCore/Readings/ZombieReport.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr double privateLifetime = 30;
+constexpr size_t shownProcessesByCpu = 15, shownProcessesByMemory = 15, shownProcessesByDisk = 10;
+constexpr size_t alwaysReadCount = 10, aiTasksShown = 40;
+
+// Rounded to one decimal, halves away from zero.
+double oneDecimal(double value) { return std::isfinite(value) ? std::round(value * 10) / 10 : 0; }
+
+// The pid before the first ':' of a process key; nothing when it is not a decimal Int32.
+std::optional<std::int32_t> pidOfKey(const std::string& key) {
+    size_t start = key.find_first_not_of(':');
+    if (start == std::string::npos) return std::nullopt;
+    std::string_view piece(key);
+    piece = piece.substr(start, key.find(':', start) - start);
+    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+    std::int32_t pid = 0;
+    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), pid);
+    if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+    return pid;
+}
+
+struct Built {
+    ProcessSample sample;
+    std::string key;
+};
+
+}  // namespace
+
+Sampler::Sampler(VantorConfig config_, double privateBudget_) : config(std::move(config_)), privateBudget(privateBudget_) {}
+
+std::optional<AppRoots::App> Sampler::owningApp(const ProcessReading& reading, const ProcessMap& readings,
+                                               const AppRoots::Catalogue& catalogue) {
+    // The process's own application, else the nearest ancestor's (a helper started by an
+    // application belongs to it), as far as the table reaches.
+    const ProcessReading* current = &reading;
+    for (int hops = 0; current && hops < 64; ++hops) {
+        if (!current->path.empty()) {
+            if (auto app = catalogue.appFor(current->path, current->pid)) return app;
+        }
+        if (current->ppid <= 1 || current->ppid == current->pid) break;
+        auto parent = readings.find(current->ppid);
+        current = parent == readings.end() ? nullptr : &parent->second;
+    }
+    return std::nullopt;
+}
+
+std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(const std::vector<ProcessSample>& list,
+                                                                             const ProcessMap& readings,
+                                                                             const std::set<std::int32_t>& always,
+                                                                             const std::set<std::int32_t>& hung,
+                                                                             double now) {
+    struct Candidate {
+        const ProcessSample* sample;
+        std::string key;
+    };
+    std::vector<Candidate> candidates;
+    for (const ProcessSample& s : list) {
+        if (!s.realBytes || hung.count(s.pid)) continue;
+        bool wanted = always.count(s.pid) ||
+                      (privateBudget > 0 && (s.category == ProcessCategory::aiAgent || s.category == ProcessCategory::userApp));
+        if (!wanted) continue;
+        auto reading = readings.find(s.pid);
+        candidates.push_back({&s, processKey(s.pid, reading == readings.end() ? 0 : reading->second.startTime)});
+    }
+    std::map<std::string, PrivateReading> cache;
+    for (const Candidate& c : candidates) {
+        if (auto it = privateCache_.find(c.key); it != privateCache_.end()) cache[c.key] = it->second;
+    }
+    std::vector<const Candidate*> refresh;
+    for (const Candidate& c : candidates) {
+        if (always.count(c.sample->pid)) {
+            cache[c.key] = PrivateReading{ProcessTable::privateBytes(c.sample->pid), now};
+        } else if (auto it = cache.find(c.key); it == cache.end() || now - it->second.at > privateLifetime) {
+            refresh.push_back(&c);
+        }
+    }
+    // Never-read processes first, then the larger resident sets.
+    std::stable_sort(refresh.begin(), refresh.end(), [&](const Candidate* a, const Candidate* b) {
+        bool aCached = cache.count(a->key) > 0, bCached = cache.count(b->key) > 0;
+        if (aCached != bCached) return !aCached;
+        return a->sample->realBytes.value_or(0) > b->sample->realBytes.value_or(0);
+    });
+    auto started = std::chrono::steady_clock::now();
+    for (const Candidate* c : refresh) {
+        double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (!(spent < privateBudget)) break;
+        cache[c->key] = PrivateReading{ProcessTable::privateBytes(c->sample->pid), now};
+    }
+    privateCache_ = cache;
+    std::map<std::int32_t, std::optional<std::uint64_t>> result;
+    for (const Candidate& c : candidates) {
+        if (auto it = cache.find(c.key); it != cache.end()) result[c.sample->pid] = it->second.bytes;
+    }
+    return result;
+}
+
+std::vector<AppGroup> Sampler::appGroups(const std::vector<ProcessSample>& list, const ProcessMap& readings,
+                                         const std::set<std::int32_t>& privatePids, const AppRoots::Catalogue& catalogue) {
+    std::map<std::string, AppGroup> groups;
+    std::map<std::string, bool> privateComplete;
+    std::map<std::string, AppRoots::App> apps;
+    for (const ProcessSample& p : list) {
+        if (p.category != ProcessCategory::aiAgent && p.category != ProcessCategory::userApp) continue;
+        auto reading = readings.find(p.pid);
+        if (reading == readings.end()) continue;
+        auto app = owningApp(reading->second, readings, catalogue);
+        if (!app) continue;
+        auto [it, fresh] = groups.try_emplace(app->root);
+        AppGroup& g = it->second;
+        if (fresh) {
+            g = AppGroup(p.appName.value_or(app->root), app->root, std::nullopt, 0, 0, 0, 0, p.category, std::nullopt,
+                         std::nullopt, std::nullopt);
+            apps.emplace(app->root, *app);
+        }
+        g.processCount += 1;
+        g.cpuPercent += p.cpuPercent;
+        g.memoryBytes += p.memoryBytes;
+        if (p.realBytes) {
+            g.realBytes = g.realBytes.value_or(0) + *p.realBytes;
+            auto flag = privateComplete.find(app->root);
+            bool complete = flag == privateComplete.end() || flag->second;
+            privateComplete[app->root] = complete && privatePids.count(p.pid) > 0;
+            if (p.privateBytes) g.privateBytes = g.privateBytes.value_or(0) + *p.privateBytes;
+        }
+        if (p.diskReadPerSec || p.diskWritePerSec) {
+            g.diskPerSec = g.diskPerSec.value_or(0) + p.diskReadPerSec.value_or(0) + p.diskWritePerSec.value_or(0);
+        }
+        // Linux: the main process is the lowest pid running the application's main
+        // program (the desktop entry's program, or the one named after the install root).
+        if (AppRoots::isMainProgram(*app, p.path) && (g.mainPid == 0 || g.mainPid > p.pid)) g.mainPid = p.pid;
+        if (p.category == ProcessCategory::aiAgent) g.category = ProcessCategory::aiAgent;
+    }
+    std::vector<AppGroup> out;
+    for (auto& [root, g] : groups) {
+        g.cpuPercent = oneDecimal(g.cpuPercent);
+        g.bundleID = apps.at(root).id;  // Linux: the desktop file id stands in for the bundle identifier
+        if (g.name == "claude") g.name = "Claude Code";
+        auto flag = privateComplete.find(root);
+        if (flag == privateComplete.end() || !flag->second) g.privateBytes.reset();
+        out.push_back(std::move(g));
+    }
+    auto weight = [](const AppGroup& g) { return static_cast<double>(g.memoryBytes) + 50'000'000.0 * g.cpuPercent; };
+    std::stable_sort(out.begin(), out.end(), [&](const AppGroup& a, const AppGroup& b) { return weight(a) > weight(b); });
+    return out;
+}
+
+std::vector<AppGroup> Sampler::shownApps(const std::vector<AppGroup>& groups) {
+    std::set<std::string> selected;
+    for (size_t i = 0; i < groups.size() && i < 20; ++i) selected.insert(groups[i].bundlePath);
+    using Figure = std::optional<double> (*)(const AppGroup&);
+    const Figure figures[] = {
+        [](const AppGroup& g) -> std::optional<double> { return g.cpuPercent; },
+        [](const AppGroup& g) -> std::optional<double> { return static_cast<double>(g.memoryBytes); },
+        [](const AppGroup& g) -> std::optional<double> {
+            return g.realBytes ? std::optional<double>(static_cast<double>(*g.realBytes)) : std::nullopt;
+        },
+        [](const AppGroup& g) -> std::optional<double> {
+            return g.privateBytes ? std::optional<double>(static_cast<double>(*g.privateBytes)) : std::nullopt;
+        },
+        [](const AppGroup& g) -> std::optional<double> { return g.diskPerSec; },
+    };
+    for (Figure figure : figures) {
+        std::vector<const AppGroup*> ranked;
+        for (const AppGroup& g : groups) {
+            if (auto v = figure(g); v && *v > 0) ranked.push_back(&g);
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [&](const AppGroup* a, const AppGroup* b) { return *figure(*a) > *figure(*b); });
+        size_t added = 0;
+        for (const AppGroup* g : ranked) {
+            if (added == 8) break;
+            if (selected.insert(g->bundlePath).second) ++added;
+        }
+    }
+    std::vector<AppGroup> out;
+    for (const AppGroup& g : groups) {
+        if (out.size() == 60) break;
+        if (selected.count(g.bundlePath)) out.push_back(g);
+    }
+    return out;
+}
+
+VantorSnapshot Sampler::sample() {
+    const double start = Clock::monotonicSeconds();
+    SystemReading system = SystemReading::now();
+    ProcessMap table = ProcessTable::read(2.0);
+    SystemMetrics metrics = SystemMetrics::between(lastSystem_ ? *lastSystem_ : system, system);
+    const double interval = lastSystem_ ? start - lastTime_ : 0;
+
+    VantorStore::Lineage oldLineage = VantorStore::loadLineage();
+    VantorStore::Lineage newLineage;
+    Classifier classifier(config, table, static_cast<std::int32_t>(::getpid()), GuestJobs::pids());
+    std::shared_ptr<const AppRoots::Catalogue> catalogue = AppRoots::shared().current();
+
+    std::vector<ProcessSample> list;
+    std::vector<std::pair<std::string, ProcessSample>> longCPUInput;
+    list.reserve(table.size());
+    for (const auto& [pid, r] : table) {
+        std::string key = processKey(r);
+        std::optional<std::int32_t> remembered;
+        if (auto it = oldLineage.find(key); it != oldLineage.end()) remembered = it->second;
+        Classification c = classifier.classify(r, remembered);
+        if (c.category == ProcessCategory::aiTask && c.agentPid) newLineage[key] = *c.agentPid;
+
+        ProcessSample s;
+        s.pid = r.pid;
+        s.ppid = r.ppid;
+        s.name = r.name;
+        s.path = r.path;
+        s.arguments = r.arguments;
+        s.readyThreads = r.readyThreads;
+        s.memoryBytes = r.footprintBytes.value_or(0);
+        s.category = c.category;
+        s.realBytes = r.residentBytes;
+        s.agentPid = c.agentPid;
+        s.orphaned = c.orphaned;
+        auto previous = lastProcesses_.find(pid);
+        bool same = interval > 0 && previous != lastProcesses_.end() && previous->second.startTime == r.startTime;
+        if (same && r.cpuNanos && previous->second.cpuNanos && *r.cpuNanos >= *previous->second.cpuNanos) {
+            s.cpuPercent = oneDecimal(static_cast<double>(*r.cpuNanos - *previous->second.cpuNanos) / (interval * 1e9) * 100);
+        }
+        const ProcessReading* old = same ? &previous->second : nullptr;
+        if (old && r.diskReadBytes && r.diskWriteBytes && old->diskReadBytes && old->diskWriteBytes) {
+            auto rate = [&](std::uint64_t now, std::uint64_t before) {
+                return now < before ? 0.0 : static_cast<double>(now - before) / interval;
+            };
+            s.diskReadPerSec = rate(*r.diskReadBytes, *old->diskReadBytes);
+            s.diskWritePerSec = rate(*r.diskWriteBytes, *old->diskWriteBytes);
+        }
+        if (auto app = owningApp(r, table, *catalogue)) s.appName = app->name;
+        if (interval > 0) longCPUInput.emplace_back(key, s);
+        list.push_back(std::move(s));
+    }
+    if (newLineage != oldLineage) VantorStore::saveLineage(newLineage);
+
+    lastSystem_ = system;
+    lastProcesses_ = table;
+    lastTime_ = start;
+
+    std::vector<const ProcessSample*> byMemory;
+    for (const ProcessSample& s : list) byMemory.push_back(&s);
+    std::stable_sort(byMemory.begin(), byMemory.end(),
+                     [](const ProcessSample* a, const ProcessSample* b) { return a->memoryBytes > b->memoryBytes; });
+    std::set<std::int32_t> memoryTop, always;
+    for (size_t i = 0; i < byMemory.size() && i < shownProcessesByMemory; ++i) memoryTop.insert(byMemory[i]->pid);
+
+    std::map<std::string, std::string> hungTable = ProcessTable::hung();
+    std::set<std::int32_t> hungPids;
+    for (const auto& [key, name] : hungTable) {
+        if (auto pid = pidOfKey(key)) hungPids.insert(*pid);
+    }
+    for (size_t i = 0; i < byMemory.size() && i < alwaysReadCount; ++i) {
+        if (!hungPids.count(byMemory[i]->pid)) always.insert(byMemory[i]->pid);
+    }
+
+    auto privateBytes = privateMemory(list, table, always, hungPids, start);
+    std::set<std::int32_t> privatePids;
+    for (ProcessSample& s : list) {
+        if (auto it = privateBytes.find(s.pid); it != privateBytes.end()) {
+            s.privateBytes = it->second;
+            privatePids.insert(s.pid);
+        }
+    }
+
+    std::vector<ProcessSample> ordered = list;
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const ProcessSample& a, const ProcessSample& b) {
+        return Advisor::impact(a.cpuPercent, a.memoryBytes, metrics) > Advisor::impact(b.cpuPercent, b.memoryBytes, metrics);
+    });
+    lastSamples_ = ordered;
+    std::vector<AppGroup> groups = appGroups(list, table, privatePids, *catalogue);
+    lastApps_ = groups;
+    lastReadings_ = table;
+
+    std::set<std::int32_t> shown = memoryTop;
+    {
+        std::vector<const ProcessSample*> byCpu, byDisk;
+        for (const ProcessSample& s : list) {
+            byCpu.push_back(&s);
+            if (s.diskIO() > 0) byDisk.push_back(&s);
+        }
+        std::stable_sort(byCpu.begin(), byCpu.end(),
+                         [](const ProcessSample* a, const ProcessSample* b) { return a->cpuPercent > b->cpuPercent; });
+        std::stable_sort(byDisk.begin(), byDisk.end(),
+                         [](const ProcessSample* a, const ProcessSample* b) { return a->diskIO() > b->diskIO(); });
+        for (size_t i = 0; i < byCpu.size() && i < shownProcessesByCpu; ++i) shown.insert(byCpu[i]->pid);
+        for (size_t i = 0; i < byDisk.size() && i < shownProcessesByDisk; ++i) shown.insert(byDisk[i]->pid);
+    }
+    VantorSnapshot snapshot;
+    for (const ProcessSample& s : ordered) {
+        if (shown.count(s.pid)) snapshot.processes.push_back(s);
+    }
+    std::vector<ProcessSample> aiTasks;
+    for (const ProcessSample& s : ordered) {
+        if (s.category == ProcessCategory::aiTask) aiTasks.push_back(s);
+    }
+
+    int runningJobs = jobsRunningHere(JobQueue::current(Clock::now()));
+    std::vector<std::string> hungNames;
+    for (const auto& [key, name] : hungTable) hungNames.push_back(name);
+    std::sort(hungNames.begin(), hungNames.end());
+    QueueGuardSettings settings = QueueGuardSettings::loadShared();
+    Assessment assessment = Advisor::assess(metrics, groups, aiTasks, hungNames, config, settings.slotCeiling, runningJobs);
+    if (interval > 0) assessment.admissionSlots = slots_.add(assessment.recommendedParallelJobs, start);
+
+    SensorCounters counters = SensorCounters::now();
+    SensorReport sensors = Sensors::read(lastCounters_, counters);
+    lastCounters_ = counters;
+    std::vector<LongCPUProcess> longCPU;
+    if (interval > 0) longCPU = longCPUWatch_.update(longCPUInput, Clock::now());
+    ZombieReport zombies = ZombieReport::read();
+    Health health = Health::assess(metrics, static_cast<int>(assessment.hungProcesses.size()), sensors, zombies, longCPU);
+
+    snapshot.metrics = metrics;
+    snapshot.assessment = std::move(assessment);
+    snapshot.apps = shownApps(groups);
+    if (aiTasks.size() > aiTasksShown) aiTasks.resize(aiTasksShown);
+    snapshot.aiTasks = std::move(aiTasks);
+    snapshot.sensors = std::move(sensors);
+    snapshot.health = std::move(health);
+    snapshot.zombies = std::move(zombies);
+    snapshot.longCPU = std::move(longCPU);
+    return snapshot;
+}
+
+VantorSnapshot Sampler::measure(double seconds, const VantorConfig& config) {
+    Sampler sampler(config, 0);
+    sampler.sample();
+    double pause = std::isfinite(seconds) ? std::clamp(seconds, 0.1, 86400.0) : 0.1;
+    std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+    return sampler.sample();
+}
+
+namespace Session {
+
+std::optional<std::int32_t> myAgent() {
+    static const std::optional<std::int32_t> agent = [] {
+        Classifier classifier(VantorConfig::load(), ProcessTable::read(2.0), static_cast<std::int32_t>(::getpid()),
+                              GuestJobs::pids());
+        return classifier.myAgent;
+    }();
+    return agent;
+}
+
+}  // namespace Session

@@ -1,0 +1,88 @@
+#pragma once
+// Takes one snapshot of the whole machine per call. Rates need two readings, so a
+// sampler keeps the previous ones between calls and is meant to live long: the
+// application keeps one for its life and samples every 3 seconds on one thread; one-shot
+// callers use measure().
+
+#include "Platform/AppRoots.hpp"
+#include "VantorCore/Advisor/SlotSmoother.hpp"
+#include "VantorCore/Config/VantorConfig.hpp"
+#include "VantorCore/Readings/LongCPUWatch.hpp"
+#include "VantorCore/Readings/ProcessReading.hpp"
+#include "VantorCore/Readings/SensorCounters.hpp"
+#include "VantorCore/Readings/SystemReading.hpp"
+#include "VantorCore/Snapshot/VantorSnapshot.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class Sampler {
+public:
+    // One private-memory reading: absent bytes record a read that failed; `at` is the
+    // uptime of the sample that read it.
+    struct PrivateReading {
+        std::optional<std::uint64_t> bytes;
+        double at = 0;
+    };
+
+    Sampler(VantorConfig config, double privateBudget);
+
+    // One full snapshot; advances the sampler. Never fails.
+    VantorSnapshot sample();
+
+    // A one-shot snapshot whose rates cover about `seconds` (at least 0.1).
+    static VantorSnapshot measure(double seconds, const VantorConfig& config);
+
+    VantorConfig config;
+    // Wall-clock seconds one sample may spend refreshing private-memory readings beyond
+    // the always-read processes.
+    double privateBudget = 0;
+
+    const std::vector<ProcessSample>& lastSamples() const { return lastSamples_; }
+    const std::vector<AppGroup>& lastApps() const { return lastApps_; }
+    const ProcessMap& lastReadings() const { return lastReadings_; }
+
+    // Private memory of the candidates: the always-read pids every time, owner apps and
+    // agents within the budget, each reading reused for 30 seconds.
+    std::map<std::int32_t, std::optional<std::uint64_t>> privateMemory(const std::vector<ProcessSample>& list,
+                                                                        const ProcessMap& readings,
+                                                                        const std::set<std::int32_t>& always,
+                                                                        const std::set<std::int32_t>& hung, double now);
+
+    // The owner apps' and agents' processes gathered by application, in app order.
+    static std::vector<AppGroup> appGroups(const std::vector<ProcessSample>& list, const ProcessMap& readings,
+                                           const std::set<std::int32_t>& privatePids,
+                                           const AppRoots::Catalogue& catalogue);
+    // The groups shown in a snapshot: the first 20 and the 8 largest by each figure.
+    static std::vector<AppGroup> shownApps(const std::vector<AppGroup>& groups);
+
+    // The application a process belongs to: its own, else the nearest ancestor's.
+    static std::optional<AppRoots::App> owningApp(const ProcessReading& reading, const ProcessMap& readings,
+                                                  const AppRoots::Catalogue& catalogue);
+
+    // The private-memory readings kept now, by process key.
+    const std::map<std::string, PrivateReading>& privateCache() const { return privateCache_; }
+
+private:
+    std::optional<SystemReading> lastSystem_;
+    ProcessMap lastProcesses_;
+    double lastTime_ = 0;
+    std::vector<ProcessSample> lastSamples_;
+    std::vector<AppGroup> lastApps_;
+    ProcessMap lastReadings_;
+    std::optional<SensorCounters> lastCounters_;
+    LongCPUWatch longCPUWatch_;
+    std::map<std::string, PrivateReading> privateCache_;
+    SlotSmoother slots_;
+};
+
+namespace Session {
+
+// The AI agent the calling process runs under, worked out once per process.
+std::optional<std::int32_t> myAgent();
+
+}  // namespace Session
