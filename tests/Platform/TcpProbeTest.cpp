@@ -75,8 +75,9 @@ TEST(TcpProbe, ConnectionThatIsNeverAcceptedTimesOut) {
     for (int i = 0; i < 8; ++i) {
         last = TcpProbe::connectMilliseconds("127.0.0.1", server.port, 0.3);
         if (!last) break;
-        // Keep the accepted handshake queued by holding a connection open.
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Keep the accepted handshake queued by holding a connection open. The filler
+        // never waits: once the queue is full its own handshake would hang for minutes.
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(server.port);

@@ -36,8 +36,9 @@ VantorSnapshot snapshotAt(double seconds) {
 }
 
 std::set<std::string> keysOf(const std::string& json) {
+    const nlohmann::json document = nlohmann::json::parse(json);
     std::set<std::string> keys;
-    for (const auto& [k, v] : nlohmann::json::parse(json).items()) keys.insert(k);
+    for (auto it = document.begin(); it != document.end(); ++it) keys.insert(it.key());
     return keys;
 }
 
