@@ -51,3 +51,98 @@ TEST(Sampler, ShownAppsKeepTheFirstTwentyAndTheLeadersOfEachFigure) {
 }
 
 }  // namespace
+
+#include "ChildProcess.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+extern char** environ;
+
+namespace {
+
+// A stand-in agent: a child named "claude" that starts one task and waits.
+struct FakeAgent {
+    int toAgent[2]{-1, -1};
+    int fromAgent[2]{-1, -1};
+    pid_t agent = 0;
+    pid_t task = 0;
+
+    FakeAgent() {
+        if (::pipe(toAgent) != 0 || ::pipe(fromAgent) != 0) return;
+        agent = startChild([this] {
+            ::prctl(PR_SET_NAME, "claude");
+            char program[] = "/bin/sleep";
+            char seconds[] = "1000";
+            char* argv[] = {program, seconds, nullptr};
+            pid_t child = 0;
+            if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) return 1;
+            if (::write(fromAgent[1], &child, sizeof child) != sizeof child) return 1;
+            char command = 0;
+            if (::read(toAgent[0], &command, 1) != 1) return 1;  // told to end the task
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            if (::write(fromAgent[1], &child, sizeof child) != sizeof child) return 1;
+            ::pause();
+            return 0;
+        });
+        if (::read(fromAgent[0], &task, sizeof task) != sizeof task) task = 0;
+    }
+    void endTask() {
+        char c = 'x';
+        pid_t ended = 0;
+        if (::write(toAgent[1], &c, 1) == 1) (void)!::read(fromAgent[0], &ended, sizeof ended);
+    }
+    ~FakeAgent() {
+        if (agent > 0) {
+            ::kill(agent, SIGKILL);
+            waitChild(agent);
+        }
+        for (int fd : {toAgent[0], toAgent[1], fromAgent[0], fromAgent[1]}) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+};
+
+ino_t inodeOf(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(Sampler, LineageHoldsAITasksOnlyAndIsWrittenOnlyWhenItChanges) {
+    std::filesystem::path file = VantorStore::lineageFile();
+    Files::remove(file);
+    Sampler sampler(VantorConfig::defaults(), 0);
+    sampler.sample();
+    EXPECT_FALSE(Files::exists(file));  // no AI task: never created empty
+
+    FakeAgent fake;
+    ASSERT_GT(fake.task, 0);
+    sampler.sample();
+    VantorStore::Lineage lineage = VantorStore::loadLineage();
+    ASSERT_EQ(lineage.size(), 1u);
+    EXPECT_EQ(lineage.begin()->first.rfind(std::to_string(fake.task) + ":", 0), 0u);
+    EXPECT_EQ(lineage.begin()->second, fake.agent);
+    bool taskSeen = false;
+    for (const auto& s : sampler.lastSamples()) {
+        if (s.pid == fake.task) {
+            taskSeen = true;
+            EXPECT_EQ(s.category, ProcessCategory::aiTask);
+            EXPECT_EQ(s.agentPid, fake.agent);
+        }
+    }
+    EXPECT_TRUE(taskSeen);
+
+    ino_t written = inodeOf(file);
+    sampler.sample();  // nothing changed: not rewritten
+    EXPECT_EQ(inodeOf(file), written);
+
+    fake.endTask();
+    sampler.sample();
+    EXPECT_EQ(Files::read(file), "{}");
+}
+
+}  // namespace
