@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+struct QueueTicket;
+struct VantorSnapshot;
+
 struct LoadTrace {
     // A period spent at one load level. The level is its raw text: "ok", "busy",
     // "overloaded" or "critical".
@@ -108,6 +111,12 @@ struct LoadTrace {
     // Records the start of every running job not yet recorded, at its start time or at
     // `now` when it has none, keeps the starts sorted by date and trims.
     void note(const std::vector<RunningJob>& running, Date now);
+
+    // One snapshot: its level reading (the first short reason of each language) at its
+    // time, and, when due, its sample.
+    void add(const VantorSnapshot& snapshot);
+    // The running tickets of the queue, as note() above.
+    void note(const std::vector<QueueTicket>& queue, Date now);
 
     // A copy limited to the `seconds` before `now`: runs that end then or later, their
     // starts raised to the window's beginning, and the job starts and samples of the window.

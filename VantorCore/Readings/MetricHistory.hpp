@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+struct VantorSnapshot;
+
 struct MetricHistory {
     struct Point {
         Date date;
@@ -50,6 +52,9 @@ struct MetricHistory {
 
     // The point of one snapshot: its metrics and, when it has them, its sensors.
     static Point point(const SystemMetrics& metrics, const std::optional<SensorReport>& sensors);
+
+    // Appends the point of one snapshot.
+    void add(const VantorSnapshot& snapshot);
 
     // Appends a point built from the metrics alone, with an optional CPU temperature and
     // an optional (bytes in, bytes out) per second.
