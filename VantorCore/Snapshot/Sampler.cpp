@@ -66,6 +66,35 @@ std::optional<AppRoots::App> Sampler::owningApp(const ProcessReading& reading, c
     return std::nullopt;
 }
 
+ProcessSample Sampler::processSample(const ProcessReading& r, const ProcessReading* before, double interval,
+                                     const Classification& c) {
+    ProcessSample s;
+    s.pid = r.pid;
+    s.ppid = r.ppid;
+    s.name = r.name;
+    s.path = r.path;
+    s.arguments = r.arguments;
+    s.readyThreads = r.readyThreads;
+    s.memoryBytes = r.footprintBytes.value_or(0);
+    s.category = c.category;
+    s.realBytes = r.residentBytes;
+    s.agentPid = c.agentPid;
+    s.orphaned = c.orphaned;
+    // Rates only against the same process (a reused pid starts afresh).
+    const ProcessReading* old = interval > 0 && before && before->startTime == r.startTime ? before : nullptr;
+    if (old && r.cpuNanos && old->cpuNanos && *r.cpuNanos >= *old->cpuNanos) {
+        s.cpuPercent = oneDecimal(static_cast<double>(*r.cpuNanos - *old->cpuNanos) / (interval * 1e9) * 100);
+    }
+    if (old && r.diskReadBytes && r.diskWriteBytes && old->diskReadBytes && old->diskWriteBytes) {
+        auto rate = [&](std::uint64_t now, std::uint64_t then) {
+            return now < then ? 0.0 : static_cast<double>(now - then) / interval;
+        };
+        s.diskReadPerSec = rate(*r.diskReadBytes, *old->diskReadBytes);
+        s.diskWritePerSec = rate(*r.diskWriteBytes, *old->diskWriteBytes);
+    }
+    return s;
+}
+
 std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(const std::vector<ProcessSample>& list,
                                                                              const ProcessMap& readings,
                                                                              const std::set<std::int32_t>& always,
@@ -224,31 +253,9 @@ VantorSnapshot Sampler::sample() {
         Classification c = classifier.classify(r, remembered);
         if (c.category == ProcessCategory::aiTask && c.agentPid) newLineage[key] = *c.agentPid;
 
-        ProcessSample s;
-        s.pid = r.pid;
-        s.ppid = r.ppid;
-        s.name = r.name;
-        s.path = r.path;
-        s.arguments = r.arguments;
-        s.readyThreads = r.readyThreads;
-        s.memoryBytes = r.footprintBytes.value_or(0);
-        s.category = c.category;
-        s.realBytes = r.residentBytes;
-        s.agentPid = c.agentPid;
-        s.orphaned = c.orphaned;
         auto previous = lastProcesses_.find(pid);
-        bool same = interval > 0 && previous != lastProcesses_.end() && previous->second.startTime == r.startTime;
-        if (same && r.cpuNanos && previous->second.cpuNanos && *r.cpuNanos >= *previous->second.cpuNanos) {
-            s.cpuPercent = oneDecimal(static_cast<double>(*r.cpuNanos - *previous->second.cpuNanos) / (interval * 1e9) * 100);
-        }
-        const ProcessReading* old = same ? &previous->second : nullptr;
-        if (old && r.diskReadBytes && r.diskWriteBytes && old->diskReadBytes && old->diskWriteBytes) {
-            auto rate = [&](std::uint64_t now, std::uint64_t before) {
-                return now < before ? 0.0 : static_cast<double>(now - before) / interval;
-            };
-            s.diskReadPerSec = rate(*r.diskReadBytes, *old->diskReadBytes);
-            s.diskWritePerSec = rate(*r.diskWriteBytes, *old->diskWriteBytes);
-        }
+        const ProcessReading* before = previous == lastProcesses_.end() ? nullptr : &previous->second;
+        ProcessSample s = processSample(r, before, interval, c);
         if (auto app = owningApp(r, table, *catalogue)) s.appName = app->name;
         if (interval > 0) longCPUInput.emplace_back(key, s);
         list.push_back(std::move(s));

@@ -6,6 +6,7 @@
 
 #include "Platform/AppRoots.hpp"
 #include "VantorCore/Advisor/SlotSmoother.hpp"
+#include "VantorCore/Config/Classifier.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Readings/LongCPUWatch.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
@@ -45,6 +46,12 @@ public:
     const std::vector<ProcessSample>& lastSamples() const { return lastSamples_; }
     const std::vector<AppGroup>& lastApps() const { return lastApps_; }
     const ProcessMap& lastReadings() const { return lastReadings_; }
+
+    // The sample of one process: its reading now, its reading of the previous sample (or
+    // none), the seconds between the two samples and its classification. CPU and disk
+    // rates only when the previous reading is of the same process.
+    static ProcessSample processSample(const ProcessReading& now, const ProcessReading* before, double interval,
+                                       const Classification& classification);
 
     // Private memory of the candidates: the always-read pids every time, owner apps and
     // agents within the budget, each reading reused for 30 seconds.

@@ -146,3 +146,47 @@ TEST(Sampler, LineageHoldsAITasksOnlyAndIsWrittenOnlyWhenItChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+ProcessReading readingOf(std::uint64_t start, std::optional<std::uint64_t> cpu, std::optional<std::uint64_t> read,
+                         std::optional<std::uint64_t> write) {
+    ProcessReading r;
+    r.pid = 77;
+    r.startTime = start;
+    r.cpuNanos = cpu;
+    r.diskReadBytes = read;
+    r.diskWriteBytes = write;
+    return r;
+}
+
+TEST(Sampler, ProcessRatesComeOnlyFromTwoReadingsOfTheSameProcess) {
+    const Classification user(ProcessCategory::userApp);
+    struct Case {
+        const char* what;
+        ProcessReading before, now;
+        double interval;
+        double cpu;
+        std::optional<double> read, write;
+    } cases[] = {
+        {"half a core", readingOf(1, 0, 0, 0), readingOf(1, 500'000'000, 100, 50), 1, 50.0, 100, 50},
+        {"rounds down", readingOf(1, 0, 0, 0), readingOf(1, 123'400'000, 0, 0), 1, 12.3, 0, 0},
+        {"rounds up", readingOf(1, 0, 0, 0), readingOf(1, 123'600'000, 0, 0), 1, 12.4, 0, 0},
+        {"several cores", readingOf(1, 0, 0, 0), readingOf(1, 2'500'000'000, 0, 0), 1, 250.0, 0, 0},
+        {"pid reused", readingOf(1, 0, 0, 0), readingOf(2, 500'000'000, 100, 50), 1, 0, std::nullopt, std::nullopt},
+        {"first sample", readingOf(1, 0, 0, 0), readingOf(1, 500'000'000, 100, 50), 0, 0, std::nullopt, std::nullopt},
+        {"write counter missing", readingOf(1, 0, 0, std::nullopt), readingOf(1, 0, 100, 50), 1, 0, std::nullopt,
+         std::nullopt},
+        {"read counter went down", readingOf(1, 0, 500, 0), readingOf(1, 0, 100, 50), 2, 0, 0, 25},
+        {"cpu went down", readingOf(1, 900, 0, 0), readingOf(1, 100, 0, 0), 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ProcessSample s = Sampler::processSample(c.now, &c.before, c.interval, user);
+        EXPECT_DOUBLE_EQ(s.cpuPercent, c.cpu) << c.what;
+        EXPECT_EQ(s.diskReadPerSec, c.read) << c.what;
+        EXPECT_EQ(s.diskWritePerSec, c.write) << c.what;
+    }
+    EXPECT_EQ(Sampler::processSample(readingOf(1, 5, 5, 5), nullptr, 1, user).cpuPercent, 0);
+}
+
+}  // namespace
