@@ -136,8 +136,15 @@ bool Classifier::namesAIApp(const std::string& path) const {
     return bundle && apps.contains(lowered(bundleName(*bundle)));
 }
 
+std::optional<AppRoots::App> Classifier::installedApp(const ProcessReading& reading) const {
+    if (!catalogue || reading.path.empty()) return std::nullopt;
+    return catalogue->appFor(reading.path, reading.pid);
+}
+
 bool Classifier::isAIApp(const ProcessReading& reading) const {
     if (namesAIApp(reading.path)) return true;
+    // Linux: an installed application whose name is one of the AI apps.
+    if (auto app = installedApp(reading); app && apps.contains(lowered(app->name))) return true;
     if (reading.responsiblePid != reading.pid) {
         auto responsible = readings.find(reading.responsiblePid);
         if (responsible != readings.end()) return namesAIApp(responsible->second.path);
@@ -205,6 +212,10 @@ Classification Classifier::classify(const ProcessReading& reading, std::optional
         bool system = startsWith(*bundle, "/System/Library/") || startsWith(*bundle, "/Library/Apple/");
         return {system ? ProcessCategory::system : ProcessCategory::userApp};
     }
+
+    // Linux: a program in an application's install root is the owner's application, even
+    // where its folder (/usr/lib/<app>) would otherwise count as the system's.
+    if (installedApp(reading)) return {ProcessCategory::userApp};
 
     if (reading.path.empty()) return {ProcessCategory::system};
     for (std::string_view prefix : systemPathPrefixes) {

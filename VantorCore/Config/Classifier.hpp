@@ -3,11 +3,13 @@
 // the work an agent started, names the agent and tells whether it has been orphaned.
 // Built once from a configuration and a table, then asked about single readings.
 
+#include "Platform/AppRoots.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Readings/ProcessCategory.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +49,9 @@ struct Classifier {
     std::unordered_set<std::string> apps;
     // Every process in the trees of the live guest jobs.
     std::unordered_set<std::int32_t> guestTree;
+    // The installed applications (Linux has no app bundles). Without it no process counts
+    // as an application's; the sampler hands in the shared catalogue.
+    std::shared_ptr<const AppRoots::Catalogue> catalogue;
 
     // `self` is the pid of the classifying process (callers pass their own), `guests`
     // the root pids of the live guest jobs. `myUid` is the caller's user id.
@@ -80,5 +85,8 @@ struct Classifier {
 
 private:
     bool namesAIApp(const std::string& path) const;
+    // The installed application the process's own program belongs to, when there is a
+    // catalogue.
+    std::optional<AppRoots::App> installedApp(const ProcessReading& reading) const;
     bool reparented(const ProcessReading& reading) const;
 };

@@ -11,5 +11,6 @@ std::string Classifier::explain(std::int32_t pid, const std::set<std::int32_t>& 
     ProcessMap table = ProcessTable::read(2.0);
     if (!table.contains(pid)) return "no such pid";
     Classifier classifier(VantorConfig::load(), std::move(table), ::getpid(), guests);
+    classifier.catalogue = AppRoots::shared().current();
     return explain(pid, classifier);
 }

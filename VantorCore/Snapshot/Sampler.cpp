@@ -242,6 +242,7 @@ VantorSnapshot Sampler::sample() {
     VantorStore::Lineage newLineage;
     Classifier classifier(config, table, static_cast<std::int32_t>(::getpid()), GuestJobs::pids());
     std::shared_ptr<const AppRoots::Catalogue> catalogue = AppRoots::shared().current();
+    classifier.catalogue = catalogue;
 
     std::vector<ProcessSample> list;
     std::vector<std::pair<std::string, ProcessSample>> longCPUInput;
