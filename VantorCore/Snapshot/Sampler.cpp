@@ -195,6 +195,29 @@ std::vector<AppGroup> Sampler::appGroups(const std::vector<ProcessSample>& list,
     return out;
 }
 
+std::vector<ProcessSample> Sampler::shownProcesses(const std::vector<ProcessSample>& ordered) {
+    std::vector<const ProcessSample*> byCpu, byMemory, byDisk;
+    for (const ProcessSample& s : ordered) {
+        byCpu.push_back(&s);
+        byMemory.push_back(&s);
+        if (s.diskIO() > 0) byDisk.push_back(&s);
+    }
+    auto top = [](std::vector<const ProcessSample*>& list, size_t count, auto figure, std::set<std::int32_t>& into) {
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const ProcessSample* a, const ProcessSample* b) { return figure(*a) > figure(*b); });
+        for (size_t i = 0; i < list.size() && i < count; ++i) into.insert(list[i]->pid);
+    };
+    std::set<std::int32_t> shown;
+    top(byCpu, shownProcessesByCpu, [](const ProcessSample& s) { return s.cpuPercent; }, shown);
+    top(byMemory, shownProcessesByMemory, [](const ProcessSample& s) { return s.memoryBytes; }, shown);
+    top(byDisk, shownProcessesByDisk, [](const ProcessSample& s) { return s.diskIO(); }, shown);
+    std::vector<ProcessSample> out;
+    for (const ProcessSample& s : ordered) {
+        if (shown.count(s.pid)) out.push_back(s);
+    }
+    return out;
+}
+
 std::vector<AppGroup> Sampler::shownApps(const std::vector<AppGroup>& groups) {
     std::set<std::string> selected;
     for (size_t i = 0; i < groups.size() && i < 20; ++i) selected.insert(groups[i].bundlePath);
@@ -271,8 +294,7 @@ VantorSnapshot Sampler::sample() {
     for (const ProcessSample& s : list) byMemory.push_back(&s);
     std::stable_sort(byMemory.begin(), byMemory.end(),
                      [](const ProcessSample* a, const ProcessSample* b) { return a->memoryBytes > b->memoryBytes; });
-    std::set<std::int32_t> memoryTop, always;
-    for (size_t i = 0; i < byMemory.size() && i < shownProcessesByMemory; ++i) memoryTop.insert(byMemory[i]->pid);
+    std::set<std::int32_t> always;
 
     std::map<std::string, std::string> hungTable = ProcessTable::hung();
     std::set<std::int32_t> hungPids;
@@ -301,24 +323,8 @@ VantorSnapshot Sampler::sample() {
     lastApps_ = groups;
     lastReadings_ = table;
 
-    std::set<std::int32_t> shown = memoryTop;
-    {
-        std::vector<const ProcessSample*> byCpu, byDisk;
-        for (const ProcessSample& s : list) {
-            byCpu.push_back(&s);
-            if (s.diskIO() > 0) byDisk.push_back(&s);
-        }
-        std::stable_sort(byCpu.begin(), byCpu.end(),
-                         [](const ProcessSample* a, const ProcessSample* b) { return a->cpuPercent > b->cpuPercent; });
-        std::stable_sort(byDisk.begin(), byDisk.end(),
-                         [](const ProcessSample* a, const ProcessSample* b) { return a->diskIO() > b->diskIO(); });
-        for (size_t i = 0; i < byCpu.size() && i < shownProcessesByCpu; ++i) shown.insert(byCpu[i]->pid);
-        for (size_t i = 0; i < byDisk.size() && i < shownProcessesByDisk; ++i) shown.insert(byDisk[i]->pid);
-    }
     VantorSnapshot snapshot;
-    for (const ProcessSample& s : ordered) {
-        if (shown.count(s.pid)) snapshot.processes.push_back(s);
-    }
+    snapshot.processes = shownProcesses(ordered);
     std::vector<ProcessSample> aiTasks;
     for (const ProcessSample& s : ordered) {
         if (s.category == ProcessCategory::aiTask) aiTasks.push_back(s);

@@ -64,6 +64,9 @@ public:
     static std::vector<AppGroup> appGroups(const std::vector<ProcessSample>& list, const ProcessMap& readings,
                                            const std::set<std::int32_t>& privatePids,
                                            const AppRoots::Catalogue& catalogue);
+    // The processes shown in a snapshot: the 15 busiest by CPU, the 15 largest by memory
+    // and the 10 busiest on disk, in the given (impact) order; at most 40.
+    static std::vector<ProcessSample> shownProcesses(const std::vector<ProcessSample>& ordered);
     // The groups shown in a snapshot: the first 20 and the 8 largest by each figure.
     static std::vector<AppGroup> shownApps(const std::vector<AppGroup>& groups);
 

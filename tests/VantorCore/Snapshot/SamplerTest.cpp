@@ -190,3 +190,31 @@ TEST(Sampler, ProcessRatesComeOnlyFromTwoReadingsOfTheSameProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sampler, TheSnapshotShowsTheLeadersOfCpuMemoryAndDiskInImpactOrder) {
+    // 100 processes in impact order: pid i has CPU 100 - i, memory growing with i, and
+    // the last ten do disk work.
+    std::vector<ProcessSample> ordered;
+    for (int i = 0; i < 100; ++i) {
+        ProcessSample s;
+        s.pid = i;
+        s.cpuPercent = 100 - i;
+        s.memoryBytes = static_cast<std::uint64_t>(i) * 1000;
+        if (i >= 90) s.diskReadPerSec = i;
+        ordered.push_back(s);
+    }
+    ordered[50].diskWritePerSec = 1e9;  // the busiest on disk
+    auto shown = Sampler::shownProcesses(ordered);
+    std::vector<int> pids;
+    for (const auto& s : shown) pids.push_back(s.pid);
+    std::vector<int> expected;
+    for (int i = 0; i < 15; ++i) expected.push_back(i);  // by CPU
+    expected.push_back(50);                              // by disk
+    for (int i = 85; i < 100; ++i) expected.push_back(i);  // by memory, the disk ones among them
+    EXPECT_EQ(pids, expected);
+    EXPECT_LE(shown.size(), 40u);
+}
+
+}  // namespace
