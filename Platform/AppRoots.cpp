@@ -1,6 +1,7 @@
 #include "Platform/AppRoots.hpp"
 
 #include "Platform/DesktopEntry.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/Paths.hpp"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ namespace AppRoots {
 namespace {
 
 // Desktop entries and Flatpak instance files are a few KB; anything far larger is not one.
-constexpr off_t largestDesktopFile = 256 * 1024;
-constexpr off_t largestFlatpakInfo = 64 * 1024;
+constexpr std::uint64_t largestDesktopFile = 256 * 1024;
+constexpr std::uint64_t largestFlatpakInfo = 64 * 1024;
 // Symbolic links followed while resolving one path, as the kernel allows.
 constexpr int mostLinks = 40;
 // Answers for paths kept before the cache starts afresh.
@@ -119,32 +120,6 @@ std::optional<std::string> resolvedProgram(const std::string& prefix, const std:
         return std::nullopt;
     }
     return real;
-}
-
-// A small regular file whole. Never waits: a FIFO or device in the place of the file (a
-// sandbox can put anything at its own root) is refused, as is a file above `limit`.
-std::optional<std::string> readSmallFile(const std::string& file, off_t limit) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string out;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || out.size() + static_cast<size_t>(n) > static_cast<size_t>(limit)) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
 }
 
 // The names of the *.desktop files directly in `folder`, sorted.
@@ -291,7 +266,7 @@ Catalogue::Catalogue(Places places) : places_(std::move(places)) {
         for (const std::string& file : desktopFiles(real)) {
             std::string id = withoutDesktop(file);
             if (found.contains(id)) continue;
-            std::optional<std::string> text = readSmallFile(real + "/" + file, largestDesktopFile);
+            std::optional<std::string> text = Files::readRegular(real + "/" + file, largestDesktopFile);
             if (!text) continue;
             std::optional<DesktopEntry::Entry> parsed = DesktopEntry::parse(*text);
             if (!parsed) continue;
@@ -420,7 +395,7 @@ App Catalogue::appImageAt(const std::string& root) const {
     const std::string prefix = prefixOf(places_.fileSystemRoot);
     const std::string real = inside(prefix, root);
     for (const std::string& file : desktopFiles(real)) {
-        std::optional<std::string> text = readSmallFile(real + "/" + file, largestDesktopFile);
+        std::optional<std::string> text = Files::readRegular(real + "/" + file, largestDesktopFile);
         std::optional<DesktopEntry::Entry> parsed = text ? DesktopEntry::parse(*text) : std::nullopt;
         if (!parsed || parsed->hidden || !isApplication(*parsed)) continue;
         App app{root, parsed->name.empty() ? lastComponent(root) : parsed->name, withoutDesktop(file), std::nullopt};
@@ -441,7 +416,7 @@ App Catalogue::appImageAt(const std::string& root) const {
 std::optional<App> Catalogue::flatpakApp(std::int32_t pid) const {
     if (pid <= 0) return std::nullopt;
     std::string file = places_.procRoot + "/" + std::to_string(pid) + "/root/.flatpak-info";
-    std::optional<std::string> info = readSmallFile(file, largestFlatpakInfo);
+    std::optional<std::string> info = Files::readRegular(file, largestFlatpakInfo);
     if (!info) return std::nullopt;
     std::optional<std::string> id = iniValue(*info, "Application", "name");
     if (!id || !validFlatpakId(*id)) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -26,6 +27,24 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Reads an open descriptor to its end and closes it; absent on a read error or once more
+// than `limit` bytes came.
+std::optional<std::string> readToEnd(int fd, std::string out, std::uint64_t limit) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || out.size() + static_cast<std::uint64_t>(n) > limit) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> read(const fs::path& file, uid_t* owner) {
@@ -38,19 +57,20 @@ std::optional<std::string> read(const fs::path& file, uid_t* owner) {
         // Files of /proc and /sys report no size; they are read until the end all the same.
         if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
+    return readToEnd(fd, std::move(out), UINT64_MAX);
+}
+
+std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+        ::close(fd);
+        return std::nullopt;
     }
-    ::close(fd);
-    return out;
+    std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
+    return readToEnd(fd, std::move(out), limit);
 }
 
 bool createDirectories(const fs::path& folder, mode_t mode) {

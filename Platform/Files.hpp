@@ -2,6 +2,7 @@
 // Whole-file reads and atomic replacement of files, the way every document of the
 // system is written: a unique temporary file beside the target, synced, then renamed.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +22,11 @@ struct FileError : std::runtime_error {
 // The whole content of a file; absent when it is missing or cannot be read. With
 // `owner`, the file's owner is taken from the same open descriptor.
 std::optional<std::string> read(const fs::path& file, uid_t* owner = nullptr);
+
+// The content of a regular file of at most `limit` bytes; absent when it is missing,
+// not a regular file (opening never blocks on a pipe someone put there) or larger,
+// also when it grows past the limit while it is read.
+std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit);
 
 // Creates a folder and the folders above it that are missing. Folders made here get
 // `mode` (less the umask); folders that exist are left as they are. True when the
