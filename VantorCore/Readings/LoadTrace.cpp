@@ -85,14 +85,6 @@ void jsonDecode(const Json::Value& v, LoadTrace::Sample& sample) {
     sample.disk = decodeFigure(v, "disk");
 }
 
-std::optional<int> LoadTrace::severity(std::string_view level) {
-    if (level == "ok") return 0;
-    if (level == "busy") return 1;
-    if (level == "overloaded") return 2;
-    if (level == "critical") return 3;
-    return std::nullopt;
-}
-
 std::optional<LoadTrace::Run> LoadTrace::current() const {
     if (runs.empty()) return std::nullopt;
     return runs.back();
@@ -100,16 +92,15 @@ std::optional<LoadTrace::Run> LoadTrace::current() const {
 
 std::optional<Date> LoadTrace::levelSince() const {
     if (runs.empty()) return std::nullopt;
-    const std::string& level = runs.back().level;
+    const LoadLevel level = runs.back().level;
     Date since = runs.back().start;
     for (auto it = runs.rbegin(); it != runs.rend() && it->level == level; ++it) since = it->start;
     return since;
 }
 
-void LoadTrace::add(const std::string& level, std::optional<std::string> reason, std::optional<std::string> reasonRu,
+void LoadTrace::add(LoadLevel level, std::optional<std::string> reason, std::optional<std::string> reasonRu,
                     std::optional<std::string> reasonHe, Date at) {
-    if (!severity(level)) return;
-    bool ok = level == "ok";
+    bool ok = level == LoadLevel::ok;
     if (!runs.empty() && at < runs.back().end - seconds(gapAfter)) rewind(at);
     if (!runs.empty()) {
         Run& last = runs.back();
@@ -196,15 +187,15 @@ LoadTrace LoadTrace::window(double s, Date now) const {
     return out;
 }
 
-LoadTrace LoadTrace::demo(Date now, const std::string& level) {
+LoadTrace LoadTrace::demo(Date now, LoadLevel level) {
     auto before = [&](double s) { return now - seconds(s); };
     LoadTrace t;
-    t.runs.push_back({before(7200), before(2820), "ok", std::nullopt, std::nullopt, std::nullopt});
-    t.runs.push_back({before(2220), before(480), "ok", std::nullopt, std::nullopt, std::nullopt});
-    bool ok = level == "ok";
-    Run raised{before(480), ok ? before(120) : now, ok ? "busy" : level, "CPU 84%", "процессор 84%", "מעבד 84%"};
+    t.runs.push_back({before(7200), before(2820), LoadLevel::ok, std::nullopt, std::nullopt, std::nullopt});
+    t.runs.push_back({before(2220), before(480), LoadLevel::ok, std::nullopt, std::nullopt, std::nullopt});
+    bool ok = level == LoadLevel::ok;
+    Run raised{before(480), ok ? before(120) : now, ok ? LoadLevel::busy : level, "CPU 84%", "процессор 84%", "מעבד 84%"};
     t.runs.push_back(raised);
-    if (ok) t.runs.push_back({before(120), now, "ok", std::nullopt, std::nullopt, std::nullopt});
+    if (ok) t.runs.push_back({before(120), now, LoadLevel::ok, std::nullopt, std::nullopt, std::nullopt});
 
     t.jobStarts = {{"1", before(3300), "xcodebuild"}, {"2", before(540), "xcodebuild test"}, {"3", before(180), "swift test"}};
 
@@ -235,7 +226,6 @@ void LoadTrace::rewind(Date to) {
 void LoadTrace::compact(Date before) {
     if (runs.size() < 2) return;
     auto lasted = [](const Run& r) { return secondsBetween(r.start, r.end); };
-    auto rank = [](const Run& r) { return severity(r.level).value_or(0); };
     std::vector<Run> rebuilt;
     rebuilt.reserve(runs.size());
     rebuilt.push_back(std::move(runs.front()));
@@ -243,14 +233,14 @@ void LoadTrace::compact(Date before) {
         Run& r = runs[i];
         Run& p = rebuilt.back();
         bool merge = r.end < before && r.start <= p.end + seconds(1) && lasted(r) < shortestRun &&
-                     (lasted(p) < shortestRun || rank(p) >= rank(r));
+                     (lasted(p) < shortestRun || p.level >= r.level);
         if (!merge) {
             rebuilt.push_back(std::move(r));
             continue;
         }
         p.end = r.end;
-        if (rank(r) > rank(p) || (rank(r) == rank(p) && r.reason)) {
-            p.level = std::move(r.level);
+        if (r.level > p.level || (r.level == p.level && r.reason)) {
+            p.level = r.level;
             p.reason = std::move(r.reason);
             p.reasonRu = std::move(r.reasonRu);
             p.reasonHe = std::move(r.reasonHe);

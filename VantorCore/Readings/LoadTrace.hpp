@@ -4,6 +4,7 @@
 // jobs, and two hours of thinned samples of CPU, memory, heat, GPU and disk use.
 
 #include "Platform/Clock.hpp"
+#include "VantorCore/Advisor/LoadLevel.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/Readings/SensorReport.hpp"
 #include "VantorCore/Readings/SystemMetrics.hpp"
@@ -17,12 +18,11 @@ struct QueueTicket;
 struct VantorSnapshot;
 
 struct LoadTrace {
-    // A period spent at one load level. The level is its raw text: "ok", "busy",
-    // "overloaded" or "critical".
+    // A period spent at one load level.
     struct Run {
         Date start;  // first moment at this level
         Date end;    // last moment at this level seen so far
-        std::string level;
+        LoadLevel level = LoadLevel::ok;
         std::optional<std::string> reason;  // absent for "ok"
         std::optional<std::string> reasonRu;
         std::optional<std::string> reasonHe;  // logical order
@@ -87,10 +87,6 @@ struct LoadTrace {
 
     friend bool operator==(const LoadTrace&, const LoadTrace&) = default;
 
-    // The rank of a level's raw text: ok 0, busy 1, overloaded 2, critical 3; absent for
-    // any other text.
-    static std::optional<int> severity(std::string_view level);
-
     // The last run, or none.
     std::optional<Run> current() const;
     // The start of the earliest run of the unbroken trailing runs at the last run's
@@ -99,8 +95,8 @@ struct LoadTrace {
 
     // Records one level reading taken at `at`. A reading more than 30 seconds before the
     // last run's end rewinds the trace to it (the clock went back); a reading not after
-    // that end changes nothing more. A level that is none of the four is ignored.
-    void add(const std::string& level, std::optional<std::string> reason, std::optional<std::string> reasonRu,
+    // that end changes nothing more.
+    void add(LoadLevel level, std::optional<std::string> reason, std::optional<std::string> reasonRu,
              std::optional<std::string> reasonHe, Date at);
 
     // The sample part of a snapshot, taken at `metrics.timestamp`: appended when there is
@@ -123,7 +119,7 @@ struct LoadTrace {
     LoadTrace window(double seconds, Date now) const;
 
     // The fixed trace shown in screenshots, around `now`, at `level`.
-    static LoadTrace demo(Date now, const std::string& level);
+    static LoadTrace demo(Date now, LoadLevel level);
 
     // Drops what lies after `to`, ending the last run there.
     void rewind(Date to);

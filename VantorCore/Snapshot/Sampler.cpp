@@ -159,7 +159,7 @@ std::vector<AppGroup> Sampler::appGroups(const std::vector<ProcessSample>& list,
         auto [it, fresh] = groups.try_emplace(app->root);
         AppGroup& g = it->second;
         if (fresh) {
-            g = AppGroup(p.appName.value_or(app->root), app->root, std::nullopt, 0, 0, 0, 0, p.category, std::nullopt,
+            g = AppGroup(p.appName.value_or(app->name), app->root, std::nullopt, 0, 0, 0, 0, p.category, std::nullopt,
                          std::nullopt, std::nullopt);
             apps.emplace(app->root, *app);
         }

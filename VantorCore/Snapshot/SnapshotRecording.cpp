@@ -25,7 +25,7 @@ void LoadTrace::add(const VantorSnapshot& snapshot) {
     const Assessment& a = snapshot.assessment;
     std::optional<std::string> reason = first(a.reasonsEn);
     if (!reason) reason = first(a.reasons);
-    add(std::string(rawValue(a.level)), reason, first(a.reasonsRu), first(a.reasonsHe), snapshot.metrics.timestamp);
+    add(a.level, reason, first(a.reasonsRu), first(a.reasonsHe), snapshot.metrics.timestamp);
     addSample(snapshot.metrics, snapshot.sensors);
 }
 

@@ -3,20 +3,10 @@
 #include "VantorCore/Store/Documents.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
 namespace VantorStore {
-
-namespace {
-
-bool knownLevels(const LoadTrace& trace) {
-    return std::all_of(trace.runs.begin(), trace.runs.end(),
-                       [](const LoadTrace::Run& r) { return LoadTrace::severity(r.level).has_value(); });
-}
-
-}  // namespace
 
 fs::path historyFile() { return directory() / "history.json"; }
 fs::path traceFile() { return directory() / "trace.json"; }
@@ -43,7 +33,7 @@ LoadTrace loadTrace(Date now, const fs::path& file) {
     LoadTrace trace;
     if (std::optional<std::string> bytes = Files::readRegular(file, largestTrace)) {
         std::optional<LoadTrace> decoded = Json::fromJson<LoadTrace>(*bytes, Json::Form::store);
-        if (decoded && knownLevels(*decoded)) trace = std::move(*decoded);
+        if (decoded) trace = std::move(*decoded);
     }
     trace.trim(now);
     return trace;

@@ -19,7 +19,7 @@ Date at(double seconds) {
 double secs(Date d) { return std::chrono::duration<double>(d - base).count(); }
 
 TraceRun run(double start, double end, const std::string& level, std::optional<std::string> reason = std::nullopt) {
-    TraceRun r{at(start), at(end), level, reason, std::nullopt, std::nullopt};
+    TraceRun r{at(start), at(end), *loadLevel(level), reason, std::nullopt, std::nullopt};
     if (reason) {
         r.reasonRu = *reason + " ru";
         r.reasonHe = *reason + " he";
@@ -33,7 +33,7 @@ void reading(LoadTrace& t, const std::string& level, double when, std::optional<
         ru = *reason + " ru";
         he = *reason + " he";
     }
-    t.add(level, reason, ru, he, at(when));
+    t.add(*loadLevel(level), reason, ru, he, at(when));
 }
 
 // (start, end, level, reason) of every run.
@@ -49,7 +49,7 @@ struct Shape {
 
 std::vector<Shape> shape(const LoadTrace& t) {
     std::vector<Shape> out;
-    for (const TraceRun& r : t.runs) out.push_back({secs(r.start), secs(r.end), r.level, r.reason});
+    for (const TraceRun& r : t.runs) out.push_back({secs(r.start), secs(r.end), std::string(rawValue(r.level)), r.reason});
     return out;
 }
 
@@ -95,7 +95,6 @@ TEST(LoadTrace, ReadingsExtendSplitOrStartRuns) {
         {"a reading not after the end is old news",
          {{"busy", 0, "a"}, {"busy", 20, "a"}, {"critical", 20, "b"}, {"critical", 5, "b"}},
          {{0, 20, "busy", "a"}}},
-        {"an unknown level is ignored", {{"ok", 0, std::nullopt}, {"loud", 3, "x"}}, {{0, 0, "ok", std::nullopt}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,7 +338,7 @@ TEST(LoadTrace, WindowKeepsTheLastSecondsAndRaisesStarts) {
 }
 
 TEST(LoadTrace, DemoTrace) {
-    LoadTrace critical = LoadTrace::demo(at(0), "critical");
+    LoadTrace critical = LoadTrace::demo(at(0), LoadLevel::critical);
     EXPECT_EQ(shape(critical), (std::vector<Shape>{{-7200, -2820, "ok", std::nullopt},
                                                     {-2220, -480, "ok", std::nullopt},
                                                     {-480, 0, "critical", "CPU 84%"}}));
@@ -364,7 +363,7 @@ TEST(LoadTrace, DemoTrace) {
     EXPECT_FLOAT_EQ(*last.gpu, 0.3f);
     EXPECT_FLOAT_EQ(*last.disk, 0.16f);
 
-    LoadTrace ok = LoadTrace::demo(at(0), "ok");
+    LoadTrace ok = LoadTrace::demo(at(0), LoadLevel::ok);
     EXPECT_EQ(shape(ok), (std::vector<Shape>{{-7200, -2820, "ok", std::nullopt},
                                               {-2220, -480, "ok", std::nullopt},
                                               {-480, -120, "busy", "CPU 84%"},

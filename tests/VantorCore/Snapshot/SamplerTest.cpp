@@ -1,11 +1,20 @@
+#include "ChildProcess.hpp"
+#include "Platform/Files.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <set>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+extern char** environ;
 
 namespace {
 
@@ -52,52 +61,61 @@ TEST(Sampler, ShownAppsKeepTheFirstTwentyAndTheLeadersOfEachFigure) {
 
 }  // namespace
 
-#include "ChildProcess.hpp"
-#include "Platform/Files.hpp"
-#include "VantorCore/Snapshot/StatusDocuments.hpp"
-
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-
-extern char** environ;
 
 namespace {
 
-// A stand-in agent: a child named "claude" that starts one task and waits.
+// A stand-in agent: a child named "claude" that starts `count` tasks and waits.
 struct FakeAgent {
     int toAgent[2]{-1, -1};
     int fromAgent[2]{-1, -1};
     pid_t agent = 0;
-    pid_t task = 0;
+    pid_t task = 0;  // the first task
+    std::vector<pid_t> tasks;
 
-    FakeAgent() {
+    explicit FakeAgent(int count = 1) {
         if (::pipe(toAgent) != 0 || ::pipe(fromAgent) != 0) return;
-        agent = startChild([this] {
+        agent = startChild([this, count] {
             ::prctl(PR_SET_NAME, "claude");
             char program[] = "/bin/sleep";
             char seconds[] = "1000";
             char* argv[] = {program, seconds, nullptr};
-            pid_t child = 0;
-            if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) return 1;
-            if (::write(fromAgent[1], &child, sizeof child) != sizeof child) return 1;
+            std::vector<pid_t> children;
+            for (int i = 0; i < count; ++i) {
+                pid_t child = 0;
+                if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) return 1;
+                children.push_back(child);
+                if (::write(fromAgent[1], &child, sizeof child) != sizeof child) return 1;
+            }
             char command = 0;
-            if (::read(toAgent[0], &command, 1) != 1) return 1;  // told to end the task
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            if (::write(fromAgent[1], &child, sizeof child) != sizeof child) return 1;
+            if (::read(toAgent[0], &command, 1) != 1) return 1;  // told to end the tasks
+            for (pid_t child : children) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+            pid_t done = 0;
+            if (::write(fromAgent[1], &done, sizeof done) != sizeof done) return 1;
             ::pause();
             return 0;
         });
-        if (::read(fromAgent[0], &task, sizeof task) != sizeof task) task = 0;
+        for (int i = 0; i < count; ++i) {
+            pid_t child = 0;
+            if (::read(fromAgent[0], &child, sizeof child) != sizeof child) break;
+            tasks.push_back(child);
+        }
+        if (!tasks.empty()) task = tasks.front();
     }
+    bool ended = false;
+    // Ends every task and waits until they are gone (once).
     void endTask() {
+        if (ended || agent <= 0) return;
+        ended = true;
         char c = 'x';
-        pid_t ended = 0;
-        if (::write(toAgent[1], &c, 1) == 1) (void)!::read(fromAgent[0], &ended, sizeof ended);
+        pid_t done = 0;
+        if (::write(toAgent[1], &c, 1) == 1) (void)!::read(fromAgent[0], &done, sizeof done);
     }
     ~FakeAgent() {
         if (agent > 0) {
+            endTask();
             ::kill(agent, SIGKILL);
             waitChild(agent);
         }
@@ -215,6 +233,133 @@ TEST(Sampler, TheSnapshotShowsTheLeadersOfCpuMemoryAndDiskInImpactOrder) {
     for (int i = 85; i < 100; ++i) expected.push_back(i);  // by memory, the disk ones among them
     EXPECT_EQ(pids, expected);
     EXPECT_LE(shown.size(), 40u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sampler, TheSnapshotCarriesTheFirstFortyOfFiftyAITasks) {
+    FakeAgent fake(50);
+    ASSERT_EQ(fake.tasks.size(), 50u);
+    Sampler sampler(VantorConfig::defaults(), 0);
+    sampler.sample();
+    VantorSnapshot snapshot = sampler.sample();
+    int tasksSeen = 0;
+    for (const auto& s : sampler.lastSamples()) tasksSeen += s.category == ProcessCategory::aiTask;
+    EXPECT_GE(tasksSeen, 50);
+    EXPECT_EQ(snapshot.aiTasks.size(), 40u);
+    // The long-lived sampler smooths the slots it offers the queue from its second sample on.
+    ASSERT_TRUE(snapshot.assessment.admissionSlots);
+    EXPECT_LE(*snapshot.assessment.admissionSlots, snapshot.assessment.recommendedParallelJobs);
+}
+
+ProcessSample sampleOf(std::int32_t pid, ProcessCategory category, std::optional<std::uint64_t> real) {
+    ProcessSample s;
+    s.pid = pid;
+    s.category = category;
+    s.realBytes = real;
+    return s;
+}
+
+TEST(Sampler, PrivateMemoryIsReadWithinTheBudgetAndKeptThirtySeconds) {
+    const auto self = static_cast<std::int32_t>(::getpid());
+    pid_t helper = startChild([] {
+        ::pause();
+        return 0;
+    });
+    ProcessMap readings = ProcessTable::read(2.0);
+    ASSERT_TRUE(readings.count(self) && readings.count(helper));
+    const std::vector<ProcessSample> list = {
+        sampleOf(self, ProcessCategory::system, 1),          // always read, whatever its category
+        sampleOf(helper, ProcessCategory::userApp, 1),       // read within the budget only
+        sampleOf(999'999'999, ProcessCategory::userApp, std::nullopt),  // no resident size: never read
+    };
+    const std::string helperKey = processKey(helper, readings.at(helper).startTime);
+
+    Sampler noBudget(VantorConfig::defaults(), 0);
+    auto read = noBudget.privateMemory(list, readings, {self}, {}, 100);
+    EXPECT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read.count(self));
+    EXPECT_TRUE(read.at(self));
+
+    Sampler sampler(VantorConfig::defaults(), 5);
+    read = sampler.privateMemory(list, readings, {self}, {}, 100);
+    ASSERT_TRUE(read.count(helper));
+    EXPECT_TRUE(read.at(helper));
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(sampler.privateCache().at(helperKey).at, 100);
+    sampler.privateMemory(list, readings, {self}, {}, 120);  // 20 s later: still fresh
+    EXPECT_EQ(sampler.privateCache().at(helperKey).at, 100);
+    sampler.privateMemory(list, readings, {self}, {}, 131);  // 31 s later: read again
+    EXPECT_EQ(sampler.privateCache().at(helperKey).at, 131);
+
+    // A hung process is never read, and its reading leaves the cache.
+    read = sampler.privateMemory(list, readings, {self}, {helper}, 200);
+    EXPECT_FALSE(read.count(helper));
+    EXPECT_FALSE(sampler.privateCache().count(helperKey));
+
+    ::kill(helper, SIGKILL);
+    waitChild(helper);
+}
+
+TEST(Sampler, AppGroupsGatherAnApplicationsProcessesUnderItsMainProgram) {
+    AppRoots::Places places;
+    places.fileSystemRoot = TAVRIN_FIXTURES "/approots/root";
+    places.procRoot = TAVRIN_FIXTURES "/approots/proc";
+    places.applicationFolders = {"/usr/share/applications"};
+    places.searchPath = {"/usr/bin"};
+    const AppRoots::Catalogue catalogue(places);
+
+    auto reading = [](std::int32_t pid, std::int32_t ppid, std::string path) {
+        ProcessReading r;
+        r.pid = pid;
+        r.ppid = ppid;
+        r.path = std::move(path);
+        return r;
+    };
+    ProcessMap readings;
+    for (ProcessReading r : {reading(300, 1, "/usr/lib/firefox/firefox"),
+                             reading(200, 300, "/usr/lib/firefox/plugin-container"),
+                             reading(400, 300, ""),  // path unreadable: its parent's app
+                             reading(500, 1, "/opt/google/chrome/chrome"), reading(600, 1, "/usr/bin/bash")}) {
+        readings[r.pid] = r;
+    }
+    auto sample = [](std::int32_t pid, double cpu, std::uint64_t memory, std::optional<std::uint64_t> real,
+                     std::optional<std::uint64_t> priv, ProcessCategory category = ProcessCategory::userApp) {
+        ProcessSample s = sampleOf(pid, category, real);
+        s.cpuPercent = cpu;
+        s.memoryBytes = memory;
+        s.privateBytes = priv;
+        return s;
+    };
+    std::vector<ProcessSample> list = {
+        sample(300, 10.04, 1000, 800, 500),
+        sample(200, 5.02, 2000, 900, 600),
+        sample(400, 0, 100, 50, std::nullopt),  // not read: the group's private figure is incomplete
+        sample(500, 1, 5'000'000'000, 10, 5),
+        sample(600, 99, 1, 1, 1),               // no application
+    };
+    for (auto& s : list) s.path = readings.at(s.pid).path;
+    auto groups = Sampler::appGroups(list, readings, {300, 200, 500}, catalogue);
+    ASSERT_EQ(groups.size(), 2u);
+    const AppGroup& chrome = groups[0];  // 5 GB outweighs 15% CPU
+    EXPECT_EQ(chrome.bundlePath, "/opt/google/chrome");
+    EXPECT_EQ(chrome.name, "Google Chrome");
+    EXPECT_EQ(chrome.privateBytes, 5u);
+    const AppGroup& firefox = groups[1];
+    EXPECT_EQ(firefox.bundlePath, "/usr/lib/firefox");
+    EXPECT_EQ(firefox.bundleID, "firefox");
+    EXPECT_EQ(firefox.mainPid, 300);  // the main program, not the lowest pid
+    EXPECT_EQ(firefox.processCount, 3);
+    EXPECT_DOUBLE_EQ(firefox.cpuPercent, 15.1);
+    EXPECT_EQ(firefox.memoryBytes, 3100u);
+    EXPECT_EQ(firefox.realBytes, 1750u);
+    EXPECT_FALSE(firefox.privateBytes);
+
+    list[2].realBytes.reset();  // a process without a resident size does not spoil the sum
+    groups = Sampler::appGroups(list, readings, {300, 200, 500}, catalogue);
+    EXPECT_EQ(groups[1].privateBytes, 1100u);
 }
 
 }  // namespace

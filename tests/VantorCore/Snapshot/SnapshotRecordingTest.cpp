@@ -26,7 +26,7 @@ TEST(SnapshotRecording, TheTraceTakesTheShortReasonWhenThereIsOneElseTheDetailed
     LoadTrace trace;
     trace.add(busyAt(1800000000, std::vector<std::string>{"CPU busy"}));
     ASSERT_EQ(trace.runs.size(), 1u);
-    EXPECT_EQ(trace.runs[0].level, "busy");
+    EXPECT_EQ(trace.runs[0].level, LoadLevel::busy);
     EXPECT_EQ(trace.runs[0].reason, "CPU busy");
     EXPECT_EQ(trace.runs[0].reasonRu, "ЦП занят на 90%");
     EXPECT_FALSE(trace.runs[0].reasonHe);

@@ -40,7 +40,7 @@ std::string readFile(const fs::path& file) {
 
 LoadTrace sampleTrace() {
     LoadTrace t;
-    t.runs = {{at(0), at(30), "busy", "CPU 84%", "процессор 84%", "מעבד 84%"}, {at(30), at(60), "ok", {}, {}, {}}};
+    t.runs = {{at(0), at(30), LoadLevel::busy, "CPU 84%", "процессор 84%", "מעבד 84%"}, {at(30), at(60), LoadLevel::ok, {}, {}, {}}};
     t.jobStarts = {{"1", at(10), "make -j8"}};
     LoadTrace::Sample s;
     s.date = at(30);
