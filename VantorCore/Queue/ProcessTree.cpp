@@ -1,0 +1,79 @@
+#include "VantorCore/Queue/ProcessTree.hpp"
+
+#include "Platform/Bounded.hpp"
+#include "Platform/ProcFs.hpp"
+#include "Platform/ProcessSignals.hpp"
+
+#include <charconv>
+#include <csignal>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace JobQueue {
+
+namespace {
+
+std::optional<std::int32_t> decimal(const std::string& piece) {
+    std::int32_t value = 0;
+    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> ps(const std::vector<std::string>& arguments, double timeout) {
+    Bounded::Result result = Bounded::run("/bin/ps", arguments, timeout);
+    if (result.timedOut || result.pid == 0) return std::nullopt;
+    return result.output;
+}
+
+ParentTable parentTable() {
+    ParentTable table;
+    for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot)) {
+        if (auto stat = ProcFs::stat(ProcFs::defaultRoot, pid)) table[pid] = stat->ppid;
+    }
+    return table;
+}
+
+ParentTable parseParentTable(const std::string& text) {
+    ParentTable table;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> pieces;
+        for (std::string word; words >> word;) pieces.push_back(word);
+        if (pieces.size() != 2) continue;
+        auto pid = decimal(pieces[0]), parent = decimal(pieces[1]);
+        if (pid && parent) table[*pid] = *parent;
+    }
+    return table;
+}
+
+std::vector<std::int32_t> processTree(std::int32_t root, const ParentTable& parents) {
+    std::vector<std::int32_t> tree{root};
+    std::set<std::int32_t> listed{root};
+    for (size_t next = 0; next < tree.size(); ++next) {
+        const std::int32_t parent = tree[next];
+        for (const auto& [pid, itsParent] : parents) {
+            if (itsParent == parent && listed.insert(pid).second) tree.push_back(pid);
+        }
+    }
+    return tree;
+}
+
+void terminate(const std::vector<std::int32_t>& tree, const std::vector<std::uint64_t>& startTicks) {
+    const std::int32_t self = static_cast<std::int32_t>(::getpid());
+    auto signal = [&](size_t i, int number) {
+        std::int32_t pid = tree[i];
+        std::uint64_t ticks = i < startTicks.size() ? startTicks[i] : 0;
+        if (pid <= 1 || pid == self || ticks == 0) return;
+        ProcessSignals::send(pid, ticks, number);
+    };
+    for (size_t i = tree.size(); i-- > 0;) signal(i, SIGTERM);
+    for (size_t i = 0; i < tree.size(); ++i) signal(i, SIGCONT);
+}
+
+}  // namespace JobQueue
