@@ -33,6 +33,10 @@ inline Date fromSecondsSince1970(double seconds) {
 // 2001-01-01 00:00:00 UTC as seconds since 1970: the epoch of the reference-date form.
 inline constexpr double referenceEpoch = 978307200.0;
 
+// Seconds from `earlier` to `later` (negative when `later` comes first). Taken through
+// seconds since 1970, so dates far apart cannot overflow the clock's ticks.
+inline double secondsBetween(Date earlier, Date later) { return secondsSince1970(later) - secondsSince1970(earlier); }
+
 inline double secondsSinceReference(Date date) { return secondsSince1970(date) - referenceEpoch; }
 inline Date fromSecondsSinceReference(double seconds) { return fromSecondsSince1970(seconds + referenceEpoch); }
 

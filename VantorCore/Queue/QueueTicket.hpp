@@ -64,10 +64,13 @@ struct QueueTicket {
     std::optional<bool> loadSeen;             // the job's start has shown in the load
     std::optional<JobLoad> startLoad;
     std::optional<JobLoad> peakLoad;          // the reading with the highest cpu while running
+    // The start ticks of `holder` when it took the ticket, so a process that later gets
+    // the same pid is not taken for the holder. Absent in tickets of older writers.
+    std::optional<std::uint64_t> holderStart;
 
     QueueTicket() = default;
     // Every field but rank, preferRemote, remotePaused, waitReason, waitCount,
-    // waitReasons, loadSeen, startLoad and peakLoad, which start absent.
+    // waitReasons, loadSeen, startLoad, peakLoad and holderStart, which start absent.
     QueueTicket(std::string id, std::int32_t holder, std::optional<std::int32_t> agent, std::string label,
                 std::string folder, State state, Date created, std::optional<Date> started,
                 std::optional<Date> leaseUntil, bool forced, bool cancelled, Date seen,
@@ -104,7 +107,7 @@ struct QueueTicket {
             "remoteState", self.remoteState)("attempts", self.attempts)("guest", self.guest)(
             "preferRemote", self.preferRemote)("remotePaused", self.remotePaused)("waitReason", self.waitReason)(
             "waitCount", self.waitCount)("waitReasons", self.waitReasons)("loadSeen", self.loadSeen)(
-            "startLoad", self.startLoad)("peakLoad", self.peakLoad);
+            "startLoad", self.startLoad)("peakLoad", self.peakLoad)("holderStart", self.holderStart);
     }
 };
 

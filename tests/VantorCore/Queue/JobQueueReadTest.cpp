@@ -72,12 +72,9 @@ TEST(JobQueueRead, MissingDamagedOrForeignFilesReadAsEmpty) {
         "not json",
         "[" + ticket("A", me, "waiting", now, now),  // cut short
         R"({"id":"A"})",
-        // One ticket with an unknown state spoils the whole list.
-        "[" + ticket("A", me, "waiting", now, now) + "," + ticket("B", me, "paused", now, now) + "]",
         // Dates written as text (the store's form) do not read.
         R"([{"id":"A","holder":)" + std::to_string(me) +
             R"(,"label":"b","folder":"","state":"waiting","created":"2027-01-15T08:00:00Z","forced":false,"cancelled":false,"seen":"2027-01-15T08:00:00Z"}])",
-        "[" + ticket("A", me, "waiting", now, now, R"(,"remoteState":"flying")") + "]",
     };
     for (const std::string& text : damaged) {
         writeQueue(folder, text);
@@ -85,6 +82,15 @@ TEST(JobQueueRead, MissingDamagedOrForeignFilesReadAsEmpty) {
     }
     writeQueue(folder, "[]");
     EXPECT_TRUE(JobQueue::current(at(now), folder.path()).empty());
+}
+
+TEST(JobQueueRead, ATicketThatDoesNotDecodeLeavesTheOthersStanding) {
+    TestFolder folder;
+    const long me = ::getpid();
+    writeQueue(folder, "[" + ticket("A", me, "waiting", now - 2, now) + "," + ticket("B", me, "paused", now, now) + "," +
+                           ticket("C", me, "waiting", now - 1, now, R"(,"remoteState":"flying")") + ",17," +
+                           ticket("D", me, "waiting", now, now) + "]");
+    EXPECT_EQ(ids(JobQueue::current(at(now), folder.path())), (std::vector<std::string>{"A", "D"}));
 }
 
 TEST(JobQueueRead, KeepsOnlyLiveTicketsAndLeavesTheFileAsItIs) {

@@ -1,0 +1,165 @@
+// The locked read-modify-write of queue.json and the history append that runs inside it.
+
+#include "VantorCore/Queue/JobQueue.hpp"
+
+#include "Platform/FileLock.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Store/Documents.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace JobQueue {
+
+namespace {
+
+// How often, and how far apart, opening the lock file is tried before a change gives up.
+constexpr int lockAttempts = 10;
+constexpr auto lockRetryPause = std::chrono::milliseconds(50);
+
+// The change this thread is making, so that a change started from inside it works on
+// the same list instead of waiting for a lock this thread already holds.
+struct ActiveChange {
+    fs::path dataDirectory;
+    std::vector<QueueTicket>* tickets = nullptr;
+    std::vector<QueueRecord> records;  // history to append before the lock is let go
+    Date recordsNow{};
+};
+thread_local ActiveChange* active = nullptr;
+
+Files::FileLock takeLock(const fs::path& dataDirectory) {
+    std::string last;
+    for (int attempt = 0; attempt < lockAttempts; ++attempt) {
+        try {
+            return Files::FileLock::acquire(lockURL(dataDirectory));
+        } catch (const Files::FileError& error) {
+            last = error.what();
+        }
+        std::this_thread::sleep_for(lockRetryPause);
+    }
+    throw QueueError("the queue cannot be changed: " + last);
+}
+
+// The ticket list for a change. A file that is there but is not a list of tickets at all
+// is set aside first, so what it holds is not lost when the new list replaces it.
+std::vector<QueueTicket> readForChange(const fs::path& dataDirectory) {
+    const fs::path file = queueURL(dataDirectory);
+    std::optional<std::string> text = Files::read(file);
+    if (!text) return {};
+    if (std::optional<std::vector<QueueTicket>> tickets = decodeTickets(*text)) return std::move(*tickets);
+    VantorStore::setAside(file);
+    return {};
+}
+
+bool writeTickets(const fs::path& dataDirectory, const std::vector<QueueTicket>& tickets) {
+    std::optional<std::string> bytes = Json::toJson(tickets, Json::Form::queue);
+    if (!bytes) return false;
+    return Files::writeAtomically(queueURL(dataDirectory), *bytes);
+}
+
+template <class T> bool writeList(const fs::path& file, const std::vector<T>& list) {
+    std::optional<std::string> bytes = Json::toJson(list, Json::Form::queue);
+    return bytes && Files::writeAtomically(file, *bytes);
+}
+
+// Writes the history files with `records` added; the caller holds the queue lock.
+void writeHistory(const fs::path& dataDirectory, std::vector<QueueRecord> records, Date now) {
+    if (records.empty()) return;
+    std::stable_sort(records.begin(), records.end(),
+                     [](const QueueRecord& a, const QueueRecord& b) { return a.ended > b.ended; });
+    std::vector<QueueRecord> week = std::move(records);
+    for (QueueRecord& kept : history(now, dataDirectory)) week.push_back(std::move(kept));
+    if (week.size() > 1000) week.resize(1000);
+    writeList(weekHistoryURL(dataDirectory), week);
+
+    std::vector<QueueRecord> recent;
+    for (const QueueRecord& record : week) {
+        if (recent.size() == 100) break;
+        if (Clock::secondsBetween(record.ended, now) < 172'800.0) recent.push_back(record);
+    }
+    writeList(historyURL(dataDirectory), recent);
+}
+
+bool runChange(const std::function<void(std::vector<QueueTicket>&)>& body) {
+    const fs::path dataDirectory = directory();
+    if (active != nullptr && active->dataDirectory == dataDirectory) {
+        body(*active->tickets);
+        return true;
+    }
+    Files::createDirectories(dataDirectory, 0700);
+    Files::FileLock lock = takeLock(dataDirectory);
+    std::vector<QueueTicket> tickets = readForChange(dataDirectory);
+
+    ActiveChange change{dataDirectory, &tickets, {}, {}};
+    ActiveChange* outer = active;
+    active = &change;
+    try {
+        body(tickets);
+    } catch (...) {
+        active = outer;
+        throw;
+    }
+    active = outer;
+
+    bool written = writeTickets(dataDirectory, tickets);
+    writeHistory(dataDirectory, std::move(change.records), change.recordsNow);
+    return written;
+}
+
+}  // namespace
+
+void change(const std::function<void(std::vector<QueueTicket>&)>& body) { runChange(body); }
+
+bool changeKept(const std::function<void(std::vector<QueueTicket>&)>& body) { return runChange(body); }
+
+void appendHistory(std::vector<QueueRecord> records, Date now) {
+    if (records.empty()) return;
+    const fs::path dataDirectory = directory();
+    if (active != nullptr && active->dataDirectory == dataDirectory) {
+        for (QueueRecord& record : records) active->records.push_back(std::move(record));
+        active->recordsNow = now;
+        return;
+    }
+    Files::createDirectories(dataDirectory, 0700);
+    Files::FileLock lock = takeLock(dataDirectory);
+    writeHistory(dataDirectory, std::move(records), now);
+}
+
+std::vector<QueueRecord> history(Date now) { return history(now, directory()); }
+
+std::vector<QueueRecord> history(Date now, const fs::path& dataDirectory) {
+    auto read = [](const fs::path& file) {
+        std::optional<std::string> text = Files::read(file);
+        if (!text) return std::vector<QueueRecord>{};
+        return Json::fromJson<std::vector<QueueRecord>>(*text, Json::Form::queue).value_or(std::vector<QueueRecord>{});
+    };
+    std::vector<QueueRecord> joined = read(weekHistoryURL(dataDirectory));
+    std::set<std::string> inWeek;
+    for (const QueueRecord& record : joined) inWeek.insert(record.id);
+    for (QueueRecord& record : read(historyURL(dataDirectory))) {
+        if (!inWeek.count(record.id)) joined.push_back(std::move(record));
+    }
+    std::erase_if(joined, [&](const QueueRecord& r) { return !(Clock::secondsBetween(r.ended, now) < 604'800.0); });
+    std::stable_sort(joined.begin(), joined.end(),
+                     [](const QueueRecord& a, const QueueRecord& b) { return a.ended > b.ended; });
+    return joined;
+}
+
+std::vector<RunnerOffer> loadRunners(Date now) { return loadRunners(now, directory()); }
+
+std::vector<RunnerOffer> loadRunners(Date, const fs::path& dataDirectory) {
+    std::optional<std::string> text = Files::read(runnersURL(dataDirectory));
+    if (!text) return {};
+    return Json::fromJson<std::vector<RunnerOffer>>(*text, Json::Form::queue).value_or(std::vector<RunnerOffer>{});
+}
+
+void saveRunners(const std::vector<RunnerOffer>& offers) { saveRunners(offers, directory()); }
+
+void saveRunners(const std::vector<RunnerOffer>& offers, const fs::path& dataDirectory) {
+    Files::createDirectories(dataDirectory, 0700);
+    writeList(runnersURL(dataDirectory), offers);
+}
+
+}  // namespace JobQueue
