@@ -34,3 +34,10 @@ inline int waitChild(pid_t pid) {
 
 // Runs `body` in a child and waits for it; its exit status as waitChild gives it.
 inline int runInChild(const std::function<int()>& body) { return waitChild(startChild(body)); }
+
+// A pid that no process holds any more: a child that has ended and been reaped.
+inline pid_t reapedPid() {
+    pid_t pid = startChild([] { return 0; });
+    waitChild(pid);
+    return pid;
+}

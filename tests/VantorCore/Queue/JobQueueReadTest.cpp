@@ -18,13 +18,6 @@ constexpr double now = 1'800'000'000.0;
 
 Date at(double seconds) { return Clock::fromSecondsSince1970(seconds); }
 
-// A pid that no process holds any more: a child that has ended and been reaped.
-pid_t reapedPid() {
-    pid_t pid = startChild([] { return 0; });
-    waitChild(pid);
-    return pid;
-}
-
 // One ticket as JSON: `extra` is added to the required members.
 std::string ticket(const std::string& id, long holder, const char* state, double created, double seen,
                    const std::string& extra = "") {
