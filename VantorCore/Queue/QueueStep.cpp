@@ -6,6 +6,8 @@
 #include "VantorCore/Queue/WaitReason.hpp"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace JobQueue {
 
@@ -14,9 +16,9 @@ namespace {
 bool isWaiting(const QueueTicket& t) { return t.state == QueueTicket::State::waiting; }
 bool isRunning(const QueueTicket& t) { return t.state == QueueTicket::State::running; }
 
-// Why a ticket is gone at `now`, or nothing while it stays.
-std::optional<QueueRecord::Result> goneAs(const QueueTicket& ticket, Date now) {
-    if (!holderAlive(ticket)) return isRunning(ticket) ? QueueRecord::Result::done : QueueRecord::Result::gaveUp;
+// Why a ticket is gone at `now`, or nothing while it stays. `alive` answers for a holder.
+std::optional<QueueRecord::Result> goneAs(const QueueTicket& ticket, Date now, bool alive) {
+    if (!alive) return isRunning(ticket) ? QueueRecord::Result::done : QueueRecord::Result::gaveUp;
     if (isRunning(ticket) && ticket.leaseUntil && Clock::secondsBetween(now, *ticket.leaseUntil) < 0) {
         return QueueRecord::Result::done;
     }
@@ -152,8 +154,12 @@ void sweep(std::vector<QueueTicket>& tickets, Date now) {
     std::vector<QueueRecord> gone;
     std::vector<QueueTicket> staying;
     staying.reserve(tickets.size());
+    // Holders often hold many tickets: each process is looked at once per sweep.
+    std::map<std::pair<std::int32_t, std::optional<std::uint64_t>>, bool> holders;
     for (QueueTicket& ticket : tickets) {
-        if (std::optional<QueueRecord::Result> result = goneAs(ticket, now)) {
+        auto [at, added] = holders.try_emplace({ticket.holder, ticket.holderStart}, false);
+        if (added) at->second = holderAlive(ticket);
+        if (std::optional<QueueRecord::Result> result = goneAs(ticket, now, at->second)) {
             gone.emplace_back(ticket, now, *result);
         } else {
             staying.push_back(std::move(ticket));
