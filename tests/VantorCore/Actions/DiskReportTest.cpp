@@ -64,6 +64,16 @@ TEST(DiskReport, EqualSizesKeepTableOrderAndLateFoldersAreMarked) {
     // ~/Library/Caches is a Mac place; on Linux the caches are ~/.cache.
 }
 
+TEST(DiskReport, ASizeTooLargeToCountInBytesIsNotMeasured) {
+    TestFolder home;
+    TestFolder tools;
+    std::filesystem::create_directories(home / ".cache");
+    std::string du = fakeProgram(tools.path(), "du", "printf '9223372036854775807\\t%s\\n' \"$3\"");
+    EXPECT_EQ(DiskReport::measure(5, home.path(), du),
+              (std::vector<DiskReport::Entry>{{(home / ".cache").string(), std::nullopt,
+                                               "app caches; mostly regenerated (size not measured in time)"}}));
+}
+
 TEST(DiskReport, NothingPresentGivesAnEmptyReport) {
     TestFolder home;
     EXPECT_TRUE(DiskReport::measure(5, home.path(), duProgram).empty());
