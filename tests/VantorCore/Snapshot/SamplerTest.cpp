@@ -72,10 +72,10 @@ struct FakeAgent {
     pid_t task = 0;  // the first task
     std::vector<pid_t> tasks;
 
-    explicit FakeAgent(int count = 1) {
+    explicit FakeAgent(int count = 1, const char* name = "claude") {
         if (::pipe(toAgent) != 0 || ::pipe(fromAgent) != 0) return;
-        agent = startChild([this, count] {
-            ::prctl(PR_SET_NAME, "claude");
+        agent = startChild([this, count, name] {
+            ::prctl(PR_SET_NAME, name);
             char program[] = "/bin/sleep";
             char seconds[] = "1000";
             char* argv[] = {program, seconds, nullptr};
@@ -133,11 +133,14 @@ ino_t inodeOf(const std::filesystem::path& file) {
 TEST(Sampler, LineageHoldsAITasksOnlyAndIsWrittenOnlyWhenItChanges) {
     std::filesystem::path file = VantorStore::lineageFile();
     Files::remove(file);
-    Sampler sampler(VantorConfig::defaults(), 0);
+    // An agent of its own name, so the fakes of tests running beside it are no agents here.
+    VantorConfig config = VantorConfig::defaults();
+    config.agentCommands = {"lineage-agent"};
+    Sampler sampler(config, 0);
     sampler.sample();
     EXPECT_FALSE(Files::exists(file));  // no AI task: never created empty
 
-    FakeAgent fake;
+    FakeAgent fake(1, "lineage-agent");
     ASSERT_GT(fake.task, 0);
     sampler.sample();
     VantorStore::Lineage lineage = VantorStore::loadLineage();
