@@ -62,8 +62,10 @@ std::optional<std::vector<QueueTicket>> decodeTickets(std::string_view text) {
         return std::nullopt;
     }
     if (!document->isArray()) return std::nullopt;
+    std::vector<Json::Value> elements = document->elements();
     std::vector<QueueTicket> tickets;
-    for (const Json::Value& element : document->elements()) {
+    tickets.reserve(elements.size());
+    for (const Json::Value& element : elements) {
         try {
             QueueTicket ticket;
             Json::decode(element, ticket);
