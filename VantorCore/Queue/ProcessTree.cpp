@@ -65,12 +65,19 @@ std::vector<std::int32_t> processTree(std::int32_t root, const ParentTable& pare
 }
 
 void terminate(const std::vector<std::int32_t>& tree, const std::vector<std::uint64_t>& startTicks) {
+    terminate(tree, startTicks, [](std::int32_t pid, std::uint64_t ticks, int signal) {
+        ProcessSignals::send(pid, ticks, signal);
+    });
+}
+
+void terminate(const std::vector<std::int32_t>& tree, const std::vector<std::uint64_t>& startTicks,
+               const SignalSender& send) {
     const std::int32_t self = static_cast<std::int32_t>(::getpid());
     auto signal = [&](size_t i, int number) {
         std::int32_t pid = tree[i];
         std::uint64_t ticks = i < startTicks.size() ? startTicks[i] : 0;
         if (pid <= 1 || pid == self || ticks == 0) return;
-        ProcessSignals::send(pid, ticks, number);
+        send(pid, ticks, number);
     };
     for (size_t i = tree.size(); i-- > 0;) signal(i, SIGTERM);
     for (size_t i = 0; i < tree.size(); ++i) signal(i, SIGCONT);

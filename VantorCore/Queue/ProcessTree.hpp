@@ -2,6 +2,7 @@
 // Process trees of queued jobs: who is whose parent, a job's whole tree, and ending it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,5 +33,11 @@ std::vector<std::int32_t> processTree(std::int32_t root, const ParentTable& pare
 // start differs from `startTicks` (same index; 0 = unknown) when it is signalled is
 // spared, and so are pids of 1 and below and the caller itself.
 void terminate(const std::vector<std::int32_t>& tree, const std::vector<std::uint64_t>& startTicks);
+
+// What sends one signal to a pid that started at the given ticks.
+using SignalSender = std::function<void(std::int32_t pid, std::uint64_t ticks, int signal)>;
+// `terminate` with the signals going through `send`.
+void terminate(const std::vector<std::int32_t>& tree, const std::vector<std::uint64_t>& startTicks,
+               const SignalSender& send);
 
 }  // namespace JobQueue
