@@ -1,5 +1,6 @@
 #include "VantorCore/Simulators/SimulatorUse.hpp"
 
+#include "VantorCore/Text/Joined.hpp"
 #include "VantorCore/Text/Pattern.hpp"
 
 #include <algorithm>
@@ -27,15 +28,6 @@ std::string upper(std::string text) {
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
-std::string joined(const std::vector<std::string>& arguments) {
-    std::string text;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0) text += ' ';
-        text += arguments[i];
-    }
     return text;
 }
 
@@ -70,7 +62,7 @@ const std::set<std::string>& tools() {
 }
 
 bool inCommand(const std::vector<std::string>& arguments) {
-    const std::string text = joined(arguments);
+    const std::string text = Text::joined(arguments, " ");
     for (std::string_view pattern : inCommandPatterns) {
         if (Text::Pattern(pattern).foundIn(text)) return true;
     }
