@@ -30,11 +30,13 @@ public:
         ASSERT_EQ(::chmod((folder / tool).c_str(), 0700), 0);
     }
 
-    // Waits until the script runs under its own name.
+    // Waits until the script runs under its own name with its command line in place
+    // (the kernel names the process a moment before it sets up the arguments).
     bool started(const std::string& tool) const {
         return waitUntil([&] {
             auto stat = ProcFs::stat(ProcFs::defaultRoot, child_.pid());
-            return stat && stat->comm == tool;
+            auto words = ProcFs::commandLine(ProcFs::defaultRoot, child_.pid());
+            return stat && stat->comm == tool && words && words->size() >= 2 && (*words)[1] == script_;
         });
     }
 
