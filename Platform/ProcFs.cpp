@@ -92,6 +92,8 @@ std::optional<Stat> parseStat(std::string_view text) {
     auto flags = TextFile::wholeNumber<std::uint64_t>(f[6]);   // field 9
     auto utime = TextFile::wholeNumber<std::uint64_t>(f[11]);  // field 14
     auto stime = TextFile::wholeNumber<std::uint64_t>(f[12]);  // field 15
+    auto cutime = TextFile::wholeNumber<std::uint64_t>(f[13]); // field 16
+    auto cstime = TextFile::wholeNumber<std::uint64_t>(f[14]); // field 17
     auto threads = TextFile::wholeNumber<std::int64_t>(f[17]);  // field 20
     auto start = TextFile::wholeNumber<std::uint64_t>(f[19]);  // field 22
     if (!ppid || !flags || !utime || !stime || !start) return std::nullopt;
@@ -100,6 +102,8 @@ std::optional<Stat> parseStat(std::string_view text) {
     s.flags = *flags;
     s.utimeTicks = *utime;
     s.stimeTicks = *stime;
+    s.cutimeTicks = cutime.value_or(0);
+    s.cstimeTicks = cstime.value_or(0);
     s.startTicks = *start;
     return s;
 }
@@ -252,6 +256,11 @@ std::uint64_t ticksPerSecond() {
         return t > 0 ? static_cast<std::uint64_t>(t) : std::uint64_t{100};
     }();
     return ticks;
+}
+
+std::uint64_t nanosFromTicks(std::uint64_t ticks) {
+    const std::uint64_t perSecond = ticksPerSecond();
+    return ticks / perSecond * 1'000'000'000ULL + ticks % perSecond * 1'000'000'000ULL / perSecond;
 }
 
 std::vector<std::uint64_t> socketInodes(const fs::path& root, std::int32_t pid) {

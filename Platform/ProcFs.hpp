@@ -31,6 +31,9 @@ struct Stat {
     std::uint64_t flags = 0;
     std::uint64_t utimeTicks = 0;
     std::uint64_t stimeTicks = 0;
+    // User and system time of the children that ended and were waited for (16, 17).
+    std::uint64_t cutimeTicks = 0;
+    std::uint64_t cstimeTicks = 0;
     // Start of the process in clock ticks after boot.
     std::uint64_t startTicks = 0;
     // Number of threads (field 20).
@@ -100,6 +103,10 @@ std::optional<std::uint64_t> bootTime(const fs::path& root);
 
 // Clock ticks per second of the stat counters (sysconf(_SC_CLK_TCK), 100 when unknown).
 std::uint64_t ticksPerSecond();
+
+// Clock ticks of the stat counters in nanoseconds, without overflow for long-lived
+// busy processes.
+std::uint64_t nanosFromTicks(std::uint64_t ticks);
 
 // Numbers of the "socket:[N]" links under fd/, in descriptor order; empty when the
 // folder cannot be read.

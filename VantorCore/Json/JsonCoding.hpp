@@ -24,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -40,6 +41,8 @@ template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T> struct IsVector : std::false_type {};
 template <class T> struct IsVector<std::vector<T>> : std::true_type {};
+template <class T> struct IsSet : std::false_type {};
+template <class T> struct IsSet<std::set<T>> : std::true_type {};
 template <class T> struct IsTextTable : std::false_type {};
 template <class T> struct IsTextTable<std::map<std::string, T>> : std::true_type {};
 template <class T> struct IsPidTable : std::false_type {};
@@ -113,7 +116,8 @@ template <class T> void encode(Writer& w, const T& value) {
         w.date(value);
     } else if constexpr (detail::IsOptional<T>::value) {
         if (value) encode(w, *value); else w.null();
-    } else if constexpr (detail::IsVector<T>::value) {
+    } else if constexpr (detail::IsVector<T>::value || detail::IsSet<T>::value) {
+        // A set is an array of its members.
         w.beginArray();
         for (const auto& e : value) encode(w, e);
         w.endArray();
@@ -168,12 +172,12 @@ template <class T> void decode(const Value& v, T& out) {
             decode(v, inner);
             out = std::move(inner);
         }
-    } else if constexpr (detail::IsVector<T>::value) {
+    } else if constexpr (detail::IsVector<T>::value || detail::IsSet<T>::value) {
         out.clear();
         for (const Value& e : v.elements()) {
             typename T::value_type item{};
             decode(e, item);
-            out.push_back(std::move(item));
+            out.insert(out.end(), std::move(item));
         }
     } else if constexpr (detail::IsTextTable<T>::value) {
         out.clear();

@@ -36,13 +36,6 @@ std::atomic<bool> retryHungFlag{false};
 
 double secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
 
-// Ticks of the stat counters to nanoseconds, without overflowing for long-lived busy
-// processes.
-std::uint64_t ticksToNanos(std::uint64_t ticks) {
-    std::uint64_t perSecond = ProcFs::ticksPerSecond();
-    return ticks / perSecond * 1'000'000'000ULL + ticks % perSecond * 1'000'000'000ULL / perSecond;
-}
-
 std::string lastComponent(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -271,7 +264,7 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         d.argumentZero = std::move(area.argumentZero);
     }
     auto stat = request.stat ? request.stat : ProcFs::stat(procRoot, pid);
-    if (stat) d.cpuNanos = ticksToNanos(stat->utimeTicks) + ticksToNanos(stat->stimeTicks);
+    if (stat) d.cpuNanos = ProcFs::nanosFromTicks(stat->utimeTicks) + ProcFs::nanosFromTicks(stat->stimeTicks);
     if (!request.readCounters) {
         // Not run since the last read: no thread of it is running now either.
         if (stat) d.readyThreads = stat->threads <= 1 && stat->state == 'R' ? 1 : 0;
@@ -523,19 +516,3 @@ ProcessMap read(double deadline, const Source& source) {
 }
 
 }  // namespace ProcessTable
-
-namespace JobProbe {
-
-// Linux: boot time plus the start ticks of stat field 22, in microseconds.
-std::uint64_t startTime(std::int32_t pid, const std::filesystem::path& procRoot) {
-    if (pid <= 0) return 0;
-    auto stat = ProcFs::stat(procRoot, pid);
-    auto boot = ProcFs::bootTime(procRoot);
-    if (!stat || !boot) return 0;
-    std::uint64_t perSecond = ProcFs::ticksPerSecond();
-    return *boot * 1'000'000ULL + stat->startTicks / perSecond * 1'000'000ULL + stat->startTicks % perSecond * 1'000'000ULL / perSecond;
-}
-
-std::uint64_t startTime(std::int32_t pid) { return startTime(pid, ProcFs::defaultRoot); }
-
-}  // namespace JobProbe

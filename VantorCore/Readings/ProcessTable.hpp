@@ -158,11 +158,3 @@ std::string joinArguments(const std::vector<std::string>& arguments);
 void apply(ProcessReading& reading, const Details& details);
 
 }  // namespace ProcessTable
-
-namespace JobProbe {
-
-// Start of a process in microseconds since 1970; 0 when it cannot be read.
-std::uint64_t startTime(std::int32_t pid);
-std::uint64_t startTime(std::int32_t pid, const std::filesystem::path& procRoot);
-
-}  // namespace JobProbe

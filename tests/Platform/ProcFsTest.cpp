@@ -12,7 +12,7 @@ const std::filesystem::path table = std::filesystem::path(TAVRIN_FIXTURES) / "pr
 const std::filesystem::path ports = std::filesystem::path(TAVRIN_FIXTURES) / "proc" / "ports";
 
 std::string statLine(const std::string& head) {
-    return head + " S 7 1 1 0 -1 4194304 10 0 0 0 150 50 0 0 20 0 1 0 12345 1000 10\n";
+    return head + " S 7 1 1 0 -1 4194304 10 0 0 0 150 50 7 3 20 0 1 0 12345 1000 10\n";
 }
 
 }  // namespace
@@ -31,6 +31,8 @@ TEST(ProcFsStat, NamesWithSpacesAndParenthesesEndAtTheLastParenthesis) {
         EXPECT_EQ(s->ppid, 7) << c.head;
         EXPECT_EQ(s->utimeTicks, 150u) << c.head;
         EXPECT_EQ(s->stimeTicks, 50u) << c.head;
+        EXPECT_EQ(s->cutimeTicks, 7u) << c.head;
+        EXPECT_EQ(s->cstimeTicks, 3u) << c.head;
         EXPECT_EQ(s->startTicks, 12345u) << c.head;
         EXPECT_FALSE(s->kernelThread()) << c.head;
     }

@@ -122,9 +122,6 @@ TEST(ProcessTableFixture, SingleReadsAndSmallQueries) {
 
     EXPECT_EQ(ProcessTable::privateBytes(100, table), (300u + 700u + 24u) * 1024);
     EXPECT_FALSE(ProcessTable::privateBytes(1, table));
-    EXPECT_EQ(JobProbe::startTime(100, table),
-              1700000000ULL * 1000000 + 12345ULL * 1000000 / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)));
-    EXPECT_EQ(JobProbe::startTime(4242, table), 0u);
 }
 
 TEST(ProcessTableBundles, OutermostAppBundle) {
@@ -151,7 +148,6 @@ TEST(ProcessTableLive, ReadsThisProcess) {
     EXPECT_TRUE(self->cpuNanos);
     EXPECT_TRUE(self->footprintBytes);
     EXPECT_GE(self->readyThreads.value_or(0), 1);  // this thread is running
-    EXPECT_EQ(JobProbe::startTime(::getpid()) / 1000000, self->startTime);
     EXPECT_GT(ProcessTable::privateBytes(::getpid()).value_or(0), 0u);
 
     // A pid that does not exist.

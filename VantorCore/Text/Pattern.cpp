@@ -1,0 +1,100 @@
+#include "VantorCore/Text/Pattern.hpp"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+namespace Text {
+
+struct Pattern::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(text, status));
+    if (U_FAILURE(status) || !m) throw PatternError(std::string("cannot match: ") + u_errorName(status));
+    return m;
+}
+
+}  // namespace
+
+Pattern::Pattern(std::string_view pattern) : compiled_(std::make_unique<Compiled>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    compiled_->pattern.reset(icu::RegexPattern::compile(unicode(pattern), 0, where, status));
+    if (U_FAILURE(status) || !compiled_->pattern) {
+        throw PatternError("pattern \"" + std::string(pattern) + "\" does not compile: " + u_errorName(status));
+    }
+}
+
+Pattern::~Pattern() = default;
+Pattern::Pattern(Pattern&&) noexcept = default;
+Pattern& Pattern::operator=(Pattern&&) noexcept = default;
+
+bool Pattern::foundIn(std::string_view text) const {
+    // The matcher keeps a reference to the text: it lives until the matcher is gone.
+    const icu::UnicodeString input = unicode(text);
+    auto m = matcher(*compiled_->pattern, input);
+    UErrorCode status = U_ZERO_ERROR;
+    bool found = m->find(status);
+    return U_SUCCESS(status) && found;
+}
+
+std::vector<Pattern::Match> Pattern::matches(std::string_view text) const {
+    const icu::UnicodeString input = unicode(text);
+    auto m = matcher(*compiled_->pattern, input);
+    std::vector<Match> found;
+    UErrorCode status = U_ZERO_ERROR;
+    while (m->find(status) && U_SUCCESS(status)) {
+        Match match;
+        match.text = utf8(m->group(status));
+        for (int32_t g = 1; g <= m->groupCount(); ++g) {
+            if (m->start(g, status) < 0) {
+                match.groups.emplace_back();
+            } else {
+                match.groups.emplace_back(utf8(m->group(g, status)));
+            }
+        }
+        if (U_FAILURE(status)) break;
+        found.push_back(std::move(match));
+    }
+    return found;
+}
+
+std::string Pattern::literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        // A backslash before a control character would not make it literal; those are
+        // written as \x{..} instead.
+        if (plain) {
+            out += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x{";
+            out += hex[u >> 4];
+            out += hex[u & 0xf];
+            out += '}';
+        } else {
+            out += '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace Text
