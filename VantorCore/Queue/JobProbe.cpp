@@ -2,7 +2,9 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/ProcFs.hpp"
+#include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -59,6 +61,10 @@ bool isHeld(std::int32_t root, const std::vector<std::int32_t>& tree, const Proc
         if (std::find(pids.begin(), pids.end(), paused.root) != pids.end() && shownStopped(table, paused.root)) return true;
     }
     return false;
+}
+
+TreeSample sample(std::int32_t root, const std::vector<int>& outputFDs, const std::optional<std::set<std::int32_t>>& held) {
+    return sample(root, outputFDs, held, {VantorStore::directory(), [] { return GuestJobs::heldPids(); }});
 }
 
 TreeSample sample(std::int32_t root, const std::vector<int>& outputFDs, const std::optional<std::set<std::int32_t>>& held,

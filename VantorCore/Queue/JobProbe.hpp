@@ -56,6 +56,8 @@ struct TreeSample {
 // when absent they are the paused pids of guard.json plus the guest pacer's.
 TreeSample sample(std::int32_t root, const std::vector<int>& outputFDs, const std::optional<std::set<std::int32_t>>& held,
                   const HeldSources& sources);
+// The same, reading guard.json and the guest jobs of the store's data directory.
+TreeSample sample(std::int32_t root, const std::vector<int>& outputFDs, const std::optional<std::set<std::int32_t>>& held);
 
 // Whether the job counts as held. With no process table, whenever any process is held.
 // Otherwise when a process of `tree` is held and stopped; failing that, with the guard

@@ -1,5 +1,6 @@
 #include "QueueTickets.hpp"
 
+#include "Platform/FileLock.hpp"
 #include "Platform/Files.hpp"
 #include "VantorCore/Advisor/Assessment.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace queuetest;
 namespace fs = std::filesystem;
@@ -179,4 +183,18 @@ TEST(QueueStore, RunnerOffersAreStoredAsGiven) {
     old.seen = at(base - 3600);
     JobQueue::saveRunners({old});
     EXPECT_EQ(JobQueue::loadRunners(at(base)), (std::vector<RunnerOffer>{old}));
+}
+
+TEST(QueueStore, AJobStartedDuringAChangeDoesNotKeepTheLock) {
+    freshQueue();
+    pid_t job = 0;
+    JobQueue::change([&](std::vector<QueueTicket>&) {
+        char program[] = "/bin/sleep";
+        char seconds[] = "30";
+        char* argv[] = {program, seconds, nullptr};
+        ASSERT_EQ(::posix_spawn(&job, program, nullptr, nullptr, argv, environ), 0);
+    });
+    EXPECT_TRUE(Files::FileLock::tryAcquire(JobQueue::lockURL(JobQueue::directory())).has_value());
+    ::kill(job, SIGKILL);
+    ::waitpid(job, nullptr, 0);
 }
