@@ -25,6 +25,23 @@ struct HDDHealth {
     std::optional<std::uint64_t> crcErrorsBefore;
 
     friend bool operator==(const HDDHealth&, const HDDHealth&) = default;
+
+    // The disk reports failure, has sectors it cannot read, or reallocated more sectors
+    // than when it was first seen.
+    bool failing() const {
+        return passed == false || pending.value_or(0) > 0 || uncorrectable.value_or(0) > 0 ||
+               (reallocated && reallocatedBefore && *reallocatedBefore < *reallocated);
+    }
+    // Not failing, but with reallocated sectors or more link (CRC) errors than first seen.
+    bool warning() const {
+        if (failing()) return false;
+        return reallocated.value_or(0) > 0 || (crcErrors && crcErrorsBefore && *crcErrorsBefore < *crcErrors);
+    }
+    // Neither failing nor warning, and a value the judgement needs is missing.
+    bool unknown() const {
+        if (failing() || warning()) return false;
+        return !passed || !reallocated || !pending || !uncorrectable;
+    }
     template <class Io, class Self> static void fields(Io& io, Self& self) {
         io("id", self.id)("name", self.name)("passed", self.passed)("reallocated", self.reallocated)(
             "pending", self.pending)("uncorrectable", self.uncorrectable)("crcErrors", self.crcErrors)(
