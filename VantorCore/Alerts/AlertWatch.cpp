@@ -2,6 +2,7 @@
 
 #include "VantorCore/Readings/Latency.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
+#include "VantorCore/Text/RawNames.hpp"
 
 #include <cmath>
 #include <utility>
@@ -74,19 +75,9 @@ double hold(AlertRule rule) {
 }
 }  // namespace AlertRules
 
-std::string_view rawValue(AlertRule rule) {
-    for (const auto& [r, raw] : ruleNames) {
-        if (r == rule) return raw;
-    }
-    return "cpuBusy";
-}
+std::string_view rawValue(AlertRule rule) { return RawNames::nameOf(ruleNames, rule); }
 
-std::optional<AlertRule> alertRuleFrom(std::string_view raw) {
-    for (const auto& [r, name] : ruleNames) {
-        if (name == raw) return r;
-    }
-    return std::nullopt;
-}
+std::optional<AlertRule> alertRuleFrom(std::string_view raw) { return RawNames::valueOf(ruleNames, raw); }
 
 std::optional<std::string> AlertWatch::condition(AlertRule rule, const VantorSnapshot& snapshot) {
     switch (rule) {

@@ -1,5 +1,7 @@
 #include "VantorCore/Alerts/DiskVerdict.hpp"
 
+#include "VantorCore/Text/RawNames.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -21,22 +23,10 @@ constexpr std::pair<DiskVerdict::Counter, std::string_view> counterNames[] = {
     {DiskVerdict::Counter::media, "media"},
 };
 
-template <class E, std::size_t N> std::string_view nameOf(const std::pair<E, std::string_view> (&names)[N], E value) {
-    for (const auto& [v, raw] : names) {
-        if (v == value) return raw;
-    }
-    return names[0].second;
-}
-
-template <class E, std::size_t N>
-std::optional<E> valueOf(const std::pair<E, std::string_view> (&names)[N], std::string_view raw) {
-    for (const auto& [v, name] : names) {
-        if (name == raw) return v;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
+
+using RawNames::nameOf;
+using RawNames::valueOf;
 
 std::string_view rawValue(DiskLevel level) { return nameOf(levelNames, level); }
 std::optional<DiskLevel> diskLevelFrom(std::string_view raw) { return valueOf(levelNames, raw); }
