@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 
@@ -19,10 +20,16 @@ JobProbe::HeldSources noSources(const std::filesystem::path& folder) {
     return JobProbe::HeldSources{folder, [] { return std::set<std::int32_t>{}; }};
 }
 
+// Spins until this process has used `seconds` of CPU time, however busy the machine is.
 void burnCpu(double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto used = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double until = used() + seconds;
     volatile std::uint64_t spin = 0;
-    while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+    while (used() < until) spin = spin + 1;
 }
 
 // Reads one pid that a child writes to the pipe.
@@ -50,10 +57,14 @@ TEST(JobProbeSample, TheTreeIsTheRootThenItsDescendantsAndTheirCpuCounts) {
     TestFolder folder;
     JobProbe::TreeSample first = JobProbe::sample(root.pid(), {}, nobody, noSources(folder.path()));
     EXPECT_EQ(first.tree, (std::vector<std::int32_t>{root.pid(), busy}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    JobProbe::TreeSample second = JobProbe::sample(root.pid(), {}, nobody, noSources(folder.path()));
+    // The spinning grandchild's CPU shows in the tree's total, however loaded the machine.
+    JobProbe::TreeSample second = first;
+    for (int i = 0; i < 100 && second.sample.cpuNanos - first.sample.cpuNanos < 100'000'000u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        second = JobProbe::sample(root.pid(), {}, nobody, noSources(folder.path()));
+    }
     EXPECT_GE(second.sample.cpuNanos - first.sample.cpuNanos, 100'000'000u);
-    EXPECT_GE(second.sample.uptime - first.sample.uptime, 0.39);
+    EXPECT_GE(second.sample.uptime - first.sample.uptime, 0.099);  // at least one pause between them
     EXPECT_FALSE(second.sample.stopped);
     EXPECT_FALSE(second.sample.outputBytes);
 }
