@@ -130,10 +130,11 @@ TEST(QueueConcurrency, FiftyProcessesJoiningAtOnceLoseNoTicket) {
 TEST(QueueConcurrency, TwoSlotsNeverRunMoreThanTwoJobs) {
     freshQueue();
     constexpr int holders = 10;
-    // Queue time runs a thousand times faster than the clock: the 20 s spacing takes
-    // 20 ms, a job of 30 s takes 30 ms.
+    // Queue time runs a hundred times faster than the clock: the 20 s spacing takes
+    // 200 ms, a job of 30 s takes 300 ms, and a waiting holder is abandoned only after
+    // 6 s without a step, which even a loaded machine does not reach.
     const double start = Clock::monotonicSeconds();
-    auto queueNow = [start] { return at(base + (Clock::monotonicSeconds() - start) * 1000.0); };
+    auto queueNow = [start] { return at(base + (Clock::monotonicSeconds() - start) * 100.0); };
     Assessment twoSlots;
     twoSlots.recommendedParallelJobs = 2;
     twoSlots.admissionSlots = 2;
@@ -145,7 +146,10 @@ TEST(QueueConcurrency, TwoSlotsNeverRunMoreThanTwoJobs) {
             std::string id = JobQueue::join(self, self, "build", "/work/p", false, true, std::nullopt, false,
                                             std::nullopt, false, queueNow());
             const double giveUp = Clock::monotonicSeconds() + 60;
-            while (JobQueue::step(id, twoSlots, std::nullopt, queueNow(), {}).kind != JobQueue::Step::Kind::go) {
+            for (;;) {
+                JobQueue::Step::Kind answer = JobQueue::step(id, twoSlots, std::nullopt, queueNow(), {}).kind;
+                if (answer == JobQueue::Step::Kind::go) break;
+                if (answer == JobQueue::Step::Kind::cancelled) return 3;
                 if (Clock::monotonicSeconds() > giveUp) return 2;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -155,7 +159,7 @@ TEST(QueueConcurrency, TwoSlotsNeverRunMoreThanTwoJobs) {
                     return t.state == QueueTicket::State::running && !t.forced && !t.runner;
                 });
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             JobQueue::finish(id, 0, false, std::nullopt, queueNow(), std::nullopt);
             return runningNow <= 2 ? 0 : 1;
         }));
