@@ -55,9 +55,10 @@ void install(int signal, void (*handler)(int)) {
 // signal. It lives as long as the process: the handler may fire at any moment.
 class Relay {
 public:
+    // Made once and never destroyed: its thread may still run while the process exits.
     static Relay& shared() {
-        static Relay relay;
-        return relay;
+        static Relay* relay = new Relay;
+        return *relay;
     }
 
     void add(const std::shared_ptr<Source::Watch>& watch) {

@@ -34,8 +34,10 @@ Decision decide(OverloadGuard& record, const Sample& sample, bool enabled, std::
     ceilingMB = std::max<std::int64_t>(ceilingMB, 0);
     guestCeilingMB = std::max<std::int64_t>(guestCeilingMB, 0);
 
+    // A process whose exit was reported is gone even when its pid is sampled again: the
+    // pid now belongs to another process, which has no ceiling yet.
     for (auto it = record.limited.begin(); it != record.limited.end();) {
-        if (sample.live.contains(it->first)) {
+        if (sample.live.contains(it->first) && !it->second.ceilingKill) {
             ++it;
             continue;
         }

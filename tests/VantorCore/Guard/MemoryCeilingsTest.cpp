@@ -165,6 +165,19 @@ TEST(MemoryCeilings, AVanishedProcessReportsAHitByTheNinetyPercentRuleOrAReporte
     }
 }
 
+TEST(MemoryCeilings, APidSampledAgainAfterItsExitWasReportedIsANewProcess) {
+    OverloadGuard record;
+    record.ceilingMB = 8192;
+    record.limited[40] = entry("node", 2 * GiB, true, 8192, std::nullopt, true);  // ended at its ceiling
+    record.limited[41] = entry("cargo", GiB, true, 8192);                         // still running
+    Decision d = MemoryCeilings::decide(record, sampleOf({task(40, "rustc", GiB), task(41, "cargo", GiB)}), true,
+                                        8192, 0);
+    EXPECT_EQ(d.hits, (std::vector<Hit>{Hit{"node", 8589934592ULL, {}}}));
+    EXPECT_EQ(d.limit, Pids{40});  // the new process under the reused pid gets its own ceiling
+    EXPECT_EQ(record.limited.at(40), entry("rustc", GiB, std::nullopt, 8192));
+    EXPECT_EQ(record.limited.at(41), entry("cargo", GiB, true, 8192));
+}
+
 TEST(MemoryCeilings, NoCeilingAtAllWhileTheHelperIsNotReady) {
     OverloadGuard record;
     Decision d = MemoryCeilings::decide(record, sampleOf({task(40, "node", GiB)}), true, 0, 0);
