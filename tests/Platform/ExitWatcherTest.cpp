@@ -236,4 +236,56 @@ TEST(ExitWatcher, AReplacedCallbackGetsTheReportsAndADroppedWatcherReportsNothin
     EXPECT_TRUE(first.waitFor(0).empty());
 }
 
+// A real kill for a group's memory limit, where this machine lets the test make a group
+// of its own with a limit (cgroup v2 with the memory controller, writable).
+TEST(ExitWatcher, ARealKillForTheGroupsLimitCarriesTheMemoryFlag) {
+    namespace fs = std::filesystem;
+    const fs::path root = MemoryEvents::defaultCgroupRoot;
+    std::optional<std::string> own = MemoryEvents::groupOf("/proc", ::getpid());
+    if (!own || !fs::exists(root / "cgroup.controllers")) GTEST_SKIP() << "no cgroup v2 here";
+    const fs::path group = root / fs::path(*own).relative_path() / ("tavrin-exit-test-" + std::to_string(::getpid()));
+    std::error_code error;
+    if (!fs::create_directory(group, error) || !fs::exists(group / "memory.max")) {
+        fs::remove(group, error);
+        GTEST_SKIP() << "cannot make a cgroup with a memory limit here";
+    }
+    std::ofstream(group / "memory.max") << "33554432\n";
+    if (fs::exists(group / "memory.swap.max")) std::ofstream(group / "memory.swap.max") << "0\n";
+
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t child = startChild([&] {
+        ::close(gate[1]);
+        char byte;
+        if (::read(gate[0], &byte, 1) != 1) return 1;
+        std::vector<char> big(256u << 20);
+        for (size_t i = 0; i < big.size(); i += 4096) big[i] = 1;
+        return 0;
+    });
+    ::close(gate[0]);
+    std::ofstream(group / "cgroup.procs") << child << "\n" << std::flush;
+    const std::string moved = (*own == "/" ? "" : *own) + "/" + group.filename().string();
+    if (MemoryEvents::groupOf("/proc", child) != moved) {
+        ::kill(child, SIGKILL);
+        waitChild(child);
+        fs::remove(group, error);
+        GTEST_SKIP() << "the child cannot be moved into the test's group";
+    }
+
+    Reports reports;
+    SerialQueue queue;
+    ExitWatcher watcher(queue.queue(), reports.callback());
+    bool watched = false;
+    queue.sync([&] { watched = watcher.watch(child); });
+    (void)!::write(gate[1], "go", 1);
+    ::close(gate[1]);
+    auto seen = reports.waitFor(1);
+    int status = waitChild(child);
+    fs::remove(group, error);
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(status, 128 + SIGKILL);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, ExitWatcher::memoryKill);
+}
+
 }  // namespace
