@@ -11,7 +11,8 @@ const std::string ceiling12 =
     "process over it (killed, SIGKILL); keep jobs smaller or ask the owner to raise it.";
 
 OverloadGuard::Paused tree(std::int32_t root, std::string name, std::uint64_t bytes) {
-    return OverloadGuard::Paused{root, std::move(name), {root, root + 1}, bytes, Clock::fromSecondsSinceReference(1000)};
+    const Date since = Clock::fromSecondsSinceReference(1000);
+    return OverloadGuard::Paused{root, std::move(name), {root, root + 1}, bytes, since};
 }
 
 TEST(GuardState, AgentAdviceTexts) {
