@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,3 +89,30 @@ inline GuardTick critical() {
 }
 
 using Pids = std::vector<std::int32_t>;
+
+// Readable failures: a paused tree and an event as their fields.
+inline void PrintTo(const OverloadGuard::Paused& tree, std::ostream* out) {
+    *out << "{root " << tree.root << " \"" << tree.name << "\" pids";
+    for (std::int32_t pid : tree.pids) *out << " " << pid;
+    *out << " bytes " << tree.bytes << " since " << Clock::secondsSinceReference(tree.since) << "}";
+}
+
+inline void PrintTo(const OverloadGuard::Event& event, std::ostream* out) {
+    using Event = OverloadGuard::Event;
+    if (auto e = event.as<Event::Slowed>()) *out << "slowed(" << e->count << ")";
+    if (auto e = event.as<Event::Restored>()) *out << "restored(" << e->count << ")";
+    if (auto e = event.as<Event::PausedTree>()) {
+        *out << "paused(";
+        PrintTo(e->tree, out);
+        *out << ")";
+    }
+    if (auto e = event.as<Event::Resumed>()) {
+        *out << "resumed(";
+        PrintTo(e->tree, out);
+        *out << (e->byTime ? ", byTime)" : ")");
+    }
+    if (auto e = event.as<Event::CeilingHit>()) *out << "ceilingHit(" << e->name << ", " << e->bytes << ")";
+    if (auto e = event.as<Event::GuestCeilingHit>()) {
+        *out << "guestCeilingHit(" << e->name << ", " << e->bytes << ", " << e->guest << ")";
+    }
+}
