@@ -130,8 +130,11 @@ void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
 
     const fs::path& root = setup_.roots.cgroup;
     std::optional<std::string> leaf;
+    bool moved = false;
     try {
         const std::string parent = parentFor(origins, pid);
+        // From here the process may have left its cgroup: a new scope is made holding it.
+        moved = true;
         leaf = parent + "/" + leafName(pid);
         Cgroups::create(root, *leaf);
         Cgroups::move(root, *leaf, pid);
@@ -146,7 +149,7 @@ void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
     } catch (const std::exception& e) {
         std::string why = e.what();
         try {
-            if (Cgroups::of(setup_.roots, pid) != origin) moveBack(root, *origin, pid);
+            if (moved) moveBack(root, *origin, pid);
             origins.processes.erase(key);
             if (leaf) Cgroups::remove(root, *leaf);
             save(origins);
@@ -182,7 +185,7 @@ bool BackgroundPriority::restore(pid_t pid) {
                     }
                 }
             }
-            if (Cgroups::of(setup_.roots, pid) != entry.origin) moveBack(root, entry.origin, pid);
+            moveBack(root, entry.origin, pid);
         }
     } catch (const Cgroups::CgroupError& e) {
         throw PriorityError("process " + key + " cannot be restored: " + e.what());
