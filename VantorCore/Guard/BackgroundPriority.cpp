@@ -7,6 +7,7 @@
 #include "Platform/UserScope.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
+#include <charconv>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -88,7 +89,14 @@ void BackgroundPriority::save(const Origins& origins) const {
 
 std::set<pid_t> BackgroundPriority::recorded() const {
     std::set<pid_t> pids;
-    for (const auto& entry : load().processes) pids.insert(static_cast<pid_t>(std::stol(entry.first)));
+    for (const auto& entry : load().processes) {
+        pid_t pid = 0;
+        const char* end = entry.first.data() + entry.first.size();
+        // A key that is no pid of a process the guard could have moved is never acted on.
+        if (std::from_chars(entry.first.data(), end, pid) == std::from_chars_result{end, std::errc{}} && pid > 1) {
+            pids.insert(pid);
+        }
+    }
     return pids;
 }
 
@@ -161,6 +169,7 @@ void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
 }
 
 bool BackgroundPriority::restore(pid_t pid) {
+    if (pid <= 1) return false;
     Files::FileLock lock = Files::FileLock::acquire(setup_.dataDirectory / "cgroup-origins.lock");
     Origins origins = load();
     const std::string key = std::to_string(pid);

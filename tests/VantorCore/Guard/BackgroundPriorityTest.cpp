@@ -187,9 +187,14 @@ TEST(BackgroundPriority, AfterACrashTheRecordAloneTakesProcessesBack) {
     EXPECT_FALSE(Files::exists(later.recordFile()));
 }
 
-TEST(BackgroundPriority, UnreadableRecordIsSetAsideNotOverwritten) {
+TEST(BackgroundPriority, RecordsThatCannotBeTrustedAreNotActedOn) {
     FakeCgroups fake;
     BackgroundPriority priority = fake.priority();
+    put(priority.recordFile(),
+        R"({"processes":{"1":{"origin":"/","startTicks":1},"x":{"origin":"/","startTicks":1},"77":{"origin":"/","startTicks":1}}})");
+    EXPECT_EQ(priority.recorded(), (std::set<pid_t>{77}));
+    EXPECT_FALSE(priority.restore(1));
+
     put(priority.recordFile(), "{not json");
     EXPECT_TRUE(priority.recorded().empty());
     bool setAside = false;
