@@ -11,6 +11,7 @@
 #include "VantorCore/Store/ActionLog.hpp"
 
 #include <fstream>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -238,4 +239,46 @@ TEST(BackgroundPriorityLive, AsAnUnprivilegedUserBothWorkOrTheRefusalIsLogged) {
         return Cgroups::of({}, pid) == before ? 0 : 14;
     });
     EXPECT_EQ(status, 0);
+}
+
+// On the kernel's own cgroup v2 files, as far as this machine lets the test make cgroups
+// (a parent made by hand in place of the service manager's scope): the process either
+// is demoted and comes back, or is refused and was moved back; it ends where it began.
+TEST(BackgroundPriorityLive, OnTheKernelsFilesTheProcessEndsWhereItBegan) {
+    std::optional<fs::path> root;
+    for (const char* candidate : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+        const fs::path probe = fs::path(candidate) / ("tavrin-probe-" + std::to_string(::getpid()));
+        if (Cgroups::isV2(candidate) && ::mkdir(probe.c_str(), 0755) == 0) {
+            ::rmdir(probe.c_str());
+            root = candidate;
+            break;
+        }
+    }
+    if (!root) GTEST_SKIP() << "no cgroup v2 hierarchy this test may write (cgroup v1 or a container)";
+    LiveChild sleeper([] { pauseForever(); });
+    const pid_t pid = sleeper.pid();
+    const Cgroups::Roots roots{*root, "/proc"};
+    const std::optional<std::string> before = Cgroups::of(roots, pid);
+    ASSERT_TRUE(before);
+    const std::string parent = "/tavrin-test-" + std::to_string(::getpid());
+    TestFolder data;
+    BackgroundPriority priority({roots, data.path(), [&](pid_t first) {
+        Cgroups::create(roots.cgroup, parent);
+        Cgroups::move(roots.cgroup, parent, first);
+        return parent;
+    }});
+    bool demoted = true;
+    try {
+        priority.demote(pid, FakeCgroups::ticks(pid));
+        EXPECT_EQ(Cgroups::of(roots, pid), parent + "/p" + std::to_string(pid));
+        EXPECT_EQ(Cgroups::read(roots.cgroup, parent + "/p" + std::to_string(pid), "cpu.weight"), "1");
+        EXPECT_TRUE(priority.restore(pid));
+    } catch (const PriorityError& e) {
+        demoted = false;
+        std::cout << "refused here: " << e.what() << "\n";
+    }
+    EXPECT_EQ(Cgroups::of(roots, pid), before) << (demoted ? "restored" : "refused");
+    EXPECT_TRUE(priority.recorded().empty());
+    Cgroups::remove(roots.cgroup, parent + "/p" + std::to_string(pid));
+    EXPECT_TRUE(Cgroups::remove(roots.cgroup, parent));
 }
