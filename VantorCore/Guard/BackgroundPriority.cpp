@@ -196,10 +196,10 @@ bool BackgroundPriority::restore(pid_t pid) {
             }
             moveBack(root, entry.origin, pid);
         }
+        if (entry.leaf) Cgroups::remove(root, *entry.leaf);
     } catch (const Cgroups::CgroupError& e) {
         throw PriorityError("process " + key + " cannot be restored: " + e.what());
     }
-    if (entry.leaf) Cgroups::remove(root, *entry.leaf);
     origins.processes.erase(key);
     if (origins.processes.empty()) origins.parent.reset();
     save(origins);
@@ -211,7 +211,7 @@ std::set<pid_t> BackgroundPriority::restoreAll() {
     for (pid_t pid : recorded()) {
         try {
             restore(pid);
-        } catch (const PriorityError&) {
+        } catch (const std::exception&) {  // PriorityError, or a record that names no cgroup
             failed.insert(pid);
         }
     }

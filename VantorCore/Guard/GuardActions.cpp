@@ -26,7 +26,7 @@ public:
         if (!ticks) return;
         try {
             hands_.priority.demote(pid, *ticks);
-        } catch (const PriorityError& e) {
+        } catch (const std::exception& e) {  // refused, or its record could not be locked
             if (ProcessSignals::alive(pid, *ticks)) refuse("demote", pid, e.what());
         }
     }
@@ -35,7 +35,7 @@ public:
         if (pid <= 1) return refuse("restore", pid, "not a process the guard acts on");
         try {
             hands_.priority.restore(pid);
-        } catch (const PriorityError& e) {
+        } catch (const std::exception& e) {
             refuse("restore", pid, e.what());
         }
     }
