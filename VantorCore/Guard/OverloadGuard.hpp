@@ -7,6 +7,8 @@
 #include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 
+class UserDefaults;
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +54,26 @@ struct OverloadGuard {
                 "megabytes", self.megabytes)("guest", self.guest);
         }
     };
+
+    // Memory ceilings (MemoryCeilings.hpp has the step's phase). The owner's ceiling
+    // setting, megabytes: overloadGuardCeilingMB, or 12288 when absent or not a whole number.
+    static std::int64_t ceilingSetting(const UserDefaults& defaults);
+    // The ceilings offered to the owner, with `current` among them when it is above 0.
+    static std::vector<std::int64_t> ceilingChoices(std::int64_t current);
+    // The helper's answer to a ceiling request for a limited process.
+    void helperAnswered(std::int32_t pid, bool ok);
+    // A limited process exited with this exit-detail word.
+    void exited(std::int32_t pid, std::int64_t detail);
+    // True when the detail says the process was ended for its own memory limit.
+    static bool isCeilingKill(std::int64_t detail);
+    // Appends one decision to ceiling.log in the data directory; failures lose the line.
+    static void logCeiling(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool ok,
+                           const std::string& why, Date now);
+    static void logCeiling(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool ok,
+                           const std::string& why, Date now, const std::filesystem::path& dataDirectory);
+    // The guest ceiling in force as any process sees it, megabytes; 0 when none.
+    static std::int64_t guestCeilingInForce();
+    static std::int64_t guestCeilingInForce(const std::filesystem::path& dataDirectory, Date now);
 
     bool slowing = false;                                  // AI processes run at background priority
     std::optional<Date> slowingSince;
