@@ -45,5 +45,4 @@ void BM_GuardSelectionTick(benchmark::State& state) {
 }
 BENCHMARK(BM_GuardSelectionTick)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-
 }  // namespace

@@ -97,6 +97,10 @@ struct OverloadGuard {
     std::set<std::string> aiDevices;                       // simulator udids counted as AI work
     std::optional<std::map<std::int32_t, std::vector<std::string>>> turnUDIDs;   // job holder: its devices
     std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> turnDevices;  // job holder: their launchd_sim pids
+    // The start ticks (stat field 22) of each process the guard acted on, taken when it
+    // first acted; every later action and the undo after a restart check them first, so
+    // a pid that now names another process is left alone.
+    std::optional<std::map<std::int32_t, std::uint64_t>> startTicks;
 
     bool operator==(const OverloadGuard&) const = default;
 
@@ -136,8 +140,13 @@ struct OverloadGuard {
     // ceiling, a guest ceiling of at least 1 MB, a limited process or recorded job devices.
     bool hasState() const;
 
+    // The same state without pids of 1 and below.
+    OverloadGuard withoutUnusablePids() const;
+
     // guard.json in the data directory, decoded whole; absent when it is missing,
-    // unreadable or does not decode.
+    // unreadable or does not decode. Pids of 1 and below, which no process of the guard's
+    // can have, are dropped from every list and table (a signal to such a pid reaches a
+    // whole process group, or every process).
     static std::optional<OverloadGuard> load();
     static std::optional<OverloadGuard> load(const std::filesystem::path& dataDirectory);
 
@@ -157,6 +166,6 @@ struct OverloadGuard {
             "calmSince", self.calmSince)("deadlySince", self.deadlySince)("safeSince", self.safeSince)(
             "lastPause", self.lastPause)("cooldowns", self.cooldowns)("boosted", self.boosted)("ceilingMB", self.ceilingMB)(
             "guestCeilingMB", self.guestCeilingMB)("limited", self.limited)("aiDevices", self.aiDevices)(
-            "turnUDIDs", self.turnUDIDs)("turnDevices", self.turnDevices);
+            "turnUDIDs", self.turnUDIDs)("turnDevices", self.turnDevices)("startTicks", self.startTicks);
     }
 };
