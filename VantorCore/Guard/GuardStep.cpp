@@ -55,7 +55,9 @@ void forgetTheDead(OverloadGuard& record, const std::set<std::int32_t>& live, Da
 }
 
 // The guard was switched off: everything goes back and the record starts afresh, except
-// for the ceilings, which the ceiling phase has already settled.
+// for the ceilings, which the ceiling phase has already settled, and the start ticks of
+// the processes it acted on: carrying out this very step checks them before it continues
+// a stopped process, and drops them once nothing is held.
 void switchOff(OverloadGuard& record, OverloadGuard::Step& step) {
     step.restore = ascending(record.demoted);
     step.resume = pidsOfTrees(record.paused);
@@ -70,6 +72,7 @@ void switchOff(OverloadGuard& record, OverloadGuard::Step& step) {
     fresh.ceilingMB = record.ceilingMB;
     fresh.guestCeilingMB = record.guestCeilingMB;
     fresh.aiDevices = std::move(record.aiDevices);
+    fresh.startTicks = std::move(record.startTicks);
     record = std::move(fresh);
 }
 
