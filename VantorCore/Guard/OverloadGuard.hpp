@@ -7,13 +7,20 @@
 #include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 
+class UserDefaults;
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+enum class LoadLevel;
+struct ProcessSample;
 
 struct OverloadGuard {
     // A process tree the guard stopped.
@@ -48,6 +55,26 @@ struct OverloadGuard {
         }
     };
 
+    // Memory ceilings (MemoryCeilings.hpp has the step's phase). The owner's ceiling
+    // setting, megabytes: overloadGuardCeilingMB, or 12288 when absent or not a whole number.
+    static std::int64_t ceilingSetting(const UserDefaults& defaults);
+    // The ceilings offered to the owner, with `current` among them when it is above 0.
+    static std::vector<std::int64_t> ceilingChoices(std::int64_t current);
+    // The helper's answer to a ceiling request for a limited process.
+    void helperAnswered(std::int32_t pid, bool ok);
+    // A limited process exited with this exit-detail word.
+    void exited(std::int32_t pid, std::int64_t detail);
+    // True when the detail says the process was ended for its own memory limit.
+    static bool isCeilingKill(std::int64_t detail);
+    // Appends one decision to ceiling.log in the data directory; failures lose the line.
+    static void logCeiling(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool ok,
+                           const std::string& why, Date now);
+    static void logCeiling(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool ok,
+                           const std::string& why, Date now, const std::filesystem::path& dataDirectory);
+    // The guest ceiling in force as any process sees it, megabytes; 0 when none.
+    static std::int64_t guestCeilingInForce();
+    static std::int64_t guestCeilingInForce(const std::filesystem::path& dataDirectory, Date now);
+
     bool slowing = false;                                  // AI processes run at background priority
     std::optional<Date> slowingSince;
     std::optional<Date> releasingSince;                    // the gradual return to normal priority began
@@ -70,15 +97,56 @@ struct OverloadGuard {
     std::set<std::string> aiDevices;                       // simulator udids counted as AI work
     std::optional<std::map<std::int32_t, std::vector<std::string>>> turnUDIDs;   // job holder: its devices
     std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> turnDevices;  // job holder: their launchd_sim pids
+    // The start ticks (stat field 22) of each process the guard acted on, taken when it
+    // first acted; every later action and the undo after a restart check them first, so
+    // a pid that now names another process is left alone.
+    std::optional<std::map<std::int32_t, std::uint64_t>> startTicks;
 
     bool operator==(const OverloadGuard&) const = default;
+
+    // What a step asks for and what it did (GuardStep.hpp).
+    struct Event;
+    struct Step;
+
+    // Longest time a tree stays paused while memory is not yet safe, in seconds; also
+    // how long a tree continued by time or by the owner is spared from a new pause.
+    static constexpr double longestPause = 600.0;
+    static constexpr std::int64_t defaultCeilingMB = 12288;
+    // The guard's settings in the application's user defaults.
+    static constexpr std::string_view enabledKey = "overloadGuard";
+    static constexpr std::string_view ceilingKey = "overloadGuardCeilingMB";
+    static constexpr std::string_view simulatorsKey = "overloadGuardSimulators";
+    // The ceilings offered to the owner, megabytes; 0 is none.
+    static std::vector<std::int64_t> ceilingChoices();
+
+    // True while slowing or while a tree is paused.
+    bool isActing() const;
+    // What agents are told about the guard; absent when there is nothing to tell.
+    std::optional<std::string> agentAdvice() const;
+
+    // One decision over the latest sample (GuardStep.cpp). Changes this record and
+    // returns what to carry out. `ceilingMB` and `guestCeilingMB` are 0 while the helper
+    // is not ready; `guests` absent reads the guest jobs' file; `readyThreads` absent
+    // uses the samples' own counts.
+    Step step(LoadLevel level, std::string_view pressure, double swapOuts, const std::vector<ProcessSample>& tasks,
+              bool enabled, std::int64_t ceilingMB, std::int64_t guestCeilingMB, bool simulators,
+              const std::map<std::string, std::string>& deviceNames, const std::set<std::int32_t>& running,
+              const std::optional<std::set<std::int32_t>>& guests, Date now,
+              const std::function<int(std::int32_t)>& readyThreads = {});
+    // The owner continues the paused tree with this root; an empty step when none is.
+    Step resumeByOwner(std::int32_t root, Date now);
 
     // True when the state is worth keeping on disk: slowing, a paused tree, an owner's
     // ceiling, a guest ceiling of at least 1 MB, a limited process or recorded job devices.
     bool hasState() const;
 
+    // The same state without pids of 1 and below.
+    OverloadGuard withoutUnusablePids() const;
+
     // guard.json in the data directory, decoded whole; absent when it is missing,
-    // unreadable or does not decode.
+    // unreadable or does not decode. Pids of 1 and below, which no process of the guard's
+    // can have, are dropped from every list and table (a signal to such a pid reaches a
+    // whole process group, or every process).
     static std::optional<OverloadGuard> load();
     static std::optional<OverloadGuard> load(const std::filesystem::path& dataDirectory);
 
@@ -98,6 +166,6 @@ struct OverloadGuard {
             "calmSince", self.calmSince)("deadlySince", self.deadlySince)("safeSince", self.safeSince)(
             "lastPause", self.lastPause)("cooldowns", self.cooldowns)("boosted", self.boosted)("ceilingMB", self.ceilingMB)(
             "guestCeilingMB", self.guestCeilingMB)("limited", self.limited)("aiDevices", self.aiDevices)(
-            "turnUDIDs", self.turnUDIDs)("turnDevices", self.turnDevices);
+            "turnUDIDs", self.turnUDIDs)("turnDevices", self.turnDevices)("startTicks", self.startTicks);
     }
 };

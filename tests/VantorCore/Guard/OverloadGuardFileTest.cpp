@@ -65,6 +65,7 @@ OverloadGuard fullState() {
     g.aiDevices = {"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"};
     g.turnUDIDs = std::map<std::int32_t, std::vector<std::string>>{{900, {"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"}}};
     g.turnDevices = std::map<std::int32_t, std::vector<std::int32_t>>{{900, {901, 902}}};
+    g.startTicks = std::map<std::int32_t, std::uint64_t>{{12, 18446744073709551615ULL}, {300, 4}};
     return g;
 }
 
@@ -73,6 +74,26 @@ TEST(OverloadGuardFile, EveryFieldSurvivesWriteAndRead) {
     const OverloadGuard state = fullState();
     state.save(folder.path());
     EXPECT_EQ(OverloadGuard::load(folder.path()), state);
+}
+
+TEST(OverloadGuardFile, PidsOfOneAndBelowAreNeverReadBack) {
+    TestFolder folder;
+    Files::writeAtomically(OverloadGuard::url(folder.path()),
+                           R"({"slowing":true,"demoted":[-1,0,1,5],"paused":[{"root":0,"name":"a","pids":[-1,0,1,6],)"
+                           R"("bytes":1,"since":5}],"cooldowns":[0,5,7,5],"ceilingMB":0,"limited":[1,{"name":"a","bytes":1}],)"
+                           R"("aiDevices":[],"demotedAt":[-1,5,5,5],"boosted":[1,8],"turnDevices":[0,[1,2],9,[0,3]],)"
+                           R"("turnUDIDs":[1,["A"]],"startTicks":[-1,10,5,11]})");
+    const std::optional<OverloadGuard> g = OverloadGuard::load(folder.path());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->demoted, (std::set<std::int32_t>{5}));
+    EXPECT_EQ(g->paused.at(0).pids, (std::vector<std::int32_t>{6}));
+    EXPECT_EQ(g->cooldowns.size(), 1u);
+    EXPECT_TRUE(g->limited.empty());
+    EXPECT_EQ(g->demotedAt->size(), 1u);
+    EXPECT_EQ(g->boosted, (std::set<std::int32_t>{8}));
+    EXPECT_EQ(g->turnDevices, (std::map<std::int32_t, std::vector<std::int32_t>>{{9, {3}}}));
+    EXPECT_TRUE(g->turnUDIDs->empty());
+    EXPECT_EQ(g->startTicks, (std::map<std::int32_t, std::uint64_t>{{5, 11}}));
 }
 
 TEST(OverloadGuardFile, TheFileUsesReferenceDatesAndFlatPidTables) {
@@ -84,6 +105,9 @@ TEST(OverloadGuardFile, TheFileUsesReferenceDatesAndFlatPidTables) {
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(R"("cooldowns":[7,100.5])"), std::string::npos) << *text;
     EXPECT_NE(text->find(R"("since":3)"), std::string::npos) << *text;
+    g.startTicks = std::map<std::int32_t, std::uint64_t>{{7, 123456}};
+    text = Json::toJson(g, Json::Form::reference);
+    EXPECT_NE(text->find(R"("startTicks":[7,123456])"), std::string::npos) << *text;
     // Absent optionals are left out rather than written as null.
     EXPECT_EQ(text->find("null"), std::string::npos) << *text;
     EXPECT_EQ(text->find("slowingSince"), std::string::npos) << *text;
