@@ -9,11 +9,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+enum class LoadLevel;
+struct ProcessSample;
 
 struct OverloadGuard {
     // A process tree the guard stopped.
@@ -72,6 +77,38 @@ struct OverloadGuard {
     std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> turnDevices;  // job holder: their launchd_sim pids
 
     bool operator==(const OverloadGuard&) const = default;
+
+    // What a step asks for and what it did (GuardStep.hpp).
+    struct Event;
+    struct Step;
+
+    // Longest time a tree stays paused while memory is not yet safe, in seconds; also
+    // how long a tree continued by time or by the owner is spared from a new pause.
+    static constexpr double longestPause = 600.0;
+    static constexpr std::int64_t defaultCeilingMB = 12288;
+    // The guard's settings in the application's user defaults.
+    static constexpr std::string_view enabledKey = "overloadGuard";
+    static constexpr std::string_view ceilingKey = "overloadGuardCeilingMB";
+    static constexpr std::string_view simulatorsKey = "overloadGuardSimulators";
+    // The ceilings offered to the owner, megabytes; 0 is none.
+    static std::vector<std::int64_t> ceilingChoices();
+
+    // True while slowing or while a tree is paused.
+    bool isActing() const;
+    // What agents are told about the guard; absent when there is nothing to tell.
+    std::optional<std::string> agentAdvice() const;
+
+    // One decision over the latest sample (GuardStep.cpp). Changes this record and
+    // returns what to carry out. `ceilingMB` and `guestCeilingMB` are 0 while the helper
+    // is not ready; `guests` absent reads the guest jobs' file; `readyThreads` absent
+    // uses the samples' own counts.
+    Step step(LoadLevel level, std::string_view pressure, double swapOuts, const std::vector<ProcessSample>& tasks,
+              bool enabled, std::int64_t ceilingMB, std::int64_t guestCeilingMB, bool simulators,
+              const std::map<std::string, std::string>& deviceNames, const std::set<std::int32_t>& running,
+              const std::optional<std::set<std::int32_t>>& guests, Date now,
+              const std::function<int(std::int32_t)>& readyThreads = {});
+    // The owner continues the paused tree with this root; an empty step when none is.
+    Step resumeByOwner(std::int32_t root, Date now);
 
     // True when the state is worth keeping on disk: slowing, a paused tree, an owner's
     // ceiling, a guest ceiling of at least 1 MB, a limited process or recorded job devices.
