@@ -44,7 +44,6 @@ Value whole(double value) {
 Value roundedPercent(double fraction) { return rounded(fraction * 100.0); }
 Value rounded(double value) { return whole(std::round(value)); }
 Value truncated(double value) { return whole(std::trunc(value)); }
-Value textOrNull(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
 
 std::string oneDecimalText(double value) {
     // Wide enough for the largest double written out in full.

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -92,8 +91,6 @@ Value roundedPercent(double fraction);
 Value rounded(double value);
 // `value` with its fraction dropped (toward zero).
 Value truncated(double value);
-// The text or null.
-Value textOrNull(const std::optional<std::string>& text);
 
 // The "%.1f" text of `value`: "12.5", "3.0".
 std::string oneDecimalText(double value);
