@@ -1,0 +1,47 @@
+#pragma once
+// The answers agents read about the owner's tools: a disk usage report, the entries of
+// cleanup and uninstall previews, the move preview and an action of the log. They only
+// describe; the texts steer agents to proposals the owner confirms.
+
+#include "VantorCore/Compact/CompactStatus.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
+#include "VantorCore/Disk/DiskUsage.hpp"
+#include "VantorCore/Relocation/Relocation.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
+#include "VantorCore/Store/Action.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Compact {
+
+// The kind of a path (its safety and English texts), for the owner's home folder.
+using KindOf = std::function<DiskUsage::Kind(const std::string& path)>;
+
+// The report's tree down to `depth` (0: the root folder alone), its largest files,
+// advice, recent growth and the volume's free-space change over the last 7 days.
+Table diskReport(const DiskUsage::Report& report, int depth, const KindOf& kindOf, const Surroundings& around);
+
+Table cleanupItem(const Cleanup::Item& item);
+// A byte count as GiB, one decimal.
+Value gbValue(std::int64_t bytes);
+Table installedApp(const Uninstall::App& app);
+Table leftover(const Uninstall::Leftover& leftover);
+Table action(const VantorStore::Action& action);
+
+// Where the move preview takes what it lists.
+struct MoveSource {
+    std::string home;                      // the owner's home folder
+    std::filesystem::path recordsFile;     // the records of moved folders
+    std::function<std::vector<Relocation::Candidate>(const std::string& home, double timeout)> candidates;
+    std::function<std::vector<Relocation::Disk>()> disks;
+};
+
+// The folders that can be moved, the disks that can take them and what was moved
+// before, with whether its disk is connected now.
+Table movePreview(const MoveSource& source);
+
+}  // namespace Compact

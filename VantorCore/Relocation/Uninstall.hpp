@@ -1,0 +1,34 @@
+#pragma once
+// Uninstalling applications: an installed application and a file it left behind. Only
+// the fields read so far are here.
+
+#include "Platform/Clock.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Uninstall {
+
+struct App {
+    std::string name;
+    std::string path;
+    std::optional<std::string> bundleID;
+    std::optional<std::string> version;
+    std::optional<std::int64_t> bytes;  // absent until measured
+    std::optional<Date> lastUsed;
+    bool running = false;
+
+    friend bool operator==(const App&, const App&) = default;
+};
+
+struct Leftover {
+    std::string path;
+    std::string folder;                 // the library folder it was found in
+    std::optional<std::int64_t> bytes;  // absent when not measured
+    bool byName = false;                // found by the application's name alone
+
+    friend bool operator==(const Leftover&, const Leftover&) = default;
+};
+
+}  // namespace Uninstall

@@ -1,0 +1,50 @@
+#include "VantorCore/Text/Graphemes.hpp"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+namespace Text {
+
+namespace {
+
+struct UTextClose {
+    void operator()(UText* text) const { utext_close(text); }
+};
+
+// The byte offset after the first `limit` clusters of `text`; npos when it has no more
+// than `limit` of them.
+std::size_t cutOffset(std::string_view text, std::size_t limit) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, UTextClose> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !utext || !breaks) return std::string_view::npos;
+    breaks->setText(utext.get(), status);
+    if (U_FAILURE(status)) return std::string_view::npos;
+    std::size_t clusters = 0;
+    for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
+        if (++clusters == limit) {
+            // Offsets of a UTF-8 text are byte offsets.
+            const auto offset = static_cast<std::size_t>(at);
+            return offset < text.size() ? offset : std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string shortened(std::string_view text, std::size_t limit, std::string_view mark) {
+    // A cluster takes at least one byte.
+    if (text.size() <= limit) return std::string(text);
+    if (limit == 0) return std::string(mark);
+    const std::size_t offset = cutOffset(text, limit);
+    if (offset == std::string_view::npos) return std::string(text);
+    std::string out(text.substr(0, offset));
+    out += mark;
+    return out;
+}
+
+}  // namespace Text

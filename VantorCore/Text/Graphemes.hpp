@@ -1,0 +1,16 @@
+#pragma once
+// Cutting text by user-perceived characters (grapheme clusters), so a cut never splits
+// a letter from its accents, an emoji sequence or a CR LF pair.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Text {
+
+// `text` whole when it holds at most `limit` grapheme clusters; else its first `limit`
+// clusters followed by `mark`. The kept bytes are the text's own; ill-formed UTF-8
+// counts one cluster per bad byte.
+std::string shortened(std::string_view text, std::size_t limit, std::string_view mark);
+
+}  // namespace Text

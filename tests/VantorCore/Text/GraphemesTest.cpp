@@ -1,0 +1,25 @@
+#include "VantorCore/Text/Graphemes.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(Graphemes, CutsAfterTheLimitOfUserPerceivedCharacters) {
+    const std::string a160(160, 'a');
+    EXPECT_EQ(Text::shortened(a160, 160, "…"), a160);
+    EXPECT_EQ(Text::shortened(a160 + "b", 160, "…"), a160 + "…");
+    EXPECT_EQ(Text::shortened("", 160, "…"), "");
+
+    // "é" as e + combining accent, a family emoji of seven code points and a flag are
+    // one character each; a CR LF pair is one too.
+    const std::string e = "e\xCC\x81";
+    const std::string family = "👨‍👩‍👧‍👦";
+    const std::string flag = "🇩🇪";
+    EXPECT_EQ(Text::shortened(e + family + flag + "x", 3, "…"), e + family + flag + "…");
+    EXPECT_EQ(Text::shortened(e + family + flag, 3, "…"), e + family + flag);
+    EXPECT_EQ(Text::shortened("ab\r\ncd", 3, "…"), "ab\r\n…");
+
+    // 160 Cyrillic letters take 320 bytes and still fit.
+    std::string cyrillic;
+    for (int i = 0; i < 160; ++i) cyrillic += "я";
+    EXPECT_EQ(Text::shortened(cyrillic, 160, "…"), cyrillic);
+    EXPECT_EQ(Text::shortened(cyrillic + "я", 160, "…"), cyrillic + "…");
+}
