@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace Compact {
 
@@ -53,10 +54,11 @@ std::string oneDecimalText(double value) {
 }
 
 std::string decimalText(double value) {
-    std::string text = oneDecimalText(value);
-    if (text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
-    if (text == "-0") text = "0";
-    return text;
+    const std::string text = oneDecimalText(value);
+    std::string_view kept = text;
+    if (kept.size() >= 2 && kept.substr(kept.size() - 2) == ".0") kept.remove_suffix(2);
+    if (kept == "-0") kept = "0";
+    return std::string(kept);
 }
 
 std::string truncatedText(double value) {
