@@ -52,7 +52,8 @@ SimLedger SimLedger::change(const fs::path& dataDirectory, const std::function<v
     if (std::optional<std::string> text = Files::read(file)) {
         if (std::optional<SimLedger> read = decodeLedger(*text)) {
             ledger = std::move(*read);
-        } else {
+        } else if (text->find_first_not_of(" \t\r\n") != std::string::npos) {
+            // Only a file with something in it is worth keeping.
             VantorStore::setAside(file);
         }
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace ledgertest;
@@ -66,6 +67,30 @@ TEST(SimLedgerDevices, ShutDownIsTrueOnlyForAShutdownThatEndedWell) {
     EXPECT_FALSE(SimLedger::shutDown(udidA, fakeXcrun(folder, "sleep 30"), 0.3));
     EXPECT_FALSE(SimLedger::shutDown(udidA, (folder / "missing").string(), 5));
     EXPECT_FALSE(SimLedger::shutDown(udidA, "", 5));
+}
+
+// PATH for the life of the object.
+class PathSetTo {
+public:
+    explicit PathSetTo(const std::string& value) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        ::setenv("PATH", value.c_str(), 1);
+    }
+    ~PathSetTo() { ::setenv("PATH", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+TEST(SimLedgerDevices, ShutDownFindsXcrunOnPathAndFailsWithoutIt) {
+    TestFolder folder;
+    fakeXcrun(folder, "exit 0");
+    {
+        PathSetTo path(folder.path().string());
+        EXPECT_TRUE(SimLedger::shutDown(udidA));
+    }
+    TestFolder empty;
+    PathSetTo path(empty.path().string());
+    EXPECT_FALSE(SimLedger::shutDown(udidA));
 }
 
 }  // namespace

@@ -13,6 +13,14 @@ using namespace ledgertest;
 
 namespace {
 
+int setAsideFiles(const TestFolder& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        count += entry.path().filename().string().starts_with("simulators.json.bad-") ? 1 : 0;
+    }
+    return count;
+}
+
 nlohmann::json written(const TestFolder& folder) {
     return nlohmann::json::parse(Files::read(folder / "simulators.json").value_or("null"));
 }
@@ -30,6 +38,7 @@ TEST(SimLedgerFile, AChangeOfNoFileWritesAnEmptyLedgerWithoutOwners) {
         EXPECT_FALSE(doc.contains("owners"));
         EXPECT_TRUE(Files::exists(folder / "simulators.lock"));
     }
+    EXPECT_EQ(setAsideFiles(folder), 0);
 }
 
 TEST(SimLedgerFile, OwnersMayBeMissingButClaimsMayNot) {
@@ -44,11 +53,7 @@ TEST(SimLedgerFile, OwnersMayBeMissingButClaimsMayNot) {
     // The change starts from an empty ledger, and what the file held is kept aside.
     SimLedger changed = SimLedger::change(folder.path(), [](SimLedger&) {});
     EXPECT_EQ(changed, SimLedger());
-    bool setAside = false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        setAside = setAside || entry.path().filename().string().starts_with("simulators.json.bad-");
-    }
-    EXPECT_TRUE(setAside);
+    EXPECT_EQ(setAsideFiles(folder), 1);
 }
 
 TEST(SimLedgerFile, DevicesAndClaimsSurviveTheRoundTrip) {
