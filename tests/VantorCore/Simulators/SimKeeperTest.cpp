@@ -217,4 +217,28 @@ TEST_F(SimKeeperTest, AFailedOrUnreadableShutdownIsNotLogged) {
     EXPECT_EQ(unread.tried().count(udidA), 1u);
 }
 
+TEST_F(SimKeeperTest, TicksShutDownTheAgentsIdleDeviceButNeverTheOwners) {
+    nameDevice(udidA, "iPhone 15");
+    nameDevice(udidB, "iPad");
+    // The owner's iPad runs before anything is watched; an agent boots the iPhone later.
+    keeper.look({launchdSim(101, udidB)}, {}, at(-30));
+    const std::vector<ProcessSample> both = {launchdSim(100, udidA), launchdSim(101, udidB)};
+    keeper.look({launchdSim(101, udidB), command(200, 1, "xcrun simctl boot " + udidA, 5)}, {}, at(-3));
+    keeper.look({launchdSim(100, udidA), launchdSim(101, udidB), command(200, 1, "xcrun simctl boot " + udidA, 5)},
+                {}, at(0));
+    Shutdowns done;
+    std::optional<SimLedger> ledger;
+    for (double t = 30; t <= 930; t += 30) {
+        ledger = keeper.look(both, {}, at(t));
+        keeper.shutDownIdle(*ledger, true, at(t), std::nullopt, [this] { return SimLedger::load(data); },
+                            done.shut());
+        keeper.afterShutdowns([] {});
+        EXPECT_EQ(done.udids.empty(), t < 900) << t;
+    }
+    EXPECT_EQ(done.udids, std::vector<std::string>{udidA});
+    EXPECT_TRUE(ledger->devices.at(udidA).ai);
+    EXPECT_FALSE(ledger->devices.at(udidB).ai);
+    EXPECT_TRUE(ledger->owners->count(udidB));
+}
+
 }  // namespace
