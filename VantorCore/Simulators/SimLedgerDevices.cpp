@@ -1,0 +1,57 @@
+// The simulator devices running on this machine, and shutting one down.
+
+#include "VantorCore/Simulators/SimLedger.hpp"
+
+#include "Platform/Bounded.hpp"
+#include "Platform/ProgramPath.hpp"
+#include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Simulators/SimulatorUse.hpp"
+#include "VantorCore/Text/Utf8.hpp"
+
+#include <cctype>
+
+namespace {
+
+constexpr double psTimeout = 10.0;
+constexpr double shutdownTimeout = 15.0;
+constexpr std::string_view devicesMark = "/Devices/";
+constexpr std::size_t udidLength = 36;
+
+}  // namespace
+
+std::optional<std::set<std::string>> SimLedger::bootedNow() {
+    std::optional<std::string> output = JobQueue::ps({"-axo", "comm=,args="}, psTimeout);
+    if (!output) return std::nullopt;
+    return bootedIn(*output);
+}
+
+std::set<std::string> SimLedger::bootedIn(const std::string& psOutput) {
+    const std::string text = Utf8::repaired(psOutput);
+    std::set<std::string> found;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.starts_with("launchd_sim") && line.find("/launchd_sim ") == std::string_view::npos) continue;
+        const std::size_t mark = line.find(devicesMark);
+        if (mark == std::string_view::npos) continue;
+        std::string candidate(line.substr(mark + devicesMark.size(), udidLength));
+        for (char& c : candidate) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::vector<std::string> udids = SimulatorUse::udids(candidate);
+        if (!udids.empty() && udids.front() == candidate) found.insert(candidate);
+    }
+    return found;
+}
+
+bool SimLedger::shutDown(const std::string& udid) {
+    return shutDown(udid, ProgramPath::find("xcrun"), shutdownTimeout);
+}
+
+bool SimLedger::shutDown(const std::string& udid, const std::string& xcrun, double timeout) {
+    // A machine without xcrun has no device to shut down.
+    if (xcrun.empty()) return false;
+    const Bounded::Result result = Bounded::run(xcrun, {"simctl", "shutdown", udid}, timeout);
+    return result.status == 0 && !result.timedOut;
+}
