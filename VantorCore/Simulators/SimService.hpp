@@ -3,6 +3,8 @@
 // that would kill it, and restarting it when it no longer answers.
 
 #include "Platform/Clock.hpp"
+#include "Platform/ProgramPath.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
 #include "VantorCore/Simulators/SimHealth.hpp"
 
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace SimService {
@@ -52,21 +55,23 @@ namespace SimService {
 // What a restart works with; the defaults are the real ones, tests replace them.
 struct RestartSettings {
     // The running service, found anew; by default `servicePID()`.
-    std::function<std::optional<std::int32_t>()> findService;
+    std::function<std::optional<std::int32_t>()> findService = [] { return servicePID(); };
     // Makes the health record fresh (saves `SimHealth()`), then runs one forced check.
     std::function<void()> resetHealth;
     std::function<SimHealth()> forcedCheck;
     // Where the restart is logged; by default the data directory's action log.
-    std::filesystem::path actionsFile;
+    std::filesystem::path actionsFile = VantorStore::actionsFile();
     // The service is polled this many times, this many seconds apart, after SIGTERM.
     int stopRounds = 50;
     double stopInterval = 0.1;
     // The pause before the second check, when the first did not settle the state.
     double secondCheckPause = 30.0;
     // The xcrun the checks run; when empty (there is none) no second check is waited for.
-    std::string xcrun;
-    std::function<void(double seconds)> sleep;
-    std::function<Date()> now;
+    std::string xcrun = ProgramPath::find("xcrun");
+    std::function<void(double seconds)> sleep = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    std::function<Date()> now = [] { return Clock::now(); };
 };
 
 // Stops the service (logged under `actor`), resets the health record and re-checks it;
