@@ -57,8 +57,8 @@ struct RestartSettings {
     // The running service, found anew; by default `servicePID()`.
     std::function<std::optional<std::int32_t>()> findService = [] { return servicePID(); };
     // Makes the health record fresh (saves `SimHealth()`), then runs one forced check.
-    std::function<void()> resetHealth;
-    std::function<SimHealth()> forcedCheck;
+    std::function<void()> resetHealth = [] { SimHealth().save(); };
+    std::function<SimHealth()> forcedCheck = [] { return SimHealth::check({}, true); };
     // Where the restart is logged; by default the data directory's action log.
     std::filesystem::path actionsFile = VantorStore::actionsFile();
     // The service is polled this many times, this many seconds apart, after SIGTERM.
@@ -77,6 +77,6 @@ struct RestartSettings {
 // Stops the service (logged under `actor`), resets the health record and re-checks it;
 // returns the resulting health. Blocks for up to about 5 s of stopping plus one or two
 // forced checks, with a pause between them.
-SimHealth restart(const std::string& actor, const RestartSettings& settings);
+SimHealth restart(const std::string& actor, const RestartSettings& settings = {});
 
 }  // namespace SimService

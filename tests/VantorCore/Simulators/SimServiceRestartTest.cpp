@@ -148,3 +148,35 @@ TEST_F(SimServiceRestart, WithoutXcrunTheFirstCheckIsReturnedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a machine without xcrun no service runs and none can start: the restart leaves a
+// fresh, unavailable health record and returns at once instead of pausing.
+TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsUnavailableAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path store = fs::temp_directory_path() / ("simservice-here-" + std::to_string(::getpid()));
+    fs::remove_all(store);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("TAVVAN_STORE_DIR", store.c_str(), 1);
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    ASSERT_TRUE(ProgramPath::find("xcrun").empty());
+
+    SimService::RestartSettings settings;
+    settings.secondCheckPause = 3600;  // would hang the test if it were waited for
+    SimHealth result = SimService::restart("owner", settings);
+    EXPECT_EQ(result.state, SimHealth::State::unavailable);
+    EXPECT_FALSE(result.believedDown(Clock::now()));
+    std::optional<SimHealth> stored = SimHealth::load(store);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->state, SimHealth::State::unavailable);
+    EXPECT_EQ(stored->detail, result.detail);
+    EXPECT_FALSE(fs::exists(store / "actions.jsonl"));
+
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ::unsetenv("TAVVAN_STORE_DIR");
+    fs::remove_all(store);
+}
+
+}  // namespace
