@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,55 @@ TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsUnavailableAtOnce) {
     ::setenv("PATH", savedPath.c_str(), 1);
     ::unsetenv("TAVVAN_STORE_DIR");
     fs::remove_all(store);
+}
+
+}  // namespace
+
+namespace {
+
+// The restart's checks run against a fake xcrun: one that answers settles the state at
+// once, one that reports an error is checked a second time after the pause.
+TEST(SimServiceRestartFakeXcrun, TheFirstAnswerSettlesAndAnErrorIsCheckedAgain) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("simservice-xcrun-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    struct Case {
+        const char* script;
+        SimHealth::State state;
+        std::vector<double> pauses;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\nexit 0\n", SimHealth::State::ok, {}},
+        {"#!/bin/sh\necho 'simctl broke' >&2\nexit 3\n", SimHealth::State::unavailable, {30.0}},
+    };
+    for (const Case& c : cases) {
+        const fs::path xcrun = folder / "xcrun";
+        std::ofstream(xcrun) << c.script;
+        fs::permissions(xcrun, fs::perms::owner_all);
+        SimHealth::Probing probing;
+        probing.directory = folder / "store";
+        probing.timeout = 2;
+        probing.probe = [&](const std::vector<std::string>& arguments, double timeout) {
+            return SimHealth::probe(arguments, timeout, xcrun.string());
+        };
+        std::vector<double> pauses;
+        SimService::RestartSettings settings;
+        settings.findService = [] { return std::optional<std::int32_t>(); };
+        settings.resetHealth = [&] { SimHealth().save(probing.directory); };
+        settings.forcedCheck = [&] { return SimHealth::check({}, true, Clock::now, probing); };
+        settings.actionsFile = folder / "actions.jsonl";
+        settings.xcrun = xcrun.string();
+        settings.sleep = [&](double seconds) { pauses.push_back(seconds); };
+        SimHealth result = SimService::restart("owner", settings);
+        EXPECT_EQ(result.state, c.state) << c.script;
+        EXPECT_EQ(pauses, c.pauses) << c.script;
+        if (c.state == SimHealth::State::unavailable) {
+            EXPECT_EQ(result.detail, "simctl broke");
+        }
+        EXPECT_FALSE(fs::exists(folder / "actions.jsonl"));
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace
