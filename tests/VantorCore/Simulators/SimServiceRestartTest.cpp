@@ -1,0 +1,232 @@
+#include "VantorCore/Simulators/SimService.hpp"
+
+#include "Platform/ProcessSignals.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in for the service: a shell that ends on SIGTERM or ignores it.
+class FakeService {
+public:
+    explicit FakeService(bool ignoresTerm) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const char* script = ignoresTerm ? "trap '' TERM; while :; do sleep 1; done" : "exec sleep 30";
+            ::execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Give the shell time to set its trap.
+        ::usleep(200 * 1000);
+    }
+    ~FakeService() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+    // The signal that ended it, 0 when it still runs.
+    int endedBy() const {
+        int status = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            ::usleep(10 * 1000);
+        }
+        return 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+SimHealth health(SimHealth::State state, std::int64_t misses) {
+    SimHealth h;
+    h.state = state;
+    h.misses = misses;
+    return h;
+}
+
+struct Recorder {
+    std::vector<std::string> steps;
+    std::vector<double> sleeps;
+    std::vector<SimHealth> answers;
+};
+
+class SimServiceRestart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("simservice-restart-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    SimService::RestartSettings settings(std::optional<std::int32_t> pid) {
+        SimService::RestartSettings s;
+        s.findService = [pid] { return pid; };
+        s.resetHealth = [this] { record_.steps.push_back("reset"); };
+        s.forcedCheck = [this] {
+            record_.steps.push_back("check");
+            SimHealth answer = record_.answers.front();
+            record_.answers.erase(record_.answers.begin());
+            return answer;
+        };
+        s.actionsFile = folder_ / "actions.jsonl";
+        s.stopRounds = 5;
+        s.stopInterval = 0.02;
+        s.xcrun = "/fake/xcrun";
+        s.sleep = [this](double seconds) {
+            if (seconds >= 1) record_.sleeps.push_back(seconds);
+            ::usleep(static_cast<useconds_t>(seconds < 1 ? seconds * 1e6 : 0));
+        };
+        s.now = [] { return Clock::fromSecondsSince1970(1'800'000'000); };
+        return s;
+    }
+
+    fs::path folder_;
+    Recorder record_;
+};
+
+TEST_F(SimServiceRestart, StopsTheServiceLogsItAndReturnsASettledCheckAtOnce) {
+    FakeService service(false);
+    record_.answers = {health(SimHealth::State::ok, 0)};
+    SimHealth result = SimService::restart("owner", settings(service.pid()));
+    EXPECT_EQ(result, health(SimHealth::State::ok, 0));
+    EXPECT_EQ(service.endedBy(), SIGTERM);
+    EXPECT_EQ(record_.steps, (std::vector<std::string>{"reset", "check"}));
+    EXPECT_TRUE(record_.sleeps.empty());
+    auto actions = VantorStore::recentActions(folder_ / "actions.jsonl", 10);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0], (VantorStore::Action{Clock::fromSecondsSince1970(1'800'000'000), "owner", "simulators_restarted",
+                                               service.pid(), "com.apple.CoreSimulator.CoreSimulatorService",
+                                               "simulator service restarted"}));
+}
+
+TEST_F(SimServiceRestart, AServiceThatIgnoresTermIsKilled) {
+    FakeService service(true);
+    record_.answers = {health(SimHealth::State::notResponding, 2)};
+    EXPECT_EQ(SimService::restart("vantor", settings(service.pid())).state, SimHealth::State::notResponding);
+    EXPECT_EQ(service.endedBy(), SIGKILL);
+    EXPECT_EQ(VantorStore::recentActions(folder_ / "actions.jsonl", 10).size(), 1u);
+}
+
+TEST_F(SimServiceRestart, WithoutAServiceNothingIsLoggedButTheHealthIsResetAndChecked) {
+    record_.answers = {health(SimHealth::State::notResponding, 1)};
+    EXPECT_EQ(SimService::restart("owner", settings(std::nullopt)), health(SimHealth::State::notResponding, 1));
+    EXPECT_EQ(record_.steps, (std::vector<std::string>{"reset", "check"}));
+    EXPECT_FALSE(fs::exists(folder_ / "actions.jsonl"));
+    // The caller itself and pids of 1 and below are never taken for the service.
+    record_.answers = {health(SimHealth::State::ok, 0), health(SimHealth::State::ok, 0)};
+    SimService::restart("owner", settings(::getpid()));
+    SimService::restart("owner", settings(1));
+    EXPECT_FALSE(fs::exists(folder_ / "actions.jsonl"));
+}
+
+TEST_F(SimServiceRestart, AnUnsettledFirstCheckIsFollowedByASecondAfterThePause) {
+    const SimHealth unsettled[] = {health(SimHealth::State::unavailable, 0), health(SimHealth::State::ok, 1)};
+    for (const SimHealth& first : unsettled) {
+        record_ = {};
+        record_.answers = {first, health(SimHealth::State::unavailable, 0)};
+        EXPECT_EQ(SimService::restart("owner", settings(std::nullopt)), health(SimHealth::State::unavailable, 0));
+        EXPECT_EQ(record_.steps, (std::vector<std::string>{"reset", "check", "check"}));
+        EXPECT_EQ(record_.sleeps, (std::vector<double>{30.0}));
+    }
+}
+
+TEST_F(SimServiceRestart, WithoutXcrunTheFirstCheckIsReturnedAtOnce) {
+    record_.answers = {health(SimHealth::State::unavailable, 0)};
+    auto s = settings(std::nullopt);
+    s.xcrun.clear();
+    EXPECT_EQ(SimService::restart("owner", s).state, SimHealth::State::unavailable);
+    EXPECT_EQ(record_.steps, (std::vector<std::string>{"reset", "check"}));
+    EXPECT_TRUE(record_.sleeps.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// On a machine without xcrun no service runs and none can start: the restart leaves a
+// fresh, unavailable health record and returns at once instead of pausing.
+TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsUnavailableAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path store = fs::temp_directory_path() / ("simservice-here-" + std::to_string(::getpid()));
+    fs::remove_all(store);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("TAVVAN_STORE_DIR", store.c_str(), 1);
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    ASSERT_TRUE(ProgramPath::find("xcrun").empty());
+
+    SimService::RestartSettings settings;
+    settings.secondCheckPause = 3600;  // would hang the test if it were waited for
+    SimHealth result = SimService::restart("owner", settings);
+    EXPECT_EQ(result.state, SimHealth::State::unavailable);
+    EXPECT_FALSE(result.believedDown(Clock::now()));
+    std::optional<SimHealth> stored = SimHealth::load(store);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->state, SimHealth::State::unavailable);
+    EXPECT_EQ(stored->detail, result.detail);
+    EXPECT_FALSE(fs::exists(store / "actions.jsonl"));
+
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ::unsetenv("TAVVAN_STORE_DIR");
+    fs::remove_all(store);
+}
+
+}  // namespace
+
+namespace {
+
+// The restart's checks run against a fake xcrun: one that answers settles the state at
+// once, one that reports an error is checked a second time after the pause.
+TEST(SimServiceRestartFakeXcrun, TheFirstAnswerSettlesAndAnErrorIsCheckedAgain) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("simservice-xcrun-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    struct Case {
+        const char* script;
+        SimHealth::State state;
+        std::vector<double> pauses;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\nexit 0\n", SimHealth::State::ok, {}},
+        {"#!/bin/sh\necho 'simctl broke' >&2\nexit 3\n", SimHealth::State::unavailable, {30.0}},
+    };
+    for (const Case& c : cases) {
+        const fs::path xcrun = folder / "xcrun";
+        std::ofstream(xcrun) << c.script;
+        fs::permissions(xcrun, fs::perms::owner_all);
+        SimHealth::Probing probing;
+        probing.directory = folder / "store";
+        probing.timeout = 2;
+        probing.probe = [&](const std::vector<std::string>& arguments, double timeout) {
+            return SimHealth::probe(arguments, timeout, xcrun.string());
+        };
+        std::vector<double> pauses;
+        SimService::RestartSettings settings;
+        settings.findService = [] { return std::optional<std::int32_t>(); };
+        settings.resetHealth = [&] { SimHealth().save(probing.directory); };
+        settings.forcedCheck = [&] { return SimHealth::check({}, true, Clock::now, probing); };
+        settings.actionsFile = folder / "actions.jsonl";
+        settings.xcrun = xcrun.string();
+        settings.sleep = [&](double seconds) { pauses.push_back(seconds); };
+        SimHealth result = SimService::restart("owner", settings);
+        EXPECT_EQ(result.state, c.state) << c.script;
+        EXPECT_EQ(pauses, c.pauses) << c.script;
+        if (c.state == SimHealth::State::unavailable) {
+            EXPECT_EQ(result.detail, "simctl broke");
+        }
+        EXPECT_FALSE(fs::exists(folder / "actions.jsonl"));
+    }
+    fs::remove_all(folder);
+}
+
+}  // namespace
