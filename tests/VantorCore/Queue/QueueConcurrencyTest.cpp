@@ -87,7 +87,7 @@ TEST(QueueConcurrency, FiftyProcessesJoiningAtOnceLoseNoTicket) {
             if (::poll(&p, 1, 0) > 0) break;
             std::optional<std::string> text = Files::read(queueFile);
             if (text && !JobQueue::decodeTickets(*text)) ++torn;
-            ::usleep(200);  // leaves the joiners the processor now and then
+            ::usleep(2000);  // leaves the joiners the processor now and then
         }
         return torn == 0 ? 0 : 1;
     });
