@@ -21,9 +21,6 @@ double age(Date now, const std::optional<Date>& then) {
     return Clock::secondsBetween(*then, now);
 }
 
-bool isWaiting(const QueueTicket& t) { return t.state == QueueTicket::State::waiting; }
-bool isRunning(const QueueTicket& t) { return t.state == QueueTicket::State::running; }
-
 bool fits(const RunnerOffer& offer, const QueueTicket& ticket) {
     if (ticket.remoteOK != true) return false;
     if (ticket.attempts && *ticket.attempts > 0) return false;

@@ -5,6 +5,7 @@
 #include "VantorCore/Advisor/Assessment.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/RawNames.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,19 +32,9 @@ constexpr std::string_view hardLimitMarks[] = {
 
 }  // namespace
 
-std::string_view rawValue(Move move) {
-    for (const auto& [m, raw] : moveNames) {
-        if (m == move) return raw;
-    }
-    return "first";
-}
+std::string_view rawValue(Move move) { return RawNames::nameOf(moveNames, move); }
 
-std::optional<Move> moveFrom(std::string_view raw) {
-    for (const auto& [m, name] : moveNames) {
-        if (name == raw) return m;
-    }
-    return std::nullopt;
-}
+std::optional<Move> moveFrom(std::string_view raw) { return RawNames::valueOf(moveNames, raw); }
 
 fs::path directory() { return VantorStore::directory(); }
 

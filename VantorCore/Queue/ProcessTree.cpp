@@ -53,12 +53,16 @@ ParentTable parseParentTable(const std::string& text) {
 }
 
 std::vector<std::int32_t> processTree(std::int32_t root, const ParentTable& parents) {
+    // Each parent's children in table order, gathered once.
+    std::map<std::int32_t, std::vector<std::int32_t>> children;
+    for (const auto& [pid, parent] : parents) children[parent].push_back(pid);
     std::vector<std::int32_t> tree{root};
     std::set<std::int32_t> listed{root};
     for (size_t next = 0; next < tree.size(); ++next) {
-        const std::int32_t parent = tree[next];
-        for (const auto& [pid, itsParent] : parents) {
-            if (itsParent == parent && listed.insert(pid).second) tree.push_back(pid);
+        auto found = children.find(tree[next]);
+        if (found == children.end()) continue;
+        for (std::int32_t pid : found->second) {
+            if (listed.insert(pid).second) tree.push_back(pid);
         }
     }
     return tree;

@@ -12,9 +12,6 @@ namespace JobQueue {
 
 namespace {
 
-bool isWaiting(const QueueTicket& t) { return t.state == QueueTicket::State::waiting; }
-bool isRunning(const QueueTicket& t) { return t.state == QueueTicket::State::running; }
-
 // Runs `body` on the first ticket with `id`, when there is one, inside a change.
 void onTicket(const std::string& id, const std::function<void(QueueTicket&)>& body) {
     change([&](std::vector<QueueTicket>& tickets) {

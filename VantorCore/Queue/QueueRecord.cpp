@@ -1,6 +1,7 @@
 #include "VantorCore/Queue/QueueRecord.hpp"
 
 #include "VantorCore/Queue/QueueTicket.hpp"
+#include "VantorCore/Text/RawNames.hpp"
 
 #include <utility>
 
@@ -47,19 +48,9 @@ bool travelsAsReason(QueueRecord::Result result) {
 
 }  // namespace
 
-std::string_view rawValue(QueueRecord::Result result) {
-    for (const auto& [r, raw] : resultNames) {
-        if (r == result) return raw;
-    }
-    return "failed";
-}
+std::string_view rawValue(QueueRecord::Result result) { return RawNames::nameOf(resultNames, result); }
 
-std::optional<QueueRecord::Result> QueueRecord::resultFrom(std::string_view raw) {
-    for (const auto& [r, name] : resultNames) {
-        if (name == raw) return r;
-    }
-    return std::nullopt;
-}
+std::optional<QueueRecord::Result> QueueRecord::resultFrom(std::string_view raw) { return RawNames::valueOf(resultNames, raw); }
 
 QueueRecord::QueueRecord(const QueueTicket& ticket, Date ended, Result result, std::optional<std::int32_t> status,
                          std::optional<JobLoad> endLoad)

@@ -13,9 +13,6 @@ namespace JobQueue {
 
 namespace {
 
-bool isWaiting(const QueueTicket& t) { return t.state == QueueTicket::State::waiting; }
-bool isRunning(const QueueTicket& t) { return t.state == QueueTicket::State::running; }
-
 // Why a ticket is gone at `now`, or nothing while it stays. `alive` answers for a holder.
 std::optional<QueueRecord::Result> goneAs(const QueueTicket& ticket, Date now, bool alive) {
     if (!alive) return isRunning(ticket) ? QueueRecord::Result::done : QueueRecord::Result::gaveUp;

@@ -1,5 +1,7 @@
 #include "VantorCore/Queue/QueueTicket.hpp"
 
+#include "VantorCore/Text/RawNames.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -19,19 +21,9 @@ constexpr std::pair<QueueTicket::State, std::string_view> stateNames[] = {
 
 }  // namespace
 
-std::string_view rawValue(RemoteState state) {
-    for (const auto& [s, raw] : remoteNames) {
-        if (s == state) return raw;
-    }
-    return "sending";
-}
+std::string_view rawValue(RemoteState state) { return RawNames::nameOf(remoteNames, state); }
 
-std::optional<RemoteState> remoteStateFrom(std::string_view raw) {
-    for (const auto& [s, name] : remoteNames) {
-        if (name == raw) return s;
-    }
-    return std::nullopt;
-}
+std::optional<RemoteState> remoteStateFrom(std::string_view raw) { return RawNames::valueOf(remoteNames, raw); }
 
 void jsonEncode(Json::Writer& w, const RemoteState& state) { w.text(rawValue(state)); }
 
@@ -41,19 +33,9 @@ void jsonDecode(const Json::Value& v, RemoteState& state) {
     state = *parsed;
 }
 
-std::string_view rawValue(QueueTicket::State state) {
-    for (const auto& [s, raw] : stateNames) {
-        if (s == state) return raw;
-    }
-    return "waiting";
-}
+std::string_view rawValue(QueueTicket::State state) { return RawNames::nameOf(stateNames, state); }
 
-std::optional<QueueTicket::State> QueueTicket::stateFrom(std::string_view raw) {
-    for (const auto& [s, name] : stateNames) {
-        if (name == raw) return s;
-    }
-    return std::nullopt;
-}
+std::optional<QueueTicket::State> QueueTicket::stateFrom(std::string_view raw) { return RawNames::valueOf(stateNames, raw); }
 
 void jsonEncode(Json::Writer& w, const QueueTicket::State& state) { w.text(rawValue(state)); }
 

@@ -113,5 +113,8 @@ struct QueueTicket {
 
 std::string_view rawValue(QueueTicket::State state);
 
+inline bool isWaiting(const QueueTicket& ticket) { return ticket.state == QueueTicket::State::waiting; }
+inline bool isRunning(const QueueTicket& ticket) { return ticket.state == QueueTicket::State::running; }
+
 // The last component of a folder path, a trailing slash ignored; empty for an empty path.
 std::string projectOfFolder(std::string_view folder);

@@ -1,5 +1,7 @@
 #include "VantorCore/Readings/NetworkConnection.hpp"
 
+#include "VantorCore/Text/RawNames.hpp"
+
 #include <functional>
 #include <utility>
 
@@ -25,18 +27,10 @@ template <class T> void mix(std::size_t& seed, const std::optional<T>& value) {
 
 }  // namespace
 
-std::string_view rawValue(NetworkConnection::Kind kind) {
-    for (const auto& [k, raw] : names) {
-        if (k == kind) return raw;
-    }
-    return "other";
-}
+std::string_view rawValue(NetworkConnection::Kind kind) { return RawNames::nameOf(names, kind); }
 
 std::optional<NetworkConnection::Kind> networkConnectionKind(std::string_view raw) {
-    for (const auto& [k, name] : names) {
-        if (name == raw) return k;
-    }
-    return std::nullopt;
+    return RawNames::valueOf(names, raw);
 }
 
 void jsonEncode(Json::Writer& w, const NetworkConnection::Kind& kind) { w.text(rawValue(kind)); }

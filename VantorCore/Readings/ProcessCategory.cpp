@@ -1,5 +1,7 @@
 #include "VantorCore/Readings/ProcessCategory.hpp"
 
+#include "VantorCore/Text/RawNames.hpp"
+
 namespace {
 
 constexpr std::pair<ProcessCategory, std::string_view> names[] = {
@@ -10,19 +12,9 @@ constexpr std::pair<ProcessCategory, std::string_view> names[] = {
 
 }  // namespace
 
-std::string_view rawValue(ProcessCategory category) {
-    for (const auto& [c, raw] : names) {
-        if (c == category) return raw;
-    }
-    return "system";
-}
+std::string_view rawValue(ProcessCategory category) { return RawNames::nameOf(names, category); }
 
-std::optional<ProcessCategory> processCategory(std::string_view raw) {
-    for (const auto& [c, name] : names) {
-        if (name == raw) return c;
-    }
-    return std::nullopt;
-}
+std::optional<ProcessCategory> processCategory(std::string_view raw) { return RawNames::valueOf(names, raw); }
 
 void jsonEncode(Json::Writer& w, const ProcessCategory& category) { w.text(rawValue(category)); }
 

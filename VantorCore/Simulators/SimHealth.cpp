@@ -3,6 +3,7 @@
 #include "Platform/Files.hpp"
 #include "VantorCore/Json/JsonWriter.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/RawNames.hpp"
 
 #include <cmath>
 #include <utility>
@@ -22,24 +23,14 @@ std::string noAnswerText() {
 
 }  // namespace
 
-std::string_view rawValue(SimHealth::State state) {
-    for (const auto& [s, raw] : stateNames) {
-        if (s == state) return raw;
-    }
-    return "ok";
-}
+std::string_view rawValue(SimHealth::State state) { return RawNames::nameOf(stateNames, state); }
 
 void jsonEncode(Json::Writer& w, const SimHealth::State& state) { w.text(rawValue(state)); }
 
 void jsonDecode(const Json::Value& v, SimHealth::State& state) {
-    const std::string raw = v.asText();
-    for (const auto& [s, name] : stateNames) {
-        if (name == raw) {
-            state = s;
-            return;
-        }
-    }
-    throw Json::JsonError("unknown simulator service state");
+    std::optional<SimHealth::State> parsed = RawNames::valueOf(stateNames, v.asText());
+    if (!parsed) throw Json::JsonError("unknown simulator service state");
+    state = *parsed;
 }
 
 // The clock's dates end about 292 years from 1970 either way, and the queue coder reads
