@@ -1,9 +1,16 @@
 // tavvan: the command-line tool of Tavrin Kelvane.
 
+#include "tavvan/Dispatch.hpp"
+
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv) {
-    (void)argv;
-    std::puts("usage: tavvan COMMAND [OPTIONS]");
-    return argc > 1 ? 2 : 0;
+    try {
+        return tavvan::run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tavvan: %s\n", error.what());
+        return 1;
+    }
 }

@@ -13,8 +13,8 @@ struct UTextClose {
 };
 
 // The byte offset after the first `limit` clusters of `text`; npos when it has no more
-// than `limit` of them.
-std::size_t cutOffset(std::string_view text, std::size_t limit) {
+// than `limit` of them, and then `counted` holds how many it has.
+std::size_t cutOffset(std::string_view text, std::size_t limit, std::size_t* counted = nullptr) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UText, UTextClose> utext(
         utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
@@ -26,11 +26,13 @@ std::size_t cutOffset(std::string_view text, std::size_t limit) {
     std::size_t clusters = 0;
     for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
         if (++clusters == limit) {
+            if (counted != nullptr) *counted = clusters;
             // Offsets of a UTF-8 text are byte offsets.
             const auto offset = static_cast<std::size_t>(at);
             return offset < text.size() ? offset : std::string_view::npos;
         }
     }
+    if (counted != nullptr) *counted = clusters;
     return std::string_view::npos;
 }
 
@@ -44,6 +46,16 @@ std::string shortened(std::string_view text, std::size_t limit, std::string_view
     if (offset == std::string_view::npos) return std::string(text);
     std::string out(text.substr(0, offset));
     out += mark;
+    return out;
+}
+
+std::string fitted(std::string_view text, std::size_t width) {
+    if (text.empty()) return std::string(width, ' ');
+    std::size_t clusters = 0;
+    const std::size_t offset = cutOffset(text, width, &clusters);
+    if (offset != std::string_view::npos) return std::string(text.substr(0, offset));
+    std::string out(text);
+    if (clusters < width) out.append(width - clusters, ' ');
     return out;
 }
 

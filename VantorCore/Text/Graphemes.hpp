@@ -13,4 +13,7 @@ namespace Text {
 // counts one cluster per bad byte.
 std::string shortened(std::string_view text, std::size_t limit, std::string_view mark);
 
+// `text` cut or padded with spaces to exactly `width` grapheme clusters, for columns.
+std::string fitted(std::string_view text, std::size_t width);
+
 }  // namespace Text

@@ -23,3 +23,18 @@ TEST(Graphemes, CutsAfterTheLimitOfUserPerceivedCharacters) {
     EXPECT_EQ(Text::shortened(cyrillic, 160, "…"), cyrillic);
     EXPECT_EQ(Text::shortened(cyrillic + "я", 160, "…"), cyrillic + "…");
 }
+
+TEST(Graphemes, FitsTextToAColumnWidth) {
+    const std::string e = "e\xCC\x81";
+    struct Case {
+        std::string text;
+        std::string fitted;
+    };
+    const Case cases[] = {
+        {"", "     "},        {"owner", "owner"},       {"vantor", "vanto"},
+        {"ai", "ai   "},      {e + "t", e + "t   "},   {"яяяяяя", "яяяяя"},
+        {"abcd", "abcd "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text::fitted(c.text, 5), c.fitted) << c.text;
+    EXPECT_EQ(Text::fitted("done", 7), "done   ");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The commands of the tool. Each reads its own arguments from the command line, prints
+// on standard output (the queue-turn commands on standard error) and returns the exit
+// status.
+
+#include "tavvan/CommandLine.hpp"
+
+namespace tavvan {
+
+// Load reports.
+int statusCommand(const CommandLine& line);
+int topCommand(const CommandLine& line);
+int jobsCommand(const CommandLine& line);
+int threadsCommand(const CommandLine& line);
+int watchCommand(const CommandLine& line);
+int historyCommand(const CommandLine& line);
+
+// The queue, the simulator service and stopping agents' processes.
+int queueCommand(const CommandLine& line);
+int simulatorsCommand(const CommandLine& line);
+int stopCommand(const CommandLine& line);
+
+// Disk.
+int diskCommand(const CommandLine& line);
+
+// Hidden diagnostics.
+int sensorsCommand(const CommandLine& line);
+int explainCommand(const CommandLine& line);
+int probeCommand(const CommandLine& line);
+
+}  // namespace tavvan

@@ -1,0 +1,17 @@
+#include "tavvan/Commands.hpp"
+
+#include <cstdio>
+
+namespace tavvan {
+
+int sensorsCommand(const CommandLine& line) {
+    std::printf("tavvan %s is not available in this build.\n", line.commandWord().c_str());
+    return 1;
+}
+
+int explainCommand(const CommandLine& line) {
+    std::printf("tavvan %s is not available in this build.\n", line.commandWord().c_str());
+    return 1;
+}
+
+}  // namespace tavvan

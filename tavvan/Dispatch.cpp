@@ -1,0 +1,86 @@
+#include "tavvan/Dispatch.hpp"
+
+#include "VantorCore/Config/CLIHelp.hpp"
+#include "tavvan/Commands.hpp"
+#include "tavvan/Usage.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tavvan {
+
+namespace {
+
+using Command = int (*)(const CommandLine&);
+
+struct Entry {
+    const char* word;
+    Command command;  // null: the word's command is not part of this build
+};
+
+// Tried in this order; the whole word must match.
+const Entry commandTable[] = {
+    {"status", statusCommand},
+    {"top", topCommand},
+    {"jobs", jobsCommand},
+    {"threads", threadsCommand},
+    {"wait", nullptr},
+    {"run", nullptr},
+    {"runners", nullptr},
+    {"queue", queueCommand},
+    {"quota", nullptr},
+    {"notch", nullptr},
+    {"simulators", simulatorsCommand},
+    {"stop", stopCommand},
+    {"disk", diskCommand},
+    {"watch", watchCommand},
+    {"move", nullptr},
+    {"clean", nullptr},
+    {"du", nullptr},
+    {"uninstall", nullptr},
+    {"updates", nullptr},
+    {"testflight", nullptr},
+    {"history", historyCommand},
+    {"term-host", nullptr},
+    {"live", nullptr},
+    {"term", nullptr},
+    {"remote", nullptr},
+    {"mcp", nullptr},
+    {"hook", nullptr},
+    {"connect", nullptr},
+    {"disconnect", nullptr},
+    {"connection", nullptr},
+    {"netguard", nullptr},
+    {"explain", explainCommand},
+    {"sensors", sensorsCommand},
+    {"probe", probeCommand},
+    {"nettrail", nullptr},
+    {"nettrail-selftest", nullptr},
+};
+
+int notInThisBuild(const std::string& word) {
+    std::printf("tavvan %s is not available in this build.\n", word.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<std::string> arguments(argv, argv + argc);
+    if (arguments.empty()) arguments.emplace_back("tavvan");
+    CommandLine line(arguments);
+
+    if (CLIHelp::wanted(std::vector<std::string>(arguments.begin() + 1, arguments.end()))) {
+        printUsage();
+        return 0;
+    }
+    const std::string word = line.commandWord();
+    for (const Entry& entry : commandTable)
+        if (word == entry.word) return entry.command ? entry.command(line) : notInThisBuild(word);
+    printUsage();
+    return word == "help" || word == "--help" || word == "-h" ? 0 : 2;
+}
+
+}  // namespace tavvan

@@ -1,0 +1,12 @@
+#include "tavvan/Commands.hpp"
+
+#include <cstdio>
+
+namespace tavvan {
+
+int probeCommand(const CommandLine& line) {
+    std::printf("tavvan %s is not available in this build.\n", line.commandWord().c_str());
+    return 1;
+}
+
+}  // namespace tavvan
