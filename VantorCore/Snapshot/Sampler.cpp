@@ -370,9 +370,17 @@ namespace Session {
 
 std::optional<std::int32_t> myAgent() {
     static const std::optional<std::int32_t> agent = [] {
-        Classifier classifier(VantorConfig::load(), ProcessTable::read(2.0), static_cast<std::int32_t>(::getpid()),
-                              GuestJobs::pids());
-        return classifier.myAgent;
+        // Only the own chain decides, so only the chain is read: a command-line call
+        // must not pay for reading every process of the machine.
+        const auto self = static_cast<std::int32_t>(::getpid());
+        ProcessMap chain;
+        for (std::int32_t pid = self; pid > 1 && !chain.contains(pid);) {
+            std::optional<ProcessReading> reading = ProcessTable::read(pid);
+            if (!reading) break;
+            pid = reading->ppid;
+            chain.emplace(reading->pid, std::move(*reading));
+        }
+        return Classifier(VantorConfig::load(), std::move(chain), self, {}).myAgent;
     }();
     return agent;
 }

@@ -1,0 +1,51 @@
+// The command word, help and the usage text, run through the built program.
+
+#include "tavvan/RunTavvan.hpp"
+
+#include <fstream>
+#include <sstream>
+
+using tavvantest::runTavvan;
+
+namespace {
+
+std::string usage() {
+    std::ifstream in(std::string(TAVRIN_FIXTURES) + "/tavvan/usage.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();  // the file ends with the one newline printing adds
+}
+
+}  // namespace
+
+TEST(Dispatch, HelpPrintsTheUsageTextAndUnknownWordsEndWithTwo) {
+    const std::string expected = usage();
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 92);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"help"}, 0},           {{"-h"}, 0},         {{"--help"}, 0},          {{"-h", "status"}, 0},
+        {{"status", "--help"}, 0}, {{"run", "--help", "--", "make"}, 0}, {{"term", "send", "--help", "x"}, 0},
+        {{""}, 2},               {{"stats"}, 2},      {{"--json", "status"}, 2}, {{"Status"}, 2},
+    };
+    for (const Case& c : cases) {
+        auto ran = runTavvan(c.arguments);
+        EXPECT_EQ(ran.status, c.status) << c.arguments[0];
+        EXPECT_EQ(ran.out, expected) << c.arguments[0];
+        EXPECT_EQ(ran.err, "");
+    }
+}
+
+TEST(Dispatch, WordsOfCommandsNotInThisBuildFailWithOneLine) {
+    for (const char* word : {"run", "wait", "mcp", "hook", "clean", "term"}) {
+        auto ran = runTavvan({word});
+        EXPECT_EQ(ran.status, 1) << word;
+        EXPECT_EQ(ran.out, std::string("tavvan ") + word + " is not available in this build.\n");
+    }
+    // Help words after "--" belong to the command, so this is not a help request.
+    auto ran = runTavvan({"run", "--", "grep", "--help", "x"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "tavvan run is not available in this build.\n");
+}
