@@ -15,6 +15,9 @@ int threadsCommand(const CommandLine& line);
 int watchCommand(const CommandLine& line);
 int historyCommand(const CommandLine& line);
 
+// Turns in the queue.
+int waitCommand(const CommandLine& line);
+
 // The queue, the simulator service and stopping agents' processes.
 int queueCommand(const CommandLine& line);
 int simulatorsCommand(const CommandLine& line);

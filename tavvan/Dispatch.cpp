@@ -25,7 +25,7 @@ const Entry commandTable[] = {
     {"top", topCommand},
     {"jobs", jobsCommand},
     {"threads", threadsCommand},
-    {"wait", nullptr},
+    {"wait", waitCommand},
     {"run", nullptr},
     {"runners", nullptr},
     {"queue", queueCommand},

@@ -6,6 +6,7 @@
 #include "VantorCore/Queue/Admission.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,8 +31,26 @@ VantorSnapshot snapshot();
 // held outside the queue and the load of the jobs, each read when the step asks.
 JobQueue::StepSources stepSources(const VantorSnapshot& snapshot);
 
-// Steps ticket `id` every 5 seconds until its turn comes or `deadline` passes, printing
-// waiting lines on standard error.
-Turn waitTurn(const std::string& id, std::optional<double> lease, Date deadline);
+// `seconds` after `now`, held within the dates the clock can carry.
+Date deadlineAfter(Date now, double seconds);
+
+// The pace of the waiting loop; tests make it fast.
+struct Pacing {
+    double pass = 5.0;               // seconds between queue steps
+    double quietLines = 600.0;       // an unchanged waiting line is printed again after this
+    double staleHealth = 120.0;      // a simulator health older than this is checked again
+    std::function<Date()> now = Clock::now;
+    std::function<void(double)> sleep;  // empty: the calling thread sleeps
+};
+
+// Steps ticket `id` every pass until its turn comes or `deadline` passes (none: no
+// deadline), printing waiting lines on standard error. When the owner removed the
+// ticket it prints why and ends the process with 75.
+Turn waitTurn(const std::string& id, std::optional<double> lease, std::optional<Date> deadline,
+              const Pacing& pacing = {});
+
+// The waiting line for a step; `simulatorSince` is the outage's start (none: "now").
+std::string waitingLine(const JobQueue::Step& step, bool simulatorWaiting, std::optional<Date> simulatorSince,
+                        const std::optional<QueueTicket>& ticket);
 
 }  // namespace QueueWaiter
