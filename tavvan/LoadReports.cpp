@@ -12,6 +12,7 @@
 #include "tavvan/Commands.hpp"
 #include "tavvan/CurrentSnapshot.hpp"
 #include "tavvan/LocalTime.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -21,15 +22,6 @@
 #include <thread>
 
 namespace tavvan {
-
-namespace {
-
-void printLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
-}  // namespace
 
 int statusCommand(const CommandLine& line) {
     const VantorSnapshot snapshot = currentSnapshot(false);

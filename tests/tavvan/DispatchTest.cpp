@@ -39,7 +39,7 @@ TEST(Dispatch, HelpPrintsTheUsageTextAndUnknownWordsEndWithTwo) {
 }
 
 TEST(Dispatch, WordsOfCommandsNotInThisBuildFailWithOneLine) {
-    for (const char* word : {"run", "wait", "mcp", "hook", "clean", "term"}) {
+    for (const char* word : {"run", "mcp", "hook", "clean", "term"}) {
         auto ran = runTavvan({word});
         EXPECT_EQ(ran.status, 1) << word;
         EXPECT_EQ(ran.out, std::string("tavvan ") + word + " is not available in this build.\n");
