@@ -9,15 +9,19 @@ namespace Paths {
 
 fs::path home() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
+    return userDatabaseHome(::getuid()).value_or("/");
+}
+
+std::optional<fs::path> userDatabaseHome(uid_t uid) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd pw {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_dir && *found->pw_dir) {
-        return found->pw_dir;
+        return fs::path(found->pw_dir);
     }
-    return "/";
+    return std::nullopt;
 }
 
 fs::path xdgBase(const char* value, const fs::path& homeFolder, const fs::path& fallback) {

@@ -3,6 +3,8 @@
 // Application Support), caches and configuration (where user defaults live).
 
 #include <filesystem>
+#include <optional>
+#include <sys/types.h>
 
 namespace Paths {
 
@@ -10,6 +12,10 @@ namespace fs = std::filesystem;
 
 // $HOME, else the home folder of the password database, else "/".
 fs::path home();
+
+// The home folder of the password database's entry for `uid`; absent when there is no
+// entry or it names no folder.
+std::optional<fs::path> userDatabaseHome(uid_t uid);
 
 // An XDG base folder: `value` when it is set to an absolute path, else `home`/`fallback`.
 fs::path xdgBase(const char* value, const fs::path& home, const fs::path& fallback);

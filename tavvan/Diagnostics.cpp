@@ -1,17 +1,65 @@
-#include "tavvan/Commands.hpp"
+// explain and sensors: hidden diagnostics for the owner and the maker. They only read.
 
-#include <cstdio>
+#include "VantorCore/Config/Classifier.hpp"
+#include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Quillo/QuilloSource.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
+#include "VantorCore/Readings/SMC.hpp"
+#include "VantorCore/Readings/SensorCounters.hpp"
+#include "VantorCore/Readings/Sensors.hpp"
+#include "tavvan/Commands.hpp"
+#include "tavvan/DiagnosticTexts.hpp"
+#include "tavvan/Output.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace tavvan {
 
+namespace {
+
+int printSMCKeys() {
+    const auto smc = SMC::open();
+    if (!smc) return 0;
+    for (const std::string& key : smc->allKeys()) {
+        const auto value = smc->read(key);
+        if (!value) continue;
+        if (const auto number = value->number()) writeLine(key + " " + value->type + " " + shortestNumber(*number));
+    }
+    return 0;
+}
+
+}  // namespace
+
 int sensorsCommand(const CommandLine& line) {
-    std::printf("tavvan %s is not available in this build.\n", line.commandWord().c_str());
-    return 1;
+    if (line.hasFlag("--keys")) return printSMCKeys();
+    // One second between the counters, so the network and disk rates cover one second.
+    const SensorCounters before = SensorCounters::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const SensorReport report = Sensors::read(before, SensorCounters::now());
+    // The platform's plain encoder, indented, keys sorted; an empty line when a value
+    // cannot be written.
+    writeLine(Json::toJson(report, Json::Form::reference, true).value_or(""));
+    return 0;
 }
 
 int explainCommand(const CommandLine& line) {
-    std::printf("tavvan %s is not available in this build.\n", line.commandWord().c_str());
-    return 1;
+    const auto text = line.argument(2);
+    const auto pid = text ? parsePid(*text) : std::nullopt;
+    if (!pid) return 2;
+    writeLine(Classifier::explain(*pid));
+
+    const std::vector<QuilloTerminal> terminals = QuilloSource::readOnce(QuilloSource::defaultSocketPath(), 3.0);
+    // Without terminals no walk can end at one, so the process table is not read.
+    if (terminals.empty()) return 0;
+    const ProcessMap table = ProcessTable::read(2.0);
+    const auto parentOf = [&table](std::int32_t child) -> std::optional<std::int32_t> {
+        const auto found = table.find(child);
+        if (found == table.end()) return std::nullopt;
+        return found->second.ppid;
+    };
+    if (const auto terminal = QuilloTerminal::owner(*pid, terminals, parentOf)) writeLine(quilloLine(*terminal));
+    return 0;
 }
 
 }  // namespace tavvan

@@ -1,12 +1,16 @@
-#include "tavvan/Commands.hpp"
+// disk: the sizes of the regenerable developer caches. It only reads.
 
-#include <cstdio>
+#include "VantorCore/Actions/DiskReport.hpp"
+#include "tavvan/Commands.hpp"
+#include "tavvan/Output.hpp"
+#include "tavvan/SizeText.hpp"
 
 namespace tavvan {
 
-int diskCommand(const CommandLine& line) {
-    std::printf("tavvan %s is not available in this build.\n", line.commandWord().c_str());
-    return 1;
+int diskCommand(const CommandLine&) {
+    for (const DiskReport::Entry& entry : DiskReport::measure(20.0))
+        writeLine(fixedWidthSize(entry.bytes) + "  " + entry.path + "  — " + entry.note);
+    return 0;
 }
 
 }  // namespace tavvan
