@@ -9,7 +9,7 @@
 #include "VantorCore/Readings/Sensors.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/DiagnosticTexts.hpp"
-#include "tavvan/Output.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include <chrono>
 #include <thread>
@@ -24,7 +24,7 @@ int printSMCKeys() {
     for (const std::string& key : smc->allKeys()) {
         const auto value = smc->read(key);
         if (!value) continue;
-        if (const auto number = value->number()) writeLine(key + " " + value->type + " " + shortestNumber(*number));
+        if (const auto number = value->number()) printLine(key + " " + value->type + " " + shortestNumber(*number));
     }
     return 0;
 }
@@ -39,7 +39,7 @@ int sensorsCommand(const CommandLine& line) {
     const SensorReport report = Sensors::read(before, SensorCounters::now());
     // The platform's plain encoder, indented, keys sorted; an empty line when a value
     // cannot be written.
-    writeLine(Json::toJson(report, Json::Form::reference, true).value_or(""));
+    printLine(Json::toJson(report, Json::Form::reference, true).value_or(""));
     return 0;
 }
 
@@ -47,7 +47,7 @@ int explainCommand(const CommandLine& line) {
     const auto text = line.argument(2);
     const auto pid = text ? parsePid(*text) : std::nullopt;
     if (!pid) return 2;
-    writeLine(Classifier::explain(*pid));
+    printLine(Classifier::explain(*pid));
 
     const std::vector<QuilloTerminal> terminals = QuilloSource::readOnce(QuilloSource::defaultSocketPath(), 3.0);
     // Without terminals no walk can end at one, so the process table is not read.
@@ -58,7 +58,7 @@ int explainCommand(const CommandLine& line) {
         if (found == table.end()) return std::nullopt;
         return found->second.ppid;
     };
-    if (const auto terminal = QuilloTerminal::owner(*pid, terminals, parentOf)) writeLine(quilloLine(*terminal));
+    if (const auto terminal = QuilloTerminal::owner(*pid, terminals, parentOf)) printLine(quilloLine(*terminal));
     return 0;
 }
 

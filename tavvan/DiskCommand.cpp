@@ -2,14 +2,14 @@
 
 #include "VantorCore/Actions/DiskReport.hpp"
 #include "tavvan/Commands.hpp"
-#include "tavvan/Output.hpp"
+#include "tavvan/PrintLine.hpp"
 #include "tavvan/SizeText.hpp"
 
 namespace tavvan {
 
 int diskCommand(const CommandLine&) {
     for (const DiskReport::Entry& entry : DiskReport::measure(20.0))
-        writeLine(fixedWidthSize(entry.bytes) + "  " + entry.path + "  — " + entry.note);
+        printLine(fixedWidthSize(entry.bytes) + "  " + entry.path + "  — " + entry.note);
     return 0;
 }
 

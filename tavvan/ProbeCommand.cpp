@@ -12,7 +12,7 @@
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "tavvan/Commands.hpp"
-#include "tavvan/Output.hpp"
+#include "tavvan/PrintLine.hpp"
 #include "tavvan/ProbeChecks.hpp"
 
 #include <cerrno>
@@ -114,7 +114,7 @@ int probeCommand(const CommandLine& line) {
     addAssessment(report);
     addSignals(report, line);
     addFolders(report, home);
-    writeLine(Compact::json(report, true));
+    printLine(Compact::json(report, true));
     return 0;
 }
 
