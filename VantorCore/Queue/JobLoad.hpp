@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+struct SimLedger;
 struct SystemMetrics;
+struct VantorSnapshot;
 
 struct JobLoad {
     std::int64_t cpu = 0;                     // whole-machine CPU use, percent
@@ -27,6 +29,9 @@ struct JobLoad {
     // raw text, and the two device counts of the simulator ledger (0 without one).
     static JobLoad of(const SystemMetrics& metrics, std::string_view level, std::int64_t simulators = 0,
                       std::int64_t outsideSimulators = 0);
+
+    // The load of a snapshot, with the device counts of `ledger` (0 without one).
+    static JobLoad of(const VantorSnapshot& snapshot, const std::optional<SimLedger>& ledger);
 
     // A share (0 to 1) as whole percent, halves away from zero; absent when the share
     // is not a finite number.
