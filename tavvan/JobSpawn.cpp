@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <spawn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -29,26 +32,39 @@ std::vector<std::string> environmentWithTurn(const std::string& turn) {
     return out;
 }
 
-// Spawn attributes that reset every signal to its default action and clear the mask.
-class Attributes {
+// Blocks every signal for the life of the object, so nothing runs a handler of the
+// tool's in a child that is not yet the job.
+class SignalsHeld {
 public:
-    Attributes() {
-        ::posix_spawnattr_init(&attr_);
-        sigset_t all, none;
+    SignalsHeld() {
+        sigset_t all;
         sigfillset(&all);
-        sigemptyset(&none);
-        ::posix_spawnattr_setsigdefault(&attr_, &all);
-        ::posix_spawnattr_setsigmask(&attr_, &none);
-        ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        ::pthread_sigmask(SIG_SETMASK, &all, &saved_);
     }
-    ~Attributes() { ::posix_spawnattr_destroy(&attr_); }
-    Attributes(const Attributes&) = delete;
-    Attributes& operator=(const Attributes&) = delete;
-    const posix_spawnattr_t* get() const { return &attr_; }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
 
 private:
-    posix_spawnattr_t attr_;
+    sigset_t saved_;
 };
+
+// In the new child: only async-signal-safe calls. Every signal goes back to its default
+// action, the mask is emptied, and the program replaces the child. A failed exec sends
+// its errno through `report` (close-on-exec, so a successful exec closes it unseen).
+[[noreturn]] void becomeJob(char* const* argv, char* const* envp, int report) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(argv[0], argv, envp);
+    int error = errno;
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(127);
+}
 
 }  // namespace
 
@@ -62,14 +78,36 @@ Spawned spawnJob(const std::vector<std::string>& arguments, const std::optional<
         env = environmentWithTurn(*turn);
         envp = pointers(env);
     }
-    Attributes attributes;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return {-1, errno};
     Spawned spawned;
-    // Everything the tool opens is close-on-exec; descriptors the tool inherited from its
-    // caller (a build tool's job-server pipe, say) pass on to the job as they would from
-    // a shell.
-    spawned.error = ::posix_spawn(&spawned.pid, argv[0], nullptr, attributes.get(), argv.data(),
-                                  turn ? envp.data() : environ);
-    if (spawned.error != 0) spawned.pid = -1;
+    int forkError = 0;
+    {
+        SignalsHeld held;
+        // Everything the tool opens is close-on-exec; descriptors the tool inherited from
+        // its caller (a build tool's job-server pipe, say) pass on to the job as they
+        // would from a shell.
+        spawned.pid = ::fork();
+        if (spawned.pid == 0) becomeJob(argv.data(), turn ? envp.data() : environ, report[1]);
+        if (spawned.pid < 0) forkError = errno;
+    }
+    ::close(report[1]);
+    if (spawned.pid < 0) {
+        spawned.error = forkError;
+        ::close(report[0]);
+        return spawned;
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        // The program could not start: the child has ended, and is reaped here.
+        while (::waitpid(spawned.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return {-1, error};
+    }
     return spawned;
 }
 

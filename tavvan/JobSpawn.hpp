@@ -2,7 +2,9 @@
 // Starting a job's program as a child of the tool. The child shares the tool's standard
 // streams, process group and terminal. Whatever the tool did with its own signals, the
 // child starts with every signal at its default action and none blocked, so an
-// interrupt or a kill reaches the job as it would from a shell.
+// interrupt or a kill reaches the job as it would from a shell. (The C library's
+// posix_spawn leaves its own internal signals ignored in the child, so the child is
+// made with fork and exec.)
 
 #include <optional>
 #include <string>
