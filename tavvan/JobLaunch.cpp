@@ -6,6 +6,8 @@
 #include "tavvan/JobSpawn.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -147,7 +149,14 @@ Launched run(const std::vector<std::string>& command, const std::optional<std::s
     auto endedFlag = std::make_shared<Flag>();
     SerialQueue limitQueue;
     std::unique_ptr<Watcher> watcher;
-    if (supervision.ticket && setup.watch) watcher = setup.watch(pid, supervision, stop, endedFlag, limitQueue);
+    if (supervision.ticket && setup.watch) {
+        try {
+            watcher = setup.watch(pid, supervision, stop, endedFlag, limitQueue);
+        } catch (const std::exception& error) {
+            // The job has started: it runs to its end unwatched rather than being abandoned.
+            std::fprintf(stderr, "tavvan: job watcher: %s\n", error.what());
+        }
+    }
 
     bool done = waitForChild(pid, *stop, setup);
 

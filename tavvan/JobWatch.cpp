@@ -72,7 +72,7 @@ void JobWatch::start() {
 }
 
 void JobWatch::checkLimit() {
-    if (stop_->reason() || ended_->value()) return;
+    if (!(supervision_.limit > 0) || stop_->reason() || ended_->value()) return;
     double now = sources_.uptime();
     if (clock_->running(now) < supervision_.limit) return;
     if (stop_->record(QueueRecord::Result::timedOut, "", now)) sources_.end(pid_, stopGrace);

@@ -184,6 +184,11 @@ TEST_F(JobWatchTest, TheLimitStopsTheJobOnceItsRunningTimeWithoutHeldTimeReaches
     job.uptime = t0 + 2300;
     watch->checkLimit();
     EXPECT_EQ(job.ended.size(), 1u);
+
+    // Without a limit there is nothing to reach.
+    stop = std::make_shared<QueueWaiter::Stop>();
+    started(supervision())->checkLimit();
+    EXPECT_FALSE(stop->reason());
 }
 
 TEST_F(JobWatchTest, ASilentJobIsReportedAndStoppedOnlyOnceAnotherWaitsBehindIt) {
