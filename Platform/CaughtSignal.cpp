@@ -16,7 +16,7 @@
 struct CaughtSignal::Source::Watch {
     int signal = 0;
     WorkQueue queue;
-    std::function<void()> callback;
+    std::function<void(CaughtSignal::Sender)> callback;
     std::atomic<bool> cancelled{false};
 };
 
@@ -28,25 +28,27 @@ namespace {
 // exists. The handler can reach nothing but a process-wide value.
 std::atomic<int> relayPipe{-1};
 
-void nothing(int) {}
+void nothing(int, siginfo_t*, void*) {}
 
-// Tells the relay which signal arrived. Only async-signal-safe calls; errno is kept.
-// A full pipe loses the byte, which only merges deliveries the relay will see anyway.
-void relay(int signal) {
+// Tells the relay which signal arrived and who sent it, as two bytes in one write, which
+// a pipe keeps whole. Only async-signal-safe calls; errno is kept. A full pipe loses the
+// delivery, which only merges deliveries the relay will see anyway.
+void relay(int signal, siginfo_t* info, void*) {
     int saved = errno;
     int fd = relayPipe.load(std::memory_order_relaxed);
     if (fd >= 0) {
-        unsigned char byte = static_cast<unsigned char>(signal);
-        (void)!::write(fd, &byte, 1);
+        bool byProcess = info == nullptr || info->si_code <= 0;
+        unsigned char bytes[2] = {static_cast<unsigned char>(signal), static_cast<unsigned char>(byProcess ? 0 : 1)};
+        (void)!::write(fd, bytes, sizeof bytes);
     }
     errno = saved;
 }
 
-void install(int signal, void (*handler)(int)) {
+void install(int signal, void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_sigaction = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     if (::sigaction(signal, &action, nullptr) != 0)
         throw CaughtSignalError("signal " + std::to_string(signal) + " cannot be caught");
 }
@@ -84,6 +86,8 @@ private:
         std::thread([this] { run(); }).detach();
     }
 
+    // Every write is two bytes and every read asks for an even count, so a read never
+    // splits a delivery.
     void run() {
         unsigned char bytes[64];
         for (;;) {
@@ -91,20 +95,22 @@ private:
             if (::poll(&one, 1, -1) < 0) continue;
             ssize_t got = ::read(readEnd_, bytes, sizeof bytes);
             if (got <= 0) continue;
-            std::vector<std::shared_ptr<Source::Watch>> due;
+            std::vector<std::pair<std::shared_ptr<Source::Watch>, Sender>> due;
             {
                 std::lock_guard lock(mutex_);
-                bool seen[256] = {};
-                for (ssize_t i = 0; i < got; ++i) {
-                    if (seen[bytes[i]]) continue;
-                    seen[bytes[i]] = true;
-                    for (const auto& each : watches_[bytes[i]])
-                        if (std::shared_ptr<Source::Watch> held = each.lock()) due.push_back(held);
+                bool seen[256][2] = {};
+                for (ssize_t i = 0; i + 1 < got; i += 2) {
+                    unsigned char signal = bytes[i], kind = bytes[i + 1] ? 1 : 0;
+                    if (seen[signal][kind]) continue;
+                    seen[signal][kind] = true;
+                    Sender sender = kind ? Sender::kernel : Sender::process;
+                    for (const auto& each : watches_[signal])
+                        if (std::shared_ptr<Source::Watch> held = each.lock()) due.emplace_back(held, sender);
                 }
             }
-            for (const auto& watch : due) {
-                watch->queue([watch] {
-                    if (!watch->cancelled.load()) watch->callback();
+            for (const auto& [watch, sender] : due) {
+                watch->queue([watch = watch, sender = sender] {
+                    if (!watch->cancelled.load()) watch->callback(sender);
                 });
             }
         }
@@ -127,6 +133,10 @@ void Source::cancel() {
 }
 
 std::unique_ptr<Source> watch(int signal, WorkQueue queue, std::function<void()> callback) {
+    return watchSenders(signal, std::move(queue), [callback = std::move(callback)](Sender) { callback(); });
+}
+
+std::unique_ptr<Source> watchSenders(int signal, WorkQueue queue, std::function<void(Sender)> callback) {
     auto watch = std::make_shared<Source::Watch>();
     watch->signal = signal;
     watch->queue = std::move(queue);

@@ -17,6 +17,11 @@ struct CaughtSignalError : std::runtime_error {
 
 namespace CaughtSignal {
 
+// Who sent a delivery. A process sends with kill(2), sigqueue(3) or tgkill(2) (a
+// si_code of 0 or below); the kernel sends for a terminal's interrupt, quit or hang-up
+// keys and for its own reasons (a positive si_code).
+enum class Sender { process, kernel };
+
 // A watch of one signal; the callback runs while the source lives and is not cancelled.
 class Source {
 public:
@@ -39,6 +44,10 @@ private:
 // deliveries close together may give one call). Throws CaughtSignalError for a signal
 // that cannot be caught.
 std::unique_ptr<Source> watch(int signal, WorkQueue queue, std::function<void()> callback);
+
+// As watch, and tells the callback who sent the delivery. Deliveries close together
+// from the same kind of sender may give one call.
+std::unique_ptr<Source> watchSenders(int signal, WorkQueue queue, std::function<void(Sender)> callback);
 
 // Catches `signal` with a handler that does nothing. Throws CaughtSignalError for a
 // signal that cannot be caught.

@@ -1,6 +1,8 @@
 #include "VantorCore/Queue/JobLoad.hpp"
 
 #include "VantorCore/Readings/SystemMetrics.hpp"
+#include "VantorCore/Simulators/SimLedger.hpp"
+#include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
 #include <cmath>
 
@@ -23,4 +25,10 @@ JobLoad JobLoad::of(const SystemMetrics& metrics, std::string_view level, std::i
     load.simulators = simulators;
     load.outsideSimulators = outsideSimulators;
     return load;
+}
+
+JobLoad JobLoad::of(const VantorSnapshot& snapshot, const std::optional<SimLedger>& ledger) {
+    std::int64_t simulators = ledger ? static_cast<std::int64_t>(ledger->devices.size()) : 0;
+    std::int64_t outside = ledger ? static_cast<std::int64_t>(ledger->outside().size()) : 0;
+    return of(snapshot.metrics, rawValue(snapshot.assessment.level), simulators, outside);
 }

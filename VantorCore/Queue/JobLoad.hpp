@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+struct SimLedger;
 struct SystemMetrics;
 struct VantorSnapshot;
-struct SimLedger;
 
 struct JobLoad {
     std::int64_t cpu = 0;                     // whole-machine CPU use, percent
@@ -30,8 +30,7 @@ struct JobLoad {
     static JobLoad of(const SystemMetrics& metrics, std::string_view level, std::int64_t simulators = 0,
                       std::int64_t outsideSimulators = 0);
 
-    // The load of a snapshot: its metrics and level, with the device counts of the
-    // simulator ledger when there is one.
+    // The load of a snapshot, with the device counts of `ledger` (0 without one).
     static JobLoad of(const VantorSnapshot& snapshot, const std::optional<SimLedger>& ledger);
 
     // A share (0 to 1) as whole percent, halves away from zero; absent when the share

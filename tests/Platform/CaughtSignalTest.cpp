@@ -1,4 +1,5 @@
 #include "ChildProcess.hpp"
+#include "Terminal.hpp"
 #include "Platform/CaughtSignal.hpp"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,42 @@ TEST(CaughtSignal, EverySourceOfASignalIsCalledAndUncatchableSignalsAreRefused) 
         return 0;
     });
     EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The callback learns who sent each delivery: kill(2) is a process, the terminal's
+// interrupt key is the kernel.
+TEST(CaughtSignal, AWatchTellsASignalFromAProcessFromOneTheTerminalSent) {
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    TerminalChild child = startOnTerminal([&] {
+        SerialQueue queue;
+        std::atomic<int> byProcess{0}, byKernel{0};
+        auto source = CaughtSignal::watchSenders(SIGINT, queue.queue(), [&](CaughtSignal::Sender sender) {
+            ++(sender == CaughtSignal::Sender::process ? byProcess : byKernel);
+        });
+        (void)!::write(ready[1], "r", 1);
+        char byte;
+        if (::read(done[0], &byte, 1) != 1) return 9;  // both signals have been sent
+        for (int tries = 0; tries < 500 && (byProcess == 0 || byKernel == 0); ++tries) ::usleep(10'000);
+        queue.sync([] {});
+        return (byProcess == 1 ? 0 : 1) | (byKernel == 1 ? 0 : 2);
+    });
+    ASSERT_GT(child.pid, 0);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(::kill(child.pid, SIGINT), 0);
+    ::usleep(100'000);
+    ASSERT_TRUE(child.interrupt());
+    ::usleep(100'000);
+    ASSERT_EQ(::write(done[1], "d", 1), 1);
+    EXPECT_EQ(waitChild(child.pid), 0);
+    ::close(child.master);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 }  // namespace

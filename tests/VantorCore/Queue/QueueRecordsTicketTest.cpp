@@ -2,6 +2,8 @@
 #include "VantorCore/Queue/JobLoad.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
 #include "VantorCore/Readings/SystemMetrics.hpp"
+#include "VantorCore/Simulators/SimLedger.hpp"
+#include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,23 @@ TEST(QueueRecordsJobLoad, MadeFromAReading) {
         {std::numeric_limits<double>::infinity(), std::nullopt}, {1e300, std::nullopt},
     };
     for (const auto& [share, percent] : shares) EXPECT_EQ(JobLoad::percent(share), percent) << share;
+}
+
+TEST(QueueRecordsJobLoad, MadeFromASnapshotAndTheSimulatorLedger) {
+    VantorSnapshot snapshot;
+    snapshot.metrics.cpu.usage = 0.5;
+    snapshot.assessment.level = LoadLevel::busy;
+    SimLedger ledger;
+    ledger.devices["A"] = SimLedger::Device("A", "iPhone", true, std::nullopt, Date{}, Date{}, false, 0);
+    ledger.devices["B"] = SimLedger::Device("B", "iPad", true, std::nullopt, Date{}, Date{}, true, 0);
+    JobLoad l = JobLoad::of(snapshot, ledger);
+    EXPECT_EQ(l.cpu, 50);
+    EXPECT_EQ(l.level, "busy");
+    EXPECT_EQ(l.simulators, 2);
+    EXPECT_EQ(l.outsideSimulators, 1);  // B runs in a job
+    l = JobLoad::of(snapshot, std::nullopt);
+    EXPECT_EQ(l.simulators, 0);
+    EXPECT_EQ(l.outsideSimulators, 0);
 }
 
 }  // namespace
