@@ -26,7 +26,7 @@ const Entry commandTable[] = {
     {"jobs", jobsCommand},
     {"threads", threadsCommand},
     {"wait", waitCommand},
-    {"run", nullptr},
+    {"run", runCommand},
     {"runners", nullptr},
     {"queue", queueCommand},
     {"quota", nullptr},

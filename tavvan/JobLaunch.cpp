@@ -1,5 +1,7 @@
 #include "tavvan/JobLaunch.hpp"
 
+#include <algorithm>
+
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/ProcessSignals.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
@@ -122,8 +124,10 @@ bool waitForChild(pid_t pid, const Stop& stop, const LaunchSetup& setup) {
 
 std::vector<std::string> invocation(const std::vector<std::string>& command, const LaunchSetup& setup) {
     if (command.size() == 1) {
-        const std::string& shell = ::access(setup.zsh.c_str(), X_OK) == 0 ? setup.zsh : setup.sh;
-        return {shell, "-c", command.front()};
+        auto shell = std::find_if(setup.shells.begin(), setup.shells.end(),
+                                  [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; });
+        // With none of them the start fails as a missing shell does.
+        return {shell != setup.shells.end() ? *shell : setup.shells.back(), "-c", command.front()};
     }
     if (command.empty()) return {};
     std::vector<std::string> out{setup.env};

@@ -38,9 +38,8 @@ struct Child {
 
 // What a launch runs commands under, its clock, and how it starts a watcher.
 struct LaunchSetup {
-    // A one-word command runs under `zsh -c` when that shell exists, else under `sh -c`.
-    std::string zsh = "/bin/zsh";
-    std::string sh = "/bin/sh";
+    // A one-word command runs under `-c` of the first of these shells that exists.
+    std::vector<std::string> shells = {"/bin/zsh", "/bin/bash", "/bin/sh"};
     // A command of several words runs under env, which looks the first one up in PATH.
     std::string env = "/usr/bin/env";
     std::function<double()> uptime = Clock::monotonicSeconds;

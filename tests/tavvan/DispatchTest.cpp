@@ -39,13 +39,13 @@ TEST(Dispatch, HelpPrintsTheUsageTextAndUnknownWordsEndWithTwo) {
 }
 
 TEST(Dispatch, WordsOfCommandsNotInThisBuildFailWithOneLine) {
-    for (const char* word : {"run", "mcp", "hook", "clean", "term"}) {
+    for (const char* word : {"mcp", "hook", "clean", "term"}) {
         auto ran = runTavvan({word});
         EXPECT_EQ(ran.status, 1) << word;
         EXPECT_EQ(ran.out, std::string("tavvan ") + word + " is not available in this build.\n");
     }
     // Help words after "--" belong to the command, so this is not a help request.
     auto ran = runTavvan({"run", "--", "grep", "--help", "x"});
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.out, "tavvan run is not available in this build.\n");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out.rfind("Usage: grep", 0), 0U) << ran.out;
 }

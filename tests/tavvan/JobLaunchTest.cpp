@@ -71,11 +71,11 @@ Launched launch(const Words& command, const LaunchSetup& setup = {}) { return Qu
 
 TEST(JobLaunch, OneWordRunsUnderAShellAndSeveralUnderEnv) {
     LaunchSetup setup;
-    setup.zsh = "/nonexistent/zsh";
+    setup.shells = {"/nonexistent/zsh", "/nonexistent/bash", "/bin/sh"};
     EXPECT_EQ(QueueWaiter::invocation({"make && make test"}, setup), (Words{"/bin/sh", "-c", "make && make test"}));
     EXPECT_EQ(QueueWaiter::invocation({"make", "-j4"}, setup), (Words{"/usr/bin/env", "make", "-j4"}));
-    setup.zsh = "/bin/sh";  // present: preferred
-    EXPECT_EQ(QueueWaiter::invocation({"x"}, setup).front(), "/bin/sh");
+    setup.shells = {"/nonexistent/zsh", "/bin/bash", "/bin/sh"};  // the first present one
+    EXPECT_EQ(QueueWaiter::invocation({"x"}, setup).front(), "/bin/bash");
 }
 
 TEST(JobLaunch, TheStatusIsTheCommandsOwnOrTheSignalThatEndedIt) {
