@@ -1,0 +1,172 @@
+// `run` through the built tool: its exit statuses, the time limit, signals sent to the
+// tool, waiting for a turn that does not come, and runs inside a held turn.
+
+#include "tavvan/RunTavvan.hpp"
+
+#include "VantorCore/Queue/QueueTickets.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+using tavvantest::runTavvan;
+namespace fs = std::filesystem;
+
+namespace {
+
+void oneSlot() {
+    VantorSnapshot snapshot;
+    snapshot.metrics.timestamp = Clock::now();
+    snapshot.metrics.cpu.logicalCores = 8;
+    snapshot.assessment.recommendedParallelJobs = 1;
+    snapshot.assessment.admissionSlots = 1;
+    snapshot.assessment.recommendedBuildThreads = 8;
+    VantorStore::saveStatus(snapshot);
+}
+
+QueueTicket runningJob(const std::string& id) {
+    QueueTicket ticket = queuetest::running(id, 0);
+    ticket.created = ticket.seen = Clock::now();
+    ticket.started = ticket.created;
+    ticket.runsCommand = true;
+    return ticket;
+}
+
+std::vector<QueueTicket> stored() {
+    std::vector<QueueTicket> tickets;
+    JobQueue::change([&](std::vector<QueueTicket>& list) { tickets = list; });
+    return tickets;
+}
+
+// Waits until `file` holds some text; false after `seconds`.
+bool appears(const fs::path& file, double seconds) {
+    for (int tries = 0; tries < seconds * 20; ++tries) {
+        std::error_code ignored;
+        if (fs::file_size(file, ignored) > 0 && !ignored) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The pid of the tool whose job wrote its own parent's pid to `file`.
+pid_t toolPid(const fs::path& file) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+}  // namespace
+
+TEST(RunCommand, ExitStatusesTellWhatHappened) {
+    queuetest::freshQueue();
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"run", "--", "sh", "-c", "exit 3"}, 3},
+        {{"run", "--", "exit 4"}, 4},                           // one word: shell syntax
+        {{"run", "--", "sh", "-c", "kill -TERM $$"}, 143},      // 128 + signal
+        {{"run", "--", "no-such-program-here"}, 127},           // the shell's own 127
+        {{"run", "--", "no-such-program-here", "-x"}, 127},     // env's own 127
+        {{"run"}, 2},
+        {{"run", "--label", "x", "--"}, 2},
+        {{"run", "--limit", "--", "true"}, 2},
+        {{"run", "--limit", "soon", "--", "true"}, 2},
+    };
+    for (const Case& c : cases) {
+        auto ran = runTavvan(c.arguments);
+        EXPECT_EQ(ran.status, c.status) << c.arguments.back();
+    }
+    // Usage errors join nothing; the five jobs left five records and no ticket.
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(JobQueue::history(Clock::now()).size(), 5U);
+    auto usage = runTavvan({"run", "--label", "x", "--"});
+    EXPECT_EQ(usage.out.rfind("Usage: tavvan run [--label TEXT]", 0), 0U);
+    EXPECT_EQ(runTavvan({"run", "--limit", "soon", "--", "true"}).err,
+              "tavvan: --limit takes a duration such as 90m, 2h or none\n");
+    // Options after "--" belong to the command.
+    EXPECT_EQ(runTavvan({"run", "--", "sh", "-c", "exit 5", "--limit"}).status, 5);
+}
+
+TEST(RunCommand, TheTimeLimitStopsTheJobWith124AndTheRecordSaysSo) {
+    queuetest::freshQueue();
+    const auto started = std::chrono::steady_clock::now();
+    auto ran = runTavvan({"run", "--limit", "3s", "--", "sleep", "30"});
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(ran.status, 124);
+    EXPECT_LT(took, 25.0) << "the job must not run to its own end";
+    EXPECT_EQ(ran.err, "tavvan: stopped after 3 s by the time limit; exit 124. Give it more with --limit 4h, or "
+                       "--limit none.\n");
+    const auto history = JobQueue::history(Clock::now());
+    ASSERT_EQ(history.size(), 1U);
+    EXPECT_EQ(history[0].result, QueueRecord::Result::timedOut);
+    EXPECT_EQ(history[0].status, 143) << "the command itself died of SIGTERM";
+}
+
+TEST(RunCommand, TerminationSignalsReachTheJobAndTheToolSurvivesThem) {
+    queuetest::freshQueue();
+    for (int signal : {SIGTERM, SIGHUP}) {
+        const fs::path file = fs::temp_directory_path() / ("tavvan-run-" + std::to_string(::getpid()) + "-" +
+                                                           std::to_string(signal));
+        fs::remove(file);
+        // The job's grandchild reports the signal it got; the job exits with 7 after it.
+        const std::string script = "echo $PPID > " + file.string() +
+                                   "; sh -c 'trap \"exit 9\" TERM HUP; sleep 30 & wait' ; exit 7";
+        auto running = std::async(std::launch::async, [&] { return runTavvan({"run", "--", "sh", "-c", script}); });
+        ASSERT_TRUE(appears(file, 20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the inner shell installs its trap
+        ASSERT_EQ(::kill(toolPid(file), signal), 0);
+        auto ran = running.get();
+        // The outer shell ignores nothing: it dies of the signal, after its child did.
+        EXPECT_EQ(ran.status, 128 + signal) << "signal " << signal << ": " << ran.err;
+        fs::remove(file);
+    }
+}
+
+TEST(RunCommand, JobsGetDefaultSignalHandlingWhateverTheToolHas) {
+    queuetest::freshQueue();
+    // The tool is started with SIGINT and SIGQUIT ignored, as under nohup or a background shell.
+    auto ran = runTavvan({"-c", std::string("trap '' INT QUIT; exec ") + TAVVAN_BINARY +
+                                    " run -- grep -E '^Sig(Blk|Ign)' /proc/self/status"},
+                         {}, "/bin/sh");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+TEST(RunCommand, ATurnThatDoesNotComeEndsWith75AndNestedRunsTakeNoTicket) {
+    queuetest::freshQueue();
+    oneSlot();
+    queuetest::storeTickets({runningJob("busy")});
+    auto ran = runTavvan({"run", "--max-wait", "6", "--label", "second", "--", "true"});
+    EXPECT_EQ(ran.status, 75);
+    EXPECT_EQ(ran.err.rfind("tavvan: waiting in the queue, place 1 of 1, 1 running", 0), 0U) << ran.err;
+    EXPECT_NE(ran.err.find("tavvan: not started, the turn did not come in time\n"), std::string::npos) << ran.err;
+    EXPECT_EQ(stored().size(), 1U) << "the ticket is finished";
+    const auto history = JobQueue::history(Clock::now());
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().label, "second");
+
+    // Inside the running turn, run and wait go ahead without a ticket.
+    auto nested = runTavvan({"run", "--", "sh", "-c", "exit 6"}, {{"TAVVAN_TURN", "busy"}});
+    EXPECT_EQ(nested.status, 6);
+    EXPECT_EQ(nested.err, "");
+    EXPECT_EQ(runTavvan({"wait"}, {{"TAVVAN_TURN", "busy"}}).status, 0);
+    EXPECT_EQ(stored().size(), 1U);
+}
+
+TEST(RunCommand, TheJobKnowsItsTurnAndALongLabelIsCut) {
+    queuetest::freshQueue();
+    const std::string label(130, 'x');
+    auto ran = runTavvan({"run", "--label", label, "--", "sh", "-c", "echo $TAVVAN_TURN"});
+    EXPECT_EQ(ran.status, 0);
+    const auto history = JobQueue::history(Clock::now());
+    ASSERT_EQ(history.size(), 1U);
+    EXPECT_EQ(ran.out, history[0].id + "\n");
+    EXPECT_EQ(history[0].label, std::string(120, 'x'));
+}
