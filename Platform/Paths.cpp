@@ -33,4 +33,13 @@ fs::path dataHome() { return xdgBase(std::getenv("XDG_DATA_HOME"), home(), ".loc
 fs::path cacheHome() { return xdgBase(std::getenv("XDG_CACHE_HOME"), home(), ".cache"); }
 fs::path configHome() { return xdgBase(std::getenv("XDG_CONFIG_HOME"), home(), ".config"); }
 
+std::optional<fs::path> appGroupContainer() {
+    const fs::path folder = dataHome() / productFolder / "group";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder, error)) return std::nullopt;
+    fs::permissions(folder, fs::perms::owner_all, error);
+    return folder;
+}
+
 }  // namespace Paths

@@ -24,6 +24,11 @@ fs::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 fs::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 fs::path configHome();  // $XDG_CONFIG_HOME or ~/.config
 
+// The folder the application shares with its helpers and tools (the application
+// group's container): "group" in the product's data folder, made 0700 on first request.
+// Absent when it cannot be made.
+std::optional<fs::path> appGroupContainer();
+
 // The product's own folder name inside each base folder.
 inline constexpr const char* productFolder = "TavrinVantor";
 

@@ -2,6 +2,7 @@
 // as one indented JSON object. Every check records its outcome; the command always
 // ends with status 0.
 
+#include "Platform/Files.hpp"
 #include "Platform/Paths.hpp"
 #include "VantorCore/Advisor/NumberText.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
@@ -92,8 +93,12 @@ void addSignals(Compact::Table& report, const CommandLine& line) {
 }
 
 void addFolders(Compact::Table& report, const std::filesystem::path& home) {
-    // No application-group containers exist on Linux: the shared container is absent.
-    report["app_group_container"] = nullptr;
+    if (const auto container = Paths::appGroupContainer()) {
+        report["app_group_container"] = container->string();
+        report["app_group_writable"] = Files::writeAtomically(*container / "probe.txt", "ok");
+    } else {
+        report["app_group_container"] = nullptr;
+    }
     report["application_support"] = VantorStore::directory().string();
     // The user's own home folder, also when the platform gives this process another one.
     const std::filesystem::path realHome = Paths::userDatabaseHome(::getuid()).value_or(home);

@@ -53,7 +53,7 @@ TEST(ProbeCommand, EveryKeyWithItsJsonType) {
     const auto ran = runTavvan({"probe", "--signal", "abc"}, {{"HOME", home.path().string()}});
     const nlohmann::json report = probeReport(ran);
     // Pretty printed: one member per line.
-    EXPECT_EQ(ran.out.rfind("{\n  \"app_group_container\": null,\n", 0), 0u) << ran.out;
+    EXPECT_EQ(ran.out.rfind("{\n  \"app_group_container\": \"", 0), 0u) << ran.out;
     enum Type { boolean, text, integer, number, texts };
     const std::map<std::string, Type> keys = {
         {"sandboxed", boolean},          {"cpu_ticks_ok", boolean},
@@ -69,6 +69,7 @@ TEST(ProbeCommand, EveryKeyWithItsJsonType) {
         {"sysctl_swap_errno", integer},   {"sysctl_perflevel_errno", integer},
         {"memory_used_gb", number},       {"swap_used_gb", number},
         {"load_1m", number},              {"volumes", texts},
+        {"app_group_container", text},    {"app_group_writable", boolean},
     };
     for (const auto& [key, type] : keys) {
         ASSERT_TRUE(report.contains(key)) << key;
@@ -84,9 +85,14 @@ TEST(ProbeCommand, EveryKeyWithItsJsonType) {
             break;
         }
     }
-    // No app-group container here, no other process named, nothing else.
-    EXPECT_TRUE(report["app_group_container"].is_null());
-    EXPECT_EQ(report.size(), keys.size() + 1);
+    // The shared container is written to and keeps the probe's file; no other process
+    // was named, and nothing else is reported.
+    const std::filesystem::path container = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "TavrinVantor/group";
+    EXPECT_EQ(report["app_group_container"], container.string());
+    EXPECT_TRUE(report["app_group_writable"].get<bool>());
+    std::ifstream written(container / "probe.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "ok");
+    EXPECT_EQ(report.size(), keys.size());
 
     EXPECT_FALSE(report["sandboxed"].get<bool>());
     EXPECT_EQ(report["home"], home.path().string());
