@@ -1,6 +1,7 @@
 // The command word, help and the usage text, run through the built program.
 
 #include "tavvan/RunTavvan.hpp"
+#include "tavvan/StatusFixture.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,7 @@ TEST(Dispatch, WordsOfCommandsNotInThisBuildFailWithOneLine) {
         EXPECT_EQ(ran.out, std::string("tavvan ") + word + " is not available in this build.\n");
     }
     // Help words after "--" belong to the command, so this is not a help request.
+    tavvantest::freshStatus(4);
     auto ran = runTavvan({"run", "--", "grep", "--help", "x"});
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out.rfind("Usage: grep", 0), 0U) << ran.out;

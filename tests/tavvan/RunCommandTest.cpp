@@ -2,9 +2,12 @@
 // tool, waiting for a turn that does not come, and runs inside a held turn.
 
 #include "tavvan/RunTavvan.hpp"
+#include "tavvan/StatusFixture.hpp"
 
 #include "VantorCore/Queue/QueueTickets.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <filesystem>
@@ -17,16 +20,6 @@ using tavvantest::runTavvan;
 namespace fs = std::filesystem;
 
 namespace {
-
-void oneSlot() {
-    VantorSnapshot snapshot;
-    snapshot.metrics.timestamp = Clock::now();
-    snapshot.metrics.cpu.logicalCores = 8;
-    snapshot.assessment.recommendedParallelJobs = 1;
-    snapshot.assessment.admissionSlots = 1;
-    snapshot.assessment.recommendedBuildThreads = 8;
-    VantorStore::saveStatus(snapshot);
-}
 
 QueueTicket runningJob(const std::string& id) {
     QueueTicket ticket = queuetest::running(id, 0);
@@ -64,6 +57,7 @@ pid_t toolPid(const fs::path& file) {
 
 TEST(RunCommand, ExitStatusesTellWhatHappened) {
     queuetest::freshQueue();
+    tavvantest::freshStatus(4);
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -96,6 +90,7 @@ TEST(RunCommand, ExitStatusesTellWhatHappened) {
 
 TEST(RunCommand, TheTimeLimitStopsTheJobWith124AndTheRecordSaysSo) {
     queuetest::freshQueue();
+    tavvantest::freshStatus(4);
     const auto started = std::chrono::steady_clock::now();
     auto ran = runTavvan({"run", "--limit", "3s", "--", "sleep", "30"});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -111,6 +106,7 @@ TEST(RunCommand, TheTimeLimitStopsTheJobWith124AndTheRecordSaysSo) {
 
 TEST(RunCommand, TerminationSignalsReachTheJobAndTheToolSurvivesThem) {
     queuetest::freshQueue();
+    tavvantest::freshStatus(4);
     for (int signal : {SIGTERM, SIGHUP}) {
         const fs::path file = fs::temp_directory_path() / ("tavvan-run-" + std::to_string(::getpid()) + "-" +
                                                            std::to_string(signal));
@@ -131,6 +127,7 @@ TEST(RunCommand, TerminationSignalsReachTheJobAndTheToolSurvivesThem) {
 
 TEST(RunCommand, JobsGetDefaultSignalHandlingWhateverTheToolHas) {
     queuetest::freshQueue();
+    tavvantest::freshStatus(4);
     // The tool is started with SIGINT and SIGQUIT ignored, as under nohup or a background shell.
     auto ran = runTavvan({"-c", std::string("trap '' INT QUIT; exec ") + TAVVAN_BINARY +
                                     " run -- grep -E '^Sig(Blk|Ign)' /proc/self/status"},
@@ -141,7 +138,7 @@ TEST(RunCommand, JobsGetDefaultSignalHandlingWhateverTheToolHas) {
 
 TEST(RunCommand, ATurnThatDoesNotComeEndsWith75AndNestedRunsTakeNoTicket) {
     queuetest::freshQueue();
-    oneSlot();
+    tavvantest::freshStatus(1);
     queuetest::storeTickets({runningJob("busy")});
     auto ran = runTavvan({"run", "--max-wait", "6", "--label", "second", "--", "true"});
     EXPECT_EQ(ran.status, 75);
@@ -162,6 +159,7 @@ TEST(RunCommand, ATurnThatDoesNotComeEndsWith75AndNestedRunsTakeNoTicket) {
 
 TEST(RunCommand, TheJobKnowsItsTurnAndALongLabelIsCut) {
     queuetest::freshQueue();
+    tavvantest::freshStatus(4);
     const std::string label(130, 'x');
     auto ran = runTavvan({"run", "--label", label, "--", "sh", "-c", "echo $TAVVAN_TURN"});
     EXPECT_EQ(ran.status, 0);
@@ -169,4 +167,28 @@ TEST(RunCommand, TheJobKnowsItsTurnAndALongLabelIsCut) {
     ASSERT_EQ(history.size(), 1U);
     EXPECT_EQ(ran.out, history[0].id + "\n");
     EXPECT_EQ(history[0].label, std::string(120, 'x'));
+}
+
+TEST(RunCommand, WithoutXcrunSimulatorJobsAreAdmittedLikeAnyOther) {
+    queuetest::freshQueue();
+    tavvantest::freshStatus(1);
+    const std::map<std::string, std::string> noXcrun{{"PATH", "/usr/bin:/bin"}};
+    ASSERT_NE(::access("/usr/bin/xcrun", X_OK), 0);
+    // Each job prints its own ticket's needs while it runs.
+    const std::string printNeeds = "cat \"$TAVVAN_STORE_DIR/queue.json\"";
+    auto needsOf = [](const std::string& queueJson) {
+        const auto tickets = nlohmann::json::parse(queueJson);
+        return tickets.at(0).value("needs", std::vector<std::string>{});
+    };
+    auto named = runTavvan({"run", "--needs", " simulator , ,x", "--", "sh", "-c", printNeeds}, noXcrun);
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.err, "");
+    EXPECT_EQ(needsOf(named.out), (std::vector<std::string>{"simulator", "x"}));
+    // A command that drives simulators counts as a simulator job by itself.
+    auto found = runTavvan({"run", "--", "sh", "-c", printNeeds + " # xcrun simctl boot AAAA", "x"}, noXcrun);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.err, "");
+    EXPECT_EQ(needsOf(found.out), (std::vector<std::string>{"simulator"}));
+    for (const QueueRecord& record : JobQueue::history(Clock::now()))
+        EXPECT_EQ(record.result, QueueRecord::Result::done);
 }

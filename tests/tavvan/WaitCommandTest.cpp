@@ -3,6 +3,7 @@
 
 #include "tavvan/QueueWaiter.hpp"
 #include "tavvan/RunTavvan.hpp"
+#include "tavvan/StatusFixture.hpp"
 
 #include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Queue/QueueTickets.hpp"
@@ -17,16 +18,6 @@ using tavvantest::runTavvan;
 namespace {
 
 // A fresh status.json that lets one job run at a time.
-void oneSlot() {
-    VantorSnapshot snapshot;
-    snapshot.metrics.timestamp = Clock::now();
-    snapshot.metrics.cpu.logicalCores = 8;
-    snapshot.assessment.recommendedParallelJobs = 1;
-    snapshot.assessment.admissionSlots = 1;
-    snapshot.assessment.recommendedBuildThreads = 8;
-    VantorStore::saveStatus(snapshot);
-}
-
 // A `run` job of this test process, running since now.
 QueueTicket runningJob(const std::string& id) {
     QueueTicket ticket = queuetest::running(id, 0);
@@ -46,6 +37,7 @@ std::vector<QueueTicket> stored() {
 
 TEST(WaitCommand, TakesTheTurnForTheCallingShellWithALease) {
     queuetest::freshQueue();
+    tavvantest::freshStatus(4);
     auto ran = runTavvan({"wait", "--label", "tests"});
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out.rfind("Mac load ", 0), 0U) << ran.out;
@@ -69,7 +61,7 @@ TEST(WaitCommand, TakesTheTurnForTheCallingShellWithALease) {
 
 TEST(WaitCommand, TimesOutWithTheWaitingLineAndLeavesTheTicket) {
     queuetest::freshQueue();
-    oneSlot();
+    tavvantest::freshStatus(1);
     queuetest::storeTickets({runningJob("busy")});
     auto ran = runTavvan({"wait", "--timeout", "0"});
     EXPECT_EQ(ran.status, 1);
@@ -83,7 +75,7 @@ TEST(WaitCommand, TimesOutWithTheWaitingLineAndLeavesTheTicket) {
 
 TEST(WaitCommand, TheOwnerRemovingTheTicketEndsWithSeventyFive) {
     queuetest::freshQueue();
-    oneSlot();
+    tavvantest::freshStatus(1);
     queuetest::storeTickets({runningJob("busy")});
     auto waiting = std::async(std::launch::async, [] { return runTavvan({"wait", "--timeout", "60", "--label", "x"}); });
     std::optional<std::string> id;
@@ -111,7 +103,7 @@ TEST(WaitingLoop, PrintsAtTheStartOnChangesAndEveryTenMinutes) {
     int passes = 0;
     pacing.sleep = [&](double seconds) {
         now = QueueWaiter::deadlineAfter(now, seconds);
-        oneSlot();
+        tavvantest::freshStatus(1);
         // A ticket joins ahead of ours after 100 seconds.
         if (++passes == 20) {
             JobQueue::change([&](std::vector<QueueTicket>& list) {
@@ -127,7 +119,7 @@ TEST(WaitingLoop, PrintsAtTheStartOnChangesAndEveryTenMinutes) {
                 if (ticket.id == "ahead") ticket.seen = now;
         });
     };
-    oneSlot();
+    tavvantest::freshStatus(1);
     testing::internal::CaptureStderr();
     const auto turn = QueueWaiter::waitTurn(id, std::nullopt, QueueWaiter::deadlineAfter(start, 1300), pacing);
     const std::string err = testing::internal::GetCapturedStderr();

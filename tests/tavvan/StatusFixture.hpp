@@ -1,0 +1,20 @@
+#pragma once
+// A fresh status.json in the test's data directory, so that the queue admits by the
+// slots a test chooses rather than by how busy the machine running the tests is.
+
+#include "Platform/Clock.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+namespace tavvantest {
+
+inline void freshStatus(int slots) {
+    VantorSnapshot snapshot;
+    snapshot.metrics.timestamp = Clock::now();
+    snapshot.metrics.cpu.logicalCores = 8;
+    snapshot.assessment.recommendedParallelJobs = slots;
+    snapshot.assessment.admissionSlots = slots;
+    snapshot.assessment.recommendedBuildThreads = 8;
+    VantorStore::saveStatus(snapshot);
+}
+
+}  // namespace tavvantest
