@@ -3,6 +3,7 @@
 
 #include "tavvan/QueueWaiter.hpp"
 #include "tavvan/RunTavvan.hpp"
+#include "tavvan/StatusFixture.hpp"
 
 #include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Queue/QueueTickets.hpp"
@@ -12,20 +13,10 @@
 #include <future>
 #include <thread>
 
+using tavvantest::oneSlot;
 using tavvantest::runTavvan;
 
 namespace {
-
-// A fresh status.json that lets one job run at a time.
-void oneSlot() {
-    VantorSnapshot snapshot;
-    snapshot.metrics.timestamp = Clock::now();
-    snapshot.metrics.cpu.logicalCores = 8;
-    snapshot.assessment.recommendedParallelJobs = 1;
-    snapshot.assessment.admissionSlots = 1;
-    snapshot.assessment.recommendedBuildThreads = 8;
-    VantorStore::saveStatus(snapshot);
-}
 
 // A `run` job of this test process, running since now.
 QueueTicket runningJob(const std::string& id) {
