@@ -384,7 +384,8 @@ TEST_F(WaitingPlace, ACallDuringTheRoundThatGivesItUpIsLeftWithALivePlace) {
     // that round reads the clock.
     std::future<std::string> late;
     h.clock.observe([&](Date now) {
-        if (late.valid() || !h.rounds.isKeeper(std::this_thread::get_id())) return;
+        // Only the keeper thread touches `late` here.
+        if (!h.rounds.isKeeper(std::this_thread::get_id()) || late.valid()) return;
         if (Clock::secondsBetween(asked, now) <= QueueKeeper::forgotten) return;
         late = std::async(std::launch::async, [&] { return keeper.waitForCapacity("build", 0); });
         late.wait_for(300ms);
