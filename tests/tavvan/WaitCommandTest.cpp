@@ -54,7 +54,11 @@ TEST(WaitCommand, TakesTheTurnForTheCallingShellWithALease) {
     auto nested = runTavvan({"wait"}, {{"TAVVAN_TURN", tickets[0].id}});
     EXPECT_EQ(nested.status, 0);
     EXPECT_EQ(stored().size(), 1U);
-    // A turn id the queue does not hold queues as usual; the agent's place is reused.
+    // A turn id the queue does not hold queues as usual. (The first turn started long
+    // enough ago that the queue does not wait for its load to show.)
+    JobQueue::change([](std::vector<QueueTicket>& list) {
+        list[0].started = QueueWaiter::deadlineAfter(Clock::now(), -100);
+    });
     EXPECT_EQ(runTavvan({"wait"}, {{"TAVVAN_TURN", "gone"}}).status, 0);
     EXPECT_EQ(stored().size(), 2U);
 }
