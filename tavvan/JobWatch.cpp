@@ -5,28 +5,16 @@
 #include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Simulators/SimHealth.hpp"
 #include "VantorCore/Simulators/SimLedger.hpp"
+#include "tavvan/GuardedPass.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <exception>
 
 namespace QueueWaiter {
 
 namespace {
 
 constexpr double noLimitLook = 30.0;
-
-// A pass that fails (the queue could not be locked, say) is told on standard error and
-// the next pass tries again.
-template <class Pass> auto guarded(Pass&& pass) {
-    try {
-        return pass();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tavvan: job watcher: %s\n", error.what());
-        return decltype(pass())();
-    }
-}
 
 }  // namespace
 
@@ -87,6 +75,8 @@ void JobWatch::look() {
         VantorSnapshot snapshot = sources_.snapshot();
         JobQueue::notePeak(ticket_, JobLoad::of(snapshot, SimLedger::current(sources_.now())));
     });
+    // A job that keeps its simulators has no names box: nothing to shut down afterwards.
+    if (supervision_.names) guarded([&] { noteSimulatorUse(taken.tree); });
 
     // Time the job spent held does not count towards its limit.
     if (lastLook_ && (lastLook_->stopped || sample.stopped))
@@ -99,6 +89,7 @@ void JobWatch::look() {
 
     if (supervision_.quietOK || supervision_.guest || sample.stopped) return;
     QueueGuardSettings settings = sources_.settings();
+    if (settings.simulatorCheck) guarded([&] { considerProbe(taken.tree, silent); });
     if (!(settings.stopSilentMinutes > 0 && silent >= settings.stopSilentMinutes * 60.0)) return;
     std::optional<std::int64_t> waiting = guarded([&]() -> std::optional<std::int64_t> {
         if (!holdsBackWaitingJob(settings)) return std::nullopt;

@@ -4,6 +4,8 @@
 #include "tavvan/JobWatch.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Platform/Paths.hpp"
+#include "VantorCore/Guard/SimulatorDevices.hpp"
 #include "tavvan/QueueWaiter.hpp"
 
 namespace QueueWaiter {
@@ -21,6 +23,12 @@ WatchSources liveWatchSources() {
     s.end = JobProbe::end;
     s.settings = QueueGuardSettings::loadShared;
     s.snapshot = snapshot;
+    s.simulatorUse = [](const std::vector<std::int32_t>& tree) {
+        return JobProbe::simulatorUse(tree, [] {
+            return SimulatorDevices::simulatorNames(SimulatorDevices::devicesFolder(Paths::home()));
+        });
+    };
+    s.probing = SimHealth::defaultProbing;
     return s;
 }
 
