@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <mutex>
 #include <spawn.h>
@@ -111,6 +113,22 @@ void BM_TwentyWaiters(benchmark::State& state) {
 }
 BENCHMARK(BM_TwentyWaiters)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The CPU seconds process `pid` has used, read after sleeping `wait` seconds.
+double toolSeconds(pid_t pid, int wait) {
+    std::this_thread::sleep_for(std::chrono::seconds(wait));
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // utime and stime are fields 14 and 15; the text after ")" starts at field 3.
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14) ticks += std::stod(field);
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // `tavvan run -- sleep 60`: the CPU time of the tool and its silent job together (the
 // sleep itself uses next to none), scaled to ten minutes. With argument 1 this process
 // writes status.json every 3 seconds, as the application does while it runs; with 0 no
@@ -142,6 +160,10 @@ void BM_RunSupervisorSilentMinute(benchmark::State& state) {
             state.SkipWithError("cannot start tavvan");
             return;
         }
+        // The tool's own CPU time between 10 and 55 seconds: the supervision alone,
+        // without taking the turn, starting, finishing and ending.
+        const double early = toolSeconds(pid, 10);
+        const double late = toolSeconds(pid, 45);
         int status = 0;
         ::waitpid(pid, &status, 0);
         rusage after{};
@@ -153,6 +175,7 @@ void BM_RunSupervisorSilentMinute(benchmark::State& state) {
                            seconds(before.ru_stime);
         state.counters["cpu_s"] = cpu;
         state.counters["cpu_s_per_10min"] = cpu * 10;
+        state.counters["steady_cpu_s_per_10min"] = (late - early) / 45 * 600;
     }
 }
 BENCHMARK(BM_RunSupervisorSilentMinute)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
