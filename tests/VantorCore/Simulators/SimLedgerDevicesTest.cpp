@@ -25,10 +25,11 @@ TEST(SimLedgerDevices, BootedInReadsTheLaunchdSimLinesOfPs) {
     EXPECT_TRUE(SimLedger::bootedIn("").empty());
 }
 
-TEST(SimLedgerDevices, BootedNowFindsNoDeviceOnThisMachine) {
+TEST(SimLedgerDevices, BootedNowReadsThisMachine) {
     std::optional<std::set<std::string>> booted = SimLedger::bootedNow();
-    ASSERT_TRUE(booted);  // /bin/ps runs here
-    EXPECT_TRUE(booted->empty());
+    ASSERT_TRUE(booted);  // /proc is readable here
+    // No simulator runs on this machine; tests running beside this one may fake one.
+    for (const std::string& udid : *booted) EXPECT_EQ(udid.size(), 36U) << udid;
 }
 
 TEST(SimLedgerDevices, BootedByJobKeepsTheJobsOwnAIDevices) {
