@@ -1,4 +1,5 @@
 #include "tavvan/AfterJob.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include "Platform/Paths.hpp"
 #include "VantorCore/Guard/SimulatorDevices.hpp"
@@ -27,7 +28,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-void printError(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 }  // namespace
 
@@ -61,11 +61,11 @@ void shutDownBootedSimulators(const std::set<std::string>& before, const std::se
         if (auto found = names.find(key); found != names.end()) name = found->second;
         else if (auto lowered = names.find(lower(key)); lowered != names.end()) name = lowered->second;
         if (SimLedger::shutDown(key)) {
-            printError("tavvan: shut down the simulator «" + name +
+            tavvan::printError("tavvan: shut down the simulator «" + name +
                        "» the job booted (keep it next time with --keep-simulator)\n");
             VantorStore::log(VantorStore::Action{Clock::now(), "queue", "simulator_shutdown", 0, name, "booted by the job"});
         } else {
-            printError("tavvan: could not shut down the simulator «" + name +
+            tavvan::printError("tavvan: could not shut down the simulator «" + name +
                        "» (keep it next time with --keep-simulator)\n");
         }
     }

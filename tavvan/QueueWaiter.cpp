@@ -10,6 +10,7 @@
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "tavvan/LocalTime.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -25,11 +26,6 @@ namespace {
 
 constexpr double snapshotMaxAge = 30.0;
 constexpr double measureSeconds = 0.5;
-
-void printError(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
 
 std::optional<QueueTicket> findTicket(const std::string& id, Date now) {
     for (QueueTicket& ticket : JobQueue::current(now))
@@ -120,7 +116,7 @@ Turn waitTurn(const std::string& id, std::optional<double> lease, std::optional<
             JobQueue::step(id, current.assessment, lease, pacing.now(), stepSources(current));
         switch (step.kind) {
         case JobQueue::Step::Kind::cancelled:
-            printError("tavvan: removed from the queue by the owner\n");
+            tavvan::printError("tavvan: removed from the queue by the owner\n");
             std::fflush(stdout);
             std::exit(75);
         case JobQueue::Step::Kind::go:
@@ -139,7 +135,7 @@ Turn waitTurn(const std::string& id, std::optional<double> lease, std::optional<
                                reason != lastReason ||
                                (lastPrinted && Clock::secondsBetween(*lastPrinted, now) > pacing.quietLines);
             if (print) {
-                printError(waitingLine(step, simulatorWaiting, health ? health->since : std::nullopt, ticket));
+                tavvan::printError(waitingLine(step, simulatorWaiting, health ? health->since : std::nullopt, ticket));
                 printed = true;
                 lastStep = step;
                 lastSimulatorWaiting = simulatorWaiting;

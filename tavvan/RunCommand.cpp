@@ -14,6 +14,7 @@
 #include "tavvan/AfterJob.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/JobLaunch.hpp"
+#include "tavvan/PrintLine.hpp"
 #include "tavvan/QueueWaiter.hpp"
 
 #include <algorithm>
@@ -33,7 +34,6 @@ const char* const runUsage =
     "Usage: tavvan run [--label TEXT] [--max-wait SEC] [--limit 2h|none] [--quiet-ok] [--keep-simulator] "
     "[--remote-ok|--prefer-remote [--needs a,b] [--artifact PATH]…] -- COMMAND...";
 
-void printError(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 bool has(const std::vector<std::string>& options, const char* flag) {
     return std::find(options.begin(), options.end(), flag) != options.end();
