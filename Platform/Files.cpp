@@ -13,8 +13,6 @@
 
 namespace Files {
 
-namespace {
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -26,6 +24,8 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+namespace {
 
 // Reads an open descriptor to its end and closes it; absent on a read error or once more
 // than `limit` bytes came.

@@ -33,6 +33,10 @@ std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit
 // folder exists afterwards.
 bool createDirectories(const fs::path& folder, mode_t mode = 0700);
 
+// Writes all of `bytes` to `fd`, going on after an interruption or a short write. False
+// on a write error (errno tells which).
+bool writeAll(int fd, std::string_view bytes);
+
 // Replaces `file` with `bytes` so that a reader sees either the old or the new content
 // whole. The temporary file is made beside the target with a name unique to this
 // writer that never ends in the target's extension; it is synced before the rename and

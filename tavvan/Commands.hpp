@@ -27,6 +27,9 @@ int stopCommand(const CommandLine& line);
 // Disk.
 int diskCommand(const CommandLine& line);
 
+// The tool server for AI agents, on standard input and output.
+int mcpCommand(const CommandLine& line);
+
 // Hidden diagnostics.
 int sensorsCommand(const CommandLine& line);
 int explainCommand(const CommandLine& line);

@@ -46,7 +46,7 @@ const Entry commandTable[] = {
     {"live", nullptr},
     {"term", nullptr},
     {"remote", nullptr},
-    {"mcp", nullptr},
+    {"mcp", mcpCommand},
     {"hook", nullptr},
     {"connect", nullptr},
     {"disconnect", nullptr},
