@@ -48,12 +48,12 @@ std::optional<std::int64_t> MCPServer::intArgument(const std::string& key, const
     const nlohmann::json* value = member(key, arguments);
     if (!value) return std::nullopt;
     if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
     if (value->is_number_unsigned()) {
         const auto number = value->get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
         return static_cast<std::int64_t>(number);
     }
+    if (value->is_number_integer()) return value->get<std::int64_t>();
     if (value->is_number_float()) return cutNumber(value->get<double>());
     if (value->is_string()) return decimalInteger(value->get<std::string>());
     return std::nullopt;
