@@ -13,6 +13,7 @@
 #include "tavvan/Commands.hpp"
 #include "tavvan/LocalTime.hpp"
 #include "tavvan/PrintLine.hpp"
+#include "tavvan/QueueEntries.hpp"
 
 #include <optional>
 #include <string>
@@ -22,34 +23,11 @@ namespace tavvan {
 
 namespace {
 
-const char* stateWord(const QueueTicket& ticket) { return isRunning(ticket) ? "running" : "waiting"; }
-
-// When the ticket's time in its state began: its start, or its creation while it waits.
-Date since(const QueueTicket& ticket) { return ticket.started.value_or(ticket.created); }
-
-std::optional<std::string> runnerOf(const QueueTicket& ticket) {
-    return ticket.runnerName ? ticket.runnerName : ticket.runner;
-}
-
 Compact::Table ticketObject(const QueueTicket& ticket, const std::optional<SimHealth>& health, Date now) {
-    Compact::Table object{
-        {"id", ticket.id},
-        {"state", stateWord(ticket)},
-        {"label", ticket.label},
-        {"project", ticket.project()},
-        {"since", Compact::truncated(Clock::secondsSince1970(since(ticket)))},
-    };
-    if (auto silent = ticket.silentMinutes()) object["silent_minutes"] = *silent;
-    if (ticket.limitSeconds) object["limit_minutes"] = *ticket.limitSeconds / 60;
-    if (auto runner = runnerOf(ticket)) object["runner"] = *runner;
-    if (ticket.remoteState) object["remote_state"] = rawValue(*ticket.remoteState);
-    if (ticket.remotePaused) object["remote_paused"] = *ticket.remotePaused;
-    if (ticket.remoteOK.value_or(false)) object["remote_ok"] = true;
-    if (ticket.guest) object["guest"] = *ticket.guest;
-    if (ticket.needsSimulator()) object["needs_simulator"] = true;
-    if (JobQueue::waitsForSimulators(ticket, health, now)) object["waiting_for"] = "simulators";
-    if (isWaiting(ticket) && ticket.waitReason)
-        object["waiting_why"] = WaitReason::english(*ticket.waitReason, ticket.waitCount);
+    Compact::Table object = ticketBasics(ticket);
+    object["id"] = ticket.id;
+    object["since"] = Compact::truncated(Clock::secondsSince1970(since(ticket)));
+    addTicketDetails(object, ticket, health, now);
     return object;
 }
 

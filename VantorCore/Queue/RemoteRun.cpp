@@ -1,9 +1,7 @@
 #include "VantorCore/Queue/RemoteRun.hpp"
 
 #include "VantorCore/Text/Joined.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "VantorCore/Text/Lowered.hpp"
 
 #include <array>
 #include <string_view>
@@ -22,12 +20,6 @@ constexpr std::array<std::string_view, 21> releaseMarkers{
 
 // Where a shell line is cut into words for the archive test: quotes separate words too.
 constexpr std::string_view separators = " \t\n;'\"";
-
-std::string lowered(const std::string& text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
 
 bool hasWord(std::string_view text, std::string_view word) {
     std::size_t at = 0;
@@ -50,7 +42,7 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> refusal(const std::vector<std::string>& command) {
-    std::string text = lowered(Text::joined(command, " ")) + " ";
+    std::string text = Text::lowered(Text::joined(command, " ")) + " ";
     if (text.find("xcodebuild") != std::string::npos) {
         if (text.find("-exportarchive") != std::string::npos) return "xcodebuild -exportArchive is a release step";
         if (hasWord(text, "archive")) return "xcodebuild archive is a release step";

@@ -7,6 +7,7 @@
 #include "VantorCore/Compact/CompactStatus.hpp"
 #include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Queue/QueueTickets.hpp"
+#include "tavvan/BusyQueue.hpp"
 #include "tavvan/StatusFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,6 @@ using namespace std::chrono_literals;
 constexpr std::int32_t agentPid = 4242;
 
 std::string loadLine() { return Compact::line(QueueWaiter::snapshot()); }
-
-// An empty queue but for a command job of this process that takes the one slot.
-void busyQueue() {
-    queuetest::freshQueue();
-    tavvantest::freshStatus(1);
-    QueueTicket busy = queuetest::running("busy", 0);
-    busy.created = busy.seen = Clock::now();
-    busy.started = busy.created;
-    busy.runsCommand = true;
-    queuetest::storeTickets({busy});
-}
 
 void endBusyJob(Date now) { JobQueue::finish("busy", 0, false, std::nullopt, now, std::nullopt); }
 
@@ -192,7 +182,7 @@ const std::string busyAnswer =
 // A keeper whose call finds the one slot taken by another job: its place waits.
 class WaitingPlace : public testing::Test {
 protected:
-    WaitingPlace() { busyQueue(); }
+    WaitingPlace() { tavvantest::busyQueue(); }
 
     // A call that does not wait: the keeper's ticket id.
     std::string call() {
@@ -248,7 +238,7 @@ TEST(QueueKeeper, AnswersTheTurnAtOnceWhenThereIsRoom) {
 }
 
 TEST(QueueKeeper, ATurnDuringACallIsAnsweredWithTheWholeSecondsWaited) {
-    busyQueue();
+    tavvantest::busyQueue();
     Harness h;
     h.slowness = 0.45;  // each pause takes 2.45 s: the answer cuts 4.9 s to 4
     h.onPause = [&](std::size_t n) {
@@ -268,7 +258,7 @@ TEST(QueueKeeper, WaitsInTwoSecondStepsThenKeepsOnePlaceWithOneThread) {
     // Without an agent the queue cannot give the place back: the keeper keeps its own.
     for (const std::optional<std::int32_t> agent : {std::optional<std::int32_t>(agentPid), std::optional<std::int32_t>()}) {
         SCOPED_TRACE(agent ? "with an agent" : "without an agent");
-        busyQueue();
+        tavvantest::busyQueue();
         Harness h;
         h.agent = agent;
         QueueKeeper keeper(h.seams());
@@ -403,7 +393,7 @@ TEST_F(WaitingPlace, ACallDuringTheRoundThatGivesItUpIsLeftWithALivePlace) {
 }
 
 TEST(QueueKeeper, DestroyingTheKeeperEndsItsThreadWithoutWaitingForTheRound) {
-    busyQueue();
+    tavvantest::busyQueue();
     const auto before = std::chrono::steady_clock::now();
     {
         QueueKeeper::Seams seams;

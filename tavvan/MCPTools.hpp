@@ -1,0 +1,30 @@
+#pragma once
+// The tools of the tool server, one function per tool; the server's dispatcher picks one
+// by name. Each reads its arguments by the server's argument rules and answers with one
+// text and an error flag.
+
+#include "tavvan/MCPServer.hpp"
+
+namespace MCPTools {
+
+using Result = MCPServer::ToolResult;
+using Arguments = nlohmann::json;
+
+// Load and processes.
+Result systemStatus(const Arguments& arguments);
+Result listProcesses(const Arguments& arguments);
+
+// The shared queue and stopping runaway processes.
+Result waitForCapacity(QueueKeeper& keeper, const Arguments& arguments);
+Result queueStatus(const Arguments& arguments);
+Result killAIProcess(const Arguments& arguments);
+
+// Proposals to the owner.
+Result suggestQuitApps(const Arguments& arguments);
+Result suggestionResult(const Arguments& arguments);
+
+// Reports.
+Result diskReport(const Arguments& arguments);
+Result actionHistory(const Arguments& arguments);
+
+}  // namespace MCPTools

@@ -1,0 +1,306 @@
+// The tool server's tools, called in-process through the dispatcher: the argument rules,
+// the fixed texts, the refusals and each tool's answer.
+
+#include "tavvan/MCPServer.hpp"
+
+#include "VantorCore/Queue/QueueOperations.hpp"
+#include "VantorCore/Queue/QueueTickets.hpp"
+#include "VantorCore/Snapshot/Sampler.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/RequestFolders.hpp"
+#include "tavvan/BusyQueue.hpp"
+#include "tavvan/StatusFixture.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+MCPServer::ToolResult call(const std::string& name, const json& arguments = json::object()) {
+    MCPServer server;
+    return server.callTool(name, arguments);
+}
+
+json parsed(const MCPServer::ToolResult& result) {
+    EXPECT_FALSE(result.isError) << result.text;
+    return json::parse(result.text);
+}
+
+TEST(MCPArguments, IntegersFromNumbersFlagsAndDecimalTexts) {
+    constexpr auto none = std::optional<std::int64_t>();
+    const struct {
+        json value;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {5, 5},
+        {-5, -5},
+        {5.9, 5},
+        {-5.9, -5},
+        {true, 1},
+        {false, 0},
+        {"30", 30},
+        {"+7", 7},
+        {"-7", -7},
+        {"0", 0},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", none},
+        {std::numeric_limits<std::uint64_t>::max(), none},
+        {1e30, none},
+        {"", none},
+        {"+", none},
+        {"+-5", none},
+        {"--5", none},
+        {" 5", none},
+        {"5 ", none},
+        {"5x", none},
+        {"5.0", none},
+        {"0x10", none},
+        {nullptr, none},
+        {json::array({5}), none},
+        {json::object(), none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MCPServer::intArgument("n", json{{"n", c.value}}), c.expected) << c.value.dump();
+    EXPECT_EQ(MCPServer::intArgument("n", json::object()), none);
+    EXPECT_EQ(MCPServer::intArgument("n", json::array()), none);
+}
+
+TEST(MCPArguments, OtherKindsTakeOnlyTheirOwnType) {
+    EXPECT_EQ(MCPServer::boolArgument("b", json{{"b", true}}), true);
+    EXPECT_EQ(MCPServer::boolArgument("b", json{{"b", false}}), false);
+    EXPECT_EQ(MCPServer::boolArgument("b", json{{"b", "true"}}), std::nullopt);
+    EXPECT_EQ(MCPServer::boolArgument("b", json{{"b", 1}}), std::nullopt);
+    EXPECT_EQ(MCPServer::textArgument("t", json{{"t", ""}}), "");
+    EXPECT_EQ(MCPServer::textArgument("t", json{{"t", 5}}), std::nullopt);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(MCPServer::listArgument("l", json{{"l", {"a", "b"}}}), (Names{"a", "b"}));
+    EXPECT_EQ(MCPServer::listArgument("l", json{{"l", json::array()}}), Names{});
+    EXPECT_EQ(MCPServer::listArgument("l", json{{"l", {"a", 1}}}), std::nullopt);
+    EXPECT_EQ(MCPServer::listArgument("l", json{{"l", "a"}}), std::nullopt);
+}
+
+TEST(MCPTools, NamesNoToolBearsAreUnknown) {
+    for (const std::string name : {"nope", "", "System_Status", "suggest_cleanup", "disk_usage", "network_trail"}) {
+        const auto result = call(name);
+        EXPECT_TRUE(result.isError);
+        EXPECT_EQ(result.text, "Unknown tool " + name);
+    }
+}
+
+// A clock moved only by the call's pauses, and a keeper thread that idles until stopped.
+struct PausedKeeper {
+    std::shared_ptr<std::atomic<double>> paused = std::make_shared<std::atomic<double>>(0);
+    Date start = Clock::now();
+
+    QueueKeeper::Seams seams() {
+        QueueKeeper::Seams seams;
+        seams.now = [paused = paused, start = start] {
+            return start + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(paused->load()));
+        };
+        seams.pause = [paused = paused](double seconds) { paused->store(paused->load() + seconds); };
+        seams.roundPause = [](double, std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any idle;
+            std::unique_lock<std::mutex> hold(mutex);
+            idle.wait(hold, stop, [] { return false; });
+        };
+        seams.agent = [] { return std::optional<std::int32_t>(4242); };
+        return seams;
+    }
+};
+
+TEST(MCPTools, WaitForCapacityClampsItsTimeoutAndNamesItsJob) {
+    const struct {
+        json arguments;
+        double waited;
+    } cases[] = {
+        {json{{"timeout_seconds", -5}}, 0},
+        {json{{"timeout_seconds", 1000}}, 45},
+        {json{{"timeout_seconds", "30"}}, 30},
+        {json{{"timeout_seconds", "soon"}}, 20},
+        {json::object(), 20},
+    };
+    for (const auto& c : cases) {
+        tavvantest::busyQueue();
+        PausedKeeper clock;
+        {
+            MCPServer server(clock.seams());
+            const auto result = server.callTool("wait_for_capacity", c.arguments);
+            EXPECT_FALSE(result.isError);
+            EXPECT_EQ(result.text.rfind("Waiting: place 1 of 1, 1 running", 0), 0U) << result.text;
+        }
+        // The last step may end up to one pause after the timeout.
+        EXPECT_LE(clock.paused->load(), c.waited + QueueKeeper::stepPause) << c.arguments.dump();
+        EXPECT_GE(clock.paused->load(), std::max(0.0, c.waited - QueueKeeper::stepPause)) << c.arguments.dump();
+        std::vector<std::string> labels;
+        for (const QueueTicket& ticket : JobQueue::load())
+            if (ticket.id != "busy") labels.push_back(ticket.label);
+        EXPECT_EQ(labels, std::vector<std::string>{"MCP wait"});
+    }
+    tavvantest::busyQueue();
+    PausedKeeper clock;
+    MCPServer server(clock.seams());
+    server.callTool("wait_for_capacity", json{{"timeout_seconds", 0}, {"label", ""}});
+    EXPECT_EQ(JobQueue::load().back().label, "");
+}
+
+TEST(MCPTools, QueueStatusOfAnEmptyQueueIsAnEmptyList) {
+    queuetest::freshQueue();
+    const auto result = call("queue_status");
+    EXPECT_FALSE(result.isError);
+    EXPECT_EQ(result.text, "[]");
+}
+
+TEST(MCPTools, QueueStatusEntries) {
+    queuetest::freshQueue();
+    const Date now = Clock::now();
+    QueueTicket silent = queuetest::running("silent", 0);
+    silent.started = now - std::chrono::minutes(7) - std::chrono::seconds(30);
+    silent.seen = now;
+    silent.runsCommand = true;
+    silent.silentSeconds = 659;
+    silent.limitSeconds = 3600;
+    silent.agent = Session::myAgent();
+    QueueTicket plain = queuetest::waiting("plain");
+    plain.created = plain.seen = now;
+    plain.folder = "";
+    plain.agent = Session::myAgent() ? std::nullopt : std::optional<std::int32_t>(4242);
+    queuetest::storeTickets({silent, plain});
+
+    const json entries = parsed(call("queue_status"));
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0], (json{{"state", "running"},
+                                {"label", "build"},
+                                {"project", "app"},
+                                {"minutes", 7},
+                                {"yours", true},
+                                {"silent_minutes", 10},
+                                {"waiting_behind", 1},
+                                {"limit_minutes", 60},
+                                {"pid", ::getpid()}}));
+    EXPECT_EQ(entries[1], (json{{"state", "waiting"}, {"label", "build"}, {"project", ""}, {"minutes", 0}, {"yours", false}}));
+}
+
+TEST(MCPTools, KillAIProcessRefusals) {
+    const std::string me = std::to_string(::getpid());
+    const struct {
+        json arguments;
+        std::string text;  // the whole answer, or its start when it ends in "…"
+    } cases[] = {
+        {json{{"reason", "hung"}}, "pid is required"},
+        {json{{"pid", "12a"}, {"reason", "hung"}}, "pid is required"},
+        {json{{"pid", 5}}, "reason is required"},
+        {json{{"pid", 5}, {"reason", "   "}}, "reason is required"},
+        {json{{"pid", 5}, {"reason", 7}}, "reason is required"},
+        {json{{"pid", 0}, {"reason", "hung"}}, "No process with pid 0."},
+        {json{{"pid", -1}, {"reason", "hung"}}, "No process with pid -1."},
+        {json{{"pid", 1}, {"reason", "hung"}}, "Refused to stop …"},
+        {json{{"pid", me}, {"reason", "hung"}}, "Refused to stop …"},
+        {json{{"pid", 4294967296LL + ::getpid()}, {"reason", "hung"}},
+         "No process with pid " + std::to_string(4294967296LL + ::getpid()) + "."},
+        {json{{"pid", "-2147483649"}, {"reason", "hung"}}, "No process with pid -2147483649."},
+    };
+    for (const auto& c : cases) {
+        const auto result = call("kill_ai_process", c.arguments);
+        EXPECT_TRUE(result.isError) << c.arguments.dump();
+        const std::string ellipsis = "…";
+        if (c.text.ends_with(ellipsis))
+            EXPECT_EQ(result.text.rfind(c.text.substr(0, c.text.size() - ellipsis.size()), 0), 0U) << result.text;
+        else
+            EXPECT_EQ(result.text, c.text);
+    }
+    EXPECT_NE(call("kill_ai_process", json{{"pid", me}, {"reason", "hung"}}).text.find("process chain"),
+              std::string::npos);
+}
+
+TEST(MCPTools, SuggestionResultReadsTheRecordByItsId) {
+    QuitSuggestion suggestion = QuitSuggestion::make(
+        "ai", "slow build", {{"Editor", "/opt/editor", std::nullopt, 321, 80, 1 << 30}, {"Player", "/opt/player", "p", 322, 5, 0}});
+    suggestion.status = "answered";
+    suggestion.quit = {"/opt/editor"};
+    suggestion.kept = {"/opt/player"};
+    VantorStore::addSuggestion(suggestion);
+    EXPECT_EQ(parsed(call("suggestion_result", json{{"id", suggestion.id}})),
+              (json{{"id", suggestion.id},
+                    {"status", "answered"},
+                    {"quit", {"/opt/editor"}},
+                    {"kept", {"/opt/player"}},
+                    {"apps", {"Editor", "Player"}}}));
+
+    for (const json& id : {json("NOT-THERE"), json(""), json("."), json(".."), json("..."), json("../" + suggestion.id),
+                           json("x/" + suggestion.id), json(5), json(nullptr)}) {
+        const auto result = call("suggestion_result", json{{"id", id}});
+        EXPECT_TRUE(result.isError) << id.dump();
+        EXPECT_EQ(result.text, "Unknown suggestion id");
+    }
+    EXPECT_EQ(call("suggestion_result").text, "Unknown suggestion id");
+}
+
+TEST(MCPTools, SuggestQuitAppsNamingNoHeavyAppWritesNothing) {
+    const auto before = VantorStore::pendingSuggestions().size();
+    const auto result = call("suggest_quit_apps", json{{"apps", {"No-Such-App-x1", "another"}}, {"reason", "slow"}});
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.text.rfind(R"(None of ["No-Such-App-x1", "another"] is among the heavy apps now. Heavy apps: )", 0),
+              0U)
+        << result.text;
+    EXPECT_EQ(VantorStore::pendingSuggestions().size(), before);
+}
+
+TEST(MCPTools, ActionHistoryClampsItsLimit) {
+    const Date now = Clock::now();
+    for (int i = 0; i < 3; ++i)
+        VantorStore::log({now + std::chrono::seconds(i), "ai", "suggested", i, "App/" + std::to_string(i), "why"});
+    const struct {
+        json arguments;
+        std::size_t count;
+    } cases[] = {{json{{"limit", 0}}, 1}, {json{{"limit", -3}}, 1}, {json{{"limit", "2"}}, 2},
+                 {json{{"limit", 1000}}, 3}, {json::object(), 3}};
+    for (const auto& c : cases) EXPECT_EQ(parsed(call("action_history", c.arguments)).size(), c.count) << c.arguments.dump();
+
+    const auto result = call("action_history", json{{"limit", 1}});
+    EXPECT_NE(result.text.find("\"App/2\""), std::string::npos) << result.text;
+    const json newest = json::parse(result.text).at(0);
+    EXPECT_EQ(newest.at("pid"), 2);
+    EXPECT_EQ(newest.at("actor"), "ai");
+    for (const char* key : {"time", "kind", "name", "detail"}) EXPECT_TRUE(newest.contains(key)) << key;
+}
+
+TEST(MCPTools, StatusAndProcessLists) {
+    tavvantest::freshStatus(2);
+    const json full = parsed(call("system_status"));
+    EXPECT_TRUE(full.contains("top_processes"));
+    EXPECT_FALSE(parsed(call("system_status", json{{"include_processes", false}})).contains("top_processes"));
+
+    EXPECT_EQ(parsed(call("list_processes", json{{"limit", 0}})), json::array());
+    EXPECT_EQ(parsed(call("list_processes", json{{"limit", -1}})), json::array());
+    EXPECT_EQ(parsed(call("list_processes", json{{"category", "apps"}, {"sort_by", "cpu"}})), json::array());
+    const json all = parsed(call("list_processes", json{{"limit", 500}, {"sort_by", "memory"}}));
+    ASSERT_GT(all.size(), 1U);
+    const json tasks = parsed(call("list_processes", json{{"limit", "500"}, {"category", "system"}}));
+    for (const json& entry : tasks) EXPECT_EQ(entry.at("category"), "system");
+    EXPECT_GT(parsed(call("list_processes", json{{"limit", 500}, {"category", "SYSTEM"}})).size(), tasks.size());
+}
+
+TEST(MCPTools, DiskReportListsVolumesAndCaches) {
+    const auto result = call("disk_report");
+    const json report = parsed(result);
+    EXPECT_TRUE(report.at("volumes").is_array());
+    EXPECT_TRUE(report.at("regenerable_caches").is_array());
+    EXPECT_EQ(result.text.find("\\/"), std::string::npos);
+    for (const json& volume : report.at("volumes"))
+        for (const char* key : {"path", "name", "free_gb", "total_gb"}) EXPECT_TRUE(volume.contains(key)) << key;
+    for (const json& cache : report.at("regenerable_caches"))
+        for (const char* key : {"path", "size_gb", "how_to_clean"}) EXPECT_TRUE(cache.contains(key)) << key;
+}
+
+}  // namespace
