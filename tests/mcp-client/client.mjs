@@ -1,0 +1,80 @@
+// Drives `tavvan mcp` with the official MCP TypeScript SDK: connect over standard input
+// and output, list the tools, and call each built tool once. Exits non-zero on the
+// first answer that is not what a client may rely on.
+//
+// node client.mjs TAVVAN_PROGRAM DATA_DIRECTORY
+
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import assert from "node:assert/strict";
+
+const [tavvan, dataDirectory] = process.argv.slice(2);
+assert.ok(tavvan && dataDirectory, "usage: node client.mjs TAVVAN_PROGRAM DATA_DIRECTORY");
+
+const built = [
+  "system_status",
+  "list_processes",
+  "wait_for_capacity",
+  "queue_status",
+  "kill_ai_process",
+  "suggest_quit_apps",
+  "suggestion_result",
+  "disk_report",
+  "action_history",
+];
+
+const transport = new StdioClientTransport({
+  command: tavvan,
+  args: ["mcp"],
+  env: { ...process.env, TAVVAN_STORE_DIR: dataDirectory },
+  stderr: "inherit",
+});
+const client = new Client({ name: "tavvan-client-test", version: "1.0.0" });
+await client.connect(transport);
+
+const server = client.getServerVersion();
+assert.equal(server.name, "tavrin-vantor");
+assert.equal(server.title, "Tavrin Kelvane");
+assert.equal(typeof server.version, "string");
+assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } });
+const instructions = client.getInstructions();
+assert.equal(instructions.split("\n").length, 11);
+assert.ok(instructions.startsWith("Tavrin Kelvane reports how loaded this Mac is"));
+
+const { tools } = await client.listTools();
+const names = tools.map((tool) => tool.name);
+assert.deepEqual([...names].sort(), [...built].sort(), `listed: ${names.join(", ")}`);
+for (const tool of tools) {
+  assert.equal(tool.inputSchema.type, "object", tool.name);
+  for (const required of tool.inputSchema.required ?? [])
+    assert.ok(required in (tool.inputSchema.properties ?? {}), `${tool.name}: ${required}`);
+}
+
+const text = (result) => {
+  assert.equal(result.content.length, 1);
+  assert.equal(result.content[0].type, "text");
+  return result.content[0].text;
+};
+const call = async (name, args = {}) => client.callTool({ name, arguments: args });
+
+const status = await call("system_status");
+assert.equal(status.isError, false);
+const statusDocument = JSON.parse(text(status));
+assert.ok("level" in statusDocument, "system_status has a level");
+
+assert.equal((await call("list_processes")).isError, false);
+assert.ok(Array.isArray(JSON.parse(text(await call("list_processes"))).processes ?? []));
+assert.equal(typeof text(await call("wait_for_capacity", { timeout_seconds: 0, label: "client test" })), "string");
+assert.equal((await call("queue_status")).isError, false);
+const refused = await call("kill_ai_process", { pid: 1 });
+assert.equal(refused.isError, true, "pid 1 is refused");
+assert.equal(typeof text(await call("suggest_quit_apps", { apps: [] })), "string");
+assert.equal((await call("suggestion_result", { id: "../x" })).isError, true, "an id with / is unknown");
+assert.equal(typeof text(await call("disk_report")), "string");
+assert.equal((await call("action_history")).isError, false);
+const unknown = await call("network_trail");
+assert.equal(unknown.isError, true);
+assert.equal(text(unknown), "Unknown tool network_trail");
+
+await client.close();
+console.log(`tavvan mcp answered ${built.length} tools through the official client`);
