@@ -1,20 +1,33 @@
 #pragma once
-// A queue whose one slot a running command job of this test process holds, so that
-// whoever asks next has to wait.
+// Queue fixtures of the tool's tests: a running command job of this test process, the
+// tickets as stored, and a queue whose one slot such a job holds, so that whoever asks
+// next has to wait.
 
 #include "VantorCore/Queue/QueueTickets.hpp"
 #include "tavvan/StatusFixture.hpp"
 
 namespace tavvantest {
 
+// A `run` job of this test process, running since now.
+inline QueueTicket runningJob(const std::string& id) {
+    QueueTicket ticket = queuetest::running(id, 0);
+    ticket.created = ticket.seen = Clock::now();
+    ticket.started = ticket.created;
+    ticket.runsCommand = true;
+    return ticket;
+}
+
+// queue.json's tickets as they are, read under the queue lock.
+inline std::vector<QueueTicket> storedTickets() {
+    std::vector<QueueTicket> tickets;
+    JobQueue::change([&](std::vector<QueueTicket>& list) { tickets = list; });
+    return tickets;
+}
+
 inline void busyQueue() {
     queuetest::freshQueue();
     freshStatus(1);
-    QueueTicket busy = queuetest::running("busy", 0);
-    busy.created = busy.seen = Clock::now();
-    busy.started = busy.created;
-    busy.runsCommand = true;
-    queuetest::storeTickets({busy});
+    queuetest::storeTickets({runningJob("busy")});
 }
 
 }  // namespace tavvantest

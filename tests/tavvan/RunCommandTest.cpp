@@ -2,6 +2,7 @@
 // tool, waiting for a turn that does not come, and runs inside a held turn.
 
 #include "tavvan/RunTavvan.hpp"
+#include "tavvan/BusyQueue.hpp"
 #include "tavvan/StatusFixture.hpp"
 
 #include "VantorCore/Queue/QueueTickets.hpp"
@@ -21,19 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QueueTicket runningJob(const std::string& id) {
-    QueueTicket ticket = queuetest::running(id, 0);
-    ticket.created = ticket.seen = Clock::now();
-    ticket.started = ticket.created;
-    ticket.runsCommand = true;
-    return ticket;
-}
-
-std::vector<QueueTicket> stored() {
-    std::vector<QueueTicket> tickets;
-    JobQueue::change([&](std::vector<QueueTicket>& list) { tickets = list; });
-    return tickets;
-}
 
 // Waits until `file` holds some text; false after `seconds`.
 bool appears(const fs::path& file, double seconds) {
@@ -78,7 +66,7 @@ TEST(RunCommand, ExitStatusesTellWhatHappened) {
         EXPECT_EQ(ran.status, c.status) << c.arguments.back();
     }
     // Usage errors join nothing; the five jobs left five records and no ticket.
-    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(tavvantest::storedTickets().empty());
     EXPECT_EQ(JobQueue::history(Clock::now()).size(), 5U);
     auto usage = runTavvan({"run", "--label", "x", "--"});
     EXPECT_EQ(usage.out.rfind("Usage: tavvan run [--label TEXT]", 0), 0U);
@@ -137,14 +125,12 @@ TEST(RunCommand, JobsGetDefaultSignalHandlingWhateverTheToolHas) {
 }
 
 TEST(RunCommand, ATurnThatDoesNotComeEndsWith75AndNestedRunsTakeNoTicket) {
-    queuetest::freshQueue();
-    tavvantest::freshStatus(1);
-    queuetest::storeTickets({runningJob("busy")});
+    tavvantest::busyQueue();
     auto ran = runTavvan({"run", "--max-wait", "6", "--label", "second", "--", "true"});
     EXPECT_EQ(ran.status, 75);
     EXPECT_EQ(ran.err.rfind("tavvan: waiting in the queue, place 1 of 1, 1 running", 0), 0U) << ran.err;
     EXPECT_NE(ran.err.find("tavvan: not started, the turn did not come in time\n"), std::string::npos) << ran.err;
-    EXPECT_EQ(stored().size(), 1U) << "the ticket is finished";
+    EXPECT_EQ(tavvantest::storedTickets().size(), 1U) << "the ticket is finished";
     const auto history = JobQueue::history(Clock::now());
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.back().label, "second");
@@ -154,7 +140,7 @@ TEST(RunCommand, ATurnThatDoesNotComeEndsWith75AndNestedRunsTakeNoTicket) {
     EXPECT_EQ(nested.status, 6);
     EXPECT_EQ(nested.err, "");
     EXPECT_EQ(runTavvan({"wait"}, {{"TAVVAN_TURN", "busy"}}).status, 0);
-    EXPECT_EQ(stored().size(), 1U);
+    EXPECT_EQ(tavvantest::storedTickets().size(), 1U);
 }
 
 TEST(RunCommand, TheJobKnowsItsTurnAndALongLabelIsCut) {

@@ -3,6 +3,7 @@
 
 #include "tavvan/QueueWaiter.hpp"
 #include "tavvan/RunTavvan.hpp"
+#include "tavvan/BusyQueue.hpp"
 #include "tavvan/StatusFixture.hpp"
 
 #include "VantorCore/Queue/QueueOperations.hpp"
@@ -15,33 +16,13 @@
 
 using tavvantest::runTavvan;
 
-namespace {
-
-// A fresh status.json that lets one job run at a time.
-// A `run` job of this test process, running since now.
-QueueTicket runningJob(const std::string& id) {
-    QueueTicket ticket = queuetest::running(id, 0);
-    ticket.created = ticket.seen = Clock::now();
-    ticket.started = ticket.created;
-    ticket.runsCommand = true;
-    return ticket;
-}
-
-std::vector<QueueTicket> stored() {
-    std::vector<QueueTicket> tickets;
-    JobQueue::change([&](std::vector<QueueTicket>& list) { tickets = list; });
-    return tickets;
-}
-
-}  // namespace
-
 TEST(WaitCommand, TakesTheTurnForTheCallingShellWithALease) {
     queuetest::freshQueue();
     tavvantest::freshStatus(4);
     auto ran = runTavvan({"wait", "--label", "tests"});
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out.rfind("Mac load ", 0), 0U) << ran.out;
-    const auto tickets = stored();
+    const auto tickets = tavvantest::storedTickets();
     ASSERT_EQ(tickets.size(), 1U);
     EXPECT_TRUE(isRunning(tickets[0]));
     EXPECT_EQ(tickets[0].label, "tests");
@@ -53,38 +34,34 @@ TEST(WaitCommand, TakesTheTurnForTheCallingShellWithALease) {
     // Inside that turn, another wait takes no ticket.
     auto nested = runTavvan({"wait"}, {{"TAVVAN_TURN", tickets[0].id}});
     EXPECT_EQ(nested.status, 0);
-    EXPECT_EQ(stored().size(), 1U);
+    EXPECT_EQ(tavvantest::storedTickets().size(), 1U);
     // A turn id the queue does not hold queues as usual. (The first turn started long
     // enough ago that the queue does not wait for its load to show.)
     JobQueue::change([](std::vector<QueueTicket>& list) {
         list[0].started = QueueWaiter::deadlineAfter(Clock::now(), -100);
     });
     EXPECT_EQ(runTavvan({"wait"}, {{"TAVVAN_TURN", "gone"}}).status, 0);
-    EXPECT_EQ(stored().size(), 2U);
+    EXPECT_EQ(tavvantest::storedTickets().size(), 2U);
 }
 
 TEST(WaitCommand, TimesOutWithTheWaitingLineAndLeavesTheTicket) {
-    queuetest::freshQueue();
-    tavvantest::freshStatus(1);
-    queuetest::storeTickets({runningJob("busy")});
+    tavvantest::busyQueue();
     auto ran = runTavvan({"wait", "--timeout", "0"});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "");
     EXPECT_EQ(ran.err.rfind("tavvan: waiting in the queue, place 1 of 1, 1 running", 0), 0U) << ran.err;
     EXPECT_NE(ran.err.find("the job starts by itself, no need to retry\nMac load "), std::string::npos) << ran.err;
-    const auto tickets = stored();
+    const auto tickets = tavvantest::storedTickets();
     ASSERT_EQ(tickets.size(), 2U);
     EXPECT_TRUE(isWaiting(tickets[1]));
 }
 
 TEST(WaitCommand, TheOwnerRemovingTheTicketEndsWithSeventyFive) {
-    queuetest::freshQueue();
-    tavvantest::freshStatus(1);
-    queuetest::storeTickets({runningJob("busy")});
+    tavvantest::busyQueue();
     auto waiting = std::async(std::launch::async, [] { return runTavvan({"wait", "--timeout", "60", "--label", "x"}); });
     std::optional<std::string> id;
     for (int tries = 0; tries < 200 && !id; ++tries) {
-        for (const QueueTicket& ticket : stored())
+        for (const QueueTicket& ticket : tavvantest::storedTickets())
             if (ticket.label == "x") id = ticket.id;
         if (!id) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -97,7 +74,7 @@ TEST(WaitCommand, TheOwnerRemovingTheTicketEndsWithSeventyFive) {
 
 TEST(WaitingLoop, PrintsAtTheStartOnChangesAndEveryTenMinutes) {
     queuetest::freshQueue();
-    queuetest::storeTickets({runningJob("busy")});
+    queuetest::storeTickets({tavvantest::runningJob("busy")});
     Date now = Clock::now();
     const Date start = now;
     const std::string id = JobQueue::join(::getpid(), std::nullopt, "mine", "/w", false, true, std::nullopt, false,
