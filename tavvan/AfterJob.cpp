@@ -1,5 +1,4 @@
 #include "tavvan/AfterJob.hpp"
-#include "tavvan/PrintLine.hpp"
 
 #include "Platform/Paths.hpp"
 #include "VantorCore/Guard/SimulatorDevices.hpp"
@@ -9,24 +8,15 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Simulators/SimLedger.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Text/AsciiCase.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace QueueWaiter {
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 
 }  // namespace
@@ -51,7 +41,7 @@ void shutDownBootedSimulators(const std::set<std::string>& before, const std::se
     for (const QueueTicket& other : tickets) {
         if (other.id == ticket || !isRunning(other) || !other.runsCommand.value_or(false)) continue;
         const auto use = JobProbe::simulatorUse(JobQueue::processTree(other.holder, parents), nameTable);
-        for (const auto& [key, name] : use.devices) others.insert(upper(key));
+        for (const auto& [key, name] : use.devices) others.insert(key);  // upper case already
     }
 
     const std::vector<std::string> booted =
@@ -59,7 +49,7 @@ void shutDownBootedSimulators(const std::set<std::string>& before, const std::se
     for (const std::string& key : booted) {
         std::string name = key;
         if (auto found = names.find(key); found != names.end()) name = found->second;
-        else if (auto lowered = names.find(lower(key)); lowered != names.end()) name = lowered->second;
+        else if (auto lowered = names.find(Text::lowerASCII(key)); lowered != names.end()) name = lowered->second;
         if (SimLedger::shutDown(key)) {
             tavvan::printError("tavvan: shut down the simulator «" + name +
                        "» the job booted (keep it next time with --keep-simulator)\n");

@@ -8,8 +8,6 @@
 #include "tavvan/GuardedPass.hpp"
 #include "tavvan/LocalTime.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace QueueWaiter {
@@ -20,11 +18,6 @@ namespace {
 std::string twiceWithoutAnswer(const char* command) {
     return std::string("(simctl ") + command + " gave no answer in " +
            std::to_string(static_cast<long long>(std::trunc(SimHealth::timeout))) + " s, twice)";
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 // Clears the probe-in-flight flag however the probe ends.
@@ -53,7 +46,7 @@ std::string deviceDownDetail(const std::string& name, const std::string& key) {
 void JobWatch::noteSimulatorUse(const std::vector<std::int32_t>& tree) {
     const JobProbe::SimulatorUseOfTree use = sources_.simulatorUse(tree);
     if (!use.uses) return;
-    for (const auto& [key, name] : use.devices) supervision_.names->insert(upper(key));
+    for (const auto& [key, name] : use.devices) supervision_.names->insert(key);  // upper case already
     markSimulatorJob();
 }
 

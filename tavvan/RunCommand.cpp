@@ -11,6 +11,7 @@
 #include "VantorCore/Simulators/SimulatorUse.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
+#include "VantorCore/Text/Joined.hpp"
 #include "tavvan/AfterJob.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/JobLaunch.hpp"
@@ -18,7 +19,6 @@
 #include "tavvan/QueueWaiter.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,15 +39,6 @@ bool has(const std::vector<std::string>& options, const char* flag) {
     return std::find(options.begin(), options.end(), flag) != options.end();
 }
 
-std::string joinedWithSpaces(const std::vector<std::string>& words) {
-    std::string out;
-    for (const std::string& word : words) {
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
-    return out;
-}
-
 // The capability words of --needs, trimmed, without empty pieces; "simulator" added for
 // a command that uses simulators.
 std::vector<std::string> needsList(const std::optional<std::string>& value, const std::vector<std::string>& command) {
@@ -65,11 +56,6 @@ std::vector<std::string> needsList(const std::optional<std::string>& value, cons
     }
     if (!has(needs, "simulator") && SimulatorUse::inCommand(command)) needs.emplace_back("simulator");
     return needs;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 // Launches the job on its turn and finishes its ticket; the tool's exit status.
@@ -104,7 +90,7 @@ int runCommand(const CommandLine& line) {
     const std::vector<std::string> options(arguments.begin(), dashes);
     const std::vector<std::string> command(dashes + 1, arguments.end());
 
-    const std::string label = optionValue("--label", options).value_or(joinedWithSpaces(command));
+    const std::string label = optionValue("--label", options).value_or(Text::joined(command, " "));
     const double maxWait = parseSeconds(optionValue("--max-wait", options).value_or("")).value_or(0);
     const QueueGuardSettings settings = QueueGuardSettings::loadShared();
     double limit = settings.limitMinutes * 60.0;
@@ -149,8 +135,8 @@ int runCommand(const CommandLine& line) {
     if (!has(options, "--keep-simulator") && settings.shutDownAfterJob) {
         supervision.names = std::make_shared<QueueWaiter::Names>();
         const auto names = SimulatorDevices::simulatorNames(SimulatorDevices::devicesFolder(Paths::home()));
-        for (const auto& [key, name] : SimulatorUse::devices({joinedWithSpaces(command)}, names))
-            supervision.names->insert(upper(key));
+        for (const auto& [key, name] : SimulatorUse::devices({Text::joined(command, " ")}, names))
+            supervision.names->insert(key);  // upper case already
     }
 
     while (true) {

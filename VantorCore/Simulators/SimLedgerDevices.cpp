@@ -7,10 +7,10 @@
 #include "Platform/ProgramPath.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 #include "VantorCore/Simulators/SimulatorUse.hpp"
+#include "VantorCore/Text/AsciiCase.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -51,8 +51,7 @@ std::set<std::string> SimLedger::bootedIn(const std::string& psOutput) {
         if (!line.starts_with("launchd_sim") && line.find("/launchd_sim ") == std::string_view::npos) continue;
         const std::size_t mark = line.find(devicesMark);
         if (mark == std::string_view::npos) continue;
-        std::string candidate(line.substr(mark + devicesMark.size(), udidLength));
-        for (char& c : candidate) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string candidate = Text::upperASCII(std::string(line.substr(mark + devicesMark.size(), udidLength)));
         const std::vector<std::string> udids = SimulatorUse::udids(candidate);
         if (!udids.empty() && udids.front() == candidate) found.insert(candidate);
     }

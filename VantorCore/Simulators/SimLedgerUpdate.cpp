@@ -6,10 +6,10 @@
 #include "VantorCore/Guard/SimulatorDevices.hpp"
 #include "VantorCore/Readings/ProcessSample.hpp"
 #include "VantorCore/Simulators/SimulatorUse.hpp"
+#include "VantorCore/Text/AsciiCase.hpp"
 #include "VantorCore/Text/Pattern.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -23,12 +23,9 @@ constexpr double attributionWindow = 20.0;
 constexpr double claimAfterSighting = 5.0;
 constexpr double claimBeforeSighting = 90.0;
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return Text::upperASCII(a) == Text::upperASCII(b);
 }
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
 double secondsFrom(Date earlier, Date later) { return Clock::secondsBetween(earlier, later); }
 
@@ -47,7 +44,7 @@ Evidence gatherEvidence(const std::vector<ProcessSample>& all, const std::map<st
         const bool inJob = jobProcesses.count(s.pid) > 0;
         if (s.category != ProcessCategory::aiTask && !inJob) continue;
         if (s.arguments.empty() || s.name == "launchd_sim") continue;
-        const std::string upperArguments = upper(s.arguments);
+        const std::string upperArguments = Text::upperASCII(s.arguments);
         std::optional<bool> bootsOrTests;
         for (const auto& [udid, name] : SimulatorUse::devices({s.arguments}, names)) {
             if (!booted.count(udid)) continue;
@@ -78,11 +75,11 @@ void SimLedger::update(const std::vector<ProcessSample>& all, const std::map<std
     // Booted devices: udid to the pid of the device's launchd_sim.
     std::map<std::string, std::int32_t> booted;
     for (const ProcessSample& s : all) {
-        if (std::optional<std::string> udid = SimulatorDevices::simulatorUDID(s)) booted[upper(*udid)] = s.pid;
+        if (std::optional<std::string> udid = SimulatorDevices::simulatorUDID(s)) booted[Text::upperASCII(*udid)] = s.pid;
     }
 
     std::map<std::string, std::string> nameTable;
-    for (const auto& [udid, name] : names) nameTable[upper(udid)] = name;
+    for (const auto& [udid, name] : names) nameTable[Text::upperASCII(udid)] = name;
     const std::set<std::string> uniqueNames = SimulatorUse::unique(nameTable);
 
     std::set<std::int32_t> jobProcesses;

@@ -1,9 +1,9 @@
 #include "VantorCore/Simulators/SimulatorUse.hpp"
 
+#include "VantorCore/Text/AsciiCase.hpp"
 #include "VantorCore/Text/Joined.hpp"
 #include "VantorCore/Text/Pattern.hpp"
 
-#include <algorithm>
 #include <optional>
 
 namespace SimulatorUse {
@@ -20,16 +20,6 @@ constexpr std::string_view udidPattern =
     "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}";
 // What may follow a device name in a destination specifier.
 constexpr std::string_view nameEnd = R"re(($|,|"|'| -))re";
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 // A device of `names` whose name is unique, with the pattern of its destination form.
 struct NamedDevice {
@@ -89,7 +79,7 @@ std::vector<std::string> bootTargets(std::string_view command) {
 std::vector<std::string> udids(std::string_view text) {
     std::vector<std::string> found;
     try {
-        for (const Text::Pattern::Match& m : Text::Pattern(udidPattern).matches(text)) found.push_back(upper(m.text));
+        for (const Text::Pattern::Match& m : Text::Pattern(udidPattern).matches(text)) found.push_back(Text::upperASCII(m.text));
     } catch (const Text::PatternError&) {
         return {};
     }
@@ -114,13 +104,13 @@ std::map<std::string, std::string> devices(const std::vector<std::string>& argum
     for (const std::string& argument : arguments) {
         for (const std::string& udid : udids(argument)) {
             auto known = names.find(udid);
-            if (known == names.end()) known = names.find(lower(udid));
+            if (known == names.end()) known = names.find(Text::lowerASCII(udid));
             result[udid] = known != names.end() ? known->second : udid;
         }
         for (const NamedDevice& device : named) {
             const bool specified = device.specifier && device.specifier->foundIn(argument);
             if (specified || argument.find('"' + device.name + '"') != std::string::npos) {
-                result[upper(device.udid)] = device.name;
+                result[Text::upperASCII(device.udid)] = device.name;
             }
         }
     }
