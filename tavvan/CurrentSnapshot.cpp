@@ -11,12 +11,23 @@ constexpr double maxStatusAge = 5.0;
 constexpr double measureSeconds = 1.0;
 }  // namespace
 
-VantorSnapshot currentSnapshot(bool fresh) {
-    if (!fresh)
-        if (auto cached = VantorStore::cachedStatus(maxStatusAge)) return *cached;
-    VantorSnapshot snapshot = Sampler::measure(measureSeconds, VantorConfig::load());
+namespace {
+
+VantorSnapshot measuredAndSaved(double seconds) {
+    VantorSnapshot snapshot = Sampler::measure(seconds, VantorConfig::load());
     VantorStore::saveStatus(snapshot);
     return snapshot;
+}
+
+}  // namespace
+
+VantorSnapshot storedOrMeasured(double maxAge, double seconds) {
+    if (auto cached = VantorStore::cachedStatus(maxAge)) return *cached;
+    return measuredAndSaved(seconds);
+}
+
+VantorSnapshot currentSnapshot(bool fresh) {
+    return fresh ? measuredAndSaved(measureSeconds) : storedOrMeasured(maxStatusAge, measureSeconds);
 }
 
 }  // namespace tavvan

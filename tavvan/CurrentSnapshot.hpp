@@ -9,4 +9,8 @@ namespace tavvan {
 
 VantorSnapshot currentSnapshot(bool fresh);
 
+// status.json when at most `maxAge` seconds old, else a measurement over `seconds`,
+// written back for the next caller.
+VantorSnapshot storedOrMeasured(double maxAge, double seconds);
+
 }  // namespace tavvan

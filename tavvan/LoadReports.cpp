@@ -13,11 +13,11 @@
 #include "tavvan/CurrentSnapshot.hpp"
 #include "tavvan/LocalTime.hpp"
 #include "tavvan/PrintLine.hpp"
+#include "tavvan/QueueWaiter.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -66,12 +66,7 @@ int threadsCommand(const CommandLine&) {
     for (const QueueTicket& ticket : tickets)
         if (isRunning(ticket) && !ticket.runner && ticket.runsCommand.value_or(false)) ++jobsHere;
     // The caller's own build counts unless it already runs inside a running turn.
-    bool insideRunningTurn = false;
-    if (const char* turn = std::getenv("TAVVAN_TURN"))
-        insideRunningTurn = std::any_of(tickets.begin(), tickets.end(), [&](const QueueTicket& ticket) {
-            return ticket.id == turn && isRunning(ticket);
-        });
-    const long long sharers = std::max(1LL, jobsHere + (insideRunningTurn ? 0 : 1));
+    const long long sharers = std::max(1LL, jobsHere + (QueueWaiter::holdsTurn(tickets) ? 0 : 1));
     long long threads = std::max(1LL, snapshot.metrics.cpu.logicalCores / sharers);
     threads = std::min<long long>(threads, snapshot.assessment.recommendedBuildThreads);
     std::printf("%lld\n", threads);

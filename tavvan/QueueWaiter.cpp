@@ -1,14 +1,12 @@
 #include "tavvan/QueueWaiter.hpp"
 
-#include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Queue/JobLoad.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Queue/WaitReason.hpp"
 #include "VantorCore/Simulators/SimHealth.hpp"
 #include "VantorCore/Simulators/SimLedger.hpp"
-#include "VantorCore/Snapshot/Sampler.hpp"
-#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "tavvan/CurrentSnapshot.hpp"
 #include "tavvan/LocalTime.hpp"
 #include "tavvan/PrintLine.hpp"
 
@@ -55,19 +53,16 @@ Date deadlineAfter(Date now, double seconds) {
     return Clock::fromSecondsSince1970(Clock::secondsSince1970(now) + std::clamp(seconds, -farthest, farthest));
 }
 
-bool holdsTurn() {
+bool holdsTurn() { return holdsTurn(JobQueue::current(Clock::now())); }
+
+bool holdsTurn(const std::vector<QueueTicket>& tickets) {
     const char* turn = std::getenv("TAVVAN_TURN");
     if (turn == nullptr) return false;
-    const auto ticket = findTicket(turn, Clock::now());
-    return ticket && isRunning(*ticket);
+    return std::any_of(tickets.begin(), tickets.end(),
+                       [&](const QueueTicket& ticket) { return ticket.id == turn && isRunning(ticket); });
 }
 
-VantorSnapshot snapshot() {
-    if (auto cached = VantorStore::cachedStatus(snapshotMaxAge)) return *cached;
-    VantorSnapshot measured = Sampler::measure(measureSeconds, VantorConfig::load());
-    VantorStore::saveStatus(measured);
-    return measured;
-}
+VantorSnapshot snapshot() { return tavvan::storedOrMeasured(snapshotMaxAge, measureSeconds); }
 
 JobQueue::StepSources stepSources(const VantorSnapshot& snapshot) {
     JobQueue::StepSources sources;

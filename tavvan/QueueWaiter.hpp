@@ -23,6 +23,8 @@ struct Turn {
 
 // True when TAVVAN_TURN names a live running ticket: the caller already holds a turn.
 bool holdsTurn();
+// The same over live tickets the caller has read already.
+bool holdsTurn(const std::vector<QueueTicket>& tickets);
 
 // status.json when at most 30 seconds old, else a half-second measurement, written back.
 VantorSnapshot snapshot();
