@@ -1,10 +1,16 @@
 #pragma once
 // Runs a piece of a test in a forked child process, for checks between processes.
 
+#include "Platform/ProcFs.hpp"
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <map>
+#include <string>
+#include <thread>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,4 +46,26 @@ inline pid_t reapedPid() {
     pid_t pid = startChild([] { return 0; });
     waitChild(pid);
     return pid;
+}
+
+// Waits up to `seconds` until a descendant of `root` runs under the command name `comm`
+// (a shell that has exec'd its program, say); false when none did.
+inline bool descendantRuns(pid_t root, const std::string& comm, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        std::map<std::int32_t, std::int32_t> parents;
+        std::map<std::int32_t, std::string> names;
+        for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot))
+            if (auto stat = ProcFs::stat(ProcFs::defaultRoot, pid)) {
+                parents[pid] = stat->ppid;
+                names[pid] = stat->comm;
+            }
+        for (const auto& [pid, name] : names) {
+            if (name != comm) continue;
+            for (std::int32_t up = parents[pid], hops = 0; up > 1 && hops < 64; up = parents[up], ++hops)
+                if (up == root) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }

@@ -167,6 +167,9 @@ TEST(JobLaunch, AnInterruptSentToTheToolIsPassedToTheJob) {
         return launched.status == 130 ? 0 : launched.status;
     });
     ASSERT_TRUE(appears(started));
+    // The shell has become the sleep: an interrupt before that could be taken by the
+    // shell and lost at its exec.
+    ASSERT_TRUE(descendantRuns(tool, "sleep", 10));
     auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(tool, SIGINT), 0);
     EXPECT_EQ(waitChild(tool), 0);

@@ -1,6 +1,7 @@
 // `run` through the built tool: its exit statuses, the time limit, signals sent to the
 // tool, waiting for a turn that does not come, and runs inside a held turn.
 
+#include "ChildProcess.hpp"
 #include "tavvan/RunTavvan.hpp"
 #include "tavvan/BusyQueue.hpp"
 #include "tavvan/StatusFixture.hpp"
@@ -100,11 +101,13 @@ TEST(RunCommand, TerminationSignalsReachTheJobAndTheToolSurvivesThem) {
                                                            std::to_string(signal));
         fs::remove(file);
         // The job's grandchild reports the signal it got; the job exits with 7 after it.
+        // (The trap takes a second, so the outer shell is signalled before it could go on.)
         const std::string script = "echo $PPID > " + file.string() +
-                                   "; sh -c 'trap \"exit 9\" TERM HUP; sleep 30 & wait' ; exit 7";
+                                   "; sh -c 'trap \"sleep 1; exit 9\" TERM HUP; sleep 30 & wait' ; exit 7";
         auto running = std::async(std::launch::async, [&] { return runTavvan({"run", "--", "sh", "-c", script}); });
         ASSERT_TRUE(appears(file, 20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the inner shell installs its trap
+        // The inner shell has installed its trap once its sleep runs.
+        ASSERT_TRUE(descendantRuns(toolPid(file), "sleep", 20));
         ASSERT_EQ(::kill(toolPid(file), signal), 0);
         auto ran = running.get();
         // The outer shell ignores nothing: it dies of the signal, after its child did.
