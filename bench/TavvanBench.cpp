@@ -2,16 +2,11 @@
 // load report answered from a fresh status.json. Each is put beside the same work done by
 // the simplest programs (/bin/true, cat of the same file) in the same run.
 
-#include "Platform/Clock.hpp"
-#include "VantorCore/Config/VantorConfig.hpp"
-#include "VantorCore/Snapshot/Sampler.hpp"
-#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "BusyStatus.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -22,48 +17,7 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The store folder of this benchmark run, with a status.json the size of a busy
-// machine's: 40 processes and 40 AI tasks with long command lines.
-class StatusFixture {
-public:
-    StatusFixture() {
-        char pattern[] = "/tmp/tavvan-bench-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        ::setenv("TAVVAN_STORE_DIR", (folder_ + "/store").c_str(), 1);
-        snapshot_ = Sampler::measure(0.2, VantorConfig::load());
-        ProcessSample model = snapshot_.processes.empty() ? ProcessSample{} : snapshot_.processes.front();
-        model.arguments = std::string(300, 'a');
-        snapshot_.processes.resize(40, model);
-        snapshot_.aiTasks.resize(40, model);
-        refresh();
-    }
-    ~StatusFixture() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    // Keeps status.json well inside its 5 seconds of freshness.
-    void keepFresh() {
-        if (Clock::secondsBetween(written_, Clock::now()) > 2) refresh();
-    }
-    std::string statusFile() const { return VantorStore::statusFile().string(); }
-
-private:
-    void refresh() {
-        written_ = Clock::now();
-        snapshot_.metrics.timestamp = written_;
-        VantorStore::saveStatus(snapshot_);
-    }
-    std::string folder_;
-    VantorSnapshot snapshot_;
-    Date written_;
-};
-
-StatusFixture& fixture() {
-    static StatusFixture made;
-    return made;
-}
+using benchtools::fixture;
 
 // Runs a program to its end with its output thrown away.
 void runProgram(const std::vector<std::string>& arguments) {

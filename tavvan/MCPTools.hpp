@@ -3,6 +3,7 @@
 // by name. Each reads its arguments by the server's argument rules and answers with one
 // text and an error flag.
 
+#include "VantorCore/Snapshot/VantorSnapshot.hpp"
 #include "tavvan/MCPServer.hpp"
 
 namespace MCPTools {
@@ -19,8 +20,10 @@ Result waitForCapacity(QueueKeeper& keeper, const Arguments& arguments);
 Result queueStatus(const Arguments& arguments);
 Result killAIProcess(const Arguments& arguments);
 
-// Proposals to the owner.
+// Proposals to the owner. The quit proposal measures the machine for a second first; the
+// second form decides over a snapshot already taken.
 Result suggestQuitApps(const Arguments& arguments);
+Result suggestQuitApps(const VantorSnapshot& snapshot, const Arguments& arguments);
 Result suggestionResult(const Arguments& arguments);
 
 // Reports.

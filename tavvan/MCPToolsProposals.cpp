@@ -79,10 +79,13 @@ Result propose(const std::vector<AppGroup>& apps, const std::string& reason) {
 }  // namespace
 
 Result suggestQuitApps(const Arguments& arguments) {
-    const std::string reason = MCPServer::textArgument("reason", arguments).value_or("");
     const VantorSnapshot snapshot = Sampler::measure(measureSeconds, VantorConfig::load());
     VantorStore::saveStatus(snapshot);
+    return suggestQuitApps(snapshot, arguments);
+}
 
+Result suggestQuitApps(const VantorSnapshot& snapshot, const Arguments& arguments) {
+    const std::string reason = MCPServer::textArgument("reason", arguments).value_or("");
     const std::vector<std::string> received = MCPServer::listArgument("apps", arguments).value_or(std::vector<std::string>{});
     if (received.empty()) {
         if (snapshot.assessment.quitCandidates.empty()) return {"No heavy non-AI apps to propose right now.", false};

@@ -86,8 +86,11 @@ Result killAIProcess(const Arguments& arguments) {
         return {"No process with pid " + std::to_string(*pid) + ".", true};
     const bool force = MCPServer::boolArgument("force", arguments).value_or(false);
     const bool children = MCPServer::boolArgument("include_children", arguments).value_or(true);
-    const StopResult result = AIProcessControl::stop(static_cast<std::int32_t>(*pid), force, children, reason,
-                                                     Session::myAgent(), VantorConfig::load());
+    // Only agents call the tool server: one whose session is not found still asks as an
+    // agent, never with the owner's rights.
+    const std::int32_t agent = Session::myAgent().value_or(AIProcessControl::unknownAgent);
+    const StopResult result = AIProcessControl::stop(static_cast<std::int32_t>(*pid), force, children, reason, agent,
+                                                     VantorConfig::load());
     return {result.message, !result.ok};
 }
 

@@ -28,6 +28,10 @@ struct StopPlan {
     std::vector<std::int32_t> targets;
 };
 
+// The asking agent when an agent asks but its session is not known: no session has this
+// pid, so it may stop orphaned AI tasks only.
+inline constexpr std::int32_t unknownAgent = 0;
+
 // Decides a request over the table the classifier was built with; `lineage` is the
 // sampler's table of remembered agents. `byAgent` is the session pid of the agent that
 // asks, absent when the owner asks.

@@ -2,13 +2,19 @@
 // the fixed texts, the refusals and each tool's answer.
 
 #include "tavvan/MCPServer.hpp"
+#include "tavvan/MCPTools.hpp"
 
 #include "VantorCore/Queue/QueueOperations.hpp"
+#include "VantorCore/Simulators/SimHealth.hpp"
+#include "VantorCore/Simulators/SimLedger.hpp"
 #include "VantorCore/Queue/QueueTickets.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "tavvan/BusyQueue.hpp"
+#include "tavvan/FakeAgent.hpp"
+#include "tavvan/LocalTime.hpp"
 #include "tavvan/StatusFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -161,6 +167,39 @@ TEST(MCPTools, QueueStatusOfAnEmptyQueueIsAnEmptyList) {
     EXPECT_EQ(result.text, "[]");
 }
 
+TEST(MCPTools, QueueStatusAddsTheSimulatorNotesOnLinesOfTheirOwn) {
+    queuetest::freshQueue();
+    const Date now = Clock::now();
+    SimHealth health;
+    health.state = SimHealth::State::notResponding;
+    health.checked = now - std::chrono::seconds(700);
+    health.misses = 2;
+    health.save(VantorStore::directory());
+    EXPECT_EQ(call("queue_status").text, "[]");  // checked too long ago to be believed
+
+    const std::string serviceNote =
+        ": simulator jobs wait in the queue and start by themselves when it answers; do not rerun them and do not "
+        "kill CoreSimulator (only the owner restarts it).";
+    health.checked = now - std::chrono::seconds(10);
+    health.save(VantorStore::directory());
+    EXPECT_EQ(call("queue_status").text,
+              "[]\nThe simulator service (CoreSimulator) is not responding since ?" + serviceNote);
+
+    health.since = now - std::chrono::seconds(200);
+    health.save(VantorStore::directory());
+    SimLedger::change(VantorStore::directory(), [&](SimLedger& ledger) {
+        ledger.devices["U1"] = SimLedger::Device("U1", "iPhone 15", true, 4242, now, now, false, 0);
+        ledger.devices["U2"] = SimLedger::Device("U2", "iPad Air", true, std::nullopt, now, now, false, 0);
+        ledger.devices["U3"] = SimLedger::Device("U3", "iPhone SE", true, 4242, now, now, true, 0);
+        ledger.updated = now;
+    });
+    EXPECT_EQ(call("queue_status").text,
+              "[]\nThe simulator service (CoreSimulator) is not responding since " +
+                  tavvan::localTime(*health.since, "%H:%M") + serviceNote +
+                  "\nSimulators outside the queue: iPad Air, iPhone 15; shut down the ones you booted when you are "
+                  "done (`xcrun simctl shutdown UDID`).");
+}
+
 TEST(MCPTools, QueueStatusEntries) {
     queuetest::freshQueue();
     const Date now = Clock::now();
@@ -223,6 +262,20 @@ TEST(MCPTools, KillAIProcessRefusals) {
               std::string::npos);
 }
 
+// Only agents call the tool server, so a caller without an agent among its ancestors
+// still may not stop the work of a live session.
+TEST(MCPTools, KillAIProcessNeverGivesTheOwnersRights) {
+    tavvantest::FakeAgent other;
+    ASSERT_GT(other.task(), 0);
+    const auto result = call("kill_ai_process", json{{"pid", other.task()}, {"reason", "hung"}});
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.text, "Refused to stop sleep (pid " + std::to_string(other.task()) +
+                               "): it belongs to another live AI session (agent pid " + std::to_string(other.agent()) +
+                               "). Do not disturb it; wait_for_capacity or ask the owner.");
+    EXPECT_TRUE(ProcessSignals::startTicks(other.task()).has_value());
+    EXPECT_TRUE(VantorStore::tailActions(1 << 20).empty());
+}
+
 TEST(MCPTools, SuggestionResultReadsTheRecordByItsId) {
     QuitSuggestion suggestion = QuitSuggestion::make(
         "ai", "slow build", {{"Editor", "/opt/editor", std::nullopt, 321, 80, 1 << 30}, {"Player", "/opt/player", "p", 322, 5, 0}});
@@ -254,6 +307,111 @@ TEST(MCPTools, SuggestQuitAppsNamingNoHeavyAppWritesNothing) {
               0U)
         << result.text;
     EXPECT_EQ(VantorStore::pendingSuggestions().size(), before);
+}
+
+// A snapshot of heavy apps: the owner's editor and player, an AI agent, and enough other
+// owner's apps that the list of heavy apps is cut at eight.
+VantorSnapshot heavyApps() {
+    VantorSnapshot snapshot;
+    snapshot.metrics.timestamp = Clock::now();
+    auto app = [](std::string name, std::optional<std::string> bundleID, std::int32_t pid, ProcessCategory category) {
+        AppGroup group;
+        group.name = std::move(name);
+        group.bundlePath = "/opt/" + group.name;
+        group.bundleID = std::move(bundleID);
+        group.mainPid = pid;
+        group.cpuPercent = 40.5;
+        group.memoryBytes = 3ULL << 30;
+        group.category = category;
+        return group;
+    };
+    snapshot.apps = {app("Editor", "com.example.Editor", 4242, ProcessCategory::userApp),
+                     app("Claude", std::nullopt, 4343, ProcessCategory::aiAgent),
+                     app("Player", "com.example.player", 4444, ProcessCategory::userApp)};
+    for (int i = 1; i <= 7; ++i)
+        snapshot.apps.push_back(app("Tool" + std::to_string(i), std::nullopt, 5000 + i, ProcessCategory::userApp));
+    return snapshot;
+}
+
+TEST(MCPTools, SuggestQuitAppsRefusesWithoutWritingAnything) {
+    const VantorSnapshot snapshot = heavyApps();
+    const struct {
+        json apps;
+        std::string text;
+        bool isError;
+    } cases[] = {
+        {json{"claude"}, "Not the owner's regular apps (AI tools are not proposed): Claude", true},
+        {json{"editor", "4343"}, "Not the owner's regular apps (AI tools are not proposed): Claude", true},
+        {json{"Nope", "4242 "},
+         R"(None of ["Nope", "4242 "] is among the heavy apps now. Heavy apps: Editor, Player, Tool1, Tool2, )"
+         "Tool3, Tool4, Tool5, Tool6",
+         true},
+    };
+    for (const auto& c : cases) {
+        const auto result = MCPTools::suggestQuitApps(snapshot, json{{"apps", c.apps}, {"reason", "slow"}});
+        EXPECT_EQ(result.text, c.text) << c.apps.dump();
+        EXPECT_EQ(result.isError, c.isError) << c.apps.dump();
+    }
+    // No list of names (absent, empty, not a list, not all strings) asks for the
+    // candidates, and this snapshot has none.
+    for (const json& arguments : {json::object(), json{{"apps", json::array()}}, json{{"apps", "Editor"}},
+                                  json{{"apps", {"Editor", 4242}}}}) {
+        const auto result = MCPTools::suggestQuitApps(snapshot, arguments);
+        EXPECT_EQ(result.text, "No heavy non-AI apps to propose right now.") << arguments.dump();
+        EXPECT_FALSE(result.isError);
+    }
+    EXPECT_TRUE(VantorStore::pendingSuggestions().empty());
+    EXPECT_TRUE(VantorStore::tailActions(1 << 20).empty());
+}
+
+TEST(MCPTools, SuggestQuitAppsProposesByNameBundleIdOrPid) {
+    const VantorSnapshot snapshot = heavyApps();
+    const struct {
+        json apps;
+        std::vector<std::string> proposed;
+    } cases[] = {
+        {json{"4242"}, {"Editor"}},
+        {json{"PLAYER", "com.example.editor"}, {"Editor", "Player"}},
+        {json{"tool7", "tool7"}, {"Tool7"}},
+    };
+    std::size_t written = 0;
+    for (const auto& c : cases) {
+        const auto result = MCPTools::suggestQuitApps(snapshot, json{{"apps", c.apps}, {"reason", "the build is slow"}});
+        const json answer = parsed(result);
+        EXPECT_EQ(answer.at("apps"), json(c.proposed)) << c.apps.dump();
+        EXPECT_EQ(answer.at("note"), "The Tavrin Kelvane menu-bar app is not running, so nobody sees it: ask the "
+                                     "owner in chat to quit these apps instead.");
+        const auto stored = VantorStore::suggestion(answer.at("id").get<std::string>());
+        ASSERT_TRUE(stored) << result.text;
+        EXPECT_EQ(stored->source, "ai");
+        EXPECT_EQ(stored->status, "pending");
+        EXPECT_EQ(stored->reason, "the build is slow");
+        ASSERT_EQ(stored->items.size(), c.proposed.size());
+        EXPECT_EQ(stored->items.front().name, c.proposed.front());
+        EXPECT_EQ(stored->items.front().bundlePath, "/opt/" + c.proposed.front());
+        EXPECT_EQ(stored->items.front().memoryBytes, 3ULL << 30);
+        EXPECT_EQ(VantorStore::pendingSuggestions().size(), ++written);
+
+        const auto actions = VantorStore::tailActions(1 << 20);
+        ASSERT_EQ(actions.size(), written);
+        std::string names;
+        for (const std::string& name : c.proposed) names += (names.empty() ? "" : ", ") + name;
+        EXPECT_EQ(actions.front(), (VantorStore::Action{actions.front().date, "ai", "suggested", 0, names,
+                                                        "the build is slow"}));
+    }
+    EXPECT_EQ(parsed(MCPTools::suggestQuitApps(snapshot, json{{"apps", {"player"}}})).size(), 3U);
+    EXPECT_EQ(VantorStore::tailActions(1 << 20).front().detail, "");
+}
+
+TEST(MCPTools, SuggestQuitAppsWithoutAppsProposesTheCandidates) {
+    VantorSnapshot snapshot = heavyApps();
+    snapshot.assessment.quitCandidates = {snapshot.apps[2], snapshot.apps[0]};
+    tavvantest::freshStatus(2);  // a fresh status stands for a running application
+    const json answer = parsed(MCPTools::suggestQuitApps(snapshot, json{{"apps", nullptr}}));
+    EXPECT_EQ(answer.at("apps"), (json{"Player", "Editor"}));
+    EXPECT_EQ(answer.at("note"), "The owner sees it in the Tavrin Kelvane panel now.");
+    ASSERT_EQ(VantorStore::pendingSuggestions().size(), 1U);
+    EXPECT_EQ(VantorStore::pendingSuggestions().front().items.at(1).mainPid, 4242);
 }
 
 TEST(MCPTools, ActionHistoryClampsItsLimit) {

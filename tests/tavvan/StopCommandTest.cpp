@@ -2,16 +2,13 @@
 
 #include "ChildProcess.hpp"
 #include "Platform/ProcessSignals.hpp"
+#include "tavvan/FakeAgent.hpp"
 #include "tavvan/ToolStore.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <spawn.h>
-#include <sys/prctl.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -19,51 +16,6 @@ using namespace tavvantest;
 
 std::string usage() {
     return Files::read(std::filesystem::path(TAVRIN_FIXTURES) / "tavvan" / "usage.txt").value_or("usage fixture missing");
-}
-
-// A stand-in agent: a child process named "claude" that starts one task and reaps it
-// when it ends.
-class FakeAgent {
-public:
-    FakeAgent() {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return;
-        agent_ = startChild([&] {
-            ::prctl(PR_SET_NAME, "claude");
-            char program[] = "/bin/sleep";
-            char seconds[] = "120";
-            char* argv[] = {program, seconds, nullptr};
-            pid_t task = 0;
-            if (::posix_spawn(&task, program, nullptr, nullptr, argv, environ) != 0) return 1;
-            if (::write(pipeFds[1], &task, sizeof task) != sizeof task) return 1;
-            ::waitpid(task, nullptr, 0);
-            ::pause();
-            return 0;
-        });
-        ::close(pipeFds[1]);
-        if (::read(pipeFds[0], &task_, sizeof task_) != sizeof task_) task_ = 0;
-        ::close(pipeFds[0]);
-    }
-    ~FakeAgent() {
-        // The agent reaps its task only once it has ended, so the pid is still the task's.
-        if (task_ > 0 && ProcessSignals::startTicks(task_)) ::kill(task_, SIGKILL);
-        ::kill(agent_, SIGKILL);
-        waitChild(agent_);
-    }
-    pid_t agent() const { return agent_; }
-    pid_t task() const { return task_; }
-
-private:
-    pid_t agent_ = 0;
-    pid_t task_ = 0;
-};
-
-bool taskEnds(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
-        if (!ProcessSignals::startTicks(pid)) return true;
-        ::usleep(20 * 1000);
-    }
-    return false;
 }
 
 TEST(StopCommand, WithoutADecimalPidPrintsTheUsageAndEndsWith2) {

@@ -99,6 +99,8 @@ TEST(AIProcessControlPlan, SessionsOnlyStopTheirOwnWorkUnlessOrphanedOrAskedByTh
         {510, 500, true},           {510, std::nullopt, true}, {510, 600, false},
         {610, 600, true},           {610, 500, false},         {800, 600, true},  // orphaned: anyone may
         {700, std::nullopt, true},  {700, 500, false},                           // guest job
+        {800, AIProcessControl::unknownAgent, true},  {510, AIProcessControl::unknownAgent, false},
+        {610, AIProcessControl::unknownAgent, false}, {700, AIProcessControl::unknownAgent, false},
     };
     for (const Case& c : cases) {
         AIProcessControl::StopPlan plan = f.plan(c.pid, c.byAgent);
