@@ -6,6 +6,7 @@
 
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import Ajv from "ajv";
 import assert from "node:assert/strict";
 
 const [tavvan, dataDirectory] = process.argv.slice(2);
@@ -44,7 +45,10 @@ assert.ok(instructions.startsWith("Tavrin Kelvane reports how loaded this Mac is
 const { tools } = await client.listTools();
 const names = tools.map((tool) => tool.name);
 assert.deepEqual([...names].sort(), [...built].sort(), `listed: ${names.join(", ")}`);
+const schemas = new Ajv({ strict: true });
 for (const tool of tools) {
+  assert.ok(schemas.validateSchema(tool.inputSchema), `${tool.name}: ${schemas.errorsText()}`);
+  schemas.compile(tool.inputSchema);
   assert.equal(tool.inputSchema.type, "object", tool.name);
   for (const required of tool.inputSchema.required ?? [])
     assert.ok(required in (tool.inputSchema.properties ?? {}), `${tool.name}: ${required}`);
@@ -62,16 +66,38 @@ assert.equal(status.isError, false);
 const statusDocument = JSON.parse(text(status));
 assert.ok("level" in statusDocument, "system_status has a level");
 
-assert.equal((await call("list_processes")).isError, false);
-assert.ok(Array.isArray(JSON.parse(text(await call("list_processes"))).processes ?? []));
-assert.equal(typeof text(await call("wait_for_capacity", { timeout_seconds: 0, label: "client test" })), "string");
-assert.equal((await call("queue_status")).isError, false);
-const refused = await call("kill_ai_process", { pid: 1 });
+const processes = await call("list_processes", { limit: 5 });
+assert.equal(processes.isError, false);
+assert.ok(JSON.parse(text(processes)).length <= 5);
+assert.match(
+  text(await call("wait_for_capacity", { timeout_seconds: 0, label: "client test" })),
+  /^(Your turn after 0 s: start now; the turn lasts 15 min\. |Waiting: place )/,
+);
+const queue = await call("queue_status");
+assert.equal(queue.isError, false);
+assert.ok(Array.isArray(JSON.parse(text(queue).split("\n")[0])));
+
+const noReason = await call("kill_ai_process", { pid: 1 });
+assert.equal(noReason.isError, true);
+assert.equal(text(noReason), "reason is required");
+const refused = await call("kill_ai_process", { pid: "1", reason: "client test" });
 assert.equal(refused.isError, true, "pid 1 is refused");
-assert.equal(typeof text(await call("suggest_quit_apps", { apps: [] })), "string");
-assert.equal((await call("suggestion_result", { id: "../x" })).isError, true, "an id with / is unknown");
-assert.equal(typeof text(await call("disk_report")), "string");
-assert.equal((await call("action_history")).isError, false);
+assert.match(text(refused), /^Refused to stop .* \(pid 1\): /);
+
+const none = await call("suggest_quit_apps", { apps: ["No-Such-App"], reason: "client test" });
+assert.equal(none.isError, true);
+assert.ok(text(none).startsWith('None of ["No-Such-App"] is among the heavy apps now. Heavy apps: '), text(none));
+const unknownId = await call("suggestion_result", { id: "../x" });
+assert.equal(unknownId.isError, true, "an id with / is unknown");
+assert.equal(text(unknownId), "Unknown suggestion id");
+
+const disk = JSON.parse(text(await call("disk_report")));
+assert.ok(Array.isArray(disk.volumes) && Array.isArray(disk.regenerable_caches));
+for (const volume of disk.volumes) assert.equal(typeof volume.free_gb, "number");
+
+const history = await call("action_history", { limit: 500 });
+assert.equal(history.isError, false);
+assert.ok(Array.isArray(JSON.parse(text(history))));
 const unknown = await call("network_trail");
 assert.equal(unknown.isError, true);
 assert.equal(text(unknown), "Unknown tool network_trail");
