@@ -62,6 +62,8 @@ TEST(MCPArguments, IntegersFromNumbersFlagsAndDecimalTexts) {
         {"9223372036854775808", none},
         {std::numeric_limits<std::uint64_t>::max(), none},
         {1e30, none},
+        {1e300, none},
+        {-1e300, none},
         {"", none},
         {"+", none},
         {"+-5", none},
