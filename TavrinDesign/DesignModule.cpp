@@ -1,0 +1,2 @@
+// Placeholder source of the design system's library until its first component lands.
+namespace TavrinDesign {}

@@ -1,0 +1,31 @@
+// One application object for the design system's tests, on the offscreen platform so
+// that widgets paint without a display. The application font is fixed, so measured
+// text sizes do not depend on the machine's settings.
+
+#include <QApplication>
+#include <QFont>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "TavrinDesignTests";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+}  // namespace
