@@ -29,6 +29,8 @@ int diskCommand(const CommandLine& line);
 
 // The tool server for AI agents, on standard input and output.
 int mcpCommand(const CommandLine& line);
+// The hook an assistant runs around its tool calls; it ends the process with status 0.
+[[noreturn]] int hookCommand(const CommandLine& line);
 
 // Hidden diagnostics.
 int sensorsCommand(const CommandLine& line);

@@ -47,7 +47,7 @@ const Entry commandTable[] = {
     {"term", nullptr},
     {"remote", nullptr},
     {"mcp", mcpCommand},
-    {"hook", nullptr},
+    {"hook", hookCommand},
     {"connect", nullptr},
     {"disconnect", nullptr},
     {"connection", nullptr},

@@ -30,6 +30,12 @@ const Text::Pattern& compiledKillsPattern() {
 
 }  // namespace
 
-bool killsService(std::string_view command) { return compiledKillsPattern().foundIn(command); }
+bool killsService(std::string_view command) {
+    // Every form names the service or simctl: most commands are told apart without
+    // starting the expression engine, which costs more than the rest of a hook call.
+    if (command.find("CoreSimulator") == std::string_view::npos && command.find("simctl") == std::string_view::npos)
+        return false;
+    return compiledKillsPattern().foundIn(command);
+}
 
 }  // namespace SimService

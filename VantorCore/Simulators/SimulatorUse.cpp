@@ -61,6 +61,8 @@ bool inCommand(const std::vector<std::string>& arguments) {
 
 std::vector<std::string> bootTargets(std::string_view command) {
     std::vector<std::string> targets;
+    // Only a command that names simctl can boot: the others skip the expression engine.
+    if (command.find("simctl") == std::string_view::npos) return targets;
     try {
         for (const Text::Pattern::Match& m : Text::Pattern(bootPattern).matches(command)) {
             for (const auto& group : m.groups) {

@@ -48,14 +48,17 @@ struct Stream {
 
 }  // namespace fed
 
+// `program` is what is started, with `arguments` after it: the tool itself, or a program
+// that starts the tool (such as a stand-in agent).
 inline Ran runTavvanFed(const std::vector<std::string>& arguments, const Feed& feed,
-                        const std::map<std::string, std::string>& env = {}) {
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& program = TAVVAN_BINARY) {
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
         return {};
-    std::vector<std::string> argumentTexts = {TAVVAN_BINARY};
+    std::vector<std::string> argumentTexts = {program};
     argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environmentTexts = fed::environment(env);
     std::vector<char*> argv = fed::pointers(argumentTexts);

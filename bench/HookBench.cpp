@@ -1,0 +1,47 @@
+// What the hook costs an agent before each tool call: `tavvan hook` on a typical
+// PreToolUse event with a fresh status.json, beside `cat status.json` in the same run.
+// The hook's target is a median within five times the cat's.
+
+#include "BusyStatus.hpp"
+#include "ProgramRun.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using benchtools::fixture;
+using benchtools::runProgram;
+
+// A shell call of an agent, as the assistant hands it to the hook.
+std::string inputFile() {
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::path(fixture().statusFile()).parent_path() / "hook-input.json").string();
+        std::ofstream(file) << R"({"session_id":"bench","hook_event_name":"PreToolUse","tool_name":"Bash",)"
+                            << R"("tool_input":{"command":"git status && ls -la src","description":"Look around"},)"
+                            << R"("cwd":"/work/app","transcript_path":"/tmp/t.jsonl"})";
+        return file;
+    }();
+    return path;
+}
+
+void timed(benchmark::State& state, const std::vector<std::string>& arguments) {
+    const std::string input = inputFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture().keepFresh();
+        state.ResumeTiming();
+        runProgram(arguments, input);
+    }
+}
+
+void BM_HookCatStatusJson(benchmark::State& state) { timed(state, {"/bin/cat", fixture().statusFile()}); }
+void BM_HookPreToolUse(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}); }
+
+}  // namespace
+
+BENCHMARK(BM_HookCatStatusJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HookPreToolUse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);

@@ -1,0 +1,46 @@
+#include "tavvan/HookInput.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace Hook {
+
+namespace {
+
+using nlohmann::json;
+
+// The member `key` of `object` when it is a text.
+const std::string* textMember(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
+}
+
+void take(const json& object, const char* key, std::string& into) {
+    if (const std::string* text = textMember(object, key)) into = *text;
+}
+
+ToolInput toolInput(const json& object) {
+    ToolInput input;
+    take(object, "command", input.command);
+    take(object, "action", input.action);
+    for (const char* key : {"device", "udid"}) {
+        const std::string* text = textMember(object, key);
+        if (text && !text->empty()) input.targets.push_back(*text);
+    }
+    return input;
+}
+
+}  // namespace
+
+Input parseInput(std::string_view text) {
+    Input input;
+    const json document = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!document.is_object()) return input;
+    take(document, "hook_event_name", input.event);
+    take(document, "session_id", input.session);
+    take(document, "tool_name", input.tool);
+    const auto tool = document.find("tool_input");
+    if (tool != document.end() && tool->is_object()) input.toolInput = toolInput(*tool);
+    return input;
+}
+
+}  // namespace Hook
