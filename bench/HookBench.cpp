@@ -28,8 +28,7 @@ std::string inputFile() {
     return path;
 }
 
-void timed(benchmark::State& state, const std::vector<std::string>& arguments) {
-    const std::string input = inputFile();
+void timed(benchmark::State& state, const std::vector<std::string>& arguments, const std::string& input) {
     for (auto _ : state) {
         state.PauseTiming();
         fixture().keepFresh();
@@ -38,10 +37,27 @@ void timed(benchmark::State& state, const std::vector<std::string>& arguments) {
     }
 }
 
-void BM_HookCatStatusJson(benchmark::State& state) { timed(state, {"/bin/cat", fixture().statusFile()}); }
-void BM_HookPreToolUse(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}); }
+// A shell call whose command line is 200 KB of words that the hook's searches look at.
+std::string longInputFile() {
+    static const std::string path = [] {
+        std::string command;
+        while (command.size() < 200 * 1024) command += "pkill x launchctl x simctl x $(x) CoreSimulator makefile ";
+        const std::string file =
+            (std::filesystem::path(fixture().statusFile()).parent_path() / "hook-long-input.json").string();
+        std::ofstream(file) << R"({"session_id":"bench-long","hook_event_name":"PreToolUse","tool_name":"Bash",)"
+                            << R"("tool_input":{"command":")" << command << R"("}})";
+        return file;
+    }();
+    return path;
+}
+
+void BM_HookCatStatusJson(benchmark::State& state) { timed(state, {"/bin/cat", fixture().statusFile()}, inputFile()); }
+void BM_HookPreToolUse(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}, inputFile()); }
+// Not part of the five-times target: how a 200 KB command line costs the hook.
+void BM_HookLongCommand(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}, longInputFile()); }
 
 }  // namespace
 
 BENCHMARK(BM_HookCatStatusJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HookPreToolUse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HookLongCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
