@@ -1,5 +1,6 @@
 #include "tavvan/Hook.hpp"
 
+#include "Platform/Files.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
@@ -68,6 +69,7 @@ std::optional<std::string> respond(const Input& input) {
     if (chosen == Reply::nothing) return std::nullopt;
 
     state.answered(input.session, bucket(level), chosen == Reply::warning, reminderDue, now);
+    Files::createDirectories(stateFile.parent_path());
     state.save(stateFile);  // a failed write only repeats the next answer
 
     if (const std::optional<OverloadGuard> guard = OverloadGuard::load()) context.guardAdvice = guard->agentAdvice();
