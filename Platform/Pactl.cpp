@@ -46,10 +46,17 @@ int channelCount(const std::string& map) {
     return count;
 }
 
-std::optional<json> array(std::string_view text) {
+// The entries of a JSON array that `read` makes something of; absent when the text is
+// not an array.
+template <class T, class Read> std::optional<std::vector<T>> listOf(std::string_view text, Read read) {
     json doc = json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
-    return doc;
+    std::vector<T> list;
+    for (const json& e : doc) {
+        if (!e.is_object()) continue;
+        if (std::optional<T> item = read(e)) list.push_back(std::move(*item));
+    }
+    return list;
 }
 
 }  // namespace
@@ -60,15 +67,11 @@ std::string Node::property(const std::string& key) const {
 }
 
 std::optional<std::vector<Node>> parseNodes(std::string_view jsonText) {
-    std::optional<json> doc = array(jsonText);
-    if (!doc) return std::nullopt;
-    std::vector<Node> nodes;
-    for (const json& e : *doc) {
-        if (!e.is_object()) continue;
+    return listOf<Node>(jsonText, [](const json& e) -> std::optional<Node> {
         std::optional<std::uint32_t> index = index32(e, "index");
         Node n;
         n.name = text(e, "name");
-        if (!index || n.name.empty()) continue;
+        if (!index || n.name.empty()) return std::nullopt;
         n.index = *index;
         n.description = text(e, "description");
         n.driver = text(e, "driver");
@@ -79,22 +82,16 @@ std::optional<std::vector<Node>> parseNodes(std::string_view jsonText) {
         // A source that mirrors a sink names that sink; a real source has none ("n/a").
         std::string of = text(e, "monitor_of_sink");
         n.monitor = (!of.empty() && of != "n/a") || n.property("device.class") == "monitor";
-        nodes.push_back(std::move(n));
-    }
-    return nodes;
+        return n;
+    });
 }
 
 std::optional<std::vector<Stream>> parseStreams(std::string_view jsonText) {
-    std::optional<json> doc = array(jsonText);
-    if (!doc) return std::nullopt;
-    std::vector<Stream> streams;
-    for (const json& e : *doc) {
-        if (!e.is_object()) continue;
+    return listOf<Stream>(jsonText, [](const json& e) -> std::optional<Stream> {
         std::optional<std::uint32_t> index = index32(e, "index");
-        if (!index) continue;
-        streams.push_back(Stream{*index, index32(e, "source"), properties(e)});
-    }
-    return streams;
+        if (!index) return std::nullopt;
+        return Stream{*index, index32(e, "source"), properties(e)};
+    });
 }
 
 std::optional<Defaults> parseDefaults(std::string_view jsonText) {
