@@ -11,6 +11,9 @@ namespace {
 
 using nlohmann::json;
 
+// The server writes "no index" as the largest 32-bit number.
+constexpr const char* invalidIndex = "4294967295";
+
 std::optional<std::uint32_t> index32(const json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer()) return std::nullopt;
@@ -46,6 +49,19 @@ int channelCount(const std::string& map) {
     return count;
 }
 
+// A source that mirrors a sink names that sink, by name or by index; a real source has
+// none: "n/a", nothing, or the invalid index.
+bool mirrorsASink(const json& source) {
+    auto it = source.find("monitor_of_sink");
+    if (it == source.end()) return false;
+    if (it->is_string()) {
+        const std::string& of = it->get_ref<const std::string&>();
+        return !of.empty() && of != "n/a" && of != invalidIndex;
+    }
+    if (it->is_number_unsigned()) return it->get<std::uint64_t>() < std::numeric_limits<std::uint32_t>::max();
+    return false;
+}
+
 // The entries of a JSON array that `read` makes something of; absent when the text is
 // not an array.
 template <class T, class Read> std::optional<std::vector<T>> listOf(std::string_view text, Read read) {
@@ -79,9 +95,7 @@ std::optional<std::vector<Node>> parseNodes(std::string_view jsonText) {
         n.channels = channelCount(text(e, "channel_map"));
         if (auto m = e.find("mute"); m != e.end() && m->is_boolean()) n.mute = m->get<bool>();
         n.properties = properties(e);
-        // A source that mirrors a sink names that sink; a real source has none ("n/a").
-        std::string of = text(e, "monitor_of_sink");
-        n.monitor = (!of.empty() && of != "n/a") || n.property("device.class") == "monitor";
+        n.monitor = mirrorsASink(e) || n.property("device.class") == "monitor";
         return n;
     });
 }

@@ -149,6 +149,9 @@ std::vector<std::string> microphoneUsers(const Pactl::Client& client) {
     for (const Pactl::Stream& s : *streams) {
         // Recording what the machine plays is not taking audio input.
         if (mirrorsOutput(s.source)) continue;
+        if (auto capture = s.properties.find("stream.capture.sink");
+            capture != s.properties.end() && capture->second == "true")
+            continue;
         auto id = s.properties.find("application.id");
         if (id == s.properties.end() || id->second.empty()) id = s.properties.find("application.process.binary");
         if (id == s.properties.end() || id->second.empty()) continue;

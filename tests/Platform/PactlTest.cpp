@@ -14,9 +14,12 @@ TEST(PactlTest, NodesReadTheirFieldsAndKnowMonitors) {
         R"("mute":true,"monitor_of_sink":"n/a","properties":{"device.bus":"usb","alsa.card":1}},)"
         R"({"index":3,"name":"out.monitor","channel_map":"mono","monitor_of_sink":"out"},)"
         R"({"index":4,"name":"classed","channel_map":"mono","monitor_of_sink":null,"properties":{"device.class":"monitor"}},)"
+        R"({"index":5,"name":"by-index","channel_map":"mono","monitor_of_sink":2},)"
+        R"({"index":6,"name":"no-index","channel_map":"mono","monitor_of_sink":4294967295},)"
+        R"({"index":7,"name":"no-index-text","channel_map":"mono","monitor_of_sink":"4294967295"},)"
         R"({"index":-1,"name":"negative"},{"index":4294967296,"name":"too big"},{"index":5},{"index":"6","name":"text"}])");
     ASSERT_TRUE(nodes);
-    ASSERT_EQ(nodes->size(), 3u);
+    ASSERT_EQ(nodes->size(), 6u);
     const Pactl::Node& in = (*nodes)[0];
     EXPECT_EQ(in.index, 2u);
     EXPECT_EQ(in.name, "in");
@@ -30,6 +33,9 @@ TEST(PactlTest, NodesReadTheirFieldsAndKnowMonitors) {
     EXPECT_TRUE((*nodes)[1].monitor);
     EXPECT_EQ((*nodes)[1].mute, std::nullopt);
     EXPECT_TRUE((*nodes)[2].monitor);
+    EXPECT_TRUE((*nodes)[3].monitor);
+    EXPECT_FALSE((*nodes)[4].monitor);
+    EXPECT_FALSE((*nodes)[5].monitor);
 
     EXPECT_EQ(Pactl::parseNodes("{}"), std::nullopt);
     EXPECT_EQ(Pactl::parseNodes("Connection failure: Connection refused"), std::nullopt);
