@@ -15,9 +15,8 @@ namespace {
 constexpr std::array<std::string_view, 7> secretFolders = {".aws", ".ssh", ".gnupg", ".docker", ".kube", ".codex", "keychains"};
 
 constexpr std::array<std::string_view, 13> secretFiles = {
-    ".envrc",        ".netrc",           ".dev.vars",       ".npmrc",     ".pypirc",
-    "id_rsa",        "id_ed25519",       "id_ecdsa",        "id_dsa",     "credentials.json",
-    ".git-credentials", "authorized_keys", "known_hosts",
+    ".envrc", ".netrc", ".dev.vars", ".npmrc", ".pypirc", "id_rsa", "id_ed25519", "id_ecdsa", "id_dsa",
+    "credentials.json", ".git-credentials", "authorized_keys", "known_hosts",
 };
 
 constexpr std::array<std::string_view, 4> keyFilePrefixes = {"id_rsa", "id_ed25519", "id_ecdsa", "id_dsa"};
