@@ -3,10 +3,9 @@
 #include "Platform/FileLock.hpp"
 #include "Platform/Files.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Lending/ProjectSnapshotDigest.hpp"
 #include "VantorCore/Store/Documents.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
-
-#include <openssl/evp.h>
 
 #include <map>
 #include <memory>
@@ -20,20 +19,7 @@ namespace {
 // Member name to the time of the last `remember`.
 using Memory = std::map<std::string, Date>;
 
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0x0f];
-    }
-    return out;
-}
-
-std::string keyOf(const std::string& repoKey, const std::string& command) { return sha256Hex(repoKey + "\n" + command); }
+std::string keyOf(const std::string& repoKey, const std::string& command) { return Snapshot::sha256Hex(repoKey + "\n" + command); }
 
 fs::path lockFile(const fs::path& dataDirectory) { return dataDirectory / "remote-too-big.lock"; }
 

@@ -1,0 +1,15 @@
+#pragma once
+// Whether a path names a secret (environment files, credentials, private keys,
+// certificates and key stores, the configuration folders of cloud and developer tools),
+// judged from the text of the path alone. Such paths never leave this machine.
+
+#include <string>
+
+namespace SecretPaths {
+
+// True when `path` (relative or absolute, "/" between components) names a secret, or
+// lies in a folder that does. Letter case does not count. The file system is never
+// asked. Stateless; safe from any thread.
+bool isSecret(const std::string& path);
+
+}  // namespace SecretPaths
