@@ -53,6 +53,7 @@ double traceWordSize(const QWidget& widget) { return traceStandardWordSize * tex
 }  // namespace
 
 TavrinTraceView::TavrinTraceView(TavrinTrace trace, QWidget* parent) : QWidget(parent), trace_(std::move(trace)) {
+    registerOneAccessibleElements();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -67,7 +68,6 @@ void TavrinTraceView::setTrace(TavrinTrace trace) {
 void TavrinTraceView::refresh() {
     trace_.wordSize = traceWordSize(*this);
     setAccessibleName(trace_.label);
-    setAccessibleDescription(trace_.accessibilityValue());
     updateGeometry();
     update();
 }

@@ -4,13 +4,14 @@
 // mirrors in right-to-left layouts, the lane bands do not, and the lane names stand at
 // the leading edge.
 
+#include "TavrinDesign/DialAccessible.hpp"
 #include "TavrinDesign/TraceStrip.hpp"
 
 #include <QWidget>
 
 namespace TavrinDesign {
 
-class TavrinTraceView : public QWidget {
+class TavrinTraceView : public QWidget, public OneAccessibleElement {
     Q_OBJECT
 public:
     explicit TavrinTraceView(TavrinTrace trace, QWidget* parent = nullptr);
@@ -18,6 +19,8 @@ public:
     // The fields as drawn, with the word size that follows the text size.
     const TavrinTrace& trace() const { return trace_; }
     void setTrace(TavrinTrace trace);
+
+    QString accessibleValueText() const override { return trace_.accessibilityValue(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
