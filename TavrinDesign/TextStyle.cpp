@@ -1,6 +1,14 @@
 #include "TavrinDesign/TextStyle.hpp"
 
+#include <QFont>
+
 namespace TavrinDesign {
+
+namespace {
+// Qt writes font sizes in typographic points of 1/72 inch; the components measure in
+// logical pixels at 96 per inch.
+constexpr double pixelsPerPoint = 96.0 / 72.0;
+}  // namespace
 
 double defaultPoints(TextStyle style) {
     switch (style) {
@@ -13,6 +21,21 @@ double defaultPoints(TextStyle style) {
         case TextStyle::caption2: return 10.0;
     }
     return 13.0;
+}
+
+double textScale(const QFont& font) {
+    double points = font.pointSizeF();
+    if (points <= 0.0 && font.pixelSize() > 0) points = font.pixelSize() / pixelsPerPoint;
+    if (points <= 0.0) return 1.0;
+    return points / defaultFontPoints;
+}
+
+double scaledPoints(TextStyle style, const QFont& font) { return defaultPoints(style) * textScale(font); }
+
+QFont fontOfSize(const QFont& base, double points) {
+    QFont font(base);
+    font.setPointSizeF(points / pixelsPerPoint);
+    return font;
 }
 
 }  // namespace TavrinDesign
