@@ -1,9 +1,10 @@
 #include "TavrinDesign/Dial.hpp"
 
+#include "TavrinDesign/DialAccessible.hpp"
 #include "TavrinDesign/DialShapes.hpp"
 #include "TavrinDesign/Palette.hpp"
 #include "TavrinDesign/TextStyle.hpp"
-#include "TavrinDesign/ChartInk.hpp"
+#include "TavrinDesign/Foreground.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,7 +40,7 @@ TavrinDial::TavrinDial(QString label, TavrinMeasure measure, AdaptiveColor hue, 
       hue_(hue),
       showsEnds_(showsEnds),
       motion_(*this) {
-    registerOneAccessibleElements();
+    enableDialAccessibility();
     setLayoutDirection(Qt::LeftToRight);
     setAccessibleName(label_);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -112,11 +113,11 @@ void TavrinDial::paintValue(QPainter& painter, const DialGeometry& g, double fra
 }
 
 void TavrinDial::paintEnds(QPainter& painter, const DialGeometry& g) const {
-    const QFont font = designFont(*this, defaultPoints(TextStyle::caption2) * textScale(*this));
+    const QFont font = fontOfSize(this->font(), scaledPoints(TextStyle::caption2, this->font()));
     const double line = QFontMetricsF(font).height();
     const QRectF row(g.square.left() + g.endsInset, g.square.bottom() - line, g.side - 2 * g.endsInset, line);
     painter.setFont(font);
-    painter.setPen(secondaryInk(*this));
+    painter.setPen(secondaryForeground(palette()));
     painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, lowerEndText());
     painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter, upperEndText());
 }

@@ -5,7 +5,6 @@
 // It stays left to right in every layout direction.
 
 #include "TavrinDesign/AdaptiveColor.hpp"
-#include "TavrinDesign/DialAccessible.hpp"
 #include "TavrinDesign/DialGeometry.hpp"
 #include "TavrinDesign/Measure.hpp"
 #include "TavrinDesign/ValueMotion.hpp"
@@ -16,7 +15,7 @@
 
 namespace TavrinDesign {
 
-class TavrinDial : public QWidget, public OneAccessibleElement {
+class TavrinDial : public QWidget {
     Q_OBJECT
 public:
     // `makeContent` is called once, now; the dial keeps the view it builds (it may
@@ -36,7 +35,8 @@ public:
     QString upperEndText() const;
     DialGeometry layoutGeometry() const;
 
-    QString accessibleValueText() const override { return measure_.accessibilityText(); }
+    // What assistive technologies read as the dial's value.
+    QString accessibleValueText() const { return measure_.accessibilityText(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width; }

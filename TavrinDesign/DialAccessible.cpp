@@ -1,21 +1,24 @@
 #include "TavrinDesign/DialAccessible.hpp"
 
+#include "TavrinDesign/Dial.hpp"
+
 #include <QAccessibleWidget>
-#include <QWidget>
 
 #include <mutex>
 
 namespace TavrinDesign {
 namespace {
 
-class OneElementInterface : public QAccessibleWidget {
+class DialInterface : public QAccessibleWidget {
 public:
-    OneElementInterface(QWidget* widget, const OneAccessibleElement& element)
-        : QAccessibleWidget(widget, QAccessible::Indicator), element_(element) {}
+    explicit DialInterface(TavrinDial* dial) : QAccessibleWidget(dial, QAccessible::ProgressBar), dial_(dial) {}
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) return element_.accessibleValueText();
-        return QAccessibleWidget::text(kind);
+        switch (kind) {
+            case QAccessible::Name: return dial_->label();
+            case QAccessible::Value: return dial_->accessibleValueText();
+            default: return QAccessibleWidget::text(kind);
+        }
     }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -23,22 +26,19 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
 private:
-    const OneAccessibleElement& element_;
+    TavrinDial* dial_;
 };
 
-QAccessibleInterface* oneElementFactory(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr) return nullptr;
-    const auto* element = dynamic_cast<const OneAccessibleElement*>(widget);
-    if (element == nullptr) return nullptr;
-    return new OneElementInterface(widget, *element);
+QAccessibleInterface* makeDialInterface(const QString&, QObject* object) {
+    auto* dial = qobject_cast<TavrinDial*>(object);
+    return dial == nullptr ? nullptr : new DialInterface(dial);
 }
 
 }  // namespace
 
-void registerOneAccessibleElements() {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(oneElementFactory); });
+void enableDialAccessibility() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { QAccessible::installFactory(makeDialInterface); });
 }
 
 }  // namespace TavrinDesign

@@ -1,21 +1,11 @@
 #pragma once
-// Gauges are read as one accessible element: a label and a value text, with the
-// pieces inside (ticks, texts, a centre view) hidden. A widget takes part by deriving
-// from OneAccessibleElement and calling registerOneAccessibleElements() once it exists.
-
-#include <QString>
+// The dial is read as one accessible element: its label and its measure's text. Unlike
+// the other components it holds a child widget (the centre view), which is hidden from
+// assistive technologies along with its ticks and texts.
 
 namespace TavrinDesign {
 
-class OneAccessibleElement {
-public:
-    virtual ~OneAccessibleElement() = default;
-    // What assistive technologies read as the element's value.
-    [[nodiscard]] virtual QString accessibleValueText() const = 0;
-};
-
-// Makes Qt's accessibility answer for every OneAccessibleElement widget with its
-// accessible name, its value text and no children. Safe to call any number of times.
-void registerOneAccessibleElements();
+// Makes Qt's accessibility answer for every dial as above. Safe to call any number of times.
+void enableDialAccessibility();
 
 }  // namespace TavrinDesign

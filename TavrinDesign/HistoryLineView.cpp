@@ -2,7 +2,6 @@
 
 #include "TavrinDesign/HistoryLineGeometry.hpp"
 #include "TavrinDesign/Palette.hpp"
-#include "TavrinDesign/ChartInk.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +26,7 @@ QPainterPath pathThrough(const std::vector<QPointF>& points, bool closed) {
 
 TavrinHistoryLineView::TavrinHistoryLineView(TavrinHistoryLine line, QWidget* parent)
     : QWidget(parent), line_(std::move(line)) {
+    enableAccessibleElements();
     setAccessibleName(line_.label);
 }
 

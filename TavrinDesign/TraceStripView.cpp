@@ -2,6 +2,8 @@
 
 #include "TavrinDesign/Palette.hpp"
 #include "TavrinDesign/ChartInk.hpp"
+#include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/TextStyle.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -42,18 +44,24 @@ struct CaptionFonts {
     QFont semibold;
 };
 
+QFont fontOf(const QWidget& widget, double points, QFont::Weight weight) {
+    QFont font = fontOfSize(widget.font(), points);
+    font.setWeight(weight);
+    return font;
+}
+
 CaptionFonts captionFonts(const QWidget& widget, double wordSize) {
-    return {designFont(widget, wordSize), designFont(widget, wordSize, QFont::DemiBold)};
+    return {fontOf(widget, wordSize, QFont::Normal), fontOf(widget, wordSize, QFont::DemiBold)};
 }
 
 double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
 
-double traceWordSize(const QWidget& widget) { return traceStandardWordSize * textScale(widget); }
+double traceWordSize(const QWidget& widget) { return traceStandardWordSize * textScale(widget.font()); }
 
 }  // namespace
 
 TavrinTraceView::TavrinTraceView(TavrinTrace trace, QWidget* parent) : QWidget(parent), trace_(std::move(trace)) {
-    registerOneAccessibleElements();
+    enableAccessibleElements();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -144,10 +152,10 @@ void TavrinTraceView::paintStrip(QPainter& painter) const {
         triangle.lineTo(mark[1]);
         triangle.lineTo(mark[2]);
         triangle.closeSubpath();
-        painter.fillPath(triangle, secondaryInk(*this));
+        painter.fillPath(triangle, secondaryForeground(palette()));
     }
     if (const auto line = traceChangeLine(g, trace_.change)) {
-        QPen dashed(withOpacity(primaryInk(*this), changeLineOpacity), 1, Qt::CustomDashLine, Qt::FlatCap,
+        QPen dashed(withOpacity(primaryForeground(palette()), changeLineOpacity), 1, Qt::CustomDashLine, Qt::FlatCap,
                     Qt::MiterJoin);
         dashed.setDashPattern({3, 2});
         painter.setPen(dashed);
@@ -170,17 +178,17 @@ void TavrinTraceView::paintLabels(QPainter& painter, const TraceStripGeometry& g
         const auto label = traceLaneLabel(g, i, trace_.wordSize);
         if (label.box.width() <= 0 || label.pointSize <= 0) continue;
         const bool isCurrent = current && *current == i;
-        QFont font = designFont(*this, label.pointSize, isCurrent ? QFont::DemiBold : QFont::Normal);
+        QFont font = fontOf(*this, label.pointSize, isCurrent ? QFont::DemiBold : QFont::Normal);
         const QString& name = trace_.lanes[static_cast<std::size_t>(i)];
         const double natural = textWidth(font, name);
         if (natural > label.box.width()) {
             const double shrink = std::max(labelShrinkFloor, label.box.width() / natural);
-            font = designFont(*this, label.pointSize * shrink, isCurrent ? QFont::DemiBold : QFont::Normal);
+            font = fontOf(*this, label.pointSize * shrink, isCurrent ? QFont::DemiBold : QFont::Normal);
         }
         const QRectF box = QStyle::visualRect(layoutDirection(), rect(), label.box.toAlignedRect());
         const QString shown = QFontMetricsF(font).elidedText(name, Qt::ElideRight, box.width());
         painter.setFont(font);
-        painter.setPen(isCurrent ? primaryInk(*this) : secondaryInk(*this));
+        painter.setPen(isCurrent ? primaryForeground(palette()) : secondaryForeground(palette()));
         painter.drawText(box, static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignTrailing |
                                                                                               Qt::AlignVCenter)),
                          shown);
@@ -197,14 +205,14 @@ void TavrinTraceView::paintCaption(QPainter& painter, double top) const {
     const QRectF firstLine(0, top, w, line);
 
     painter.setFont(fonts.plain);
-    painter.setPen(secondaryInk(*this));
+    painter.setPen(secondaryForeground(palette()));
     painter.drawText(firstLine, static_cast<int>(lead), trace_.spanText);
-    painter.setPen(trace_.isFresh() ? TavrinTokens::Palette::amber.resolved(*this) : secondaryInk(*this));
+    painter.setPen(trace_.isFresh() ? TavrinTokens::Palette::amber.resolved(*this) : secondaryForeground(palette()));
     painter.drawText(firstLine, static_cast<int>(trail), trace_.nowText);
 
     if (!trace_.changeText) return;
     painter.setFont(fonts.semibold);
-    painter.setPen(primaryInk(*this));
+    painter.setPen(primaryForeground(palette()));
     if (captionLayout(width()) == TraceCaptionLayout::oneLine) {
         // Two equal flexible spaces share what the three texts leave free.
         const double spanWidth = textWidth(fonts.plain, trace_.spanText);

@@ -4,14 +4,14 @@
 // mirrors in right-to-left layouts, the lane bands do not, and the lane names stand at
 // the leading edge.
 
-#include "TavrinDesign/DialAccessible.hpp"
+#include "TavrinDesign/AccessibleElement.hpp"
 #include "TavrinDesign/TraceStrip.hpp"
 
 #include <QWidget>
 
 namespace TavrinDesign {
 
-class TavrinTraceView : public QWidget, public OneAccessibleElement {
+class TavrinTraceView : public QWidget, public AccessibleElement {
     Q_OBJECT
 public:
     explicit TavrinTraceView(TavrinTrace trace, QWidget* parent = nullptr);
@@ -21,6 +21,7 @@ public:
     void setTrace(TavrinTrace trace);
 
     QString accessibleValueText() const override { return trace_.accessibilityValue(); }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,7 +1,6 @@
 // The dial drawn: its palette colours in light and dark, its bound texts, its one
 // accessible element, and that it is never mirrored.
 
-#include "Appearances.hpp"
 #include "PixelProbe.hpp"
 
 #include "TavrinDesign/DesignTokens.hpp"
@@ -19,8 +18,7 @@
 namespace TavrinDesign {
 namespace {
 
-using TavrinDesignTest::darkPalette;
-using TavrinDesignTest::lightPalette;
+using TavrinDesignTest::nameOf;
 using TavrinDesignTest::pixelIs;
 using TavrinDesignTest::render;
 namespace Palette = TavrinTokens::Palette;
@@ -36,9 +34,9 @@ TEST(DialView, FilledAreasShowThePaletteInLightAndDark) {
     // A 400-point dial: centre (200, 200), the ring from 160 to 200 out, ticks 2.5 wide.
     auto dial = makeDial(25);  // the value arc and marker end at 202.5 degrees, on the left
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
-        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        SCOPED_TRACE(nameOf(appearance));
         const QImage image =
-            render(*dial, appearance == Appearance::light ? lightPalette() : darkPalette(), QSize(400, 400));
+            render(*dial, appearance, QSize(400, 400));
         EXPECT_TRUE(pixelIs(image, 200, 20, Palette::track.resolved(appearance)));    // top of the track
         EXPECT_TRUE(pixelIs(image, 380, 200, Palette::track.resolved(appearance)));   // right of the track
         EXPECT_TRUE(pixelIs(image, 28, 250, hue.resolved(appearance)));               // value arc, lower left
@@ -51,12 +49,12 @@ TEST(DialView, FilledAreasShowThePaletteInLightAndDark) {
 
 TEST(DialView, EndsOfTheRangeAndTheEmptyArc) {
     auto empty = makeDial(-5);
-    const QImage image = render(*empty, lightPalette(), QSize(400, 400));
+    const QImage image = render(*empty, Appearance::light, QSize(400, 400));
     // Fraction 0: no value arc, the marker on the track's lower-left end.
     EXPECT_TRUE(pixelIs(image, 28, 250, Palette::track.resolved(Appearance::light)));
     EXPECT_TRUE(pixelIs(image, 200 - 100, 200 + 100, Palette::amber.resolved(Appearance::light)));
     auto full = makeDial(150);
-    const QImage fullImage = render(*full, lightPalette(), QSize(400, 400));
+    const QImage fullImage = render(*full, Appearance::light, QSize(400, 400));
     EXPECT_TRUE(pixelIs(fullImage, 200, 20, hue.resolved(Appearance::light)));
     EXPECT_TRUE(pixelIs(fullImage, 300, 300, Palette::amber.resolved(Appearance::light)));
 }
@@ -84,7 +82,7 @@ TEST(DialView, OneAccessibleElementWithTheMeasuresText) {
 
 TEST(DialView, SquareCentredWithItsContentAndNeverMirrored) {
     auto dial = makeDial(60, true);
-    const QImage leftToRight = render(*dial, lightPalette(), QSize(300, 200));
+    const QImage leftToRight = render(*dial, Appearance::light, QSize(300, 200));
     EXPECT_EQ(dial->layoutGeometry().square, QRectF(50, 0, 200, 200));
     ASSERT_NE(dial->content(), nullptr);
     EXPECT_EQ(dial->content()->parent(), dial.get());
@@ -95,7 +93,7 @@ TEST(DialView, SquareCentredWithItsContentAndNeverMirrored) {
     parent.setLayoutDirection(Qt::RightToLeft);
     dial->setParent(&parent);
     EXPECT_EQ(dial->layoutDirection(), Qt::LeftToRight);
-    EXPECT_EQ(render(*dial, lightPalette(), QSize(300, 200)), leftToRight);
+    EXPECT_EQ(render(*dial, Appearance::light, QSize(300, 200)), leftToRight);
     dial->setParent(nullptr);
 }
 

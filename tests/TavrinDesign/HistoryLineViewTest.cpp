@@ -1,7 +1,6 @@
 // The history line drawn: its line and live tick in light and dark, mirroring, and
 // nothing at all without points in the window.
 
-#include "Appearances.hpp"
 #include "PixelProbe.hpp"
 
 #include "TavrinDesign/DesignTokens.hpp"
@@ -15,8 +14,7 @@
 namespace TavrinDesign {
 namespace {
 
-using TavrinDesignTest::darkPalette;
-using TavrinDesignTest::lightPalette;
+using TavrinDesignTest::nameOf;
 using TavrinDesignTest::pixelIs;
 using TavrinDesignTest::render;
 namespace Palette = TavrinTokens::Palette;
@@ -34,9 +32,9 @@ TavrinHistoryLine sampleLine() {
 TEST(HistoryLineView, LineAndLiveTickInLightAndDark) {
     TavrinHistoryLineView view(sampleLine());
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
-        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        SCOPED_TRACE(nameOf(appearance));
         const QImage image =
-            render(view, appearance == Appearance::light ? lightPalette() : darkPalette(), QSize(102, 22));
+            render(view, appearance, QSize(102, 22));
         EXPECT_TRUE(pixelIs(image, 20, 10, hue.resolved(appearance)));
         // The tick at x(50) + 1, 2.5 wide, from y − 6 to y + 6.
         for (int x : {50, 51})
@@ -50,7 +48,7 @@ TEST(HistoryLineView, MirroredInRightToLeft) {
     line.maxGap = 80;
     TavrinHistoryLineView view(line);
     view.setLayoutDirection(Qt::RightToLeft);
-    const QImage image = render(view, lightPalette(), QSize(102, 22));
+    const QImage image = render(view, Appearance::light, QSize(102, 22));
     const QColor amber = Palette::amber.resolved(Appearance::light);
     for (int x : {30, 31}) {
         EXPECT_TRUE(pixelIs(image, 101 - x, 6, amber));
@@ -63,7 +61,7 @@ TEST(HistoryLineView, NothingDrawnWithoutPointsInTheWindow) {
     TavrinHistoryLine line = sampleLine();
     line.points = {{at(-10), 0.5}, {at(200), 0.5}};
     TavrinHistoryLineView view(line);
-    const QImage image = render(view, lightPalette(), QSize(102, 22));
+    const QImage image = render(view, Appearance::light, QSize(102, 22));
     const QColor background = image.pixelColor(0, 0);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) ASSERT_TRUE(pixelIs(image, x, y, background));
@@ -72,7 +70,7 @@ TEST(HistoryLineView, NothingDrawnWithoutPointsInTheWindow) {
     line.maxGap = 40;
     line.points = {{at(0), 0.525}, {at(30), 0.525}, {at(50), 0.525}};
     view.setLine(line);
-    const QImage stale = render(view, lightPalette(), QSize(102, 22));
+    const QImage stale = render(view, Appearance::light, QSize(102, 22));
     EXPECT_FALSE(pixelIs(stale, 51, 6, Palette::amber.resolved(Appearance::light)));
 }
 

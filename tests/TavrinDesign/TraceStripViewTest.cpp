@@ -1,7 +1,6 @@
 // The trace strip drawn: palette colours of its live bar and step line in light and
 // dark, mirroring, the caption row's two layouts and its one accessible element.
 
-#include "Appearances.hpp"
 #include "PixelProbe.hpp"
 
 #include "TavrinDesign/ChartInk.hpp"
@@ -17,8 +16,7 @@
 namespace TavrinDesign {
 namespace {
 
-using TavrinDesignTest::darkPalette;
-using TavrinDesignTest::lightPalette;
+using TavrinDesignTest::nameOf;
 using TavrinDesignTest::pixelIs;
 using TavrinDesignTest::render;
 namespace Palette = TavrinTokens::Palette;
@@ -51,9 +49,9 @@ TavrinTrace sampleTrace() {
 TEST(TraceStripView, LiveBarAndStepLineInLightAndDark) {
     TavrinTraceView view(sampleTrace());
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
-        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        SCOPED_TRACE(nameOf(appearance));
         const QImage image =
-            render(view, appearance == Appearance::light ? lightPalette() : darkPalette(), QSize(400, 80));
+            render(view, appearance, QSize(400, 80));
         // The live bar: 3 pt wide at the strip's end, in the current lane (2, centre 30).
         for (int x : {397, 398, 399}) EXPECT_TRUE(pixelIs(image, x, 30, Palette::amber.resolved(appearance)));
         // The step line, 2.5 pt wide, in lane 0 (centre y 70) before the first change.
@@ -65,7 +63,7 @@ TEST(TraceStripView, LiveBarAndStepLineInLightAndDark) {
 TEST(TraceStripView, ThePlotMirrorsButNotTheBandsOrTheLabels) {
     TavrinTraceView view(sampleTrace());
     view.setLayoutDirection(Qt::RightToLeft);
-    const QImage image = render(view, lightPalette(), QSize(400, 80));
+    const QImage image = render(view, Appearance::light, QSize(400, 80));
     const QColor amber = Palette::amber.resolved(Appearance::light);
     for (int x : {0, 1, 2}) EXPECT_TRUE(pixelIs(image, x, 30, amber));  // the live bar at the left edge
     EXPECT_FALSE(pixelIs(image, 398, 30, amber));
@@ -75,7 +73,7 @@ TEST(TraceStripView, ThePlotMirrorsButNotTheBandsOrTheLabels) {
     TavrinTrace quiet = sampleTrace();
     quiet.steps.clear();
     TavrinTraceView empty(quiet);
-    const QImage plain = render(empty, lightPalette(), QSize(400, 80));
+    const QImage plain = render(empty, Appearance::light, QSize(400, 80));
     EXPECT_FALSE(pixelIs(plain, 398, 30, amber));
     EXPECT_FALSE(pixelIs(plain, 398, 70, amber));
 }
@@ -84,11 +82,11 @@ TEST(TraceStripView, StaleDataHasNoLiveBar) {
     TavrinTrace trace = sampleTrace();
     trace.steps.back().end = at(93);  // 7 s before `to`, fresh for 6
     TavrinTraceView view(trace);
-    const QImage image = render(view, lightPalette(), QSize(400, 80));
+    const QImage image = render(view, Appearance::light, QSize(400, 80));
     EXPECT_FALSE(pixelIs(image, 398, 30, Palette::amber.resolved(Appearance::light)));
     trace.steps.back().end = at(94);  // exactly freshFor before `to`: live
     view.setTrace(trace);
-    EXPECT_TRUE(pixelIs(render(view, lightPalette(), QSize(400, 80)), 398, 30, Palette::amber.resolved(Appearance::light)));
+    EXPECT_TRUE(pixelIs(render(view, Appearance::light, QSize(400, 80)), 398, 30, Palette::amber.resolved(Appearance::light)));
 }
 
 TEST(TraceStripView, CaptionRowTakesTwoLinesWhenOneDoesNotFit) {
