@@ -20,23 +20,18 @@ constexpr int preferredWidth = 200;
 
 TavrinScale::TavrinScale(QString label, TavrinMeasure measure, std::optional<ClosedRange> band, AdaptiveColor hue,
                          bool showsEnds, QWidget* parent)
-    : QWidget(parent),
-      label_(std::move(label)),
-      measure_(std::move(measure)),
+    : MeasureView(std::move(label), std::move(measure), parent),
       band_(band),
       hue_(hue),
       showsEnds_(showsEnds),
       motion_(*this) {
-    enableAccessibleElements();
-    setAccessibleName(label_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    motion_.setFraction(measure_.fraction());
+    motion_.setFraction(this->measure().fraction());
 }
 
 void TavrinScale::setMeasure(TavrinMeasure measure) {
-    measure_ = std::move(measure);
-    motion_.setFraction(measure_.fraction());
-    update();
+    MeasureView::setMeasure(std::move(measure));
+    motion_.setFraction(this->measure().fraction());
 }
 
 QFont TavrinScale::endsFont() const { return fontOfSize(font(), scaledPoints(TextStyle::caption2, font())); }
@@ -50,7 +45,7 @@ QSize TavrinScale::sizeHint() const {
 QSize TavrinScale::minimumSizeHint() const { return {rulerTickSteps, sizeHint().height()}; }
 
 void TavrinScale::paintRuler(QPainter& painter, double fraction) const {
-    const RulerDrawing drawing = rulerDrawing(QSizeF(width(), rulerHeight), fraction, bandFractions(measure_, band_));
+    const RulerDrawing drawing = rulerDrawing(QSizeF(width(), rulerHeight), fraction, bandFractions(measure(), band_));
     if (drawing.band) {
         QColor tint = hue_.resolved(*this);
         tint.setAlphaF(float(bandOpacity));
@@ -98,8 +93,8 @@ void TavrinScale::paintEvent(QPaintEvent*) {
     painter.setPen(secondaryForeground(palette()));
     const Qt::Alignment leading = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const Qt::Alignment trailing = rightToLeft ? Qt::AlignLeft : Qt::AlignRight;
-    painter.drawText(ends, leading | Qt::AlignVCenter, measure_.lowerText());
-    painter.drawText(ends, trailing | Qt::AlignVCenter, measure_.upperText());
+    painter.drawText(ends, leading | Qt::AlignVCenter, measure().lowerText());
+    painter.drawText(ends, trailing | Qt::AlignVCenter, measure().upperText());
 }
 
 }  // namespace TavrinDesign

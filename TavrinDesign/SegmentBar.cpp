@@ -9,17 +9,10 @@ namespace TavrinDesign {
 
 TavrinSegmentBar::TavrinSegmentBar(QString label, TavrinMeasure measure, int count, AdaptiveColor hue,
                                    QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), measure_(std::move(measure)), count_(segmentCount(count)), hue_(hue) {
-    enableAccessibleElements();
-    setAccessibleName(label_);
+    : MeasureView(std::move(label), std::move(measure), parent), count_(segmentCount(count)), hue_(hue) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(rowMinimumHeight);
     setMaximumHeight(rowMaximumHeight);
-}
-
-void TavrinSegmentBar::setMeasure(TavrinMeasure measure) {
-    measure_ = std::move(measure);
-    update();
 }
 
 QSize TavrinSegmentBar::sizeHint() const { return {count_ * 8, rowMaximumHeight}; }

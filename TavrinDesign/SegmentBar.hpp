@@ -3,16 +3,13 @@
 // colour. The row runs left to right in either writing direction and is 8 to 10 high.
 #pragma once
 
-#include "TavrinDesign/AccessibleElement.hpp"
 #include "TavrinDesign/AdaptiveColor.hpp"
-#include "TavrinDesign/Measure.hpp"
+#include "TavrinDesign/MeasureView.hpp"
 #include "TavrinDesign/SegmentFill.hpp"
-
-#include <QWidget>
 
 namespace TavrinDesign {
 
-class TavrinSegmentBar : public QWidget, public AccessibleElement {
+class TavrinSegmentBar : public MeasureView {
 public:
     static constexpr int rowMinimumHeight = 8;
     static constexpr int rowMaximumHeight = 10;
@@ -20,24 +17,17 @@ public:
     // A count below two makes a bar of two segments.
     TavrinSegmentBar(QString label, TavrinMeasure measure, int count, AdaptiveColor hue, QWidget* parent = nullptr);
 
-    [[nodiscard]] const QString& label() const { return label_; }
-    [[nodiscard]] const TavrinMeasure& measure() const { return measure_; }
     [[nodiscard]] int count() const { return count_; }
     [[nodiscard]] const AdaptiveColor& hue() const { return hue_; }
-    [[nodiscard]] int filled() const { return filledSegments(measure_.fraction(), count_); }
-    void setMeasure(TavrinMeasure measure);
+    [[nodiscard]] int filled() const { return filledSegments(measure().fraction(), count_); }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
-    [[nodiscard]] QString accessibleValueText() const override { return measure_.accessibilityText(); }
-    [[nodiscard]] QAccessible::Role accessibleRole() const override { return QAccessible::Indicator; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString label_;
-    TavrinMeasure measure_;
     int count_;
     AdaptiveColor hue_;
 };
