@@ -15,3 +15,19 @@ inline QLocale russian() { return QLocale(QLocale::Russian, QLocale::Russia); }
 inline QLocale hebrew() { return QLocale(QLocale::Hebrew, QLocale::Israel); }
 
 }  // namespace TavrinDesignTest
+
+namespace TavrinDesignTest {
+
+// Sets the process's default locale for one test and puts the old one back after.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) : previous_(QLocale()) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(previous_); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    QLocale previous_;
+};
+
+}  // namespace TavrinDesignTest
