@@ -1,7 +1,7 @@
 #include "TavrinDesign/TraceStripView.hpp"
 
 #include "TavrinDesign/Palette.hpp"
-#include "TavrinDesign/ChartInk.hpp"
+#include "TavrinDesign/StatusColors.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 
@@ -134,8 +134,8 @@ void TavrinTraceView::paintStrip(QPainter& painter) const {
 
     for (const auto& band : traceLaneBands(g)) {
         if (band.tint == TraceBandTint::clear) continue;
-        const QColor tint = band.tint == TraceBandTint::red ? systemRed.resolved(*this) : systemOrange.resolved(*this);
-        painter.fillRect(band.rect, withOpacity(tint, band.opacity));
+        const AdaptiveColor& tint = band.tint == TraceBandTint::red ? StatusColors::red : StatusColors::orange;
+        painter.fillRect(band.rect, withOpacity(tint.resolved(*this), band.opacity));
     }
 
     painter.save();

@@ -62,14 +62,14 @@ TEST(DialView, EndsOfTheRangeAndTheEmptyArc) {
 TEST(DialView, BoundTextsOnlyWhenAsked) {
     EXPECT_EQ(makeDial(23)->lowerEndText(), "");
     EXPECT_EQ(makeDial(23)->upperEndText(), "");
-    QLocale::setDefault(TavrinDesignTest::english());
+    const TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
     const auto dial = makeDial(23, true);
     EXPECT_EQ(dial->lowerEndText(), "0");
     EXPECT_EQ(dial->upperEndText(), "100 %");
 }
 
 TEST(DialView, OneAccessibleElementWithTheMeasuresText) {
-    QLocale::setDefault(TavrinDesignTest::english());
+    const TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
     auto dial = makeDial(42);
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(dial.get());
     ASSERT_NE(element, nullptr);

@@ -3,7 +3,6 @@
 
 #include "PixelProbe.hpp"
 
-#include "TavrinDesign/ChartInk.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Palette.hpp"
 #include "TavrinDesign/TraceStripView.hpp"
