@@ -11,8 +11,9 @@ namespace TavrinDesign {
 class AccessibleElement {
 public:
     virtual ~AccessibleElement() = default;
-    [[nodiscard]] virtual QString accessibleValueText() const = 0;
-    [[nodiscard]] virtual QAccessible::Role accessibleRole() const = 0;
+    // None unless the component has a value besides its label.
+    [[nodiscard]] virtual QString accessibleValueText() const { return {}; }
+    [[nodiscard]] virtual QAccessible::Role accessibleRole() const { return QAccessible::StaticText; }
 };
 
 // Makes assistive technologies see widgets that are AccessibleElements as above;

@@ -1,6 +1,6 @@
 // The common ground of the gauges that show a measure: a label that assistive
 // technologies read (never drawn) and the measure, whose spoken description is the
-// element's value. A new measure repaints the gauge.
+// element's value, in the widget's locale. A new measure repaints the gauge.
 #pragma once
 
 #include "TavrinDesign/AccessibleElement.hpp"
@@ -16,7 +16,7 @@ public:
     [[nodiscard]] const TavrinMeasure& measure() const { return measure_; }
     virtual void setMeasure(TavrinMeasure measure);
 
-    [[nodiscard]] QString accessibleValueText() const override { return measure_.accessibilityText(); }
+    [[nodiscard]] QString accessibleValueText() const override { return measure_.accessibilityText(locale()); }
     [[nodiscard]] QAccessible::Role accessibleRole() const override { return QAccessible::Indicator; }
 
 protected:

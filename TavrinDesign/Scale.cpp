@@ -93,8 +93,8 @@ void TavrinScale::paintEvent(QPaintEvent*) {
     painter.setPen(secondaryForeground(palette()));
     const Qt::Alignment leading = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const Qt::Alignment trailing = rightToLeft ? Qt::AlignLeft : Qt::AlignRight;
-    painter.drawText(ends, leading | Qt::AlignVCenter, measure().lowerText());
-    painter.drawText(ends, trailing | Qt::AlignVCenter, measure().upperText());
+    painter.drawText(ends, leading | Qt::AlignVCenter, measure().lowerText(locale()));
+    painter.drawText(ends, trailing | Qt::AlignVCenter, measure().upperText(locale()));
 }
 
 }  // namespace TavrinDesign
