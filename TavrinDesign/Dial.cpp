@@ -58,9 +58,9 @@ void TavrinDial::setMeasure(TavrinMeasure measure) {
     update();
 }
 
-QString TavrinDial::lowerEndText() const { return showsEnds_ ? measure_.lowerText() : QString(); }
+QString TavrinDial::lowerEndText() const { return showsEnds_ ? measure_.lowerText(locale()) : QString(); }
 
-QString TavrinDial::upperEndText() const { return showsEnds_ ? measure_.upperText() : QString(); }
+QString TavrinDial::upperEndText() const { return showsEnds_ ? measure_.upperText(locale()) : QString(); }
 
 DialGeometry TavrinDial::layoutGeometry() const { return dialGeometry(QSizeF(size())); }
 

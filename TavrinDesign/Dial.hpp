@@ -35,8 +35,8 @@ public:
     QString upperEndText() const;
     DialGeometry layoutGeometry() const;
 
-    // What assistive technologies read as the dial's value.
-    QString accessibleValueText() const { return measure_.accessibilityText(); }
+    // What assistive technologies read as the dial's value, in the dial's locale.
+    QString accessibleValueText() const { return measure_.accessibilityText(locale()); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width; }

@@ -54,14 +54,13 @@ std::vector<QPointF> traceRunOutline(const TraceRun& run, const TraceStripGeomet
     std::vector<QPointF> outline;
     if (run.empty()) return outline;
     outline.emplace_back(g.x(run.front().start), g.y(run.front().lane));
-    for (std::size_t i = 1; i < run.size(); ++i) {
-        const double x = g.x(run[i].start);
-        outline.emplace_back(x, g.y(run[i - 1].lane));
-        outline.emplace_back(x, g.y(run[i].lane));
-    }
-    for (const auto& step : run) {
-        const double start = g.x(step.start);
-        outline.emplace_back(std::max(g.x(step.end), start + 1), g.y(step.lane));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const double start = g.x(run[i].start);
+        if (i > 0) {
+            outline.emplace_back(start, g.y(run[i - 1].lane));
+            outline.emplace_back(start, g.y(run[i].lane));
+        }
+        outline.emplace_back(std::max(g.x(run[i].end), start + 1), g.y(run[i].lane));
     }
     return outline;
 }

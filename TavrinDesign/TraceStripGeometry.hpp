@@ -42,8 +42,9 @@ struct TraceStripGeometry {
 TraceStripGeometry traceStripGeometry(double width, double height, const std::vector<QString>& lanes,
                                       TracePoint from, TracePoint to, double wordSize);
 
-// The outline of one run: a horizontal piece at least 1 pt long per step at its lane's
-// centre, and a vertical piece where the lane changes.
+// The outline of one run, step by step: a vertical piece at a step's start from the
+// previous step's lane to its own, then a horizontal piece at least 1 pt long at its
+// lane's centre to its end.
 std::vector<QPointF> traceRunOutline(const TraceRun& run, const TraceStripGeometry& geometry);
 
 enum class TraceBandTint { clear, orange, red };

@@ -88,7 +88,7 @@ TEST(TraceStripGeometry, RunOutlineStepsAndLaneChanges) {
     ASSERT_FALSE(g.hasLabels());
     const TraceRun run = {{at(10), at(20), 0}, {at(20), at(30), 1}, {at(40), at(40), 1}};
     const std::vector<QPointF> expected = {
-        {10, 15}, {20, 15}, {20, 5}, {40, 5}, {40, 5}, {20, 15}, {30, 5}, {41, 5},
+        {10, 15}, {20, 15}, {20, 15}, {20, 5}, {30, 5}, {40, 5}, {40, 5}, {41, 5},
     };
     EXPECT_EQ(traceRunOutline(run, g), expected);
     // A step that does not end after it starts still shows a 1 pt piece.
