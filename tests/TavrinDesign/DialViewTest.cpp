@@ -80,6 +80,27 @@ TEST(DialView, OneAccessibleElementWithTheMeasuresText) {
     EXPECT_EQ(element->text(QAccessible::Value), "7 %, scale 0 to 100 %");
 }
 
+TEST(DialView, ANewFractionGlidesOrCrossFades) {
+    auto dial = makeDial(20);
+    EXPECT_DOUBLE_EQ(dial->motion().frame().incoming.fraction, 0.2);  // the first fraction at once
+    EXPECT_FALSE(dial->motion().isMoving());
+
+    dial->setMeasure(TavrinMeasure(80, {0, 100}, QString("%")));
+    EXPECT_TRUE(dial->motion().isMoving());
+    const ValueMotionFrame gliding = dial->motion().frame();
+    EXPECT_FALSE(gliding.outgoing);
+    EXPECT_GE(gliding.incoming.fraction, 0.2);
+    EXPECT_LT(gliding.incoming.fraction, 0.8);
+
+    auto fading = makeDial(20);
+    fading->motion().setReduceMotion(true);
+    fading->setMeasure(TavrinMeasure(80, {0, 100}, QString("%")));
+    const ValueMotionFrame frame = fading->motion().frame();
+    EXPECT_EQ(frame.incoming.fraction, 0.8);  // nothing travels: the new picture fades in
+    ASSERT_TRUE(frame.outgoing);
+    EXPECT_EQ(frame.outgoing->fraction, 0.2);
+}
+
 TEST(DialView, SquareCentredWithItsContentAndNeverMirrored) {
     auto dial = makeDial(60, true);
     const QImage leftToRight = render(*dial, Appearance::light, QSize(300, 200));
