@@ -1,0 +1,15 @@
+#include "TavrinDesign/Foreground.hpp"
+
+#include <QPalette>
+
+namespace TavrinDesign {
+
+QColor primaryForeground(const QPalette& palette) { return palette.color(QPalette::WindowText); }
+
+QColor secondaryForeground(const QPalette& palette) {
+    QColor color = primaryForeground(palette);
+    color.setAlphaF(0.55F);
+    return color;
+}
+
+}  // namespace TavrinDesign

@@ -1,0 +1,15 @@
+// The foreground styles texts are drawn in: primary for what matters, secondary for
+// captions and notes, both taken from the palette of the widget that draws them.
+#pragma once
+
+#include <QColor>
+
+class QPalette;
+
+namespace TavrinDesign {
+
+QColor primaryForeground(const QPalette& palette);
+// The primary colour at half strength, so it recedes on light and dark windows alike.
+QColor secondaryForeground(const QPalette& palette);
+
+}  // namespace TavrinDesign

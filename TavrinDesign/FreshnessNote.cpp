@@ -1,0 +1,56 @@
+#include "TavrinDesign/FreshnessNote.hpp"
+
+#include "TavrinDesign/ModuleStrings.hpp"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
+
+namespace TavrinDesign {
+
+namespace {
+QString middleDot() { return QStringLiteral("\u00b7"); }
+}
+
+bool isStale(const QDateTime& updated, const QDateTime& now, double staleAfter) {
+    if (!updated.isValid() || !now.isValid()) return false;
+    const double age = double(updated.msecsTo(now)) / 1000.0;
+    return age > staleAfter;
+}
+
+QString freshnessTimeText(const QDateTime& updated, const QLocale& locale) {
+    // A short time never shows seconds, also where the locale's short form has them (C).
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(updated.toLocalTime().time(), format);
+}
+
+std::vector<FreshnessItem> freshnessItems(const QDateTime& updated, const QString& source, double staleAfter,
+                                          const QDateTime& now, const QLocale& locale) {
+    using Kind = FreshnessItem::Kind;
+    const bool stale = isStale(updated, now, staleAfter);
+    std::vector<FreshnessItem> items;
+    if (stale) items.push_back({Kind::warningSymbol, {}});
+    const QString updatedFormat = moduleText(QStringLiteral("Updated %@"), locale);
+    items.push_back({Kind::text, fillPlaceholders(updatedFormat, {freshnessTimeText(updated, locale)})});
+    items.push_back({Kind::separator, middleDot()});
+    items.push_back({Kind::text, source});
+    if (stale) {
+        items.push_back({Kind::separator, middleDot()});
+        items.push_back({Kind::emphasis, moduleText(QStringLiteral("out of date"), locale)});
+    }
+    return items;
+}
+
+QString freshnessSpokenText(const std::vector<FreshnessItem>& items) {
+    QStringList texts;
+    for (const FreshnessItem& item : items) {
+        const bool spoken = item.kind == FreshnessItem::Kind::text || item.kind == FreshnessItem::Kind::emphasis;
+        if (spoken && !item.text.isEmpty()) texts << item.text;
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
+}  // namespace TavrinDesign

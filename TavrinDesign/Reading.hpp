@@ -1,0 +1,46 @@
+// One big reading: an optional caption above a large number, with an optional unit
+// beside it. The texts are shown as given. The number and its unit always run left
+// to right; in a right-to-left window the block stands at the right edge.
+#pragma once
+
+#include "TavrinDesign/AccessibleElement.hpp"
+#include "TavrinDesign/DesignTokens.hpp"
+#include "TavrinDesign/ReadingMetrics.hpp"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace TavrinDesign {
+
+class TavrinReading : public QWidget, public AccessibleElement {
+public:
+    TavrinReading(std::optional<QString> label, QString value, std::optional<QString> unit,
+                  TavrinTokens::Reading size, QWidget* parent = nullptr);
+
+    [[nodiscard]] const std::optional<QString>& label() const { return label_; }
+    [[nodiscard]] const QString& value() const { return value_; }
+    [[nodiscard]] const std::optional<QString>& unit() const { return unit_; }
+    [[nodiscard]] TavrinTokens::Reading size() const { return size_; }
+    // The number's and the unit's sizes under the widget's current font.
+    [[nodiscard]] ReadingMetrics metrics() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] QString accessibleValueText() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Fonts;
+    [[nodiscard]] Fonts fonts() const;
+
+    std::optional<QString> label_;
+    QString value_;
+    std::optional<QString> unit_;
+    TavrinTokens::Reading size_;
+};
+
+}  // namespace TavrinDesign

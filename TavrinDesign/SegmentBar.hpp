@@ -1,0 +1,35 @@
+// A row of segments that fills from the start in proportion to a measure; the filled
+// segments are in the caller's hue, the last filled one in amber, the rest in the track
+// colour. The row runs left to right in either writing direction and is 8 to 10 high.
+#pragma once
+
+#include "TavrinDesign/AdaptiveColor.hpp"
+#include "TavrinDesign/MeasureView.hpp"
+#include "TavrinDesign/SegmentFill.hpp"
+
+namespace TavrinDesign {
+
+class TavrinSegmentBar : public MeasureView {
+public:
+    static constexpr int rowMinimumHeight = 8;
+    static constexpr int rowMaximumHeight = 10;
+
+    // A count below two makes a bar of two segments.
+    TavrinSegmentBar(QString label, TavrinMeasure measure, int count, AdaptiveColor hue, QWidget* parent = nullptr);
+
+    [[nodiscard]] int count() const { return count_; }
+    [[nodiscard]] const AdaptiveColor& hue() const { return hue_; }
+    [[nodiscard]] int filled() const { return filledSegments(measure().fraction(), count_); }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int count_;
+    AdaptiveColor hue_;
+};
+
+}  // namespace TavrinDesign

@@ -1,0 +1,83 @@
+#include "TavrinDesign/Symbols.hpp"
+
+#include <QPainterPathStroker>
+#include <QPolygonF>
+
+#include <cmath>
+#include <numbers>
+
+namespace TavrinDesign {
+
+namespace {
+
+// A mark drawn with a pen of `width`, as an outline to cut out of a shape.
+QPainterPath stroked(const QPainterPath& mark, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(mark);
+}
+
+QPointF at(const QRectF& box, double x, double y) {
+    return {box.left() + x * box.width(), box.top() + y * box.height()};
+}
+
+QPainterPath circle(const QRectF& box) {
+    QPainterPath path;
+    path.addEllipse(box);
+    return path;
+}
+
+QPainterPath checkmarkCircle(const QRectF& box) {
+    QPainterPath mark;
+    mark.moveTo(at(box, 0.29, 0.52));
+    mark.lineTo(at(box, 0.44, 0.67));
+    mark.lineTo(at(box, 0.72, 0.36));
+    return circle(box).subtracted(stroked(mark, box.width() * 0.11));
+}
+
+QPainterPath exclamationTriangle(const QRectF& box) {
+    QPainterPath triangle;
+    triangle.addPolygon(QPolygonF{at(box, 0.5, 0.06), at(box, 0.98, 0.92), at(box, 0.02, 0.92), at(box, 0.5, 0.06)});
+    triangle = triangle.united(stroked(triangle, box.width() * 0.08));
+    QPainterPath bar;
+    bar.moveTo(at(box, 0.5, 0.37));
+    bar.lineTo(at(box, 0.5, 0.62));
+    QPainterPath dot;
+    dot.addEllipse(at(box, 0.5, 0.77), box.width() * 0.055, box.width() * 0.055);
+    return triangle.subtracted(stroked(bar, box.width() * 0.1).united(dot));
+}
+
+QPainterPath xmarkOctagon(const QRectF& box) {
+    QPolygonF octagon;
+    const QPointF centre = box.center();
+    const double radius = box.width() / 2.0 / std::cos(std::numbers::pi / 8.0) * 0.96;
+    for (int i = 0; i <= 8; ++i) {
+        const double angle = std::numbers::pi / 8.0 + i * std::numbers::pi / 4.0;
+        octagon << QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+    }
+    QPainterPath shape;
+    shape.addPolygon(octagon);
+    shape = shape.intersected(circle(box.adjusted(-1, -1, 1, 1)));
+    QPainterPath mark;
+    mark.moveTo(at(box, 0.34, 0.34));
+    mark.lineTo(at(box, 0.66, 0.66));
+    mark.moveTo(at(box, 0.66, 0.34));
+    mark.lineTo(at(box, 0.34, 0.66));
+    return shape.subtracted(stroked(mark, box.width() * 0.11));
+}
+
+}  // namespace
+
+QPainterPath symbolPath(Symbol symbol, const QRectF& box) {
+    switch (symbol) {
+        case Symbol::checkmarkCircleFill: return checkmarkCircle(box);
+        case Symbol::exclamationmarkTriangleFill: return exclamationTriangle(box);
+        case Symbol::xmarkOctagonFill: return xmarkOctagon(box);
+        case Symbol::circleFill: return circle(box);
+    }
+    return {};
+}
+
+}  // namespace TavrinDesign

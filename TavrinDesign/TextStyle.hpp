@@ -1,0 +1,27 @@
+// The named text styles the components write in. Each has a size at the default text
+// size. Linux has no system text-size setting of its own: sizes follow the font the
+// widget inherits from the application, in proportion to a 10-point default.
+#pragma once
+
+class QFont;
+
+namespace TavrinDesign {
+
+enum class TextStyle { largeTitle, title, title3, subheadline, footnote, caption, caption2 };
+
+// The size of the application font at which every size is as designed.
+inline constexpr double defaultFontPoints = 10.0;
+
+// The style's size in points at the default text size.
+double defaultPoints(TextStyle style);
+
+// How much larger than designed the given font asks texts to be; 1 at the default.
+double textScale(const QFont& font);
+
+// The style's size for a widget whose font is `font`.
+double scaledPoints(TextStyle style, const QFont& font);
+
+// A copy of `base` at `points` (drawing units, one to a logical pixel).
+QFont fontOfSize(const QFont& base, double points);
+
+}  // namespace TavrinDesign

@@ -1,0 +1,44 @@
+// Drives a gauge's shown fraction: every change of the fraction glides there on a
+// spring, or, with reduced motion, cross-fades the old picture into the new one. It
+// repaints its view on each step; the view paints `frame()`. Owned by its view.
+#pragma once
+
+#include "TavrinDesign/ValueMotionPath.hpp"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+class QWidget;
+
+namespace TavrinDesign {
+
+class TavrinValueMotion {
+public:
+    explicit TavrinValueMotion(QWidget& view);
+    TavrinValueMotion(const TavrinValueMotion&) = delete;
+    TavrinValueMotion& operator=(const TavrinValueMotion&) = delete;
+
+    // The first fraction is shown at once; each later change moves there.
+    void setFraction(double fraction);
+    [[nodiscard]] double fraction() const { return path_.target(); }
+
+    // Linux has no system setting to reduce motion: motion is on until this is set.
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+    [[nodiscard]] bool reduceMotion() const { return reduceMotion_; }
+
+    [[nodiscard]] ValueMotionFrame frame() const;
+    [[nodiscard]] bool isMoving() const { return ticks_.isActive(); }
+
+private:
+    [[nodiscard]] double elapsed() const;
+    void step();
+
+    QWidget& view_;
+    ValueMotionPath path_ = ValueMotionPath::still(0.0);
+    QElapsedTimer clock_;
+    QTimer ticks_;
+    bool reduceMotion_ = false;
+    bool started_ = false;
+};
+
+}  // namespace TavrinDesign

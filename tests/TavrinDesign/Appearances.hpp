@@ -1,0 +1,33 @@
+// Palettes and locales the design tests draw and write under.
+#pragma once
+
+#include <QColor>
+#include <QLocale>
+#include <QPalette>
+
+namespace TavrinDesignTest {
+
+inline QPalette lightPalette() { return QPalette(QColor(236, 236, 236)); }
+inline QPalette darkPalette() { return QPalette(QColor(30, 30, 30)); }
+
+inline QLocale english() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+inline QLocale russian() { return QLocale(QLocale::Russian, QLocale::Russia); }
+inline QLocale hebrew() { return QLocale(QLocale::Hebrew, QLocale::Israel); }
+
+}  // namespace TavrinDesignTest
+
+namespace TavrinDesignTest {
+
+// Sets the process's default locale for one test and puts the old one back after.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) : previous_(QLocale()) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(previous_); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    QLocale previous_;
+};
+
+}  // namespace TavrinDesignTest
