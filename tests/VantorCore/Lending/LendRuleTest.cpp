@@ -1,3 +1,5 @@
+#include "LendingInputs.hpp"
+
 #include "VantorCore/Lending/LendRule.hpp"
 
 #include <gtest/gtest.h>
@@ -8,25 +10,6 @@
 #include <vector>
 
 namespace {
-
-// Everything favourable: allowed, on mains, lid open, cool, no own work, the owner away
-// by the idle threshold (5 minutes) with the screen unlocked.
-LendInputs lendable() {
-    LendInputs in;
-    in.idleSeconds = 600;
-    in.screenLocked = false;
-    in.secondsSinceLock = 0;
-    in.onAC = true;
-    in.lidOpen = true;
-    in.displayAssertion = false;
-    in.thermal = Thermal::nominal;
-    in.memoryPressure = MemoryPressureLevel::normal;
-    in.otherCPUPercent = 10;
-    in.ownQueueBusy = false;
-    in.idleThresholdMinutes = 5;
-    in.allowed = true;
-    return in;
-}
 
 struct Case {
     std::string name;
@@ -103,7 +86,7 @@ TEST(LendRule, EachConditionAloneGivesItsReasonAndItsGiveBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LendInputs in = lendable();
+        LendInputs in = ownerAway();
         c.change(in);
         LendState state = LendRule::state(in);
         EXPECT_EQ(rawValue(state.reason), rawValue(c.reason));
