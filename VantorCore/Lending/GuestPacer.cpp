@@ -11,7 +11,7 @@ constexpr double ownerIdle = 60.0;
 
 constexpr std::uint64_t bytesPerMB = 1048576;
 
-const std::string ownerIsBack = "the owner is back";
+constexpr std::string_view ownerIsBack = "the owner is back";
 
 Date secondsBefore(Date now, double seconds) {
     return now - std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
@@ -19,7 +19,7 @@ Date secondsBefore(Date now, double seconds) {
 
 std::vector<GuestPacer::Action> one(GuestPacer::Action action) { return {std::move(action)}; }
 
-std::vector<GuestPacer::Action> giveBack(std::string reason) { return one(GuestPacer::GiveBack{std::move(reason)}); }
+std::vector<GuestPacer::Action> giveBack(std::string_view reason) { return one(GuestPacer::GiveBack{std::string(reason)}); }
 
 std::string memoryHeldText(std::uint64_t bytes) {
     return "the paused job holds " + std::to_string(bytes / bytesPerMB) + " MB";
@@ -86,7 +86,7 @@ std::vector<GuestPacer::Action> GuestPacer::step(const LendInputs& inputs, std::
     std::erase_if(heatPauses,
                   [&](const Span& span) { return Clock::secondsBetween(span.end, now) > limits.heatWindow; });
 
-    if (auto reason = giveBackCheck(inputs)) return giveBack(std::move(*reason));
+    if (auto reason = giveBackCheck(inputs)) return giveBack(*reason);
 
     const auto* paused = std::get_if<Paused>(&mode);
     if (paused == nullptr) return stepRunning(inputs, now);
