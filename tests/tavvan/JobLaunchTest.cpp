@@ -137,6 +137,9 @@ TEST(JobLaunch, TheJobStartsWithDefaultSignalsAnEmptyMaskAndOnlyInheritableDescr
         LaunchSetup setup;
         setup.watch = [&](std::int32_t pid, const Supervision&, std::shared_ptr<QueueWaiter::Stop>,
                           std::shared_ptr<QueueWaiter::Flag>, SerialQueue&) {
+            // Until its exec the child still holds the tool's mask and descriptors.
+            const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+            for (int i = 0; i < 500 && Files::read(comm).value_or("") != "sleep\n"; ++i) ::usleep(10 * 1000);
             std::istringstream status(Files::read("/proc/" + std::to_string(pid) + "/status").value_or(""));
             for (std::string line; std::getline(status, line);)
                 if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0) out += line + "\n";
