@@ -137,18 +137,25 @@ TEST(JobLaunch, TheJobStartsWithDefaultSignalsAnEmptyMaskAndOnlyInheritableDescr
         LaunchSetup setup;
         setup.watch = [&](std::int32_t pid, const Supervision&, std::shared_ptr<QueueWaiter::Stop>,
                           std::shared_ptr<QueueWaiter::Flag>, SerialQueue&) {
-            // Until its exec the child still holds the tool's mask and descriptors.
-            const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
-            for (int i = 0; i < 500 && Files::read(comm).value_or("") != "sleep\n"; ++i) ::usleep(10 * 1000);
             std::istringstream status(Files::read("/proc/" + std::to_string(pid) + "/status").value_or(""));
             for (std::string line; std::getline(status, line);)
                 if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0) out += line + "\n";
-            for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-                int fd = std::stoi(entry.path().filename().string());
-                // Only the standard streams and what the tool itself inherited without close-on-exec.
-                int flags = ::fcntl(fd, F_GETFD);
-                if (fd > 2 && (flags < 0 || (flags & FD_CLOEXEC))) out += "leaked " + std::to_string(fd) + "\n";
+            // Only the standard streams and what the tool itself inherited without
+            // close-on-exec. The exec closes the other descriptors one by one, and the tool
+            // may see its report pipe closed before the last of them is: a leak is one
+            // that stays.
+            std::string leaked;
+            for (int look = 0; look < 40; ++look) {
+                leaked.clear();
+                for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+                    int fd = std::stoi(entry.path().filename().string());
+                    int flags = ::fcntl(fd, F_GETFD);
+                    if (fd > 2 && (flags < 0 || (flags & FD_CLOEXEC))) leaked += "leaked " + std::to_string(fd) + "\n";
+                }
+                if (leaked.empty()) break;
+                ::usleep(50 * 1000);
             }
+            out += leaked;
             ::kill(pid, SIGKILL);
             return std::unique_ptr<QueueWaiter::Watcher>();
         };
