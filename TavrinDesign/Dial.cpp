@@ -87,7 +87,7 @@ void TavrinDial::paintEvent(QPaintEvent*) {
     if (g.side <= 0) return;
 
     QPainterPath ticks;
-    for (const auto& tick : DialTicks{dialSweepDegrees}.outline(g.ticksRect)) {
+    for (const auto& tick : DialTicks{}.outline(g.ticksRect)) {
         ticks.moveTo(tick.p1());
         ticks.lineTo(tick.p2());
     }
@@ -106,7 +106,7 @@ void TavrinDial::paintValue(QPainter& painter, const DialGeometry& g, double fra
     painter.save();
     painter.setOpacity(opacity);
     if (fraction > 0) painter.strokePath(dialArc(g, fraction), strokePen(hue_.resolved(*this), g.ring, Qt::RoundCap));
-    const QLineF marker = DialMarker{fraction, dialSweepDegrees, g.markerLength}.outline(g.square);
+    const QLineF marker = DialMarker{fraction, TavrinTokens::Dial::sweepDegrees, g.markerLength}.outline(g.square);
     painter.setPen(strokePen(TavrinTokens::Palette::amber.resolved(*this), g.markerWidth, Qt::RoundCap));
     painter.drawLine(marker);
     painter.restore();

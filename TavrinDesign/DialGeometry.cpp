@@ -7,7 +7,6 @@
 namespace TavrinDesign {
 namespace {
 
-constexpr double ringShare = 0.1;
 constexpr double ticksInset = 1.9;
 constexpr double minTickWidth = 0.75;
 constexpr double tickWidthDivisor = 160.0;
@@ -20,7 +19,7 @@ constexpr double arcShare = 0.75;
 
 }  // namespace
 
-double DialGeometry::arcStartQt() const { return qtDegrees(dialStartDegrees(dialSweepDegrees)); }
+double DialGeometry::arcStartQt() const { return qtDegrees(dialStartDegrees(TavrinTokens::Dial::sweepDegrees)); }
 
 double DialGeometry::arcSpanQt(double fraction) const { return qtDegrees(360.0 * arcShare * fraction); }
 
@@ -29,7 +28,7 @@ DialGeometry dialGeometry(const QSizeF& offered) {
     const double s = std::max(0.0, std::min(offered.width(), offered.height()));
     g.side = s;
     g.square = QRectF((offered.width() - s) / 2, (offered.height() - s) / 2, s, s);
-    g.ring = ringShare * s;
+    g.ring = TavrinTokens::Dial::ringWidth * s;
     const double ti = ticksInset * g.ring;
     g.ticksRect = g.square.adjusted(ti, ti, -ti, -ti);
     const double ai = g.ring / 2;

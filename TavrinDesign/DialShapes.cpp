@@ -9,7 +9,9 @@ namespace {
 constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr double longTickInner = 0.86;
 constexpr double shortTickInner = 0.93;
-constexpr int longTickEvery = 5;
+constexpr int tickSteps = TavrinTokens::Dial::tickSteps;
+// A long tick at both ends and at every major division of the sweep.
+constexpr int longTickEvery = tickSteps / TavrinTokens::Dial::majorTicks;
 
 double inscribedRadius(const QRectF& rect) { return 0.5 * std::min(rect.width(), rect.height()); }
 
@@ -27,9 +29,9 @@ std::vector<QLineF> DialTicks::outline(const QRectF& rect) const {
     const double r = inscribedRadius(rect);
     const double start = dialStartDegrees(sweepDegrees);
     std::vector<QLineF> ticks;
-    ticks.reserve(dialTickSteps + 1);
-    for (int i = 0; i <= dialTickSteps; ++i) {
-        const double angle = start + i * sweepDegrees / dialTickSteps;
+    ticks.reserve(tickSteps + 1);
+    for (int i = 0; i <= tickSteps; ++i) {
+        const double angle = start + i * sweepDegrees / tickSteps;
         const double inner = (i % longTickEvery == 0 ? longTickInner : shortTickInner) * r;
         ticks.emplace_back(dialPoint(centre, inner, angle), dialPoint(centre, r, angle));
     }

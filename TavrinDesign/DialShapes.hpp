@@ -3,6 +3,8 @@
 // Angles are in degrees from the positive x axis, growing clockwise on screen (y grows
 // downwards); Qt's own angles are converted in qtDegrees alone.
 
+#include "TavrinDesign/DesignTokens.hpp"
+
 #include <QLineF>
 #include <QPointF>
 #include <QRectF>
@@ -10,9 +12,6 @@
 #include <vector>
 
 namespace TavrinDesign {
-
-inline constexpr double dialSweepDegrees = 270.0;
-inline constexpr int dialTickSteps = 50;
 
 // Qt's arcs run counter-clockwise from the positive x axis.
 constexpr double qtDegrees(double clockwiseDegrees) { return -clockwiseDegrees; }
@@ -26,7 +25,7 @@ QPointF dialPoint(QPointF centre, double radius, double degrees);
 // 51 ticks across the sweep, every fifth one long, reaching out to the rectangle's
 // inscribed circle.
 struct DialTicks {
-    double sweepDegrees = dialSweepDegrees;
+    double sweepDegrees = TavrinTokens::Dial::sweepDegrees;
 
     std::vector<QLineF> outline(const QRectF& rect) const;
 };
@@ -35,7 +34,7 @@ struct DialTicks {
 // fraction's place on the sweep. Its animatable value is the fraction alone.
 struct DialMarker {
     double fraction = 0;
-    double sweepDegrees = dialSweepDegrees;
+    double sweepDegrees = TavrinTokens::Dial::sweepDegrees;
     double length = 0;
 
     double animatableData() const { return fraction; }

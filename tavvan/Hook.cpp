@@ -62,7 +62,7 @@ std::optional<std::string> respond(const Input& input) {
     Context context;
     context.tickets = JobQueue::current(Clock::fromSecondsSince1970(now));
     context.silentJob = ownSilentJob(context.tickets, Session::myAgent());
-    const bool reminderDue = context.silentJob && secondsNow() - entry.silent > heavyRepeat;
+    const bool reminderDue = context.silentJob && now - entry.silent > heavyRepeat;
 
     const Reply chosen = reply(Situation{input.event, level, isHeavyCall(input.tool, command),
                                          isQueuedCommand(command), entry.level, now - entry.time, reminderDue});

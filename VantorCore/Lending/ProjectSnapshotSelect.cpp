@@ -2,7 +2,7 @@
 
 #include "Platform/Paths.hpp"
 #include "VantorCore/Lending/SecretPaths.hpp"
-#include "VantorCore/Text/PathPieces.hpp"
+#include "VantorCore/Text/PathComponents.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +31,7 @@ std::string folderPart(const std::string& path) {
 std::string collapsed(const std::string& path) {
     const bool absolute = !path.empty() && path.front() == '/';
     std::vector<std::string_view> kept;
-    for (std::string_view piece : Text::pathPieces(path, false)) {
+    for (std::string_view piece : Text::pathComponents(path, false)) {
         if (piece == ".") continue;
         if (piece == "..") {
             if (!kept.empty() && kept.back() != "..") {
@@ -69,7 +69,7 @@ bool insideRoot(const std::string& destination, const std::string& root) {
 
 bool validRelativePath(const std::string& path) {
     if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos) return false;
-    const std::vector<std::string_view> parts = Text::pathPieces(path, true);
+    const std::vector<std::string_view> parts = Text::pathComponents(path, true);
     return std::find(parts.begin(), parts.end(), "..") == parts.end();
 }
 
@@ -84,7 +84,7 @@ Selection select(const std::string& root, const std::vector<std::string>& listed
     for (const std::string& path : listed) {
         bool keep = validRelativePath(path);
         if (keep) {
-            const std::vector<std::string_view> parts = Text::pathPieces(path, false);
+            const std::vector<std::string_view> parts = Text::pathComponents(path, false);
             keep = !inNeverSentFolder(parts) && !(!parts.empty() && parts.front() == "build") && !SecretPaths::isSecret(path);
         }
         if (keep) {

@@ -1,7 +1,7 @@
 #include "VantorCore/Lending/SecretPaths.hpp"
 
 #include "VantorCore/Text/Lowered.hpp"
-#include "VantorCore/Text/PathPieces.hpp"
+#include "VantorCore/Text/PathComponents.hpp"
 
 #include <algorithm>
 #include <array>
@@ -48,7 +48,7 @@ std::string_view extension(std::string_view name) {
 
 bool isSecret(const std::string& path) {
     const std::string lowered = Text::lowered(path);
-    const std::vector<std::string_view> parts = Text::pathPieces(lowered);
+    const std::vector<std::string_view> parts = Text::pathComponents(lowered);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (listed(secretFolders, parts[i])) return true;
         if (parts[i] == ".config" && i + 1 < parts.size() && parts[i + 1] == "gh") return true;

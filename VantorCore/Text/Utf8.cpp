@@ -61,4 +61,15 @@ std::string repaired(std::string_view bytes) {
     return out;
 }
 
+Decoded decodeFirst(std::string_view bytes) {
+    size_t bad = 1;
+    const size_t n = sequenceLength(bytes, &bad);
+    if (n == 0) return {0xFFFD, bad};
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (n == 1) return {lead, 1};
+    char32_t value = lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) value = (value << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    return {value, n};
+}
+
 }  // namespace Utf8

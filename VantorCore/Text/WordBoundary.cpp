@@ -1,5 +1,7 @@
 #include "VantorCore/Text/WordBoundary.hpp"
 
+#include "VantorCore/Text/Utf8.hpp"
+
 #include <unicode/uchar.h>
 
 #include <utility>
@@ -12,31 +14,9 @@ constexpr char32_t replacement = 0xFFFD;
 
 bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The code point that starts at `at` and how many bytes it takes; an ill-formed
-// sequence reads as U+FFFD of one byte.
 std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
-        return {replacement, 1};
-    }
-    if (at + length > text.size()) return {replacement, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[at + i]);
-        if (!continuation(byte)) return {replacement, 1};
-        value = (value << 6) | (byte & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {replacement, 1};
-    return {value, length};
+    const Utf8::Decoded decoded = Utf8::decodeFirst(text.substr(at));
+    return {decoded.value, decoded.length};
 }
 
 // The code point that ends just before `end` and where it starts.

@@ -1,8 +1,8 @@
-#include "VantorCore/Text/PathPieces.hpp"
+#include "VantorCore/Text/PathComponents.hpp"
 
 namespace Text {
 
-std::vector<std::string_view> pathPieces(std::string_view path, bool keepEmpty) {
+std::vector<std::string_view> pathComponents(std::string_view path, bool keepEmpty) {
     std::vector<std::string_view> out;
     size_t start = 0;
     while (start <= path.size()) {
