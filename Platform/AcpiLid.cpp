@@ -1,6 +1,7 @@
 #include "Platform/AcpiLid.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,19 +14,13 @@ namespace {
 // The state file is a few bytes; a larger one is not the driver's.
 constexpr std::uint64_t stateLimit = 4096;
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::optional<bool> parseClosed(std::string_view stateFile) {
     std::string_view line = stateFile.substr(0, stateFile.find('\n'));
     constexpr std::string_view label = "state:";
     if (line.substr(0, label.size()) != label) return std::nullopt;
-    std::string_view value = trimmed(line.substr(label.size()));
+    std::string_view value = TextFile::trimmed(line.substr(label.size()));
     if (value == "open") return false;
     if (value == "closed") return true;
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "Platform/Logind.hpp"
 
 #include "Platform/Bounded.hpp"
+#include "Platform/TextFile.hpp"
 
 #include <charconv>
 #include <limits>
@@ -9,12 +10,6 @@
 namespace Logind {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 // systemd prints flags as "yes"/"no"; the other spellings it accepts are read as well.
 std::optional<bool> flag(std::string_view v) {
@@ -80,8 +75,8 @@ SessionHints parseSessionHints(std::string_view text) {
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string_view key = trimmed(line.substr(0, eq));
-        std::string_view value = trimmed(line.substr(eq + 1));
+        std::string_view key = TextFile::trimmed(line.substr(0, eq));
+        std::string_view value = TextFile::trimmed(line.substr(eq + 1));
         if (key == "IdleHint") hints.idle = flag(value);
         else if (key == "IdleSinceHint") hints.idleSinceMicros = unsignedNumber(value);
         else if (key == "LockedHint") hints.locked = flag(value);
