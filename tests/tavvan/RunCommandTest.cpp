@@ -101,9 +101,10 @@ TEST(RunCommand, TerminationSignalsReachTheJobAndTheToolSurvivesThem) {
                                                            std::to_string(signal));
         fs::remove(file);
         // The job's grandchild reports the signal it got; the job exits with 7 after it.
-        // (The trap takes a second, so the outer shell is signalled before it could go on.)
+        // (The trap takes ten seconds, so the outer shell is signalled before it could go
+        // on even on a loaded machine; nothing waits for the trap to end.)
         const std::string script = "echo $PPID > " + file.string() +
-                                   "; sh -c 'trap \"sleep 1; exit 9\" TERM HUP; sleep 30 & wait' ; exit 7";
+                                   "; sh -c 'trap \"sleep 10; exit 9\" TERM HUP; sleep 30 & wait' ; exit 7";
         auto running = std::async(std::launch::async, [&] { return runTavvan({"run", "--", "sh", "-c", script}); });
         ASSERT_TRUE(appears(file, 20));
         // The inner shell has installed its trap once its sleep runs.
