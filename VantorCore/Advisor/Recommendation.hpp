@@ -9,6 +9,7 @@
 #include "VantorCore/Readings/SystemMetrics.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ struct Recommendation {
     std::vector<ProcessSample> heavyAITasks;  // at most keptTasks
     std::vector<std::string> advice;
 
-    // `bootFreeGigabytes` and `simulatorHung` as the assessment derives them.
-    static Recommendation make(LoadLevel level, const SystemMetrics& metrics, double bootFreeGigabytes,
+    // `bootFreeGigabytes` (absent when unknown) and `simulatorHung` as the assessment
+    // derives them.
+    static Recommendation make(LoadLevel level, const SystemMetrics& metrics, std::optional<double> bootFreeGigabytes,
                                bool simulatorHung, const std::vector<AppGroup>& apps,
                                const std::vector<ProcessSample>& aiTasks, const std::vector<std::string>& hung,
                                const VantorConfig& config, int slotCeiling, int runningJobs);
