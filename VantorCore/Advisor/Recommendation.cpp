@@ -92,8 +92,11 @@ Recommendation Recommendation::make(LoadLevel level, const SystemMetrics& metric
                                     const std::vector<ProcessSample>& aiTasks, const std::vector<std::string>& hung,
                                     const VantorConfig& config, int slotCeiling, int runningJobs) {
     Recommendation r;
-    r.freeMemoryBytes = static_cast<double>(metrics.memory.availableBytes) +
-                        cachedShare * static_cast<double>(metrics.memory.cachedBytes);
+    // The available memory already holds the page cache, of which only half counts as
+    // usable: the other half is taken off.
+    r.freeMemoryBytes = std::max(static_cast<double>(metrics.memory.availableBytes) -
+                                     cachedShare * static_cast<double>(metrics.memory.cachedBytes),
+                                 0.0);
     if (level == LoadLevel::critical) {
         r.jobs = 0;
         r.threads = 1;

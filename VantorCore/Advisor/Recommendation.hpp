@@ -28,7 +28,7 @@ struct Recommendation {
 
     int jobs = 0;
     int threads = 1;
-    double freeMemoryBytes = 0;  // available plus half of cached
+    double freeMemoryBytes = 0;  // available less half of cached, at least 0
     std::vector<AppGroup> quitCandidates;     // at most keptCandidates
     std::vector<ProcessSample> heavyAITasks;  // at most keptTasks
     std::vector<std::string> advice;
