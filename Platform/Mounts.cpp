@@ -143,10 +143,16 @@ std::vector<Entry> volumes(const std::vector<Entry>& entries) {
     return out;
 }
 
-std::optional<std::vector<Entry>> readVolumes(const fs::path& proc) {
+std::optional<std::vector<Entry>> read(const fs::path& proc) {
     auto text = Files::read(proc / "self/mountinfo");
     if (!text) return std::nullopt;
-    return volumes(parse(*text));
+    return parse(*text);
+}
+
+std::optional<std::vector<Entry>> readVolumes(const fs::path& proc) {
+    auto entries = read(proc);
+    if (!entries) return std::nullopt;
+    return volumes(*entries);
 }
 
 std::optional<Space> space(const fs::path& mountPoint) {

@@ -42,6 +42,9 @@ bool isReadOnly(const Entry& entry);
 // - a second mount of the same folder of the same device (a bind mount) is left out.
 std::vector<Entry> volumes(const std::vector<Entry>& entries);
 
+// Every entry of <proc>/self/mountinfo; nothing when it cannot be read.
+std::optional<std::vector<Entry>> read(const std::filesystem::path& proc);
+
 // The volumes among what <proc>/self/mountinfo lists; nothing when it cannot be read.
 std::optional<std::vector<Entry>> readVolumes(const std::filesystem::path& proc);
 

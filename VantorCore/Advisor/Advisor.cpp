@@ -25,7 +25,7 @@ Assessment assess(const SystemMetrics& metrics, const std::vector<AppGroup>& app
         if (r.level > level) level = r.level;
     }
 
-    const double boot = bootFreeGigabytes(metrics);
+    const std::optional<double> boot = bootFreeGigabytes(metrics);
     const bool simulator = simulatorHung(hung);
     Recommendation plan = Recommendation::make(level, metrics, boot, simulator, apps, aiTasks, hung, config,
                                                slotCeiling, runningJobs);
@@ -69,9 +69,9 @@ std::string memoryText(std::uint64_t bytes) {
     return NumberText::fixed1(static_cast<double>(bytes) / gibibyte) + " GB";
 }
 
-double bootFreeGigabytes(const SystemMetrics& metrics) {
+std::optional<double> bootFreeGigabytes(const SystemMetrics& metrics) {
     auto boot = metrics.bootVolume();
-    if (!boot) return 0;
+    if (!boot) return std::nullopt;
     return static_cast<double>(boot->freeBytes) / gibibyte;
 }
 

@@ -9,6 +9,7 @@
 #include "VantorCore/Readings/SystemMetrics.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ std::string appText(const AppGroup& app);
 // Below 1 GiB whole MiB ("1023 MB"), from 1 GiB on "%.1f GB".
 std::string memoryText(std::uint64_t bytes);
 
-// Free space of the boot volume in units of 2^30 bytes; 0 without volumes.
-double bootFreeGigabytes(const SystemMetrics& metrics);
+// Free space of the boot volume in units of 2^30 bytes; absent without volumes: the
+// space is unknown then, which no rule takes for a full disk.
+std::optional<double> bootFreeGigabytes(const SystemMetrics& metrics);
 // Whether a hung name belongs to the iOS Simulator (ends with "_sim" or is
 // "simdiskimaged").
 bool simulatorHung(const std::vector<std::string>& hung);

@@ -27,7 +27,7 @@ struct Assessment {
     // Job slots smoothed over the last minute; set by the sampler, never by the advisor.
     std::optional<int> admissionSlots;
     std::optional<double> freeCores;
-    // Available plus half of cached memory, in bytes.
+    // Available memory less half of the cache (which it holds), at least 0, in bytes.
     std::optional<double> freeMemoryBytes;
 
     // The slots left for new jobs when `runningHere` already run on this machine:

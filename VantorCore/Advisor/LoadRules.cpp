@@ -4,6 +4,7 @@
 #include "VantorCore/Advisor/NumberText.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -16,7 +17,7 @@ struct Figures {
     double load = 0;     // 1-minute load average
     double memory = 0;   // M: used share of all memory
     double availableGigabytes = 0;
-    double bootGigabytes = 0;  // B
+    std::optional<double> bootGigabytes;  // B, absent when unknown
 };
 
 Figures figuresOf(const SystemMetrics& metrics) {
@@ -108,7 +109,8 @@ void hungGroup(const std::vector<std::string>& hung, std::vector<LoadReason>& ou
 }
 
 void bootDiskGroup(const Figures& f, std::vector<LoadReason>& out) {
-    const double b = f.bootGigabytes;
+    if (!f.bootGigabytes) return;  // unknown free space is no reason
+    const double b = *f.bootGigabytes;
     const std::string g1 = NumberText::fixed1(b);
     const std::string g0 = NumberText::truncated(b);
     if (b < 5) {

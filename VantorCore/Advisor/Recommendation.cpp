@@ -86,13 +86,17 @@ std::string levelLine(LoadLevel level, int jobs, int threads) {
 
 }  // namespace
 
-Recommendation Recommendation::make(LoadLevel level, const SystemMetrics& metrics, double bootFreeGigabytes,
-                                    bool simulatorHung, const std::vector<AppGroup>& apps,
+Recommendation Recommendation::make(LoadLevel level, const SystemMetrics& metrics,
+                                    std::optional<double> bootFreeGigabytes, bool simulatorHung,
+                                    const std::vector<AppGroup>& apps,
                                     const std::vector<ProcessSample>& aiTasks, const std::vector<std::string>& hung,
                                     const VantorConfig& config, int slotCeiling, int runningJobs) {
     Recommendation r;
-    r.freeMemoryBytes = static_cast<double>(metrics.memory.availableBytes) +
-                        cachedShare * static_cast<double>(metrics.memory.cachedBytes);
+    // The available memory already holds the page cache, of which only half counts as
+    // usable: the other half is taken off.
+    r.freeMemoryBytes = std::max(static_cast<double>(metrics.memory.availableBytes) -
+                                     cachedShare * static_cast<double>(metrics.memory.cachedBytes),
+                                 0.0);
     if (level == LoadLevel::critical) {
         r.jobs = 0;
         r.threads = 1;
@@ -110,7 +114,7 @@ Recommendation Recommendation::make(LoadLevel level, const SystemMetrics& metric
         r.advice.push_back("Heavy apps of the owner (not AI): " + joined(named, namedCandidates) +
                            ". You may propose quitting them with suggest_quit_apps; never kill them yourself.");
     }
-    if (bootFreeGigabytes < lowDiskGigabytes) {
+    if (bootFreeGigabytes && *bootFreeGigabytes < lowDiskGigabytes) {
         r.advice.push_back(
             "Disk is low: tell the owner; avoid large downloads/builds; call disk_usage (grew_recently: what took the "
             "space lately; advice: what can safely go) and cleanup_preview, then ask with suggest_cleanup; never "

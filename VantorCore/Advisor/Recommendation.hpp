@@ -9,6 +9,7 @@
 #include "VantorCore/Readings/SystemMetrics.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,14 @@ struct Recommendation {
 
     int jobs = 0;
     int threads = 1;
-    double freeMemoryBytes = 0;  // available plus half of cached
+    double freeMemoryBytes = 0;  // available less half of cached, at least 0
     std::vector<AppGroup> quitCandidates;     // at most keptCandidates
     std::vector<ProcessSample> heavyAITasks;  // at most keptTasks
     std::vector<std::string> advice;
 
-    // `bootFreeGigabytes` and `simulatorHung` as the assessment derives them.
-    static Recommendation make(LoadLevel level, const SystemMetrics& metrics, double bootFreeGigabytes,
+    // `bootFreeGigabytes` (absent when unknown) and `simulatorHung` as the assessment
+    // derives them.
+    static Recommendation make(LoadLevel level, const SystemMetrics& metrics, std::optional<double> bootFreeGigabytes,
                                bool simulatorHung, const std::vector<AppGroup>& apps,
                                const std::vector<ProcessSample>& aiTasks, const std::vector<std::string>& hung,
                                const VantorConfig& config, int slotCeiling, int runningJobs);

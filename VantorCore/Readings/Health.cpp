@@ -66,16 +66,18 @@ Health Health::assess(const SystemMetrics& metrics, int hung, const std::optiona
         r.add(5, "memory written to disk", "запись в своп", "כתיבה להחלפה");
     }
 
-    // 5 disk: free gigabytes of the boot volume; no volume at all counts as none free.
-    std::optional<SystemMetrics::Volume> boot = metrics.bootVolume();
-    double freeGB = boot ? static_cast<double>(boot->freeBytes) / 1073741824.0 : 0;
-    if (freeGB < 5) {
-        r.add(30, "disk almost full", "диск почти заполнен", "הדיסק כמעט מלא");
-    } else if (freeGB < 15) {
-        r.add(20, "disk low", "мало места на диске", "מעט מקום בדיסק");
-    } else if (freeGB < 30) {
-        std::string g = std::to_string(truncated(freeGB));
-        r.add(10, "disk " + g + " GB free", "на диске " + g + " ГБ", "בדיסק נותרו " + g + " ג״ב");
+    // 5 disk: free gigabytes of the boot volume; without one the space is unknown and
+    // costs nothing.
+    if (std::optional<double> boot = Advisor::bootFreeGigabytes(metrics)) {
+        double freeGB = *boot;
+        if (freeGB < 5) {
+            r.add(30, "disk almost full", "диск почти заполнен", "הדיסק כמעט מלא");
+        } else if (freeGB < 15) {
+            r.add(20, "disk low", "мало места на диске", "מעט מקום בדיסק");
+        } else if (freeGB < 30) {
+            std::string g = std::to_string(truncated(freeGB));
+            r.add(10, "disk " + g + " GB free", "на диске " + g + " ГБ", "בדיסק נותרו " + g + " ג״ב");
+        }
     }
 
     // 6 heat.

@@ -173,13 +173,20 @@ std::string SystemMetrics::thermalStateText(ThermalZones::State state) {
 }
 
 std::vector<SystemMetrics::Volume> SystemMetrics::readVolumes(const HostRoots& roots, const SpaceReader& space) {
-    std::optional<std::vector<Mounts::Entry>> entries = Mounts::readVolumes(roots.proc);
-    if (!entries) {
-        entries.emplace(1);
-        entries->front().mountPoint.push_back('/');
+    std::optional<std::vector<Mounts::Entry>> table = Mounts::read(roots.proc);
+    std::vector<Mounts::Entry> entries = table ? Mounts::volumes(*table) : std::vector<Mounts::Entry>{};
+    // A chroot, or a container whose root is no mount point of its own, lists no "/" (nor
+    // does an unreadable table): the process's own root then stands for the boot volume.
+    // Nothing says which device it is, so it has no label.
+    bool rootListed = table && std::any_of(table->begin(), table->end(),
+                                           [](const Mounts::Entry& e) { return e.mountPoint == "/"; });
+    if (!rootListed) {
+        Mounts::Entry root;
+        root.mountPoint = "/";
+        entries.insert(entries.begin(), std::move(root));
     }
     std::vector<Volume> out;
-    for (const Mounts::Entry& entry : *entries) {
+    for (const Mounts::Entry& entry : entries) {
         std::optional<Mounts::Space> s = space(entry.mountPoint);
         if (!s || s->totalBytes <= 0) continue;
         Volume v;

@@ -97,7 +97,8 @@ struct SystemMetrics {
             "volumes", self.volumes)("thermalState", self.thermalState)("lowPowerMode", self.lowPowerMode);
     }
 
-    // The volume mounted at "/", else the first volume; absent without volumes.
+    // The volume mounted at "/", else the first volume; absent without volumes, which
+    // means its space is unknown (never that it is full).
     std::optional<Volume> bootVolume() const;
 
     // The figures of this machine for the interval from `before` to `after`. Never fails.
@@ -112,7 +113,9 @@ struct SystemMetrics {
                                          const std::vector<SystemReading::Core>& after);
 
     using SpaceReader = std::function<std::optional<Mounts::Space>(const std::filesystem::path&)>;
-    // The volumes that count, in mount order. Without a mount table only "/" is examined.
+    // The volumes that count, in mount order. When the mount table does not list "/" (a
+    // chroot, a container whose root is no mount point) or cannot be read, "/" itself is
+    // examined first, so the boot volume is the process's own root.
     static std::vector<Volume> readVolumes(const HostRoots& roots = {}, const SpaceReader& space = Mounts::space);
 
     // Memory and swap figures from the kernel's memory counts (swapOutsPerSecond and

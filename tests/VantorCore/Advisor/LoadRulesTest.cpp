@@ -177,12 +177,11 @@ TEST(LoadRules, HungProcessesAndBootDisk) {
          LoadLevel::overloaded,
          {{"boot disk low: 10.5 GB free", "little disk space: 10 GB", "мало места на диске: 10 ГБ",
            "מעט מקום בדיסק: 10 ג״ב"}}},
-        {"no volumes",
+        {"no volumes: the free space is unknown, not none",
          [](SystemMetrics& m) { m.volumes.clear(); },
          {},
-         LoadLevel::critical,
-         {{"boot disk almost full: 0.0 GB free", "disk almost full: 0 GB", "диск почти заполнен: 0 ГБ",
-           "הדיסק כמעט מלא: 0 ג״ב"}}},
+         LoadLevel::ok,
+         {}},
         {"the volume at / counts, not the first",
          [](SystemMetrics& m) {
              m.volumes.insert(m.volumes.begin(), SystemMetrics::Volume{"/data", "data", 1, 1});

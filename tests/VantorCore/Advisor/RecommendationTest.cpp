@@ -78,7 +78,7 @@ TEST(Recommendation, JobsAndThreads) {
     const Case cases[] = {
         {"ok: ceiling limits, freeCores limits threads", LoadLevel::ok, 6.4, 10, 8, 20, 0, 2, 1, std::nullopt, 2, 6},
         {"busy with no memory budget still gets one", LoadLevel::busy, 6.4, 10, 8, 2, 0, 4, 1, std::nullopt, 1, 6},
-        {"half the cache counts as usable", LoadLevel::ok, 6.4, 10, 8, 2, 6, 4, 1, std::nullopt, 2, 6},
+        {"half of the cache is kept back", LoadLevel::ok, 6.4, 10, 8, 8, 6, 4, 1, std::nullopt, 2, 6},
         {"overloaded with budgets of 3", LoadLevel::overloaded, 6, 10, 8, 7.5, 0, 4, 1, std::nullopt, 1, 6},
         {"overloaded with no memory budget", LoadLevel::overloaded, 6, 10, 8, 2, 0, 4, 1, std::nullopt, 0, 6},
         {"critical whatever the figures", LoadLevel::critical, 10, 10, 8, 60, 0, 4, 1, std::nullopt, 0, 1},
@@ -112,11 +112,46 @@ TEST(Recommendation, JobsAndThreads) {
         ASSERT_EQ(a.level, c.level) << c.name;
         EXPECT_EQ(a.recommendedParallelJobs, c.jobs) << c.name;
         EXPECT_EQ(a.recommendedBuildThreads, c.threads) << c.name;
-        EXPECT_EQ(a.freeMemoryBytes, static_cast<double>(m.memory.availableBytes) +
+        EXPECT_EQ(a.freeMemoryBytes, static_cast<double>(m.memory.availableBytes) -
                                          0.5 * static_cast<double>(m.memory.cachedBytes))
             << c.name;
         EXPECT_EQ(a.freeCores, c.freeCores) << c.name;
         EXPECT_FALSE(a.admissionSlots) << c.name;
+    }
+}
+
+TEST(Recommendation, FreeMemoryCountsHalfOfTheCacheOnlyOnce) {
+    // The available memory (total less used) already holds the page cache: half of the
+    // cache is taken off it, never more than there is.
+    struct Case {
+        const char* name;
+        const char* meminfo;
+        std::uint64_t freeKiB;
+        int jobs;
+    };
+    const Case cases[] = {
+        {"no cache", "MemTotal: 16777216 kB\nAnonPages: 4194304 kB\n", 12582912, 4},
+        {"a build machine with a large cache",
+         "MemTotal: 26528000 kB\nAnonPages: 4500000 kB\nShmem: 300000 kB\nCached: 16000000 kB\n"
+         "Buffers: 200000 kB\nSReclaimable: 800000 kB\nSUnreclaim: 200000 kB\nKernelStack: 30000 kB\n"
+         "PageTables: 70000 kB\n",
+         21428000 - 16700000 / 2, 4},  // available and cache added came to more than MemTotal
+        {"cache larger than the available memory (mlocked file pages)",
+         "MemTotal: 8388608 kB\nAnonPages: 5242880 kB\nUnevictable: 2097152 kB\nCached: 3145728 kB\n", 0, 1},
+    };
+    for (const Case& c : cases) {
+        HostStats::MemoryCounts counts = HostStats::parseMemInfo(c.meminfo);
+        ASSERT_FALSE(counts.failed) << c.name;
+        SystemMetrics m = calm();
+        m.cpu.logicalCores = 16;
+        m.cpu.performanceCores = 16;
+        m.cpu.freeCores = 16;
+        m.memory = SystemMetrics::memoryFrom(counts, counts.memTotal);
+        Assessment a = Advisor::assess(m, {}, {}, {}, VantorConfig{}, 16, 1);
+        ASSERT_TRUE(a.freeMemoryBytes) << c.name;
+        EXPECT_EQ(*a.freeMemoryBytes, static_cast<double>(c.freeKiB * 1024)) << c.name;
+        EXPECT_LE(*a.freeMemoryBytes, static_cast<double>(m.memory.totalBytes)) << c.name;
+        EXPECT_EQ(a.recommendedParallelJobs, c.jobs) << c.name;
     }
 }
 

@@ -103,7 +103,7 @@ TEST(Health, EachRuleAtAndAroundItsThresholds) {
         {"5 GB free", [](Inputs& in) { setFreeGB(in, 5.0); }, {{20, "disk low"}}},
         {"29.99 GB free", [](Inputs& in) { setFreeGB(in, 29.99); }, {{10, "disk 29 GB free"}}},
         {"30 GB free", [](Inputs& in) { setFreeGB(in, 30.0); }, {}},
-        {"no volumes", [](Inputs& in) { in.metrics.volumes.clear(); }, {{30, "disk almost full"}}},
+        {"no volumes: the free space is unknown, not none", [](Inputs& in) { in.metrics.volumes.clear(); }, {}},
         {"the root volume counts, not the first",
          [](Inputs& in) {
              in.metrics.volumes.insert(in.metrics.volumes.begin(), SystemMetrics::Volume{"/data", "data", 0, 0});
@@ -164,7 +164,7 @@ TEST(Health, EachRuleAtAndAroundItsThresholds) {
 TEST(Health, WorstCaseScoresZeroWithDeductionsMostFirstInRuleOrder) {
     Inputs in = quiet();
     in.metrics.memory.pressure = "critical";
-    in.metrics.volumes.clear();
+    setFreeGB(in, 0);
     in.metrics.thermalState = "critical";
     in.hung = 4;
     in.metrics.cpu.usage = 1.0;

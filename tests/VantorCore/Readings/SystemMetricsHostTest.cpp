@@ -180,6 +180,28 @@ TEST(SystemMetricsHost, ReadingWithoutTheAllCpuLineSumsTheCpus) {
     EXPECT_TRUE(none.cores.empty());
 }
 
+TEST(SystemMetricsHost, AChrootsBootVolumeIsTheRootWithItsRealSpace) {
+    // The mount table of a chroot lists no "/"; the boot volume is this process's root.
+    SystemMetrics m;
+    m.volumes = SystemMetrics::readVolumes(rootsOf(fixtures / "chroot"));
+    std::optional<SystemMetrics::Volume> boot = m.bootVolume();
+    std::optional<Mounts::Space> root = Mounts::space("/");
+    ASSERT_TRUE(boot && root);
+    EXPECT_EQ(boot->path, "/");
+    EXPECT_EQ(boot->totalBytes, root->totalBytes);
+    EXPECT_GT(boot->freeBytes, 0);
+    // Other programs write to the disk between the two reads.
+    EXPECT_NEAR(static_cast<double>(boot->freeBytes), static_cast<double>(root->freeBytes), 1 << 30);
+
+    // A table that lists "/" but not as a volume (read-only here) keeps it out: its space
+    // says nothing about room for the owner's files.
+    TestFolder tree;
+    write(tree.path() / "proc/self/mountinfo",
+          "22 1 259:2 / / ro,relatime - ext4 /dev/nvme0n1p2 ro\n"
+          "23 22 0:21 / /proc rw,nosuid - proc proc rw\n");
+    EXPECT_EQ(SystemMetrics::readVolumes(rootsOf(tree.path())), std::vector<SystemMetrics::Volume>{});
+}
+
 TEST(SystemMetricsHost, ThisMachine) {
     SystemReading before = SystemReading::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));

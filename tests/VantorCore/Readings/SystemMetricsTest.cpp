@@ -186,4 +186,26 @@ TEST(SystemMetricsVolumes, ListsVolumesWithSpaceNamedAfterTheirMountPoint) {
     EXPECT_EQ(SystemMetrics::readVolumes(bare, space), (std::vector<SystemMetrics::Volume>{{"/", "/", 1000, 400}}));
 }
 
+TEST(SystemMetricsVolumes, AMountTableWithoutRootExaminesTheProcessRoot) {
+    // Inside a chroot the kernel lists only the mounts beneath the new root: "/" is not
+    // among them, yet the process's own root is the boot volume, ahead of the others.
+    auto space = [](const std::filesystem::path& p) -> std::optional<Mounts::Space> {
+        if (p == "/") return Mounts::Space{1000, 400};
+        if (p == "/home") return Mounts::Space{2000, 100};
+        return std::nullopt;
+    };
+    HostRoots chroot = laptopRoots();
+    chroot.proc = std::filesystem::path(TAVRIN_FIXTURES) / "host/chroot/proc";
+    SystemMetrics m;
+    m.volumes = SystemMetrics::readVolumes(chroot, space);
+    EXPECT_EQ(m.volumes, (std::vector<SystemMetrics::Volume>{{"/", "/", 1000, 400}, {"/home", "home", 2000, 100}}));
+    EXPECT_EQ(m.bootVolume(), (SystemMetrics::Volume{"/", "/", 1000, 400}));
+
+    // Nothing can be asked: no volume, so the boot volume is unknown.
+    auto nothing = [](const std::filesystem::path&) -> std::optional<Mounts::Space> { return std::nullopt; };
+    m.volumes = SystemMetrics::readVolumes(chroot, nothing);
+    EXPECT_EQ(m.volumes, std::vector<SystemMetrics::Volume>{});
+    EXPECT_FALSE(m.bootVolume());
+}
+
 }  // namespace
