@@ -13,7 +13,8 @@ namespace {
 
 int openLockFile(const std::filesystem::path& lockFile) {
     createDirectories(lockFile.parent_path());
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A pipe or a terminal put in the lock file's place never holds up the open.
+    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         throw FileError("cannot open lock file " + lockFile.string() + ": " + std::strerror(errno));
     }

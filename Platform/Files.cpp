@@ -28,14 +28,16 @@ bool writeAll(int fd, std::string_view bytes) {
 namespace {
 
 // Reads an open descriptor to its end and closes it; absent on a read error or once more
-// than `limit` bytes came.
+// than `limit` bytes came (errno EFBIG).
 std::optional<std::string> readToEnd(int fd, std::string out, std::uint64_t limit) {
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || out.size() + static_cast<std::uint64_t>(n) > limit) {
+            const int error = n < 0 ? errno : EFBIG;
             ::close(fd);
+            errno = error;
             return std::nullopt;
         }
         if (n == 0) break;
@@ -45,33 +47,52 @@ std::optional<std::string> readToEnd(int fd, std::string out, std::uint64_t limi
     return out;
 }
 
-}  // namespace
-
-std::optional<std::string> read(const fs::path& file, uid_t* owner) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        if (owner) *owner = st.st_uid;
-        // Files of /proc and /sys report no size; they are read until the end all the same.
-        if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    }
-    return readToEnd(fd, std::move(out), UINT64_MAX);
-}
-
-std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit) {
+// The one way a file is read whole: a pipe, a device or a folder in its place is refused
+// before anything is read, and so is a file larger than `limit`.
+std::optional<std::string> readWhole(const fs::path& file, std::uint64_t limit, uid_t* owner) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
-        ::close(fd);
+    if (fd < 0) {
+        // A socket cannot be opened at all: it is not a file either.
+        if (errno == ENXIO) errno = EINVAL;
         return std::nullopt;
     }
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        error = EFBIG;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return std::nullopt;
+    }
+    if (owner) *owner = st.st_uid;
+    // Files of /proc and /sys report no size; they are read until the end all the same.
     std::string out;
     out.reserve(static_cast<size_t>(st.st_size));
     return readToEnd(fd, std::move(out), limit);
 }
+
+// True when something stands at `file` that read() would refuse.
+bool standsInTheWay(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 &&
+           (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > largestRead);
+}
+
+}  // namespace
+
+std::optional<std::string> read(const fs::path& file, uid_t* owner) { return readWhole(file, largestRead, owner); }
+
+std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit) {
+    return readWhole(file, limit, nullptr);
+}
+
+bool refused(int error) { return error == EINVAL || error == EFBIG; }
 
 bool createDirectories(const fs::path& folder, mode_t mode) {
     if (folder.empty()) return true;
@@ -105,6 +126,8 @@ bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) 
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    // Set aside by another writer in the meantime (ENOENT) is as good as set aside here.
+    if (ok && standsInTheWay(file) && !renameAside(file) && errno != ENOENT) ok = false;
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;

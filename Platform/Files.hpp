@@ -19,14 +19,26 @@ struct FileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of a file; absent when it is missing or cannot be read. With
-// `owner`, the file's owner is taken from the same open descriptor.
+// The most a file read whole may hold: far beyond any document of this system, little
+// enough that something else put in a document's place cannot exhaust memory.
+inline constexpr std::uint64_t largestRead = 64ULL << 20;
+
+// The whole content of a regular file of at most largestRead bytes, read as readRegular
+// reads. Every document and every file of /proc and /sys (regular files that report no
+// size) is read through here. With `owner`, the file's owner is taken from the same
+// open descriptor.
 std::optional<std::string> read(const fs::path& file, uid_t* owner = nullptr);
 
-// The content of a regular file of at most `limit` bytes; absent when it is missing,
-// not a regular file (opening never blocks on a pipe someone put there) or larger,
-// also when it grows past the limit while it is read.
+// The content of a regular file of at most `limit` bytes. Opening never blocks (on a
+// pipe someone put there) and never takes a terminal. Absent when it is missing or
+// cannot be read (errno from the open or read), when it is not a regular file (errno
+// EINVAL) or when it is larger (EFBIG), also when it grows past the limit while it is
+// read.
 std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit);
+
+// True when `error`, the errno of a read that came back absent, says something is there
+// that is not a file to read whole: not a regular file, or too large.
+bool refused(int error);
 
 // Creates a folder and the folders above it that are missing. Folders made here get
 // `mode` (less the umask); folders that exist are left as they are. True when the
@@ -40,8 +52,10 @@ bool writeAll(int fd, std::string_view bytes);
 // Replaces `file` with `bytes` so that a reader sees either the old or the new content
 // whole. The temporary file is made beside the target with a name unique to this
 // writer that never ends in the target's extension; it is synced before the rename and
-// removed on every failure. A new file gets `mode` less the umask. False on failure,
-// with the previous file untouched.
+// removed on every failure. A new file gets `mode` less the umask. What stands in the
+// target's place but would not be read (a folder, a pipe, a device, a file larger than
+// largestRead) is renamed aside first, never destroyed. False on failure, with the
+// previous file untouched.
 bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode = 0666);
 
 // The temporary name used by writeAtomically for `file`: hidden, carrying the writer's

@@ -314,6 +314,10 @@ void UserDefaults::change(std::string_view key, const DefaultsValue* value) {
                 damaged = true;
             }
         }
+    } else if (Files::refused(errno)) {
+        // A folder, a pipe, a device or an outsize file in the document's place reads as
+        // a damaged document.
+        damaged = true;
     } else if (Files::exists(s.file)) {
         // Present but unreadable: replacing it could destroy what it holds.
         fail("cannot read", s.file, errno);

@@ -15,9 +15,6 @@ struct HookState::Document {
 
 namespace {
 
-// hook-state.json stays small; anything far larger is not one of ours.
-constexpr std::uint64_t largestFile = 4 * 1024 * 1024;
-
 double numberMember(const json& entry, const char* key) {
     const auto found = entry.find(key);
     return found != entry.end() && found->is_number() ? found->get<double>() : 0.0;
@@ -36,7 +33,7 @@ HookState& HookState::operator=(HookState&&) noexcept = default;
 
 HookState HookState::load(const std::filesystem::path& file) {
     HookState state;
-    const std::optional<std::string> text = Files::readRegular(file, largestFile);
+    const std::optional<std::string> text = Files::read(file);
     if (!text) return state;
     json parsed = json::parse(*text, nullptr, false);
     if (!parsed.is_object()) return state;

@@ -65,7 +65,7 @@ void MCPServer::run(std::istream& in, int outFd) {
         if (!reply) continue;
         // Each reply goes out in one write. A client that closed its end hears nothing
         // more, so nothing more is done for it.
-        if (!Files::writeAll(outFd, MCPWire::line(*reply))) return;
+        if (!Files::writeAll(outFd, MCPWire::line(*reply, MCPWire::rawMember(line, "id")))) return;
     }
 }
 

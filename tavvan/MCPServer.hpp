@@ -25,7 +25,7 @@ public:
     explicit MCPServer(QueueKeeper::Seams keeperSeams);
 
     // Reads one JSON-RPC message per line from `in` until its end and writes each
-    // response as one compact line to `out`.
+    // response as one compact line to `out`, with the request's id as it was written.
     void run(std::istream& in, int outFd);
 
     // The response to one message, or none for what gets no answer (notifications,

@@ -4,8 +4,109 @@
 
 namespace MCPWire {
 
-std::string line(const nlohmann::json& message) {
-    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+namespace {
+
+std::string compact(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Walks the tokens of one JSON text without decoding them.
+struct Tokens {
+    std::string_view text;
+    std::size_t at = 0;
+
+    void skipBlanks() {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    }
+    bool take(char wanted) {
+        skipBlanks();
+        if (at >= text.size() || text[at] != wanted) return false;
+        ++at;
+        return true;
+    }
+    // A string from its opening quote to after its closing one.
+    bool skipString() {
+        if (at >= text.size() || text[at] != '"') return false;
+        for (++at; at < text.size(); ++at) {
+            if (text[at] == '\\') {
+                ++at;
+            } else if (text[at] == '"') {
+                ++at;
+                return true;
+            }
+        }
+        return false;
+    }
+    // An object or an array, whole, with the strings inside it.
+    bool skipNested() {
+        int depth = 0;
+        while (at < text.size()) {
+            const char c = text[at];
+            if (c == '"') {
+                if (!skipString()) return false;
+                continue;
+            }
+            ++at;
+            if (c == '{' || c == '[') ++depth;
+            if ((c == '}' || c == ']') && --depth == 0) return true;
+        }
+        return false;
+    }
+    // A number or a literal: everything up to the next delimiter.
+    bool skipScalar() {
+        const std::size_t start = at;
+        while (at < text.size() && std::string_view(",:{}[]\" \t\n\r").find(text[at]) == std::string_view::npos) ++at;
+        return at > start;
+    }
+};
+
+bool sameKey(std::string_view token, std::string_view key) {
+    if (token.find('\\') == std::string_view::npos) return token.substr(1, token.size() - 2) == key;
+    const nlohmann::json decoded = nlohmann::json::parse(token, nullptr, false);
+    return decoded.is_string() && decoded.get_ref<const std::string&>() == key;
+}
+
+}  // namespace
+
+std::string line(const nlohmann::json& message) { return compact(message) + "\n"; }
+
+std::string line(const nlohmann::json& message, std::optional<std::string_view> rawId) {
+    if (!rawId || !message.is_object() || !message.contains("id")) return line(message);
+    // The members in the order dump() writes them.
+    std::string out = "{";
+    for (const auto& [key, value] : message.items()) {
+        if (out.size() > 1) out += ',';
+        out += compact(nlohmann::json(key));
+        out += ':';
+        out += key == "id" ? std::string(*rawId) : compact(value);
+    }
+    return out + "}\n";
+}
+
+std::optional<std::string_view> rawMember(std::string_view objectText, std::string_view key) {
+    Tokens tokens{objectText};
+    if (objectText.substr(0, 3) == "\xEF\xBB\xBF") tokens.at = 3;  // the parser skips a byte order mark
+    if (!tokens.take('{') || tokens.take('}')) return std::nullopt;
+    std::optional<std::string_view> found;
+    do {
+        tokens.skipBlanks();
+        const std::size_t keyStart = tokens.at;
+        if (!tokens.skipString()) return std::nullopt;
+        const std::string_view keyToken = objectText.substr(keyStart, tokens.at - keyStart);
+        if (!tokens.take(':')) return std::nullopt;
+        tokens.skipBlanks();
+        const std::size_t valueStart = tokens.at;
+        const char first = valueStart < objectText.size() ? objectText[valueStart] : '\0';
+        const bool nested = first == '{' || first == '[';
+        const bool skipped = nested ? tokens.skipNested() : first == '"' ? tokens.skipString() : tokens.skipScalar();
+        if (!skipped) return std::nullopt;
+        if (sameKey(keyToken, key)) {
+            found = nested ? std::nullopt
+                           : std::optional<std::string_view>(objectText.substr(valueStart, tokens.at - valueStart));
+        }
+    } while (tokens.take(','));
+    if (!tokens.take('}')) return std::nullopt;
+    return found;
 }
 
 }  // namespace MCPWire

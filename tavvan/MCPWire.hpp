@@ -1,9 +1,12 @@
 #pragma once
-// The tool server's framing on its output: one compact JSON message per line.
+// The tool server's framing on its output: one compact JSON message per line, and the
+// request id written back exactly as the client wrote it.
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace MCPWire {
 
@@ -11,5 +14,16 @@ namespace MCPWire {
 // text that are not UTF-8 (process names and paths on Linux are plain bytes) are written
 // as U+FFFD, so the reply still reaches the client.
 std::string line(const nlohmann::json& message);
+
+// The same line with the message's "id" member written as `rawId`, the id's own text
+// from the request: a number the JSON layer would write another way (1e30, 2.50, -0, an
+// integer beyond 64 bits) goes back unchanged. Without a raw id, line(message).
+std::string line(const nlohmann::json& message, std::optional<std::string_view> rawId);
+
+// The text of member `key` of the JSON object `objectText` as it was written, when it
+// is a string, a number or a literal; of the last such member when there are several,
+// as the parser keeps the last. Absent for a missing member, an object or an array, and
+// for text that is not one JSON object.
+std::optional<std::string_view> rawMember(std::string_view objectText, std::string_view key);
 
 }  // namespace MCPWire

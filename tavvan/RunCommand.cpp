@@ -10,7 +10,6 @@
 #include "VantorCore/Simulators/SimLedger.hpp"
 #include "VantorCore/Simulators/SimulatorUse.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
-#include "VantorCore/Text/Graphemes.hpp"
 #include "VantorCore/Text/Joined.hpp"
 #include "tavvan/AfterJob.hpp"
 #include "tavvan/Commands.hpp"
@@ -27,8 +26,6 @@
 namespace tavvan {
 
 namespace {
-
-constexpr std::size_t labelLength = 120;
 
 const char* const runUsage =
     "Usage: tavvan run [--label TEXT] [--max-wait SEC] [--limit 2h|none] [--quiet-ok] [--keep-simulator] "
@@ -121,7 +118,7 @@ int runCommand(const CommandLine& line) {
 
     std::error_code ignored;
     const std::string id = JobQueue::join(static_cast<std::int32_t>(::getpid()), Session::myAgent(),
-                                          Text::shortened(label, labelLength, ""),
+                                          label,
                                           std::filesystem::current_path(ignored).string(), false, true, guest,
                                           remoteOK, needs, preferRemote, Clock::now());
     const std::optional<Date> deadline =

@@ -9,6 +9,7 @@
 #include "VantorCore/Queue/RunnerOffer.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,8 @@ inline constexpr double reservation = 180.0;
 inline constexpr double patience = 600.0;
 // A waiting ticket not seen for more than this many seconds counts as gone.
 inline constexpr double abandoned = 600.0;
+// The most grapheme clusters a ticket's label keeps; joining cuts longer ones.
+inline constexpr std::size_t labelLength = 120;
 // The label under which the agent hook holds a simulator turn; never handed to another job.
 inline constexpr std::string_view simulatorTurnLabel = "Simulator (Claude)";
 

@@ -42,13 +42,17 @@ Files::FileLock takeLock(const fs::path& dataDirectory) {
     throw QueueError("the queue cannot be changed: " + last);
 }
 
-// The ticket list for a change. A file that is there but is not a list of tickets at all
-// is set aside first, so what it holds is not lost when the new list replaces it.
+// The ticket list for a change. What is there but is not a list of tickets at all (a
+// file that does not decode, or something that cannot be read as one: a folder, a pipe,
+// a file far too large) is set aside first, so what it holds is not lost when the new
+// list replaces it.
 std::vector<QueueTicket> readForChange(const fs::path& dataDirectory) {
     const fs::path file = queueURL(dataDirectory);
     std::optional<std::string> text = Files::read(file);
-    if (!text) return {};
-    if (std::optional<std::vector<QueueTicket>> tickets = decodeTickets(*text)) return std::move(*tickets);
+    if (!text && !Files::exists(file)) return {};
+    if (text) {
+        if (std::optional<std::vector<QueueTicket>> tickets = decodeTickets(*text)) return std::move(*tickets);
+    }
     VantorStore::setAside(file);
     return {};
 }

@@ -3,6 +3,7 @@
 #include "Platform/ProcessSignals.hpp"
 #include "Platform/Random.hpp"
 #include "VantorCore/Queue/Admission.hpp"
+#include "VantorCore/Text/Graphemes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +47,11 @@ std::vector<QueueTicket*> lineOf(std::vector<QueueTicket>& tickets) {
 
 }  // namespace
 
-std::string join(std::int32_t holder, std::optional<std::int32_t> agent, const std::string& label,
+std::string join(std::int32_t holder, std::optional<std::int32_t> agent, const std::string& givenLabel,
                  const std::string& folder, bool reuseAgentPlace, bool runsCommand,
                  const std::optional<std::string>& guest, bool remoteOK,
                  const std::optional<std::vector<std::string>>& needs, bool preferRemote, Date now) {
+    const std::string label = Text::shortened(givenLabel, labelLength, "");
     std::string id;
     bool kept = changeKept([&](std::vector<QueueTicket>& tickets) {
         sweep(tickets, now);

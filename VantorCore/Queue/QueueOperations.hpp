@@ -19,7 +19,8 @@
 namespace JobQueue {
 
 // Adds a waiting ticket, or gives the agent's waiting place to this holder when
-// `reuseAgentPlace` is set; answers the ticket's id. Sweeps first. Throws QueueError
+// `reuseAgentPlace` is set; answers the ticket's id. The label is cut to its first
+// labelLength grapheme clusters, whoever gives it. Sweeps first. Throws QueueError
 // when the queue could not be written, since no step would ever find the ticket.
 std::string join(std::int32_t holder, std::optional<std::int32_t> agent, const std::string& label,
                  const std::string& folder, bool reuseAgentPlace, bool runsCommand,

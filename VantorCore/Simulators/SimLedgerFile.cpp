@@ -56,6 +56,9 @@ SimLedger SimLedger::change(const fs::path& dataDirectory, const std::function<v
             // Only a file with something in it is worth keeping.
             VantorStore::setAside(file);
         }
+    } else if (Files::exists(file)) {
+        // A folder, a pipe or an outsize file in its place is kept as well.
+        VantorStore::setAside(file);
     }
     body(ledger);
     if (std::optional<std::string> bytes = Json::toJson(ledger, Json::Form::queue)) {

@@ -40,7 +40,9 @@ void appendAction(const fs::path& file, const Action& action) {
     std::optional<std::string> line = Json::toJson(action, Json::Form::store);
     if (!line) return;
     *line += '\n';
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A pipe in the log's place never holds up the caller: without a reader the open
+    // fails, and a full pipe fails the write.
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return;
     appendLine(fd, *line);
     ::close(fd);
@@ -49,10 +51,14 @@ void appendAction(const fs::path& file, const Action& action) {
 std::vector<Action> tailActions(std::uint64_t bytes) { return tailActions(actionsFile(), bytes); }
 
 std::vector<Action> tailActions(const fs::path& file, std::uint64_t bytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
     struct stat st {};
-    std::uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     std::uint64_t from = size > bytes ? size - bytes : 0;
     std::string data;
     data.resize(static_cast<size_t>(size - from));

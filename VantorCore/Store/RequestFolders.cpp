@@ -69,6 +69,8 @@ void addRemoteAnswer(const RemoteAnswer& answer, const fs::path& file) {
             } else {
                 setAside(file);
             }
+        } else if (Files::exists(file)) {
+            setAside(file);  // something that cannot be read as the list is kept too
         }
         std::erase_if(answers, [&](const RemoteAnswer& a) {
             return !(secondsBetween(a.at, answer.at) < remoteAnswerLifetime) ||

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChildProcess.hpp"
+#include "ForeignFiles.hpp"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +219,23 @@ TEST_F(UserDefaultsTest, DamagedDocumentReadsEmptyAndIsSetAsideOnWrite) {
         auto aside = setAsideFiles();
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(Files::read(aside[0]), damaged);
+    }
+}
+
+TEST_F(UserDefaultsTest, WhatIsNoDocumentReadsEmptyAndIsSetAsideOnWrite) {
+    for (foreign::Kind kind : foreign::allKinds) {
+        SCOPED_TRACE(foreign::nameOf(kind));
+        TestFolder place;
+        auto d = UserDefaults::open("prefs", place.path());
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(foreign::make(kind, d->file()));
+        EXPECT_EQ(d->object("a"), std::nullopt);
+
+        d->set("b", true);
+        EXPECT_EQ(d->flag("b"), true);
+        const std::vector<fs::path> kept = foreign::keptAt(kind, d->file());
+        ASSERT_EQ(kept.size(), 1U);
+        EXPECT_NE(kept[0], d->file());
     }
 }
 

@@ -201,6 +201,59 @@ TEST(MCPServerLoop, AnswersInOrderOneLinePerReplyAndEndsWithItsInput) {
                    "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
+TEST(MCPServerLoop, EchoesEveryIdExactlyAsItWasWritten) {
+    // Numbers the JSON layer would write another way, and texts with escapes of their own.
+    const std::vector<std::string> ids = {
+        "1e30", "1E+30", "-1", "-0", "0", "2.50", "1.0", "-0.0", "0.1", "1e-7",
+        "123456789012345678901234567890", "-9223372036854775809", "18446744073709551616", "9007199254740993",
+        R"("a")", R"("a\/b")", R"("\u00e9")", R"("")", "null",
+    };
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::istringstream in("{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"method\":\"ping\"}\n" +
+                              "{ \"id\" : " + id + " , \"method\":\"x/y\",\"params\":{\"id\":[1]}}\n");
+        MCPServer().run(in, fds[1]);
+        ::close(fds[1]);
+        std::string out;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+        ::close(fds[0]);
+        EXPECT_EQ(out, "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+                       "{\"error\":{\"code\":-32601,\"message\":\"Method not found: x/y\"},\"id\":" + id +
+                       ",\"jsonrpc\":\"2.0\"}\n");
+    }
+}
+
+TEST(MCPWire, TheRawIdIsTheLastMemberOfThatNameAsWritten) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> raw;
+    };
+    const std::vector<Case> cases = {
+        {R"({"id":1e30})", "1e30"},
+        {"\xEF\xBB\xBF { \"method\" : \"a\\\"id\" ,\"id\" :\t-0.50 }", "-0.50"},
+        {R"({"id":1,"id":"two"})", R"("two")"},
+        {R"({"\u0069d":7})", "7"},
+        {R"({"params":{"id":1},"id":true})", "true"},
+        {R"({"params":{"id":1}})", std::nullopt},
+        {R"({"id":[1, 2]})", std::nullopt},  // not an id a client sends: written as the parser read it
+        {R"({"id":{"a":"}"}})", std::nullopt},
+        {R"({"id":1,"id":[1]})", std::nullopt},
+        {"{}", std::nullopt},
+        {"[1]", std::nullopt},
+        {R"({"id":1)", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string_view> raw = MCPWire::rawMember(c.text, "id");
+        EXPECT_EQ(raw ? std::optional<std::string>(std::string(*raw)) : std::nullopt, c.raw) << c.text;
+    }
+    // An id of another kind keeps the compact form the parser gives it.
+    const json message = {{"id", json::array({1, 2})}, {"result", json::object()}};
+    EXPECT_EQ(MCPWire::line(message, std::nullopt), "{\"id\":[1,2],\"result\":{}}\n");
+}
+
 // ---- catalogue
 
 TEST(MCPCatalogue, EveryToolIsAsAgentsAreToldInCatalogueOrder) {

@@ -162,6 +162,26 @@ TEST(MCPTools, WaitForCapacityClampsItsTimeoutAndNamesItsJob) {
     EXPECT_EQ(JobQueue::load().back().label, "");
 }
 
+TEST(MCPTools, WaitForCapacityCutsItsLabelAsRunDoes) {
+    std::string accents;  // "e" and a combining acute accent: one letter of three bytes
+    for (int i = 0; i < 130; ++i) accents += "e\xCC\x81";
+    const struct {
+        std::string label;
+        std::string stored;
+    } cases[] = {
+        {std::string(10'000'000, 'x'), std::string(120, 'x')},
+        {accents, accents.substr(0, 360)},
+        {std::string(120, 'y'), std::string(120, 'y')},
+    };
+    for (const auto& c : cases) {
+        tavvantest::busyQueue();
+        PausedKeeper clock;
+        MCPServer server(clock.seams());
+        server.callTool("wait_for_capacity", json{{"timeout_seconds", 0}, {"label", c.label}});
+        EXPECT_EQ(JobQueue::load().back().label, c.stored) << c.label.size();
+    }
+}
+
 TEST(MCPTools, QueueStatusOfAnEmptyQueueIsAnEmptyList) {
     queuetest::freshQueue();
     const auto result = call("queue_status");

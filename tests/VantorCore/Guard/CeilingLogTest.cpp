@@ -62,8 +62,8 @@ TEST(CeilingLog, TheNewestFiveHundredLinesAreKept) {
 
 TEST(CeilingLog, AnUnwritableLogLosesTheLineQuietly) {
     TestFolder folder;
-    std::filesystem::create_directories(folder / "ceiling.log");  // a folder where the file should be
-    EXPECT_NO_THROW(OverloadGuard::logCeiling(1, "p", 1, true, "", at(0), folder.path()));
+    ASSERT_TRUE(Files::writeAtomically(folder / "plain", "x"));  // a file where the data folder should be
+    EXPECT_NO_THROW(OverloadGuard::logCeiling(1, "p", 1, true, "", at(0), folder / "plain"));
 }
 
 }  // namespace

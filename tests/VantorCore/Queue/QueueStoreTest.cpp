@@ -1,5 +1,8 @@
 #include "QueueTickets.hpp"
 
+#include "ChildProcess.hpp"
+#include "ForeignFiles.hpp"
+
 #include "Platform/FileLock.hpp"
 #include "Platform/Files.hpp"
 #include "VantorCore/Advisor/Assessment.hpp"
@@ -12,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace queuetest;
@@ -139,6 +143,28 @@ TEST(QueueStore, AQueueThatIsNoListIsSetAsideBeforeAChangeReplacesIt) {
     EXPECT_EQ(log.back().kind, "document_set_aside");
 }
 
+TEST(QueueStore, WhatCannotBeReadAsTheQueueIsSetAsideBeforeAChangeReplacesIt) {
+    for (foreign::Kind kind : foreign::allKinds) {
+        SCOPED_TRACE(foreign::nameOf(kind));
+        freshQueue();
+        const fs::path file = JobQueue::queueURL(JobQueue::directory());
+        ASSERT_TRUE(foreign::make(kind, file));
+        EXPECT_TRUE(JobQueue::load().empty());
+        JobQueue::change([](std::vector<QueueTicket>& tickets) {
+            EXPECT_TRUE(tickets.empty());
+            tickets.push_back(waiting("A"));
+        });
+        EXPECT_EQ(ids(JobQueue::load()), (std::vector<std::string>{"A"}));
+        const std::vector<fs::path> kept = foreign::keptAt(kind, file);
+        ASSERT_EQ(kept.size(), 1U);
+        EXPECT_NE(kept[0], file);
+        auto log = VantorStore::recentActions(1);
+        ASSERT_EQ(log.size(), 1U);
+        EXPECT_EQ(log[0].kind, "document_set_aside");
+        fs::remove_all(kept[0]);
+    }
+}
+
 TEST(QueueStore, AChangeThatCannotLockWritesNothingAndSaysSo) {
     freshQueue();
     const fs::path lock = JobQueue::lockURL(JobQueue::directory());
@@ -165,11 +191,21 @@ TEST(QueueStore, AChangeFromInsideAChangeWorksOnTheSameList) {
 TEST(QueueStore, AJoinThatCannotBeWrittenFails) {
     freshQueue();
     const fs::path file = JobQueue::queueURL(JobQueue::directory());
-    fs::create_directory(file);  // nothing can be renamed over it
-    EXPECT_THROW(JobQueue::join(static_cast<std::int32_t>(::getpid()), std::nullopt, "build", "/w", false, true,
-                                std::nullopt, false, std::nullopt, false, at(base)),
-                 QueueError);
-    fs::remove(file);
+    // With no file size allowed, every write fails, even root's.
+    EXPECT_EQ(runInChild([] {
+                  ::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit nothing{0, 0};
+                  ::setrlimit(RLIMIT_FSIZE, &nothing);
+                  try {
+                      JobQueue::join(static_cast<std::int32_t>(::getpid()), std::nullopt, "build", "/w", false, true,
+                                     std::nullopt, false, std::nullopt, false, at(base));
+                  } catch (const QueueError&) {
+                      return 0;
+                  }
+                  return 1;
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(file));
     // Other operations keep their quiet failure.
     EXPECT_NO_THROW(JobQueue::runNow("none"));
 }

@@ -1,4 +1,5 @@
 #include "ChildProcess.hpp"
+#include "Platform/FileLock.hpp"
 #include "Platform/Files.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
@@ -9,6 +10,8 @@
 
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,24 @@ std::vector<int> pids(const std::vector<Action>& actions) {
     std::vector<int> out;
     for (const auto& a : actions) out.push_back(a.pid);
     return out;
+}
+
+TEST(ActionLog, APipeInTheLogsPlaceHoldsUpNeitherWritersNorReaders) {
+    TestFolder dir;
+    const fs::path file = dir / "actions.jsonl";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.lock").c_str(), 0600), 0);
+    // SIGALRM ends a child that waits on the pipe.
+    EXPECT_EQ(runInChild([&] {
+                  ::alarm(5);
+                  VantorStore::appendAction(file, action(1));
+                  const bool nothing = VantorStore::tailActions(file, 1000).empty() &&
+                                       VantorStore::recentActions(file, 10).empty();
+                  // The lock files of the store open the same way.
+                  Files::FileLock lock = Files::FileLock::acquire(dir / "pipe.lock");
+                  return nothing ? 0 : 1;
+              }),
+              0);
 }
 
 TEST(ActionLog, LinesAreStoreFormBeginningWithActorAndEndingWithPid) {
