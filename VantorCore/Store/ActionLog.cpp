@@ -29,6 +29,36 @@ std::vector<Action> decodeLines(const std::vector<std::string_view>& lines) {
     return out;
 }
 
+// The last `bytes` bytes of a regular file (all of it when it is shorter); absent when it
+// is missing, unreadable or not a regular file. Opening never blocks on a pipe.
+std::optional<std::string> lastBytes(const fs::path& file, std::uint64_t bytes) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    std::uint64_t from = size > bytes ? size - bytes : 0;
+    std::string data;
+    data.resize(static_cast<size_t>(size - from));
+    size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+}
+
 }  // namespace
 
 fs::path actionsFile() { return directory() / "actions.jsonl"; }
@@ -51,31 +81,9 @@ void appendAction(const fs::path& file, const Action& action) {
 std::vector<Action> tailActions(std::uint64_t bytes) { return tailActions(actionsFile(), bytes); }
 
 std::vector<Action> tailActions(const fs::path& file, std::uint64_t bytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
-    }
-    std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    std::uint64_t from = size > bytes ? size - bytes : 0;
-    std::string data;
-    data.resize(static_cast<size_t>(size - from));
-    size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(from + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return {};
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    data.resize(got);
-    std::string text = Utf8::repaired(data);
+    std::optional<std::string> data = lastBytes(file, bytes);
+    if (!data) return {};
+    std::string text = Utf8::repaired(*data);
     return decodeLines(TextFile::lines(text));
 }
 
@@ -84,6 +92,12 @@ std::vector<Action> recentActions(int count) { return recentActions(actionsFile(
 std::vector<Action> recentActions(const fs::path& file, int count) {
     if (count <= 0) return {};
     std::optional<std::string> text = Files::read(file);
+    if (!text && errno == EFBIG) {
+        // A log grown past what is read whole still answers from its newest lines: its
+        // last part, without the line that part cuts into.
+        text = lastBytes(file, Files::largestRead);
+        if (text) text->erase(0, std::min(text->size(), text->find('\n') + 1));
+    }
     if (!text || !Utf8::isValid(*text)) return {};
     std::vector<std::string_view> lines = TextFile::lines(*text);
     size_t keep = std::min(lines.size(), static_cast<size_t>(count));

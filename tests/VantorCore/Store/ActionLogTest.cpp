@@ -119,6 +119,23 @@ TEST(ActionLog, RecentTakesTheLastLinesAndSkipsBadOnes) {
     EXPECT_TRUE(VantorStore::recentActions(dir / "missing.jsonl", 3).empty());
 }
 
+TEST(ActionLog, ALogGrownPastAWholeReadStillGivesItsNewestLines) {
+    TestFolder dir;
+    fs::path file = dir / "actions.jsonl";
+    // An old line, then a hole of zero bytes past the read limit, then the newest lines;
+    // the part read begins inside the hole, whose cut line is dropped.
+    writeText(file, line(1));
+    ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(Files::largestRead + 4096)), 0);
+    {
+        int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(Files::writeAll(fd, "\n" + line(2) + line(3)));
+        ::close(fd);
+    }
+    EXPECT_EQ(pids(VantorStore::recentActions(file, 5)), (std::vector<int>{3, 2}));
+    EXPECT_EQ(pids(VantorStore::recentActions(file, 1)), (std::vector<int>{3}));
+}
+
 TEST(ActionLog, InvalidUtf8SilencesRecentButNotTail) {
     TestFolder dir;
     fs::path file = dir / "actions.jsonl";
