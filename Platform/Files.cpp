@@ -112,7 +112,10 @@ fs::path temporaryName(const fs::path& file) {
     Random::fill(&salt, sizeof salt);
     char name[96];
     std::snprintf(name, sizeof name, ".%ld.%lu.%016llx.tmp", static_cast<long>(::getpid()), n, salt);
-    return file.parent_path() / ("." + file.filename().string() + name);
+    std::string hidden = ".";
+    hidden += file.filename().native();
+    hidden += name;
+    return file.parent_path() / hidden;
 }
 
 bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) {
