@@ -1,5 +1,8 @@
 // Every test program runs with its own data, configuration and cache folders under a
-// fresh temporary folder, so no test can touch the user's real ones.
+// fresh temporary folder, so no test can touch the user's real ones; every test finds
+// them empty (FreshStatePerTest.hpp).
+
+#include "FreshStatePerTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +21,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (base + "/cache").c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest(base));
     int status = RUN_ALL_TESTS();
+    FreshStatePerTest::emptyFolder(base);
     std::error_code ignored;
-    std::filesystem::remove_all(base, ignored);
+    std::filesystem::remove(base, ignored);
     return status;
 }

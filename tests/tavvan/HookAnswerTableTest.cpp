@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <ostream>
+
 namespace tavvantest {
 namespace {
 
@@ -68,6 +70,9 @@ std::vector<Row> rows() {
         {"MissingEventIsPreToolUse", hookInput("", "Bash", "cargo build"), LoadLevel::busy, {}, true},
     };
 }
+
+// A row is shown by its name, in test listings and failures alike.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 class HookAnswerTable : public ::testing::TestWithParam<Row> {};
 

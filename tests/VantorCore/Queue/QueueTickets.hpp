@@ -53,7 +53,8 @@ inline std::vector<std::string> ids(const std::vector<QueueTicket>& tickets) {
 
 namespace queuetest {
 
-// Empties the queue of this test program's data directory: tests in one program share it.
+// Empties the queue of the data directory, for a test that sets up several queues in turn
+// (each test starts with an empty data directory).
 inline void freshQueue() {
     std::filesystem::path dir = JobQueue::directory();
     std::error_code ignored;

@@ -2,6 +2,7 @@
 
 #include "Platform/ProcessSignals.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,14 +154,12 @@ TEST_F(SimServiceRestart, WithoutXcrunTheFirstCheckIsReturnedAtOnce) {
 namespace {
 
 // On a machine without xcrun no service runs and none can start: the restart leaves a
-// fresh, unavailable health record and returns at once instead of pausing.
+// fresh, unavailable health record in the data directory and returns at once instead of
+// pausing.
 TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsUnavailableAtOnce) {
-    namespace fs = std::filesystem;
-    const fs::path store = fs::temp_directory_path() / ("simservice-here-" + std::to_string(::getpid()));
-    fs::remove_all(store);
+    const fs::path store = VantorStore::directory();
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
-    ::setenv("TAVVAN_STORE_DIR", store.c_str(), 1);
     ::setenv("PATH", "/usr/bin:/bin", 1);
     ASSERT_TRUE(ProgramPath::find("xcrun").empty());
 
@@ -176,8 +175,6 @@ TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsUnavailableAtOnce) {
     EXPECT_FALSE(fs::exists(store / "actions.jsonl"));
 
     ::setenv("PATH", savedPath.c_str(), 1);
-    ::unsetenv("TAVVAN_STORE_DIR");
-    fs::remove_all(store);
 }
 
 }  // namespace
