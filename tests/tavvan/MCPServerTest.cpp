@@ -182,23 +182,29 @@ TEST(MCPWire, TextThatIsNotUtf8StillMakesAReply) {
     EXPECT_EQ(back["result"]["text"], "cc1plus\xEF\xBF\xBD\xEF\xBF\xBD-x");
 }
 
-TEST(MCPServerLoop, AnswersInOrderOneLinePerReplyAndEndsWithItsInput) {
+// Everything the server writes for `input`, read back from a pipe.
+std::string served(const std::string& input) {
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    std::istringstream in("{\"id\":1,\"method\":\"ping\"}\r\n"
-                          "[1]\n"
-                          "\n"
-                          "{\"id\":2,\"method\":\"x/y\"}\n"
-                          "{\"id\":3,\"method\":\"ping\"}");
+    if (::pipe(fds) != 0) return "pipe failed";
+    std::istringstream in(input);
     MCPServer().run(in, fds[1]);
     ::close(fds[1]);
     std::string out;
     char buffer[4096];
     for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
     ::close(fds[0]);
-    EXPECT_EQ(out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
-                   "{\"error\":{\"code\":-32601,\"message\":\"Method not found: x/y\"},\"id\":2,\"jsonrpc\":\"2.0\"}\n"
-                   "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    return out;
+}
+
+TEST(MCPServerLoop, AnswersInOrderOneLinePerReplyAndEndsWithItsInput) {
+    EXPECT_EQ(served("{\"id\":1,\"method\":\"ping\"}\r\n"
+                     "[1]\n"
+                     "\n"
+                     "{\"id\":2,\"method\":\"x/y\"}\n"
+                     "{\"id\":3,\"method\":\"ping\"}"),
+              "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+              "{\"error\":{\"code\":-32601,\"message\":\"Method not found: x/y\"},\"id\":2,\"jsonrpc\":\"2.0\"}\n"
+              "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
 TEST(MCPServerLoop, EchoesEveryIdExactlyAsItWasWritten) {
@@ -210,19 +216,11 @@ TEST(MCPServerLoop, EchoesEveryIdExactlyAsItWasWritten) {
     };
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        std::istringstream in("{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"method\":\"ping\"}\n" +
-                              "{ \"id\" : " + id + " , \"method\":\"x/y\",\"params\":{\"id\":[1]}}\n");
-        MCPServer().run(in, fds[1]);
-        ::close(fds[1]);
-        std::string out;
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
-        ::close(fds[0]);
-        EXPECT_EQ(out, "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n"
-                       "{\"error\":{\"code\":-32601,\"message\":\"Method not found: x/y\"},\"id\":" + id +
-                       ",\"jsonrpc\":\"2.0\"}\n");
+        EXPECT_EQ(served("{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"method\":\"ping\"}\n" +
+                         "{ \"id\" : " + id + " , \"method\":\"x/y\",\"params\":{\"id\":[1]}}\n"),
+                  "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+                  "{\"error\":{\"code\":-32601,\"message\":\"Method not found: x/y\"},\"id\":" + id +
+                      ",\"jsonrpc\":\"2.0\"}\n");
     }
 }
 
