@@ -64,6 +64,22 @@ std::optional<std::string> readRecord(const std::string& file, uid_t* owner = nu
     return text;
 }
 
+// Puts the first `count` words of `text` (split at blanks as TextFile::words does) into
+// `out` and answers how many there were, at most `count`. Stat lines are split on every
+// pass for every process, so no list is made for them.
+size_t firstWords(std::string_view text, std::string_view* out, size_t count) {
+    size_t found = 0, i = 0;
+    while (found < count) {
+        size_t start = text.find_first_not_of(TextFile::separators, i);
+        if (start == std::string_view::npos) break;
+        size_t end = text.find_first_of(TextFile::separators, start);
+        if (end == std::string_view::npos) end = text.size();
+        out[found++] = text.substr(start, end - start);
+        i = end;
+    }
+    return found;
+}
+
 // "Name:   1234 kB" -> 1234 * 1024; the unit is optional.
 std::optional<std::uint64_t> kilobytes(std::string_view rest) {
     auto parts = TextFile::words(rest);
@@ -123,15 +139,15 @@ std::optional<Stat> parseStat(std::string_view text) {
     size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     Stat s;
-    auto head = TextFile::words(text.substr(0, open));
-    if (head.size() != 1) return std::nullopt;
+    std::string_view head[2];
+    if (firstWords(text.substr(0, open), head, 2) != 1) return std::nullopt;
     auto pid = TextFile::wholeNumber<std::int32_t>(head[0]);
     if (!pid) return std::nullopt;
     s.pid = *pid;
     s.comm = std::string(text.substr(open + 1, close - open - 1));
-    auto f = TextFile::words(text.substr(close + 1));
+    std::string_view f[20];
     // f[0] is field 3 (state), so field n is f[n - 3].
-    if (f.size() < 20 || f[0].size() != 1) return std::nullopt;
+    if (firstWords(text.substr(close + 1), f, 20) < 20 || f[0].size() != 1) return std::nullopt;
     s.state = f[0][0];
     auto ppid = TextFile::wholeNumber<std::int32_t>(f[1]);     // field 4
     auto flags = TextFile::wholeNumber<std::uint64_t>(f[6]);   // field 9

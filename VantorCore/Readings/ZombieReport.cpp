@@ -3,6 +3,7 @@
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 ZombieReport ZombieReport::read() { return read(ProcFs::defaultRoot); }

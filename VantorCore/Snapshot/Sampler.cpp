@@ -118,7 +118,7 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
         candidates.push_back({&s, r, processKey(s.pid, r ? r->startTime : 0), alwaysRead});
     }
     // The cache keeps the candidates' entries only; they are moved over, not copied.
-    std::map<std::string, PrivateReading> cache;
+    std::unordered_map<std::string, PrivateReading> cache;
     for (const Candidate& c : candidates) {
         if (auto node = privateCache_.extract(c.key)) cache.insert(std::move(node));
     }

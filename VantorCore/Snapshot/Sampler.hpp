@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Sampler {
@@ -83,7 +84,7 @@ public:
                                           AppRoots::ProcessApps& apps);
 
     // The private-memory readings kept now, by process key.
-    const std::map<std::string, PrivateReading>& privateCache() const { return privateCache_; }
+    const std::unordered_map<std::string, PrivateReading>& privateCache() const { return privateCache_; }
 
 private:
     std::optional<SystemReading> lastSystem_;
@@ -93,7 +94,7 @@ private:
     ProcessMap lastReadings_;
     std::optional<SensorCounters> lastCounters_;
     LongCPUWatch longCPUWatch_;
-    std::map<std::string, PrivateReading> privateCache_;
+    std::unordered_map<std::string, PrivateReading> privateCache_;
     SlotSmoother slots_;
     // The application of every process of the table, each decided once.
     AppRoots::ProcessApps apps_;
