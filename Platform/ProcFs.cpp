@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -15,8 +17,67 @@ namespace ProcFs {
 
 namespace {
 
-fs::path processFile(const fs::path& root, std::int32_t pid, const char* name) {
-    return root / std::to_string(pid) / name;
+// "<root>/<pid>/<name>" as plain text: these paths are made for every process on every
+// pass, and a path object would be split into its components each time.
+std::string processFolder(const fs::path& root, std::int32_t pid) {
+    std::string folder = root.native();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += std::to_string(pid);
+    return folder;
+}
+
+std::string processFile(const fs::path& root, std::int32_t pid, const char* name) {
+    std::string file = processFolder(root, pid);
+    file += '/';
+    file += name;
+    return file;
+}
+
+// The whole of one of a process's record files (stat, status, io, smaps_rollup), with
+// its owner when asked. The kernel makes such a file in one piece when it is first read,
+// and a read with room to spare hands all of it over, so a short read is its end and no
+// further read is made to learn that.
+std::optional<std::string> readRecord(const std::string& file, uid_t* owner = nullptr) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (owner) {
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        *owner = st.st_uid;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof buffer) break;
+    }
+    ::close(fd);
+    return text;
+}
+
+// Puts the first `count` words of `text` (split at blanks as TextFile::words does) into
+// `out` and answers how many there were, at most `count`. Stat lines are split on every
+// pass for every process, so no list is made for them.
+size_t firstWords(std::string_view text, std::string_view* out, size_t count) {
+    size_t found = 0, i = 0;
+    while (found < count) {
+        size_t start = text.find_first_not_of(TextFile::separators, i);
+        if (start == std::string_view::npos) break;
+        size_t end = text.find_first_of(TextFile::separators, start);
+        if (end == std::string_view::npos) end = text.size();
+        out[found++] = text.substr(start, end - start);
+        i = end;
+    }
+    return found;
 }
 
 // "Name:   1234 kB" -> 1234 * 1024; the unit is optional.
@@ -41,7 +102,7 @@ template <class F> void forEachLine(std::string_view text, F each) {
     }
 }
 
-std::optional<std::string> readLink(const fs::path& link) {
+std::optional<std::string> readLink(const std::string& link) {
     char buffer[PATH_MAX + 1];
     ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
@@ -78,15 +139,15 @@ std::optional<Stat> parseStat(std::string_view text) {
     size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     Stat s;
-    auto head = TextFile::words(text.substr(0, open));
-    if (head.size() != 1) return std::nullopt;
+    std::string_view head[2];
+    if (firstWords(text.substr(0, open), head, 2) != 1) return std::nullopt;
     auto pid = TextFile::wholeNumber<std::int32_t>(head[0]);
     if (!pid) return std::nullopt;
     s.pid = *pid;
     s.comm = std::string(text.substr(open + 1, close - open - 1));
-    auto f = TextFile::words(text.substr(close + 1));
+    std::string_view f[20];
     // f[0] is field 3 (state), so field n is f[n - 3].
-    if (f.size() < 20 || f[0].size() != 1) return std::nullopt;
+    if (firstWords(text.substr(close + 1), f, 20) < 20 || f[0].size() != 1) return std::nullopt;
     s.state = f[0][0];
     auto ppid = TextFile::wholeNumber<std::int32_t>(f[1]);     // field 4
     auto flags = TextFile::wholeNumber<std::uint64_t>(f[6]);   // field 9
@@ -110,7 +171,7 @@ std::optional<Stat> parseStat(std::string_view text) {
 
 std::optional<Stat> stat(const fs::path& root, std::int32_t pid) {
     uid_t owner = 0;
-    auto text = Files::read(processFile(root, pid, "stat"), &owner);
+    auto text = readRecord(processFile(root, pid, "stat"), &owner);
     if (!text) return std::nullopt;
     auto parsed = parseStat(*text);
     if (parsed) parsed->fileOwner = owner;
@@ -120,6 +181,12 @@ std::optional<Stat> stat(const fs::path& root, std::int32_t pid) {
 bool isProcFileSystem(const fs::path& root) {
     struct statfs fsInfo {};
     return ::statfs(root.c_str(), &fsInfo) == 0 && fsInfo.f_type == PROC_SUPER_MAGIC;
+}
+
+std::optional<std::uint32_t> folderOwner(const fs::path& root, std::int32_t pid) {
+    struct stat st {};
+    if (::stat(processFolder(root, pid).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(st.st_uid);
 }
 
 std::optional<Status> parseStatus(std::string_view text) {
@@ -151,7 +218,7 @@ std::optional<Status> parseStatus(std::string_view text) {
 }
 
 std::optional<Status> status(const fs::path& root, std::int32_t pid) {
-    auto text = Files::read(processFile(root, pid, "status"));
+    auto text = readRecord(processFile(root, pid, "status"));
     if (!text) return std::nullopt;
     return parseStatus(*text);
 }
@@ -186,7 +253,7 @@ std::optional<std::vector<std::string>> commandLine(const fs::path& root, std::i
 }
 
 std::optional<Io> io(const fs::path& root, std::int32_t pid) {
-    auto text = Files::read(processFile(root, pid, "io"));
+    auto text = readRecord(processFile(root, pid, "io"));
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> read, write;
     forEachLine(*text, [&](std::string_view name, std::string_view rest) {
@@ -205,7 +272,7 @@ std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const 
     bool any = false;
     fs::path tasks = root / std::to_string(pid) / "task";
     bool listed = forEachNumber(tasks, [&](std::int32_t tid) {
-        auto text = Files::read(tasks / std::to_string(tid) / "stat");
+        auto text = readRecord(tasks.native() + "/" + std::to_string(tid) + "/stat");
         if (!text) return;  // the thread ended meanwhile
         auto s = parseStat(*text);
         if (!s) return;
@@ -231,7 +298,7 @@ std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup) {
 }
 
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid) {
-    auto text = Files::read(processFile(root, pid, "smaps_rollup"));
+    auto text = readRecord(processFile(root, pid, "smaps_rollup"));
     if (!text) return std::nullopt;
     return parsePrivateBytes(*text);
 }
@@ -271,7 +338,7 @@ std::vector<std::uint64_t> socketInodes(const fs::path& root, std::int32_t pid) 
     std::vector<std::uint64_t> out;
     constexpr std::string_view prefix = "socket:[";
     for (std::int32_t fd : fds) {
-        auto target = readLink(folder / std::to_string(fd));
+        auto target = readLink((folder / std::to_string(fd)).native());
         if (!target || target->size() <= prefix.size() + 1 || target->compare(0, prefix.size(), prefix) != 0 || target->back() != ']') continue;
         std::string_view digits(target->data() + prefix.size(), target->size() - prefix.size() - 1);
         if (auto inode = TextFile::wholeNumber<std::uint64_t>(digits)) out.push_back(*inode);

@@ -73,6 +73,11 @@ std::optional<Stat> stat(const fs::path& root, std::int32_t pid);
 // of a process's files tells its effective user.
 bool isProcFileSystem(const fs::path& root);
 
+// The owner of the process's folder. On the proc file system that is the process's
+// effective user even when the process is not dumpable (its files are then root's), and
+// root for a kernel thread. Absent when the folder cannot be looked at.
+std::optional<std::uint32_t> folderOwner(const fs::path& root, std::int32_t pid);
+
 std::optional<Status> parseStatus(std::string_view text);
 std::optional<Status> status(const fs::path& root, std::int32_t pid);
 

@@ -1,5 +1,6 @@
 #include "VantorCore/Config/Classifier.hpp"
 
+#include "Platform/ProcessApps.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 
 #include <filesystem>
@@ -137,7 +138,9 @@ bool Classifier::namesAIApp(const std::string& path) const {
 }
 
 std::optional<AppRoots::App> Classifier::installedApp(const ProcessReading& reading) const {
-    if (!catalogue || reading.path.empty()) return std::nullopt;
+    if (reading.path.empty()) return std::nullopt;
+    if (processApps) return processApps->appOf(reading.path, reading.pid, reading.startTicks);
+    if (!catalogue) return std::nullopt;
     return catalogue->appFor(reading.path, reading.pid);
 }
 

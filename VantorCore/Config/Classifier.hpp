@@ -18,6 +18,10 @@
 
 #include <unistd.h>
 
+namespace AppRoots {
+class ProcessApps;
+}
+
 // What one classification answers; `orphaned` is only ever true with an agent pid.
 struct Classification {
     ProcessCategory category = ProcessCategory::system;
@@ -52,6 +56,9 @@ struct Classifier {
     // The installed applications (Linux has no app bundles). Without it no process counts
     // as an application's; the sampler hands in the shared catalogue.
     std::shared_ptr<const AppRoots::Catalogue> catalogue;
+    // When set, answers in place of `catalogue`, deciding each process once (the sampler
+    // hands in the memory it keeps across its ticks). Not owned.
+    AppRoots::ProcessApps* processApps = nullptr;
 
     // `self` is the pid of the classifying process (callers pass their own), `guests`
     // the root pids of the live guest jobs. `myUid` is the caller's user id.

@@ -31,6 +31,9 @@ struct ProcessReading {
     std::string argumentZero;
     // A kernel thread: no executable, no arguments, never the user's.
     bool kernelThread = false;
+    // The state letter of stat when the table was read: 'R' running, 'S' sleeping, 'D'
+    // waiting in the kernel, 'Z' exited but not yet reaped by its parent, ...
+    char state = '?';
 
     std::optional<std::uint64_t> cpuNanos;
     std::optional<std::uint64_t> footprintBytes;

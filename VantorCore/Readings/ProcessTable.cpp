@@ -56,6 +56,20 @@ struct CachedArguments {
     std::optional<std::uint64_t> footprint, resident, diskRead, diskWrite;
 };
 
+// One process for its whole life, as its process key names it, as a key of the tables
+// kept in memory.
+struct Incarnation {
+    std::int32_t pid = 0;
+    std::uint64_t startTime = 0;
+    bool operator==(const Incarnation&) const = default;
+};
+
+struct IncarnationHash {
+    std::size_t operator()(const Incarnation& i) const noexcept {
+        return std::hash<std::uint64_t>()(i.startTime * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(i.pid));
+    }
+};
+
 struct InFlight {
     std::string name;
     Date started;
@@ -67,7 +81,6 @@ struct Box {
     std::mutex lock;
     std::condition_variable finished;
     std::unordered_map<std::int32_t, Details> details;
-    std::unordered_set<std::string> done;
     std::size_t pendingChunks = 0;
 };
 
@@ -92,17 +105,21 @@ struct Basic {
 // /proc/<pid>/stat; the start time in seconds is the boot time plus the start ticks in
 // whole seconds. The user is the process's effective user: on the proc file system the
 // owner of the stat file, read from the same descriptor. Root there may also mean a
-// process that is not dumpable, so then (and in fixture trees) the "Uid:" line of
-// status tells, and status is kept for the detail read.
+// process that is not dumpable; then the owner of the process's folder, which is its
+// effective user either way, tells. In fixture trees (and when the folder cannot be
+// looked at) the "Uid:" line of status tells, and status is kept for the detail read.
 std::optional<Basic> basicFiles(const fs::path& root, std::int32_t pid, std::uint64_t bootTime, bool procFileSystem) {
     auto stat = ProcFs::stat(root, pid);
     if (!stat) return std::nullopt;
     Basic basic{ProcessReading{}, *stat, std::nullopt};
     ProcessReading& r = basic.reading;
+    std::optional<std::uint32_t> folderOwner;
     if (stat->kernelThread()) {
         r.uid = 0;
     } else if (procFileSystem && stat->fileOwner && *stat->fileOwner != 0) {
         r.uid = *stat->fileOwner;
+    } else if (procFileSystem && (folderOwner = ProcFs::folderOwner(root, pid))) {
+        r.uid = *folderOwner;
     } else {
         basic.status = ProcFs::status(root, pid);
         if (!basic.status) return std::nullopt;
@@ -117,6 +134,7 @@ std::optional<Basic> basicFiles(const fs::path& root, std::int32_t pid, std::uin
     r.startTicks = stat->startTicks;
     r.startTime = bootTime + stat->startTicks / ProcFs::ticksPerSecond();
     r.kernelThread = stat->kernelThread();
+    r.state = stat->state;
     r.responsiblePid = pid;
     return basic;
 }
@@ -140,44 +158,80 @@ struct State::Impl {
     std::optional<Date> lastHungSave;  // absent: never
 
     mutable std::mutex cacheLock;
-    std::unordered_map<std::string, CachedArguments> arguments;
+    std::unordered_map<Incarnation, CachedArguments, IncarnationHash> arguments;
+
+    // What the argument cache gives for one process: its path, arguments and
+    // responsible process, and, when the process used no CPU since a read of its
+    // counters less than `countersLifetime` ago (a process that did not run changed
+    // none of its own), those counters. Taken while the cache is held: a concurrent read
+    // may drop the entry before this one stores its answer.
+    struct Given {
+        CachedArguments cached;
+        bool idle = false;
+    };
+    std::optional<Given> lookup(const Incarnation& key, std::optional<std::uint64_t> cpuTicks, double now) const {
+        std::lock_guard<std::mutex> held(cacheLock);
+        auto it = arguments.find(key);
+        if (it == arguments.end()) return std::nullopt;
+        const CachedArguments& c = it->second;
+        Given given{CachedArguments{c.path, c.arguments, c.argumentZero, c.responsiblePid, {}, 0, {}, {}, {}, {}}, false};
+        given.idle = cpuTicks && c.cpuTicks == cpuTicks && now - c.countersAt < countersLifetime;
+        if (given.idle) {
+            given.cached.footprint = c.footprint;
+            given.cached.resident = c.resident;
+            given.cached.diskRead = c.diskRead;
+            given.cached.diskWrite = c.diskWrite;
+        }
+        return given;
+    }
+
+    // The reader's answer to what the cache did not give, completed from what it gave.
+    static Details answer(const DetailReader& reader, DetailRequest request, std::optional<Given>& given) {
+        request.wantArguments = !given;
+        if (given && given->idle) request.readCounters = false;
+        Details d = reader(request);
+        if (given) {
+            d.path = std::move(given->cached.path);
+            d.arguments = std::move(given->cached.arguments);
+            d.argumentZero = std::move(given->cached.argumentZero);
+            d.responsiblePid = given->cached.responsiblePid;
+        }
+        if (given && given->idle) {
+            d.footprint = given->cached.footprint;
+            d.resident = given->cached.resident;
+            d.diskRead = given->cached.diskRead;
+            d.diskWrite = given->cached.diskWrite;
+        }
+        return d;
+    }
+
+    static std::optional<std::uint64_t> cpuTicksOf(const DetailRequest& request) {
+        if (!request.stat) return std::nullopt;
+        return request.stat->utimeTicks + request.stat->stimeTicks;
+    }
 
     // One detail read: path, arguments and responsible process come from the argument
-    // cache when the process was read before. The memory, disk and thread counters are
-    // read again unless the process used no CPU since a read of them less than
-    // `countersLifetime` ago: a process that did not run changed none of its own.
-    Details detailRead(const DetailReader& reader, const DetailRequest& base, std::optional<std::uint64_t> startTime) {
-        std::optional<CachedArguments> cached;
-        std::string key;
-        if (startTime) {
-            key = processKey(base.pid, *startTime);
-            std::lock_guard<std::mutex> held(cacheLock);
-            if (auto it = arguments.find(key); it != arguments.end()) cached = it->second;
-        }
-        DetailRequest request = base;
-        request.wantArguments = !cached;
-        std::optional<std::uint64_t> cpuTicks;
-        if (request.stat) cpuTicks = request.stat->utimeTicks + request.stat->stimeTicks;
+    // cache when the process was read before; the memory, disk and thread counters are
+    // read again unless the process has not run (lookup). The answer goes to the cache.
+    Details detailRead(const DetailReader& reader, const DetailRequest& request, std::optional<std::uint64_t> startTime) {
+        const std::optional<std::uint64_t> cpuTicks = cpuTicksOf(request);
         const double now = Clock::monotonicSeconds();
-        const bool idle = cached && cpuTicks && cached->cpuTicks == cpuTicks && now - cached->countersAt < countersLifetime;
-        if (idle) request.readCounters = false;
-        Details d = reader(request);
-        CachedArguments entry;
-        if (cached) {
-            entry = *cached;
-            d.path = cached->path;
-            d.arguments = cached->arguments;
-            d.argumentZero = cached->argumentZero;
-            d.responsiblePid = cached->responsiblePid;
-        } else {
-            entry = CachedArguments{d.path, d.arguments, d.argumentZero, d.responsiblePid, {}, 0, {}, {}, {}, {}};
+        const Incarnation key{request.pid, startTime.value_or(0)};
+        std::optional<Given> given;
+        if (startTime) given = lookup(key, cpuTicks, now);
+        const bool idle = given && given->idle;
+        Details d = answer(reader, request, given);
+        if (!startTime) return d;
+        std::lock_guard<std::mutex> held(cacheLock);
+        auto [it, added] = arguments.try_emplace(key);
+        CachedArguments& entry = it->second;
+        if (added) {
+            entry.path = d.path;
+            entry.arguments = d.arguments;
+            entry.argumentZero = d.argumentZero;
+            entry.responsiblePid = d.responsiblePid;
         }
-        if (idle) {
-            d.footprint = cached->footprint;
-            d.resident = cached->resident;
-            d.diskRead = cached->diskRead;
-            d.diskWrite = cached->diskWrite;
-        } else {
+        if (!idle || added) {
             entry.cpuTicks = cpuTicks;
             entry.countersAt = now;
             entry.footprint = d.footprint;
@@ -185,11 +239,18 @@ struct State::Impl {
             entry.diskRead = d.diskRead;
             entry.diskWrite = d.diskWrite;
         }
-        if (startTime) {
-            std::lock_guard<std::mutex> held(cacheLock);
-            arguments[key] = std::move(entry);
-        }
         return d;
+    }
+
+    // The details of a process that has not run since its counters were read, from the
+    // cache and the stat file in hand alone; nothing when the cache cannot give them.
+    // The platform's reader touches no file for such a request, so this runs on the
+    // caller's thread: it cannot block.
+    std::optional<Details> idleRead(const DetailRequest& request, std::uint64_t startTime, const fs::path& procRoot,
+                                    std::uint32_t ownUid) const {
+        std::optional<Given> given = lookup(Incarnation{request.pid, startTime}, cpuTicksOf(request), Clock::monotonicSeconds());
+        if (!given || !given->idle) return std::nullopt;
+        return answer(DetailReader([&](const DetailRequest& r) { return readDetails(procRoot, r, ownUid); }), request, given);
     }
 };
 
@@ -263,14 +324,19 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         d.arguments = std::move(area.arguments);
         d.argumentZero = std::move(area.argumentZero);
     }
-    auto stat = request.stat ? request.stat : ProcFs::stat(procRoot, pid);
+    // The files the full read found moments before, else read here.
+    std::optional<ProcFs::Stat> ownStat;
+    if (!request.stat) ownStat = ProcFs::stat(procRoot, pid);
+    const ProcFs::Stat* stat = request.stat ? &*request.stat : ownStat ? &*ownStat : nullptr;
     if (stat) d.cpuNanos = ProcFs::nanosFromTicks(stat->utimeTicks) + ProcFs::nanosFromTicks(stat->stimeTicks);
     if (!request.readCounters) {
         // Not run since the last read: no thread of it is running now either.
         if (stat) d.readyThreads = stat->threads <= 1 && stat->state == 'R' ? 1 : 0;
         return d;
     }
-    auto status = request.status ? request.status : ProcFs::status(procRoot, pid);
+    std::optional<ProcFs::Status> ownStatus;
+    if (!request.status) ownStatus = ProcFs::status(procRoot, pid);
+    const ProcFs::Status* status = request.status ? &*request.status : ownStatus ? &*ownStatus : nullptr;
     if (status && status->vmRss) {
         d.resident = status->vmRss;
         d.footprint = status->rssAnon.value_or(0) + status->rssShmem.value_or(0) + status->vmSwap.value_or(0);
@@ -283,11 +349,11 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
     return d;
 }
 
-void apply(ProcessReading& reading, const Details& details) {
-    reading.path = details.path;
-    reading.arguments = details.arguments;
-    reading.argumentZero = details.argumentZero;
+void apply(ProcessReading& reading, Details details) {
     if (!details.path.empty()) reading.name = lastComponent(details.path);
+    reading.path = std::move(details.path);
+    reading.arguments = std::move(details.arguments);
+    reading.argumentZero = std::move(details.argumentZero);
     reading.cpuNanos = details.cpuNanos;
     reading.footprintBytes = details.footprint;
     reading.residentBytes = details.resident;
@@ -359,26 +425,37 @@ ProcessMap read(double deadline, const Source& source) {
     const bool retry = source.retryHung.value_or(retryHung());
     const fs::path hungFile = source.hungFile.empty() ? VantorStore::directory() / "hung-v2.json" : source.hungFile;
 
-    // Basic facts of every process, and the keys of those alive.
-    ProcessMap result;
-    std::unordered_map<std::int32_t, std::pair<ProcFs::Stat, std::optional<ProcFs::Status>>> files;
+    // Basic facts of every process, with the files they came from.
+    std::vector<Basic> basics;
     const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
     const bool procFileSystem = ProcFs::isProcFileSystem(root);
-    for (std::int32_t pid : allPids(root)) {
-        if (auto b = basicFiles(root, pid, bootTime, procFileSystem)) {
-            result.emplace(pid, std::move(b->reading));
-            files.emplace(pid, std::make_pair(std::move(b->stat), std::move(b->status)));
-        }
+    const std::vector<std::int32_t> pids = allPids(root);
+    basics.reserve(pids.size());
+    for (std::int32_t pid : pids) {
+        if (auto b = basicFiles(root, pid, bootTime, procFileSystem)) basics.push_back(std::move(*b));
     }
-    std::unordered_set<std::string> alive;
-    for (const auto& [pid, r] : result) alive.insert(processKey(r));
+    ProcessMap result;
+    std::unordered_map<std::int32_t, Basic*> filesOf;
+    filesOf.reserve(basics.size());
+    for (Basic& b : basics) {
+        filesOf.emplace(b.reading.pid, &b);
+        result.emplace(b.reading.pid, std::move(b.reading));
+    }
+    auto isAlive = [&](std::int32_t pid, std::uint64_t startTime) {
+        auto it = result.find(pid);
+        return it != result.end() && it->second.startTime == startTime;
+    };
 
     // The marks that still count.
     const Date now = clock();
     Marks loaded = VantorStore::readDocument<Marks>(hungFile).value_or(Marks{});
     Marks kept;
-    for (auto& [key, mark] : loaded) {
-        if (alive.count(key) && secondsBetween(mark.since, now) < markLifetime) kept.emplace(key, mark);
+    if (!loaded.empty()) {
+        std::unordered_set<std::string> alive;
+        for (const auto& [pid, r] : result) alive.insert(processKey(r));
+        for (auto& [key, mark] : loaded) {
+            if (alive.count(key) && secondsBetween(mark.since, now) < markLifetime) kept.emplace(key, mark);
+        }
     }
 
     // Processes not to read: those with a read running, and those marked.
@@ -396,22 +473,33 @@ ProcessMap read(double deadline, const Source& source) {
     {
         std::lock_guard<std::mutex> held(impl->cacheLock);
         for (auto it = impl->arguments.begin(); it != impl->arguments.end();) {
-            it = alive.count(it->first) ? std::next(it) : impl->arguments.erase(it);
+            it = isAlive(it->first.pid, it->first.startTime) ? std::next(it) : impl->arguments.erase(it);
         }
     }
 
-    // The work list, in chunks of 48 per work item.
+    // The work list, in chunks of 48 per work item. With the platform's reader, a
+    // process that has not run since its last read is answered here from the cache.
+    std::unordered_map<std::int32_t, Details> answered;
     std::vector<std::vector<WorkEntry>> chunks;
     for (const auto& [pid, r] : result) {
-        if (skip.count(processKey(r))) continue;
+        if (!skip.empty() && skip.count(processKey(r))) continue;
+        Basic& b = *filesOf.at(pid);
+        if (!source.detailReader) {
+            DetailRequest request{r.pid, r.uid, true, true, b.stat, std::nullopt};
+            if (auto d = impl->idleRead(request, r.startTime, root, ownUid)) {
+                answered.emplace(pid, std::move(*d));
+                continue;
+            }
+        }
         if (chunks.empty() || chunks.back().size() == chunkSize) chunks.emplace_back();
-        const auto& [stat, status] = files.at(pid);
-        chunks.back().push_back(WorkEntry{r.pid, r.uid, r.startTime, r.name, stat, status});
+        chunks.back().push_back(WorkEntry{r.pid, r.uid, r.startTime, r.name, std::move(b.stat), std::move(b.status)});
     }
+    filesOf.clear();
+    basics.clear();
     box->pendingChunks = chunks.size();
     for (auto& chunk : chunks) {
-        impl->queue.submit([impl, box, reader, clock, chunk = std::move(chunk)] {
-            for (const WorkEntry& entry : chunk) {
+        impl->queue.submit([impl, box, reader, clock, chunk = std::move(chunk)]() mutable {
+            for (WorkEntry& entry : chunk) {
                 std::string key = processKey(entry.pid, entry.startTime);
                 {
                     std::lock_guard<std::mutex> held(impl->hungLock);
@@ -419,8 +507,9 @@ ProcessMap read(double deadline, const Source& source) {
                 }
                 std::optional<Details> details;
                 try {
-                    details = impl->detailRead(reader, DetailRequest{entry.pid, entry.uid, true, true, entry.stat, entry.status},
-                                               entry.startTime);
+                    details = impl->detailRead(
+                        reader, DetailRequest{entry.pid, entry.uid, true, true, std::move(entry.stat), std::move(entry.status)},
+                        entry.startTime);
                 } catch (...) {
                     // A reader that fails gives no details; the process keeps its basic facts.
                 }
@@ -431,7 +520,6 @@ ProcessMap read(double deadline, const Source& source) {
                 if (details) {
                     std::lock_guard<std::mutex> held(box->lock);
                     box->details[entry.pid] = std::move(*details);
-                    box->done.insert(key);
                 }
             }
             std::lock_guard<std::mutex> held(box->lock);
@@ -453,13 +541,12 @@ ProcessMap read(double deadline, const Source& source) {
         impl->queue.nudge();
     }
 
-    // What arrived in time.
-    std::unordered_map<std::int32_t, Details> details;
-    std::unordered_set<std::string> done;
+    // What arrived in time; late answers go to the emptied box and are dropped.
+    std::unordered_map<std::int32_t, Details> details = std::move(answered);
     {
         std::lock_guard<std::mutex> held(box->lock);
-        details = box->details;
-        done = box->done;
+        details.merge(box->details);
+        box->details.clear();
     }
 
     // Reads stuck for 5 seconds or more are marked (again) as of now; marks of
@@ -470,6 +557,10 @@ ProcessMap read(double deadline, const Source& source) {
         for (const auto& [key, entry] : impl->inFlight) {
             if (secondsBetween(entry.started, now) >= stuckAfter) stuck.emplace_back(key, entry.name);
         }
+    }
+    std::unordered_set<std::string> done;
+    if (!kept.empty()) {
+        for (const auto& [pid, d] : details) done.insert(processKey(result.at(pid)));
     }
     Marks marks;
     for (const auto& [key, mark] : kept) {
@@ -509,8 +600,8 @@ ProcessMap read(double deadline, const Source& source) {
     }
 
     // Readings without details keep their basic facts.
-    for (const auto& [pid, d] : details) {
-        if (auto it = result.find(pid); it != result.end()) apply(it->second, d);
+    for (auto& [pid, d] : details) {
+        if (auto it = result.find(pid); it != result.end()) apply(it->second, std::move(d));
     }
     return result;
 }

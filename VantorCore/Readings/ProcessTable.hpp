@@ -5,7 +5,9 @@
 // the caller's thread; the details that can block when a process is stuck in the kernel
 // (executable, arguments, CPU time, memory and disk counters, running threads) are read
 // on the details queue under a deadline. A process whose detail read does not come back
-// is marked hung in `hung-v2.json` in the data directory and skipped by later reads.
+// is marked hung in `hung-v2.json` in the data directory and skipped by later reads. A
+// process that has not run since its details were read is answered from what was read
+// then, on the caller's thread, since that reads no file.
 
 #include "Platform/Clock.hpp"
 #include "Platform/ProcFs.hpp"
@@ -155,6 +157,6 @@ std::string joinArguments(const std::vector<std::string>& arguments);
 
 // Puts one detail read into a reading: path, arguments and name, the counters, and the
 // responsible process (the reading's own pid when the details name none).
-void apply(ProcessReading& reading, const Details& details);
+void apply(ProcessReading& reading, Details details);
 
 }  // namespace ProcessTable

@@ -4,6 +4,7 @@
 
 #include "Platform/ProcFs.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Readings/ProcessReading.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,4 +42,7 @@ struct ZombieReport {
 
     // The report of a table given in table order.
     static ZombieReport summarize(const std::vector<ProcFs::Stat>& table);
+    // The report of a process table as it was read, without reading anything again:
+    // the state, parent and command name each reading carries.
+    static ZombieReport of(const ProcessMap& table);
 };

@@ -50,20 +50,20 @@ struct Built {
 
 Sampler::Sampler(VantorConfig config_, double privateBudget_) : config(std::move(config_)), privateBudget(privateBudget_) {}
 
-std::optional<AppRoots::App> Sampler::owningApp(const ProcessReading& reading, const ProcessMap& readings,
-                                               const AppRoots::Catalogue& catalogue) {
+const AppRoots::App* Sampler::owningApp(const ProcessReading& reading, const ProcessMap& readings,
+                                        AppRoots::ProcessApps& apps) {
     // The process's own application, else the nearest ancestor's (a helper started by an
     // application belongs to it), as far as the table reaches.
     const ProcessReading* current = &reading;
     for (int hops = 0; current && hops < 64; ++hops) {
         if (!current->path.empty()) {
-            if (auto app = catalogue.appFor(current->path, current->pid)) return app;
+            if (const auto& app = apps.appOf(current->path, current->pid, current->startTicks)) return &*app;
         }
         if (current->ppid <= 1 || current->ppid == current->pid) break;
         auto parent = readings.find(current->ppid);
         current = parent == readings.end() ? nullptr : &parent->second;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 ProcessSample Sampler::processSample(const ProcessReading& r, const ProcessReading* before, double interval,
@@ -102,51 +102,72 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
                                                                              double now) {
     struct Candidate {
         const ProcessSample* sample;
+        const ProcessReading* reading;  // null when the table has none
         std::string key;
+        bool always;
     };
     std::vector<Candidate> candidates;
     for (const ProcessSample& s : list) {
         if (!s.realBytes || hung.count(s.pid)) continue;
-        bool wanted = always.count(s.pid) ||
+        const bool alwaysRead = always.count(s.pid) > 0;
+        bool wanted = alwaysRead ||
                       (privateBudget > 0 && (s.category == ProcessCategory::aiAgent || s.category == ProcessCategory::userApp));
         if (!wanted) continue;
         auto reading = readings.find(s.pid);
-        candidates.push_back({&s, processKey(s.pid, reading == readings.end() ? 0 : reading->second.startTime)});
+        const ProcessReading* r = reading == readings.end() ? nullptr : &reading->second;
+        candidates.push_back({&s, r, processKey(s.pid, r ? r->startTime : 0), alwaysRead});
     }
-    std::map<std::string, PrivateReading> cache;
+    // The cache keeps the candidates' entries only; they are moved over, not copied.
+    std::unordered_map<std::string, PrivateReading> cache;
     for (const Candidate& c : candidates) {
-        if (auto it = privateCache_.find(c.key); it != privateCache_.end()) cache[c.key] = it->second;
+        if (auto node = privateCache_.extract(c.key)) cache.insert(std::move(node));
     }
-    std::vector<const Candidate*> refresh;
+    privateCache_.clear();
+    auto read = [&](const Candidate& c) {
+        PrivateReading fresh{ProcessTable::privateBytes(c.sample->pid), now, std::nullopt, std::nullopt};
+        if (c.reading) {
+            fresh.cpuNanos = c.reading->cpuNanos;
+            fresh.residentBytes = c.reading->residentBytes;
+        }
+        cache[c.key] = fresh;
+    };
+    struct Refresh {
+        const Candidate* candidate;
+        bool cached;
+    };
+    std::vector<Refresh> refresh;
     for (const Candidate& c : candidates) {
-        if (always.count(c.sample->pid)) {
-            cache[c.key] = PrivateReading{ProcessTable::privateBytes(c.sample->pid), now};
-        } else if (auto it = cache.find(c.key); it == cache.end() || now - it->second.at > privateLifetime) {
-            refresh.push_back(&c);
+        auto it = cache.find(c.key);
+        const bool fresh = it != cache.end() && !(now - it->second.at > privateLifetime);
+        if (c.always) {
+            const bool untouched = fresh && c.reading && c.reading->cpuNanos && it->second.cpuNanos == c.reading->cpuNanos &&
+                                   it->second.residentBytes == c.reading->residentBytes;
+            if (!untouched) read(c);
+        } else if (!fresh) {
+            refresh.push_back({&c, it != cache.end()});
         }
     }
     // Never-read processes first, then the larger resident sets.
-    std::stable_sort(refresh.begin(), refresh.end(), [&](const Candidate* a, const Candidate* b) {
-        bool aCached = cache.count(a->key) > 0, bCached = cache.count(b->key) > 0;
-        if (aCached != bCached) return !aCached;
-        return a->sample->realBytes.value_or(0) > b->sample->realBytes.value_or(0);
+    std::stable_sort(refresh.begin(), refresh.end(), [](const Refresh& a, const Refresh& b) {
+        if (a.cached != b.cached) return !a.cached;
+        return a.candidate->sample->realBytes.value_or(0) > b.candidate->sample->realBytes.value_or(0);
     });
     auto started = std::chrono::steady_clock::now();
-    for (const Candidate* c : refresh) {
+    for (const Refresh& r : refresh) {
         double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (!(spent < privateBudget)) break;
-        cache[c->key] = PrivateReading{ProcessTable::privateBytes(c->sample->pid), now};
+        read(*r.candidate);
     }
-    privateCache_ = cache;
     std::map<std::int32_t, std::optional<std::uint64_t>> result;
     for (const Candidate& c : candidates) {
         if (auto it = cache.find(c.key); it != cache.end()) result[c.sample->pid] = it->second.bytes;
     }
+    privateCache_ = std::move(cache);
     return result;
 }
 
 std::vector<AppGroup> Sampler::appGroups(const std::vector<ProcessSample>& list, const ProcessMap& readings,
-                                         const std::set<std::int32_t>& privatePids, const AppRoots::Catalogue& catalogue) {
+                                         const std::set<std::int32_t>& privatePids, AppRoots::ProcessApps& appsOf) {
     std::map<std::string, AppGroup> groups;
     std::map<std::string, bool> privateComplete;
     std::map<std::string, AppRoots::App> apps;
@@ -154,7 +175,7 @@ std::vector<AppGroup> Sampler::appGroups(const std::vector<ProcessSample>& list,
         if (p.category != ProcessCategory::aiAgent && p.category != ProcessCategory::userApp) continue;
         auto reading = readings.find(p.pid);
         if (reading == readings.end()) continue;
-        auto app = owningApp(reading->second, readings, catalogue);
+        const AppRoots::App* app = owningApp(reading->second, readings, appsOf);
         if (!app) continue;
         auto [it, fresh] = groups.try_emplace(app->root);
         AppGroup& g = it->second;
@@ -257,17 +278,26 @@ std::vector<AppGroup> Sampler::shownApps(const std::vector<AppGroup>& groups) {
 VantorSnapshot Sampler::sample() {
     const double start = Clock::monotonicSeconds();
     SystemReading system = SystemReading::now();
-    ProcessMap table = ProcessTable::read(2.0);
+    ProcessMap read = ProcessTable::read(2.0);
     SystemMetrics metrics = SystemMetrics::between(lastSystem_ ? *lastSystem_ : system, system);
     const double interval = lastSystem_ ? start - lastTime_ : 0;
 
     VantorStore::Lineage oldLineage = VantorStore::loadLineage();
     VantorStore::Lineage newLineage;
-    Classifier classifier(config, table, static_cast<std::int32_t>(::getpid()), GuestJobs::pids());
-    std::shared_ptr<const AppRoots::Catalogue> catalogue = AppRoots::shared().current();
-    classifier.catalogue = catalogue;
+    // The classifier keeps the table; the sample reads it there rather than from a copy.
+    Classifier classifier(config, std::move(read), static_cast<std::int32_t>(::getpid()), GuestJobs::pids());
+    const ProcessMap& table = classifier.readings;
+    // Processes that are gone take their application with them.
+    apps_.use(AppRoots::shared().current());
+    apps_.forgetGone([&](std::int32_t pid, std::uint64_t startTicks) {
+        auto reading = table.find(pid);
+        return reading != table.end() && reading->second.startTicks == startTicks;
+    });
+    classifier.catalogue = apps_.catalogue();
+    classifier.processApps = &apps_;
 
     std::vector<ProcessSample> list;
+    // The long-CPU watch looks only at busy processes and those it follows already.
     std::vector<std::pair<std::string, ProcessSample>> longCPUInput;
     list.reserve(table.size());
     for (const auto& [pid, r] : table) {
@@ -277,17 +307,18 @@ VantorSnapshot Sampler::sample() {
         Classification c = classifier.classify(r, remembered);
         if (c.category == ProcessCategory::aiTask && c.agentPid) newLineage[key] = *c.agentPid;
 
-        auto previous = lastProcesses_.find(pid);
-        const ProcessReading* before = previous == lastProcesses_.end() ? nullptr : &previous->second;
+        auto previous = lastReadings_.find(pid);
+        const ProcessReading* before = previous == lastReadings_.end() ? nullptr : &previous->second;
         ProcessSample s = processSample(r, before, interval, c);
-        if (auto app = owningApp(r, table, *catalogue)) s.appName = app->name;
-        if (interval > 0) longCPUInput.emplace_back(key, s);
+        if (const AppRoots::App* app = owningApp(r, table, apps_)) s.appName = app->name;
+        if (interval > 0 && (s.cpuPercent >= LongCPUWatch::threshold || longCPUWatch_.tracks.count(key))) {
+            longCPUInput.emplace_back(key, s);
+        }
         list.push_back(std::move(s));
     }
     if (newLineage != oldLineage) VantorStore::saveLineage(newLineage);
 
     lastSystem_ = system;
-    lastProcesses_ = table;
     lastTime_ = start;
 
     std::vector<const ProcessSample*> byMemory;
@@ -314,14 +345,20 @@ VantorSnapshot Sampler::sample() {
         }
     }
 
-    std::vector<ProcessSample> ordered = list;
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const ProcessSample& a, const ProcessSample& b) {
-        return Advisor::impact(a.cpuPercent, a.memoryBytes, metrics) > Advisor::impact(b.cpuPercent, b.memoryBytes, metrics);
-    });
-    lastSamples_ = ordered;
-    std::vector<AppGroup> groups = appGroups(list, table, privatePids, *catalogue);
+    // The groups take the list in table order; then the list itself is put in impact order.
+    std::vector<AppGroup> groups = appGroups(list, table, privatePids, apps_);
     lastApps_ = groups;
-    lastReadings_ = table;
+    std::vector<std::pair<double, size_t>> impacts;
+    impacts.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        impacts.emplace_back(Advisor::impact(list[i].cpuPercent, list[i].memoryBytes, metrics), i);
+    }
+    std::stable_sort(impacts.begin(), impacts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    lastSamples_.clear();
+    lastSamples_.reserve(list.size());
+    for (const auto& [impact, i] : impacts) lastSamples_.push_back(std::move(list[i]));
+    list.clear();
+    const std::vector<ProcessSample>& ordered = lastSamples_;
 
     VantorSnapshot snapshot;
     snapshot.processes = shownProcesses(ordered);
@@ -343,7 +380,8 @@ VantorSnapshot Sampler::sample() {
     lastCounters_ = counters;
     std::vector<LongCPUProcess> longCPU;
     if (interval > 0) longCPU = longCPUWatch_.update(longCPUInput, Clock::now());
-    ZombieReport zombies = ZombieReport::read();
+    ZombieReport zombies = ZombieReport::of(table);
+    lastReadings_ = std::move(classifier.readings);
     Health health = Health::assess(metrics, static_cast<int>(assessment.hungProcesses.size()), sensors, zombies, longCPU);
 
     snapshot.metrics = metrics;

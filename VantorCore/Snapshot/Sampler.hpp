@@ -5,6 +5,7 @@
 // callers use measure().
 
 #include "Platform/AppRoots.hpp"
+#include "Platform/ProcessApps.hpp"
 #include "VantorCore/Advisor/SlotSmoother.hpp"
 #include "VantorCore/Config/Classifier.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
@@ -19,15 +20,20 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Sampler {
 public:
     // One private-memory reading: absent bytes record a read that failed; `at` is the
-    // uptime of the sample that read it.
+    // uptime of the sample that read it. The process's CPU time and resident size as the
+    // table gave them then tell later samples whether it has run or its memory changed
+    // since.
     struct PrivateReading {
         std::optional<std::uint64_t> bytes;
         double at = 0;
+        std::optional<std::uint64_t> cpuNanos;
+        std::optional<std::uint64_t> residentBytes;
     };
 
     Sampler(VantorConfig config, double privateBudget);
@@ -54,7 +60,10 @@ public:
                                        const Classification& classification);
 
     // Private memory of the candidates: the always-read pids every time, owner apps and
-    // agents within the budget, each reading reused for 30 seconds.
+    // agents within the budget, each reading reused for 30 seconds. An always-read
+    // process that has neither run nor changed its resident size since its reading of
+    // less than 30 seconds ago keeps that reading: walking its address space again
+    // would find the same pages.
     std::map<std::int32_t, std::optional<std::uint64_t>> privateMemory(const std::vector<ProcessSample>& list,
                                                                         const ProcessMap& readings,
                                                                         const std::set<std::int32_t>& always,
@@ -62,32 +71,33 @@ public:
 
     // The owner apps' and agents' processes gathered by application, in app order.
     static std::vector<AppGroup> appGroups(const std::vector<ProcessSample>& list, const ProcessMap& readings,
-                                           const std::set<std::int32_t>& privatePids,
-                                           const AppRoots::Catalogue& catalogue);
+                                           const std::set<std::int32_t>& privatePids, AppRoots::ProcessApps& apps);
     // The processes shown in a snapshot: the 15 busiest by CPU, the 15 largest by memory
     // and the 10 busiest on disk, in the given (impact) order; at most 40.
     static std::vector<ProcessSample> shownProcesses(const std::vector<ProcessSample>& ordered);
     // The groups shown in a snapshot: the first 20 and the 8 largest by each figure.
     static std::vector<AppGroup> shownApps(const std::vector<AppGroup>& groups);
 
-    // The application a process belongs to: its own, else the nearest ancestor's.
-    static std::optional<AppRoots::App> owningApp(const ProcessReading& reading, const ProcessMap& readings,
-                                                  const AppRoots::Catalogue& catalogue);
+    // The application a process belongs to: its own, else the nearest ancestor's; null
+    // when none. Valid until `apps` forgets or changes its catalogue.
+    static const AppRoots::App* owningApp(const ProcessReading& reading, const ProcessMap& readings,
+                                          AppRoots::ProcessApps& apps);
 
     // The private-memory readings kept now, by process key.
-    const std::map<std::string, PrivateReading>& privateCache() const { return privateCache_; }
+    const std::unordered_map<std::string, PrivateReading>& privateCache() const { return privateCache_; }
 
 private:
     std::optional<SystemReading> lastSystem_;
-    ProcessMap lastProcesses_;
     double lastTime_ = 0;
     std::vector<ProcessSample> lastSamples_;
     std::vector<AppGroup> lastApps_;
     ProcessMap lastReadings_;
     std::optional<SensorCounters> lastCounters_;
     LongCPUWatch longCPUWatch_;
-    std::map<std::string, PrivateReading> privateCache_;
+    std::unordered_map<std::string, PrivateReading> privateCache_;
     SlotSmoother slots_;
+    // The application of every process of the table, each decided once.
+    AppRoots::ProcessApps apps_;
 };
 
 namespace Session {

@@ -1,5 +1,8 @@
 #include "VantorCore/Readings/ZombieReport.hpp"
 
+#include "TestFolder.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,6 +56,29 @@ TEST(ZombieReport, ParentMissingFromTheTableIsNamedQuestionMark) {
     EXPECT_EQ(r.parents[0], (ZombieReport::Parent{100, "Tavrin Kelvane", 1}));
     EXPECT_EQ(r.parents[1], (ZombieReport::Parent{999, "?", 1}));
     EXPECT_EQ(ZombieReport::read("/nonexistent-proc-root"), ZombieReport{});
+}
+
+TEST(ZombieReport, TheProcessTableGivesTheSameReportWithoutReadingAgain) {
+    // The table keeps each process's state; its report is the one a fresh read of the
+    // same tree gives, the parent named by the kernel's command name.
+    const std::filesystem::path root = std::filesystem::path(TAVRIN_FIXTURES) / "proc" / "table";
+    TestFolder dir;
+    ProcessTable::State state;
+    ProcessTable::Source source;
+    source.procRoot = root;
+    source.hungFile = dir / "hung-v2.json";
+    source.ownUid = 1000;
+    source.state = &state;
+    ProcessMap table = ProcessTable::read(2.0, source);
+    ASSERT_EQ(table.at(100).name, "tavrin-kelvane");  // the executable's name, not the one reported
+    EXPECT_EQ(table.at(201).state, 'Z');
+    EXPECT_EQ(ZombieReport::of(table), ZombieReport::read(root));
+
+    // A table that changed since: only what it holds counts, nothing is read.
+    table.at(1).state = 'Z';
+    table.erase(100);
+    EXPECT_EQ(ZombieReport::of(table), (ZombieReport{3, {{0, "?", 1}, {100, "?", 1}, {999, "?", 1}}}));
+    EXPECT_EQ(ZombieReport::of({}), ZombieReport{});
 }
 
 TEST(ZombieReport, RealUnreapedChildren) {

@@ -306,13 +306,54 @@ TEST(Sampler, PrivateMemoryIsReadWithinTheBudgetAndKeptThirtySeconds) {
     waitChild(helper);
 }
 
+TEST(Sampler, AnAlwaysReadProcessThatHasNotRunKeepsItsReading) {
+    // This process is always read; its reading says whether it ran or grew since.
+    const auto self = static_cast<std::int32_t>(::getpid());
+    ProcessReading reading;
+    reading.pid = self;
+    reading.startTime = 1;
+    reading.cpuNanos = 1000;
+    reading.residentBytes = 5000;
+    const std::vector<ProcessSample> list = {sampleOf(self, ProcessCategory::system, 5000)};
+    const std::string key = processKey(self, 1);
+
+    Sampler sampler(VantorConfig::defaults(), 0);
+    sampler.privateMemory(list, {{self, reading}}, {self}, {}, 100);
+    ASSERT_EQ(sampler.privateCache().at(key).at, 100);
+    struct Step {
+        const char* what;
+        double now;
+        std::uint64_t cpu, resident;
+        double readAt;
+    } steps[] = {
+        {"neither ran nor grew: kept", 110, 1000, 5000, 100},
+        {"ran: read again", 113, 1001, 5000, 113},
+        {"resident size changed: read again", 116, 1001, 6000, 116},
+        {"unchanged, 30 seconds old: kept", 146, 1001, 6000, 116},
+        {"unchanged, older than 30 seconds: read again", 146.5, 1001, 6000, 146.5},
+    };
+    for (const Step& s : steps) {
+        reading.cpuNanos = s.cpu;
+        reading.residentBytes = s.resident;
+        auto read = sampler.privateMemory(list, {{self, reading}}, {self}, {}, s.now);
+        EXPECT_EQ(sampler.privateCache().at(key).at, s.readAt) << s.what;
+        EXPECT_TRUE(read.at(self)) << s.what;
+    }
+    // Without CPU time there is nothing to tell that it has not run.
+    reading.cpuNanos.reset();
+    sampler.privateMemory(list, {{self, reading}}, {self}, {}, 150);
+    sampler.privateMemory(list, {{self, reading}}, {self}, {}, 151);
+    EXPECT_EQ(sampler.privateCache().at(key).at, 151);
+}
+
 TEST(Sampler, AppGroupsGatherAnApplicationsProcessesUnderItsMainProgram) {
     AppRoots::Places places;
     places.fileSystemRoot = TAVRIN_FIXTURES "/approots/root";
     places.procRoot = TAVRIN_FIXTURES "/approots/proc";
     places.applicationFolders = {"/usr/share/applications"};
     places.searchPath = {"/usr/bin"};
-    const AppRoots::Catalogue catalogue(places);
+    AppRoots::ProcessApps apps;
+    apps.use(std::make_shared<const AppRoots::Catalogue>(places));
 
     auto reading = [](std::int32_t pid, std::int32_t ppid, std::string path) {
         ProcessReading r;
@@ -344,7 +385,7 @@ TEST(Sampler, AppGroupsGatherAnApplicationsProcessesUnderItsMainProgram) {
         sample(600, 99, 1, 1, 1),               // no application
     };
     for (auto& s : list) s.path = readings.at(s.pid).path;
-    auto groups = Sampler::appGroups(list, readings, {300, 200, 500}, catalogue);
+    auto groups = Sampler::appGroups(list, readings, {300, 200, 500}, apps);
     ASSERT_EQ(groups.size(), 2u);
     const AppGroup& chrome = groups[0];  // 5 GB outweighs 15% CPU
     EXPECT_EQ(chrome.bundlePath, "/opt/google/chrome");
@@ -361,7 +402,7 @@ TEST(Sampler, AppGroupsGatherAnApplicationsProcessesUnderItsMainProgram) {
     EXPECT_FALSE(firefox.privateBytes);
 
     list[2].realBytes.reset();  // a process without a resident size does not spoil the sum
-    groups = Sampler::appGroups(list, readings, {300, 200, 500}, catalogue);
+    groups = Sampler::appGroups(list, readings, {300, 200, 500}, apps);
     EXPECT_EQ(groups[1].privateBytes, 1100u);
 }
 

@@ -1,0 +1,33 @@
+#include "Platform/ProcessApps.hpp"
+
+namespace AppRoots {
+
+void ProcessApps::use(std::shared_ptr<const Catalogue> catalogue) {
+    if (catalogue == catalogue_) return;
+    // The old catalogue is held until here, so a new one can never sit at its address
+    // and pass for it.
+    decided_.clear();
+    catalogue_ = std::move(catalogue);
+}
+
+const std::optional<App>& ProcessApps::appOf(const std::string& executablePath, std::int32_t pid,
+                                             std::uint64_t startTicks) {
+    auto known = decided_.find(pid);
+    if (known != decided_.end() && known->second.startTicks == startTicks && known->second.path == executablePath) {
+        return known->second.app;
+    }
+    // A process not seen before, a pid taken over by another process, or a process that
+    // now runs another program.
+    std::optional<App> app = catalogue_ ? catalogue_->appFor(executablePath, pid) : std::nullopt;
+    Decision& d = decided_[pid];
+    d = Decision{startTicks, executablePath, std::move(app)};
+    return d.app;
+}
+
+void ProcessApps::forgetGone(const std::function<bool(std::int32_t, std::uint64_t)>& alive) {
+    for (auto it = decided_.begin(); it != decided_.end();) {
+        it = alive(it->first, it->second.startTicks) ? std::next(it) : decided_.erase(it);
+    }
+}
+
+}  // namespace AppRoots
