@@ -219,8 +219,10 @@ TEST(JobLaunch, TerminationSignalsReachTheWholeTreeAndTheToolEndsWithTheJobsStat
         auto marks = folder / ("marks-" + std::to_string(c.signal) + (c.trapped ? "t" : ""));
         auto ready = folder / ("ready-" + std::to_string(c.signal) + (c.trapped ? "t" : ""));
         std::string m = marks.string(), r = ready.string();
-        // An outer shell with an inner shell below it, each noting the signal it got.
-        std::string inner = "trap 'echo inner >> " + m + "; exit 0' TERM HUP; echo > " + r +
+        // An outer shell with an inner shell below it, each noting the signal it got. The
+        // inner one lingers a moment after its note, so the outer one, signalled last, is
+        // still waiting for it on a loaded machine.
+        std::string inner = "trap 'echo inner >> " + m + "; sleep 2; exit 0' TERM HUP; echo > " + r +
                             "; while :; do sleep 0.05; done";
         std::string job = (c.trapped ? "trap 'wait; echo outer >> " + m + "; exit 7' TERM HUP; " : "") + "sh -c \"" +
                           inner + "\" 2>/dev/null & wait";

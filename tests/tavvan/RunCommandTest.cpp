@@ -100,11 +100,12 @@ TEST(RunCommand, TerminationSignalsReachTheJobAndTheToolSurvivesThem) {
         const fs::path file = fs::temp_directory_path() / ("tavvan-run-" + std::to_string(::getpid()) + "-" +
                                                            std::to_string(signal));
         fs::remove(file);
-        // The job's grandchild reports the signal it got; the job exits with 7 after it.
-        // (The trap takes ten seconds, so the outer shell is signalled before it could go
-        // on even on a loaded machine; nothing waits for the trap to end.)
+        // The job's inner shell outlives the signal by ten seconds whichever way it ends (the
+        // trap, or its sleep ending first), so the outer shell, signalled last, is still
+        // waiting for it on a loaded machine; it would exit with 7 if the signal missed it.
+        // Nothing waits for the inner shell to end.
         const std::string script = "echo $PPID > " + file.string() +
-                                   "; sh -c 'trap \"sleep 10; exit 9\" TERM HUP; sleep 30 & wait' ; exit 7";
+                                   "; sh -c 'trap \"sleep 10; exit 9\" TERM HUP; sleep 30 & wait; sleep 10' ; exit 7";
         auto running = std::async(std::launch::async, [&] { return runTavvan({"run", "--", "sh", "-c", script}); });
         ASSERT_TRUE(appears(file, 20));
         // The inner shell has installed its trap once its sleep runs.
