@@ -14,7 +14,7 @@
 namespace TavrinDesign {
 
 namespace {
-constexpr double spacing = 4.0;
+constexpr double labelSpacing = 4.0;
 }
 
 struct TavrinFreshness::Fonts {
@@ -74,7 +74,7 @@ QSize TavrinFreshness::sizeHint() const {
     const std::vector<FreshnessItem> row = items();
     double width = 0.0;
     for (const FreshnessItem& item : row) width += itemWidth(item, f);
-    width += spacing * double(row.size() - 1);
+    width += labelSpacing * double(row.size() - 1);
     return {int(std::ceil(width)), int(std::ceil(QFontMetricsF(f.bold).height()))};
 }
 
@@ -99,7 +99,7 @@ void TavrinFreshness::paintEvent(QPaintEvent*) {
             painter.setPen(emphasis ? primaryForeground(palette()) : secondaryForeground(palette()));
             painter.drawText(box, Qt::AlignVCenter | Qt::AlignHCenter, item.text);
         }
-        x += (rightToLeft ? -1.0 : 1.0) * (w + spacing);
+        x += (rightToLeft ? -1.0 : 1.0) * (w + labelSpacing);
     }
 }
 

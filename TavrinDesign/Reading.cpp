@@ -14,7 +14,7 @@
 namespace TavrinDesign {
 
 namespace {
-constexpr double spacing = 4.0;
+constexpr double readingSpacing = 4.0;
 }
 
 struct TavrinReading::Fonts {
@@ -50,12 +50,12 @@ QSize TavrinReading::sizeHint() const {
     const QFontMetricsF number(f.number);
     const QFontMetricsF unit(f.unit);
     double width = number.horizontalAdvance(value_);
-    if (unit_) width += spacing + unit.horizontalAdvance(*unit_);
+    if (unit_) width += readingSpacing + unit.horizontalAdvance(*unit_);
     double height = std::max(number.ascent(), unit.ascent()) + std::max(number.descent(), unit.descent());
     if (label_) {
         const QFontMetricsF caption(f.caption);
         width = std::max(width, caption.horizontalAdvance(*label_));
-        height += caption.height() + spacing;
+        height += caption.height() + readingSpacing;
     }
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
@@ -80,12 +80,12 @@ void TavrinReading::paintEvent(QPaintEvent*) {
         const QString text = caption.elidedText(*label_, Qt::ElideRight, width);
         painter.drawText(QRectF(0, 0, width, caption.height()),
                          (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
-        top = caption.height() + spacing;
+        top = caption.height() + readingSpacing;
     }
 
     // The figure row, always left to right: the number shrinks to fit, then is cut.
     QFontMetricsF unitMetrics(f.unit);
-    const double unitWidth = unit_ ? spacing + unitMetrics.horizontalAdvance(*unit_) : 0.0;
+    const double unitWidth = unit_ ? readingSpacing + unitMetrics.horizontalAdvance(*unit_) : 0.0;
     const double numberNeeded = QFontMetricsF(f.number).horizontalAdvance(value_);
     QFont number = f.number;
     const double shrink = numberShrink(numberNeeded, width - unitWidth);
@@ -103,7 +103,7 @@ void TavrinReading::paintEvent(QPaintEvent*) {
     if (unit_) {
         painter.setFont(f.unit);
         painter.setPen(secondaryForeground(palette()));
-        painter.drawText(QPointF(left + numberWidth + spacing, baseline), *unit_);
+        painter.drawText(QPointF(left + numberWidth + readingSpacing, baseline), *unit_);
     }
 }
 

@@ -12,7 +12,7 @@
 namespace TavrinDesign {
 
 namespace {
-constexpr double spacing = 4.0;
+constexpr double statusSpacing = 4.0;
 }
 
 Symbol statusSymbol(TavrinStatus::Level level) {
@@ -58,7 +58,7 @@ QFont TavrinStatus::textFont() const {
 QSize TavrinStatus::sizeHint() const {
     const QFontMetricsF metrics(textFont());
     const double icon = metrics.height();
-    return {int(std::ceil(icon + spacing + metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height()))};
+    return {int(std::ceil(icon + statusSpacing + metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height()))};
 }
 
 void TavrinStatus::paintEvent(QPaintEvent*) {
@@ -72,8 +72,8 @@ void TavrinStatus::paintEvent(QPaintEvent*) {
     const QRectF iconBox(rightToLeft ? width() - icon : 0.0, iconTop, icon, icon);
     painter.fillPath(symbolPath(statusSymbol(level_), iconBox.adjusted(1, 1, -1, -1)), statusColour(level_, palette()));
 
-    const double textLeft = rightToLeft ? 0.0 : icon + spacing;
-    const QRectF textBox(textLeft, 0.0, std::max(0.0, width() - icon - spacing), height());
+    const double textLeft = rightToLeft ? 0.0 : icon + statusSpacing;
+    const QRectF textBox(textLeft, 0.0, std::max(0.0, width() - icon - statusSpacing), height());
     painter.setFont(font);
     painter.setPen(primaryForeground(palette()));
     painter.drawText(textBox, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),

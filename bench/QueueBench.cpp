@@ -5,6 +5,7 @@
 
 #include "VantorCore/Advisor/Assessment.hpp"
 #include "VantorCore/Queue/Admission.hpp"
+#include "Elapsed.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueOperations.hpp"
 
@@ -69,9 +70,7 @@ void report(benchmark::State& state, std::vector<double> micros) {
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
-double microsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
+using benchtools::microsSince;
 
 void BM_QueueStep(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

@@ -1,6 +1,7 @@
 // What taking turns and supervising jobs cost: 20 agents waiting for a turn at once, and
 // the supervising tool's own CPU time over a silent one-minute job.
 
+#include "Elapsed.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "tavvan/QueueWaiter.hpp"
@@ -27,9 +28,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-double microsSince(Steady::time_point start) {
-    return std::chrono::duration<double, std::micro>(Steady::now() - start).count();
-}
+using benchtools::microsSince;
 
 void percentiles(benchmark::State& state, const char* name, std::vector<double> micros) {
     if (micros.empty()) return;

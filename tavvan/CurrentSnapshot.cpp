@@ -8,7 +8,7 @@ namespace tavvan {
 
 namespace {
 constexpr double maxStatusAge = 5.0;
-constexpr double measureSeconds = 1.0;
+constexpr double snapshotMeasureSeconds = 1.0;
 }  // namespace
 
 namespace {
@@ -27,7 +27,7 @@ VantorSnapshot storedOrMeasured(double maxAge, double seconds) {
 }
 
 VantorSnapshot currentSnapshot(bool fresh) {
-    return fresh ? measuredAndSaved(measureSeconds) : storedOrMeasured(maxStatusAge, measureSeconds);
+    return fresh ? measuredAndSaved(snapshotMeasureSeconds) : storedOrMeasured(maxStatusAge, snapshotMeasureSeconds);
 }
 
 }  // namespace tavvan

@@ -28,7 +28,7 @@ namespace {
 
 // status.json is trusted this long; without it the hook measures for a moment itself.
 constexpr double statusMaxAge = 30.0;
-constexpr double measureSeconds = 0.3;
+constexpr double hookMeasureSeconds = 0.3;
 
 double secondsNow() { return Clock::secondsSince1970(Clock::now()); }
 
@@ -50,7 +50,7 @@ std::optional<std::string> respond(const Input& input) {
         if (auto refusal = shellCommand(input.toolInput.command)) return refusal;
     }
 
-    const VantorSnapshot snapshot = tavvan::storedOrMeasured(statusMaxAge, measureSeconds);
+    const VantorSnapshot snapshot = tavvan::storedOrMeasured(statusMaxAge, hookMeasureSeconds);
     const LoadLevel level = snapshot.assessment.level;
     const std::string& command = input.toolInput.command;
 

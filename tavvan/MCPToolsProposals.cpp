@@ -17,7 +17,7 @@ namespace MCPTools {
 
 namespace {
 
-constexpr double measureSeconds = 1.0;
+constexpr double proposalMeasureSeconds = 1.0;
 constexpr std::size_t namedHeavyApps = 8;
 
 std::vector<std::string> namesOf(const std::vector<AppGroup>& apps) {
@@ -79,7 +79,7 @@ Result propose(const std::vector<AppGroup>& apps, const std::string& reason) {
 }  // namespace
 
 Result suggestQuitApps(const Arguments& arguments) {
-    const VantorSnapshot snapshot = Sampler::measure(measureSeconds, VantorConfig::load());
+    const VantorSnapshot snapshot = Sampler::measure(proposalMeasureSeconds, VantorConfig::load());
     VantorStore::saveStatus(snapshot);
     return suggestQuitApps(snapshot, arguments);
 }

@@ -16,7 +16,7 @@ namespace MCPTools {
 
 namespace {
 
-constexpr double measureSeconds = 0.1;
+constexpr double reportMeasureSeconds = 0.1;
 constexpr double cacheTimeout = 20.0;
 constexpr double gibibyte = 1024.0 * 1024.0 * 1024.0;
 constexpr std::int64_t defaultHistory = 30;
@@ -31,7 +31,7 @@ double exactGB(std::int64_t bytes) { return static_cast<double>(bytes) / gibibyt
 // rounded. Its objects keep their keys sorted and leave "/" unescaped, as the compact
 // answers do.
 Result diskReport(const Arguments&) {
-    const VantorSnapshot snapshot = Sampler::measure(measureSeconds, VantorConfig::load());
+    const VantorSnapshot snapshot = Sampler::measure(reportMeasureSeconds, VantorConfig::load());
     nlohmann::json volumes = nlohmann::json::array();
     for (const SystemMetrics::Volume& volume : snapshot.metrics.volumes)
         volumes.push_back({{"path", volume.path},

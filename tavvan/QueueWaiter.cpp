@@ -23,7 +23,7 @@ namespace QueueWaiter {
 namespace {
 
 constexpr double snapshotMaxAge = 30.0;
-constexpr double measureSeconds = 0.5;
+constexpr double waiterMeasureSeconds = 0.5;
 
 std::optional<QueueTicket> findTicket(const std::string& id, Date now) {
     for (QueueTicket& ticket : JobQueue::current(now))
@@ -62,7 +62,7 @@ bool holdsTurn(const std::vector<QueueTicket>& tickets) {
                        [&](const QueueTicket& ticket) { return ticket.id == turn && isRunning(ticket); });
 }
 
-VantorSnapshot snapshot() { return tavvan::storedOrMeasured(snapshotMaxAge, measureSeconds); }
+VantorSnapshot snapshot() { return tavvan::storedOrMeasured(snapshotMaxAge, waiterMeasureSeconds); }
 
 JobQueue::StepSources stepSources(const VantorSnapshot& snapshot) {
     JobQueue::StepSources sources;

@@ -23,7 +23,7 @@ namespace SimulatorGate {
 namespace {
 
 constexpr double snapshotMaxAge = 30.0;
-constexpr double measureSeconds = 0.5;
+constexpr double gateMeasureSeconds = 0.5;
 constexpr std::string_view buildSuffix = "__build";
 
 using Agent = std::optional<std::int32_t>;
@@ -100,7 +100,7 @@ private:
     }
 
     VantorSnapshot snapshot() const {
-        return pacing_.snapshot ? pacing_.snapshot() : tavvan::storedOrMeasured(snapshotMaxAge, measureSeconds);
+        return pacing_.snapshot ? pacing_.snapshot() : tavvan::storedOrMeasured(snapshotMaxAge, gateMeasureSeconds);
     }
 
     void sleep(double seconds) const {

@@ -16,7 +16,6 @@ namespace {
 constexpr std::size_t largestFilesShown = 25;
 constexpr std::int64_t smallestFloor = 104'857'600;       // 100 MiB
 constexpr std::int64_t proportionalFrom = 20'971'520'000;  // 20,000 MiB
-constexpr double freeChangeDays = 7;
 
 std::string safetyText(DiskUsage::Safety safety) { return std::string(rawValue(safety)); }
 

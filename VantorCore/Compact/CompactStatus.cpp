@@ -16,7 +16,6 @@ namespace {
 // Free bytes of the boot volume at or below this make the answer say the disk is low.
 constexpr std::int64_t diskLowBelow = 30LL * 1073741824LL;
 constexpr std::size_t longCPUShown = 8;
-constexpr double freeChangeDays = 7;
 
 Table cpu(const SystemMetrics::CPU& c) {
     return Table{

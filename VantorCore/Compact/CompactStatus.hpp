@@ -18,6 +18,9 @@ struct VantorSnapshot;
 
 namespace Compact {
 
+// The span, in days, of the boot volume's free-space change the answers show.
+inline constexpr double freeChangeDays = 7;
+
 // What an answer reads besides the records handed in.
 struct Surroundings {
     std::optional<std::int32_t> me;          // the asking agent

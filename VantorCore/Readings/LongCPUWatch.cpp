@@ -6,7 +6,7 @@
 
 namespace {
 
-double secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
+double secondsFromTo(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
 
 }  // namespace
 
@@ -24,9 +24,9 @@ std::vector<LongCPUProcess> LongCPUWatch::update(const std::vector<std::pair<std
             track->samples += 1;
         }
         if (!track) continue;
-        if (secondsBetween(track->lastAbove, now) > grace) continue;  // the stretch is over
+        if (secondsFromTo(track->lastAbove, now) > grace) continue;  // the stretch is over
         next[key] = *track;
-        double length = secondsBetween(track->since, now);
+        double length = secondsFromTo(track->since, now);
         if (length >= reportAfter) {
             LongCPUProcess p;
             p.pid = sample.pid;

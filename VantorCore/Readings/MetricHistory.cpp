@@ -19,7 +19,7 @@ MetricHistory::Point fromMetrics(const SystemMetrics& metrics) {
     return p;
 }
 
-double secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
+double gapSeconds(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
 
 bool finite(const std::optional<double>& v) { return !v || std::isfinite(*v); }
 
@@ -67,7 +67,7 @@ void MetricHistory::append(const Point& point) {
     if (!points.empty()) {
         const Point& last = points.back();
         if (point.date <= last.date) return;
-        double gap = secondsBetween(last.date, point.date);
+        double gap = gapSeconds(last.date, point.date);
         if (gap < longestGap) {
             totalIn += point.netIn * gap;
             totalOut += point.netOut * gap;
@@ -81,5 +81,5 @@ void MetricHistory::append(const Point& point) {
 
 double MetricHistory::span() const {
     if (points.size() < 2) return 0;
-    return secondsBetween(points.front().date, points.back().date);
+    return gapSeconds(points.front().date, points.back().date);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::pair<NetworkConnection::Kind, std::string_view> names[] = {
+constexpr std::pair<NetworkConnection::Kind, std::string_view> kindNames[] = {
     {NetworkConnection::Kind::wifi, "wifi"},
     {NetworkConnection::Kind::ethernet, "ethernet"},
     {NetworkConnection::Kind::iphone, "iphone"},
@@ -27,10 +27,10 @@ template <class T> void mix(std::size_t& seed, const std::optional<T>& value) {
 
 }  // namespace
 
-std::string_view rawValue(NetworkConnection::Kind kind) { return RawNames::nameOf(names, kind); }
+std::string_view rawValue(NetworkConnection::Kind kind) { return RawNames::nameOf(kindNames, kind); }
 
 std::optional<NetworkConnection::Kind> networkConnectionKind(std::string_view raw) {
-    return RawNames::valueOf(names, raw);
+    return RawNames::valueOf(kindNames, raw);
 }
 
 void jsonEncode(Json::Writer& w, const NetworkConnection::Kind& kind) { w.text(rawValue(kind)); }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::pair<ProcessCategory, std::string_view> names[] = {
+constexpr std::pair<ProcessCategory, std::string_view> categoryNames[] = {
     {ProcessCategory::aiAgent, "ai_agent"}, {ProcessCategory::aiInfra, "ai_infra"},
     {ProcessCategory::aiTask, "ai_task"},   {ProcessCategory::userApp, "user_app"},
     {ProcessCategory::system, "system"},
@@ -12,9 +12,9 @@ constexpr std::pair<ProcessCategory, std::string_view> names[] = {
 
 }  // namespace
 
-std::string_view rawValue(ProcessCategory category) { return RawNames::nameOf(names, category); }
+std::string_view rawValue(ProcessCategory category) { return RawNames::nameOf(categoryNames, category); }
 
-std::optional<ProcessCategory> processCategory(std::string_view raw) { return RawNames::valueOf(names, raw); }
+std::optional<ProcessCategory> processCategory(std::string_view raw) { return RawNames::valueOf(categoryNames, raw); }
 
 void jsonEncode(Json::Writer& w, const ProcessCategory& category) { w.text(rawValue(category)); }
 

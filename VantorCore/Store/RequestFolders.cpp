@@ -22,7 +22,7 @@ fs::path lockFileFor(const fs::path& file) {
     return lock;
 }
 
-double secondsBetween(Date earlier, Date later) {
+double answerSeconds(Date earlier, Date later) {
     return std::chrono::duration<double>(later - earlier).count();
 }
 
@@ -73,7 +73,7 @@ void addRemoteAnswer(const RemoteAnswer& answer, const fs::path& file) {
             setAside(file);  // something that cannot be read as the list is kept too
         }
         std::erase_if(answers, [&](const RemoteAnswer& a) {
-            return !(secondsBetween(a.at, answer.at) < remoteAnswerLifetime) ||
+            return !(answerSeconds(a.at, answer.at) < remoteAnswerLifetime) ||
                    (a.id == answer.id && a.bundlePath == answer.bundlePath);
         });
         answers.push_back(answer);
@@ -91,7 +91,7 @@ std::vector<RemoteAnswer> takeRemoteAnswers(Date now, const fs::path& file) {
             readDocument<std::vector<RemoteAnswer>>(file).value_or(std::vector<RemoteAnswer>{});
         Files::remove(file);
         std::erase_if(answers, [&](const RemoteAnswer& a) {
-            return !(secondsBetween(a.at, now) < remoteAnswerLifetime);
+            return !(answerSeconds(a.at, now) < remoteAnswerLifetime);
         });
         return answers;
     } catch (const Files::FileError&) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace appRootsTest {
 namespace {
 
 using AppRoots::App;
@@ -254,3 +255,5 @@ TEST(AppRootsTest, SystemPlacesFollowTheEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace appRootsTest

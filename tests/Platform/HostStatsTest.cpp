@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+namespace hostStatsTest {
 namespace {
 
 const std::filesystem::path laptop = std::filesystem::path(TAVRIN_FIXTURES) / "host/laptop";
@@ -158,3 +159,5 @@ TEST(HostStatsPower, LowPowerModeFromTheFirmwareProfileElseTheDaemon) {
 }
 
 }  // namespace
+
+}  // namespace hostStatsTest

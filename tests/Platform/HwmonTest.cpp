@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+namespace hwmonTest {
 namespace {
 
 const std::filesystem::path laptop = TAVRIN_FIXTURES "/sys/laptop";
@@ -128,3 +129,5 @@ TEST(HwmonTest, RealMachineReadsWithoutFailing) {
 }
 
 }  // namespace
+
+}  // namespace hwmonTest

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+namespace mountsTest {
 namespace {
 
 const std::filesystem::path laptop = std::filesystem::path(TAVRIN_FIXTURES) / "host/laptop";
@@ -96,3 +97,5 @@ TEST(Mounts, LabelsThroughTheDeviceNumberOrTheSource) {
 }
 
 }  // namespace
+
+}  // namespace mountsTest

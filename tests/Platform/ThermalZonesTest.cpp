@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+namespace thermalZonesTest {
 namespace {
 
 using ThermalZones::State;
@@ -86,3 +87,5 @@ TEST(ThermalZones, TheHottestZoneDecidesAndNoZonesIsUnknown) {
 }
 
 }  // namespace
+
+}  // namespace thermalZonesTest

@@ -16,6 +16,7 @@
 #include <memory>
 
 namespace TavrinDesign {
+namespace dialViewTest {
 namespace {
 
 using TavrinDesignTest::nameOf;
@@ -120,3 +121,5 @@ TEST(DialView, SquareCentredWithItsContentAndNeverMirrored) {
 
 }  // namespace
 }  // namespace TavrinDesign
+
+}  // namespace dialViewTest

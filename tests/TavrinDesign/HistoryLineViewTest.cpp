@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace TavrinDesign {
+namespace historyLineViewTest {
 namespace {
 
 using TavrinDesignTest::nameOf;
@@ -85,3 +86,5 @@ TEST(HistoryLineView, OneAccessibleElementWithItsLabel) {
 
 }  // namespace
 }  // namespace TavrinDesign
+
+}  // namespace historyLineViewTest

@@ -8,6 +8,7 @@
 #include <limits>
 
 namespace TavrinDesign {
+namespace historySegmentsTest {
 namespace {
 
 const HistoryDate t0 = HistoryDate{} + std::chrono::seconds(1'800'000'000);
@@ -83,3 +84,5 @@ TEST(HistoryLineGeometry, AreaLineAndLiveTick) {
 
 }  // namespace
 }  // namespace TavrinDesign
+
+}  // namespace historySegmentsTest

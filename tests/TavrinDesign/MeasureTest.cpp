@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+namespace measureTest {
 namespace {
 
 using namespace TavrinDesign;
@@ -121,3 +122,5 @@ TEST(Measure, MeasuresAreEqualByValueRangeAndUnit) {
 }
 
 }  // namespace
+
+}  // namespace measureTest

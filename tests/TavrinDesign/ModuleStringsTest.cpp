@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+namespace moduleStringsTest {
 namespace {
 
 using namespace TavrinDesign;
@@ -72,3 +73,5 @@ TEST(ModuleStrings, PlaceholdersAreFilledInOrder) {
 }
 
 }  // namespace
+
+}  // namespace moduleStringsTest

@@ -14,6 +14,7 @@
 
 #include <limits>
 
+namespace scaleTest {
 namespace {
 
 using namespace TavrinDesign;
@@ -153,3 +154,5 @@ TEST(Scale, AssistiveTechnologiesReadTheLabelAndTheMeasure) {
 }
 
 }  // namespace
+
+}  // namespace scaleTest

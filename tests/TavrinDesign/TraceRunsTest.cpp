@@ -7,6 +7,7 @@
 #include <chrono>
 
 namespace TavrinDesign {
+namespace traceRunsTest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -159,3 +160,5 @@ TEST(TraceStripGeometry, LaneLabelBoxes) {
 
 }  // namespace
 }  // namespace TavrinDesign
+
+}  // namespace traceRunsTest

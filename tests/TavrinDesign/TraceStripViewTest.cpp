@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace TavrinDesign {
+namespace traceStripViewTest {
 namespace {
 
 using TavrinDesignTest::nameOf;
@@ -148,3 +149,5 @@ TEST(TraceStrip, EventsInsideTheWindowOnly) {
 
 }  // namespace
 }  // namespace TavrinDesign
+
+}  // namespace traceStripViewTest

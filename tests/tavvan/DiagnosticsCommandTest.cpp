@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace diagnosticsCommandTest {
 namespace {
 
 using tavvantest::runTavvan;
@@ -157,3 +158,5 @@ TEST(DiagnosticTexts, ShortestNumberReadsBackTheSameDouble) {
 }
 
 }  // namespace
+
+}  // namespace diagnosticsCommandTest

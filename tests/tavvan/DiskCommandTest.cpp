@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+namespace diskCommandTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,3 +63,5 @@ TEST(SizeText, FixedWidthGigabytes) {
 }
 
 }  // namespace
+
+}  // namespace diskCommandTest

@@ -8,6 +8,7 @@
 
 using tavvantest::runTavvan;
 
+namespace dispatchTest {
 namespace {
 
 std::string usage() {
@@ -51,3 +52,5 @@ TEST(Dispatch, WordsOfCommandsNotInThisBuildFailWithOneLine) {
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out.rfind("Usage: grep", 0), 0U) << ran.out;
 }
+
+}  // namespace dispatchTest

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+namespace foreignDocumentsTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,3 +166,5 @@ INSTANTIATE_TEST_SUITE_P(Documents, ForeignDocuments, ::testing::ValuesIn(docume
                          });
 
 }  // namespace
+
+}  // namespace foreignDocumentsTest

@@ -20,6 +20,7 @@
 // launch here runs in a forked child that stands for the tool. The child reports what it
 // saw as text through a pipe.
 
+namespace jobLaunchTest {
 namespace {
 
 using QueueWaiter::Launched;
@@ -295,3 +296,5 @@ TEST(JobLaunch, AStopDecisionComesBackAndAJobThatOutlivesItBy15SecondsGives137) 
 }
 
 }  // namespace
+
+}  // namespace jobLaunchTest

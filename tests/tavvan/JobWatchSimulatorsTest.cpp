@@ -28,6 +28,7 @@ namespace {
 
 using QueueWaiter::JobWatch;
 using Result = QueueRecord::Result;
+namespace jobWatchSimulatorsTest {
 using namespace watchtest;
 
 const std::string device = "5A1C3E2B-0D4F-4A6B-9C8D-7E6F5A4B3C2D";
@@ -325,3 +326,5 @@ TEST(JobWatchSimulatorDetails, AServiceWithoutAnOutageStartSaysNow) {
 }
 
 }  // namespace
+
+}  // namespace jobWatchSimulatorsTest

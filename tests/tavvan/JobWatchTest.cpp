@@ -17,6 +17,7 @@ namespace {
 
 using QueueWaiter::JobWatch;
 using Result = QueueRecord::Result;
+namespace jobWatchTest {
 using namespace watchtest;
 
 class JobWatchTest : public ::testing::Test {
@@ -276,3 +277,5 @@ TEST_F(JobWatchTest, TheWatcherRunsItsPassesOnTimersUntilCancelled) {
 }
 
 }  // namespace
+
+}  // namespace jobWatchTest

@@ -19,6 +19,7 @@
 using tavvantest::runTavvan;
 namespace fs = std::filesystem;
 
+namespace loadReportsCommandTest {
 namespace {
 
 ProcessSample process(std::int32_t pid, const std::string& name, double cpu, std::uint64_t bytes,
@@ -83,22 +84,29 @@ TEST(LoadReports, StatusMeasuresOnceAndReusesStatusJsonForFiveSeconds) {
 }
 
 TEST(LoadReports, StatusPrintsTheLineReasonsAndAdviceOfAFreshSnapshot) {
-    const VantorSnapshot snapshot = fixtureSnapshot(1);
+    // Each call gets a snapshot saved just before it, so a slow machine never ages it past
+    // the five seconds it is reused for.
+    VantorSnapshot snapshot = fixtureSnapshot(1);
     VantorStore::saveStatus(snapshot);
-    const FileStamp written = stamp(VantorStore::statusFile());
+    FileStamp written = stamp(VantorStore::statusFile());
 
     auto text = runTavvan({"status"});
     std::string expected = Compact::line(snapshot) + "\n  • Fixture reason one\n  • Fixture reason two\n";
     for (const std::string& advice : Compact::advice(snapshot, std::nullopt)) expected += "→ " + advice + "\n";
     EXPECT_EQ(text.out, expected);
+    EXPECT_EQ(stamp(VantorStore::statusFile()), written);
 
     // A flag anywhere after the word counts.
+    snapshot = fixtureSnapshot(1);
+    VantorStore::saveStatus(snapshot);
+    written = stamp(VantorStore::statusFile());
     auto json = runTavvan({"status", "x", "--json"});
     EXPECT_EQ(json.out, Compact::json(Compact::status(snapshot, 10), true) + "\n");
     const auto parsed = nlohmann::json::parse(json.out);
     for (const char* key : {"level", "cpu", "memory", "advice"}) EXPECT_TRUE(parsed.contains(key)) << key;
     EXPECT_EQ(stamp(VantorStore::statusFile()), written);
 
+    VantorStore::saveStatus(fixtureSnapshot(1));
     auto jobs = runTavvan({"jobs"});
     EXPECT_EQ(jobs.out, "3\n");
 }
@@ -120,11 +128,14 @@ TEST(LoadReports, TopPrintsTheTableOrTheProcessList) {
               "  PID   CPU%   MEM MB  CATEGORY   NAME\n"
               "  4242   98.5        3  ai_task    cc1plus\n"
               "    77    0.0        0  user_app   Fixture Editor\n");
+    snapshot = fixtureSnapshot();
+    VantorStore::saveStatus(snapshot);
     auto json = runTavvan({"top", "--json"});
     Compact::List list;
     for (const ProcessSample& sample : snapshot.processes) list.emplace_back(Compact::process(sample, std::nullopt));
     EXPECT_EQ(json.out, Compact::json(list, true) + "\n");
 
+    snapshot = fixtureSnapshot();
     snapshot.processes.clear();
     VantorStore::saveStatus(snapshot);
     EXPECT_EQ(runTavvan({"top"}).out, "  PID   CPU%   MEM MB  CATEGORY   NAME\n");
@@ -132,9 +143,13 @@ TEST(LoadReports, TopPrintsTheTableOrTheProcessList) {
 
 TEST(LoadReports, ThreadsShareTheCoresAmongRunningJobsAndTheCaller) {
     queuetest::freshQueue();
-    VantorStore::saveStatus(fixtureSnapshot());
+    // The snapshot is saved afresh before each call, so it is never too old to be used.
+    auto threads = [](const std::map<std::string, std::string>& env = {}) {
+        VantorStore::saveStatus(fixtureSnapshot());
+        return runTavvan({"threads"}, env).out;
+    };
     // No queue: the caller alone, the smaller of 10 cores and 8 recommended threads.
-    EXPECT_EQ(runTavvan({"threads"}).out, "8\n");
+    EXPECT_EQ(threads(), "8\n");
 
     const Date now = Clock::now();
     auto runningHere = [&](const std::string& id, std::optional<bool> runsCommand) {
@@ -151,12 +166,12 @@ TEST(LoadReports, ThreadsShareTheCoresAmongRunningJobsAndTheCaller) {
     queuetest::storeTickets({runningHere("a", true), runningHere("b", true), runningHere("turn", false), remote,
                              waitingTurn});
     // Two run jobs here and the caller: 10 / 3.
-    EXPECT_EQ(runTavvan({"threads"}).out, "3\n");
+    EXPECT_EQ(threads(), "3\n");
     // Inside a running turn the caller is not counted again: 10 / 2.
-    EXPECT_EQ(runTavvan({"threads"}, {{"TAVVAN_TURN", "turn"}}).out, "5\n");
+    EXPECT_EQ(threads({{"TAVVAN_TURN", "turn"}}), "5\n");
     // A turn that is not running, or not in the queue, does not count as the caller's.
-    EXPECT_EQ(runTavvan({"threads"}, {{"TAVVAN_TURN", "waiter"}}).out, "3\n");
-    EXPECT_EQ(runTavvan({"threads"}, {{"TAVVAN_TURN", "gone"}}).out, "3\n");
+    EXPECT_EQ(threads({{"TAVVAN_TURN", "waiter"}}), "3\n");
+    EXPECT_EQ(threads({{"TAVVAN_TURN", "gone"}}), "3\n");
 }
 
 TEST(LoadReports, WatchStreamsOneCompactObjectPerLine) {
@@ -213,3 +228,5 @@ TEST(LoadReports, HistoryOfAMissingLogIsEmpty) {
     EXPECT_EQ(runTavvan({"history"}).out, "");
     EXPECT_EQ(runTavvan({"history", "--json"}).out, "[]\n");
 }
+
+}  // namespace loadReportsCommandTest

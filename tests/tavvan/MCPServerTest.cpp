@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+namespace mCPServerTest {
 namespace {
 
 using nlohmann::json;
@@ -423,3 +424,5 @@ TEST(MCPCommand, EndsAtOnceWithoutInput) {
 }
 
 }  // namespace
+
+}  // namespace mCPServerTest

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace probeCommandTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,3 +219,5 @@ TEST(ProbeChecks, OwnChildIsStartedSignalledAndReaped) {
 }
 
 }  // namespace
+
+}  // namespace probeCommandTest

@@ -13,6 +13,7 @@
 
 namespace {
 
+namespace queueCommandTest {
 using namespace tavvantest;
 
 // A live ticket of this test process, created `age` seconds before `now`.
@@ -204,3 +205,5 @@ TEST(QueueCommand, AnUnreadableQueueFileReadsAsAnEmptyQueue) {
 }
 
 }  // namespace
+
+}  // namespace queueCommandTest

@@ -21,6 +21,7 @@
 using tavvantest::runTavvan;
 namespace fs = std::filesystem;
 
+namespace runCommandTest {
 namespace {
 
 
@@ -183,3 +184,5 @@ TEST(RunCommand, WithoutXcrunSimulatorJobsAreAdmittedLikeAnyOther) {
     for (const QueueRecord& record : JobQueue::history(Clock::now()))
         EXPECT_EQ(record.result, QueueRecord::Result::done);
 }
+
+}  // namespace runCommandTest

@@ -13,6 +13,7 @@
 
 namespace {
 
+namespace simulatorsCommandTest {
 using namespace tavvantest;
 
 std::string clock(Date date) { return tavvan::localTime(date, "%H:%M"); }
@@ -218,3 +219,5 @@ TEST(SimulatorsCommand, RestartNamesTheSimulatorJobsRunningNow) {
 }
 
 }  // namespace
+
+}  // namespace simulatorsCommandTest

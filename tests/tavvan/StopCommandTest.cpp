@@ -12,6 +12,7 @@
 
 namespace {
 
+namespace stopCommandTest {
 using namespace tavvantest;
 
 std::string usage() {
@@ -94,3 +95,5 @@ TEST(StopCommand, AnAgentMayNotStopTheTaskOfAnotherLiveSession) {
 }
 
 }  // namespace
+
+}  // namespace stopCommandTest

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+namespace aIProcessControlPlanTest {
 namespace {
 
 constexpr std::uint32_t mine = 1000;
@@ -167,3 +168,5 @@ TEST(AIProcessControlPlan, ParentLinksThatFormACycleEndTheWalk) {
 }
 
 }  // namespace
+
+}  // namespace aIProcessControlPlanTest

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <unistd.h>
 
+namespace aIProcessControlStopTest {
 namespace {
 
 constexpr uid_t nobody = 65534;
@@ -186,3 +187,5 @@ TEST_F(StopTest, UnknownAndNonPositivePidsAreAnsweredBeforeAnySignal) {
 }
 
 }  // namespace
+
+}  // namespace aIProcessControlStopTest

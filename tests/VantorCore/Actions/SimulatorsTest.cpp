@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+namespace simulatorsTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,3 +162,5 @@ TEST_F(ShutDownAll, XcrunIsLookedUpOnPath) {
 }
 
 }  // namespace
+
+}  // namespace simulatorsTest

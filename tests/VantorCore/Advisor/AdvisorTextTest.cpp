@@ -7,6 +7,7 @@
 #include <limits>
 #include <locale>
 
+namespace advisorTextTest {
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
@@ -136,3 +137,5 @@ TEST(Advisor, EqualInputsGiveEqualRecords) {
     EXPECT_EQ(Advisor::assess(m, {}, {}, {"a"}, VantorConfig{}, 2, 1),
               Advisor::assess(m, {}, {}, {"a"}, VantorConfig{}, 2, 1));
 }
+
+}  // namespace advisorTextTest

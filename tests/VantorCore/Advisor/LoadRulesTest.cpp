@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+namespace loadRulesTest {
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
@@ -228,3 +229,5 @@ TEST(LoadRules, MostSevereFirstThenRuleOrder) {
             {"CPU 70% used", "CPU 70%", "процессор 70%", "מעבד 70%"},
             {"boot disk 20.0 GB free", "20 GB free on disk", "на диске 20 ГБ", "בדיסק נותרו 20 ג״ב"}}});
 }
+
+}  // namespace loadRulesTest

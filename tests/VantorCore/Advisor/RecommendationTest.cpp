@@ -4,6 +4,7 @@
 
 #include <optional>
 
+namespace recommendationTest {
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
@@ -266,3 +267,5 @@ TEST(Recommendation, DiskHungAndLowPowerLinesInOrder) {
     EXPECT_EQ(all.advice[3], simulator);
     EXPECT_EQ(all.advice[4], lowPower);
 }
+
+}  // namespace recommendationTest

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace alertWatchTest {
 namespace {
 
 constexpr double t0 = 1'800'000'000.0;
@@ -134,3 +135,5 @@ TEST(AlertWatch, DefaultsAndHolds) {
     EXPECT_EQ(AlertRules::hold(AlertRule::drive), 0);
     for (AlertRule rule : AlertRules::allCases) EXPECT_EQ(alertRuleFrom(rawValue(rule)), rule);
 }
+
+}  // namespace alertWatchTest

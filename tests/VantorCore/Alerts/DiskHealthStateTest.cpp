@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace diskHealthStateTest {
 namespace {
 
 constexpr double t0 = 1'800'000'000.0;
@@ -148,3 +149,5 @@ TEST(DiskHealthState, TheFileRoundTripsAndADamagedOneIsEmpty) {
         EXPECT_TRUE(DiskHealthState::load(file).disks.empty()) << damaged;
     }
 }
+
+}  // namespace diskHealthStateTest

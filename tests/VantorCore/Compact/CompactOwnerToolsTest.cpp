@@ -11,6 +11,7 @@
 
 using namespace Compact;
 
+namespace compactOwnerToolsTest {
 namespace {
 
 constexpr std::int64_t GiB = 1073741824, MiB = 1048576;
@@ -177,3 +178,5 @@ TEST(CompactMovePreview, CandidatesDisksAndMovedFolders) {
               R"({"disks":[],"items":[],"moved":[],"note":"Nothing was moved. Show this to the owner, then ask with )"
               R"(suggest_move; the owner picks the disk and confirms in Tavrin Kelvane."})");
 }
+
+}  // namespace compactOwnerToolsTest

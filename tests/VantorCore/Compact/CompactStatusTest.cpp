@@ -14,6 +14,7 @@
 
 using namespace Compact;
 
+namespace compactStatusTest {
 namespace {
 
 constexpr std::int64_t GiB = 1073741824;
@@ -184,3 +185,5 @@ TEST(CompactStatus, LineWithoutBootVolumeSensorsOrHealth) {
     EXPECT_EQ(line(bare()), "Mac load OK: CPU 0% (3.0 of 4 cores free), memory 12.5/16 GB, pressure normal, thermal "
                             "nominal. Parallel heavy jobs now: 0, build threads: 1.");
 }
+
+}  // namespace compactStatusTest

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+namespace classifierExplainTest {
 namespace {
 
 ProcessReading proc(std::int32_t pid, std::int32_t ppid, std::string name, std::string path, std::string arguments) {
@@ -85,3 +86,5 @@ TEST(ClassifierExplain, LiveProcess) {
     std::string lastLine = text.substr(text.rfind('\n') + 1);
     EXPECT_TRUE(lastLine.rfind("→ ai_infra", 0) == 0 || lastLine.rfind("→ ai_agent", 0) == 0) << text;
 }
+
+}  // namespace classifierExplainTest

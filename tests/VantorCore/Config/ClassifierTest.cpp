@@ -4,6 +4,7 @@
 
 #include <vector>
 
+namespace classifierTest {
 namespace {
 
 constexpr std::uint32_t mine = 1000;
@@ -268,3 +269,5 @@ TEST(Classifier, OwningBundle) {
     EXPECT_EQ(bundle(15), std::nullopt);
     EXPECT_EQ(bundle(16), std::nullopt);  // only absolute paths count
 }
+
+}  // namespace classifierTest

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+namespace ceilingLogTest {
 namespace {
 
 Date at(double secondsSince1970) { return Clock::fromSecondsSince1970(secondsSince1970); }
@@ -67,3 +68,5 @@ TEST(CeilingLog, AnUnwritableLogLosesTheLineQuietly) {
 }
 
 }  // namespace
+
+}  // namespace ceilingLogTest

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace guardSelectionTest {
 namespace {
 
 constexpr std::uint64_t GiB = 1073741824ULL;
@@ -123,3 +124,5 @@ TEST(GuardSelection, ReleaseGroupGivesTheMostRecentlySlowedTreeFirst) {
     EXPECT_EQ(GuardSelection::releaseGroup(tasks, {11, 21, 77}, {{11, at(3)}, {21, at(1)}, {77, at(2)}}),
               (std::set<std::int32_t>{11}));
 }
+
+}  // namespace guardSelectionTest

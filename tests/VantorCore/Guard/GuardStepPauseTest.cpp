@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace guardStepPauseTest {
 namespace {
 
 using Event = OverloadGuard::Event;
@@ -141,3 +142,5 @@ TEST(GuardStepPause, ATreeWhoseProcessesExitedIsDroppedSilently) {
 }
 
 }  // namespace
+
+}  // namespace guardStepPauseTest

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace guardStepReleaseTest {
 namespace {
 
 using Event = OverloadGuard::Event;
@@ -114,3 +115,5 @@ TEST(GuardStepRelease, ExitedProcessesAreForgotten) {
 }
 
 }  // namespace
+
+}  // namespace guardStepReleaseTest

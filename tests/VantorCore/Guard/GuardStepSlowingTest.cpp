@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace guardStepSlowingTest {
 namespace {
 
 using Event = OverloadGuard::Event;
@@ -137,3 +138,5 @@ TEST(GuardStepSlowing, ReadyThreadsOfDemotedProcessesKeepTheMachineFromCountingA
 }
 
 }  // namespace
+
+}  // namespace guardStepSlowingTest

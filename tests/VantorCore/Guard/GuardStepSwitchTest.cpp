@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace guardStepSwitchTest {
 namespace {
 
 using Event = OverloadGuard::Event;
@@ -110,3 +111,5 @@ TEST(GuardStepSwitch, EventsComeSlowedFirstThenCeilingHitsThenPauses) {
 }
 
 }  // namespace
+
+}  // namespace guardStepSwitchTest

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace guestCeilingTest {
 namespace {
 
 Date at(double secondsSince1970) { return Clock::fromSecondsSince1970(secondsSince1970); }
@@ -43,3 +44,5 @@ TEST(GuestCeiling, InForceOnlyWhileTheApplicationSamplesAndTheGuardHoldsOne) {
 }
 
 }  // namespace
+
+}  // namespace guestCeilingTest

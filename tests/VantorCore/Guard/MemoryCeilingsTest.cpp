@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace memoryCeilingsTest {
 namespace {
 
 using Limited = OverloadGuard::Limited;
@@ -187,3 +188,5 @@ TEST(MemoryCeilings, NoCeilingAtAllWhileTheHelperIsNotReady) {
 }
 
 }  // namespace
+
+}  // namespace memoryCeilingsTest

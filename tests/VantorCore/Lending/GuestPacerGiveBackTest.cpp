@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+namespace guestPacerGiveBackTest {
 namespace {
 
 using Mode = std::pair<std::string, double>;
@@ -113,3 +114,5 @@ TEST(GuestPacerGiveBack, TheStandardLimitsAndAFreshPacer) {
 }
 
 }  // namespace
+
+}  // namespace guestPacerGiveBackTest

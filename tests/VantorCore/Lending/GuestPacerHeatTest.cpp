@@ -4,6 +4,7 @@
 
 #include <utility>
 
+namespace guestPacerHeatTest {
 namespace {
 
 using Mode = std::pair<std::string, double>;
@@ -101,3 +102,5 @@ TEST(GuestPacerHeat, ARunningJobPausesForSeriousHeatAndStaysPausedUntilCool) {
 }
 
 }  // namespace
+
+}  // namespace guestPacerHeatTest

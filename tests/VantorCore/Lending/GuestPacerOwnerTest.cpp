@@ -4,6 +4,7 @@
 
 #include <utility>
 
+namespace guestPacerOwnerTest {
 namespace {
 
 using Mode = std::pair<std::string, double>;
@@ -129,3 +130,5 @@ TEST(GuestPacerOwner, PausedTimeCountsFinishedPausesAndTheCurrentOneUpToNow) {
 }
 
 }  // namespace
+
+}  // namespace guestPacerOwnerTest

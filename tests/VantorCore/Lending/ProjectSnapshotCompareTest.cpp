@@ -4,6 +4,7 @@
 
 #include <limits>
 
+namespace projectSnapshotCompareTest {
 namespace {
 
 using Snapshot::Manifest;
@@ -77,3 +78,5 @@ TEST(ProjectSnapshotCompare, Limits) {
 }
 
 }  // namespace
+
+}  // namespace projectSnapshotCompareTest

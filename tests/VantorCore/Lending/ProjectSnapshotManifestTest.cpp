@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace projectSnapshotManifestTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -139,3 +140,5 @@ TEST(ProjectSnapshotDigest, HexDigits) {
 }
 
 }  // namespace
+
+}  // namespace projectSnapshotManifestTest

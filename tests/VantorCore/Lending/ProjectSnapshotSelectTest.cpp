@@ -4,6 +4,7 @@
 
 #include <map>
 
+namespace projectSnapshotSelectTest {
 namespace {
 
 using Snapshot::Selection;
@@ -160,3 +161,5 @@ TEST(ProjectSnapshotSelect, AnEmptyRootIsTheCurrentFolder) {
 }
 
 }  // namespace
+
+}  // namespace projectSnapshotSelectTest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace admissionTest {
 using namespace queuetest;
 
 namespace {
@@ -159,3 +160,5 @@ TEST(Admission, WaitsForSimulatorsWhileTheServiceWasFoundDownWithinTenMinutes) {
     down.state = SimHealth::State::unavailable;
     EXPECT_FALSE(JobQueue::waitsForSimulators(ticket, down, at(base)));
 }
+
+}  // namespace admissionTest

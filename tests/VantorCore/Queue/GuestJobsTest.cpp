@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+namespace guestJobsTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -367,3 +368,5 @@ TEST(GuestJobs, ChangesFromSeveralProcessesLoseNoEntry) {
 }
 
 }  // namespace
+
+}  // namespace guestJobsTest

@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+namespace jobActivityTest {
 namespace {
 
 JobActivitySample at(double uptime, std::uint64_t cpu = 0, std::uint64_t disk = 0, std::optional<std::uint64_t> output = std::nullopt,
@@ -95,3 +96,5 @@ TEST(JobClock, HeldTimeFromAnotherThreadIsAllCounted) {
 }
 
 }  // namespace
+
+}  // namespace jobActivityTest

@@ -10,6 +10,7 @@
 #include <map>
 #include <sys/prctl.h>
 
+namespace jobProbeEndTest {
 namespace {
 
 std::uint64_t ticksOf(pid_t pid) { return ProcessSignals::startTicks(pid).value_or(0); }
@@ -219,3 +220,5 @@ TEST(JobProbeStartTimes, TheCallerIsNeverKilled) {
 }
 
 }  // namespace
+
+}  // namespace jobProbeEndTest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace jobProbeHeldTest {
 namespace {
 
 using Pids = std::set<std::int32_t>;
@@ -105,3 +106,5 @@ TEST_F(JobProbeHeldLive, AJobWhoseSimulatorDeviceTheGuardPausedIsHeld) {
 }
 
 }  // namespace
+
+}  // namespace jobProbeHeldTest

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 
+namespace jobProbeSampleTest {
 namespace {
 
 constexpr std::uint64_t second = 1'000'000'000;
@@ -161,3 +162,5 @@ TEST(JobProbeSample, ProcessStatesShowStoppedProcesses) {
 }
 
 }  // namespace
+
+}  // namespace jobProbeSampleTest

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace jobQueueReadTest {
 namespace {
 
 constexpr double now = 1'800'000'000.0;
@@ -130,3 +131,5 @@ TEST(JobQueueRead, ReturnsTicketsInQueueOrder) {
 }
 
 }  // namespace
+
+}  // namespace jobQueueReadTest

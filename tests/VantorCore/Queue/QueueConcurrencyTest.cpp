@@ -20,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
+namespace queueConcurrencyTest {
 using namespace queuetest;
 namespace fs = std::filesystem;
 
@@ -187,3 +188,5 @@ TEST(QueueConcurrency, TwoSlotsNeverRunMoreThanTwoJobs) {
     EXPECT_TRUE(std::all_of(history.begin(), history.end(),
                             [](const QueueRecord& r) { return r.result == QueueRecord::Result::done; }));
 }
+
+}  // namespace queueConcurrencyTest

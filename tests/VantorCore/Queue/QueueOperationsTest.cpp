@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+namespace queueOperationsTest {
 using namespace queuetest;
 
 namespace {
@@ -232,3 +233,5 @@ TEST(QueueOperations, QuestionsAboutTheList) {
     EXPECT_TRUE(JobQueue::ownWorkBusy({guest, waiting("W")}, {4242}));
     EXPECT_EQ(JobQueue::waitingBehind({guest, cancelled, waiting("W"), waiting("V")}), 2);
 }
+
+}  // namespace queueOperationsTest

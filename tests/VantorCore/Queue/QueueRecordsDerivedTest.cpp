@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+namespace queueRecordsDerivedTest {
 namespace {
 
 Date at(double seconds) { return Clock::fromSecondsSince1970(seconds); }
@@ -129,3 +130,5 @@ TEST(QueueRecordsMove, RawTexts) {
 }
 
 }  // namespace
+
+}  // namespace queueRecordsDerivedTest

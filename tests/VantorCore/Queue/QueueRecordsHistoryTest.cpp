@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+namespace queueRecordsHistoryTest {
 namespace {
 
 Date at(double seconds) { return Clock::fromSecondsSince1970(seconds); }
@@ -147,3 +148,5 @@ TEST(QueueRecordsHistory, MissingRequiredKeysOrForeignValuesFailTheRecord) {
 }
 
 }  // namespace
+
+}  // namespace queueRecordsHistoryTest

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+namespace queueRecordsTicketTest {
 namespace {
 
 Date at(double seconds) { return Clock::fromSecondsSince1970(seconds); }
@@ -269,3 +270,5 @@ TEST(QueueRecordsJobLoad, MadeFromASnapshotAndTheSimulatorLedger) {
 }
 
 }  // namespace
+
+}  // namespace queueRecordsTicketTest

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+namespace queueStepTest {
 using namespace queuetest;
 
 namespace {
@@ -192,3 +193,5 @@ TEST(QueueStep, AHolderWhosePidWasReusedHoldsNothing) {
     ASSERT_EQ(JobQueue::history(at(base)).size(), 1u);
     EXPECT_EQ(JobQueue::history(at(base))[0].result, QueueRecord::Result::done);
 }
+
+}  // namespace queueStepTest

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace queueStopTest {
 using namespace queuetest;
 
 namespace {
@@ -134,3 +135,5 @@ TEST(QueueStop, NothingIsSignalledWithoutACommandOrForAnotherProcess) {
     ::kill(holder, SIGKILL);
     waitChild(holder);
 }
+
+}  // namespace queueStopTest

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+namespace queueStoreTest {
 using namespace queuetest;
 namespace fs = std::filesystem;
 
@@ -234,3 +235,5 @@ TEST(QueueStore, AJobStartedDuringAChangeDoesNotKeepTheLock) {
     ::kill(job, SIGKILL);
     ::waitpid(job, nullptr, 0);
 }
+
+}  // namespace queueStoreTest

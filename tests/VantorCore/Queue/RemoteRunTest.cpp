@@ -7,6 +7,7 @@
 
 #include <thread>
 
+namespace remoteRunTest {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -105,3 +106,5 @@ TEST(RemoteTooBig, ConcurrentRemembersLoseNothing) {
 }
 
 }  // namespace
+
+}  // namespace remoteRunTest

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+namespace audioDevicesTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,3 +210,5 @@ TEST(AudioDevicesTest, CameraIsInUseWhileSomeProcessHoldsAVideoDeviceOpen) {
 }
 
 }  // namespace
+
+}  // namespace audioDevicesTest

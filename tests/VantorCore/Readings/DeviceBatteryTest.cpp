@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+namespace deviceBatteryTest {
 namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(TAVRIN_FIXTURES) / "extras";
@@ -123,3 +124,5 @@ TEST(DeviceBattery, JsonLeavesOutAbsentLevels) {
     EXPECT_EQ(Json::fromJson<DeviceBattery>(*Json::toJson(d, Json::Form::store), Json::Form::store), d);
     EXPECT_FALSE(Json::fromJson<DeviceBattery>(R"({"name":"x"})", Json::Form::store));
 }
+
+}  // namespace deviceBatteryTest

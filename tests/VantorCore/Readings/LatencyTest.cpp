@@ -10,6 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 
+namespace latencyTest {
 namespace {
 
 Date at(int seconds) { return Date(std::chrono::seconds(1'700'000'000 + seconds)); }
@@ -127,3 +128,5 @@ TEST(Latency, JsonLeavesOutAnAbsentLastTime) {
     l.add(3.25, at(6));
     EXPECT_EQ(Json::fromJson<Latency>(*Json::toJson(l, Json::Form::store), Json::Form::store), l);
 }
+
+}  // namespace latencyTest

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+namespace loadTraceTest {
 namespace {
 
 using TraceRun = LoadTrace::Run;
@@ -402,3 +403,5 @@ TEST(LoadTrace, JsonForm) {
     t.samples.push_back(nan);
     EXPECT_FALSE(Json::toJson(t, Json::Form::store));
 }
+
+}  // namespace loadTraceTest

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+namespace longCPUWatchTest {
 namespace {
 
 Date at(double seconds) { return Clock::fromSecondsSince1970(1800000000.0 + seconds); }
@@ -78,3 +79,5 @@ TEST(LongCPUWatch, LongestStretchFirst) {
     EXPECT_EQ(listed[0].minutes, 12);
     EXPECT_EQ(listed[1].minutes, 7);
 }
+
+}  // namespace longCPUWatchTest

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+namespace metricHistoryTest {
 namespace {
 
 const Date base = Clock::fromSecondsSince1970(1'800'000'000);
@@ -160,3 +161,5 @@ TEST(MetricHistory, PointsHoldingNumbersThatAreNotFiniteAreIgnored) {
         EXPECT_TRUE(std::isfinite(h.totalIn));
     }
 }
+
+}  // namespace metricHistoryTest

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace monitorExtrasTest {
 namespace {
 
 Date when(int s = 0) { return Date(std::chrono::seconds(1'700'000'000 + s)); }
@@ -56,3 +57,5 @@ TEST(MonitorExtras, NonFiniteLatencyIsNotWritten) {
     e.latency = Latency{std::nullopt, {std::numeric_limits<double>::infinity()}, 0, 1, when()};
     EXPECT_FALSE(Json::toJson(e, Json::Form::store));
 }
+
+}  // namespace monitorExtrasTest

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+namespace monitorExtrasWatcherTest {
 namespace {
 
 Date when(double s) {
@@ -124,3 +125,5 @@ TEST(ExtrasWatcher, OneGatheringAtATime) {
     first.join();
     EXPECT_TRUE(w.gather(C{}, 1, when(1)));
 }
+
+}  // namespace monitorExtrasWatcherTest

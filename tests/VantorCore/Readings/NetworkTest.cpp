@@ -8,6 +8,7 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
+namespace networkTest {
 namespace {
 
 using Kind = NetworkConnection::Kind;
@@ -223,3 +224,5 @@ TEST(NetworkTest, RealMachineReadsWithoutFailing) {
 }
 
 }  // namespace
+
+}  // namespace networkTest

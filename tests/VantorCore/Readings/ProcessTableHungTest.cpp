@@ -16,6 +16,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+namespace processTableHungTest {
 namespace {
 
 const fs::path table = fs::path(TAVRIN_FIXTURES) / "proc" / "table";
@@ -334,3 +335,5 @@ TEST(ProcessTableCounters, ProcessesThatDidNotRunKeepTheirCountersUntilTheyRunAg
 }
 
 }  // namespace
+
+}  // namespace processTableHungTest

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+namespace processTableTest {
 namespace {
 
 const std::filesystem::path table = std::filesystem::path(TAVRIN_FIXTURES) / "proc" / "table";
@@ -199,3 +200,5 @@ TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
     EXPECT_EQ(second.at(child).ppid, ::getpid());
     EXPECT_EQ(second.at(child).path, ProcessTable::read(::getpid())->path);
 }
+
+}  // namespace processTableTest

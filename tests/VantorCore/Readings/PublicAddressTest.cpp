@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace publicAddressTest {
 namespace {
 
 Date when() { return Date(std::chrono::seconds(1'700'000'000)); }
@@ -51,3 +52,5 @@ TEST(PublicAddress, Json) {
     EXPECT_EQ(Json::fromJson<PublicAddress>(*Json::toJson(a, Json::Form::store), Json::Form::store), a);
     EXPECT_FALSE(Json::fromJson<PublicAddress>(R"({"ip":"1.2.3.4"})", Json::Form::store));
 }
+
+}  // namespace publicAddressTest

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+namespace sensorsTest {
 namespace {
 
 using T = SensorReport::Temperature;
@@ -172,3 +173,5 @@ TEST(SensorsTest, RealMachineReadsWithoutFailing) {
 }
 
 }  // namespace
+
+}  // namespace sensorsTest

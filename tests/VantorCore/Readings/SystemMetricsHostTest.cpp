@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+namespace systemMetricsHostTest {
 namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(TAVRIN_FIXTURES) / "host";
@@ -249,3 +250,5 @@ TEST(SystemMetricsHost, ThisMachine) {
 }
 
 }  // namespace
+
+}  // namespace systemMetricsHostTest

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+namespace systemMetricsJsonTest {
 namespace {
 
 SystemMetrics sample() {
@@ -81,3 +82,5 @@ TEST(SystemMetricsJson, RequiredAndOptionalMembers) {
 }
 
 }  // namespace
+
+}  // namespace systemMetricsJsonTest

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+namespace systemMetricsTest {
 namespace {
 
 const std::filesystem::path laptop = std::filesystem::path(TAVRIN_FIXTURES) / "host/laptop";
@@ -209,3 +210,5 @@ TEST(SystemMetricsVolumes, AMountTableWithoutRootExaminesTheProcessRoot) {
 }
 
 }  // namespace
+
+}  // namespace systemMetricsTest

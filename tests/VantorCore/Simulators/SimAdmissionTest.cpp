@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+namespace simAdmissionTest {
 using namespace queuetest;
 
 namespace {
@@ -50,3 +51,5 @@ TEST(SimAdmission, WithoutXcrunSimulatorJobsAreAdmittedLikeOthers) {
 }
 
 }  // namespace
+
+}  // namespace simAdmissionTest

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+namespace simHealthCheckTest {
 namespace {
 
 using State = SimHealth::State;
@@ -315,3 +316,5 @@ sleep 0.4; rmdir "$DIR/busy"; printf '{}')");
 }
 
 }  // namespace
+
+}  // namespace simHealthCheckTest

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 
+namespace simHealthProbeTest {
 namespace {
 
 using Outcome = SimHealth::Outcome;
@@ -128,3 +129,5 @@ TEST(SimHealthProbeAlive, OnlyTheRecordedProcessWhileYoungerThanStale) {
 }
 
 }  // namespace
+
+}  // namespace simHealthProbeTest

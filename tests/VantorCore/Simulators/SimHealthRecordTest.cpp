@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+namespace simHealthRecordTest {
 namespace {
 
 using State = SimHealth::State;
@@ -146,3 +147,5 @@ TEST(SimHealthFile, UnreadableFilesLoadAsNothing) {
 }
 
 }  // namespace
+
+}  // namespace simHealthRecordTest

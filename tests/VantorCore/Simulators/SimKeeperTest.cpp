@@ -10,6 +10,7 @@
 
 #include <mutex>
 
+namespace simKeeperTest {
 using namespace ledgertest;
 
 namespace {
@@ -241,3 +242,5 @@ TEST_F(SimKeeperTest, TicksShutDownTheAgentsIdleDeviceButNeverTheOwners) {
 }
 
 }  // namespace
+
+}  // namespace simKeeperTest

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+namespace simLedgerDevicesTest {
 using namespace ledgertest;
 
 namespace {
@@ -95,3 +96,5 @@ TEST(SimLedgerDevices, ShutDownFindsXcrunOnPathAndFailsWithoutIt) {
 }
 
 }  // namespace
+
+}  // namespace simLedgerDevicesTest

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+namespace simLedgerFileTest {
 using namespace ledgertest;
 
 namespace {
@@ -124,3 +125,5 @@ TEST(SimLedgerFile, ChangesFromManyProcessesAreAllKept) {
 }
 
 }  // namespace
+
+}  // namespace simLedgerFileTest

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace simLedgerUpdateTest {
 using namespace ledgertest;
 
 namespace {
@@ -211,3 +212,5 @@ TEST(SimLedgerUpdate, TakenSlotsCountOtherAgentsOutsideDevicesWhileFresh) {
 }
 
 }  // namespace
+
+}  // namespace simLedgerUpdateTest

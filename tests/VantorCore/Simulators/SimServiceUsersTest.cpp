@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace simServiceUsersTest {
 namespace {
 
 using Names = std::map<std::string, std::string>;
@@ -89,3 +90,5 @@ TEST(SimServiceUsers, NoServiceRunsOnThisMachine) {
 }
 
 }  // namespace
+
+}  // namespace simServiceUsersTest

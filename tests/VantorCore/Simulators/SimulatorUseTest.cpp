@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace simulatorUseTest {
 namespace {
 
 using Names = std::map<std::string, std::string>;
@@ -120,3 +121,5 @@ TEST(SimulatorUse, ToolsAreTheThreeSimulatorTools) {
 }
 
 }  // namespace
+
+}  // namespace simulatorUseTest

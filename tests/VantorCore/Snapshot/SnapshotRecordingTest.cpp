@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace snapshotRecordingTest {
 namespace {
 
 Date at(double seconds) { return Clock::fromSecondsSince1970(seconds); }
@@ -58,3 +59,5 @@ TEST(SnapshotRecording, TheTraceNotesRunningTicketsOnlyAndTheHistoryTakesThePoin
 }
 
 }  // namespace
+
+}  // namespace snapshotRecordingTest

@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+namespace statusDocumentsTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,3 +132,5 @@ TEST(StatusDocuments, TheApplicationRunsWhileStatusIsFreshOrItsProcessIsThere) {
 }
 
 }  // namespace
+
+}  // namespace statusDocumentsTest

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+namespace unknownBootVolumeTest {
 using namespace queuetest;
 
 namespace {
@@ -136,3 +137,5 @@ TEST(UnknownBootVolume, IsFineForEveryReaderWhileAFullOneAlarmsThem) {
         EXPECT_EQ(c.verdict(full), c.full) << c.name;
     }
 }
+
+}  // namespace unknownBootVolumeTest

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace historyDocumentsTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,3 +187,5 @@ TEST(HistoryDocuments, ATraceThatIsNotARegularFileIsNotWaitedOn) {
     fs::create_directory(dir / "folder.json");
     EXPECT_EQ(VantorStore::loadTrace(at(60), dir / "folder.json"), LoadTrace{});
 }
+
+}  // namespace historyDocumentsTest

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 
+namespace requestFoldersTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -213,3 +214,5 @@ TEST(RequestFolders, TheNamedQueuesLiveInTheDataDirectory) {
 }
 
 }  // namespace
+
+}  // namespace requestFoldersTest

@@ -1,0 +1,1 @@
+// The library that owns the test programs' shared precompiled header; it has no code.
