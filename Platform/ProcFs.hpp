@@ -67,7 +67,9 @@ std::vector<std::int32_t> pids(const fs::path& root);
 // Parses the text of a stat file: the name runs to the LAST ')', the fields after it
 // are counted from there. Absent when the text is cut short or a number does not read.
 std::optional<Stat> parseStat(std::string_view text);
-std::optional<Stat> stat(const fs::path& root, std::int32_t pid);
+// The stat file of a process; its owner (fileOwner) only `withOwner`, which costs one
+// call more.
+std::optional<Stat> stat(const fs::path& root, std::int32_t pid, bool withOwner = true);
 
 // True when `root` is a mounted proc file system (not a fixture tree), where the owner
 // of a process's files tells its effective user.
