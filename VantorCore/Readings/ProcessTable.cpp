@@ -30,7 +30,6 @@ constexpr double markLifetime = 1800;     // a mark not renewed for this long is
 constexpr double retryAfter = 120;        // with retryHung on, marks this old are read again
 constexpr double resaveAfter = 60;        // an unchanged set of marks is written this often
 constexpr std::size_t argumentLimit = 400;  // characters of the joined arguments
-constexpr std::size_t bundleCacheLimit = 20000;
 
 std::atomic<bool> retryHungFlag{false};
 
@@ -432,19 +431,10 @@ std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& proc
 std::optional<std::uint64_t> privateBytes(std::int32_t pid) { return privateBytes(pid, ProcFs::defaultRoot); }
 
 std::optional<std::string> outermostBundle(const std::string& path) {
-    static std::mutex bundleLock;
-    static auto* cache = new std::unordered_map<std::string, std::optional<std::string>>();
-    std::lock_guard<std::mutex> held(bundleLock);
-    if (auto it = cache->find(path); it != cache->end()) return it->second;
-    if (cache->size() > bundleCacheLimit) cache->clear();
-    std::optional<std::string> result;
-    if (size_t at = path.find(".app/"); at != std::string::npos) {
-        result = path.substr(0, at + 4);
-    } else if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".app") == 0) {
-        result = path;
-    }
-    (*cache)[path] = result;
-    return result;
+    // One scan of the path: cheaper than looking it up in a table of earlier answers.
+    if (size_t at = path.find(".app/"); at != std::string::npos) return path.substr(0, at + 4);
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".app") == 0) return path;
+    return std::nullopt;
 }
 
 std::map<std::string, std::string> hung() { return State::shared().hung(); }

@@ -170,7 +170,7 @@ TEST(ProcessTableBundles, OutermostAppBundle) {
               "/Applications/Outer.app");
     EXPECT_EQ(ProcessTable::outermostBundle("/Applications/Plain.app"), "/Applications/Plain.app");
     EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);
-    EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);  // cached absent answer
+    EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);  // asked again: the same answer
     EXPECT_EQ(ProcessTable::outermostBundle("/opt/x.APP/y"), std::nullopt);   // case-sensitive
 }
 
