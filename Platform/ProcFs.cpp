@@ -26,8 +26,16 @@ namespace {
 // They are made in a buffer of the caller's, so no memory is taken for them either.
 class ProcessPath {
 public:
-    ProcessPath(const fs::path& root, std::int32_t pid, const char* name = nullptr) {
-        const std::string& folder = root.native();
+    ProcessPath(const fs::path& root, std::int32_t pid, const char* name = nullptr) : ProcessPath(&root, pid, name) {}
+    // "<pid>/<name>", relative to the root.
+    ProcessPath(std::int32_t pid, const char* name) : ProcessPath(nullptr, pid, name) {}
+
+    // Empty when the path does not fit.
+    const char* c_str() const { return fits_ ? text_ : ""; }
+
+private:
+    ProcessPath(const fs::path* root, std::int32_t pid, const char* name) {
+        const std::string_view folder = root ? std::string_view(root->native()) : std::string_view();
         char digits[16];
         auto [digitsEnd, ec] = std::to_chars(digits, digits + sizeof digits, pid);
         const size_t nameSize = name ? std::strlen(name) + 1 : 0;
@@ -35,7 +43,7 @@ public:
         // A path too long for the buffer could not be opened either; it names nothing.
         if (ec != std::errc() || size >= sizeof text_) return;
         char* at = std::copy(folder.begin(), folder.end(), text_);
-        if (folder.empty() || folder.back() != '/') *at++ = '/';
+        if (root && (folder.empty() || folder.back() != '/')) *at++ = '/';
         at = std::copy(digits, digitsEnd, at);
         if (name) {
             *at++ = '/';
@@ -44,10 +52,7 @@ public:
         *at = '\0';
         fits_ = true;
     }
-    // Empty when the path does not fit.
-    const char* c_str() const { return fits_ ? text_ : ""; }
 
-private:
     char text_[PATH_MAX];
     bool fits_ = false;
 };
@@ -56,10 +61,11 @@ private:
 // its owner when asked. The kernel makes such a file in one piece when it is first read,
 // and a read with room to spare hands all of it over, so a short read is its end and no
 // further read is made to learn that. The text goes to `buffer` when it fits there, else
-// to `spill`; the answer points into the one used.
-std::optional<std::string_view> readRecord(const char* file, std::span<char> buffer, std::string& spill,
+// to `spill`; the answer points into the one used. A relative `file` is taken from the
+// folder open at `folder`.
+std::optional<std::string_view> readRecord(int folder, const char* file, std::span<char> buffer, std::string& spill,
                                            uid_t* owner = nullptr) {
-    int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    int fd = ::openat(folder, file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     BeneathFiles::Descriptor held(fd);
     if (owner) {
@@ -91,7 +97,7 @@ std::optional<std::string_view> readRecord(const char* file, std::span<char> buf
 template <class Parse> auto parseRecord(const char* file, Parse parse) -> decltype(parse(std::string_view())) {
     char buffer[4096];
     std::string spill;
-    auto text = readRecord(file, buffer, spill);
+    auto text = readRecord(AT_FDCWD, file, buffer, spill);
     if (!text) return std::nullopt;
     return parse(*text);
 }
@@ -201,16 +207,32 @@ std::optional<Stat> parseStat(std::string_view text) {
     return s;
 }
 
-std::optional<Stat> stat(const fs::path& root, std::int32_t pid, bool withOwner) {
+namespace {
+
+std::optional<Stat> statAt(int folder, const char* file, bool withOwner) {
     // A stat line is a few hundred bytes; a kernel thread's long name makes it longer.
     char buffer[1024];
     std::string spill;
     uid_t owner = 0;
-    auto text = readRecord(ProcessPath(root, pid, "stat").c_str(), buffer, spill, withOwner ? &owner : nullptr);
+    auto text = readRecord(folder, file, buffer, spill, withOwner ? &owner : nullptr);
     if (!text) return std::nullopt;
     auto parsed = parseStat(*text);
     if (parsed && withOwner) parsed->fileOwner = owner;
     return parsed;
+}
+
+}  // namespace
+
+std::optional<Stat> stat(const fs::path& root, std::int32_t pid, bool withOwner) {
+    return statAt(AT_FDCWD, ProcessPath(root, pid, "stat").c_str(), withOwner);
+}
+
+OpenRoot::OpenRoot(const fs::path& root)
+    : path_(root), folder_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner) {
+    if (!root.folder_) return stat(root.path_, pid, withOwner);
+    return statAt(root.folder_.get(), ProcessPath(pid, "stat").c_str(), withOwner);
 }
 
 bool isProcFileSystem(const fs::path& root) {

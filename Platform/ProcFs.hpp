@@ -3,6 +3,8 @@
 // reads from ("/proc" on a live system, a fixture tree in tests). Texts come back as
 // the kernel wrote them: the caller makes them valid UTF-8.
 
+#include "Platform/BeneathFiles.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -70,6 +72,21 @@ std::optional<Stat> parseStat(std::string_view text);
 // The stat file of a process; its owner (fileOwner) only `withOwner`, which costs one
 // call more.
 std::optional<Stat> stat(const fs::path& root, std::int32_t pid, bool withOwner = true);
+
+// A root held open for a pass over all its processes: their stat files are opened
+// relative to it, which spares walking the root's own path for each. When the root
+// cannot be opened, its path is used as usual.
+class OpenRoot {
+public:
+    explicit OpenRoot(const fs::path& root);
+
+private:
+    friend std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner);
+    fs::path path_;
+    BeneathFiles::Descriptor folder_;
+};
+
+std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner = true);
 
 // True when `root` is a mounted proc file system (not a fixture tree), where the owner
 // of a process's files tells its effective user.

@@ -485,8 +485,9 @@ ProcessMap read(double deadline, const Source& source) {
     result.reserve(pids.size());
     std::vector<std::int32_t> answered;
     std::vector<WorkEntry> work;
+    const ProcFs::OpenRoot openRoot(root);
     for (std::int32_t pid : pids) {
-        std::optional<ProcFs::Stat> stat = ProcFs::stat(root, pid, false);
+        std::optional<ProcFs::Stat> stat = ProcFs::stat(openRoot, pid, false);
         if (!stat) continue;
         ProcessReading r = factsOf(*stat, bootTime);
         const bool skipped = !skip.empty() && skip.count(processKey(r));
