@@ -13,6 +13,7 @@
 #include <limits.h>
 #include <linux/magic.h>
 #include <span>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -57,12 +58,34 @@ private:
     bool fits_ = false;
 };
 
-// The whole of one of a process's record files (stat, status, io, smaps_rollup), with
-// its owner when asked. The kernel makes such a file in one piece when it is first read,
-// and a read with room to spare hands all of it over, so a short read is its end and no
-// further read is made to learn that. The text goes to `buffer` when it fits there, else
-// to `spill`; the answer points into the one used. A relative `file` is taken from the
-// folder open at `folder`.
+// The whole of an open record file (stat, status, io, smaps_rollup), read from its
+// start. The kernel makes such a file in one piece when it is read from the start, and a
+// read with room to spare hands all of it over, so a short read is its end and no further
+// read is made to learn that. The text goes to `buffer` when it fits there, else to
+// `spill`; the answer points into the one used.
+std::optional<std::string_view> readWhole(int fd, std::span<char> buffer, std::string& spill) {
+    auto readAt = [fd](char* into, size_t size, off_t offset) {
+        ssize_t n;
+        do n = ::pread(fd, into, size, offset);
+        while (n < 0 && errno == EINTR);
+        return n;
+    };
+    ssize_t n = readAt(buffer.data(), buffer.size(), 0);
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < buffer.size()) return std::string_view(buffer.data(), static_cast<size_t>(n));
+    // The buffer is full: the rest follows in the spill.
+    spill.assign(buffer.data(), buffer.size());
+    char more[4096];
+    for (;;) {
+        n = readAt(more, sizeof more, static_cast<off_t>(spill.size()));
+        if (n < 0) return std::nullopt;
+        spill.append(more, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof more) return std::string_view(spill);
+    }
+}
+
+// One of a process's record files opened and read whole, with its owner when asked. A
+// relative `file` is taken from the folder open at `folder`.
 std::optional<std::string_view> readRecord(int folder, const char* file, std::span<char> buffer, std::string& spill,
                                            uid_t* owner = nullptr) {
     int fd = ::openat(folder, file, O_RDONLY | O_CLOEXEC);
@@ -73,24 +96,7 @@ std::optional<std::string_view> readRecord(int folder, const char* file, std::sp
         if (::fstat(fd, &st) != 0) return std::nullopt;
         *owner = st.st_uid;
     }
-    auto readSome = [fd](char* into, size_t size) {
-        ssize_t n;
-        do n = ::read(fd, into, size);
-        while (n < 0 && errno == EINTR);
-        return n;
-    };
-    ssize_t n = readSome(buffer.data(), buffer.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<size_t>(n) < buffer.size()) return std::string_view(buffer.data(), static_cast<size_t>(n));
-    // The buffer is full: the rest follows in the spill.
-    spill.assign(buffer.data(), buffer.size());
-    char more[4096];
-    for (;;) {
-        n = readSome(more, sizeof more);
-        if (n < 0) return std::nullopt;
-        spill.append(more, static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < sizeof more) return std::string_view(spill);
-    }
+    return readWhole(fd, buffer, spill);
 }
 
 // A record file parsed by `parse(text)` straight from a buffer on the stack.
@@ -233,6 +239,41 @@ OpenRoot::OpenRoot(const fs::path& root)
 std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner) {
     if (!root.folder_) return stat(root.path_, pid, withOwner);
     return statAt(root.folder_.get(), ProcessPath(pid, "stat").c_str(), withOwner);
+}
+
+StatFiles::StatFiles(std::size_t most) : most_(most) {}
+
+std::size_t StatFiles::shareOfDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+    return static_cast<std::size_t>(limit.rlim_cur / 4);
+}
+
+std::optional<Stat> StatFiles::read(const OpenRoot& root, std::int32_t pid) {
+    char buffer[1024];
+    std::string spill;
+    if (auto held = files_.find(pid); held != files_.end()) {
+        if (auto text = readWhole(held->second.get(), buffer, spill)) {
+            if (auto parsed = parseStat(*text)) return parsed;
+        }
+        // Its process has ended; the pid may belong to another one by now.
+        files_.erase(held);
+    }
+    int fd = root.folder_ ? ::openat(root.folder_.get(), ProcessPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC)
+                          : ::open(ProcessPath(root.path_, pid, "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    BeneathFiles::Descriptor file(fd);
+    auto text = readWhole(fd, buffer, spill);
+    if (!text) return std::nullopt;
+    auto parsed = parseStat(*text);
+    if (parsed && files_.size() < most_) files_.emplace(pid, std::move(file));
+    return parsed;
+}
+
+void StatFiles::keepOnly(const std::vector<std::int32_t>& sortedPids) {
+    for (auto it = files_.begin(); it != files_.end();) {
+        it = std::binary_search(sortedPids.begin(), sortedPids.end(), it->first) ? std::next(it) : files_.erase(it);
+    }
 }
 
 bool isProcFileSystem(const fs::path& root) {

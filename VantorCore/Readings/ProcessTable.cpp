@@ -486,8 +486,9 @@ ProcessMap read(double deadline, const Source& source) {
     std::vector<std::int32_t> answered;
     std::vector<WorkEntry> work;
     const ProcFs::OpenRoot openRoot(root);
+    ProcFs::StatFiles* const statFiles = procFileSystem ? source.statFiles : nullptr;
     for (std::int32_t pid : pids) {
-        std::optional<ProcFs::Stat> stat = ProcFs::stat(openRoot, pid, false);
+        std::optional<ProcFs::Stat> stat = statFiles ? statFiles->read(openRoot, pid) : ProcFs::stat(openRoot, pid, false);
         if (!stat) continue;
         ProcessReading r = factsOf(*stat, bootTime);
         const bool skipped = !skip.empty() && skip.count(processKey(r));
@@ -504,6 +505,8 @@ ProcessMap read(double deadline, const Source& source) {
         if (!skipped) work.push_back(WorkEntry{pid, r.uid, r.startTime, r.startTicks, r.name, std::move(*stat), std::move(status)});
         result.emplace(pid, std::move(r));
     }
+
+    if (statFiles) statFiles->keepOnly(pids);
 
     // The marks that still count: those of processes alive now.
     Marks kept;

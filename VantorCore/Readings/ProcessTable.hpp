@@ -115,6 +115,10 @@ struct Source {
     // With retryHung on, marks of 120 seconds or more are read again; absent means the
     // process-wide retryHung().
     std::optional<bool> retryHung;
+    // When set, the stat files of the processes stay open there from one read to the next
+    // (on a proc file system; a fixture tree is always read afresh). For a caller that
+    // reads every few seconds. Not owned.
+    ProcFs::StatFiles* statFiles = nullptr;
 };
 
 // The full read. Waits at most `deadline` seconds for the details; processes whose

@@ -287,7 +287,9 @@ std::vector<AppGroup> Sampler::shownApps(const std::vector<AppGroup>& groups) {
 VantorSnapshot Sampler::sample() {
     const double start = Clock::monotonicSeconds();
     SystemReading system = SystemReading::now();
-    ProcessMap read = ProcessTable::read(2.0);
+    ProcessTable::Source source;
+    source.statFiles = &statFiles_;
+    ProcessMap read = ProcessTable::read(2.0, source);
     SystemMetrics metrics = SystemMetrics::between(lastSystem_ ? *lastSystem_ : system, system);
     const double interval = lastSystem_ ? start - lastTime_ : 0;
 
