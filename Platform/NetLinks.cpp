@@ -63,12 +63,19 @@ std::optional<Link> link(const std::string& name, const fs::path& sysRoot) {
     l.physical = present(folder / "device");
     l.wireless = present(folder / "wireless") || present(folder / "phy80211");
     if (auto t = TextFile::readTrimmed(folder / "type")) l.hardwareType = TextFile::wholeNumber<int>(*t);
-    if (auto mbps = TextFile::readWholeNumber(folder / "speed"); mbps && *mbps > 0) l.speedMbps = static_cast<double>(*mbps);
+    l.speedMbps = speedMbps(name, sysRoot);
     std::error_code ec;
     fs::path driver = fs::read_symlink(folder / "device/driver", ec);
     if (!ec) l.driver = driver.filename().string();
     if (auto a = TextFile::readTrimmed(folder / "ifalias")) l.alias = *a;
     return l;
+}
+
+std::optional<double> speedMbps(const std::string& name, const fs::path& sysRoot) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
+    auto mbps = TextFile::readWholeNumber(sysRoot / "class/net" / name / "speed");
+    if (!mbps || *mbps <= 0) return std::nullopt;
+    return static_cast<double>(*mbps);
 }
 
 std::vector<std::string> linkNames(const fs::path& sysRoot) {

@@ -49,6 +49,9 @@ struct Link {
 
 // Facts of one link; absent when /sys/class/net/<name> does not exist.
 std::optional<Link> link(const std::string& name, const fs::path& sysRoot = "/sys");
+// The link's speed alone, as Link::speedMbps: the one fact of a link that changes while
+// it is up (when it negotiates a new rate).
+std::optional<double> speedMbps(const std::string& name, const fs::path& sysRoot = "/sys");
 // The names under /sys/class/net, sorted; empty when the folder cannot be read.
 std::vector<std::string> linkNames(const fs::path& sysRoot = "/sys");
 

@@ -1,14 +1,19 @@
 #include "Platform/ProcFs.hpp"
 
+#include "Platform/BeneathFiles.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/TextFile.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
+#include <span>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -17,51 +22,90 @@ namespace ProcFs {
 
 namespace {
 
-// "<root>/<pid>/<name>" as plain text: these paths are made for every process on every
-// pass, and a path object would be split into its components each time.
-std::string processFolder(const fs::path& root, std::int32_t pid) {
-    std::string folder = root.native();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    folder += std::to_string(pid);
-    return folder;
-}
+// "<root>/<pid>" and "<root>/<pid>/<name>" as plain text: these paths are made for every
+// process on every pass, and a path object would be split into its components each time.
+// They are made in a buffer of the caller's, so no memory is taken for them either.
+class ProcessPath {
+public:
+    ProcessPath(const fs::path& root, std::int32_t pid, const char* name = nullptr) : ProcessPath(&root, pid, name) {}
+    // "<pid>/<name>", relative to the root.
+    ProcessPath(std::int32_t pid, const char* name) : ProcessPath(nullptr, pid, name) {}
 
-std::string processFile(const fs::path& root, std::int32_t pid, const char* name) {
-    std::string file = processFolder(root, pid);
-    file += '/';
-    file += name;
-    return file;
-}
+    // Empty when the path does not fit.
+    const char* c_str() const { return fits_ ? text_ : ""; }
 
-// The whole of one of a process's record files (stat, status, io, smaps_rollup), with
-// its owner when asked. The kernel makes such a file in one piece when it is first read,
-// and a read with room to spare hands all of it over, so a short read is its end and no
-// further read is made to learn that.
-std::optional<std::string> readRecord(const std::string& file, uid_t* owner = nullptr) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (owner) {
-        if (::fstat(fd, &st) != 0) {
-            ::close(fd);
-            return std::nullopt;
+private:
+    ProcessPath(const fs::path* root, std::int32_t pid, const char* name) {
+        const std::string_view folder = root ? std::string_view(root->native()) : std::string_view();
+        char digits[16];
+        auto [digitsEnd, ec] = std::to_chars(digits, digits + sizeof digits, pid);
+        const size_t nameSize = name ? std::strlen(name) + 1 : 0;
+        const size_t size = folder.size() + 1 + static_cast<size_t>(digitsEnd - digits) + nameSize;
+        // A path too long for the buffer could not be opened either; it names nothing.
+        if (ec != std::errc() || size >= sizeof text_) return;
+        char* at = std::copy(folder.begin(), folder.end(), text_);
+        if (root && (folder.empty() || folder.back() != '/')) *at++ = '/';
+        at = std::copy(digits, digitsEnd, at);
+        if (name) {
+            *at++ = '/';
+            at = std::copy(name, name + nameSize - 1, at);
         }
+        *at = '\0';
+        fits_ = true;
+    }
+
+    char text_[PATH_MAX];
+    bool fits_ = false;
+};
+
+// The whole of an open record file (stat, status, io, smaps_rollup), read from its
+// start. The kernel makes such a file in one piece when it is read from the start, and a
+// read with room to spare hands all of it over, so a short read is its end and no further
+// read is made to learn that. The text goes to `buffer` when it fits there, else to
+// `spill`; the answer points into the one used.
+std::optional<std::string_view> readWhole(int fd, std::span<char> buffer, std::string& spill) {
+    auto readAt = [fd](char* into, size_t size, off_t offset) {
+        ssize_t n;
+        do n = ::pread(fd, into, size, offset);
+        while (n < 0 && errno == EINTR);
+        return n;
+    };
+    ssize_t n = readAt(buffer.data(), buffer.size(), 0);
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < buffer.size()) return std::string_view(buffer.data(), static_cast<size_t>(n));
+    // The buffer is full: the rest follows in the spill.
+    spill.assign(buffer.data(), buffer.size());
+    char more[4096];
+    for (;;) {
+        n = readAt(more, sizeof more, static_cast<off_t>(spill.size()));
+        if (n < 0) return std::nullopt;
+        spill.append(more, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof more) return std::string_view(spill);
+    }
+}
+
+// One of a process's record files opened and read whole, with its owner when asked. A
+// relative `file` is taken from the folder open at `folder`.
+std::optional<std::string_view> readRecord(int folder, const char* file, std::span<char> buffer, std::string& spill,
+                                           uid_t* owner = nullptr) {
+    int fd = ::openat(folder, file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    BeneathFiles::Descriptor held(fd);
+    if (owner) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return std::nullopt;
         *owner = st.st_uid;
     }
-    std::string text;
+    return readWhole(fd, buffer, spill);
+}
+
+// A record file parsed by `parse(text)` straight from a buffer on the stack.
+template <class Parse> auto parseRecord(const char* file, Parse parse) -> decltype(parse(std::string_view())) {
     char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < sizeof buffer) break;
-    }
-    ::close(fd);
-    return text;
+    std::string spill;
+    auto text = readRecord(AT_FDCWD, file, buffer, spill);
+    if (!text) return std::nullopt;
+    return parse(*text);
 }
 
 // Puts the first `count` words of `text` (split at blanks as TextFile::words does) into
@@ -102,9 +146,9 @@ template <class F> void forEachLine(std::string_view text, F each) {
     }
 }
 
-std::optional<std::string> readLink(const std::string& link) {
+std::optional<std::string> readLink(const char* link) {
     char buffer[PATH_MAX + 1];
-    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    ssize_t n = ::readlink(link, buffer, sizeof buffer);
     if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
     return std::string(buffer, static_cast<size_t>(n));
 }
@@ -169,13 +213,67 @@ std::optional<Stat> parseStat(std::string_view text) {
     return s;
 }
 
-std::optional<Stat> stat(const fs::path& root, std::int32_t pid) {
+namespace {
+
+std::optional<Stat> statAt(int folder, const char* file, bool withOwner) {
+    // A stat line is a few hundred bytes; a kernel thread's long name makes it longer.
+    char buffer[1024];
+    std::string spill;
     uid_t owner = 0;
-    auto text = readRecord(processFile(root, pid, "stat"), &owner);
+    auto text = readRecord(folder, file, buffer, spill, withOwner ? &owner : nullptr);
     if (!text) return std::nullopt;
     auto parsed = parseStat(*text);
-    if (parsed) parsed->fileOwner = owner;
+    if (parsed && withOwner) parsed->fileOwner = owner;
     return parsed;
+}
+
+}  // namespace
+
+std::optional<Stat> stat(const fs::path& root, std::int32_t pid, bool withOwner) {
+    return statAt(AT_FDCWD, ProcessPath(root, pid, "stat").c_str(), withOwner);
+}
+
+OpenRoot::OpenRoot(const fs::path& root)
+    : path_(root), folder_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner) {
+    if (!root.folder_) return stat(root.path_, pid, withOwner);
+    return statAt(root.folder_.get(), ProcessPath(pid, "stat").c_str(), withOwner);
+}
+
+StatFiles::StatFiles(std::size_t most) : most_(most) {}
+
+std::size_t StatFiles::shareOfDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+    return static_cast<std::size_t>(limit.rlim_cur / 4);
+}
+
+std::optional<Stat> StatFiles::read(const OpenRoot& root, std::int32_t pid) {
+    char buffer[1024];
+    std::string spill;
+    if (auto held = files_.find(pid); held != files_.end()) {
+        if (auto text = readWhole(held->second.get(), buffer, spill)) {
+            if (auto parsed = parseStat(*text)) return parsed;
+        }
+        // Its process has ended; the pid may belong to another one by now.
+        files_.erase(held);
+    }
+    int fd = root.folder_ ? ::openat(root.folder_.get(), ProcessPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC)
+                          : ::open(ProcessPath(root.path_, pid, "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    BeneathFiles::Descriptor file(fd);
+    auto text = readWhole(fd, buffer, spill);
+    if (!text) return std::nullopt;
+    auto parsed = parseStat(*text);
+    if (parsed && files_.size() < most_) files_.emplace(pid, std::move(file));
+    return parsed;
+}
+
+void StatFiles::keepOnly(const std::vector<std::int32_t>& sortedPids) {
+    for (auto it = files_.begin(); it != files_.end();) {
+        it = std::binary_search(sortedPids.begin(), sortedPids.end(), it->first) ? std::next(it) : files_.erase(it);
+    }
 }
 
 bool isProcFileSystem(const fs::path& root) {
@@ -185,7 +283,7 @@ bool isProcFileSystem(const fs::path& root) {
 
 std::optional<std::uint32_t> folderOwner(const fs::path& root, std::int32_t pid) {
     struct stat st {};
-    if (::stat(processFolder(root, pid).c_str(), &st) != 0) return std::nullopt;
+    if (::stat(ProcessPath(root, pid).c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::uint32_t>(st.st_uid);
 }
 
@@ -218,13 +316,11 @@ std::optional<Status> parseStatus(std::string_view text) {
 }
 
 std::optional<Status> status(const fs::path& root, std::int32_t pid) {
-    auto text = readRecord(processFile(root, pid, "status"));
-    if (!text) return std::nullopt;
-    return parseStatus(*text);
+    return parseRecord(ProcessPath(root, pid, "status").c_str(), parseStatus);
 }
 
 std::optional<std::string> executable(const fs::path& root, std::int32_t pid) {
-    auto target = readLink(processFile(root, pid, "exe"));
+    auto target = readLink(ProcessPath(root, pid, "exe").c_str());
     if (!target) return std::nullopt;
     // A replaced or removed executable reads as "<path> (deleted)".
     constexpr std::string_view deleted = " (deleted)";
@@ -247,23 +343,23 @@ std::vector<std::string> splitCommandLine(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::string>> commandLine(const fs::path& root, std::int32_t pid) {
-    auto bytes = Files::read(processFile(root, pid, "cmdline"));
+    auto bytes = Files::read(ProcessPath(root, pid, "cmdline").c_str());
     if (!bytes) return std::nullopt;
     return splitCommandLine(*bytes);
 }
 
 std::optional<Io> io(const fs::path& root, std::int32_t pid) {
-    auto text = readRecord(processFile(root, pid, "io"));
-    if (!text) return std::nullopt;
-    std::optional<std::uint64_t> read, write;
-    forEachLine(*text, [&](std::string_view name, std::string_view rest) {
-        auto parts = TextFile::words(rest);
-        if (parts.empty()) return;
-        if (name == "read_bytes") read = TextFile::wholeNumber<std::uint64_t>(parts[0]);
-        if (name == "write_bytes") write = TextFile::wholeNumber<std::uint64_t>(parts[0]);
+    return parseRecord(ProcessPath(root, pid, "io").c_str(), [](std::string_view text) -> std::optional<Io> {
+        std::optional<std::uint64_t> read, write;
+        forEachLine(text, [&](std::string_view name, std::string_view rest) {
+            auto parts = TextFile::words(rest);
+            if (parts.empty()) return;
+            if (name == "read_bytes") read = TextFile::wholeNumber<std::uint64_t>(parts[0]);
+            if (name == "write_bytes") write = TextFile::wholeNumber<std::uint64_t>(parts[0]);
+        });
+        if (!read || !write) return std::nullopt;
+        return Io{*read, *write};
     });
-    if (!read || !write) return std::nullopt;
-    return Io{*read, *write};
 }
 
 std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount) {
@@ -272,9 +368,8 @@ std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const 
     bool any = false;
     fs::path tasks = root / std::to_string(pid) / "task";
     bool listed = forEachNumber(tasks, [&](std::int32_t tid) {
-        auto text = readRecord(tasks.native() + "/" + std::to_string(tid) + "/stat");
-        if (!text) return;  // the thread ended meanwhile
-        auto s = parseStat(*text);
+        // Absent when the thread ended meanwhile.
+        auto s = parseRecord((tasks.native() + "/" + std::to_string(tid) + "/stat").c_str(), parseStat);
         if (!s) return;
         any = true;
         if (s->state == 'R') ++running;
@@ -298,9 +393,7 @@ std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup) {
 }
 
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid) {
-    auto text = readRecord(processFile(root, pid, "smaps_rollup"));
-    if (!text) return std::nullopt;
-    return parsePrivateBytes(*text);
+    return parseRecord(ProcessPath(root, pid, "smaps_rollup").c_str(), parsePrivateBytes);
 }
 
 std::optional<std::uint64_t> bootTime(const fs::path& root) {
@@ -338,7 +431,7 @@ std::vector<std::uint64_t> socketInodes(const fs::path& root, std::int32_t pid) 
     std::vector<std::uint64_t> out;
     constexpr std::string_view prefix = "socket:[";
     for (std::int32_t fd : fds) {
-        auto target = readLink((folder / std::to_string(fd)).native());
+        auto target = readLink((folder / std::to_string(fd)).c_str());
         if (!target || target->size() <= prefix.size() + 1 || target->compare(0, prefix.size(), prefix) != 0 || target->back() != ']') continue;
         std::string_view digits(target->data() + prefix.size(), target->size() - prefix.size() - 1);
         if (auto inode = TextFile::wholeNumber<std::uint64_t>(digits)) out.push_back(*inode);

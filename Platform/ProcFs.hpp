@@ -3,11 +3,14 @@
 // reads from ("/proc" on a live system, a fixture tree in tests). Texts come back as
 // the kernel wrote them: the caller makes them valid UTF-8.
 
+#include "Platform/BeneathFiles.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ProcFs {
@@ -67,7 +70,54 @@ std::vector<std::int32_t> pids(const fs::path& root);
 // Parses the text of a stat file: the name runs to the LAST ')', the fields after it
 // are counted from there. Absent when the text is cut short or a number does not read.
 std::optional<Stat> parseStat(std::string_view text);
-std::optional<Stat> stat(const fs::path& root, std::int32_t pid);
+// The stat file of a process; its owner (fileOwner) only `withOwner`, which costs one
+// call more.
+std::optional<Stat> stat(const fs::path& root, std::int32_t pid, bool withOwner = true);
+
+// A root held open for a pass over all its processes: their stat files are opened
+// relative to it, which spares walking the root's own path for each. When the root
+// cannot be opened, its path is used as usual.
+class OpenRoot {
+public:
+    explicit OpenRoot(const fs::path& root);
+
+private:
+    friend std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner);
+    friend class StatFiles;
+    fs::path path_;
+    BeneathFiles::Descriptor folder_;
+};
+
+std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner = true);
+
+// The stat files of a proc file system's processes held open from one pass over them to
+// the next: a process's stat is then read again where its file stands open, one call
+// instead of opening, reading and closing it. A held file stays with its process: once
+// the process has ended it reads no more, and the file is let go (a new process under the
+// same pid gets a file of its own). At most `most` files are held; the stat of any other
+// process is read by opening its file as usual. Holding many files costs descriptors and
+// a page of kernel memory each, so the holder keeps a share of what it may open and lets
+// the files of processes that are gone go after each pass. Used by one thread at a time.
+class StatFiles {
+public:
+    explicit StatFiles(std::size_t most = shareOfDescriptors());
+
+    // A quarter of the descriptors this process may open (its soft limit).
+    static std::size_t shareOfDescriptors();
+
+    // The stat of `pid` (without its owner), from its held file when there is one, else
+    // opened under `root` and held while there is room. `root` must be the same proc
+    // file system on every call.
+    std::optional<Stat> read(const OpenRoot& root, std::int32_t pid);
+    // Lets go of the files of every pid that is not in `sortedPids` (ascending).
+    void keepOnly(const std::vector<std::int32_t>& sortedPids);
+
+    std::size_t held() const { return files_.size(); }
+
+private:
+    std::size_t most_;
+    std::unordered_map<std::int32_t, BeneathFiles::Descriptor> files_;
+};
 
 // True when `root` is a mounted proc file system (not a fixture tree), where the owner
 // of a process's files tells its effective user.

@@ -157,17 +157,16 @@ bool Classifier::isAIApp(const ProcessReading& reading) const {
 
 std::optional<std::int32_t> Classifier::agentAncestor(const ProcessReading& reading) const {
     std::int32_t pid = reading.ppid;
-    if (pid < 2) return std::nullopt;
-    std::unordered_set<std::int32_t> visited;
-    while (true) {
-        if (visited.contains(pid)) return std::nullopt;
+    // A chain longer than the table has come round to a process it passed (parents
+    // read at different moments can form a loop); no agent was on it. Counting the steps
+    // finds that without keeping the processes passed.
+    for (std::size_t steps = 0; pid >= 2 && steps <= readings.size(); ++steps) {
         auto found = readings.find(pid);
         if (found == readings.end()) return std::nullopt;
         if (agents.contains(pid)) return pid;
-        visited.insert(pid);
         pid = found->second.ppid;
-        if (pid < 2) return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool Classifier::reparented(const ProcessReading& reading) const {

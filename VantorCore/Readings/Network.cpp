@@ -211,9 +211,7 @@ std::vector<NetworkConnection> connections(const std::optional<ByteCounters>& be
         }
         if (c.kind != NetworkConnection::Kind::vpn) {
             // The adapter's "speed" in Mbit/s stands for the link-level baud rate.
-            if (auto link = NetLinks::link(name, sources.sysRoot); link && link->speedMbps) {
-                c.linkBitsPerSec = *link->speedMbps * 1e6;
-            }
+            if (auto mbps = NetLinks::speedMbps(name, sources.sysRoot)) c.linkBitsPerSec = *mbps * 1e6;
             if (c.kind == NetworkConnection::Kind::wifi && wifi && wifi->name == name && wifi->txMbps) {
                 c.linkBitsPerSec = *wifi->txMbps * 1e6;
             }

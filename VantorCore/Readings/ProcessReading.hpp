@@ -1,6 +1,7 @@
 #pragma once
 // One process of the process table, as read in one pass.
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,9 +51,20 @@ struct ProcessReading {
 // A whole process table, keyed by pid.
 using ProcessMap = std::unordered_map<std::int32_t, ProcessReading>;
 
-// The key that names one process incarnation: "<pid>:<startTime>".
+// The key that names one process incarnation, "<pid>:<startTime>", written over `key`
+// (whose memory is used again: a sampler makes one for every process on every tick).
+inline void writeProcessKey(std::string& key, std::int32_t pid, std::uint64_t startTime) {
+    char text[32];
+    auto [middle, pidError] = std::to_chars(text, text + sizeof text, pid);
+    *middle++ = ':';
+    auto [end, timeError] = std::to_chars(middle, text + sizeof text, startTime);
+    key.assign(text, end);
+}
+
 inline std::string processKey(std::int32_t pid, std::uint64_t startTime) {
-    return std::to_string(pid) + ":" + std::to_string(startTime);
+    std::string key;
+    writeProcessKey(key, pid, startTime);
+    return key;
 }
 
 inline std::string processKey(const ProcessReading& reading) { return processKey(reading.pid, reading.startTime); }

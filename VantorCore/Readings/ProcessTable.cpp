@@ -30,7 +30,6 @@ constexpr double markLifetime = 1800;     // a mark not renewed for this long is
 constexpr double retryAfter = 120;        // with retryHung on, marks this old are read again
 constexpr double resaveAfter = 60;        // an unchanged set of marks is written this often
 constexpr std::size_t argumentLimit = 400;  // characters of the joined arguments
-constexpr std::size_t bundleCacheLimit = 20000;
 
 std::atomic<bool> retryHungFlag{false};
 
@@ -49,24 +48,29 @@ struct CachedArguments {
     std::string arguments;
     std::string argumentZero;
     std::optional<std::int32_t> responsiblePid;
-    // The counters of the last detail read that read them, with the process's CPU ticks
-    // and the time then: a process that has not run since keeps them for a while.
+    // The kernel's name of the process when its arguments were read: a process that
+    // starts another program gets a new one, and its arguments are read again.
+    std::string commandName;
+    // The counters of the last detail read that read them, with the process's user and
+    // CPU ticks and the time then: a process that has not run since keeps them for a
+    // while (only a running process changes its own user).
+    std::uint32_t uid = 0;
     std::optional<std::uint64_t> cpuTicks;
     double countersAt = 0;  // monotonic seconds
     std::optional<std::uint64_t> footprint, resident, diskRead, diskWrite;
 };
 
-// One process for its whole life, as its process key names it, as a key of the tables
-// kept in memory.
+// One process for its whole life, as its pid and start ticks name it, as a key of the
+// tables kept in memory.
 struct Incarnation {
     std::int32_t pid = 0;
-    std::uint64_t startTime = 0;
+    std::uint64_t startTicks = 0;
     bool operator==(const Incarnation&) const = default;
 };
 
 struct IncarnationHash {
     std::size_t operator()(const Incarnation& i) const noexcept {
-        return std::hash<std::uint64_t>()(i.startTime * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(i.pid));
+        return std::hash<std::uint64_t>()(i.startTicks * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(i.pid));
     }
 };
 
@@ -88,61 +92,75 @@ struct WorkEntry {
     std::int32_t pid;
     std::uint32_t uid;
     std::uint64_t startTime;
+    std::uint64_t startTicks;
     std::string name;
     ProcFs::Stat stat;
     std::optional<ProcFs::Status> status;
 };
 
-// The basic facts with the two files they were read from.
-struct Basic {
-    ProcessReading reading;
-    ProcFs::Stat stat;
-    std::optional<ProcFs::Status> status;  // when the user had to be read from it
-};
-
-// The basic facts, with the boot time read once by the caller.
+// The basic facts of a process from its stat file, all but its user.
 // Linux: pid, ppid (field 4), start ticks (field 22) and the kernel-thread flag come from
 // /proc/<pid>/stat; the start time in seconds is the boot time plus the start ticks in
-// whole seconds. The user is the process's effective user: on the proc file system the
-// owner of the stat file, read from the same descriptor. Root there may also mean a
-// process that is not dumpable; then the owner of the process's folder, which is its
-// effective user either way, tells. In fixture trees (and when the folder cannot be
-// looked at) the "Uid:" line of status tells, and status is kept for the detail read.
-std::optional<Basic> basicFiles(const fs::path& root, std::int32_t pid, std::uint64_t bootTime, bool procFileSystem) {
-    auto stat = ProcFs::stat(root, pid);
-    if (!stat) return std::nullopt;
-    Basic basic{ProcessReading{}, *stat, std::nullopt};
-    ProcessReading& r = basic.reading;
+// whole seconds.
+ProcessReading factsOf(const ProcFs::Stat& stat, std::uint64_t bootTime) {
+    ProcessReading r;
+    r.pid = stat.pid;
+    r.ppid = stat.ppid;
+    r.commandName = Utf8::repaired(stat.comm);
+    r.name = r.commandName;
+    r.startTicks = stat.startTicks;
+    r.startTime = bootTime + stat.startTicks / ProcFs::ticksPerSecond();
+    r.kernelThread = stat.kernelThread();
+    r.state = stat.state;
+    r.responsiblePid = stat.pid;
+    return r;
+}
+
+// Puts the user into basic facts; false when it cannot be told. The user is the
+// process's effective user: on the proc file system the owner of the stat file when the
+// stat was read with its owner and that is not root. Root there may also mean a process
+// that is not dumpable; the owner of the process's folder is its effective user either
+// way. In fixture trees (and when the folder cannot be looked at) the "Uid:" line of
+// status tells, and status is kept in `status` for the detail read.
+bool decideUser(const fs::path& root, const ProcFs::Stat& stat, bool procFileSystem, ProcessReading& r,
+                std::optional<ProcFs::Status>& status) {
     std::optional<std::uint32_t> folderOwner;
-    if (stat->kernelThread()) {
+    if (stat.kernelThread()) {
         r.uid = 0;
-    } else if (procFileSystem && stat->fileOwner && *stat->fileOwner != 0) {
-        r.uid = *stat->fileOwner;
-    } else if (procFileSystem && (folderOwner = ProcFs::folderOwner(root, pid))) {
+    } else if (procFileSystem && stat.fileOwner && *stat.fileOwner != 0) {
+        r.uid = *stat.fileOwner;
+    } else if (procFileSystem && (folderOwner = ProcFs::folderOwner(root, stat.pid))) {
         r.uid = *folderOwner;
     } else {
-        basic.status = ProcFs::status(root, pid);
-        if (!basic.status) return std::nullopt;
-        auto uid = basic.status->effectiveUid ? basic.status->effectiveUid : basic.status->realUid;
-        if (!uid) return std::nullopt;
+        status = ProcFs::status(root, stat.pid);
+        if (!status) return false;
+        auto uid = status->effectiveUid ? status->effectiveUid : status->realUid;
+        if (!uid) return false;
         r.uid = *uid;
     }
-    r.pid = pid;
-    r.ppid = stat->ppid;
-    r.commandName = Utf8::repaired(stat->comm);
-    r.name = r.commandName;
-    r.startTicks = stat->startTicks;
-    r.startTime = bootTime + stat->startTicks / ProcFs::ticksPerSecond();
-    r.kernelThread = stat->kernelThread();
-    r.state = stat->state;
-    r.responsiblePid = pid;
-    return basic;
+    return true;
 }
 
 std::optional<ProcessReading> basicWith(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
-    auto basic = basicFiles(root, pid, bootTime, ProcFs::isProcFileSystem(root));
-    if (!basic) return std::nullopt;
-    return std::move(basic->reading);
+    auto stat = ProcFs::stat(root, pid);
+    if (!stat) return std::nullopt;
+    ProcessReading r = factsOf(*stat, bootTime);
+    std::optional<ProcFs::Status> status;
+    if (!decideUser(root, *stat, ProcFs::isProcFileSystem(root), r, status)) return std::nullopt;
+    return r;
+}
+
+// CPU time is utime + stime of stat.
+std::uint64_t cpuNanosOf(const ProcFs::Stat& stat) {
+    return ProcFs::nanosFromTicks(stat.utimeTicks) + ProcFs::nanosFromTicks(stat.stimeTicks);
+}
+
+// What the stat of a process that has not run since its counters were read tells: its
+// CPU time, and its running threads: none of several (none of them ran), or its own
+// state when it has one.
+void idleFigures(Details& d, const ProcFs::Stat& stat) {
+    d.cpuNanos = cpuNanosOf(stat);
+    d.readyThreads = stat.threads <= 1 && stat.state == 'R' ? 1 : 0;
 }
 
 std::uint32_t ownUidOf(const Source& source) { return source.ownUid ? *source.ownUid : static_cast<std::uint32_t>(::getuid()); }
@@ -160,22 +178,37 @@ struct State::Impl {
     mutable std::mutex cacheLock;
     std::unordered_map<Incarnation, CachedArguments, IncarnationHash> arguments;
 
+    static std::optional<std::uint64_t> cpuTicksOf(const ProcFs::Stat* stat) {
+        if (!stat) return std::nullopt;
+        return stat->utimeTicks + stat->stimeTicks;
+    }
+
+    // Whether a cache entry still holds the program a process runs now, and whether the
+    // process also used no CPU since that entry's counters were read less than
+    // `countersLifetime` ago (a process that did not run changed none of its own).
+    static bool sameProgram(const CachedArguments& c, const ProcFs::Stat* stat) {
+        return !stat || c.commandName == stat->comm;
+    }
+    static bool idle(const CachedArguments& c, const ProcFs::Stat* stat, double now) {
+        const std::optional<std::uint64_t> cpuTicks = cpuTicksOf(stat);
+        return cpuTicks && c.cpuTicks == cpuTicks && now - c.countersAt < countersLifetime && sameProgram(c, stat);
+    }
+
     // What the argument cache gives for one process: its path, arguments and
-    // responsible process, and, when the process used no CPU since a read of its
-    // counters less than `countersLifetime` ago (a process that did not run changed
-    // none of its own), those counters. Taken while the cache is held: a concurrent read
-    // may drop the entry before this one stores its answer.
+    // responsible process while it runs the same program, and its counters while it is
+    // idle. Taken while the cache is held: a concurrent read may drop the entry before
+    // this one stores its answer.
     struct Given {
         CachedArguments cached;
         bool idle = false;
     };
-    std::optional<Given> lookup(const Incarnation& key, std::optional<std::uint64_t> cpuTicks, double now) const {
+    std::optional<Given> lookup(const Incarnation& key, const ProcFs::Stat* stat, double now) const {
         std::lock_guard<std::mutex> held(cacheLock);
         auto it = arguments.find(key);
-        if (it == arguments.end()) return std::nullopt;
+        if (it == arguments.end() || !sameProgram(it->second, stat)) return std::nullopt;
         const CachedArguments& c = it->second;
-        Given given{CachedArguments{c.path, c.arguments, c.argumentZero, c.responsiblePid, {}, 0, {}, {}, {}, {}}, false};
-        given.idle = cpuTicks && c.cpuTicks == cpuTicks && now - c.countersAt < countersLifetime;
+        Given given{CachedArguments{c.path, c.arguments, c.argumentZero, c.responsiblePid, {}, 0, {}, 0, {}, {}, {}, {}},
+                    idle(c, stat, now)};
         if (given.idle) {
             given.cached.footprint = c.footprint;
             given.cached.resident = c.resident;
@@ -205,34 +238,30 @@ struct State::Impl {
         return d;
     }
 
-    static std::optional<std::uint64_t> cpuTicksOf(const DetailRequest& request) {
-        if (!request.stat) return std::nullopt;
-        return request.stat->utimeTicks + request.stat->stimeTicks;
-    }
-
     // One detail read: path, arguments and responsible process come from the argument
-    // cache when the process was read before; the memory, disk and thread counters are
-    // read again unless the process has not run (lookup). The answer goes to the cache.
-    Details detailRead(const DetailReader& reader, const DetailRequest& request, std::optional<std::uint64_t> startTime) {
-        const std::optional<std::uint64_t> cpuTicks = cpuTicksOf(request);
+    // cache when the process was read before and runs the same program; the memory, disk
+    // and thread counters are read again unless the process has not run (lookup). The
+    // answer goes to the cache.
+    Details detailRead(const DetailReader& reader, const DetailRequest& request, std::uint64_t startTicks) {
+        const ProcFs::Stat* stat = request.stat ? &*request.stat : nullptr;
         const double now = Clock::monotonicSeconds();
-        const Incarnation key{request.pid, startTime.value_or(0)};
-        std::optional<Given> given;
-        if (startTime) given = lookup(key, cpuTicks, now);
+        const Incarnation key{request.pid, startTicks};
+        std::optional<Given> given = lookup(key, stat, now);
         const bool idle = given && given->idle;
         Details d = answer(reader, request, given);
-        if (!startTime) return d;
         std::lock_guard<std::mutex> held(cacheLock);
         auto [it, added] = arguments.try_emplace(key);
         CachedArguments& entry = it->second;
-        if (added) {
+        if (added || !given) {
             entry.path = d.path;
             entry.arguments = d.arguments;
             entry.argumentZero = d.argumentZero;
             entry.responsiblePid = d.responsiblePid;
+            entry.commandName = stat ? stat->comm : std::string();
         }
         if (!idle || added) {
-            entry.cpuTicks = cpuTicks;
+            entry.uid = request.uid;
+            entry.cpuTicks = cpuTicksOf(stat);
             entry.countersAt = now;
             entry.footprint = d.footprint;
             entry.resident = d.resident;
@@ -242,15 +271,27 @@ struct State::Impl {
         return d;
     }
 
-    // The details of a process that has not run since its counters were read, from the
-    // cache and the stat file in hand alone; nothing when the cache cannot give them.
-    // The platform's reader touches no file for such a request, so this runs on the
-    // caller's thread: it cannot block.
-    std::optional<Details> idleRead(const DetailRequest& request, std::uint64_t startTime, const fs::path& procRoot,
-                                    std::uint32_t ownUid) const {
-        std::optional<Given> given = lookup(Incarnation{request.pid, startTime}, cpuTicksOf(request), Clock::monotonicSeconds());
-        if (!given || !given->idle) return std::nullopt;
-        return answer(DetailReader([&](const DetailRequest& r) { return readDetails(procRoot, r, ownUid); }), request, given);
+    // The details and user of a process that has not run since its counters were read,
+    // from the cache and its stat file alone; nothing when the cache cannot give them.
+    // Reads no file, so it runs on the caller's thread.
+    std::optional<Details> idleDetails(const ProcessReading& basic, const ProcFs::Stat& stat, double now,
+                                       std::uint32_t& uid) const {
+        std::lock_guard<std::mutex> held(cacheLock);
+        auto it = arguments.find(Incarnation{basic.pid, basic.startTicks});
+        if (it == arguments.end() || !idle(it->second, &stat, now)) return std::nullopt;
+        const CachedArguments& c = it->second;
+        uid = c.uid;
+        Details d;
+        d.path = c.path;
+        d.arguments = c.arguments;
+        d.argumentZero = c.argumentZero;
+        d.responsiblePid = c.responsiblePid;
+        d.footprint = c.footprint;
+        d.resident = c.resident;
+        d.diskRead = c.diskRead;
+        d.diskWrite = c.diskWrite;
+        idleFigures(d, stat);
+        return d;
     }
 };
 
@@ -328,12 +369,11 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
     std::optional<ProcFs::Stat> ownStat;
     if (!request.stat) ownStat = ProcFs::stat(procRoot, pid);
     const ProcFs::Stat* stat = request.stat ? &*request.stat : ownStat ? &*ownStat : nullptr;
-    if (stat) d.cpuNanos = ProcFs::nanosFromTicks(stat->utimeTicks) + ProcFs::nanosFromTicks(stat->stimeTicks);
     if (!request.readCounters) {
-        // Not run since the last read: no thread of it is running now either.
-        if (stat) d.readyThreads = stat->threads <= 1 && stat->state == 'R' ? 1 : 0;
+        if (stat) idleFigures(d, *stat);
         return d;
     }
+    if (stat) d.cpuNanos = cpuNanosOf(*stat);
     std::optional<ProcFs::Status> ownStatus;
     if (!request.status) ownStatus = ProcFs::status(procRoot, pid);
     const ProcFs::Status* status = request.status ? &*request.status : ownStatus ? &*ownStatus : nullptr;
@@ -391,19 +431,10 @@ std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& proc
 std::optional<std::uint64_t> privateBytes(std::int32_t pid) { return privateBytes(pid, ProcFs::defaultRoot); }
 
 std::optional<std::string> outermostBundle(const std::string& path) {
-    static std::mutex bundleLock;
-    static auto* cache = new std::unordered_map<std::string, std::optional<std::string>>();
-    std::lock_guard<std::mutex> held(bundleLock);
-    if (auto it = cache->find(path); it != cache->end()) return it->second;
-    if (cache->size() > bundleCacheLimit) cache->clear();
-    std::optional<std::string> result;
-    if (size_t at = path.find(".app/"); at != std::string::npos) {
-        result = path.substr(0, at + 4);
-    } else if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".app") == 0) {
-        result = path;
-    }
-    (*cache)[path] = result;
-    return result;
+    // One scan of the path: cheaper than looking it up in a table of earlier answers.
+    if (size_t at = path.find(".app/"); at != std::string::npos) return path.substr(0, at + 4);
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".app") == 0) return path;
+    return std::nullopt;
 }
 
 std::map<std::string, std::string> hung() { return State::shared().hung(); }
@@ -425,30 +456,59 @@ ProcessMap read(double deadline, const Source& source) {
     const bool retry = source.retryHung.value_or(retryHung());
     const fs::path hungFile = source.hungFile.empty() ? VantorStore::directory() / "hung-v2.json" : source.hungFile;
 
-    // Basic facts of every process, with the files they came from.
-    std::vector<Basic> basics;
-    const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
-    const bool procFileSystem = ProcFs::isProcFileSystem(root);
-    const std::vector<std::int32_t> pids = allPids(root);
-    basics.reserve(pids.size());
-    for (std::int32_t pid : pids) {
-        if (auto b = basicFiles(root, pid, bootTime, procFileSystem)) basics.push_back(std::move(*b));
-    }
-    ProcessMap result;
-    std::unordered_map<std::int32_t, Basic*> filesOf;
-    filesOf.reserve(basics.size());
-    for (Basic& b : basics) {
-        filesOf.emplace(b.reading.pid, &b);
-        result.emplace(b.reading.pid, std::move(b.reading));
-    }
-    auto isAlive = [&](std::int32_t pid, std::uint64_t startTime) {
-        auto it = result.find(pid);
-        return it != result.end() && it->second.startTime == startTime;
-    };
-
-    // The marks that still count.
+    // Processes not to read: those with a read running, and those whose mark still
+    // counts (unless it is due for a retry).
     const Date now = clock();
     Marks loaded = VantorStore::readDocument<Marks>(hungFile).value_or(Marks{});
+    std::unordered_set<std::string> skip;
+    {
+        std::lock_guard<std::mutex> held(impl->hungLock);
+        for (const auto& [key, entry] : impl->inFlight) skip.insert(key);
+    }
+    for (const auto& [key, mark] : loaded) {
+        const double age = secondsBetween(mark.since, now);
+        if (age < markLifetime && (!retry || age < retryAfter)) skip.insert(key);
+    }
+
+    // Basic facts of every process from its stat file. With the platform's reader, a
+    // process that has not run since its details were read is answered here from the
+    // cache, user included, and no other file of it is touched; the others go on the
+    // work list with the files read for them.
+    const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
+    const bool procFileSystem = ProcFs::isProcFileSystem(root);
+    const double monotonicNow = Clock::monotonicSeconds();
+    // In pid order (the proc file system lists them so already), so the work goes out in
+    // the same order whatever the directory order of the root.
+    std::vector<std::int32_t> pids = allPids(root);
+    std::sort(pids.begin(), pids.end());
+    ProcessMap result;
+    result.reserve(pids.size());
+    std::vector<std::int32_t> answered;
+    std::vector<WorkEntry> work;
+    const ProcFs::OpenRoot openRoot(root);
+    ProcFs::StatFiles* const statFiles = procFileSystem ? source.statFiles : nullptr;
+    for (std::int32_t pid : pids) {
+        std::optional<ProcFs::Stat> stat = statFiles ? statFiles->read(openRoot, pid) : ProcFs::stat(openRoot, pid, false);
+        if (!stat) continue;
+        ProcessReading r = factsOf(*stat, bootTime);
+        const bool skipped = !skip.empty() && skip.count(processKey(r));
+        if (!source.detailReader && !skipped) {
+            if (auto d = impl->idleDetails(r, *stat, monotonicNow, r.uid)) {
+                apply(r, std::move(*d));
+                answered.push_back(pid);
+                result.emplace(pid, std::move(r));
+                continue;
+            }
+        }
+        std::optional<ProcFs::Status> status;
+        if (!decideUser(root, *stat, procFileSystem, r, status)) continue;
+        if (!skipped) work.push_back(WorkEntry{pid, r.uid, r.startTime, r.startTicks, r.name, std::move(*stat), std::move(status)});
+        result.emplace(pid, std::move(r));
+    }
+
+    if (statFiles) statFiles->keepOnly(pids);
+
+    // The marks that still count: those of processes alive now.
     Marks kept;
     if (!loaded.empty()) {
         std::unordered_set<std::string> alive;
@@ -458,44 +518,24 @@ ProcessMap read(double deadline, const Source& source) {
         }
     }
 
-    // Processes not to read: those with a read running, and those marked.
-    std::unordered_set<std::string> skip;
-    {
-        std::lock_guard<std::mutex> held(impl->hungLock);
-        for (const auto& [key, entry] : impl->inFlight) skip.insert(key);
-    }
-    for (const auto& [key, mark] : kept) {
-        if (!retry || secondsBetween(mark.since, now) < retryAfter) skip.insert(key);
-    }
-
     // A box of this read's own; the argument cache forgets processes that are gone.
     auto box = std::make_shared<Box>();
     {
         std::lock_guard<std::mutex> held(impl->cacheLock);
         for (auto it = impl->arguments.begin(); it != impl->arguments.end();) {
-            it = isAlive(it->first.pid, it->first.startTime) ? std::next(it) : impl->arguments.erase(it);
+            auto reading = result.find(it->first.pid);
+            const bool alive = reading != result.end() && reading->second.startTicks == it->first.startTicks;
+            it = alive ? std::next(it) : impl->arguments.erase(it);
         }
     }
 
-    // The work list, in chunks of 48 per work item. With the platform's reader, a
-    // process that has not run since its last read is answered here from the cache.
-    std::unordered_map<std::int32_t, Details> answered;
+    // The work list, in chunks of 48 per work item.
     std::vector<std::vector<WorkEntry>> chunks;
-    for (const auto& [pid, r] : result) {
-        if (!skip.empty() && skip.count(processKey(r))) continue;
-        Basic& b = *filesOf.at(pid);
-        if (!source.detailReader) {
-            DetailRequest request{r.pid, r.uid, true, true, b.stat, std::nullopt};
-            if (auto d = impl->idleRead(request, r.startTime, root, ownUid)) {
-                answered.emplace(pid, std::move(*d));
-                continue;
-            }
-        }
+    for (WorkEntry& entry : work) {
         if (chunks.empty() || chunks.back().size() == chunkSize) chunks.emplace_back();
-        chunks.back().push_back(WorkEntry{r.pid, r.uid, r.startTime, r.name, std::move(b.stat), std::move(b.status)});
+        chunks.back().push_back(std::move(entry));
     }
-    filesOf.clear();
-    basics.clear();
+    work.clear();
     box->pendingChunks = chunks.size();
     for (auto& chunk : chunks) {
         impl->queue.submit([impl, box, reader, clock, chunk = std::move(chunk)]() mutable {
@@ -509,7 +549,7 @@ ProcessMap read(double deadline, const Source& source) {
                 try {
                     details = impl->detailRead(
                         reader, DetailRequest{entry.pid, entry.uid, true, true, std::move(entry.stat), std::move(entry.status)},
-                        entry.startTime);
+                        entry.startTicks);
                 } catch (...) {
                     // A reader that fails gives no details; the process keeps its basic facts.
                 }
@@ -542,7 +582,7 @@ ProcessMap read(double deadline, const Source& source) {
     }
 
     // What arrived in time; late answers go to the emptied box and are dropped.
-    std::unordered_map<std::int32_t, Details> details = std::move(answered);
+    std::unordered_map<std::int32_t, Details> details;
     {
         std::lock_guard<std::mutex> held(box->lock);
         details.merge(box->details);
@@ -561,6 +601,7 @@ ProcessMap read(double deadline, const Source& source) {
     std::unordered_set<std::string> done;
     if (!kept.empty()) {
         for (const auto& [pid, d] : details) done.insert(processKey(result.at(pid)));
+        for (std::int32_t pid : answered) done.insert(processKey(result.at(pid)));
     }
     Marks marks;
     for (const auto& [key, mark] : kept) {

@@ -6,8 +6,9 @@
 // (executable, arguments, CPU time, memory and disk counters, running threads) are read
 // on the details queue under a deadline. A process whose detail read does not come back
 // is marked hung in `hung-v2.json` in the data directory and skipped by later reads. A
-// process that has not run since its details were read is answered from what was read
-// then, on the caller's thread, since that reads no file.
+// process that has not run since its details were read, and runs the same program, is
+// answered from what was read then (its user included) on the caller's thread, since
+// that reads no file besides its stat.
 
 #include "Platform/Clock.hpp"
 #include "Platform/ProcFs.hpp"
@@ -114,6 +115,10 @@ struct Source {
     // With retryHung on, marks of 120 seconds or more are read again; absent means the
     // process-wide retryHung().
     std::optional<bool> retryHung;
+    // When set, the stat files of the processes stay open there from one read to the next
+    // (on a proc file system; a fixture tree is always read afresh). For a caller that
+    // reads every few seconds. Not owned.
+    ProcFs::StatFiles* statFiles = nullptr;
 };
 
 // The full read. Waits at most `deadline` seconds for the details; processes whose

@@ -47,6 +47,21 @@ std::vector<std::string> listTemperatureKeys(const SMC& smc) {
     return keys;
 }
 
+// The machine's model and CPU name as read from one pair of roots. Neither changes while
+// the machine runs, so each pair is read once per process.
+struct MachineFacts {
+    std::string model;
+    std::string chip;
+};
+
+// Caller holds lock().
+const MachineFacts& machineFacts(const std::filesystem::path& sysRoot, const std::filesystem::path& procRoot) {
+    static std::map<std::pair<std::filesystem::path, std::filesystem::path>, MachineFacts> facts;
+    auto [it, added] = facts.try_emplace({sysRoot, procRoot});
+    if (added) it->second = MachineFacts{model(sysRoot), chip(procRoot)};
+    return it->second;
+}
+
 std::optional<double> plausibleWatts(std::optional<double> watts) {
     if (watts && *watts > 0 && *watts < 1000) return watts;
     return std::nullopt;
@@ -83,6 +98,9 @@ SensorReport read(const std::optional<SensorCounters>& since, const SensorCounte
     std::optional<double> pstr;
     {
         std::lock_guard<std::mutex> guard(lock());
+        const MachineFacts& facts = machineFacts(sources.sysRoot, sources.procRoot);
+        report.model = facts.model;
+        report.chip = facts.chip;
         ControllerState& state = controller(sources.sysRoot);
         if (state.smc) {
             report.fans = FanInfo::read(*state.smc);
@@ -97,8 +115,6 @@ SensorReport read(const std::optional<SensorCounters>& since, const SensorCounte
     }
 
     TemperatureSummary summary = summarize(report.temperatures, cpuValues, gpuValues);
-    report.model = model(sources.sysRoot);
-    report.chip = chip(sources.procRoot);
     report.osVersion = osVersion(sources.etcRoot, sources.procRoot);
     report.uptimeSeconds = uptimeSeconds();
     report.cpuCelsius = summary.cpuCelsius;

@@ -2,8 +2,9 @@
 // Reads the machine's physical state into one SensorReport.
 //
 // The controller connection (here the hwmon key store) and the list of its temperature
-// keys are kept per process, one per sysfs root, under one lock; everything else is read
-// afresh on every call.
+// keys are kept per process, one per sysfs root, under one lock, and so are the machine's
+// model and CPU name, which do not change while it runs; everything else is read afresh
+// on every call.
 
 #include "VantorCore/Readings/Battery.hpp"
 #include "VantorCore/Readings/Network.hpp"

@@ -68,10 +68,14 @@ std::string osVersion(const std::filesystem::path& etcRoot, const std::filesyste
         }
     }
     if (pretty.empty()) pretty = "Linux";
-    std::string release = firstLine(procRoot / "sys/kernel/osrelease");
-    if (release.empty() && procRoot == "/proc") {
+    // On this machine's own proc root the kernel tells its release without a file (the
+    // same text as sys/kernel/osrelease, at a small part of the cost).
+    std::string release;
+    if (procRoot == "/proc") {
         utsname u{};
         if (::uname(&u) == 0) release = Utf8::repaired(u.release);
+    } else {
+        release = firstLine(procRoot / "sys/kernel/osrelease");
     }
     return release.empty() ? pretty : pretty + ", kernel " + release;
 }

@@ -100,11 +100,14 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
                                                                              const std::set<std::int32_t>& always,
                                                                              const std::set<std::int32_t>& hung,
                                                                              double now) {
+    // Each candidate points at its reading in the new cache once it has one; those of
+    // the old cache move over, not copied, and only the processes read for the first
+    // time make a key.
     struct Candidate {
         const ProcessSample* sample;
         const ProcessReading* reading;  // null when the table has none
-        std::string key;
         bool always;
+        PrivateReading* entry;          // null while the cache has none
     };
     std::vector<Candidate> candidates;
     for (const ProcessSample& s : list) {
@@ -115,36 +118,41 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
         if (!wanted) continue;
         auto reading = readings.find(s.pid);
         const ProcessReading* r = reading == readings.end() ? nullptr : &reading->second;
-        candidates.push_back({&s, r, processKey(s.pid, r ? r->startTime : 0), alwaysRead});
+        candidates.push_back({&s, r, alwaysRead, nullptr});
     }
-    // The cache keeps the candidates' entries only; they are moved over, not copied.
     std::unordered_map<std::string, PrivateReading> cache;
-    for (const Candidate& c : candidates) {
-        if (auto node = privateCache_.extract(c.key)) cache.insert(std::move(node));
+    cache.reserve(candidates.size());
+    std::string key;
+    auto keyOf = [&](const Candidate& c) -> const std::string& {
+        writeProcessKey(key, c.sample->pid, c.reading ? c.reading->startTime : 0);
+        return key;
+    };
+    for (Candidate& c : candidates) {
+        if (auto node = privateCache_.extract(keyOf(c))) c.entry = &cache.insert(std::move(node)).position->second;
     }
-    privateCache_.clear();
-    auto read = [&](const Candidate& c) {
+    auto read = [&](Candidate& c) {
         PrivateReading fresh{ProcessTable::privateBytes(c.sample->pid), now, std::nullopt, std::nullopt};
         if (c.reading) {
             fresh.cpuNanos = c.reading->cpuNanos;
             fresh.residentBytes = c.reading->residentBytes;
         }
-        cache[c.key] = fresh;
+        if (!c.entry) c.entry = &cache[keyOf(c)];
+        *c.entry = fresh;
     };
     struct Refresh {
-        const Candidate* candidate;
+        Candidate* candidate;
         bool cached;
     };
     std::vector<Refresh> refresh;
-    for (const Candidate& c : candidates) {
-        auto it = cache.find(c.key);
-        const bool fresh = it != cache.end() && !(now - it->second.at > privateLifetime);
+    for (Candidate& c : candidates) {
+        const PrivateReading* cached = c.entry;
+        const bool fresh = cached && !(now - cached->at > privateLifetime);
         if (c.always) {
-            const bool untouched = fresh && c.reading && c.reading->cpuNanos && it->second.cpuNanos == c.reading->cpuNanos &&
-                                   it->second.residentBytes == c.reading->residentBytes;
+            const bool untouched = fresh && c.reading && c.reading->cpuNanos && cached->cpuNanos == c.reading->cpuNanos &&
+                                   cached->residentBytes == c.reading->residentBytes;
             if (!untouched) read(c);
         } else if (!fresh) {
-            refresh.push_back({&c, it != cache.end()});
+            refresh.push_back({&c, cached != nullptr});
         }
     }
     // Never-read processes first, then the larger resident sets.
@@ -160,8 +168,9 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
     }
     std::map<std::int32_t, std::optional<std::uint64_t>> result;
     for (const Candidate& c : candidates) {
-        if (auto it = cache.find(c.key); it != cache.end()) result[c.sample->pid] = it->second.bytes;
+        if (c.entry) result[c.sample->pid] = c.entry->bytes;
     }
+    // The cache keeps the candidates' entries only.
     privateCache_ = std::move(cache);
     return result;
 }
@@ -278,7 +287,9 @@ std::vector<AppGroup> Sampler::shownApps(const std::vector<AppGroup>& groups) {
 VantorSnapshot Sampler::sample() {
     const double start = Clock::monotonicSeconds();
     SystemReading system = SystemReading::now();
-    ProcessMap read = ProcessTable::read(2.0);
+    ProcessTable::Source source;
+    source.statFiles = &statFiles_;
+    ProcessMap read = ProcessTable::read(2.0, source);
     SystemMetrics metrics = SystemMetrics::between(lastSystem_ ? *lastSystem_ : system, system);
     const double interval = lastSystem_ ? start - lastTime_ : 0;
 
@@ -300,8 +311,9 @@ VantorSnapshot Sampler::sample() {
     // The long-CPU watch looks only at busy processes and those it follows already.
     std::vector<std::pair<std::string, ProcessSample>> longCPUInput;
     list.reserve(table.size());
+    std::string key;
     for (const auto& [pid, r] : table) {
-        std::string key = processKey(r);
+        writeProcessKey(key, r.pid, r.startTime);
         std::optional<std::int32_t> remembered;
         if (auto it = oldLineage.find(key); it != oldLineage.end()) remembered = it->second;
         Classification c = classifier.classify(r, remembered);

@@ -1,10 +1,12 @@
 #pragma once
 // Takes one snapshot of the whole machine per call. Rates need two readings, so a
-// sampler keeps the previous ones between calls and is meant to live long: the
+// sampler keeps the previous ones between calls (and holds the stat files of the
+// processes open, to read them again cheaply) and is meant to live long: the
 // application keeps one for its life and samples every 3 seconds on one thread; one-shot
 // callers use measure().
 
 #include "Platform/AppRoots.hpp"
+#include "Platform/ProcFs.hpp"
 #include "Platform/ProcessApps.hpp"
 #include "VantorCore/Advisor/SlotSmoother.hpp"
 #include "VantorCore/Config/Classifier.hpp"
@@ -98,6 +100,8 @@ private:
     SlotSmoother slots_;
     // The application of every process of the table, each decided once.
     AppRoots::ProcessApps apps_;
+    // The stat files of the processes, held open from tick to tick.
+    ProcFs::StatFiles statFiles_;
 };
 
 namespace Session {

@@ -1,9 +1,14 @@
 #include "Platform/ProcFs.hpp"
 #include "Platform/ProcSockets.hpp"
 
+#include "ChildProcess.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +126,53 @@ TEST(ProcFsFiles, LiveProcessReadsItself) {
     ASSERT_TRUE(status);
     EXPECT_EQ(status->realUid, ::getuid());
     EXPECT_TRUE(status->vmRss);
+}
+
+TEST(ProcFsStatFiles, AHeldFileReadsItsProcessAfreshUntilTheProcessEnds) {
+    pid_t child = startChild([] {
+        volatile std::uint64_t spin = 0;
+        for (;;) spin = spin + 1;
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    const ProcFs::OpenRoot root(ProcFs::defaultRoot);
+    ProcFs::StatFiles files(8);
+    auto first = files.read(root, child);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(files.held(), 1u);
+
+    // Read again where the file stands open: the figures of now, not of the first read.
+    std::uint64_t firstTicks = first->utimeTicks + first->stimeTicks, laterTicks = firstTicks;
+    for (int i = 0; i < 100 && laterTicks == firstTicks; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto later = files.read(root, child);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->startTicks, first->startTicks);
+        laterTicks = later->utimeTicks + later->stimeTicks;
+    }
+    EXPECT_GT(laterTicks, firstTicks);
+    EXPECT_EQ(files.held(), 1u);
+
+    // Ended and reaped: nothing to read, and its file is let go.
+    ::kill(child, SIGKILL);
+    waitChild(child);
+    EXPECT_FALSE(files.read(root, child));
+    EXPECT_EQ(files.held(), 0u);
+}
+
+TEST(ProcFsStatFiles, NoMoreThanTheLimitAreHeldAndThoseOfUnlistedPidsAreLetGo) {
+    const ProcFs::OpenRoot root(ProcFs::defaultRoot);
+    const std::int32_t self = ::getpid(), parent = ::getppid();
+    ProcFs::StatFiles none(0);
+    EXPECT_EQ(none.read(root, self)->pid, self);
+    EXPECT_EQ(none.held(), 0u);
+
+    ProcFs::StatFiles one(1);
+    EXPECT_EQ(one.read(root, self)->pid, self);
+    EXPECT_EQ(one.read(root, parent)->pid, parent);
+    EXPECT_EQ(one.held(), 1u);
+    one.keepOnly({parent});
+    EXPECT_EQ(one.held(), 0u);
 }
 
 TEST(ProcFsSockets, ListeningRowsOfBothTablesWithTheirAddresses) {

@@ -1,6 +1,7 @@
 #include "VantorCore/Readings/ProcessTable.hpp"
 
 #include "ChildProcess.hpp"
+#include "Platform/Files.hpp"
 #include "TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,46 @@ TEST(ProcessTableFixture, FullReadOfOwnOtherUserKernelAndOddlyNamedProcesses) {
     EXPECT_TRUE(state.hung().empty());
 }
 
+TEST(ProcessTableFixture, AnIdleProcessKeepsItsFiguresAndANewProgramIsReadAfresh) {
+    TestFolder dir;
+    const std::filesystem::path root = dir / "proc";
+    std::filesystem::copy(table, root, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    ProcessTable::State state;
+    ProcessTable::Source source;
+    source.procRoot = root;
+    source.hungFile = dir / "hung-v2.json";
+    source.ownUid = 1000;
+    source.state = &state;
+    const ProcessMap first = ProcessTable::read(2.0, source);
+    ASSERT_TRUE(first.count(100));
+
+    // Its CPU ticks did not move, so nothing but its stat is read again: with every other
+    // file of it gone, it still shows all it showed, its user included. None of its three
+    // threads ran.
+    for (const char* file : {"status", "io", "cmdline", "exe", "smaps_rollup"}) std::filesystem::remove(root / "100" / file);
+    std::filesystem::remove_all(root / "100" / "task");
+    const ProcessMap second = ProcessTable::read(2.0, source);
+    ASSERT_TRUE(second.count(100));
+    ProcessReading expected = first.at(100);
+    expected.readyThreads = 0;
+    EXPECT_EQ(second.at(100), expected);
+
+    // It started another program (the kernel's name for it changed), still without using
+    // a clock tick: its program and arguments are read again.
+    std::filesystem::remove_all(root / "100");
+    std::filesystem::copy(table / "100", root / "100", std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    std::string stat = *Files::read(root / "100" / "stat");
+    stat.replace(stat.find("(Tavrin Kelvane)"), 16, "(helper)");
+    ASSERT_TRUE(Files::writeAtomically(root / "100" / "stat", stat));
+    ASSERT_TRUE(Files::writeAtomically(root / "100" / "cmdline", std::string("helper\0--once\0", 14)));
+    const ProcessMap third = ProcessTable::read(2.0, source);
+    ASSERT_TRUE(third.count(100));
+    EXPECT_EQ(third.at(100).commandName, "helper");
+    EXPECT_EQ(third.at(100).arguments, "helper --once");
+    EXPECT_EQ(third.at(100).argumentZero, "helper");
+    EXPECT_EQ(third.at(100).readyThreads, 2);
+}
+
 TEST(ProcessTableFixture, SingleReadsAndSmallQueries) {
     auto own = ProcessTable::read(100, table, 1000u);
     ASSERT_TRUE(own);
@@ -130,7 +171,7 @@ TEST(ProcessTableBundles, OutermostAppBundle) {
               "/Applications/Outer.app");
     EXPECT_EQ(ProcessTable::outermostBundle("/Applications/Plain.app"), "/Applications/Plain.app");
     EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);
-    EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);  // cached absent answer
+    EXPECT_EQ(ProcessTable::outermostBundle("/usr/bin/node"), std::nullopt);  // asked again: the same answer
     EXPECT_EQ(ProcessTable::outermostBundle("/opt/x.APP/y"), std::nullopt);   // case-sensitive
 }
 
