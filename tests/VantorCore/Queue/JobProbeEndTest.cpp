@@ -197,6 +197,10 @@ TEST(JobProbeStartTimes, OnlyTheRecordedStartIsSignalled) {
     const std::int32_t pid = child.pid();
     const std::uint64_t ticks = ticksOf(pid);
     ASSERT_GT(ticks, 0u);
+    // On a loaded machine the child may not have reached its pause yet.
+    for (int tries = 0; tries < 500 && processState(pid) != 'S'; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(processState(pid), 'S');
 
     // An unknown start or another start (a reused pid) is never signalled.
     for (std::uint64_t recorded : {std::uint64_t{0}, ticks + 1, ticks - 1}) {
