@@ -10,7 +10,7 @@ namespace {
 constexpr std::pair<DiskLevel, std::string_view> levelNames[] = {
     {DiskLevel::ok, "ok"}, {DiskLevel::watch, "watch"}, {DiskLevel::fail, "fail"}};
 
-constexpr std::pair<DiskReason, std::string_view> reasonNames[] = {
+constexpr std::pair<DiskReason, std::string_view> diskReasonNames[] = {
     {DiskReason::smart, "smart"},   {DiskReason::unreadable, "unreadable"}, {DiskReason::sectors, "sectors"},
     {DiskReason::media, "media"},   {DiskReason::critical, "critical"},     {DiskReason::spare, "spare"},
     {DiskReason::wear, "wear"},
@@ -30,8 +30,8 @@ using RawNames::valueOf;
 
 std::string_view rawValue(DiskLevel level) { return nameOf(levelNames, level); }
 std::optional<DiskLevel> diskLevelFrom(std::string_view raw) { return valueOf(levelNames, raw); }
-std::string_view rawValue(DiskReason reason) { return nameOf(reasonNames, reason); }
-std::optional<DiskReason> diskReasonFrom(std::string_view raw) { return valueOf(reasonNames, raw); }
+std::string_view rawValue(DiskReason reason) { return nameOf(diskReasonNames, reason); }
+std::optional<DiskReason> diskReasonFrom(std::string_view raw) { return valueOf(diskReasonNames, raw); }
 std::string_view rawValue(DiskVerdict::Counter counter) { return nameOf(counterNames, counter); }
 
 std::int64_t DiskVerdict::wearStep() const {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::pair<LendReason, std::string_view> reasonNames[] = {
+constexpr std::pair<LendReason, std::string_view> lendReasonNames[] = {
     {LendReason::off, "off"},         {LendReason::onBattery, "onBattery"}, {LendReason::lidClosed, "lidClosed"},
     {LendReason::call, "call"},       {LendReason::hot, "hot"},             {LendReason::memory, "memory"},
     {LendReason::ownWork, "ownWork"}, {LendReason::busy, "busy"},           {LendReason::inUse, "inUse"},
@@ -31,9 +31,9 @@ bool ownerAway(const LendInputs& in) {
 
 }  // namespace
 
-std::string_view rawValue(LendReason reason) { return RawNames::nameOf(reasonNames, reason); }
+std::string_view rawValue(LendReason reason) { return RawNames::nameOf(lendReasonNames, reason); }
 
-std::optional<LendReason> lendReasonFrom(std::string_view raw) { return RawNames::valueOf(reasonNames, raw); }
+std::optional<LendReason> lendReasonFrom(std::string_view raw) { return RawNames::valueOf(lendReasonNames, raw); }
 
 void jsonEncode(Json::Writer& w, const LendReason& reason) { w.text(rawValue(reason)); }
 

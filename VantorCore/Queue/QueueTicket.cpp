@@ -14,7 +14,7 @@ constexpr std::pair<RemoteState, std::string_view> remoteNames[] = {
     {RemoteState::returning, "returning"},
 };
 
-constexpr std::pair<QueueTicket::State, std::string_view> stateNames[] = {
+constexpr std::pair<QueueTicket::State, std::string_view> ticketStateNames[] = {
     {QueueTicket::State::waiting, "waiting"},
     {QueueTicket::State::running, "running"},
 };
@@ -33,9 +33,9 @@ void jsonDecode(const Json::Value& v, RemoteState& state) {
     state = *parsed;
 }
 
-std::string_view rawValue(QueueTicket::State state) { return RawNames::nameOf(stateNames, state); }
+std::string_view rawValue(QueueTicket::State state) { return RawNames::nameOf(ticketStateNames, state); }
 
-std::optional<QueueTicket::State> QueueTicket::stateFrom(std::string_view raw) { return RawNames::valueOf(stateNames, raw); }
+std::optional<QueueTicket::State> QueueTicket::stateFrom(std::string_view raw) { return RawNames::valueOf(ticketStateNames, raw); }
 
 void jsonEncode(Json::Writer& w, const QueueTicket::State& state) { w.text(rawValue(state)); }
 

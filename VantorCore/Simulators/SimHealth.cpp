@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::pair<SimHealth::State, std::string_view> stateNames[] = {
+constexpr std::pair<SimHealth::State, std::string_view> healthStateNames[] = {
     {SimHealth::State::ok, "ok"},
     {SimHealth::State::notResponding, "notResponding"},
     {SimHealth::State::unavailable, "unavailable"},
@@ -23,12 +23,12 @@ std::string noAnswerText() {
 
 }  // namespace
 
-std::string_view rawValue(SimHealth::State state) { return RawNames::nameOf(stateNames, state); }
+std::string_view rawValue(SimHealth::State state) { return RawNames::nameOf(healthStateNames, state); }
 
 void jsonEncode(Json::Writer& w, const SimHealth::State& state) { w.text(rawValue(state)); }
 
 void jsonDecode(const Json::Value& v, SimHealth::State& state) {
-    std::optional<SimHealth::State> parsed = RawNames::valueOf(stateNames, v.asText());
+    std::optional<SimHealth::State> parsed = RawNames::valueOf(healthStateNames, v.asText());
     if (!parsed) throw Json::JsonError("unknown simulator service state");
     state = *parsed;
 }

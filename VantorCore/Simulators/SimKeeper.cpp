@@ -6,19 +6,9 @@
 #include "VantorCore/Readings/ProcessSample.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/AsciiCase.hpp"
 
 #include <algorithm>
-#include <cctype>
-
-namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
 
 SimKeeper::SimKeeper()
     : SimKeeper(Places{SimulatorDevices::devicesFolder(Paths::home()), VantorStore::directory()}) {}
@@ -100,7 +90,7 @@ bool stillIdle(const SimLedger::Device& device, const SimLedger& ledger, Date no
     for (const SimLedger::Claim& claim : ledger.claims) {
         if (claim.at <= device.lastNamed) continue;
         if (claim.key.empty()) return false;
-        const bool names = sameIgnoringCase(claim.key, device.udid) || claim.key == record.name;
+        const bool names = Text::sameIgnoringASCIICase(claim.key, device.udid) || claim.key == record.name;
         if (names && Clock::secondsBetween(claim.at, now) <= SimLedger::idleAfter) return false;
     }
     return true;

@@ -23,10 +23,6 @@ constexpr double attributionWindow = 20.0;
 constexpr double claimAfterSighting = 5.0;
 constexpr double claimBeforeSighting = 90.0;
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return Text::upperASCII(a) == Text::upperASCII(b);
-}
-
 double secondsFrom(Date earlier, Date later) { return Clock::secondsBetween(earlier, later); }
 
 // What the running processes tell about the booted devices.
@@ -117,7 +113,7 @@ void SimLedger::update(const std::vector<ProcessSample>& all, const std::map<std
         std::vector<const Claim*> matching;
         for (const Claim& c : claims) {
             if (c.key.empty()) continue;
-            if (!sameIgnoringCase(c.key, udid) && !(uniqueName && c.key == name)) continue;
+            if (!Text::sameIgnoringASCIICase(c.key, udid) && !(uniqueName && c.key == name)) continue;
             if (secondsFrom(c.at, now) <= idleAfter) matching.push_back(&c);
         }
 

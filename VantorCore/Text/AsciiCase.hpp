@@ -3,10 +3,13 @@
 // other byte kept as it is.
 
 #include <string>
+#include <string_view>
 
 namespace Text {
 
 std::string upperASCII(std::string text);
 std::string lowerASCII(std::string text);
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool sameIgnoringASCIICase(std::string_view a, std::string_view b);
 
 }  // namespace Text

@@ -1,5 +1,7 @@
 #include "VantorCore/Text/CommandLineSecrets.hpp"
 
+#include "VantorCore/Text/AsciiCase.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -14,24 +16,14 @@ constexpr std::array<std::string_view, 4> secretOptions{"--password", "--token",
 constexpr std::array<std::string_view, 5> schemes{"basic", "bearer", "digest", "negotiate", "token"};
 constexpr std::string_view authorization = "authorization:";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 bool beginsIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && sameIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && sameIgnoringASCIICase(text.substr(0, prefix.size()), prefix);
 }
 
 // Where the last occurrence of `needle` begins, ignoring case; npos when there is none.
 std::size_t lastIgnoringCase(std::string_view text, std::string_view needle) {
     for (std::size_t at = text.size() >= needle.size() ? text.size() - needle.size() + 1 : 0; at-- > 0;) {
-        if (sameIgnoringCase(text.substr(at, needle.size()), needle)) return at;
+        if (sameIgnoringASCIICase(text.substr(at, needle.size()), needle)) return at;
     }
     return std::string_view::npos;
 }
@@ -44,7 +36,7 @@ std::string_view unquoted(std::string_view text) {
 
 bool isScheme(std::string_view word) {
     for (std::string_view scheme : schemes) {
-        if (sameIgnoringCase(unquoted(word), scheme)) return true;
+        if (sameIgnoringASCIICase(unquoted(word), scheme)) return true;
     }
     return false;
 }
@@ -112,7 +104,7 @@ std::string withoutSecrets(std::string_view commandLine) {
         const std::string argument = withoutURLPasswords(word);
         std::string shown = argument;
         for (std::string_view option : secretOptions) {
-            if (sameIgnoringCase(argument, option)) {
+            if (sameIgnoringASCIICase(argument, option)) {
                 next = Next::secret;
             } else if (argument.size() > option.size() + 1 && beginsIgnoringCase(argument, option) &&
                        argument[option.size()] == '=') {
@@ -133,7 +125,7 @@ std::string withoutSecrets(std::string_view commandLine) {
             } else {
                 shown = argument.substr(0, at + authorization.size()) + std::string(hiddenSecret);
             }
-        } else if (sameIgnoringCase(unquoted(argument), "bearer")) {
+        } else if (sameIgnoringASCIICase(unquoted(argument), "bearer")) {
             next = Next::secret;
         }
         out.append(shown);

@@ -66,7 +66,7 @@ TEST_F(StopTest, AnAgentStopsItsOwnSessionsWorkButNotAnotherLiveSessions) {
 
     StopResult refused = stop(family.pid(1), false, false, otherAgent);
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.message, "Refused to stop " + std::string("VantorCoreActionsTests") + " (pid " +
+    EXPECT_EQ(refused.message, "Refused to stop " + std::string("VantorCoreTests") + " (pid " +
                                    std::to_string(family.pid(1)) + "): it belongs to another live AI session (agent pid " +
                                    std::to_string(agent) + "). Do not disturb it; wait_for_capacity or ask the owner.");
     EXPECT_TRUE(refused.stopped.empty());

@@ -12,6 +12,8 @@
 
 #include <fstream>
 
+namespace diskReportTest {
+
 namespace {
 
 void fill(const std::filesystem::path& folder, size_t bytes) {
@@ -87,3 +89,5 @@ TEST(DiskReport, AnUnmeasuredEntryLeavesBytesOutOfItsJson) {
 }
 
 }  // namespace
+
+}  // namespace diskReportTest

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+namespace folderSizeTest {
+
 namespace {
 
 // What `du -sk` prints for `path`, run through the shell the usual way.
@@ -89,3 +91,5 @@ TEST(FolderSize, AHangingDuGivesNothingAndLeavesNoProcessBehind) {
 }
 
 }  // namespace
+
+}  // namespace folderSizeTest

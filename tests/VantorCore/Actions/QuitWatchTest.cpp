@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+namespace quitWatchTest {
+
 namespace {
 
 TEST(QuitPlan, OnlyTheSimulatorAtItsStandardPathShutsSimulatorsDown) {
@@ -60,3 +62,5 @@ TEST(QuitWatch, WaitExitTellsAnEndedProcessFromOneThatOutlivesTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace quitWatchTest

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace runningAppTest {
+
 namespace {
 
 pid_t sleeper() {
@@ -60,3 +62,5 @@ TEST(RunningApp, NeverThisProcessInitOrAnotherUsersApp) {
 }
 
 }  // namespace
+
+}  // namespace runningAppTest

@@ -7,6 +7,8 @@
 
 #include <climits>
 
+namespace assessmentTest {
+
 namespace {
 
 Assessment minimal() {
@@ -107,3 +109,5 @@ TEST(JobSlots, OnlyRunningTicketsWithoutARunnerCount) {
     EXPECT_EQ(jobsRunningHere({here, here}), 2);
     EXPECT_EQ(jobsRunningHere({}), 0);
 }
+
+}  // namespace assessmentTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace loadLevelTest {
+
 TEST(LoadLevel, RawTextsAndRanks) {
     struct Case {
         LoadLevel level;
@@ -34,3 +36,5 @@ TEST(LoadLevel, JsonIsTheRawText) {
     EXPECT_FALSE(Json::fromJson<LoadLevel>("\"Busy\"", Json::Form::store));
     EXPECT_FALSE(Json::fromJson<LoadLevel>("2", Json::Form::store));
 }
+
+}  // namespace loadLevelTest

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace slotSmootherTest {
+
 TEST(SlotSmoother, RawValuesPassForThirtySecondsThenTheMedianHoldsRisesBack) {
     SlotSmoother s;
     const int values[] = {1, 1, 1, 1, 1, 1, 1, 3, 3, 3};
@@ -49,3 +51,5 @@ TEST(SlotSmoother, ATimeThatIsNotANumberIsNotRecorded) {
     }
     EXPECT_EQ(s.readings.size(), 1u);
 }
+
+}  // namespace slotSmootherTest

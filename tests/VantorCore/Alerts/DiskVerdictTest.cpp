@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace diskVerdictTest {
+
 namespace {
 
 DriveHealth ssd(int spare, int threshold, int used, std::uint64_t media = 0, int critical = 0) {
@@ -143,3 +145,5 @@ TEST(DiskVerdict, AllListsNvmeDrivesFirstInTheirOrder) {
     for (const DiskVerdict& v : DiskVerdict::all(extras)) ids.push_back(v.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"ssd:S123", "ssd:S2", "hdd:WD-1"}));
 }
+
+}  // namespace diskVerdictTest

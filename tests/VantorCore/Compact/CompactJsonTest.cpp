@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace compactJsonTest {
+
 using namespace Compact;
 
 TEST(CompactJson, OnePlaceDecimalsAreWrittenWithoutNeedlessDigits) {
@@ -45,3 +47,5 @@ TEST(CompactJson, ANonFiniteNumberAnywhereGivesAnEmptyObject) {
     EXPECT_EQ(decimalText(nan), "nan");
     EXPECT_EQ(truncatedText(nan), "0");
 }
+
+}  // namespace compactJsonTest

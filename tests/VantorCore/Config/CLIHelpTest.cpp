@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace cLIHelpTest {
+
 namespace {
 
 std::vector<std::string> words(const std::string& line) {
@@ -41,3 +43,5 @@ TEST(CLIHelp, HelpWordsOutsidePassedThroughText) {
 }
 
 }  // namespace
+
+}  // namespace cLIHelpTest

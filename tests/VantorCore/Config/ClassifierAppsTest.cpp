@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace classifierAppsTest {
+
 namespace {
 
 // The desktop entries and install roots of the application-roots fixture tree.
@@ -38,3 +40,5 @@ TEST(ClassifierApps, AProgramInAnApplicationsInstallRootIsTheOwnersApplication) 
 }
 
 }  // namespace
+
+}  // namespace classifierAppsTest

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace vantorConfigTest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(VantorConfig, LoadsFromTheDataDirectory) {
     fs::remove(file);
     EXPECT_EQ(VantorConfig::load(), VantorConfig::defaults());
 }
+
+}  // namespace vantorConfigTest

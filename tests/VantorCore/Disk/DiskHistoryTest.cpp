@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace diskHistoryTest {
+
 namespace {
 
 constexpr double t0 = 1'800'000'000.0;
@@ -54,3 +56,5 @@ TEST(DiskHistory, NothingWithoutAPointOlderThanAnHour) {
                                     R"([{"date":"2027-01-01T00:00:00Z","path":"/","free":1},{"path":"/","free":2}])");
     EXPECT_FALSE(DiskHistory::freeChange("/", 7, 10, at(0), store.path()));
 }
+
+}  // namespace diskHistoryTest

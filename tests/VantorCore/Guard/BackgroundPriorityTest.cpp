@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace backgroundPriorityTest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -282,3 +284,5 @@ TEST(BackgroundPriorityLive, OnTheKernelsFilesTheProcessEndsWhereItBegan) {
     Cgroups::remove(roots.cgroup, parent + "/p" + std::to_string(pid));
     EXPECT_TRUE(Cgroups::remove(roots.cgroup, parent));
 }
+
+}  // namespace backgroundPriorityTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ceilingFeedbackTest {
+
 namespace {
 
 TEST(CeilingFeedback, OnlyTheMemoryFlagWithoutAShortageCauseIsACeilingKill) {
@@ -64,3 +66,5 @@ TEST(CeilingFeedback, TheSettingIsAWholeNumberOrTwelveGigabytes) {
 }
 
 }  // namespace
+
+}  // namespace ceilingFeedbackTest

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace guardActionsTest {
+
 namespace {
 
 // A shell with two sleeping children: a job tree of three processes.
@@ -192,3 +194,5 @@ TEST(GuardActions, UndoStepRestoresAscendingAndResumesTreeAfterTree) {
     EXPECT_EQ(step.resume, (std::vector<std::int32_t>{50, 51, 40, 42}));
     EXPECT_TRUE(step.demote.empty() && step.pause.empty());
 }
+
+}  // namespace guardActionsTest

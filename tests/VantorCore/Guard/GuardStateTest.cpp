@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace guardStateTest {
+
 namespace {
 
 const std::string ceiling12 =
@@ -121,3 +123,5 @@ TEST(GuardState, CeilingChoicesAndDefaults) {
 }
 
 }  // namespace
+
+}  // namespace guardStateTest

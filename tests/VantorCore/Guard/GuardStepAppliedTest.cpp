@@ -11,6 +11,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace guardStepAppliedTest {
+
 namespace {
 
 // Hands without cgroups (demoting is refused and logged), and a sleeping child that
@@ -75,3 +77,5 @@ TEST(GuardStepApplied, TreesContinueWhenMemoryIsSafeAndByTheOwner) {
 }
 
 }  // namespace
+
+}  // namespace guardStepAppliedTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace guardStepSimulatorTest {
+
 namespace {
 
 const std::string udid = "8A1B2C3D-1111-2222-3333-444455556666";
@@ -85,3 +87,5 @@ TEST(GuardStepSimulators, ARunningJobKeepsItsDevicesAtNormalPriorityAndIsPausedL
 }
 
 }  // namespace
+
+}  // namespace guardStepSimulatorTest

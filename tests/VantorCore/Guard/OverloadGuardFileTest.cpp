@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace overloadGuardFileTest {
+
 namespace {
 
 constexpr const char* requiredOnly =
@@ -218,3 +220,5 @@ TEST(OverloadGuardFile, MissingOrDamagedFileLoadsAsNothing) {
 }
 
 }  // namespace
+
+}  // namespace overloadGuardFileTest

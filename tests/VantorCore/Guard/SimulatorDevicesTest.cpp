@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace simulatorDevicesTest {
+
 namespace {
 
 const std::filesystem::path fixture = std::filesystem::path(TAVRIN_FIXTURES) / "simulator-devices";
@@ -110,3 +112,5 @@ TEST(SimulatorDevices, AParentLoopUnderADeviceEnds) {
     const auto use = SimulatorDevices::simulatorDevices(readings, {}, {phone}, {});
     EXPECT_EQ(pidsOf(use.processes), (std::vector<std::int32_t>{100, 101}));
 }
+
+}  // namespace simulatorDevicesTest

@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 
+namespace jsonCodingTest {
+
 namespace {
 
 struct Inner {
@@ -170,3 +172,5 @@ TEST(JsonOtherForms, PrettyTextIsIndentedAndReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace jsonCodingTest

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace lendJsonTest {
+
 namespace {
 
 // The members of one reading, in key order, as JSON text.
@@ -73,3 +75,5 @@ TEST(LendJson, StateNeedsBothKeysAndAKnownReasonWord) {
 }
 
 }  // namespace
+
+}  // namespace lendJsonTest

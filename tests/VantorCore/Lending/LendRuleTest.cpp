@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace lendRuleTest {
+
 namespace {
 
 struct Case {
@@ -148,3 +150,5 @@ TEST(LendRule, ReasonsKeepTheirWordsAndOrder) {
 }
 
 }  // namespace
+
+}  // namespace lendRuleTest

@@ -12,6 +12,8 @@
 #include <limits>
 #include <map>
 
+namespace lendSensorTest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -274,3 +276,5 @@ TEST(LendSensorTest, TheThermalLevelComesFromTheThermalZones) {
 }
 
 }  // namespace
+
+}  // namespace lendSensorTest

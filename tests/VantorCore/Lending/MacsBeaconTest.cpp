@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace macsBeaconTest {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -121,3 +123,5 @@ TEST(MacsBeaconTest, TheFileLivesInTheDataDirectory) {
 }
 
 }  // namespace
+
+}  // namespace macsBeaconTest

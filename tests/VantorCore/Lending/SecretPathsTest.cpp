@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace secretPathsTest {
+
 namespace {
 
 TEST(SecretPaths, TellsSecretsFromTheirPathAlone) {
@@ -84,3 +86,5 @@ TEST(SecretPaths, LetterCaseCountsBeyondAscii) {
 }
 
 }  // namespace
+
+}  // namespace secretPathsTest

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+namespace jobProbeSimulatorsTest {
+
 namespace {
 
 using Names = std::map<std::string, std::string>;
@@ -109,3 +111,5 @@ TEST(JobProbeSimulators, NoSimulatorToolMeansNoUse) {
 }
 
 }  // namespace
+
+}  // namespace jobProbeSimulatorsTest

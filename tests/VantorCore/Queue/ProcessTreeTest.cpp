@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace processTreeTest {
+
 TEST(ProcessTree, ParsesTheListersLinesAndSkipsOthers) {
     const std::string text = "  123    1\n"
                              "abc 1\n"
@@ -80,3 +82,5 @@ TEST(ProcessTree, PsAnswersItsOutputOrNothingAtTheTimeOut) {
     // Nothing is left behind: no child of this process remains, not even a zombie.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }
+
+}  // namespace processTreeTest

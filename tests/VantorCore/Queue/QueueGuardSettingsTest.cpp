@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace queueGuardSettingsTest {
+
 namespace {
 
 const QueueGuardSettings defaults{};
@@ -291,3 +293,5 @@ TEST(QueueGuardSettingsTest, Spoken) {
 }
 
 }  // namespace
+
+}  // namespace queueGuardSettingsTest

@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace quilloTerminalTest {
+
 namespace {
 
 QuilloTerminal terminal(const std::string& address, std::optional<std::int32_t> pid) {
@@ -78,3 +80,5 @@ TEST(QuilloSource, MissingSocketGivesAnEmptyList) {
 }
 
 }  // namespace
+
+}  // namespace quilloTerminalTest

@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace batteryTest {
+
 namespace {
 
 using Attributes = std::map<std::string, std::string>;
@@ -144,3 +146,5 @@ TEST(BatteryTest, RealMachineReadsWithoutFailing) {
 }
 
 }  // namespace
+
+}  // namespace batteryTest

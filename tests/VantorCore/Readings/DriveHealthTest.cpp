@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace driveHealthTest {
+
 namespace {
 
 const std::filesystem::path sysRoot = std::filesystem::path(TAVRIN_FIXTURES) / "extras/sys";
@@ -135,3 +137,5 @@ TEST(DriveHealth, JsonLeavesOutAbsentOptionalsAndRequiresTheRest) {
     missing.replace(missing.find(R"("mediaErrors":0,)"), std::string(R"("mediaErrors":0,)").size(), "");
     EXPECT_FALSE(Json::fromJson<DriveHealth>(missing, Json::Form::store));
 }
+
+}  // namespace driveHealthTest

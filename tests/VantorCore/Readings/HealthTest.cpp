@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+namespace healthTest {
+
 namespace {
 
 constexpr double GB = 1073741824.0;
@@ -258,3 +260,5 @@ TEST(Health, JsonKeysSortedAndAbsentHebrewLeftOut) {
     EXPECT_EQ(Json::toJson(*noHebrew, Json::Form::store),
               "{\"deductions\":[{\"points\":5,\"reason\":\"warm\",\"reasonRu\":\"тёплый\"}],\"score\":95}");
 }
+
+}  // namespace healthTest

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <thread>
 
+namespace listeningPortsTest {
+
 using namespace std::chrono_literals;
 using ListeningPorts::Raw;
 
@@ -144,3 +146,5 @@ TEST(ListeningPortsLive, FindsAndStopsAListeningChild) {
     EXPECT_EQ(waitChild(child), 128 + SIGTERM);
     EXPECT_FALSE(ListeningPorts::stop(*mine));  // gone
 }
+
+}  // namespace listeningPortsTest

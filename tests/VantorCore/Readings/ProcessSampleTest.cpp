@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace processSampleTest {
+
 namespace {
 
 ProcessSample minimal() {
@@ -93,3 +95,5 @@ TEST(AppGroupJson, RoundTripAndIdentity) {
     EXPECT_EQ(json->find("privateBytes"), std::string::npos);
     EXPECT_EQ(Json::fromJson<AppGroup>(*json, Json::Form::store), g);
 }
+
+}  // namespace processSampleTest

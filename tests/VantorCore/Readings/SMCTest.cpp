@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+namespace sMCTest {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -264,3 +266,5 @@ TEST(SMCTest, HwmonKeyStoreAnswersTheControllerRules) {
 }
 
 }  // namespace
+
+}  // namespace sMCTest

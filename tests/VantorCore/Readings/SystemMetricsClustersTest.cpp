@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace systemMetricsClustersTest {
+
 namespace {
 
 TEST(CoreClusters, FromPerformanceLevels) {
@@ -47,3 +49,5 @@ TEST(CoreClusters, CurrentIsOneValueForTheWholeProcess) {
 }
 
 }  // namespace
+
+}  // namespace systemMetricsClustersTest

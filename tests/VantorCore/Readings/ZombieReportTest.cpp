@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace zombieReportTest {
+
 namespace {
 
 ProcFs::Stat entry(std::int32_t pid, std::int32_t ppid, const char* comm, char state = 'S') {
@@ -106,3 +108,4 @@ TEST(ZombieReport, RealUnreapedChildren) {
     EXPECT_TRUE(found);
 }
 
+}  // namespace zombieReportTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace simServiceKillsPatternTest {
+
 namespace {
 
 const char* const killsExpression =
@@ -81,3 +83,5 @@ TEST(SimServiceKillsPattern, LongCommandsOfRepeatedWordsAreRead) {
 }
 
 }  // namespace
+
+}  // namespace simServiceKillsPatternTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace simServiceKillsTest {
+
 namespace {
 
 TEST(SimServiceKills, CommandsThatStopTheService) {
@@ -36,3 +38,5 @@ TEST(SimServiceKills, CommandsThatStopTheService) {
 }
 
 }  // namespace
+
+}  // namespace simServiceKillsTest

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace simServiceRestartTest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,3 +229,5 @@ TEST(SimServiceRestartFakeXcrun, TheFirstAnswerSettlesAndAnErrorIsCheckedAgain) 
 }
 
 }  // namespace
+
+}  // namespace simServiceRestartTest

@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace samplerTest {
+
 namespace {
 
 AppGroup group(const std::string& path, double cpu, std::uint64_t memory, std::optional<double> disk = std::nullopt) {
@@ -407,3 +409,5 @@ TEST(Sampler, AppGroupsGatherAnApplicationsProcessesUnderItsMainProgram) {
 }
 
 }  // namespace
+
+}  // namespace samplerTest

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace actionLogTest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,3 +178,5 @@ TEST(ActionLog, IdentityJoinsSecondsPidKindAndName) {
 }
 
 }  // namespace
+
+}  // namespace actionLogTest

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace documentsTest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -168,3 +170,5 @@ TEST(StoreDirectory, TheProcessDirectoryComesFromTheEnvironmentAndIsCreatedPriva
 }
 
 }  // namespace
+
+}  // namespace documentsTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace commandLineSecretsTest {
+
 TEST(CommandLineSecrets, HidesTheValuesOfSecretArguments) {
     struct Case {
         const char* line;
@@ -46,3 +48,5 @@ TEST(CommandLineSecrets, HidesTheValuesOfSecretArguments) {
     };
     for (const Case& c : cases) EXPECT_EQ(Text::withoutSecrets(c.line), c.shown) << c.line;
 }
+
+}  // namespace commandLineSecretsTest

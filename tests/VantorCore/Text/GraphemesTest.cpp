@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace graphemesTest {
+
 TEST(Graphemes, CutsAfterTheLimitOfUserPerceivedCharacters) {
     const std::string a160(160, 'a');
     EXPECT_EQ(Text::shortened(a160, 160, "…"), a160);
@@ -38,3 +40,5 @@ TEST(Graphemes, FitsTextToAColumnWidth) {
     for (const Case& c : cases) EXPECT_EQ(Text::fitted(c.text, 5), c.fitted) << c.text;
     EXPECT_EQ(Text::fitted("done", 7), "done   ");
 }
+
+}  // namespace graphemesTest

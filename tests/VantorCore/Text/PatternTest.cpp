@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace patternTest {
+
 namespace {
 
 TEST(Pattern, LiteralMatchesEveryAsciiCharacterAsItself) {
@@ -30,3 +32,5 @@ TEST(Pattern, IllFormedInputReadsAsReplacementCharacter) {
 TEST(Pattern, ABadPatternThrows) { EXPECT_THROW(Text::Pattern("(unclosed"), Text::PatternError); }
 
 }  // namespace
+
+}  // namespace patternTest

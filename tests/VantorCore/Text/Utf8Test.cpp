@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utf8Test {
+
 namespace {
 
 TEST(Utf8, ValidityAndRepairFollowTheUnicodeRules) {
@@ -28,3 +30,5 @@ TEST(Utf8, ValidityAndRepairFollowTheUnicodeRules) {
 }
 
 }  // namespace
+
+}  // namespace utf8Test
