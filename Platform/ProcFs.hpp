@@ -81,9 +81,11 @@ class OpenRoot {
 public:
     explicit OpenRoot(const fs::path& root);
 
+    // The file `name` of process `pid`, opened read-only; an empty descriptor when it
+    // cannot be opened.
+    BeneathFiles::Descriptor open(std::int32_t pid, const char* name) const;
+
 private:
-    friend std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner);
-    friend class StatFiles;
     fs::path path_;
     BeneathFiles::Descriptor folder_;
 };
