@@ -115,6 +115,7 @@ public:
     void keepOnly(const std::vector<std::int32_t>& sortedPids);
 
     std::size_t held() const { return files_.size(); }
+    bool holds(std::int32_t pid) const { return files_.count(pid) > 0; }
 
 private:
     std::size_t most_;
