@@ -257,10 +257,35 @@ std::optional<Stat> StatFiles::read(const OpenRoot& root, std::int32_t pid) {
     return parsed;
 }
 
-void StatFiles::keepOnly(const std::vector<std::int32_t>& sortedPids) {
-    for (auto it = files_.begin(); it != files_.end();) {
-        it = std::binary_search(sortedPids.begin(), sortedPids.end(), it->first) ? std::next(it) : files_.erase(it);
+std::vector<std::int32_t> StatFiles::pids(const fs::path& root, double now, double relist) {
+    // Read before the root is listed: a pid handed out meanwhile shows at the next pass.
+    const std::optional<std::int32_t> last = lastPid(root);
+    if (!ownNamespace_) {
+        // The root's "self" names this process by its pid in the root's namespace.
+        ownNamespace_ = readLink((root / "self").c_str()) == std::to_string(::getpid());
     }
+    if (*ownNamespace_ && last && last == lastPid_ && now - listedAt_ < relist) return read_;
+    std::vector<std::int32_t> listed = ProcFs::pids(root);
+    std::sort(listed.begin(), listed.end());
+    lastPid_ = last;
+    listedAt_ = now;
+    return listed;
+}
+
+void StatFiles::keepOnly(const std::vector<std::int32_t>& read) {
+    for (auto it = files_.begin(); it != files_.end();) {
+        it = std::binary_search(read.begin(), read.end(), it->first) ? std::next(it) : files_.erase(it);
+    }
+    read_ = read;
+}
+
+std::optional<std::int32_t> lastPid(const fs::path& root) {
+    return parseRecord((root / "loadavg").c_str(), [](std::string_view text) -> std::optional<std::int32_t> {
+        // "0.20 0.18 0.12 1/80 11206"
+        std::string_view fields[5];
+        if (firstWords(text, fields, 5) < 5) return std::nullopt;
+        return TextFile::wholeNumber<std::int32_t>(fields[4]);
+    });
 }
 
 bool isProcFileSystem(const fs::path& root) {
