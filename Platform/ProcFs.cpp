@@ -251,8 +251,13 @@ std::optional<Stat> StatFiles::read(const OpenRoot& root, std::int32_t pid) {
         // Its process has ended; the pid may belong to another one by now.
         files_.erase(held);
     }
+    errno = 0;
     BeneathFiles::Descriptor file = root.open(pid, "stat");
     auto parsed = statOf(file, false);
+    // A process that has ended leaves no file (ENOENT) or one that reads no more (ESRCH).
+    // Any other failure (no descriptor left, say) says nothing of the process, so the
+    // root is listed again at the next pass rather than leaving it out until then.
+    if (!parsed && errno != ENOENT && errno != ESRCH) listAgain_ = true;
     if (parsed && files_.size() < most_) files_.emplace(pid, std::move(file));
     return parsed;
 }
@@ -264,11 +269,12 @@ std::vector<std::int32_t> StatFiles::pids(const fs::path& root, double now, doub
         // The root's "self" names this process by its pid in the root's namespace.
         ownNamespace_ = readLink((root / "self").c_str()) == std::to_string(::getpid());
     }
-    if (*ownNamespace_ && last && last == lastPid_ && now - listedAt_ < relist) return read_;
+    if (*ownNamespace_ && !listAgain_ && last && last == lastPid_ && now - listedAt_ < relist) return read_;
     std::vector<std::int32_t> listed = ProcFs::pids(root);
     std::sort(listed.begin(), listed.end());
     lastPid_ = last;
     listedAt_ = now;
+    listAgain_ = false;
     return listed;
 }
 

@@ -112,8 +112,9 @@ public:
     // out no pid since that list was made (the last pid of loadavg is the same) and it is
     // less than `relist` seconds old, the pids whose stat the last pass read. No process
     // can have appeared without a new pid, and one that has ended since is found out when
-    // its stat is read. Only for the proc file system of this process's own pid
-    // namespace (the one loadavg speaks of); `now` is monotonic seconds.
+    // its stat is read; a stat that failed to read for any other reason has the root
+    // listed again. Only for the proc file system of this process's own pid namespace
+    // (the one loadavg speaks of); `now` is monotonic seconds.
     std::vector<std::int32_t> pids(const fs::path& root, double now, double relist = 30);
     // The stat of `pid` (without its owner), from its held file when there is one, else
     // opened under `root` and held while there is room.
@@ -132,6 +133,7 @@ private:
     std::vector<std::int32_t> read_;
     std::optional<std::int32_t> lastPid_;
     double listedAt_ = 0;
+    bool listAgain_ = false;
     std::optional<bool> ownNamespace_;
 };
 

@@ -216,14 +216,21 @@ TEST(ProcFsStatFiles, TheRootIsListedAgainOnlyOnceAPidWasHandedOutOrTheListIsOld
     start(40);
     EXPECT_EQ(pass(135), (Pids{10, 30}));
     EXPECT_EQ(pass(136), (Pids{10, 30, 40}));
+    // A stat that fails to read for another reason than an ended process (here it is a
+    // folder) leaves that process unknown: the next pass lists the root again.
+    start(60);
+    std::filesystem::remove(root / "30" / "stat");
+    ASSERT_TRUE(Files::createDirectories(root / "30" / "stat"));
+    EXPECT_EQ(pass(137), (Pids{10, 40}));
+    EXPECT_EQ(pass(138), (Pids{10, 40, 60}));
 
     // A root of another pid namespace (its "self" is not this process) is always listed.
     std::filesystem::remove(root / "self");
     std::filesystem::create_directory_symlink("1", root / "self");
     ProcFs::StatFiles other(0);
-    EXPECT_EQ(other.pids(root, 200), (Pids{10, 30, 40}));
+    EXPECT_EQ(other.pids(root, 200), (Pids{10, 30, 40, 60}));
     start(50);
-    EXPECT_EQ(other.pids(root, 203), (Pids{10, 30, 40, 50}));
+    EXPECT_EQ(other.pids(root, 203), (Pids{10, 30, 40, 50, 60}));
 }
 
 TEST(ProcFsSockets, ListeningRowsOfBothTablesWithTheirAddresses) {
