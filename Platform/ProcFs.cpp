@@ -1,6 +1,5 @@
 #include "Platform/ProcFs.hpp"
 
-#include "Platform/BeneathFiles.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/TextFile.hpp"
 
@@ -84,28 +83,37 @@ std::optional<std::string_view> readWhole(int fd, std::span<char> buffer, std::s
     }
 }
 
-// One of a process's record files opened and read whole, with its owner when asked. A
-// relative `file` is taken from the folder open at `folder`.
-std::optional<std::string_view> readRecord(int folder, const char* file, std::span<char> buffer, std::string& spill,
-                                           uid_t* owner = nullptr) {
-    int fd = ::openat(folder, file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    BeneathFiles::Descriptor held(fd);
-    if (owner) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) return std::nullopt;
-        *owner = st.st_uid;
-    }
-    return readWhole(fd, buffer, spill);
-}
+// A record file opened read-only; closed with the answer.
+BeneathFiles::Descriptor openRecord(const char* file) { return BeneathFiles::Descriptor(::open(file, O_RDONLY | O_CLOEXEC)); }
 
 // A record file parsed by `parse(text)` straight from a buffer on the stack.
 template <class Parse> auto parseRecord(const char* file, Parse parse) -> decltype(parse(std::string_view())) {
+    BeneathFiles::Descriptor fd = openRecord(file);
+    if (!fd) return std::nullopt;
     char buffer[4096];
     std::string spill;
-    auto text = readRecord(AT_FDCWD, file, buffer, spill);
+    auto text = readWhole(fd.get(), buffer, spill);
     if (!text) return std::nullopt;
     return parse(*text);
+}
+
+// The stat of a process from its open stat file, with the file's owner when asked.
+std::optional<Stat> statOf(const BeneathFiles::Descriptor& file, bool withOwner) {
+    if (!file) return std::nullopt;
+    std::optional<std::uint32_t> owner;
+    if (withOwner) {
+        struct stat st {};
+        if (::fstat(file.get(), &st) != 0) return std::nullopt;
+        owner = st.st_uid;
+    }
+    // A stat line is a few hundred bytes; a kernel thread's long name makes it longer.
+    char buffer[1024];
+    std::string spill;
+    auto text = readWhole(file.get(), buffer, spill);
+    if (!text) return std::nullopt;
+    auto parsed = parseStat(*text);
+    if (parsed) parsed->fileOwner = owner;
+    return parsed;
 }
 
 // Puts the first `count` words of `text` (split at blanks as TextFile::words does) into
@@ -213,32 +221,20 @@ std::optional<Stat> parseStat(std::string_view text) {
     return s;
 }
 
-namespace {
-
-std::optional<Stat> statAt(int folder, const char* file, bool withOwner) {
-    // A stat line is a few hundred bytes; a kernel thread's long name makes it longer.
-    char buffer[1024];
-    std::string spill;
-    uid_t owner = 0;
-    auto text = readRecord(folder, file, buffer, spill, withOwner ? &owner : nullptr);
-    if (!text) return std::nullopt;
-    auto parsed = parseStat(*text);
-    if (parsed && withOwner) parsed->fileOwner = owner;
-    return parsed;
-}
-
-}  // namespace
-
 std::optional<Stat> stat(const fs::path& root, std::int32_t pid, bool withOwner) {
-    return statAt(AT_FDCWD, ProcessPath(root, pid, "stat").c_str(), withOwner);
+    return statOf(openRecord(ProcessPath(root, pid, "stat").c_str()), withOwner);
 }
 
 OpenRoot::OpenRoot(const fs::path& root)
     : path_(root), folder_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
+BeneathFiles::Descriptor OpenRoot::open(std::int32_t pid, const char* name) const {
+    if (!folder_) return openRecord(ProcessPath(path_, pid, name).c_str());
+    return BeneathFiles::Descriptor(::openat(folder_.get(), ProcessPath(pid, name).c_str(), O_RDONLY | O_CLOEXEC));
+}
+
 std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner) {
-    if (!root.folder_) return stat(root.path_, pid, withOwner);
-    return statAt(root.folder_.get(), ProcessPath(pid, "stat").c_str(), withOwner);
+    return statOf(root.open(pid, "stat"), withOwner);
 }
 
 StatFiles::StatFiles(std::size_t most) : most_(most) {}
@@ -250,30 +246,52 @@ std::size_t StatFiles::shareOfDescriptors() {
 }
 
 std::optional<Stat> StatFiles::read(const OpenRoot& root, std::int32_t pid) {
-    char buffer[1024];
-    std::string spill;
     if (auto held = files_.find(pid); held != files_.end()) {
-        if (auto text = readWhole(held->second.get(), buffer, spill)) {
-            if (auto parsed = parseStat(*text)) return parsed;
-        }
+        if (auto parsed = statOf(held->second, false)) return parsed;
         // Its process has ended; the pid may belong to another one by now.
         files_.erase(held);
     }
-    int fd = root.folder_ ? ::openat(root.folder_.get(), ProcessPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC)
-                          : ::open(ProcessPath(root.path_, pid, "stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    BeneathFiles::Descriptor file(fd);
-    auto text = readWhole(fd, buffer, spill);
-    if (!text) return std::nullopt;
-    auto parsed = parseStat(*text);
+    errno = 0;
+    BeneathFiles::Descriptor file = root.open(pid, "stat");
+    auto parsed = statOf(file, false);
+    // A process that has ended leaves no file (ENOENT) or one that reads no more (ESRCH).
+    // Any other failure (no descriptor left, say) says nothing of the process, so the
+    // root is listed again at the next pass rather than leaving it out until then.
+    if (!parsed && errno != ENOENT && errno != ESRCH) listAgain_ = true;
     if (parsed && files_.size() < most_) files_.emplace(pid, std::move(file));
     return parsed;
 }
 
-void StatFiles::keepOnly(const std::vector<std::int32_t>& sortedPids) {
-    for (auto it = files_.begin(); it != files_.end();) {
-        it = std::binary_search(sortedPids.begin(), sortedPids.end(), it->first) ? std::next(it) : files_.erase(it);
+std::vector<std::int32_t> StatFiles::pids(const fs::path& root, double now, double relist) {
+    // Read before the root is listed: a pid handed out meanwhile shows at the next pass.
+    const std::optional<std::int32_t> last = lastPid(root);
+    if (!ownNamespace_) {
+        // The root's "self" names this process by its pid in the root's namespace.
+        ownNamespace_ = readLink((root / "self").c_str()) == std::to_string(::getpid());
     }
+    if (*ownNamespace_ && !listAgain_ && last && last == lastPid_ && now - listedAt_ < relist) return read_;
+    std::vector<std::int32_t> listed = ProcFs::pids(root);
+    std::sort(listed.begin(), listed.end());
+    lastPid_ = last;
+    listedAt_ = now;
+    listAgain_ = false;
+    return listed;
+}
+
+void StatFiles::keepOnly(const std::vector<std::int32_t>& read) {
+    for (auto it = files_.begin(); it != files_.end();) {
+        it = std::binary_search(read.begin(), read.end(), it->first) ? std::next(it) : files_.erase(it);
+    }
+    read_ = read;
+}
+
+std::optional<std::int32_t> lastPid(const fs::path& root) {
+    return parseRecord((root / "loadavg").c_str(), [](std::string_view text) -> std::optional<std::int32_t> {
+        // "0.20 0.18 0.12 1/80 11206"
+        std::string_view fields[5];
+        if (firstWords(text, fields, 5) < 5) return std::nullopt;
+        return TextFile::wholeNumber<std::int32_t>(fields[4]);
+    });
 }
 
 bool isProcFileSystem(const fs::path& root) {

@@ -81,9 +81,11 @@ class OpenRoot {
 public:
     explicit OpenRoot(const fs::path& root);
 
+    // The file `name` of process `pid`, opened read-only; an empty descriptor when it
+    // cannot be opened.
+    BeneathFiles::Descriptor open(std::int32_t pid, const char* name) const;
+
 private:
-    friend std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner);
-    friend class StatFiles;
     fs::path path_;
     BeneathFiles::Descriptor folder_;
 };
@@ -97,7 +99,8 @@ std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner 
 // same pid gets a file of its own). At most `most` files are held; the stat of any other
 // process is read by opening its file as usual. Holding many files costs descriptors and
 // a page of kernel memory each, so the holder keeps a share of what it may open and lets
-// the files of processes that are gone go after each pass. Used by one thread at a time.
+// the files of processes that are gone go after each pass. Used by one thread at a time,
+// on one root.
 class StatFiles {
 public:
     explicit StatFiles(std::size_t most = shareOfDescriptors());
@@ -105,19 +108,38 @@ public:
     // A quarter of the descriptors this process may open (its soft limit).
     static std::size_t shareOfDescriptors();
 
+    // The pids of a pass, ascending: the root's own list, or, while the kernel has handed
+    // out no pid since that list was made (the last pid of loadavg is the same) and it is
+    // less than `relist` seconds old, the pids whose stat the last pass read. No process
+    // can have appeared without a new pid, and one that has ended since is found out when
+    // its stat is read; a stat that failed to read for any other reason has the root
+    // listed again. Only for the proc file system of this process's own pid namespace
+    // (the one loadavg speaks of); `now` is monotonic seconds.
+    std::vector<std::int32_t> pids(const fs::path& root, double now, double relist = 30);
     // The stat of `pid` (without its owner), from its held file when there is one, else
-    // opened under `root` and held while there is room. `root` must be the same proc
-    // file system on every call.
+    // opened under `root` and held while there is room.
     std::optional<Stat> read(const OpenRoot& root, std::int32_t pid);
-    // Lets go of the files of every pid that is not in `sortedPids` (ascending).
-    void keepOnly(const std::vector<std::int32_t>& sortedPids);
+    // Ends a pass: `read` (ascending) are the pids whose stat it read. The files of every
+    // other pid are let go.
+    void keepOnly(const std::vector<std::int32_t>& read);
 
     std::size_t held() const { return files_.size(); }
+    bool holds(std::int32_t pid) const { return files_.count(pid) > 0; }
 
 private:
     std::size_t most_;
     std::unordered_map<std::int32_t, BeneathFiles::Descriptor> files_;
+    // The pids the last pass read, and what stood when the root was last listed.
+    std::vector<std::int32_t> read_;
+    std::optional<std::int32_t> lastPid_;
+    double listedAt_ = 0;
+    bool listAgain_ = false;
+    std::optional<bool> ownNamespace_;
 };
+
+// The last pid the kernel handed out in the reader's pid namespace (the fifth field of
+// <root>/loadavg); absent when it cannot be read.
+std::optional<std::int32_t> lastPid(const fs::path& root);
 
 // True when `root` is a mounted proc file system (not a fixture tree), where the owner
 // of a process's files tells its effective user.

@@ -479,17 +479,19 @@ ProcessMap read(double deadline, const Source& source) {
     const double monotonicNow = Clock::monotonicSeconds();
     // In pid order (the proc file system lists them so already), so the work goes out in
     // the same order whatever the directory order of the root.
-    std::vector<std::int32_t> pids = allPids(root);
+    ProcFs::StatFiles* const statFiles = procFileSystem ? source.statFiles : nullptr;
+    std::vector<std::int32_t> pids = statFiles ? statFiles->pids(root, monotonicNow) : allPids(root);
     std::sort(pids.begin(), pids.end());
     ProcessMap result;
     result.reserve(pids.size());
-    std::vector<std::int32_t> answered;
+    std::vector<std::int32_t> readPids, answered;
+    readPids.reserve(pids.size());
     std::vector<WorkEntry> work;
     const ProcFs::OpenRoot openRoot(root);
-    ProcFs::StatFiles* const statFiles = procFileSystem ? source.statFiles : nullptr;
     for (std::int32_t pid : pids) {
         std::optional<ProcFs::Stat> stat = statFiles ? statFiles->read(openRoot, pid) : ProcFs::stat(openRoot, pid, false);
         if (!stat) continue;
+        readPids.push_back(pid);
         ProcessReading r = factsOf(*stat, bootTime);
         const bool skipped = !skip.empty() && skip.count(processKey(r));
         if (!source.detailReader && !skipped) {
@@ -506,7 +508,7 @@ ProcessMap read(double deadline, const Source& source) {
         result.emplace(pid, std::move(r));
     }
 
-    if (statFiles) statFiles->keepOnly(pids);
+    if (statFiles) statFiles->keepOnly(readPids);
 
     // The marks that still count: those of processes alive now.
     Marks kept;

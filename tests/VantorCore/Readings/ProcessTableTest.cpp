@@ -196,6 +196,42 @@ TEST(ProcessTableLive, ReadsThisProcess) {
     EXPECT_FALSE(ProcessTable::read(std::int32_t{0x3fffffff}));
 }
 
+TEST(ProcessTableLive, HeldStatFilesFollowTheTableAndAreLetGoWhenTheirProcessesEnd) {
+    pid_t child = startChild([] {
+        ::pause();
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    TestFolder dir;
+    ProcessTable::State state;
+    ProcFs::StatFiles files;
+    ProcessTable::Source source;
+    source.hungFile = dir / "hung-v2.json";
+    source.state = &state;
+    source.statFiles = &files;
+
+    ProcessMap first = ProcessTable::read(2.0, source);
+    ASSERT_TRUE(first.count(child));
+    if (!files.holds(child)) {
+        ::kill(child, SIGKILL);
+        waitChild(child);
+        GTEST_SKIP() << "more processes than this test may hold files for";
+    }
+    // Read again through the held files: the same process with the same figures.
+    ProcessMap second = ProcessTable::read(2.0, source);
+    ASSERT_TRUE(second.count(child));
+    EXPECT_EQ(second.at(child).startTicks, first.at(child).startTicks);
+    EXPECT_EQ(second.at(child).ppid, ::getpid());
+    EXPECT_EQ(second.at(child).path, first.at(child).path);
+
+    // Once it has ended and been reaped its pid is no longer listed, and its file is let go.
+    ::kill(child, SIGKILL);
+    waitChild(child);
+    ProcessMap third = ProcessTable::read(2.0, source);
+    EXPECT_FALSE(third.count(child));
+    EXPECT_FALSE(files.holds(child));
+}
+
 TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
     pid_t child = startChild([] {
         volatile std::uint64_t spin = 0;
