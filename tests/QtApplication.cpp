@@ -1,4 +1,4 @@
-// One application object for the design system's tests, on the offscreen platform so
+// One application object for each windowed test program, on the offscreen platform so
 // that widgets paint without a display. The application font is fixed, so measured
 // text sizes do not depend on the machine's settings.
 
@@ -16,7 +16,7 @@ public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
-        static char name[] = "TavrinDesignTests";
+        static char name[] = "tavrin-tests";
         static char* argv[] = {name, nullptr};
         application_ = std::make_unique<QApplication>(argc, argv);
     }
