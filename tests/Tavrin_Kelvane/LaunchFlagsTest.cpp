@@ -1,0 +1,68 @@
+#include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace launchFlagsTest {
+namespace {
+
+struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string printed;
+    std::optional<int> status;  // nothing: start-up goes on
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.name; }
+
+class LaunchFlagsTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(LaunchFlagsTable, PrintsItsLinesAndEndsOrGoesOn) {
+    const Row& row = GetParam();
+    std::ostringstream out;
+    EXPECT_EQ(LaunchFlags::handleBeforeStart(LaunchFlags::parse(row.arguments), out), row.status);
+    EXPECT_EQ(out.str(), row.printed);
+}
+
+const std::string helperLine = "helper: unavailable(\"no privileged helper in this build\") \n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LaunchFlagsTable,
+    ::testing::Values(
+        Row{"none", {}, "", std::nullopt},
+        Row{"register", {"--fan-helper-register"}, helperLine, 0},
+        Row{"reinstall", {"-x", "--fan-helper-reinstall"}, helperLine, 0},
+        Row{"ping", {"--fan-helper-ping"}, "error: no privileged helper in this build\n", 1},
+        // The helper flags exclude each other and everything after them, in their order.
+        Row{"registerBeforePing", {"--fan-helper-ping", "--fan-helper-register", "--try-main"}, helperLine, 0},
+        Row{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},
+        Row{"renderLast", {"--dark", "--render"}, "", std::nullopt},
+        Row{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
+        Row{"addMac", {"--add-mac", "tavrin://pair"}, "tavrin-kelvane: --add-mac: not in this build\n", std::nullopt},
+        Row{"addMacLast", {"--add-mac"}, "", std::nullopt},
+        Row{"deferredInOrder",
+            {"--attach-terminal", "s1", "--my-macs", "--new-terminal"},
+            "tavrin-kelvane: --new-terminal: not in this build\n"
+            "tavrin-kelvane: --my-macs: not in this build\n"
+            "tavrin-kelvane: --attach-terminal: not in this build\n",
+            std::nullopt},
+        // Matching is exact and case-sensitive.
+        Row{"caseMatters", {"--Try-Main", "--render=out"}, "", std::nullopt}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+TEST(LaunchFlags, AValueIsTheArgumentAfterTheFirstOccurrence) {
+    LaunchFlags::Flags flags = LaunchFlags::parse({"--add-mac", "one", "--add-mac", "two", "--open-move"});
+    ASSERT_EQ(flags.deferred.size(), 1u);
+    EXPECT_EQ(flags.deferred[0].value, "one");
+    EXPECT_TRUE(flags.openMove);
+    EXPECT_FALSE(flags.tryMain);
+    // A flag's value may itself look like a flag.
+    EXPECT_EQ(LaunchFlags::parse({"--render", "--dark"}).render, "--dark");
+}
+
+}  // namespace
+}  // namespace launchFlagsTest
