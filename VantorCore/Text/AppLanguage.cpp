@@ -1,0 +1,107 @@
+#include "VantorCore/Text/AppLanguage.hpp"
+
+#include "VantorCore/Text/RawNames.hpp"
+#include "VantorCore/Text/Utf8.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+namespace Language {
+
+namespace {
+
+constexpr std::pair<AppLanguage, std::string_view> languageNames[] = {
+    {AppLanguage::en, "en"},
+    {AppLanguage::ru, "ru"},
+    {AppLanguage::he, "he"},
+};
+
+constexpr std::string_view rightToLeftMark = "\u200F";
+
+bool isHebrew(char32_t c) { return c >= 0x0590 && c <= 0x05FF; }
+
+// The language an entry such as "he_IL.UTF-8" or "ru" names, when it is one of ours.
+std::optional<AppLanguage> languageOfEntry(std::string_view entry) {
+    return fromRaw(entry.substr(0, entry.find_first_of("_.@")));
+}
+
+}  // namespace
+
+std::string_view rawValue(AppLanguage language) { return RawNames::nameOf(languageNames, language); }
+
+std::optional<AppLanguage> fromRaw(std::string_view raw) { return RawNames::valueOf(languageNames, raw); }
+
+AppLanguage fromEnvironment(const std::function<std::optional<std::string>(const char*)>& variable) {
+    std::vector<std::string> entries;
+    if (std::optional<std::string> list = variable("LANGUAGE")) {
+        std::string_view rest = *list;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            entries.emplace_back(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (std::optional<std::string> value = variable(name)) entries.push_back(*value);
+    }
+    for (const std::string& entry : entries) {
+        if (std::optional<AppLanguage> language = languageOfEntry(entry)) return *language;
+    }
+    return AppLanguage::en;
+}
+
+AppLanguage current() {
+    static const AppLanguage language = fromEnvironment([](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+    });
+    return language;
+}
+
+bool containsHebrew(std::string_view text) {
+    while (!text.empty()) {
+        const Utf8::Decoded d = Utf8::decodeFirst(text);
+        if (isHebrew(d.value)) return true;
+        text.remove_prefix(d.length);
+    }
+    return false;
+}
+
+std::string rtlMarked(std::string text) {
+    if (text.empty()) return text;
+    if (text.starts_with(rightToLeftMark) || isHebrew(Utf8::decodeFirst(text).value)) return text;
+    if (!containsHebrew(text)) return text;
+    return std::string(rightToLeftMark) + text;
+}
+
+std::string text(AppLanguage language, std::string en, std::optional<std::string> ru, std::optional<std::string> he) {
+    switch (language) {
+    case AppLanguage::en:
+        return en;
+    case AppLanguage::ru:
+        return ru ? std::move(*ru) : std::move(en);
+    case AppLanguage::he:
+        return rtlMarked(he ? std::move(*he) : std::move(en));
+    }
+    return en;
+}
+
+std::vector<std::string> lines(AppLanguage language, std::vector<std::string> en,
+                               std::optional<std::vector<std::string>> ru,
+                               std::optional<std::vector<std::string>> he) {
+    switch (language) {
+    case AppLanguage::en:
+        return en;
+    case AppLanguage::ru:
+        return ru ? std::move(*ru) : std::move(en);
+    case AppLanguage::he: {
+        std::vector<std::string> chosen = he ? std::move(*he) : std::move(en);
+        for (std::string& line : chosen) line = rtlMarked(std::move(line));
+        return chosen;
+    }
+    }
+    return en;
+}
+
+}  // namespace Language
