@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 
+#include "VantorCore/Fans/FanController.hpp"
+
 #include <algorithm>
 #include <array>
 #include <ostream>
@@ -8,8 +10,7 @@ namespace LaunchFlags {
 
 namespace {
 
-// There is no privileged helper on this system: the helper flags answer as a helper that
-// cannot be reached.
+// There is no privileged helper on this system: asking it for its status fails to connect.
 constexpr const char* noHelper = "no privileged helper in this build";
 
 bool has(const std::vector<std::string>& arguments, const std::string& flag) {
@@ -66,11 +67,16 @@ Flags parse(const std::vector<std::string>& arguments) {
 
 std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
     if (flags.helper) {
+        FanController fans;
+        // "helper:", the state and the controller's message, one blank apart.
+        auto printHelper = [&] { out << "helper: " << fans.helper().description() << ' ' << fans.message().value_or("") << '\n'; };
         switch (*flags.helper) {
         case HelperFlag::registerHelper:
+            fans.registerHelper();
+            printHelper();
+            return 0;
         case HelperFlag::reinstall:
-            // "helper:", the state, and the controller's message, which is empty.
-            out << "helper: unavailable(\"" << noHelper << "\") " << '\n';
+            fans.reinstall(printHelper);
             return 0;
         case HelperFlag::ping:
             out << "error: " << noHelper << '\n';
