@@ -1,9 +1,10 @@
 #include "Platform/WorkQueue.hpp"
 
 #include <future>
+#include <pthread.h>
 #include <utility>
 
-SerialQueue::SerialQueue() : thread_([this] { run(); }) {}
+SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), thread_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -42,6 +43,7 @@ WorkQueue SerialQueue::queue() {
 }
 
 void SerialQueue::run() {
+    if (!name_.empty()) ::pthread_setname_np(::pthread_self(), name_.substr(0, 15).c_str());
     for (;;) {
         std::function<void()> work;
         {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using WorkQueue = std::function<void(std::function<void()>)>;
@@ -16,7 +17,9 @@ using WorkQueue = std::function<void(std::function<void()>)>;
 // it has begun to end is dropped; work already queued runs before the thread ends.
 class SerialQueue {
 public:
-    SerialQueue();
+    // `name` names the queue's thread (as the kernel shows it, at most 15 bytes); an
+    // empty name leaves the name the thread inherits.
+    explicit SerialQueue(std::string name = {});
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -40,5 +43,6 @@ private:
     std::condition_variable ready_;
     std::deque<std::function<void()>> work_;
     bool ending_ = false;
+    std::string name_;
     std::thread thread_;
 };
