@@ -26,6 +26,8 @@ int clamped(double whole) {
 
 namespace NumberText {
 
+std::string fixed0(double value) { return fixed(value, 0); }
+
 std::string fixed1(double value) { return fixed(value, 1); }
 
 std::string truncated(double value) { return fixed(std::trunc(value), 0); }

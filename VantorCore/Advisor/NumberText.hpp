@@ -6,6 +6,8 @@
 
 namespace NumberText {
 
+// "%.0f" in the C locale (an exact half goes to the even neighbour); "?" when not finite.
+std::string fixed0(double value);
 // "%.1f" in the C locale; "?" when not finite.
 std::string fixed1(double value);
 // The value truncated towards zero, written as a whole number of any size; "?" when not
