@@ -1,0 +1,22 @@
+#pragma once
+// The alert rules the owner has switched on, stored in the application's settings under
+// "alertRules": the raw names of the enabled rules joined with ",". Read anew at every
+// call, so a change counts from the next sample.
+
+#include "VantorCore/Alerts/AlertWatch.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace AlertRuleChoice {
+
+// The rules a stored text enables: without a text, every rule but those off by default;
+// otherwise each piece between commas that is exactly a rule's raw name (nothing is
+// trimmed; empty and unknown pieces are skipped).
+std::set<AlertRule> enabledFrom(const std::optional<std::string>& stored);
+
+// The rules enabled in the application's settings document.
+std::set<AlertRule> enabledAlertRules();
+
+}  // namespace AlertRuleChoice

@@ -1,0 +1,269 @@
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+
+#include "Platform/Clock.hpp"
+#include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
+#include "VantorCore/Config/VantorConfig.hpp"
+#include "VantorCore/Guard/GuardActions.hpp"
+#include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
+#include "VantorCore/Simulators/SimKeeper.hpp"
+#include "VantorCore/Snapshot/Sampler.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/HistoryDocuments.hpp"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The shared monitor: set by its constructor, cleared when it goes.
+Monitor* sharedMonitor = nullptr;
+
+constexpr int tickMilliseconds = 3000;
+constexpr double traceEvery = 60;
+constexpr double historyEvery = 15;
+constexpr double freeSpaceEvery = 3600;
+constexpr int shownActions = 12;
+// How long quitting waits for a pass that is still sampling.
+constexpr auto quitWait = std::chrono::seconds(5);
+
+}  // namespace
+
+// What a pass carries from the sampler queue back to the GUI thread.
+struct Monitor::Pass {
+    std::optional<VantorSnapshot> snapshot;  // absent when the sample failed
+    std::optional<SimLedger> ledger;
+};
+
+Monitor::Monitor(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), preview_(options_.preview) {
+    if (!options_.now) options_.now = [] { return Clock::now(); };
+    if (!options_.exitNow) options_.exitNow = [] { ::_exit(0); };
+    if (!options_.sample) {
+        sampler_ = std::make_unique<Sampler>(VantorConfig::load(), 0.06);
+        options_.sample = [this] { return sampler_->sample(); };
+    }
+    extras_ = std::make_unique<ExtrasWatcher>(options_.extrasReaders ? *options_.extrasReaders
+                                                                     : ExtrasWatcher::systemReaders());
+    simKeeper_ = std::make_unique<SimKeeper>();
+    traceSaved_ = options_.now();
+    extrasQueue_ = std::make_unique<SerialQueue>("vantor.extras");
+    queue_ = std::make_unique<SerialQueue>("vantor.sampler");
+
+    if (!preview_) {
+        sharedMonitor = this;
+        alerts_.disks = DiskHealthState::load(DiskHealthState::appFile);
+    }
+    call("suggestionPanel.monitor");
+    call("lowDiskPanel.monitor");
+    call("cleanupWindow.openUninstaller");
+
+    if (preview_) {
+        ProcessTable::setRetryHung(true);
+        options_.sample();  // primes the rates
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        snapshot_ = options_.sample();
+        history_.add(*snapshot_);
+        setActions();
+        call("integration.status");
+        return;
+    }
+
+    call("terminal.registerHotKey");
+    // Start-up work that runs once the constructor has returned and the first pass is
+    // already on its way.
+    QTimer::singleShot(0, this, [this] { startUp(); });
+    ProcessTable::setRetryHung(true);
+    // What a previous run left slowed or paused gets its priority back or runs again.
+    GuardActions::undoAll(OverloadGuard::load());
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &Monitor::willTerminate);
+    }
+    trace_ = VantorStore::loadTrace(options_.now());
+    tick();
+    timerId_ = startTimer(tickMilliseconds);
+}
+
+Monitor::~Monitor() {
+    if (timerId_ != 0) killTimer(timerId_);
+    // The queues end first: work still queued there runs before they go.
+    queue_.reset();
+    extrasQueue_.reset();
+    if (sharedMonitor == this) sharedMonitor = nullptr;
+}
+
+Monitor* Monitor::shared() { return sharedMonitor; }
+
+FanController& Monitor::fans() {
+    if (!fans_) fans_ = std::make_unique<FanController>();
+    return *fans_;
+}
+
+void Monitor::call(std::string_view neighbour) const {
+    if (options_.neighbour) options_.neighbour(neighbour);
+}
+
+void Monitor::startUp() {
+    call("sessionHost.check");
+    call("netTrail.refresh");
+    call("companions.noteConnections");
+    call("multiplexer.start");
+    call("companionRequests.observe");
+}
+
+void Monitor::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_) tick();
+}
+
+void Monitor::tick() {
+    if (sampling_) return;  // the pass before has not reached its apply step: this tick is dropped
+    sampling_ = true;
+    ExtrasWatcher::Conditions conditions;
+    conditions.offlineRule = AlertRuleChoice::enabledAlertRules().count(AlertRule::offline) > 0;
+    extrasQueue_->async([watcher = extras_.get(), conditions] {
+        watcher->gather(conditions, Clock::monotonicSeconds(), Clock::now());
+    });
+    const bool isShared = shared() == this;
+    queue_->async([this, isShared] { sampleInBackground(isShared); });
+}
+
+void Monitor::sampleInBackground(bool isShared) {
+    auto pass = std::make_shared<Pass>();
+    try {
+        VantorSnapshot snapshot = options_.sample();
+        snapshot.extras = extras_->extras();
+        VantorStore::saveStatus(snapshot);
+        if (isShared) call("powerRecorder.record");
+        const Date now = options_.now();
+        const std::vector<QueueTicket> tickets = JobQueue::current(now);
+        static const std::vector<ProcessSample> none;
+        pass->ledger = simKeeper_->look(sampler_ ? sampler_->lastSamples() : none, tickets, now);
+        if (pass->ledger) {
+            const QueueGuardSettings settings = QueueGuardSettings::loadShared();
+            simKeeper_->shutDownIdle(
+                *pass->ledger, settings.shutDownIdleSimulators, now, SimHealth::load(), [] { return SimLedger::load(); },
+                [](const std::string& udid) { return SimLedger::shutDown(udid); });
+        }
+        call("vpn.read");
+        pass->snapshot = std::move(snapshot);
+    } catch (const std::exception&) {
+        // A failed sample ends this pass without publishing; the next tick starts afresh.
+    }
+    QMetaObject::invokeMethod(this, [this, pass] { applySample(pass); }, Qt::QueuedConnection);
+}
+
+void Monitor::applySample(std::shared_ptr<Pass> pass) {
+    sampling_ = false;
+    if (!pass->snapshot) return;
+    call("vpn.update");
+    call("netGuard.tick");
+    publish(*pass->snapshot);
+    updateFans(options_.now());
+    call("overloadGuard.step");
+    publishSimulators(pass->ledger);
+}
+
+void Monitor::publish(const VantorSnapshot& sample) {
+    const bool isShared = shared() == this;
+    snapshot_ = sample;
+    Q_EMIT changed(Published::snapshot);
+
+    Date now = options_.now();
+    std::vector<QueueTicket> tickets = JobQueue::shown(JobQueue::current(now), now);
+    if (tickets != jobQueue_) {
+        jobQueue_ = tickets;
+        Q_EMIT changed(Published::jobQueue);
+    }
+    std::optional<SimHealth> health = SimHealth::load();
+    if (health != simHealth_) {
+        simHealth_ = std::move(health);
+        Q_EMIT changed(Published::simHealth);
+    }
+    if (isShared) call("queueNotices.post");
+    call("widget.save");
+    call("lowDiskPanel.evaluate");
+    now = options_.now();
+    if (!freeRecorded_ || Clock::secondsBetween(*freeRecorded_, now) > freeSpaceEvery) {
+        freeRecorded_ = now;
+        call("diskHistory.recordFree");
+    }
+    history_.add(sample);
+    Q_EMIT changed(Published::history);
+    now = options_.now();
+    trace_.add(sample);
+    trace_.note(tickets, now);
+    Q_EMIT changed(Published::trace);
+    if (isShared && Clock::secondsBetween(traceSaved_, now) >= traceEvery) {
+        traceSaved_ = now;
+        VantorStore::saveTrace(trace_);
+    }
+    if (!historySaved_ || Clock::secondsBetween(*historySaved_, now) >= historyEvery) {
+        historySaved_ = now;
+        VantorStore::saveHistory(history_);
+    }
+    const DiskHealthState old = alerts_.disks;
+    for (const AlertWatch::Fired& fired : alerts_.update(sample, AlertRuleChoice::enabledAlertRules(), options_.now())) {
+        (void)fired;
+        call("alerts.post");
+    }
+    if (isShared && alerts_.disks != old) alerts_.disks.save(DiskHealthState::appFile);
+
+    const std::vector<FanInfo> noFans;
+    std::optional<double> cpu;
+    if (sample.sensors) cpu = sample.sensors->cpuMaxCelsius ? sample.sensors->cpuMaxCelsius : sample.sensors->cpuCelsius;
+    fans().update(sample.sensors ? sample.sensors->fans : noFans, cpu);
+    setActions();
+    call("selfUpdater.dailyCheck");
+    call("companions.autoCheck");
+}
+
+void Monitor::updateFans(Date now) { fans().refreshHelperState(Clock::secondsSince1970(now)); }
+
+void Monitor::publishSimulators(const std::optional<SimLedger>& ledger) {
+    std::vector<SimLedger::Device> devices;
+    if (ledger) {
+        for (const auto& [udid, device] : ledger->devices) devices.push_back(device);
+    }
+    std::stable_sort(devices.begin(), devices.end(), [](const SimLedger::Device& a, const SimLedger::Device& b) {
+        return a.name != b.name ? a.name < b.name : a.udid < b.udid;
+    });
+    if (devices != simulators_) {
+        simulators_ = std::move(devices);
+        Q_EMIT changed(Published::simulators);
+    }
+}
+
+void Monitor::setActions() {
+    actions_ = VantorStore::recentActions(shownActions);
+    Q_EMIT changed(Published::actions);
+}
+
+void Monitor::willTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    call("windows.terminating");
+    call("netGuard.releaseRank");
+    call("netTrail.stop");
+    fans().resetAll();
+    call("vpn.shutdown");
+    // The power history is saved on the sampler queue, after a pass under way there. A
+    // pass stuck for longer is left behind: the process then ends without waiting for it.
+    auto saved = std::make_shared<std::promise<void>>();
+    std::future<void> done = saved->get_future();
+    queue_->async([this, saved] {
+        call("powerHistory.save");
+        saved->set_value();
+    });
+    const bool stuck = done.wait_for(quitWait) != std::future_status::ready;
+    if (shared() == this) VantorStore::saveTrace(trace_);
+    GuardActions::undoAll(std::optional<OverloadGuard>(overloadGuard_));
+    if (stuck) options_.exitNow();
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The application's central state. It lives on the GUI thread, publishes what the
+// menu-bar items and windows show, and keeps it fresh with a sampling pass every three
+// seconds: the tick on the GUI thread, the sample on the serial queue "vantor.sampler",
+// and the apply step back on the GUI thread.
+//
+// Neighbours this build does not have (terminals, paired machines, companion apps, the
+// internet guard, the VPN controller, power history, widgets, windows, ...) are seams: at
+// each point where the monitor would call one, it names the call to `neighbour`, which
+// does nothing unless a test records it.
+
+#include "Platform/WorkQueue.hpp"
+#include "VantorCore/Alerts/AlertWatch.hpp"
+#include "VantorCore/Fans/FanController.hpp"
+#include "VantorCore/Guard/OverloadGuard.hpp"
+#include "VantorCore/Queue/QueueTicket.hpp"
+#include "VantorCore/Readings/ExtrasWatcher.hpp"
+#include "VantorCore/Readings/LoadTrace.hpp"
+#include "VantorCore/Readings/MetricHistory.hpp"
+#include "VantorCore/Simulators/SimHealth.hpp"
+#include "VantorCore/Simulators/SimLedger.hpp"
+#include "VantorCore/Snapshot/VantorSnapshot.hpp"
+#include "VantorCore/Store/Action.hpp"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Sampler;
+class SimKeeper;
+
+class Monitor : public QObject {
+    Q_OBJECT
+
+public:
+    // The published properties; `changed` names the one that changed.
+    enum class Published { snapshot, history, trace, actions, jobQueue, simHealth, overloadGuard, simulators };
+
+    struct Options {
+        // A preview monitor takes two samples one second apart and then stands still.
+        bool preview = false;
+        // Takes one sample; by default the monitor's own sampler.
+        std::function<VantorSnapshot()> sample;
+        std::function<Date()> now;
+        // The extras watcher's readings; by default the machine's own.
+        std::optional<ExtrasWatcher::Readers> extrasReaders;
+        // The process's arguments (for --open-move).
+        std::vector<std::string> arguments;
+        // Calls to neighbours this build does not have, by name.
+        std::function<void(std::string_view call)> neighbour;
+        // Ends the process when quitting finds a pass stuck; by default _exit(0).
+        std::function<void()> exitNow;
+    };
+
+    explicit Monitor(Options options, QObject* parent = nullptr);
+    ~Monitor() override;
+
+    // The shared monitor, or none.
+    static Monitor* shared();
+
+    // Starts one sampling pass unless one is under way; returns at once.
+    void tick();
+    // Quitting: hands everything back; called once, on the GUI thread.
+    void willTerminate();
+
+    const std::optional<VantorSnapshot>& snapshot() const { return snapshot_; }
+    const MetricHistory& history() const { return history_; }
+    const LoadTrace& trace() const { return trace_; }
+    const std::vector<VantorStore::Action>& actions() const { return actions_; }
+    const std::vector<QueueTicket>& jobQueue() const { return jobQueue_; }
+    const std::optional<SimHealth>& simHealth() const { return simHealth_; }
+    const OverloadGuard& overloadGuard() const { return overloadGuard_; }
+    const std::vector<SimLedger::Device>& simulators() const { return simulators_; }
+    bool sampling() const { return sampling_; }
+    FanController& fans();
+
+Q_SIGNALS:
+    void changed(Monitor::Published which);
+
+private:
+    struct Pass;
+    void call(std::string_view neighbour) const;
+    void startUp();
+    void sampleInBackground(bool isShared);
+    void applySample(std::shared_ptr<Pass> pass);
+    void publish(const VantorSnapshot& sample);
+    void updateFans(Date now);
+    void publishSimulators(const std::optional<SimLedger>& ledger);
+    void setActions();
+
+    Options options_;
+    bool preview_;
+    std::optional<VantorSnapshot> snapshot_;
+    MetricHistory history_;
+    LoadTrace trace_;
+    std::vector<VantorStore::Action> actions_;
+    std::vector<QueueTicket> jobQueue_;
+    std::optional<SimHealth> simHealth_;
+    OverloadGuard overloadGuard_;
+    std::vector<SimLedger::Device> simulators_;
+
+    AlertWatch alerts_;
+    bool sampling_ = false;
+    bool terminated_ = false;
+    Date traceSaved_;
+    std::optional<Date> historySaved_;  // absent: never, so the first publish saves
+    std::optional<Date> freeRecorded_;
+    std::unique_ptr<FanController> fans_;
+
+    // Used on the sampler queue only, after construction.
+    std::unique_ptr<Sampler> sampler_;
+    std::unique_ptr<SimKeeper> simKeeper_;
+    std::unique_ptr<ExtrasWatcher> extras_;
+    // Declared last, so it is drained and ended before what its work touches goes.
+    std::unique_ptr<SerialQueue> extrasQueue_;
+    std::unique_ptr<SerialQueue> queue_;
+    int timerId_ = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+};

@@ -1,0 +1,205 @@
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+
+#include "Platform/Clock.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "VantorCore/Store/HistoryDocuments.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace monitorTest {
+namespace {
+
+// The neighbours' calls, in order, from whichever thread made them.
+class Calls {
+public:
+    std::function<void(std::string_view)> recorder() {
+        return [this](std::string_view call) {
+            std::lock_guard lock(mutex_);
+            calls_.emplace_back(call);
+        };
+    }
+    std::vector<std::string> all() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    // The position of `call` in the record, or -1.
+    long at(const std::string& call) const {
+        std::vector<std::string> calls = all();
+        auto found = std::find(calls.begin(), calls.end(), call);
+        return found == calls.end() ? -1 : found - calls.begin();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// Runs the GUI thread's events until `done` or five seconds have passed.
+bool pumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 5000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+VantorSnapshot sampleAt(Date time) {
+    VantorSnapshot s;
+    s.metrics.timestamp = time;
+    return s;
+}
+
+// A sample that waits until the test lets it go.
+class Gate {
+public:
+    VantorSnapshot sample() {
+        std::unique_lock lock(mutex_);
+        ++taken_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+        if (fail_) throw std::runtime_error("no sample");
+        return sampleAt(Clock::now());
+    }
+    void open(bool fail = false) {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        fail_ = fail;
+        changed_.notify_all();
+    }
+    int taken() {
+        std::lock_guard lock(mutex_);
+        return taken_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool fail_ = false;
+    int taken_ = 0;
+};
+
+Monitor::Options options(Calls& calls) {
+    Monitor::Options o;
+    o.sample = [] { return sampleAt(Clock::now()); };
+    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
+                                             [] { return std::vector<DeviceBattery>{}; },
+                                             [](double) { return std::optional<double>(); },
+                                             [] { return std::optional<PublicAddress>(); }};
+    o.neighbour = calls.recorder();
+    return o;
+}
+
+TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
+    Calls calls;
+    Monitor monitor(options(calls));
+    EXPECT_EQ(Monitor::shared(), &monitor);
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot() && calls.at("companionRequests.observe") >= 0; }));
+
+    // Construction, then the first pass's background step, then the queued start-up work
+    // and the pass's apply step.
+    const std::vector<std::string> construction = {"suggestionPanel.monitor", "lowDiskPanel.monitor",
+                                                   "cleanupWindow.openUninstaller", "terminal.registerHotKey"};
+    for (std::size_t i = 0; i < construction.size(); ++i) EXPECT_EQ(calls.at(construction[i]), long(i));
+    EXPECT_LT(calls.at("sessionHost.check"), calls.at("netTrail.refresh"));
+    EXPECT_LT(calls.at("netTrail.refresh"), calls.at("companions.noteConnections"));
+    EXPECT_LT(calls.at("multiplexer.start"), calls.at("companionRequests.observe"));
+    EXPECT_LT(calls.at("powerRecorder.record"), calls.at("vpn.read"));
+
+    ASSERT_TRUE(pumpUntil([&] { return calls.at("overloadGuard.step") >= 0; }));
+    const std::vector<std::string> publish = {"vpn.update", "netGuard.tick", "queueNotices.post", "widget.save",
+                                              "lowDiskPanel.evaluate", "diskHistory.recordFree",
+                                              "selfUpdater.dailyCheck", "companions.autoCheck",
+                                              "overloadGuard.step"};
+    for (std::size_t i = 1; i < publish.size(); ++i) {
+        EXPECT_LT(calls.at(publish[i - 1]), calls.at(publish[i])) << publish[i];
+    }
+    EXPECT_FALSE(monitor.sampling());
+    // status.json with every sample, history.json at once, trace.json not before a minute.
+    EXPECT_TRUE(Files::exists(VantorStore::statusFile()));
+    EXPECT_TRUE(Files::exists(VantorStore::historyFile()));
+    EXPECT_FALSE(Files::exists(VantorStore::traceFile()));
+    EXPECT_EQ(monitor.fans().helper().kind, FanController::HelperState::Kind::unavailable);
+
+    monitor.willTerminate();
+    EXPECT_TRUE(Files::exists(VantorStore::traceFile()));
+    EXPECT_GE(calls.at("powerHistory.save"), 0);
+}
+
+TEST(Monitor, TicksDuringAPassAreDroppedAndAFailedSampleEndsItsPass) {
+    Calls calls;
+    auto gate = std::make_shared<Gate>();
+    Monitor::Options o = options(calls);
+    o.sample = [gate] { return gate->sample(); };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return gate->taken() == 1; }));
+    EXPECT_TRUE(monitor.sampling());
+    monitor.tick();
+    monitor.tick();
+    gate->open(true);
+    ASSERT_TRUE(pumpUntil([&] { return !monitor.sampling(); }));
+    EXPECT_EQ(gate->taken(), 1);
+    EXPECT_FALSE(monitor.snapshot());  // nothing was published
+
+    gate->open(false);
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value(); }));
+    EXPECT_EQ(gate->taken(), 2);
+    monitor.willTerminate();
+}
+
+TEST(Monitor, QuittingWaitsNoMoreThanFiveSecondsForAStuckPass) {
+    Calls calls;
+    auto gate = std::make_shared<Gate>();
+    Monitor::Options o = options(calls);
+    o.sample = [gate] { return gate->sample(); };
+    std::atomic<int> exits{0};
+    o.exitNow = [&] { ++exits; };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return gate->taken() == 1; }));
+    const double started = Clock::monotonicSeconds();
+    monitor.willTerminate();
+    const double waited = Clock::monotonicSeconds() - started;
+    EXPECT_EQ(exits, 1);
+    EXPECT_GE(waited, 4.9);
+    EXPECT_TRUE(Files::exists(VantorStore::traceFile()));  // saved before the process ends
+    EXPECT_EQ(calls.at("powerHistory.save"), -1);          // behind the stuck pass
+    gate->open();  // lets the sampler thread end with the monitor
+}
+
+TEST(Monitor, APreviewMonitorSamplesTwiceAndLeavesNothingOnDisk) {
+    Calls calls;
+    int samples = 0;
+    Monitor::Options o = options(calls);
+    o.preview = true;
+    o.sample = [&] {
+        ++samples;
+        return sampleAt(Clock::now());
+    };
+    Monitor monitor(std::move(o));
+    EXPECT_EQ(samples, 2);
+    EXPECT_TRUE(monitor.snapshot());
+    EXPECT_EQ(Monitor::shared(), nullptr);
+    EXPECT_FALSE(Files::exists(VantorStore::statusFile()));
+    EXPECT_FALSE(Files::exists(VantorStore::traceFile()));
+    EXPECT_EQ(calls.at("terminal.registerHotKey"), -1);
+}
+
+}  // namespace
+}  // namespace monitorTest
