@@ -242,7 +242,8 @@ void Monitor::publishSimulators(const std::optional<SimLedger>& ledger) {
 }
 
 void Monitor::setActions() {
-    actions_ = VantorStore::recentActions(shownActions);
+    // Read from the log's end: the log is never cut, and this runs on the GUI thread.
+    actions_ = VantorStore::newestActions(shownActions);
     Q_EMIT changed(Published::actions);
 }
 

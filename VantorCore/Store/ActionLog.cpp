@@ -105,4 +105,26 @@ std::vector<Action> recentActions(const fs::path& file, int count) {
     return decodeLines(lines);
 }
 
+std::vector<Action> newestActions(int count) { return newestActions(actionsFile(), count); }
+
+std::vector<Action> newestActions(const fs::path& file, int count) {
+    if (count <= 0) return {};
+    // A line of the log is a few hundred bytes: one small read from the end usually holds
+    // them all; a longer one is read again with four times the room.
+    for (std::uint64_t budget = 4096;; budget *= 4) {
+        std::optional<std::string> data = lastBytes(file, budget);
+        if (!data) return {};
+        const bool whole = data->size() < budget;
+        std::string_view text = *data;
+        // The first line may be cut by the budget.
+        if (!whole) text.remove_prefix(std::min(text.size(), text.find('\n') + 1));
+        std::vector<std::string_view> lines = TextFile::lines(text);
+        if (!whole && lines.size() < static_cast<size_t>(count) && budget < Files::largestRead) continue;
+        const size_t keep = std::min(lines.size(), static_cast<size_t>(count));
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
+        std::erase_if(lines, [](std::string_view line) { return !Utf8::isValid(line); });
+        return decodeLines(lines);
+    }
+}
+
 }  // namespace VantorStore

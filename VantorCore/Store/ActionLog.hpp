@@ -34,4 +34,11 @@ std::vector<Action> tailActions(const fs::path& file, std::uint64_t bytes);
 std::vector<Action> recentActions(int count);
 std::vector<Action> recentActions(const fs::path& file, int count);
 
+// The actions of the last `count` lines of the log, newest first, read from its end: as
+// much as those lines take, whatever the log's length. Lines among them that are not
+// UTF-8 or do not decode are skipped; what stands before them is never read. For a valid
+// log the same list as recentActions; for views that reload it every few seconds.
+std::vector<Action> newestActions(int count);
+std::vector<Action> newestActions(const fs::path& file, int count);
+
 }  // namespace VantorStore

@@ -121,6 +121,30 @@ TEST(ActionLog, RecentTakesTheLastLinesAndSkipsBadOnes) {
     EXPECT_TRUE(VantorStore::recentActions(dir / "missing.jsonl", 3).empty());
 }
 
+TEST(ActionLog, NewestReadsOnlyTheEndAndGivesRecentsListForAValidLog) {
+    TestFolder dir;
+    fs::path file = dir / "actions.jsonl";
+    std::string text = line(1) + line(2) + "{broken\n" + line(3) + "\n\n" + line(4) + line(5) + "garbage\n" + line(6);
+    writeText(file, text);
+    for (int count : {0, 1, 3, 6, 12, 100}) {
+        EXPECT_EQ(pids(VantorStore::newestActions(file, count)), pids(VantorStore::recentActions(file, count))) << count;
+    }
+    // A bad byte early in the log empties the whole-log reader, not the newest lines.
+    writeText(file, "\xff\xfe\n" + text);
+    EXPECT_TRUE(VantorStore::recentActions(file, 12).empty());
+    EXPECT_EQ(pids(VantorStore::newestActions(file, 12)), (std::vector<int>{6, 5, 4, 3, 2, 1}));
+    // A bad byte among the newest lines costs only its own line.
+    writeText(file, text + "{\"kind\":\"\xff\"}\n" + line(7));
+    EXPECT_EQ(pids(VantorStore::newestActions(file, 3)), (std::vector<int>{7, 6}));
+    // Far more lines than one small read holds.
+    std::string many;
+    for (int i = 1; i <= 500; ++i) many += line(i);
+    writeText(file, many);
+    EXPECT_EQ(pids(VantorStore::newestActions(file, 40)), pids(VantorStore::recentActions(file, 40)));
+    EXPECT_EQ(pids(VantorStore::newestActions(file, 40)).front(), 500);
+    EXPECT_TRUE(VantorStore::newestActions(dir / "missing.jsonl", 3).empty());
+}
+
 TEST(ActionLog, ALogGrownPastAWholeReadStillGivesItsNewestLines) {
     TestFolder dir;
     fs::path file = dir / "actions.jsonl";
@@ -136,6 +160,7 @@ TEST(ActionLog, ALogGrownPastAWholeReadStillGivesItsNewestLines) {
     }
     EXPECT_EQ(pids(VantorStore::recentActions(file, 5)), (std::vector<int>{3, 2}));
     EXPECT_EQ(pids(VantorStore::recentActions(file, 1)), (std::vector<int>{3}));
+    EXPECT_EQ(pids(VantorStore::newestActions(file, 5)), (std::vector<int>{3, 2}));
 }
 
 TEST(ActionLog, InvalidUtf8SilencesRecentButNotTail) {
