@@ -1,15 +1,58 @@
-// The menu-bar application: its flags are read before any window or menu-bar item exists.
+// The menu-bar application. Its flags are read before any window or menu-bar item exists;
+// then one copy per user runs the monitor until it is told to quit.
 
+#include "Platform/CaughtSignal.hpp"
+#include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
+#include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
+#include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 
+#include <QApplication>
+
+#include <csignal>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <sys/prctl.h>
+#include <variant>
 #include <vector>
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const LaunchFlags::Flags flags = LaunchFlags::parse(arguments);
     if (std::optional<int> status = LaunchFlags::handleBeforeStart(flags, std::cout)) return *status;
-    std::cerr << "tavrin-kelvane: the menu-bar application does not start in this build yet\n";
-    return 1;
+
+    // Found by name, before any thread of its own starts.
+    ::prctl(PR_SET_NAME, "Tavrin Kelvane", 0, 0, 0);
+
+    std::variant<SingleInstance, SingleInstance::Taken> instance =
+        SingleInstance::take(VantorStore::directory() / "tavrin-kelvane.lock");
+    if (const auto* taken = std::get_if<SingleInstance::Taken>(&instance)) {
+        std::cerr << SingleInstance::alreadyRunning(*taken) << '\n';
+        return 0;
+    }
+
+    DisplayPlatform::applyToEnvironment();
+    QApplication app(argc, argv);
+    // Closing a window never ends the application.
+    app.setQuitOnLastWindowClosed(false);
+
+    // Told to end, the application quits through the monitor's quit handler.
+    WorkQueue mainQueue = [&app](std::function<void()> work) {
+        QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
+    };
+    std::vector<std::unique_ptr<CaughtSignal::Source>> quitSignals;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        quitSignals.push_back(CaughtSignal::watch(signal, mainQueue, [] { QCoreApplication::quit(); }));
+    }
+
+    Monitor::Options options;
+    options.arguments = arguments;
+    Monitor monitor(std::move(options));
+
+    TrayPresence tray([] {}, [] { std::cerr << "tavrin-kelvane: no system tray; running without menu-bar items\n"; });
+
+    return app.exec();
 }
