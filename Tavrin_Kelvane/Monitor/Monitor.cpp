@@ -173,6 +173,10 @@ void Monitor::applySample(std::shared_ptr<Pass> pass) {
 
 void Monitor::publish(const VantorSnapshot& sample) {
     const bool isShared = shared() == this;
+    if (sample.sensors) {
+        traffic_.add(sample.sensors);
+        Q_EMIT changed(Published::traffic);
+    }
     snapshot_ = sample;
     Q_EMIT changed(Published::snapshot);
 

@@ -10,6 +10,7 @@
 // does nothing unless a test records it.
 
 #include "Platform/WorkQueue.hpp"
+#include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
 #include "VantorCore/Alerts/AlertWatch.hpp"
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
@@ -39,7 +40,7 @@ class Monitor : public QObject {
 
 public:
     // The published properties; `changed` names the one that changed.
-    enum class Published { snapshot, history, trace, actions, jobQueue, simHealth, overloadGuard, simulators };
+    enum class Published { snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators };
 
     struct Options {
         // A preview monitor takes two samples one second apart and then stands still.
@@ -71,6 +72,7 @@ public:
     const std::optional<VantorSnapshot>& snapshot() const { return snapshot_; }
     const MetricHistory& history() const { return history_; }
     const LoadTrace& trace() const { return trace_; }
+    const TrafficHistory& traffic() const { return traffic_; }
     const std::vector<VantorStore::Action>& actions() const { return actions_; }
     const std::vector<QueueTicket>& jobQueue() const { return jobQueue_; }
     const std::optional<SimHealth>& simHealth() const { return simHealth_; }
@@ -98,6 +100,7 @@ private:
     std::optional<VantorSnapshot> snapshot_;
     MetricHistory history_;
     LoadTrace trace_;
+    TrafficHistory traffic_;
     std::vector<VantorStore::Action> actions_;
     std::vector<QueueTicket> jobQueue_;
     std::optional<SimHealth> simHealth_;

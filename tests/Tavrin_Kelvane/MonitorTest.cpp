@@ -183,6 +183,34 @@ TEST(Monitor, QuittingWaitsNoMoreThanFiveSecondsForAStuckPass) {
     gate->open();  // lets the sampler thread end with the monitor
 }
 
+TEST(Monitor, TrafficComesFromSamplesWithSensorsAndTheFansGetTheHottestCpuReading) {
+    Calls calls;
+    std::atomic<int> n{0};
+    Monitor::Options o = options(calls);
+    o.sample = [&] {
+        VantorSnapshot s = sampleAt(Clock::now());
+        if (++n == 1) {
+            s.sensors = SensorReport();
+            s.sensors->networkInBytesPerSec = 5;
+            s.sensors->networkOutBytesPerSec = 6;
+            s.sensors->cpuCelsius = 50;
+            s.sensors->cpuMaxCelsius = 70;
+            s.sensors->fans = {FanInfo(0, 1200, 1000, 5000, std::nullopt, false)};
+        }
+        return s;
+    };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    ASSERT_EQ(monitor.traffic().samples.size(), 1u);
+    EXPECT_EQ(monitor.traffic().samples[0], (TrafficHistory::Sample{5, 6}));
+    EXPECT_EQ(monitor.fans().lastFans().size(), 1u);
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return n == 2 && !monitor.sampling(); }));
+    EXPECT_EQ(monitor.traffic().samples.size(), 1u);  // no sensors: unchanged
+    EXPECT_TRUE(monitor.fans().lastFans().empty());
+    monitor.willTerminate();
+}
+
 TEST(Monitor, APreviewMonitorSamplesTwiceAndLeavesNothingOnDisk) {
     Calls calls;
     int samples = 0;
