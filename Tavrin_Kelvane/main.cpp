@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/AppLanguage.hpp"
 
 #include <QApplication>
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Closing a window never ends the application.
     app.setQuitOnLastWindowClosed(false);
+    // In Hebrew the whole interface is laid out right to left.
+    if (Language::current() == AppLanguage::he) app.setLayoutDirection(Qt::RightToLeft);
 
     // Told to end, the application quits through the monitor's quit handler.
     WorkQueue mainQueue = [&app](std::function<void()> work) {

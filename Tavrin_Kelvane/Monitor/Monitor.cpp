@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
+#include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Guard/GuardActions.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -55,6 +56,7 @@ Monitor::Monitor(Options options, QObject* parent)
                                                                      : ExtrasWatcher::systemReaders());
     simKeeper_ = std::make_unique<SimKeeper>();
     traceSaved_ = options_.now();
+    embeddedCLI_ = EmbeddedTool::ofThisProgram();
     extrasQueue_ = std::make_unique<SerialQueue>("vantor.extras");
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
 

@@ -25,6 +25,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +80,8 @@ public:
     const OverloadGuard& overloadGuard() const { return overloadGuard_; }
     const std::vector<SimLedger::Device>& simulators() const { return simulators_; }
     bool sampling() const { return sampling_; }
+    // The command-line tool that comes with the application, when there is one.
+    const std::optional<std::filesystem::path>& embeddedCLI() const { return embeddedCLI_; }
     FanController& fans();
 
 Q_SIGNALS:
@@ -107,6 +110,7 @@ private:
     OverloadGuard overloadGuard_;
     std::vector<SimLedger::Device> simulators_;
 
+    std::optional<std::filesystem::path> embeddedCLI_;
     AlertWatch alerts_;
     bool sampling_ = false;
     bool terminated_ = false;
