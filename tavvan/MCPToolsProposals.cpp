@@ -68,7 +68,8 @@ Result propose(const std::vector<AppGroup>& apps, const std::string& reason) {
     VantorStore::addSuggestion(suggestion);
     const std::vector<std::string> names = namesOf(apps);
     VantorStore::log({Clock::now(), "ai", "suggested", 0, Text::joined(names, ", "), reason});
-    const char* note = VantorStore::appIsRunning()
+    // The tool has just written status.json itself: only the application's process tells.
+    const char* note = VantorStore::appProcessRunning()
                            ? "The owner sees it in the Tavrin Kelvane panel now."
                            : "The Tavrin Kelvane menu-bar app is not running, so nobody sees it: ask the owner in "
                              "chat to quit these apps instead.";

@@ -47,7 +47,12 @@ Lineage loadLineage(const fs::path& file) { return readDocument<Lineage>(file).v
 bool appIsRunning() { return appIsRunning(statusFile(), Clock::now(), ProcFs::defaultRoot); }
 
 bool appIsRunning(const fs::path& file, Date now, const fs::path& procRoot) {
-    if (cachedStatus(appAliveAge, file, now)) return true;
+    return cachedStatus(appAliveAge, file, now) || appProcessRunning(procRoot);
+}
+
+bool appProcessRunning() { return appProcessRunning(ProcFs::defaultRoot); }
+
+bool appProcessRunning(const fs::path& procRoot) {
     const std::uint32_t me = ::getuid();
     for (std::int32_t pid : ProcessTable::allPids(procRoot)) {
         auto reading = ProcessTable::basic(pid, procRoot);

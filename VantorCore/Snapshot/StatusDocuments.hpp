@@ -43,5 +43,9 @@ Lineage loadLineage(const fs::path& file);
 // "Tavrin Kelvane" (or the former "Tavrin Vantor").
 bool appIsRunning();
 bool appIsRunning(const fs::path& file, Date now, const fs::path& procRoot);
+// True when a process of this user is named "Tavrin Kelvane" (or "Tavrin Vantor"). For a
+// caller that has just written status.json itself, whose freshness then tells nothing.
+bool appProcessRunning();
+bool appProcessRunning(const fs::path& procRoot);
 
 }  // namespace VantorStore

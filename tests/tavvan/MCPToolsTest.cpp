@@ -9,9 +9,11 @@
 #include "VantorCore/Simulators/SimLedger.hpp"
 #include "VantorCore/Queue/QueueTickets.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "ChildProcess.hpp"
 #include "tavvan/BusyQueue.hpp"
 #include "tavvan/FakeAgent.hpp"
 #include "tavvan/LocalTime.hpp"
@@ -21,6 +23,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -397,6 +402,8 @@ TEST(MCPTools, SuggestQuitAppsProposesByNameBundleIdOrPid) {
         {json{"tool7", "tool7"}, {"Tool7"}},
     };
     std::size_t written = 0;
+    // The tool's own measurement has just written status.json: that says nothing of the app.
+    VantorStore::saveStatus(snapshot);
     for (const auto& c : cases) {
         const auto result = MCPTools::suggestQuitApps(snapshot, json{{"apps", c.apps}, {"reason", "the build is slow"}});
         const json answer = parsed(result);
@@ -428,8 +435,16 @@ TEST(MCPTools, SuggestQuitAppsProposesByNameBundleIdOrPid) {
 TEST(MCPTools, SuggestQuitAppsWithoutAppsProposesTheCandidates) {
     VantorSnapshot snapshot = heavyApps();
     snapshot.assessment.quitCandidates = {snapshot.apps[2], snapshot.apps[0]};
-    tavvantest::freshStatus(2);  // a fresh status stands for a running application
+    // A process of ours named like the application stands for it running.
+    pid_t app = startChild([] {
+        ::prctl(PR_SET_NAME, "Tavrin Kelvane");
+        ::pause();
+        return 0;
+    });
+    for (int i = 0; i < 100 && !VantorStore::appProcessRunning(); ++i) ::usleep(10000);
     const json answer = parsed(MCPTools::suggestQuitApps(snapshot, json{{"apps", nullptr}}));
+    ::kill(app, SIGKILL);
+    waitChild(app);
     EXPECT_EQ(answer.at("apps"), (json{"Player", "Editor"}));
     EXPECT_EQ(answer.at("note"), "The owner sees it in the Tavrin Kelvane panel now.");
     ASSERT_EQ(VantorStore::pendingSuggestions().size(), 1U);

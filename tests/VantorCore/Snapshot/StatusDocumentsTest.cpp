@@ -121,9 +121,11 @@ TEST(StatusDocuments, TheApplicationRunsWhileStatusIsFreshOrItsProcessIsThere) {
         ::pause();
         return 0;
     });
+    EXPECT_FALSE(VantorStore::appProcessRunning(noProcesses));  // a fresh status.json is no process
     bool seen = false;
     for (int i = 0; i < 100 && !seen; ++i) {
-        seen = VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot);
+        seen = VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot) &&
+               VantorStore::appProcessRunning(ProcFs::defaultRoot);
         if (!seen) ::usleep(10000);
     }
     ::kill(child, SIGKILL);
