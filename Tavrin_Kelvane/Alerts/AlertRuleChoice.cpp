@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
 
+#include "Platform/TextFile.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
@@ -15,11 +16,8 @@ std::set<AlertRule> enabledFrom(const std::optional<std::string>& stored) {
         }
         return enabled;
     }
-    std::string_view rest = *stored;
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        if (std::optional<AlertRule> rule = alertRuleFrom(rest.substr(0, comma))) enabled.insert(*rule);
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    for (std::string_view piece : TextFile::words(*stored, ",")) {
+        if (std::optional<AlertRule> rule = alertRuleFrom(piece)) enabled.insert(*rule);
     }
     return enabled;
 }

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 
+#include "Platform/Environment.hpp"
+
 #include <cstdlib>
 
 namespace DisplayPlatform {
@@ -14,12 +16,7 @@ std::optional<std::string> choose(const std::function<std::optional<std::string>
 }
 
 void applyToEnvironment() {
-    std::optional<std::string> platform = choose([](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    });
-    if (platform) ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
+    if (std::optional<std::string> platform = choose(Environment::variable)) ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
 }
 
 }  // namespace DisplayPlatform

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/MenuBar/BarMetricsSetting.hpp"
 
+#include "Platform/TextFile.hpp"
 #include "VantorCore/Text/Joined.hpp"
 
 #include <algorithm>
@@ -7,14 +8,8 @@
 
 std::vector<BarMetric> parseBarMetrics(std::string_view setting) {
     std::array<bool, allBarMetrics.size()> named{};
-    std::size_t start = 0;
-    while (start <= setting.size()) {
-        std::size_t comma = setting.find(',', start);
-        if (comma == std::string_view::npos) comma = setting.size();
-        if (const std::optional<BarMetric> metric = barMetricFromRawValue(setting.substr(start, comma - start))) {
-            named[static_cast<std::size_t>(*metric)] = true;
-        }
-        start = comma + 1;
+    for (std::string_view piece : TextFile::words(setting, ",")) {
+        if (const std::optional<BarMetric> metric = barMetricFromRawValue(piece)) named[static_cast<std::size_t>(*metric)] = true;
     }
     std::vector<BarMetric> metrics;
     for (BarMetric metric : allBarMetrics) {

@@ -11,8 +11,8 @@ TrayPresence::TrayPresence(std::function<void()> found, std::function<void()> ab
     : QObject(parent), found_(std::move(found)), absent_(std::move(absent)), available_(std::move(available)) {
     if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     // Without a screen there is nothing to wait for.
-    const bool screenless = QGuiApplication::platformName() == "offscreen";
-    looksLeft_ = screenless ? 0 : static_cast<int>(std::ceil(patience));
+    screenless_ = QGuiApplication::platformName() == "offscreen";
+    looksLeft_ = screenless_ ? 0 : static_cast<int>(std::ceil(patience));
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &TrayPresence::look);
@@ -20,7 +20,7 @@ TrayPresence::TrayPresence(std::function<void()> found, std::function<void()> ab
 }
 
 void TrayPresence::look() {
-    if (available_() && QGuiApplication::platformName() != "offscreen") {
+    if (!screenless_ && available_()) {
         timer_->stop();
         found_();
         return;

@@ -23,6 +23,7 @@ private:
 
     std::function<void()> found_, absent_;
     std::function<bool()> available_;
+    bool screenless_ = false;
     int looksLeft_ = 0;
     QTimer* timer_ = nullptr;
 };

@@ -1,9 +1,10 @@
 #include "VantorCore/Text/AppLanguage.hpp"
 
+#include "Platform/Environment.hpp"
+#include "Platform/TextFile.hpp"
 #include "VantorCore/Text/RawNames.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
-#include <cstdlib>
 #include <utility>
 
 namespace Language {
@@ -34,12 +35,7 @@ std::optional<AppLanguage> fromRaw(std::string_view raw) { return RawNames::valu
 AppLanguage fromEnvironment(const std::function<std::optional<std::string>(const char*)>& variable) {
     std::vector<std::string> entries;
     if (std::optional<std::string> list = variable("LANGUAGE")) {
-        std::string_view rest = *list;
-        while (!rest.empty()) {
-            const std::size_t colon = rest.find(':');
-            entries.emplace_back(rest.substr(0, colon));
-            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        }
+        for (std::string_view entry : TextFile::words(*list, ":")) entries.emplace_back(entry);
     }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (std::optional<std::string> value = variable(name)) entries.push_back(*value);
@@ -51,11 +47,7 @@ AppLanguage fromEnvironment(const std::function<std::optional<std::string>(const
 }
 
 AppLanguage current() {
-    static const AppLanguage language = fromEnvironment([](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    });
+    static const AppLanguage language = fromEnvironment(Environment::variable);
     return language;
 }
 
