@@ -52,12 +52,12 @@ Monitor::Monitor(Options options, QObject* parent)
         sampler_ = std::make_unique<Sampler>(VantorConfig::load(), 0.06);
         options_.sample = [this] { return sampler_->sample(); };
     }
-    extras_ = std::make_unique<ExtrasWatcher>(options_.extrasReaders ? *options_.extrasReaders
-                                                                     : ExtrasWatcher::systemReaders());
+    ExtrasProbes::Options extras;
+    if (options_.extrasReaders) extras.readers = *options_.extrasReaders;
+    extras_ = std::make_unique<ExtrasProbes>(std::move(extras));
     simKeeper_ = std::make_unique<SimKeeper>();
     traceSaved_ = options_.now();
     embeddedCLI_ = EmbeddedTool::ofThisProgram();
-    extrasQueue_ = std::make_unique<SerialQueue>("vantor.extras");
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
 
     if (!preview_) {
@@ -98,7 +98,7 @@ Monitor::~Monitor() {
     if (timerId_ != 0) killTimer(timerId_);
     // The queues end first: work still queued there runs before they go.
     queue_.reset();
-    extrasQueue_.reset();
+    extras_.reset();
     if (sharedMonitor == this) sharedMonitor = nullptr;
 }
 
@@ -128,13 +128,33 @@ void Monitor::timerEvent(QTimerEvent* event) {
 void Monitor::tick() {
     if (sampling_) return;  // the pass before has not reached its apply step: this tick is dropped
     sampling_ = true;
-    ExtrasWatcher::Conditions conditions;
-    conditions.offlineRule = AlertRuleChoice::enabledAlertRules().count(AlertRule::offline) > 0;
-    extrasQueue_->async([watcher = extras_.get(), conditions] {
-        watcher->gather(conditions, Clock::monotonicSeconds(), Clock::now());
-    });
+    extras_->kick(watching_, AlertRuleChoice::enabledAlertRules().count(AlertRule::offline) > 0);
     const bool isShared = shared() == this;
     queue_->async([this, isShared] { sampleInBackground(isShared); });
+}
+
+void Monitor::setWatching(bool watching) {
+    if (watching == watching_) return;
+    watching_ = watching;
+    Q_EMIT changed(Published::watching);
+}
+
+void Monitor::refreshPublicAddress() {
+    if (!fetchingAddress_) {
+        fetchingAddress_ = true;
+        Q_EMIT changed(Published::fetchingAddress);
+    }
+    // The lookup's queue is drained before this monitor goes, so `this` is still there.
+    extras_->fetchPublicAddress([this](bool) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                tick();
+                fetchingAddress_ = false;
+                Q_EMIT changed(Published::fetchingAddress);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Monitor::sampleInBackground(bool isShared) {

@@ -15,7 +15,7 @@
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
-#include "VantorCore/Readings/ExtrasWatcher.hpp"
+#include "Tavrin_Kelvane/Monitor/ExtrasProbes.hpp"
 #include "VantorCore/Readings/LoadTrace.hpp"
 #include "VantorCore/Readings/MetricHistory.hpp"
 #include "VantorCore/Simulators/SimHealth.hpp"
@@ -41,7 +41,10 @@ class Monitor : public QObject {
 
 public:
     // The published properties; `changed` names the one that changed.
-    enum class Published { snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators };
+    enum class Published {
+        snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators, watching,
+        fetchingAddress
+    };
 
     struct Options {
         // A preview monitor takes two samples one second apart and then stands still.
@@ -69,6 +72,12 @@ public:
     void tick();
     // Quitting: hands everything back; called once, on the GUI thread.
     void willTerminate();
+    // Looks the public address up in the background, then starts a pass at once so the
+    // next snapshot carries it; `fetchingAddress` is true meanwhile.
+    void refreshPublicAddress();
+    // The main window says whether it is on screen: while it is, the slow readings and
+    // the latency are taken more often.
+    void setWatching(bool watching);
 
     const std::optional<VantorSnapshot>& snapshot() const { return snapshot_; }
     const MetricHistory& history() const { return history_; }
@@ -80,6 +89,8 @@ public:
     const OverloadGuard& overloadGuard() const { return overloadGuard_; }
     const std::vector<SimLedger::Device>& simulators() const { return simulators_; }
     bool sampling() const { return sampling_; }
+    bool watching() const { return watching_; }
+    bool fetchingAddress() const { return fetchingAddress_; }
     // The command-line tool that comes with the application, when there is one.
     const std::optional<std::filesystem::path>& embeddedCLI() const { return embeddedCLI_; }
     FanController& fans();
@@ -113,6 +124,8 @@ private:
     std::optional<std::filesystem::path> embeddedCLI_;
     AlertWatch alerts_;
     bool sampling_ = false;
+    bool watching_ = false;
+    bool fetchingAddress_ = false;
     bool terminated_ = false;
     Date traceSaved_;
     std::optional<Date> historySaved_;  // absent: never, so the first publish saves
@@ -122,9 +135,8 @@ private:
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SimKeeper> simKeeper_;
-    std::unique_ptr<ExtrasWatcher> extras_;
-    // Declared last, so it is drained and ended before what its work touches goes.
-    std::unique_ptr<SerialQueue> extrasQueue_;
+    // Declared last, so they are drained and ended before what their work touches goes.
+    std::unique_ptr<ExtrasProbes> extras_;
     std::unique_ptr<SerialQueue> queue_;
     int timerId_ = 0;
 

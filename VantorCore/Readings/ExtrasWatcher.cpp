@@ -17,6 +17,10 @@ bool ExtrasWatcher::due(const std::optional<double>& last, double every, double 
     return !last || uptime - *last > every;
 }
 
+bool ExtrasWatcher::dueAtLeast(const std::optional<double>& last, double every, double uptime) {
+    return !last || uptime - *last >= every;
+}
+
 bool ExtrasWatcher::gather(const Conditions& conditions, double uptime, Date now) {
     bool expected = false;
     if (!gathering_.compare_exchange_strong(expected, true)) return false;
@@ -45,7 +49,7 @@ bool ExtrasWatcher::gather(const Conditions& conditions, double uptime, Date now
     if (conditions.watching) probeEvery = probeWatching;
     else if (conditions.offlineRule) probeEvery = probeOffline;
     bool probed = false;
-    if (readers_.probe && probeEvery && !conditions.fullTunnelVPN && due(lastProbe_, *probeEvery, uptime)) {
+    if (readers_.probe && probeEvery && !conditions.fullTunnelVPN && dueAtLeast(lastProbe_, *probeEvery, uptime)) {
         lastProbe_ = uptime;
         auto ms = readers_.probe(probeTimeout);
         probed = true;

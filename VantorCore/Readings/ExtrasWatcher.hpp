@@ -58,7 +58,10 @@ public:
     void storePublicAddress(const std::optional<PublicAddress>& address);
 
 private:
+    // Drives and devices wait for more than their interval; the latency probe runs as
+    // soon as its interval has passed, so 2.5 s while watching fits every 3-second tick.
     static bool due(const std::optional<double>& last, double every, double uptime);
+    static bool dueAtLeast(const std::optional<double>& last, double every, double uptime);
 
     Readers readers_;
     mutable std::mutex lock_;

@@ -211,6 +211,35 @@ TEST(Monitor, TrafficComesFromSamplesWithSensorsAndTheFansGetTheHottestCpuReadin
     monitor.willTerminate();
 }
 
+TEST(Monitor, AnAddressRefreshStartsAPassThatCarriesTheAddress) {
+    Calls calls;
+    std::atomic<int> samples{0};
+    Monitor::Options o = options(calls);
+    o.sample = [&] {
+        ++samples;
+        return sampleAt(Clock::now());
+    };
+    o.extrasReaders->publicAddress = [] { return std::optional<PublicAddress>(PublicAddress{"203.0.113.9", Clock::now()}); };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    ASSERT_TRUE(monitor.snapshot()->extras);
+    EXPECT_FALSE(monitor.snapshot()->extras->publicAddress);  // never looked up by the loop itself
+
+    std::vector<bool> fetching;
+    QObject::connect(&monitor, &Monitor::changed, [&](Monitor::Published which) {
+        if (which == Monitor::Published::fetchingAddress) fetching.push_back(monitor.fetchingAddress());
+    });
+    const int before = samples;
+    monitor.refreshPublicAddress();
+    EXPECT_TRUE(monitor.fetchingAddress());
+    ASSERT_TRUE(pumpUntil([&] { return !monitor.fetchingAddress(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !monitor.sampling() && samples > before; }));
+    ASSERT_TRUE(monitor.snapshot()->extras && monitor.snapshot()->extras->publicAddress);
+    EXPECT_EQ(monitor.snapshot()->extras->publicAddress->ip, "203.0.113.9");
+    EXPECT_EQ(fetching, (std::vector<bool>{true, false}));
+    monitor.willTerminate();
+}
+
 TEST(Monitor, APreviewMonitorSamplesTwiceAndLeavesNothingOnDisk) {
     Calls calls;
     int samples = 0;

@@ -66,21 +66,23 @@ TEST(ExtrasWatcher, ProbesWhileWatchingOrForTheOfflineRule) {
     w.gather(C{true}, 3, when(3));     // 2 s later: not due
     EXPECT_EQ(c.probes, 1);
     c.probeResult = std::nullopt;
-    w.gather(C{true}, 3.6, when(3.6));
+    w.gather(C{true}, 3.5, when(3.5));  // exactly 2.5 s later: due
     EXPECT_EQ(c.probes, 2);
     auto latency = w.extras().latency;
     ASSERT_TRUE(latency);
     EXPECT_EQ(latency->attempts, 2);
     EXPECT_EQ(latency->failures, 1);
     EXPECT_EQ(latency->samples, std::vector<double>{5.0});
-    EXPECT_EQ(latency->date, when(3.6));
+    EXPECT_EQ(latency->date, when(3.5));
 
     w.gather(C{false, true}, 20, when(20));    // offline rule: every 30 s
     EXPECT_EQ(c.probes, 2);
-    w.gather(C{false, true}, 34, when(34));
+    w.gather(C{false, true}, 33.5, when(33.5));  // exactly 30 s later: due
     EXPECT_EQ(c.probes, 3);
     w.gather(C{true, true, true}, 100, when(100));  // a full-tunnel VPN skips the probe
     EXPECT_EQ(c.probes, 3);
+    w.gather(C{true}, 100.5, when(100.5));  // and the next pass without it probes
+    EXPECT_EQ(c.probes, 4);
 }
 
 TEST(ExtrasWatcher, OldLatencyIsDroppedWhenNoProbeRuns) {
