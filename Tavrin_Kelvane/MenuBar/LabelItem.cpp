@@ -9,7 +9,7 @@
 #include <string>
 
 LabelItem labelRow(std::vector<LabelItem> items, double spacing) {
-    QSizeF size;
+    QSizeF size(0, 0);
     for (const LabelItem& item : items) {
         size.setWidth(size.width() + item.size.width());
         size.setHeight(std::max(size.height(), item.size.height()));
@@ -26,7 +26,7 @@ LabelItem labelRow(std::vector<LabelItem> items, double spacing) {
 }
 
 LabelItem labelColumn(std::vector<LabelItem> items, double spacing, ColumnAlignment alignment) {
-    QSizeF size;
+    QSizeF size(0, 0);
     for (const LabelItem& item : items) {
         size.setWidth(std::max(size.width(), item.size.width()));
         size.setHeight(size.height() + item.size.height());
