@@ -31,7 +31,7 @@ TEST(BarSymbols, EverySymbolShownIsDrawnInsideItsBoxAndLooksLikeNoOther) {
         const QPainterPath path = BarSymbols::path(name, box);
         EXPECT_FALSE(path.isEmpty());
         // Outlines may reach a thirtieth past the edge, as the design's triangle does.
-        EXPECT_TRUE(box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(path.boundingRect())) << path.boundingRect().x();
+        EXPECT_TRUE(box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(path.boundingRect()));
         for (const QPainterPath& other : paths) EXPECT_NE(path, other);
         paths.push_back(path);
     }
