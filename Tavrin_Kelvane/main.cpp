@@ -5,8 +5,11 @@
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
@@ -55,7 +58,11 @@ int main(int argc, char** argv) {
     options.arguments = arguments;
     Monitor monitor(std::move(options));
 
-    TrayPresence tray([] {}, [] { std::cerr << "tavrin-kelvane: no system tray; running without menu-bar items\n"; });
+    // The menu-bar items come once the desktop has a tray to put them in (and leave it
+    // before the monitor goes).
+    std::unique_ptr<MenuBarScene> scene;
+    TrayPresence tray([&] { scene = std::make_unique<MenuBarScene>(monitor, UserDefaults::open(QueueGuardSettings::suite)); },
+                      [] { std::cerr << "tavrin-kelvane: no system tray; running without menu-bar items\n"; });
 
     return app.exec();
 }

@@ -49,3 +49,9 @@ QImage menuBarImage(std::optional<LoadLevel> level, const std::vector<BarPart>& 
 }
 
 QImage symbolImage(std::string_view name) { return render(labelSymbol(name, symbolSide(labelFontPoints))); }
+
+QImage titleImage(std::string_view icon, const QString& title) {
+    const QImage measure = canvas(QSizeF(1, 1));
+    return render(labelRow({labelSymbol(icon, symbolSide(labelFontPoints)), labelText(title, labelFont(labelFontPoints), measure)},
+                           menuBarSpacing));
+}

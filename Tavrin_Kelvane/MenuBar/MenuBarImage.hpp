@@ -23,3 +23,7 @@ QImage menuBarImage(std::optional<LoadLevel> level, const std::vector<BarPart>& 
 
 // The named symbol alone (BarSymbols) in the same kind of image.
 QImage symbolImage(std::string_view name);
+
+// The named symbol with a title after it (the main item's title form) in the same kind of
+// image, the two `menuBarSpacing` apart.
+QImage titleImage(std::string_view icon, const QString& title);

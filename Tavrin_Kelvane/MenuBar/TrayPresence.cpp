@@ -1,7 +1,8 @@
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
 
+#include "Tavrin_Kelvane/MenuBar/TrayHost.hpp"
+
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cmath>
@@ -9,7 +10,7 @@
 TrayPresence::TrayPresence(std::function<void()> found, std::function<void()> absent, double patience,
                            std::function<bool()> available, QObject* parent)
     : QObject(parent), found_(std::move(found)), absent_(std::move(absent)), available_(std::move(available)) {
-    if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!available_) available_ = [] { return TrayHost::present(); };
     // Without a screen there is nothing to wait for.
     screenless_ = QGuiApplication::platformName() == "offscreen";
     looksLeft_ = screenless_ ? 0 : static_cast<int>(std::ceil(patience));

@@ -14,7 +14,7 @@ class TrayPresence : public QObject {
 
 public:
     // `found` or `absent` is called once, on the GUI thread. `available` asks whether a
-    // tray is there (by default Qt's own answer).
+    // tray is there (by default TrayHost::present).
     TrayPresence(std::function<void()> found, std::function<void()> absent, double patience = 30,
                  std::function<bool()> available = {}, QObject* parent = nullptr);
 

@@ -1,3 +1,5 @@
+#include "EventLoop.hpp"
+
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include "Platform/Clock.hpp"
@@ -6,7 +8,6 @@
 #include "VantorCore/Store/HistoryDocuments.hpp"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,17 +48,6 @@ private:
     std::vector<std::string> calls_;
 };
 
-// Runs the GUI thread's events until `done` or five seconds have passed.
-bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 VantorSnapshot sampleAt(Date time) {
     VantorSnapshot s;

@@ -1,0 +1,33 @@
+#pragma once
+// The panel a menu-bar item opens: a frameless popup at the item with the load in one
+// line and a way to quit. Every item opens it at the load page.
+
+#include "Tavrin_Kelvane/MenuBar/BarLayout.hpp"
+
+#include <QWidget>
+
+class Monitor;
+class QLabel;
+
+class MenuBarPopover : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MenuBarPopover(Monitor& monitor, QWidget* parent = nullptr);
+
+    // Opens the panel near `at` (a point on the screen), or closes it when it is open.
+    void toggle(const QPoint& at);
+    // The page the panel shows; every opening starts at the load page.
+    MenuPage page() const { return page_; }
+    QString line() const;
+
+private:
+    void refresh();
+
+    Monitor& monitor_;
+    QLabel* line_ = nullptr;
+    MenuPage page_ = MenuPage::load;
+};
+
+// Closes every open menu-bar panel; windows that open from the panel call it first.
+void dismissMenuBarWindow();

@@ -1,0 +1,127 @@
+#include "EventLoop.hpp"
+#include "LabelSamples.hpp"
+
+#include "TavrinDesign/Appearances.hpp"
+
+#include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/MenuBar/MenuBarItem.hpp"
+#include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
+#include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "VantorCore/Compact/CompactStatus.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+
+namespace menuBarSceneTest {
+namespace {
+
+UserDefaults settings() { return *UserDefaults::open(QueueGuardSettings::suite); }
+
+// A monitor whose samples are the calm machine of the label tests.
+std::unique_ptr<Monitor> calmMonitor() {
+    Monitor::Options o;
+    o.sample = [] {
+        VantorSnapshot s = labelSamples::calmSnapshot();
+        s.metrics.timestamp = Clock::now();
+        return s;
+    };
+    o.extrasReaders = ExtrasWatcher::Readers{};
+    auto monitor = std::make_unique<Monitor>(std::move(o));
+    EXPECT_TRUE(pumpUntil([&] { return monitor->snapshot().has_value() && !monitor->sampling(); }));
+    return monitor;
+}
+
+std::vector<BarMetric> withItems(MenuBarScene& scene) {
+    std::vector<BarMetric> metrics;
+    for (BarMetric metric : allBarMetrics)
+        if (scene.metricItem(metric)) metrics.push_back(metric);
+    return metrics;
+}
+
+}  // namespace
+
+TEST(MenuBarScene, MetricItemsFollowTheLayoutAndTheChosenMetrics) {
+    std::unique_ptr<Monitor> monitor = calmMonitor();
+    MenuBarScene scene(*monitor, settings());
+    EXPECT_TRUE(withItems(scene).empty());  // a fresh install: the main item alone
+    EXPECT_EQ(scene.mainItem().toolTip().toStdString(), Compact::line(*monitor->snapshot()));
+
+    UserDefaults defaults = settings();
+    defaults.set("barLayout", std::string("separate"));
+    scene.refresh();
+    EXPECT_EQ(withItems(scene), std::vector<BarMetric>{BarMetric::cpu});  // "cpu" by default
+
+    defaults.set("barMetrics", std::string("memory,fans,cpu"));  // no metric is called "fans"
+    monitor->tick();  // the next published sample reads the settings again
+    ASSERT_TRUE(pumpUntil([&] { return withItems(scene).size() == 2; }));
+    EXPECT_EQ(withItems(scene), (std::vector<BarMetric>{BarMetric::cpu, BarMetric::memory}));
+    EXPECT_EQ(scene.metricItem(BarMetric::cpu)->toolTip(), QStringLiteral("Процессор"));
+
+    scene.setMetricInserted(BarMetric::swap, true);  // not listed: nothing changes
+    scene.setMetricInserted(BarMetric::swap, false);
+    EXPECT_EQ(settings().text("barMetrics"), "memory,fans,cpu");
+
+    // The owner takes the memory item out of the bar through its menu.
+    Q_EMIT scene.metricItem(BarMetric::memory)->removeRequested();
+    ASSERT_TRUE(pumpUntil([&] { return !scene.metricItem(BarMetric::memory); }));
+    EXPECT_EQ(settings().text("barMetrics"), "cpu");
+
+    // Back to one item: the extra items go, the chosen metrics stay for next time.
+    defaults.set("barLayout", std::string("together"));
+    scene.refresh();
+    EXPECT_TRUE(withItems(scene).empty());
+    EXPECT_EQ(settings().text("barMetrics"), "cpu");
+    scene.setMetricInserted(BarMetric::cpu, false);  // together: nothing to take out
+    EXPECT_EQ(settings().text("barMetrics"), "cpu");
+    monitor->willTerminate();
+}
+
+TEST(MenuBarScene, TheSquareIconKeepsTheLabelWholeInTheTextColour) {
+    QImage wide(120, 40, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::transparent);
+    wide.setPixelColor(0, 0, Qt::black);
+    wide.setPixelColor(119, 39, Qt::black);
+    wide.setDevicePixelRatio(2);
+    const QImage icon = squareTrayIcon(wide, QColor(Qt::white)).pixmap(120, 120).toImage();
+    ASSERT_EQ(icon.size(), QSize(120, 120));
+    EXPECT_EQ(icon.pixelColor(0, 40), QColor(Qt::white));  // centred: 40 rows above and below
+    EXPECT_EQ(icon.pixelColor(119, 79), QColor(Qt::white));
+    EXPECT_EQ(icon.pixelColor(60, 10).alpha(), 0);
+}
+
+// The panel an item opens, on each appearance: build/tests/renders/menubarpopover-<light|dark>.png.
+TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
+    std::unique_ptr<Monitor> monitor = calmMonitor();
+    MenuBarPopover popover(*monitor);
+    EXPECT_FALSE(popover.isVisible());
+    popover.toggle(QPoint(400, 24));
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_EQ(popover.page(), MenuPage::load);
+    EXPECT_EQ(popover.line().toStdString(), Compact::line(*monitor->snapshot()));
+    EXPECT_TRUE(popover.findChild<QPushButton*>());
+    EXPECT_EQ(popover.findChild<QPushButton*>()->text(), QStringLiteral("Выход"));
+
+    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const bool dark : {false, true}) {
+        popover.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+        const QString file = folder + (dark ? "/menubarpopover-dark.png" : "/menubarpopover-light.png");
+        EXPECT_TRUE(popover.grab().save(file)) << file.toStdString();
+    }
+
+    dismissMenuBarWindow();
+    EXPECT_FALSE(popover.isVisible());
+    popover.toggle(QPoint(400, 24));
+    popover.toggle(QPoint(400, 24));  // a second click closes it
+    EXPECT_FALSE(popover.isVisible());
+    monitor->willTerminate();
+}
+
+}  // namespace menuBarSceneTest

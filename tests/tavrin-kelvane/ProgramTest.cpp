@@ -1,0 +1,150 @@
+// The built application from outside, without a display: its flags, its sampling loop as
+// the files in the data folder show it, quitting by signal, and one copy per user.
+
+#include "RunningApp.hpp"
+
+#include "Platform/Clock.hpp"
+#include "Platform/FileLock.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/TextFile.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "VantorCore/Store/HistoryDocuments.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace programTest {
+namespace {
+
+using runningApp::RunningApp;
+
+std::optional<Date> statusTime() {
+    std::optional<VantorSnapshot> status = VantorStore::cachedStatus(1e9);
+    if (!status) return std::nullopt;
+    return status->metrics.timestamp;
+}
+
+// The names the kernel shows for the process and each of its threads.
+std::string comm(const std::filesystem::path& folder) {
+    return TextFile::readTrimmed(folder / "comm", "\n").value_or("");
+}
+
+std::vector<std::string> threadNames(qint64 pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        names.push_back(comm(task.path()));
+    return names;
+}
+
+bool lockIsFree() {
+    return Files::FileLock::tryAcquire(VantorStore::directory() / "tavrin-kelvane.lock").has_value();
+}
+
+struct FlagRow {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string out;
+    std::optional<int> status;  // none: start-up goes on
+};
+
+class ProgramFlags : public ::testing::TestWithParam<FlagRow> {};
+
+}  // namespace
+
+TEST_P(ProgramFlags, PrintOnStandardOutputAndEndOrStart) {
+    const FlagRow& row = GetParam();
+    RunningApp app(row.arguments);
+    ASSERT_TRUE(app.started());
+    if (row.status) {
+        EXPECT_EQ(app.finish(10), *row.status);
+        EXPECT_EQ(app.out(), row.out);
+        EXPECT_FALSE(Files::exists(VantorStore::statusFile()));  // nothing sampled
+        return;
+    }
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 10)) << app.err();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.finish(10), 0);
+    EXPECT_EQ(app.out(), row.out);
+}
+
+const std::string helperLine = "helper: unavailable(\"no privileged helper in this build\") \n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramFlags,
+    ::testing::Values(FlagRow{"register", {"--fan-helper-register"}, helperLine, 0},
+                      FlagRow{"reinstall", {"--fan-helper-reinstall"}, helperLine, 0},
+                      FlagRow{"ping", {"--fan-helper-ping"}, "error: no privileged helper in this build\n", 1},
+                      FlagRow{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},
+                      FlagRow{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
+                      FlagRow{"renderLast", {"--render"}, "", std::nullopt},
+                      FlagRow{"addMacLast", {"--add-mac"}, "", std::nullopt},
+                      FlagRow{"addMac", {"--add-mac", "tavrin://pair"}, "tavrin-kelvane: --add-mac: not in this build\n",
+                              std::nullopt}),
+    [](const ::testing::TestParamInfo<FlagRow>& info) { return info.param.name; });
+
+TEST(Program, WithoutADisplayItSamplesEveryThreeSecondsAndQuitsOnTerm) {
+    RunningApp app;
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 4)) << app.err();
+    // The first pass's apply step saves the history at once.
+    EXPECT_TRUE(pumpUntil([] { return Files::exists(VantorStore::historyFile()); }, 1));
+    const Date first = *statusTime();
+    ASSERT_TRUE(pumpUntil([&] { return statusTime() && *statusTime() > first; }, 5));
+    const double step = Clock::secondsBetween(first, *statusTime());
+    EXPECT_GT(step, 2.5);
+    EXPECT_LT(step, 3.5);
+
+    // Found by name, its sampler thread by the queue's.
+    EXPECT_EQ(comm("/proc/" + std::to_string(app.pid())), "Tavrin Kelvane");
+    const std::vector<std::string> threads = threadNames(app.pid());
+    EXPECT_NE(std::find(threads.begin(), threads.end(), "vantor.sampler"), threads.end());
+    EXPECT_NE(std::find(threads.begin(), threads.end(), "vantor.extras"), threads.end());
+    EXPECT_FALSE(lockIsFree());
+    EXPECT_FALSE(Files::exists(VantorStore::traceFile()));  // not before a minute
+
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.finish(5), 0);
+    EXPECT_TRUE(Files::exists(VantorStore::traceFile()));
+    EXPECT_TRUE(lockIsFree());
+    EXPECT_EQ(runningApp::occurrences(app.err(), runningApp::noTrayLine), 1);
+}
+
+class QuitSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuitSignals, EndTheProgramCleanly) {
+    RunningApp app;
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 4)) << app.err();
+    app.signal(GetParam());
+    EXPECT_EQ(app.finish(5), 0);
+    EXPECT_TRUE(Files::exists(VantorStore::traceFile()));
+    EXPECT_TRUE(lockIsFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, QuitSignals, ::testing::Values(SIGINT, SIGHUP));
+
+TEST(Program, ASecondCopyLeavesTheFirstRunning) {
+    RunningApp first;
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 4)) << first.err();
+
+    RunningApp second;
+    EXPECT_EQ(second.finish(10), 0);
+    EXPECT_EQ(second.err(), "Tavrin Kelvane is already running (pid " + std::to_string(first.pid()) + ").\n");
+    RunningApp ping({"--fan-helper-ping"});  // helper flags answer beside a running copy
+    EXPECT_EQ(ping.finish(10), 1);
+    EXPECT_EQ(ping.out(), "error: no privileged helper in this build\n");
+
+    const Date before = *statusTime();
+    ASSERT_TRUE(pumpUntil([&] { return statusTime() && *statusTime() > before; }, 5));
+    EXPECT_TRUE(first.running());
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.finish(5), 0);
+}
+
+}  // namespace programTest

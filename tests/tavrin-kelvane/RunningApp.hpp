@@ -1,0 +1,82 @@
+#pragma once
+// The built application run from outside, as a desktop session starts it: its own data
+// and configuration folders (the test program's), a display or none, and a way to tell it
+// to quit. What it prints is kept for the test.
+
+#include "EventLoop.hpp"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace runningApp {
+
+class RunningApp {
+public:
+    // `display`: keep the test's DISPLAY (a virtual one) and session bus; without, the
+    // program sees neither a display nor a bus.
+    explicit RunningApp(const std::vector<std::string>& arguments = {}, bool display = false) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        if (!display) {
+            env.remove("DISPLAY");
+            env.remove("DBUS_SESSION_BUS_ADDRESS");
+        }
+        process_.setProcessEnvironment(env);
+        QStringList list;
+        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+        process_.start(QStringLiteral(TAVRIN_KELVANE_BINARY), list);
+        started_ = process_.waitForStarted(5000);
+    }
+    ~RunningApp() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+
+    bool started() const { return started_; }
+    qint64 pid() const { return process_.processId(); }
+    bool running() { return process_.state() == QProcess::Running; }
+
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+
+    // Waits for the program to end; its exit status, or -1 when it did not end in time.
+    int finish(double seconds) {
+        if (!pumpUntil([this] { return process_.state() == QProcess::NotRunning; }, seconds)) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : 128;
+    }
+
+    std::string out() {
+        out_ += process_.readAllStandardOutput().toStdString();
+        return out_;
+    }
+    std::string err() {
+        err_ += process_.readAllStandardError().toStdString();
+        return err_;
+    }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+    std::string out_, err_;
+};
+
+// How often `text` holds `part`.
+inline int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+inline const std::string noTrayLine = "tavrin-kelvane: no system tray; running without menu-bar items\n";
+
+}  // namespace runningApp
