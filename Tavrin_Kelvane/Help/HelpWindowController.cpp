@@ -16,11 +16,11 @@ static void registerGuideResource() { Q_INIT_RESOURCE(Guide); }
 
 namespace {
 
-constexpr QSize windowSize{820, 860};
-constexpr QSize smallestWindow{480, 400};
+constexpr QSize helpWindowSize{820, 860};
+constexpr QSize smallestHelpWindow{480, 400};
 
 // The application keeps no string tables of its own: the title reads the same in every language.
-QString windowTitle() { return QString::fromUtf8("Инструкция Tavrin Kelvane"); }
+QString helpWindowTitle() { return QString::fromUtf8("Инструкция Tavrin Kelvane"); }
 
 }  // namespace
 
@@ -85,9 +85,9 @@ void HelpWindowController::follow(const QUrl& url) {
 
 void HelpWindowController::makeWindow() {
     window_ = std::make_unique<QWidget>();
-    window_->setWindowTitle(windowTitle());
-    window_->setMinimumSize(smallestWindow);
-    window_->resize(windowSize);
+    window_->setWindowTitle(helpWindowTitle());
+    window_->setMinimumSize(smallestHelpWindow);
+    window_->resize(helpWindowSize);
 
     view_ = new GuideBrowser(window_.get());
     auto* layout = new QVBoxLayout(window_.get());
@@ -96,7 +96,7 @@ void HelpWindowController::makeWindow() {
     connect(view_, &QTextBrowser::anchorClicked, this, &HelpWindowController::follow);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), windowSize);
+        QRect frame(QPoint(), helpWindowSize);
         frame.moveCenter(screen->availableGeometry().center());
         window_->move(frame.topLeft());
     }
