@@ -4,6 +4,10 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/ProcessSignals.hpp"
+#include "VantorCore/Guard/OverloadGuard.hpp"
+#include "VantorCore/Queue/LiveProcesses.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Store/HistoryDocuments.hpp"
 
@@ -199,6 +203,38 @@ TEST(Monitor, TrafficComesFromSamplesWithSensorsAndTheFansGetTheHottestCpuReadin
     EXPECT_EQ(monitor.traffic().samples.size(), 1u);  // no sensors: unchanged
     EXPECT_TRUE(monitor.fans().lastFans().empty());
     monitor.willTerminate();
+}
+
+TEST(Monitor, WhatACrashedRunLeftPausedRunsAgainBeforeTheFirstPass) {
+    LiveChild ours([] { pauseForever(); });
+    LiveChild reused([] { pauseForever(); });  // stands for a pid a new process has taken since
+    for (pid_t pid : {ours.pid(), reused.pid()}) ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return processState(ours.pid()) == 'T' && processState(reused.pid()) == 'T'; }));
+    OverloadGuard left;
+    left.paused = {OverloadGuard::Paused{ours.pid(), "pauser", {ours.pid()}, 1, Clock::now()},
+                   OverloadGuard::Paused{reused.pid(), "pauser", {reused.pid()}, 1, Clock::now()}};
+    left.startTicks = std::map<std::int32_t, std::uint64_t>{{ours.pid(), *ProcessSignals::startTicks(ours.pid())},
+                                                            {reused.pid(), *ProcessSignals::startTicks(reused.pid()) + 1}};
+    left.save();
+    ASSERT_TRUE(Files::exists(OverloadGuard::url(VantorStore::directory())));
+
+    Calls calls;
+    Monitor::Options o = options(calls);
+    std::atomic<char> oursAtFirstSample{'?'}, reusedAtFirstSample{'?'};
+    o.sample = [&] {
+        if (oursAtFirstSample == '?') {
+            oursAtFirstSample = processState(ours.pid());
+            reusedAtFirstSample = processState(reused.pid());
+        }
+        return sampleAt(Clock::now());
+    };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value(); }));
+    EXPECT_NE(oursAtFirstSample.load(), 'T');   // continued before the first pass sampled
+    EXPECT_EQ(reusedAtFirstSample.load(), 'T');  // another process's now: left alone
+    EXPECT_FALSE(Files::exists(OverloadGuard::url(VantorStore::directory())));
+    monitor.willTerminate();
+    ::kill(reused.pid(), SIGCONT);
 }
 
 TEST(Monitor, AnAddressRefreshStartsAPassThatCarriesTheAddress) {
