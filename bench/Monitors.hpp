@@ -21,9 +21,8 @@
 
 namespace benchtools {
 
-// utime + stime of a process in seconds; 0 when it cannot be read.
-inline double processCpuSeconds(pid_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+// utime + stime of the stat file at `path` in seconds; 0 when it cannot be read.
+inline double statCpuSeconds(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return 0;
     char text[1024] = {};
@@ -39,6 +38,22 @@ inline double processCpuSeconds(pid_t pid) {
         return 0;
     }
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// utime + stime of a process (all its threads) in seconds; 0 when it cannot be read.
+inline double processCpuSeconds(pid_t pid) { return statCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
+// Time one thread of a process has run on a CPU, in seconds, to the nanosecond (the
+// scheduler's count; stat's ticks are 10 ms, too coarse for a thread that is mostly
+// idle); 0 when it cannot be read.
+inline double threadCpuSeconds(pid_t pid, pid_t tid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return 0;
+    unsigned long long nanoseconds = 0;
+    const int read = std::fscanf(f, "%llu", &nanoseconds);
+    std::fclose(f);
+    return read == 1 ? static_cast<double>(nanoseconds) / 1e9 : 0;
 }
 
 // A monitor program running until it is destroyed.

@@ -126,4 +126,21 @@ void BM_TailActions32K(benchmark::State& state) {
 }
 BENCHMARK(BM_TailActions32K);
 
+// The application's list of the newest actions, read every tick: from a log of about
+// 1 KB and from the long-used one.
+fs::path smallLog() {
+    fs::path file = scratch() / "small.jsonl";
+    while (Files::exists(file) ? fs::file_size(file) < 1024 : true) {
+        VantorStore::appendAction(file, VantorStore::Action{Clock::now(), "vantor", "guard_slowed", 1, "proc", "detail text"});
+    }
+    return file;
+}
+
+void BM_NewestActions12(benchmark::State& state) {
+    fs::path file = state.range(0) == 0 ? smallLog() : bigLog();
+    for (auto _ : state) benchmark::DoNotOptimize(VantorStore::newestActions(file, 12));
+    state.counters["log_kb"] = static_cast<double>(fs::file_size(file)) / 1e3;
+}
+BENCHMARK(BM_NewestActions12)->Arg(0)->Arg(1);
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
+#include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Guard/GuardActions.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -56,6 +57,7 @@ Monitor::Monitor(Options options, QObject* parent)
     if (options_.extrasReaders) extras.readers = *options_.extrasReaders;
     extras_ = std::make_unique<ExtrasProbes>(std::move(extras));
     simKeeper_ = std::make_unique<SimKeeper>();
+    help_ = std::make_unique<HelpWindowController>();
     traceSaved_ = options_.now();
     embeddedCLI_ = EmbeddedTool::ofThisProgram();
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+class HelpWindowController;
 class Sampler;
 class SimKeeper;
 
@@ -94,6 +95,8 @@ public:
     // The command-line tool that comes with the application, when there is one.
     const std::optional<std::filesystem::path>& embeddedCLI() const { return embeddedCLI_; }
     FanController& fans();
+    // The guide window, one for the whole run.
+    HelpWindowController& help() { return *help_; }
 
 Q_SIGNALS:
     void changed(Monitor::Published which);
@@ -131,6 +134,7 @@ private:
     std::optional<Date> historySaved_;  // absent: never, so the first publish saves
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
+    std::unique_ptr<HelpWindowController> help_;
 
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;

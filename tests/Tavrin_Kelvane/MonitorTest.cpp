@@ -5,6 +5,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/ProcessSignals.hpp"
+#include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -130,6 +131,7 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
     EXPECT_TRUE(Files::exists(VantorStore::historyFile()));
     EXPECT_FALSE(Files::exists(VantorStore::traceFile()));
     EXPECT_EQ(monitor.fans().helper().kind, FanController::HelperState::Kind::unavailable);
+    EXPECT_FALSE(monitor.help().window());  // made on the first show
 
     monitor.willTerminate();
     EXPECT_TRUE(Files::exists(VantorStore::traceFile()));

@@ -1,0 +1,228 @@
+// The menu-bar application at work. Beside htop (`htop -d 30` at a pseudo-terminal of its
+// own) the built program runs on the offscreen platform with 1000 extra sleeping
+// processes; over 40 ticks after the first 2 it measures, from the threads' scheduler
+// counts (htop's from its stat file):
+// - "pass_ms": CPU of the sampler thread ("vantor.sampler") per tick, and "vs_htop" its
+//   share of htop's CPU per refresh over the same window;
+// - "gui_ms": CPU of the GUI thread per tick (the apply step, publishing, timers), and
+//   "gui_vs_pass" its share of the pass;
+// - with an action log of 20 MB instead of 1 KB, "gui_vs_small_log": the GUI thread's CPU
+//   per tick against the 1 KB run's.
+// In this process a monitor with the machine's own sampler is ticked 1000 times while its
+// clock moves 3 seconds a tick: "rss_growth_mb" is its resident memory after 1000 ticks
+// less that after 100.
+
+#include "../Monitors.hpp"
+#include "../Sleepers.hpp"
+
+#include "Platform/Clock.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+constexpr int warmTicks = 2;
+constexpr int measuredTicks = 40;
+
+// A folder of its own for one run, removed with it.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/tavrin-kelvane-bench-XXXXXX";
+        if (::mkdtemp(pattern)) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// An action log of about `bytes`, of one real action repeated.
+void writeActionLog(const fs::path& store, std::size_t bytes) {
+    fs::create_directories(store);
+    const fs::path file = VantorStore::actionsFile();
+    VantorStore::Action action{Clock::now(), "vantor", "guard_paused", 4242, "cc1plus", "paused while the machine was overloaded"};
+    VantorStore::appendAction(store / "one.jsonl", action);
+    std::string line;
+    std::getline(std::ifstream(store / "one.jsonl"), line);
+    fs::remove(store / "one.jsonl");
+    std::ofstream out(store / file.filename(), std::ios::binary);
+    for (std::size_t written = 0; written < bytes; written += line.size() + 1) out << line << '\n';
+}
+
+// The application, started as a session would start it but on the offscreen platform.
+class RunningApplication {
+public:
+    explicit RunningApplication(const fs::path& home) {
+        std::vector<std::string> environment = {"TAVVAN_STORE_DIR=" + (home / "store").string(),
+                                                "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                "XDG_DATA_HOME=" + (home / "data").string(),
+                                                "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                                "HOME=" + home.string(), "QT_QPA_PLATFORM=offscreen",
+                                                "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        std::vector<char*> envp;
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        std::string program = TAVRIN_KELVANE_BINARY;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningApplication() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+
+    // CPU seconds of the thread called `comm` (the GUI thread is the process's own id).
+    double threadCpu(const std::string& comm) const {
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name == comm) return benchtools::threadCpuSeconds(pid_, std::stoi(task.path().filename().string()));
+        }
+        return 0;
+    }
+    double guiCpu() const { return benchtools::threadCpuSeconds(pid_, pid_); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::optional<Date> statusTime(const fs::path& store) {
+    auto status = VantorStore::cachedStatus(1e9, store / "status.json", Clock::now());
+    if (!status) return std::nullopt;
+    return status->metrics.timestamp;
+}
+
+// Waits for `ticks` more samples in status.json, draining htop meanwhile.
+bool waitTicks(const fs::path& store, int ticks, const benchtools::Monitor& htop) {
+    std::optional<Date> last = statusTime(store);
+    const Steady::time_point give_up = Steady::now() + std::chrono::seconds(5 * ticks + 10);
+    for (int seen = 0; seen < ticks;) {
+        if (Steady::now() > give_up) return false;
+        htop.waitUntil(Steady::now() + std::chrono::milliseconds(50));
+        std::optional<Date> now = statusTime(store);
+        if (now && now != last) {
+            last = now;
+            ++seen;
+        }
+    }
+    return true;
+}
+
+double smallLogGuiMs = 0;
+
+void BM_ApplicationBesideHtop(benchmark::State& state) {
+    Sleepers sleepers(1000);
+    benchtools::Monitor htop = benchtools::Monitor::htop(30);
+    TempFolder home;
+    const fs::path store = home.path() / "store";
+    ::setenv("TAVVAN_STORE_DIR", store.c_str(), 1);  // where writeActionLog and statusTime look
+    writeActionLog(store, static_cast<std::size_t>(state.range(0)));
+    RunningApplication app(home.path());
+    if (app.pid() <= 0 || !waitTicks(store, 1 + warmTicks, htop) || !htop.running()) {
+        state.SkipWithError("the application or htop did not start");
+        return;
+    }
+    double pass = 0, gui = 0, htopCpu = 0, seconds = 0;
+    for (auto _ : state) {
+        const double passBefore = app.threadCpu("vantor.sampler"), guiBefore = app.guiCpu();
+        const double htopBefore = htop.cpuSeconds();
+        const Steady::time_point start = Steady::now();
+        if (!waitTicks(store, measuredTicks, htop)) {
+            state.SkipWithError("the application stopped ticking");
+            return;
+        }
+        seconds += std::chrono::duration<double>(Steady::now() - start).count();
+        pass += app.threadCpu("vantor.sampler") - passBefore;
+        gui += app.guiCpu() - guiBefore;
+        htopCpu += htop.cpuSeconds() - htopBefore;
+    }
+    const double ticks = static_cast<double>(state.iterations()) * measuredTicks;
+    const double htopRefreshes = seconds / 3.0;
+    const double passMs = pass * 1000 / ticks, guiMs = gui * 1000 / ticks, htopMs = htopCpu * 1000 / htopRefreshes;
+    state.counters["log_kb"] = static_cast<double>(state.range(0)) / 1e3;
+    state.counters["pass_ms"] = passMs;
+    state.counters["htop_ms"] = htopMs;
+    state.counters["vs_htop"] = htopMs > 0 ? passMs / htopMs : 0;
+    state.counters["gui_ms"] = guiMs;
+    state.counters["gui_vs_pass"] = passMs > 0 ? guiMs / passMs : 0;
+    if (state.range(0) <= 1024) smallLogGuiMs = guiMs;
+    else if (smallLogGuiMs > 0) state.counters["gui_vs_small_log"] = guiMs / smallLogGuiMs;
+}
+BENCHMARK(BM_ApplicationBesideHtop)->Arg(1024)->Arg(20'000'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void BM_MonitorResidentMemory(benchmark::State& state) {
+    TempFolder home;
+    ::setenv("TAVVAN_STORE_DIR", (home.path() / "store").c_str(), 1);
+    Date clock = Clock::now();
+    Monitor::Options options;
+    options.now = [&clock] { return clock; };
+    long at100 = 0, at1000 = 0;
+    for (auto _ : state) {
+        Monitor monitor(std::move(options));
+        for (int tick = 1; tick <= 1000; ++tick) {
+            while (monitor.sampling()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            clock += std::chrono::seconds(3);
+            monitor.tick();
+            if (tick == 100) at100 = residentKiB();
+        }
+        while (monitor.sampling()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        at1000 = residentKiB();
+        monitor.willTerminate();
+    }
+    state.counters["rss_100_mb"] = static_cast<double>(at100) / 1024;
+    state.counters["rss_1000_mb"] = static_cast<double>(at1000) / 1024;
+    state.counters["rss_growth_mb"] = static_cast<double>(at1000 - at100) / 1024;
+}
+BENCHMARK(BM_MonitorResidentMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
