@@ -16,6 +16,8 @@ namespace {
 
 constexpr int lineWidth = 360;
 constexpr int margin = 12;
+// A toggle this soon after the panel closed is the click that closed it.
+constexpr qint64 closingClickMs = 300;
 
 }  // namespace
 
@@ -45,11 +47,17 @@ void MenuBarPopover::refresh() {
     adjustSize();
 }
 
+void MenuBarPopover::hideEvent(QHideEvent* event) {
+    closed_.start();
+    QWidget::hideEvent(event);
+}
+
 void MenuBarPopover::toggle(const QPoint& at) {
     if (isVisible()) {
         close();
         return;
     }
+    if (closed_.isValid() && closed_.elapsed() < closingClickMs) return;
     page_ = MenuPage::load;
     refresh();
     // Below the item where there is room, else above it; always inside the screen.

@@ -4,6 +4,7 @@
 
 #include "Tavrin_Kelvane/MenuBar/BarLayout.hpp"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class Monitor;
@@ -21,12 +22,18 @@ public:
     MenuPage page() const { return page_; }
     QString line() const;
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
 
     Monitor& monitor_;
     QLabel* line_ = nullptr;
     MenuPage page_ = MenuPage::load;
+    // Since the panel last closed: a click on its item closes a popup before the item
+    // hears of it, and that click must not open the panel again.
+    QElapsedTimer closed_;
 };
 
 // Closes every open menu-bar panel; windows that open from the panel call it first.

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,12 @@ TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
 
     dismissMenuBarWindow();
     EXPECT_FALSE(popover.isVisible());
+    // The click on the item that closed the popup reaches the item just after: it stays closed.
     popover.toggle(QPoint(400, 24));
+    EXPECT_FALSE(popover.isVisible());
+    QThread::msleep(350);
+    popover.toggle(QPoint(400, 24));
+    EXPECT_TRUE(popover.isVisible());
     popover.toggle(QPoint(400, 24));  // a second click closes it
     EXPECT_FALSE(popover.isVisible());
     monitor->willTerminate();
