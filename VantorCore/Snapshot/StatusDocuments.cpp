@@ -1,11 +1,14 @@
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/Paths.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Store/Documents.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <chrono>
+#include <map>
+#include <string_view>
 #include <unistd.h>
 
 namespace VantorStore {
@@ -16,6 +19,35 @@ constexpr double appAliveAge = 20;
 
 double ageOf(const VantorSnapshot& snapshot, Date now) {
     return std::chrono::duration<double>(now - snapshot.metrics.timestamp).count();
+}
+
+// The data directory a process works on, worked out as directory() works it out, from the
+// environment the process started with; absent when that cannot be read.
+std::optional<fs::path> dataDirectoryOf(const fs::path& procRoot, std::int32_t pid, std::uint32_t uid) {
+    const fs::path folder = procRoot / std::to_string(pid);
+    const std::optional<std::string> block = Files::read(folder / "environ");
+    if (!block) return std::nullopt;
+    std::map<std::string_view, std::string> variables;
+    std::string_view rest = *block;
+    while (!rest.empty()) {
+        const std::string_view entry = rest.substr(0, rest.find('\0'));
+        rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+        const auto equals = entry.find('=');
+        if (equals != std::string_view::npos) variables.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    auto value = [&](std::string_view name) -> const char* {
+        auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+    const char* homeValue = value("HOME");
+    const fs::path home = homeValue && *homeValue ? fs::path(homeValue) : Paths::userDatabaseHome(uid).value_or("/");
+    std::string store = value("TAVVAN_STORE_DIR") ? value("TAVVAN_STORE_DIR") : "";
+    if (!store.empty() && fs::path(store).is_relative()) {
+        std::error_code error;
+        const fs::path cwd = fs::read_symlink(folder / "cwd", error);
+        if (!error) store = (cwd / store).string();
+    }
+    return resolveDirectory(store.c_str(), Paths::xdgBase(value("XDG_DATA_HOME"), home, ".local/share")).lexically_normal();
 }
 
 }  // namespace
@@ -47,17 +79,21 @@ Lineage loadLineage(const fs::path& file) { return readDocument<Lineage>(file).v
 bool appIsRunning() { return appIsRunning(statusFile(), Clock::now(), ProcFs::defaultRoot); }
 
 bool appIsRunning(const fs::path& file, Date now, const fs::path& procRoot) {
-    return cachedStatus(appAliveAge, file, now) || appProcessRunning(procRoot);
+    return cachedStatus(appAliveAge, file, now) || appProcessRunning(procRoot, file.parent_path());
 }
 
-bool appProcessRunning() { return appProcessRunning(ProcFs::defaultRoot); }
+bool appProcessRunning() { return appProcessRunning(ProcFs::defaultRoot, directory()); }
 
-bool appProcessRunning(const fs::path& procRoot) {
+bool appProcessRunning(const fs::path& procRoot, const fs::path& dataDirectory) {
     const std::uint32_t me = ::getuid();
+    const fs::path ours = dataDirectory.lexically_normal();
     for (std::int32_t pid : ProcessTable::allPids(procRoot)) {
         auto reading = ProcessTable::basic(pid, procRoot);
         if (!reading || reading->uid != me) continue;
-        if (reading->name == "Tavrin Kelvane" || reading->name == "Tavrin Vantor") return true;
+        if (reading->name != "Tavrin Kelvane" && reading->name != "Tavrin Vantor") continue;
+        // One whose environment cannot be read counts: it may well be ours.
+        const std::optional<fs::path> theirs = dataDirectoryOf(procRoot, pid, me);
+        if (!theirs || *theirs == ours) return true;
     }
     return false;
 }

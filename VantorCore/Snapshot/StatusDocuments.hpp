@@ -39,13 +39,15 @@ void saveLineage(const Lineage& lineage, const fs::path& file);
 Lineage loadLineage();
 Lineage loadLineage(const fs::path& file);
 
-// True when status.json is at most 20 seconds old, or a process of this user is named
-// "Tavrin Kelvane" (or the former "Tavrin Vantor").
+// True when status.json is at most 20 seconds old, or the application runs on the
+// folder that holds it (appProcessRunning).
 bool appIsRunning();
 bool appIsRunning(const fs::path& file, Date now, const fs::path& procRoot);
-// True when a process of this user is named "Tavrin Kelvane" (or "Tavrin Vantor"). For a
-// caller that has just written status.json itself, whose freshness then tells nothing.
+// True when a process of this user named "Tavrin Kelvane" (or "Tavrin Vantor") works on
+// `dataDirectory` (by default this process's), as the environment it started with says;
+// an application on another data directory sees nothing of this one. For a caller that
+// has just written status.json itself, whose freshness then tells nothing.
 bool appProcessRunning();
-bool appProcessRunning(const fs::path& procRoot);
+bool appProcessRunning(const fs::path& procRoot, const fs::path& dataDirectory);
 
 }  // namespace VantorStore

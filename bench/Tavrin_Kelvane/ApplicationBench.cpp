@@ -6,8 +6,9 @@
 //   share of htop's CPU per refresh over the same window;
 // - "gui_ms": CPU of the GUI thread per tick (the apply step, publishing, timers), and
 //   "gui_vs_pass" its share of the pass;
-// - with an action log of 20 MB instead of 1 KB, "gui_vs_small_log": the GUI thread's CPU
-//   per tick against the 1 KB run's.
+// - "gui_vs_small_log": the GUI thread's CPU per tick with an action log of 20 MB against
+//   that with one of 1 KB. The two logs take turns under the running program every 10
+//   ticks, so both see the same process and the same machine.
 // In this process a monitor with the machine's own sampler is ticked 1000 times while its
 // clock moves 3 seconds a tick: "rss_growth_mb" is its resident memory after 1000 ticks
 // less that after 100.
@@ -43,7 +44,8 @@ namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
 constexpr int warmTicks = 2;
-constexpr int measuredTicks = 40;
+constexpr int windows = 4;
+constexpr int windowTicks = 10;
 
 // A folder of its own for one run, removed with it.
 class TempFolder {
@@ -62,17 +64,25 @@ private:
     fs::path path_;
 };
 
-// An action log of about `bytes`, of one real action repeated.
-void writeActionLog(const fs::path& store, std::size_t bytes) {
-    fs::create_directories(store);
-    const fs::path file = VantorStore::actionsFile();
+// An action log of about `bytes` at `file`, of one real action repeated.
+void writeActionLog(const fs::path& file, std::size_t bytes) {
+    fs::create_directories(file.parent_path());
     VantorStore::Action action{Clock::now(), "vantor", "guard_paused", 4242, "cc1plus", "paused while the machine was overloaded"};
-    VantorStore::appendAction(store / "one.jsonl", action);
+    const fs::path one = file.parent_path() / "one.jsonl";
+    VantorStore::appendAction(one, action);
     std::string line;
-    std::getline(std::ifstream(store / "one.jsonl"), line);
-    fs::remove(store / "one.jsonl");
-    std::ofstream out(store / file.filename(), std::ios::binary);
+    std::getline(std::ifstream(one), line);
+    fs::remove(one);
+    std::ofstream out(file, std::ios::binary);
     for (std::size_t written = 0; written < bytes; written += line.size() + 1) out << line << '\n';
+}
+
+// Puts `log` in place as the store's action log, replacing the one there at once.
+void useActionLog(const fs::path& log, const fs::path& store) {
+    const fs::path next = store / "actions.next";
+    fs::remove(next);
+    fs::create_hard_link(log, next);
+    fs::rename(next, store / VantorStore::actionsFile().filename());
 }
 
 // The application, started as a session would start it but on the offscreen platform.
@@ -142,47 +152,53 @@ bool waitTicks(const fs::path& store, int ticks, const benchtools::Monitor& htop
     return true;
 }
 
-double smallLogGuiMs = 0;
-
 void BM_ApplicationBesideHtop(benchmark::State& state) {
     Sleepers sleepers(1000);
     benchtools::Monitor htop = benchtools::Monitor::htop(30);
     TempFolder home;
     const fs::path store = home.path() / "store";
-    ::setenv("TAVVAN_STORE_DIR", store.c_str(), 1);  // where writeActionLog and statusTime look
-    writeActionLog(store, static_cast<std::size_t>(state.range(0)));
+    ::setenv("TAVVAN_STORE_DIR", store.c_str(), 1);  // where the store's paths and statusTime look
+    const fs::path small = home.path() / "small.jsonl", big = home.path() / "big.jsonl";
+    writeActionLog(small, 1024);
+    writeActionLog(big, 20'000'000);
+    fs::create_directories(store);
+    useActionLog(small, store);
     RunningApplication app(home.path());
     if (app.pid() <= 0 || !waitTicks(store, 1 + warmTicks, htop) || !htop.running()) {
         state.SkipWithError("the application or htop did not start");
         return;
     }
-    double pass = 0, gui = 0, htopCpu = 0, seconds = 0;
+    double pass = 0, htopCpu = 0, seconds = 0;
+    double gui[2] = {0, 0};  // with the small log, with the big one
     for (auto _ : state) {
-        const double passBefore = app.threadCpu("vantor.sampler"), guiBefore = app.guiCpu();
-        const double htopBefore = htop.cpuSeconds();
+        const double passBefore = app.threadCpu("vantor.sampler"), htopBefore = htop.cpuSeconds();
         const Steady::time_point start = Steady::now();
-        if (!waitTicks(store, measuredTicks, htop)) {
-            state.SkipWithError("the application stopped ticking");
-            return;
+        for (int window = 0; window < windows; ++window) {
+            useActionLog(window % 2 == 0 ? small : big, store);
+            const double guiBefore = app.guiCpu();
+            if (!waitTicks(store, windowTicks, htop)) {
+                state.SkipWithError("the application stopped ticking");
+                return;
+            }
+            gui[window % 2] += app.guiCpu() - guiBefore;
         }
         seconds += std::chrono::duration<double>(Steady::now() - start).count();
         pass += app.threadCpu("vantor.sampler") - passBefore;
-        gui += app.guiCpu() - guiBefore;
         htopCpu += htop.cpuSeconds() - htopBefore;
     }
-    const double ticks = static_cast<double>(state.iterations()) * measuredTicks;
-    const double htopRefreshes = seconds / 3.0;
-    const double passMs = pass * 1000 / ticks, guiMs = gui * 1000 / ticks, htopMs = htopCpu * 1000 / htopRefreshes;
-    state.counters["log_kb"] = static_cast<double>(state.range(0)) / 1e3;
+    const double ticks = static_cast<double>(state.iterations()) * windows * windowTicks;
+    const double perLog = ticks / 2;
+    const double passMs = pass * 1000 / ticks, htopMs = htopCpu * 1000 / (seconds / 3.0);
+    const double guiSmallMs = gui[0] * 1000 / perLog, guiBigMs = gui[1] * 1000 / perLog;
     state.counters["pass_ms"] = passMs;
     state.counters["htop_ms"] = htopMs;
     state.counters["vs_htop"] = htopMs > 0 ? passMs / htopMs : 0;
-    state.counters["gui_ms"] = guiMs;
-    state.counters["gui_vs_pass"] = passMs > 0 ? guiMs / passMs : 0;
-    if (state.range(0) <= 1024) smallLogGuiMs = guiMs;
-    else if (smallLogGuiMs > 0) state.counters["gui_vs_small_log"] = guiMs / smallLogGuiMs;
+    state.counters["gui_ms"] = guiSmallMs;
+    state.counters["gui_vs_pass"] = passMs > 0 ? guiSmallMs / passMs : 0;
+    state.counters["gui_big_log_ms"] = guiBigMs;
+    state.counters["gui_vs_small_log"] = guiSmallMs > 0 ? guiBigMs / guiSmallMs : 0;
 }
-BENCHMARK(BM_ApplicationBesideHtop)->Arg(1024)->Arg(20'000'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ApplicationBesideHtop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 long residentKiB() {
     std::ifstream status("/proc/self/status");

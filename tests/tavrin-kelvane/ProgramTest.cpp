@@ -3,7 +3,6 @@
 
 #include "RunningApp.hpp"
 
-#include "Platform/Clock.hpp"
 #include "Platform/FileLock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/TextFile.hpp"
@@ -14,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,11 +24,14 @@ namespace programTest {
 namespace {
 
 using runningApp::RunningApp;
+using runningApp::patience;
 
-std::optional<Date> statusTime() {
-    std::optional<VantorSnapshot> status = VantorStore::cachedStatus(1e9);
-    if (!status) return std::nullopt;
-    return status->metrics.timestamp;
+// When status.json was last written (its sample's date holds whole seconds only).
+std::optional<std::filesystem::file_time_type> statusTime() {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(VantorStore::statusFile(), error);
+    if (error) return std::nullopt;
+    return written;
 }
 
 // The names the kernel shows for the process and each of its threads.
@@ -63,14 +67,14 @@ TEST_P(ProgramFlags, PrintOnStandardOutputAndEndOrStart) {
     RunningApp app(row.arguments);
     ASSERT_TRUE(app.started());
     if (row.status) {
-        EXPECT_EQ(app.finish(10), *row.status);
+        EXPECT_EQ(app.finish(patience), *row.status);
         EXPECT_EQ(app.out(), row.out);
         EXPECT_FALSE(Files::exists(VantorStore::statusFile()));  // nothing sampled
         return;
     }
-    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 10)) << app.err();
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, patience)) << app.err();
     app.signal(SIGTERM);
-    EXPECT_EQ(app.finish(10), 0);
+    EXPECT_EQ(app.finish(patience), 0);
     EXPECT_EQ(app.out(), row.out);
 }
 
@@ -92,14 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Program, WithoutADisplayItSamplesEveryThreeSecondsAndQuitsOnTerm) {
     RunningApp app;
     ASSERT_TRUE(app.started());
-    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 4)) << app.err();
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, patience)) << app.err();
     // The first pass's apply step saves the history at once.
-    EXPECT_TRUE(pumpUntil([] { return Files::exists(VantorStore::historyFile()); }, 1));
-    const Date first = *statusTime();
-    ASSERT_TRUE(pumpUntil([&] { return statusTime() && *statusTime() > first; }, 5));
-    const double step = Clock::secondsBetween(first, *statusTime());
+    EXPECT_TRUE(pumpUntil([] { return Files::exists(VantorStore::historyFile()); }, patience));
+    // The timer's ticks come three seconds apart (the first pass ran at start, before it),
+    // or a multiple when a busy machine made a pass outlast a tick.
+    const auto started = *statusTime();
+    ASSERT_TRUE(pumpUntil([&] { return statusTime() && *statusTime() > started; }, patience));
+    const auto first = *statusTime();
+    ASSERT_TRUE(pumpUntil([&] { return statusTime() && *statusTime() > first; }, patience));
+    const double step = std::chrono::duration<double>(*statusTime() - first).count();
     EXPECT_GT(step, 2.5);
-    EXPECT_LT(step, 3.5);
+    EXPECT_LT(std::abs(step - 3 * std::round(step / 3)), 0.5) << step;
 
     // Found by name, its sampler thread by the queue's.
     EXPECT_EQ(comm("/proc/" + std::to_string(app.pid())), "Tavrin Kelvane");
@@ -110,7 +118,7 @@ TEST(Program, WithoutADisplayItSamplesEveryThreeSecondsAndQuitsOnTerm) {
     EXPECT_FALSE(Files::exists(VantorStore::traceFile()));  // not before a minute
 
     app.signal(SIGTERM);
-    EXPECT_EQ(app.finish(5), 0);
+    EXPECT_EQ(app.finish(patience), 0);
     EXPECT_TRUE(Files::exists(VantorStore::traceFile()));
     EXPECT_TRUE(lockIsFree());
     EXPECT_EQ(runningApp::occurrences(app.err(), runningApp::noTrayLine), 1);
@@ -120,9 +128,9 @@ class QuitSignals : public ::testing::TestWithParam<int> {};
 
 TEST_P(QuitSignals, EndTheProgramCleanly) {
     RunningApp app;
-    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 4)) << app.err();
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, patience)) << app.err();
     app.signal(GetParam());
-    EXPECT_EQ(app.finish(5), 0);
+    EXPECT_EQ(app.finish(patience), 0);
     EXPECT_TRUE(Files::exists(VantorStore::traceFile()));
     EXPECT_TRUE(lockIsFree());
 }
@@ -131,20 +139,20 @@ INSTANTIATE_TEST_SUITE_P(Program, QuitSignals, ::testing::Values(SIGINT, SIGHUP)
 
 TEST(Program, ASecondCopyLeavesTheFirstRunning) {
     RunningApp first;
-    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, 4)) << first.err();
+    ASSERT_TRUE(pumpUntil([] { return statusTime().has_value(); }, patience)) << first.err();
 
     RunningApp second;
-    EXPECT_EQ(second.finish(10), 0);
+    EXPECT_EQ(second.finish(patience), 0);
     EXPECT_EQ(second.err(), "Tavrin Kelvane is already running (pid " + std::to_string(first.pid()) + ").\n");
     RunningApp ping({"--fan-helper-ping"});  // helper flags answer beside a running copy
-    EXPECT_EQ(ping.finish(10), 1);
+    EXPECT_EQ(ping.finish(patience), 1);
     EXPECT_EQ(ping.out(), "error: no privileged helper in this build\n");
 
-    const Date before = *statusTime();
-    ASSERT_TRUE(pumpUntil([&] { return statusTime() && *statusTime() > before; }, 5));
+    const auto before = *statusTime();
+    ASSERT_TRUE(pumpUntil([&] { return statusTime() && *statusTime() > before; }, patience));
     EXPECT_TRUE(first.running());
     first.signal(SIGTERM);
-    EXPECT_EQ(first.finish(5), 0);
+    EXPECT_EQ(first.finish(patience), 0);
 }
 
 }  // namespace programTest

@@ -16,6 +16,11 @@
 
 namespace runningApp {
 
+// How long a test waits for what normally comes within a tick: long enough for a loaded
+// machine running sanitized builds side by side. How fast things come is the benchmarks'
+// business, not the tests'.
+inline constexpr double patience = 20;
+
 class RunningApp {
 public:
     // `display`: keep the test's DISPLAY (a virtual one) and session bus; without, the

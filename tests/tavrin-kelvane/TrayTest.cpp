@@ -20,6 +20,7 @@ namespace {
 
 using fakeTrayWatcher::FakeTrayWatcher;
 using runningApp::RunningApp;
+using runningApp::patience;
 
 UserDefaults settings() { return *UserDefaults::open(QueueGuardSettings::suite); }
 
@@ -41,7 +42,7 @@ TEST(Tray, ThePanelGetsTheMainItemAndTheChosenMetricsFollowTheSettings) {
     RunningApp app({}, true);
     ASSERT_TRUE(app.started());
 
-    ASSERT_TRUE(pumpUntil([&] { return watcher.items().size() == 1; }, 10)) << app.err();
+    ASSERT_TRUE(pumpUntil([&] { return watcher.items().size() == 1; }, patience)) << app.err();
     const QString main = watcher.items().first();
     // The main item's tooltip is the load in one line, as of the latest sample.
     EXPECT_TRUE(pumpUntil(
@@ -49,16 +50,16 @@ TEST(Tray, ThePanelGetsTheMainItemAndTheChosenMetricsFollowTheSettings) {
             std::optional<VantorSnapshot> status = VantorStore::cachedStatus(1e9);
             return status && fakeTrayWatcher::toolTipTitle(main) == Compact::line(*status);
         },
-        10));
+        patience));
     pumpUntil([] { return false; }, 3.5);  // a tick later, still one item
     EXPECT_EQ(watcher.items().size(), 1);
 
     UserDefaults defaults = settings();
     defaults.set("barLayout", std::string("separate"));
     defaults.set("barMetrics", std::string("memory,cpu"));
-    ASSERT_TRUE(pumpUntil([&] { return watcher.items().size() == 3; }, 4)) << app.err();
+    ASSERT_TRUE(pumpUntil([&] { return watcher.items().size() == 3; }, patience)) << app.err();
     std::optional<QString> memory, cpu;
-    ASSERT_TRUE(pumpUntil([&] { return (memory = itemTitled(watcher, "Память")) && (cpu = itemTitled(watcher, "Процессор")); }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return (memory = itemTitled(watcher, "Память")) && (cpu = itemTitled(watcher, "Процессор")); }, patience));
 
     // The panel's menu of a metric item offers to take it out of the bar.
     std::optional<int> remove;
@@ -66,8 +67,8 @@ TEST(Tray, ThePanelGetsTheMainItemAndTheChosenMetricsFollowTheSettings) {
         if (entry.label == "Убрать из панели") remove = entry.id;
     ASSERT_TRUE(remove);
     ASSERT_TRUE(fakeTrayWatcher::clickMenuEntry(*memory, *remove));
-    EXPECT_TRUE(pumpUntil([&] { return settings().text("barMetrics") == std::string("cpu"); }, 5));
-    EXPECT_TRUE(pumpUntil([&] { return watcher.items().size() == 2 && !watcher.items().contains(*memory); }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return settings().text("barMetrics") == std::string("cpu"); }, patience));
+    EXPECT_TRUE(pumpUntil([&] { return watcher.items().size() == 2 && !watcher.items().contains(*memory); }, patience));
     EXPECT_TRUE(watcher.items().contains(*cpu));
 
     // The main item's menu has no such entry.
@@ -76,7 +77,7 @@ TEST(Tray, ThePanelGetsTheMainItemAndTheChosenMetricsFollowTheSettings) {
     EXPECT_FALSE(mainHasRemove);
 
     app.signal(SIGTERM);
-    EXPECT_EQ(app.finish(5), 0);
+    EXPECT_EQ(app.finish(patience), 0);
     EXPECT_EQ(runningApp::occurrences(app.err(), runningApp::noTrayLine), 0);
 }
 
@@ -84,10 +85,10 @@ TEST(Tray, WithoutAPanelTheApplicationSaysSoOnceAndRunsOn) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under a virtual display";
     RunningApp app({}, true);
     ASSERT_TRUE(app.started());
-    EXPECT_TRUE(pumpUntil([&] { return app.err().find(runningApp::noTrayLine) != std::string::npos; }, 31));
+    EXPECT_TRUE(pumpUntil([&] { return app.err().find(runningApp::noTrayLine) != std::string::npos; }, 30 + patience));
     EXPECT_TRUE(app.running());
     app.signal(SIGTERM);
-    EXPECT_EQ(app.finish(5), 0);
+    EXPECT_EQ(app.finish(patience), 0);
     EXPECT_EQ(runningApp::occurrences(app.err(), runningApp::noTrayLine), 1);
 }
 

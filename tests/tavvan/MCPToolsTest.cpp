@@ -13,7 +13,9 @@
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "AppStandIn.hpp"
 #include "ChildProcess.hpp"
+#include "TestFolder.hpp"
 #include "tavvan/BusyQueue.hpp"
 #include "tavvan/FakeAgent.hpp"
 #include "tavvan/LocalTime.hpp"
@@ -23,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -435,18 +438,16 @@ TEST(MCPTools, SuggestQuitAppsProposesByNameBundleIdOrPid) {
 TEST(MCPTools, SuggestQuitAppsWithoutAppsProposesTheCandidates) {
     VantorSnapshot snapshot = heavyApps();
     snapshot.assessment.quitCandidates = {snapshot.apps[2], snapshot.apps[0]};
-    // A process of ours named like the application stands for it running.
-    pid_t app = startChild([] {
-        ::prctl(PR_SET_NAME, "Tavrin Kelvane");
-        ::pause();
-        return 0;
-    });
-    for (int i = 0; i < 100 && !VantorStore::appProcessRunning(); ++i) ::usleep(10000);
-    const json answer = parsed(MCPTools::suggestQuitApps(snapshot, json{{"apps", nullptr}}));
-    ::kill(app, SIGKILL);
-    waitChild(app);
-    EXPECT_EQ(answer.at("apps"), (json{"Player", "Editor"}));
-    EXPECT_EQ(answer.at("note"), "The owner sees it in the Tavrin Kelvane panel now.");
+    // A process of ours named like the application, on our data directory, stands for it running.
+    std::optional<json> answer;
+    {
+        TestFolder folder;
+        AppStandIn app(folder / "bin");
+        for (int i = 0; i < 100 && !VantorStore::appProcessRunning(); ++i) ::usleep(10000);
+        answer = parsed(MCPTools::suggestQuitApps(snapshot, json{{"apps", nullptr}}));
+    }
+    EXPECT_EQ(answer->at("apps"), (json{"Player", "Editor"}));
+    EXPECT_EQ(answer->at("note"), "The owner sees it in the Tavrin Kelvane panel now.");
     ASSERT_EQ(VantorStore::pendingSuggestions().size(), 1U);
     EXPECT_EQ(VantorStore::pendingSuggestions().front().items.at(1).mainPid, 4242);
 }

@@ -1,3 +1,4 @@
+#include "AppStandIn.hpp"
 #include "ChildProcess.hpp"
 #include "Platform/Files.hpp"
 #include "TestFolder.hpp"
@@ -115,22 +116,29 @@ TEST(StatusDocuments, TheApplicationRunsWhileStatusIsFreshOrItsProcessIsThere) {
     EXPECT_TRUE(VantorStore::appIsRunning(file, at(1800000010), noProcesses));
     EXPECT_FALSE(VantorStore::appIsRunning(file, at(1800000025), noProcesses));
 
-    // A live process of ours named like the application.
-    pid_t child = startChild([] {
-        ::prctl(PR_SET_NAME, "Tavrin Kelvane");
-        ::pause();
-        return 0;
-    });
-    EXPECT_FALSE(VantorStore::appProcessRunning(noProcesses));  // a fresh status.json is no process
+    // A live process of ours named like the application, on our data directory.
+    {
+        AppStandIn app(dir / "bin", {{"TAVVAN_STORE_DIR", dir.path().string()}});
+        ASSERT_GT(app.pid(), 0);
+        EXPECT_FALSE(VantorStore::appProcessRunning(noProcesses, dir.path()));  // a fresh status.json is no process
+        bool seen = false;
+        for (int i = 0; i < 100 && !seen; ++i) {
+            seen = VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot) &&
+                   VantorStore::appProcessRunning(ProcFs::defaultRoot, dir.path());
+            if (!seen) ::usleep(10000);
+        }
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(VantorStore::appProcessRunning(ProcFs::defaultRoot, dir / "elsewhere"));
+    }
+    // One on another data directory is another user's application as far as this one goes.
+    AppStandIn other(dir / "bin", {{"TAVVAN_STORE_DIR", (dir / "other").string()}});
     bool seen = false;
     for (int i = 0; i < 100 && !seen; ++i) {
-        seen = VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot) &&
-               VantorStore::appProcessRunning(ProcFs::defaultRoot);
+        seen = VantorStore::appProcessRunning(ProcFs::defaultRoot, dir / "other");
         if (!seen) ::usleep(10000);
     }
-    ::kill(child, SIGKILL);
-    waitChild(child);
     EXPECT_TRUE(seen);
+    EXPECT_FALSE(VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot));
 }
 
 }  // namespace
