@@ -16,6 +16,7 @@ struct Entry {
     std::optional<std::string> type;  // "Type"
     bool hidden = false;              // "Hidden=true": the entry counts as deleted
     bool noDisplay = false;           // "NoDisplay=true": not shown in menus
+    bool autostartEnabled = true;     // "X-GNOME-Autostart-enabled=false": an autostart entry switched off
 };
 
 // Lines longer than this are skipped whole.
