@@ -1,9 +1,9 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Tavrin_Kelvane/Alerts/AlertNotice.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
-#include "Tavrin_Kelvane/Alerts/AlertNotice.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"

@@ -1,4 +1,8 @@
+#include "EventLoop.hpp"
+
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
+
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
@@ -135,6 +139,31 @@ TEST(AgentRequests, AScanRequestNotStartedInTenMinutesGetsTheErrorAnswer) {
     requests.checkScanRequests(now);
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"diskUsage.scan"});
     EXPECT_FALSE(VantorStore::scanResult("S2"));
+}
+
+TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
+    file("cleanups", proposal("old", 1000));
+    file("cleanups", proposal("new", 10));
+    VantorStore::addScan(VantorStore::ScanRequest{"scan", ago(601), std::nullopt, std::nullopt});
+
+    Monitor::Options o;
+    o.now = [] { return now; };
+    o.sample = [] {
+        VantorSnapshot s;
+        s.metrics.timestamp = now;
+        return s;
+    };
+    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
+                                             [] { return std::vector<DeviceBattery>{}; },
+                                             [](double) { return std::optional<double>(); },
+                                             [] { return std::optional<PublicAddress>(); }};
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+
+    EXPECT_EQ(read("cleanups", "done", "old").value()["status"], "expired");
+    EXPECT_EQ(read("cleanups", "pending", "new"), proposal("new", 10));
+    EXPECT_EQ(VantorStore::scanResult("scan"), R"({"error":"expired before Tavrin Kelvane got to it"})");
+    monitor.willTerminate();
 }
 
 }  // namespace
