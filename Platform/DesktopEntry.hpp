@@ -1,7 +1,7 @@
 #pragma once
 // Desktop entries (the *.desktop files that describe installed applications): the few
-// keys of the [Desktop Entry] group that tell an application's name and the program it
-// starts. Texts keep the file's bytes; callers that show them make them valid UTF-8.
+// keys of the [Desktop Entry] group that tell an application's name, the program it
+// starts and whether it is switched off. Texts keep the file's bytes; callers that show them make them valid UTF-8.
 
 #include <optional>
 #include <string>
@@ -16,6 +16,7 @@ struct Entry {
     std::optional<std::string> type;  // "Type"
     bool hidden = false;              // "Hidden=true": the entry counts as deleted
     bool noDisplay = false;           // "NoDisplay=true": not shown in menus
+    bool autostartEnabled = true;     // "X-GNOME-Autostart-enabled=false": an autostart entry switched off
 };
 
 // Lines longer than this are skipped whole.

@@ -27,4 +27,22 @@ std::set<AlertRule> enabledAlertRules() {
     return enabledFrom(defaults ? defaults->text("alertRules") : std::nullopt);
 }
 
+std::string storedText(const std::set<AlertRule>& enabled) {
+    std::string text;
+    for (AlertRule rule : AlertRules::allCases) {
+        if (!enabled.count(rule)) continue;
+        if (!text.empty()) text += ',';
+        text += rawValue(rule);
+    }
+    return text;
+}
+
+void toggleAlertRule(AlertRule rule) {
+    std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
+    if (!defaults) throw DefaultsError("the settings document cannot be opened");
+    std::set<AlertRule> enabled = enabledFrom(defaults->text("alertRules"));
+    if (!enabled.erase(rule)) enabled.insert(rule);
+    defaults->set("alertRules", storedText(enabled));
+}
+
 }  // namespace AlertRuleChoice

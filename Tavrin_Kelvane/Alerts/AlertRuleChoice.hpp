@@ -19,4 +19,12 @@ std::set<AlertRule> enabledFrom(const std::optional<std::string>& stored);
 // The rules enabled in the application's settings document.
 std::set<AlertRule> enabledAlertRules();
 
+// The stored text of a set of rules: their raw names in rule order, joined with ",".
+std::string storedText(const std::set<AlertRule>& enabled);
+
+// Switches one rule over in the settings document: the enabled set with the rule taken
+// out or put in, written whole (an empty set as the empty text). Throws DefaultsError
+// when the document cannot be written.
+void toggleAlertRule(AlertRule rule);
+
 }  // namespace AlertRuleChoice

@@ -1,9 +1,11 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Tavrin_Kelvane/Alerts/AlertNotice.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
+#include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Guard/GuardActions.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -46,7 +48,8 @@ struct Monitor::Pass {
 };
 
 Monitor::Monitor(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), preview_(options_.preview) {
+    : QObject(parent), options_(std::move(options)), preview_(options_.preview),
+      requests_([this](std::string_view name) { call(name); }) {
     if (!options_.now) options_.now = [] { return Clock::now(); };
     if (!options_.exitNow) options_.exitNow = [] { ::_exit(0); };
     if (!options_.sample) {
@@ -58,6 +61,7 @@ Monitor::Monitor(Options options, QObject* parent)
     extras_ = std::make_unique<ExtrasProbes>(std::move(extras));
     simKeeper_ = std::make_unique<SimKeeper>();
     help_ = std::make_unique<HelpWindowController>();
+    loginItem_ = LoginItem::status();
     traceSaved_ = options_.now();
     embeddedCLI_ = EmbeddedTool::ofThisProgram();
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
@@ -239,8 +243,7 @@ void Monitor::publish(const VantorSnapshot& sample) {
     }
     const DiskHealthState old = alerts_.disks;
     for (const AlertWatch::Fired& fired : alerts_.update(sample, AlertRuleChoice::enabledAlertRules(), options_.now())) {
-        (void)fired;
-        call("alerts.post");
+        postAlert(fired);
     }
     if (isShared && alerts_.disks != old) alerts_.disks.save(DiskHealthState::appFile);
 
@@ -249,8 +252,10 @@ void Monitor::publish(const VantorSnapshot& sample) {
     if (sample.sensors) cpu = sample.sensors->cpuMaxCelsius ? sample.sensors->cpuMaxCelsius : sample.sensors->cpuCelsius;
     fans().update(sample.sensors ? sample.sensors->fans : noFans, cpu);
     setActions();
+    requests_.check(options_.now());
     call("selfUpdater.dailyCheck");
     call("companions.autoCheck");
+    requests_.checkUninstallFailures();
 }
 
 void Monitor::updateFans(Date now) { fans().refreshHelperState(Clock::secondsSince1970(now)); }
@@ -295,4 +300,29 @@ void Monitor::willTerminate() {
     if (shared() == this) VantorStore::saveTrace(trace_);
     GuardActions::undoAll(std::optional<OverloadGuard>(overloadGuard_));
     if (stuck) options_.exitNow();
+}
+
+void Monitor::postAlert(const AlertWatch::Fired& fired) {
+    const AlertNotice::Text notice = AlertNotice::forAlert(fired);
+    notices().post(notice.title, notice.body);
+}
+
+UserNotifications& Monitor::notices() {
+    if (!notices_) notices_ = std::make_unique<UserNotifications>();
+    return *notices_;
+}
+
+void Monitor::setLoginItem(bool on) {
+    // A failure is dropped: the state read anew shows the outcome.
+    if (on) LoginItem::registerProgram(QCoreApplication::applicationFilePath().toStdString());
+    else LoginItem::unregister();
+    loginItem_ = LoginItem::status();
+    Q_EMIT changed(Published::loginItem);
+}
+
+void Monitor::refreshIntegration() { call("integration.status"); }
+
+void Monitor::toggleIntegration() {
+    if (!embeddedCLI_) return;
+    call("integration.toggle");
 }

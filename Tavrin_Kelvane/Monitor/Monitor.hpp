@@ -10,7 +10,9 @@
 // does nothing unless a test records it.
 
 #include "Platform/WorkQueue.hpp"
+#include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
+#include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 #include "VantorCore/Alerts/AlertWatch.hpp"
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
@@ -36,6 +38,7 @@
 class HelpWindowController;
 class Sampler;
 class SimKeeper;
+class UserNotifications;
 
 class Monitor : public QObject {
     Q_OBJECT
@@ -44,7 +47,7 @@ public:
     // The published properties; `changed` names the one that changed.
     enum class Published {
         snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators, watching,
-        fetchingAddress
+        fetchingAddress, loginItem
     };
 
     struct Options {
@@ -98,6 +101,18 @@ public:
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
 
+    // Posts the notice of one fired alert.
+    void postAlert(const AlertWatch::Fired& fired);
+    // The owner's notices, made on first use.
+    UserNotifications& notices();
+    LoginItemStatus loginItem() const { return loginItem_; }
+    // Writes or removes the login item, then publishes its state read anew; a failure
+    // shows only in that state.
+    void setLoginItem(bool on);
+    // The assistant link is not in this build: both name their call and return at once.
+    void refreshIntegration();
+    void toggleIntegration();
+
 Q_SIGNALS:
     void changed(Monitor::Published which);
 
@@ -135,6 +150,9 @@ private:
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
     std::unique_ptr<HelpWindowController> help_;
+    std::unique_ptr<UserNotifications> notices_;
+    AgentRequests requests_;
+    LoginItemStatus loginItem_ = LoginItemStatus::notRegistered;
 
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;

@@ -1,6 +1,7 @@
 #include "VantorCore/Json/JsonValue.hpp"
 
 #include "VantorCore/Json/IsoDate.hpp"
+#include "VantorCore/Json/JsonWriter.hpp"
 
 #include <cmath>
 #include <limits>
@@ -129,6 +130,31 @@ std::vector<Value> Value::elements() const {
     out.reserve(j.size());
     for (const auto& e : j) out.push_back(Value(doc_, &e, form_));
     return out;
+}
+
+void Value::writeTo(Writer& writer) const {
+    const json& j = node(node_);
+    switch (j.type()) {
+    case json::value_t::object:
+        writer.beginObject();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            writer.key(it.key());
+            Value(doc_, &it.value(), form_).writeTo(writer);
+        }
+        writer.endObject();
+        return;
+    case json::value_t::array:
+        writer.beginArray();
+        for (const auto& e : j) Value(doc_, &e, form_).writeTo(writer);
+        writer.endArray();
+        return;
+    case json::value_t::string: writer.text(j.get_ref<const std::string&>()); return;
+    case json::value_t::boolean: writer.boolean(j.get<bool>()); return;
+    case json::value_t::number_integer: writer.integer(j.get<std::int64_t>()); return;
+    case json::value_t::number_unsigned: writer.unsignedInteger(j.get<std::uint64_t>()); return;
+    case json::value_t::number_float: writer.real(j.get<double>()); return;
+    default: writer.null(); return;
+    }
 }
 
 }  // namespace Json

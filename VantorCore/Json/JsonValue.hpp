@@ -16,6 +16,8 @@
 
 namespace Json {
 
+class Writer;
+
 class Value {
 public:
     // Parses a whole document; throws JsonError on malformed text or invalid UTF-8.
@@ -42,6 +44,10 @@ public:
     std::vector<std::pair<std::string, Value>> members() const;
     // The elements of an array. Throws when not an array.
     std::vector<Value> elements() const;
+
+    // Writes this value whole, as parsed, into `writer`: numbers keep their kind, texts
+    // (dates among them) stay the texts they were.
+    void writeTo(Writer& writer) const;
 
 private:
     struct Document;

@@ -25,6 +25,15 @@ TEST(DesktopEntryTest, ReadsTheUnlocalisedKeysOfTheEntryGroupOnly) {
     EXPECT_TRUE(longLine->hidden);
 }
 
+TEST(DesktopEntryTest, AnAutostartEntryIsOffOnlyWhenItSaysFalse) {
+    EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\nName=A\n")->autostartEnabled);
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n")->autostartEnabled);
+    EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n")->autostartEnabled);
+    // The first of a repeated key counts, as for every key.
+    EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nX-GNOME-Autostart-enabled=false\n")
+                    ->autostartEnabled);
+}
+
 TEST(DesktopEntryTest, ValueEscapes) {
     EXPECT_EQ(DesktopEntry::unescaped("a\\sb\\\\c\\td\\q\\"), "a b\\c\td\\q\\");
 }

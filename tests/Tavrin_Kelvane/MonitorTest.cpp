@@ -120,8 +120,8 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
     ASSERT_TRUE(pumpUntil([&] { return calls.at("overloadGuard.step") >= 0; }));
     const std::vector<std::string> publish = {"vpn.update", "netGuard.tick", "queueNotices.post", "widget.save",
                                               "lowDiskPanel.evaluate", "diskHistory.recordFree",
-                                              "selfUpdater.dailyCheck", "companions.autoCheck",
-                                              "overloadGuard.step"};
+                                              "relocation.watch", "selfUpdater.dailyCheck", "companions.autoCheck",
+                                              "uninstall.savedFailures", "overloadGuard.step"};
     for (std::size_t i = 1; i < publish.size(); ++i) {
         EXPECT_LT(calls.at(publish[i - 1]), calls.at(publish[i])) << publish[i];
     }

@@ -1,0 +1,170 @@
+#include "EventLoop.hpp"
+
+#include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
+
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+
+#include "Platform/Clock.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Json/IsoDate.hpp"
+#include "VantorCore/Store/RequestFolders.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace agentRequestsTest {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const Date now = Clock::fromSecondsSince1970(1.8e9);
+
+Date ago(double seconds) { return Clock::fromSecondsSince1970(1.8e9 - seconds); }
+
+// A proposal as a fuller writer files it: members this program does not read, of every
+// kind, stay as they are.
+json proposal(const std::string& id, double age) {
+    return json{{"id", id},
+                {"created", IsoDate::format(ago(age))},
+                {"status", "pending"},
+                {"reason", "caches/of an agent"},
+                {"bytes", 9007199254740993ULL},
+                {"ratio", 0.25},
+                {"offset", -7},
+                {"items", json::array({json{{"path", "/home/u/.cache/x"}, {"safe", true}}, nullptr})}};
+}
+
+fs::path folder(const std::string& kind, const std::string& state) { return VantorStore::directory() / kind / state; }
+
+void file(const std::string& kind, const json& record) {
+    fs::create_directories(folder(kind, "pending"));
+    ASSERT_TRUE(Files::writeAtomically(folder(kind, "pending") / (record["id"].get<std::string>() + ".json"),
+                                       record.dump()));
+}
+
+std::optional<json> read(const std::string& kind, const std::string& state, const std::string& id) {
+    std::optional<std::string> text = Files::read(folder(kind, state) / (id + ".json"));
+    if (!text) return std::nullopt;
+    return json::parse(*text);
+}
+
+struct Recorder {
+    std::vector<std::string> calls;
+    AgentRequests::Seam seam() {
+        return [this](std::string_view call) { calls.emplace_back(call); };
+    }
+};
+
+struct Kind {
+    std::string folder;
+    std::string shown;  // the window call for a live proposal
+};
+
+TEST(AgentRequests, AStaleProposalIsFiledExpiredWholeAndTheOldestLiveOneIsShown) {
+    for (const Kind& kind : {Kind{"cleanups", "cleanupWindow.show"}, Kind{"moves", "moveWindow.show"},
+                             Kind{"uninstalls", "uninstallWindow.show"}}) {
+        SCOPED_TRACE(kind.folder);
+        file(kind.folder, proposal("A", 1000));
+        file(kind.folder, proposal("B", 100));
+        file(kind.folder, proposal("C", 50));
+        fs::create_directories(folder(kind.folder, "pending"));
+        ASSERT_TRUE(Files::writeAtomically(folder(kind.folder, "pending") / "D.json", "{\"id\":\"D\"}"));
+
+        Recorder recorder;
+        AgentRequests requests(recorder.seam());
+        requests.check(now);
+
+        std::optional<json> expired = read(kind.folder, "done", "A");
+        ASSERT_TRUE(expired);
+        json expected = proposal("A", 1000);
+        expected["status"] = "expired";
+        EXPECT_EQ(*expired, expected);
+        EXPECT_FALSE(read(kind.folder, "pending", "A"));
+        EXPECT_EQ(read(kind.folder, "pending", "B"), proposal("B", 100));
+        EXPECT_EQ(read(kind.folder, "pending", "C"), proposal("C", 50));
+        // What does not read as a proposal stays where it is, untouched.
+        EXPECT_EQ(Files::read(folder(kind.folder, "pending") / "D.json"), "{\"id\":\"D\"}");
+        EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), kind.shown), 1);
+    }
+}
+
+TEST(AgentRequests, AProposalIsExpiredOnlyAfterFifteenMinutes) {
+    file("cleanups", proposal("edge", 900));
+    Recorder recorder;
+    AgentRequests requests(recorder.seam());
+    requests.checkCleanupRequests(now);
+    EXPECT_TRUE(read("cleanups", "pending", "edge"));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"cleanupWindow.show"});
+
+    requests.checkCleanupRequests(ago(-1));
+    EXPECT_FALSE(read("cleanups", "pending", "edge"));
+    EXPECT_EQ(read("cleanups", "done", "edge").value()["status"], "expired");
+    EXPECT_EQ(recorder.calls.size(), 1u);  // nothing left to show
+}
+
+TEST(AgentRequests, MovesAreLookedAtAtMostEveryThirtySeconds) {
+    Recorder recorder;
+    AgentRequests requests(recorder.seam());
+    requests.checkMoveRequests(now);
+    file("moves", proposal("late", 1000));
+    requests.checkMoveRequests(ago(-29));
+    EXPECT_TRUE(read("moves", "pending", "late"));
+    requests.checkMoveRequests(ago(-30));
+    EXPECT_TRUE(read("moves", "done", "late"));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"relocation.watch", "relocation.watch"}));
+}
+
+TEST(AgentRequests, AScanRequestNotStartedInTenMinutesGetsTheErrorAnswer) {
+    VantorStore::ScanRequest stale{"S1", ago(601), std::string("/"), std::nullopt};
+    VantorStore::ScanRequest fresh{"S2", ago(599), std::nullopt, std::string("/home")};
+    VantorStore::addScan(stale);
+    VantorStore::addScan(fresh);
+    Recorder recorder;
+    AgentRequests requests(recorder.seam());
+
+    requests.checkScanRequests(now);
+    EXPECT_EQ(VantorStore::scanResult("S1"), R"({"error":"expired before Tavrin Kelvane got to it"})");
+    EXPECT_FALSE(Files::exists(folder("scans", "pending") / "S1.json"));
+    // Only the oldest request is handled in a pass.
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(VantorStore::pendingScans(), std::vector<VantorStore::ScanRequest>{fresh});
+
+    // There is no scanner in this build: the next one waits for its own answer.
+    requests.checkScanRequests(now);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"diskUsage.scan"});
+    EXPECT_FALSE(VantorStore::scanResult("S2"));
+}
+
+TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
+    file("cleanups", proposal("old", 1000));
+    file("cleanups", proposal("new", 10));
+    VantorStore::addScan(VantorStore::ScanRequest{"scan", ago(601), std::nullopt, std::nullopt});
+
+    Monitor::Options o;
+    o.now = [] { return now; };
+    o.sample = [] {
+        VantorSnapshot s;
+        s.metrics.timestamp = now;
+        return s;
+    };
+    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
+                                             [] { return std::vector<DeviceBattery>{}; },
+                                             [](double) { return std::optional<double>(); },
+                                             [] { return std::optional<PublicAddress>(); }};
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+
+    EXPECT_EQ(read("cleanups", "done", "old").value()["status"], "expired");
+    EXPECT_EQ(read("cleanups", "pending", "new"), proposal("new", 10));
+    EXPECT_EQ(VantorStore::scanResult("scan"), R"({"error":"expired before Tavrin Kelvane got to it"})");
+    monitor.willTerminate();
+}
+
+}  // namespace
+}  // namespace agentRequestsTest

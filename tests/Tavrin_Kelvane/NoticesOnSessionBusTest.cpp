@@ -1,0 +1,179 @@
+// Runs on a session bus of the test's own (its own ctest entry under dbus-run-session):
+// a notification server of the test's records what the application posts.
+
+#include "EventLoop.hpp"
+
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
+
+#include "Platform/Clock.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace noticesOnSessionBusTest {
+namespace {
+
+struct Posted {
+    QString app;
+    uint replaces = 0;
+    QString title;
+    QString body;
+    int timeout = 0;
+    bool operator==(const Posted&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Posted& p) {
+    return out << "{" << p.app.toStdString() << ", " << p.replaces << ", " << p.title.toStdString() << ", "
+               << p.body.toStdString() << ", " << p.timeout << "}";
+}
+
+// A notification server on its own connection to the session bus.
+class NotificationServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit NotificationServer(QStringList capabilities)
+        : capabilities_(std::move(capabilities)),
+          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test-notification-server"))) {
+        registered_ = bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                          QStringLiteral("org.freedesktop.Notifications"), this,
+                                          QDBusConnection::ExportAllSlots) &&
+                      bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationServer() override {
+        bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("test-notification-server"));
+    }
+
+    bool registered() const { return registered_; }
+    std::vector<Posted> posted;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities_; }
+    uint Notify(const QString& app, uint replaces, const QString&, const QString& title, const QString& body,
+                const QStringList&, const QVariantMap&, int timeout) {
+        posted.push_back({app, replaces, title, body, timeout});
+        return uint(posted.size());
+    }
+
+private:
+    QStringList capabilities_;
+    QDBusConnection bus_;
+    bool registered_ = false;
+};
+
+Monitor::Options quietMonitor() {
+    Monitor::Options o;
+    o.sample = [] {
+        VantorSnapshot s;
+        s.metrics.timestamp = Clock::now();
+        return s;
+    };
+    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
+                                             [] { return std::vector<DeviceBattery>{}; },
+                                             [](double) { return std::optional<double>(); },
+                                             [] { return std::optional<PublicAddress>(); }};
+    return o;
+}
+
+Posted notice(const QString& title, const QString& body) { return {QStringLiteral("Tavrin Kelvane"), 0, title, body, -1}; }
+
+TEST(NoticesOnSessionBus, EachAlertPostsItsOwnTitleAndBody) {
+    NotificationServer server({QStringLiteral("body")});
+    ASSERT_TRUE(server.registered());
+    Monitor monitor(quietMonitor());
+
+    using Fired = AlertWatch::Fired;
+    const std::vector<std::pair<Fired, Posted>> cases = {
+        {Fired{AlertRule::cpuBusy, "97 %", {}},
+         notice("Процессор загружен больше 90 % две минуты", "Уже две минуты: 97 %. Кто грузит — в окне «Монитор».")},
+        {Fired{AlertRule::memoryPressure, "critical", {}},
+         notice("Не хватает памяти", "Давление памяти высокое уже полминуты: Mac выгружает память на диск.")},
+        {Fired{AlertRule::hot, "96 °C", {}}, notice("Процессор горячее 95 °C", "Самый горячий датчик процессора: 96 °C.")},
+        {Fired{AlertRule::batteryLow, "12 %", {}}, notice("Аккумулятор Mac ниже 20 %", "Осталось 12 %. Подключите питание.")},
+        {Fired{AlertRule::deviceBattery, "Mouse: 9 %, Keys: 15 %", {}},
+         notice("Садится AirPods, мышь или клавиатура", "Mouse: 9 %, Keys: 15 %")},
+        {Fired{AlertRule::offline, "1.1.1.1, 8.8.8.8", {}},
+         notice("Пропал интернет", "Нет ответа три раза подряд: 1.1.1.1, 8.8.8.8.")},
+        {Fired{AlertRule::drive, "nvme0n1", DiskLevel::watch},
+         notice("Диск стоит проверить", "nvme0n1: диск работает, но есть признаки износа или плохие секторы. "
+                                        "Проверьте, что резервная копия свежая.")},
+        {Fired{AlertRule::drive, "sda", DiskLevel::fail},
+         notice("Диск сообщает о проблеме", "sda: диск сам сообщает о плохих секторах, ошибках или конце запаса. "
+                                            "Сделайте резервную копию на другой диск.")},
+        {Fired{AlertRule::drive, "sdb", std::nullopt},
+         notice("Диск сообщает о проблеме", "sdb: диск сам сообщает о плохих секторах, ошибках или конце запаса. "
+                                            "Сделайте резервную копию на другой диск.")},
+        // A detail goes in as it is, even when it looks like a placeholder.
+        {Fired{AlertRule::hot, "%@ %1", {}}, notice("Процессор горячее 95 °C", "Самый горячий датчик процессора: %@ %1.")},
+    };
+    for (const auto& [fired, expected] : cases) monitor.postAlert(fired);
+    ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == cases.size(); }));
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(server.posted[i], cases[i].second) << i;
+    monitor.willTerminate();
+}
+
+TEST(NoticesOnSessionBus, ABodyIsEscapedOnlyForAServerThatReadsMarkup) {
+    for (bool markup : {false, true}) {
+        NotificationServer server(markup ? QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}
+                                         : QStringList{QStringLiteral("body")});
+        ASSERT_TRUE(server.registered());
+        UserNotifications notices;
+        notices.post(QStringLiteral("<b>A & B</b>"), QStringLiteral("Mouse <M&M>: 9 %"));
+        notices.post(QString(), QStringLiteral("plain"));
+        ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == 2; }));
+        EXPECT_EQ(server.posted[0], notice(QStringLiteral("<b>A & B</b>"),
+                                           markup ? QStringLiteral("Mouse &lt;M&amp;M&gt;: 9 %")
+                                                  : QStringLiteral("Mouse <M&M>: 9 %")));
+        EXPECT_EQ(server.posted[1].title, QStringLiteral("Терминал"));
+    }
+}
+
+TEST(NoticesOnSessionBus, APublishedSampleThatFiresARulePostsItsNotice) {
+    NotificationServer server({QStringLiteral("body")});
+    ASSERT_TRUE(server.registered());
+    Monitor::Options o = quietMonitor();
+    o.sample = [] {
+        VantorSnapshot s;
+        s.metrics.timestamp = Clock::now();
+        s.sensors = SensorReport();
+        s.sensors->battery = SensorReport::Battery{};
+        s.sensors->battery->percent = 12;
+        return s;
+    };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return !server.posted.empty(); }));
+    monitor.tick();  // the rule fired once: a second pass posts nothing more
+    ASSERT_TRUE(pumpUntil([&] { return !monitor.sampling(); }));
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(server.posted, std::vector<Posted>{notice("Аккумулятор Mac ниже 20 %", "Осталось 12 %. Подключите питание.")});
+    monitor.willTerminate();
+}
+
+TEST(NoticesOnSessionBus, WithoutAServerANoticeOnlyBeepsAndSaysSoOncePerRun) {
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.Notifications")));
+    UserNotifications notices;
+    testing::internal::CaptureStderr();
+    notices.post(QStringLiteral("one"), QStringLiteral("first"));
+    notices.post(QStringLiteral("two"), QStringLiteral("second"));
+    pumpUntil([] { return false; }, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("tavrin-kelvane: notices cannot be shown ("), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace noticesOnSessionBusTest
+
+#include "NoticesOnSessionBusTest.moc"
