@@ -42,7 +42,8 @@ std::optional<Entry> parse(std::string_view text) {
     Entry entry;
     bool found = false;
     bool inside = false;
-    bool seenName = false, seenExec = false, seenType = false, seenHidden = false, seenNoDisplay = false;
+    bool seenName = false, seenExec = false, seenType = false, seenHidden = false, seenNoDisplay = false,
+         seenIcon = false;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -76,6 +77,8 @@ std::optional<Entry> parse(std::string_view text) {
             if (take(seenHidden)) entry.hidden = value == "true";
         } else if (key == "NoDisplay") {
             if (take(seenNoDisplay)) entry.noDisplay = value == "true";
+        } else if (key == "Icon") {
+            if (take(seenIcon)) entry.icon = unescaped(value);
         }
     }
     if (!found) return std::nullopt;

@@ -11,6 +11,8 @@
 
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
+#include "Tavrin_Kelvane/Suggestions/AppQuits.hpp"
+#include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
 #include "VantorCore/Alerts/AlertWatch.hpp"
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
@@ -34,6 +36,7 @@
 #include <vector>
 
 class HelpWindowController;
+class SuggestionPanelController;
 class Sampler;
 class SimKeeper;
 
@@ -44,7 +47,7 @@ public:
     // The published properties; `changed` names the one that changed.
     enum class Published {
         snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators, watching,
-        fetchingAddress
+        fetchingAddress, suggestion, ignoredQuit
     };
 
     struct Options {
@@ -61,6 +64,8 @@ public:
         std::function<void(std::string_view call)> neighbour;
         // Ends the process when quitting finds a pass stuck; by default _exit(0).
         std::function<void()> exitNow;
+        // The system beep (also the sound of a new quit suggestion); by default the desktop's.
+        std::function<void()> beep;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -97,6 +102,13 @@ public:
     FanController& fans();
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
+    // Quit suggestions and the owner's answers; the one shown in the panel.
+    QuitSuggestions& suggestions() { return *suggestions_; }
+    const std::optional<QuitSuggestion>& suggestion() const { return suggestions_->suggestion(); }
+    // Quitting apps, and the app that ignored its quit.
+    AppQuits& quits() { return *quits_; }
+    const std::optional<IgnoredQuit>& ignoredQuit() const { return quits_->ignoredQuit(); }
+    SuggestionPanelController& panel() { return *panel_; }
 
 Q_SIGNALS:
     void changed(Monitor::Published which);
@@ -135,6 +147,9 @@ private:
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
     std::unique_ptr<HelpWindowController> help_;
+    std::unique_ptr<SuggestionPanelController> panel_;
+    std::unique_ptr<AppQuits> quits_;
+    std::unique_ptr<QuitSuggestions> suggestions_;
 
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;
