@@ -219,6 +219,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
     const QFont base = font();
     const QColor secondary = secondaryForeground(palette());
     auto* box = new QWidget(parent);
+    box->setAccessibleName(QString::fromStdString(item.name));
 
     double cpu = item.cpuPercent;
     std::uint64_t memory = item.memoryBytes;
