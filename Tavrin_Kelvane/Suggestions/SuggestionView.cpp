@@ -53,9 +53,12 @@ private:
     QColor color_;
 };
 
+// A filled circle, centred on a line of `lineHeight`.
 class Dot : public QWidget {
 public:
-    Dot(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(dotSide, dotSide); }
+    Dot(QColor color, int lineHeight, QWidget* parent) : QWidget(parent), color_(color) {
+        setFixedSize(dotSide, std::max(dotSide, lineHeight));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -63,26 +66,39 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
-        painter.drawEllipse(QRectF(rect()));
+        painter.drawEllipse(QRectF(0, (height() - dotSide) / 2.0, dotSide, dotSide));
     }
 
 private:
     QColor color_;
 };
 
-// One line of text whose digits keep their width from sample to sample, at the leading
-// edge of its room.
+// Text whose digits keep their width from sample to sample, at the leading edge of its
+// room; with `wraps` it breaks between words onto more lines when the room is narrow.
 class TabularLine : public QWidget {
 public:
-    TabularLine(QString text, const QFont& font, QColor color, QWidget* parent)
-        : QWidget(parent), text_(std::move(text)), color_(color) {
+    TabularLine(QString text, const QFont& font, QColor color, bool wraps, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), color_(color), wraps_(wraps) {
         setFont(font);
         setAccessibleName(text_);
-        const QFontMetricsF metrics(font);
-        setFixedHeight(static_cast<int>(std::ceil(metrics.height())));
-        setMinimumWidth(static_cast<int>(std::ceil(TabularText::width(text_, metrics))));
+        QSizePolicy policy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Preferred);
+        policy.setHeightForWidth(wraps);
+        setSizePolicy(policy);
     }
-    QString text() const { return text_; }
+
+    bool hasHeightForWidth() const override { return wraps_; }
+    int heightForWidth(int width) const override { return lineHeight() * static_cast<int>(lines(width).size()); }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return QSize(static_cast<int>(std::ceil(TabularText::width(text_, metrics))), lineHeight());
+    }
+    QSize minimumSizeHint() const override {
+        if (!wraps_) return sizeHint();
+        const QFontMetricsF metrics(font());
+        double widest = 0;
+        for (const QString& word : text_.split(' ')) widest = std::max(widest, TabularText::width(word, metrics));
+        return QSize(static_cast<int>(std::ceil(widest)), lineHeight());
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -90,14 +106,41 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setPen(color_);
         const QFontMetricsF metrics(font());
-        const double width = TabularText::width(text_, metrics);
-        const double x = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
-        TabularText::draw(painter, QPointF(x, metrics.ascent()), text_);
+        double y = metrics.ascent();
+        for (const QString& line : lines(width())) {
+            const double width = TabularText::width(line, metrics);
+            const double x = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
+            TabularText::draw(painter, QPointF(x, y), line);
+            y += lineHeight();
+        }
     }
 
 private:
+    int lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(font()).height())); }
+
+    // The text cut between words into lines no wider than `width` (a word wider than it
+    // stands alone).
+    QStringList lines(int width) const {
+        if (!wraps_) return {text_};
+        const QFontMetricsF metrics(font());
+        QStringList out;
+        QString line;
+        for (const QString& word : text_.split(' ')) {
+            const QString longer = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && TabularText::width(longer, metrics) > width) {
+                out << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        out << line;
+        return out;
+    }
+
     QString text_;
     QColor color_;
+    bool wraps_;
 };
 
 QLabel* label(const QString& text, const QFont& font, std::optional<QColor> color, bool wraps, QWidget* parent) {
@@ -105,6 +148,9 @@ QLabel* label(const QString& text, const QFont& font, std::optional<QColor> colo
     l->setFont(font);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(wraps);
+    // Texts start at the leading edge whatever their own direction.
+    l->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                    (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     if (color) {
         QPalette palette = l->palette();
         palette.setColor(QPalette::WindowText, *color);
@@ -186,12 +232,14 @@ void SuggestionView::rebuild() {
         if (const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot()) {
             auto* load = new QHBoxLayout();
             load->setSpacing(6);
-            load->addWidget(new Dot(levelColor(snapshot->assessment.level, *this), content_), 0, Qt::AlignVCenter);
+            const QFont caption = styled(base, TextStyle::caption);
+            const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(caption).height()));
+            load->addWidget(new Dot(levelColor(snapshot->assessment.level, *this), lineHeight, content_), 0, Qt::AlignTop);
             const long cpu = std::lround(snapshot->metrics.cpu.usage * 100);
             const std::string text = "Сейчас: " + title(snapshot->assessment.level) + ", CPU " + std::to_string(cpu) +
                                      "%, память " + memorySummaryText(snapshot->metrics.memory);
-            load->addWidget(new TabularLine(QString::fromStdString(text), styled(base, TextStyle::caption),
-                                            palette().color(QPalette::WindowText), content_),
+            load->addWidget(new TabularLine(QString::fromStdString(text), caption,
+                                            palette().color(QPalette::WindowText), true, content_),
                             1);
             column->addLayout(load);
         }
@@ -244,7 +292,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
     texts->setSpacing(0);
     texts->addWidget(label(QString::fromStdString(item.name), base, std::nullopt, false, information));
     const QString figures = QString::asprintf("CPU %.0f%% · ", cpu) + QString::fromStdString(formatMegabytesOrGigabytes(memory));
-    texts->addWidget(new TabularLine(figures, styled(base, TextStyle::caption), secondary, information));
+    texts->addWidget(new TabularLine(figures, styled(base, TextStyle::caption), secondary, false, information));
     info->addLayout(texts);
 
     auto* actions = new QWidget(box);
@@ -292,7 +340,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
         auto* stack = new QVBoxLayout(box);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(4);
-        stack->addWidget(information);
+        stack->addWidget(information, 0, Qt::AlignLeading);
         auto* under = new QHBoxLayout();
         under->addStretch(1);
         under->addWidget(actions);

@@ -166,7 +166,8 @@ TEST(SuggestionPanel, TheReasonAndLevelTitlesReadAsTheOwnerExpects) {
     a.reasonsHe = std::vector<std::string>{"מעבד 95%"};
     EXPECT_EQ(suggestionReason(45.9, a, AppLanguage::ru), "Мак перегружен уже 45 с: процессор 95%, своп.");
     EXPECT_EQ(suggestionReason(30, a, AppLanguage::en), "Мак перегружен уже 30 с: CPU 95%, swap.");
-    EXPECT_EQ(suggestionReason(31, a, AppLanguage::he), "Мак перегружен уже 31 с: מעבד 95%."  // begins with a Hebrew letter: no mark);
+    // A Hebrew line that begins with a Hebrew letter needs no mark.
+    EXPECT_EQ(suggestionReason(31, a, AppLanguage::he), "Мак перегружен уже 31 с: מעבד 95%.");
     a.reasonsEn.reset();
     EXPECT_EQ(suggestionReason(30, a, AppLanguage::en), "Мак перегружен уже 30 с: CPU 95% (detail).");
 
