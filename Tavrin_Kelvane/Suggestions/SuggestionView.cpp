@@ -13,6 +13,7 @@
 #include "VantorCore/Actions/QuitPlan.hpp"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -194,9 +195,17 @@ void SuggestionView::changeEvent(QEvent* event) {
 void SuggestionView::rebuildLater() {
     if (pending_) return;
     pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (pending_) rebuild();
-    });
+    QTimer::singleShot(0, this, [this] { rebuildWhenReleased(); });
+}
+
+void SuggestionView::rebuildWhenReleased() {
+    if (!pending_) return;
+    // A button held down would be replaced under the owner's click: wait for its release.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(100, this, [this] { rebuildWhenReleased(); });
+        return;
+    }
+    rebuild();
 }
 
 void SuggestionView::rebuild() {

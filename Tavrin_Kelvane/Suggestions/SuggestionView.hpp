@@ -32,6 +32,7 @@ protected:
 
 private:
     void rebuildLater();
+    void rebuildWhenReleased();
     QWidget* row(const QuitSuggestion& suggestion, const QuitSuggestion::Item& item, QWidget* parent);
 
     Monitor& monitor_;
