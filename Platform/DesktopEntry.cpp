@@ -43,7 +43,7 @@ std::optional<Entry> parse(std::string_view text) {
     bool found = false;
     bool inside = false;
     bool seenName = false, seenExec = false, seenType = false, seenHidden = false, seenNoDisplay = false,
-         seenAutostart = false;
+         seenAutostart = false, seenIcon = false;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -79,6 +79,8 @@ std::optional<Entry> parse(std::string_view text) {
             if (take(seenNoDisplay)) entry.noDisplay = value == "true";
         } else if (key == "X-GNOME-Autostart-enabled") {
             if (take(seenAutostart)) entry.autostartEnabled = value != "false";
+        } else if (key == "Icon") {
+            if (take(seenIcon)) entry.icon = unescaped(value);
         }
     }
     if (!found) return std::nullopt;

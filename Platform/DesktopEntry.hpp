@@ -1,7 +1,8 @@
 #pragma once
 // Desktop entries (the *.desktop files that describe installed applications): the few
-// keys of the [Desktop Entry] group that tell an application's name, the program it
-// starts and whether it is switched off. Texts keep the file's bytes; callers that show them make them valid UTF-8.
+// keys of the [Desktop Entry] group that tell an application's name, icon, the program
+// it starts and whether it is switched off. Texts keep the file's bytes; callers that show
+// them make them valid UTF-8.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ struct Entry {
     std::string name;                 // the unlocalised "Name", unescaped; may be empty
     std::optional<std::string> exec;  // "Exec", unescaped at the value level
     std::optional<std::string> type;  // "Type"
+    std::optional<std::string> icon;  // "Icon": a theme icon's name or a file's path
     bool hidden = false;              // "Hidden=true": the entry counts as deleted
     bool noDisplay = false;           // "NoDisplay=true": not shown in menus
     bool autostartEnabled = true;     // "X-GNOME-Autostart-enabled=false": an autostart entry switched off

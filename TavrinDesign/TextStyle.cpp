@@ -15,6 +15,8 @@ double defaultPoints(TextStyle style) {
         case TextStyle::largeTitle: return 26.0;
         case TextStyle::title: return 22.0;
         case TextStyle::title3: return 15.0;
+        case TextStyle::headline: return 13.0;
+        case TextStyle::callout: return 12.0;
         case TextStyle::subheadline: return 11.0;
         case TextStyle::footnote: return 10.0;
         case TextStyle::caption: return 10.0;

@@ -7,7 +7,8 @@ class QFont;
 
 namespace TavrinDesign {
 
-enum class TextStyle { largeTitle, title, title3, subheadline, footnote, caption, caption2 };
+// `headline` is meant to be set in a semibold weight by its users.
+enum class TextStyle { largeTitle, title, title3, headline, callout, subheadline, footnote, caption, caption2 };
 
 // The size of the application font at which every size is as designed.
 inline constexpr double defaultFontPoints = 10.0;

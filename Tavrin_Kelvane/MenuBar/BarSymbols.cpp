@@ -151,6 +151,26 @@ QPainterPath warningTriangle(const Pen& pen) {
     return TavrinDesign::symbolPath(TavrinDesign::Symbol::exclamationmarkTriangleFill, pen.box());
 }
 
+// A four-pointed star at (x, y) reaching `reach` of the box out from its centre.
+QPainterPath star(const Pen& pen, double x, double y, double reach) {
+    const double waist = reach * 0.28;
+    QPainterPath path;
+    path.moveTo(pen.at(x, y - reach));
+    path.quadTo(pen.at(x + waist, y - waist), pen.at(x + reach, y));
+    path.quadTo(pen.at(x + waist, y + waist), pen.at(x, y + reach));
+    path.quadTo(pen.at(x - waist, y + waist), pen.at(x - reach, y));
+    path.quadTo(pen.at(x - waist, y - waist), pen.at(x, y - reach));
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath sparkles(const Pen& pen) {
+    QPainterPath path = star(pen, 0.4, 0.58, 0.38);
+    path.addPath(star(pen, 0.8, 0.2, 0.17));
+    path.addPath(star(pen, 0.82, 0.8, 0.12));
+    return path;
+}
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)(const Pen&);
@@ -170,6 +190,7 @@ const Drawing drawings[] = {
     {"arrow.up.arrow.down", upDownArrows},
     {"bolt", bolt},
     {"heart", heart},
+    {BarSymbols::sparkles, sparkles},
 };
 
 }  // namespace

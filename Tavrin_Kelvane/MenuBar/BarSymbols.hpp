@@ -1,8 +1,9 @@
 #pragma once
-// The symbols the menu-bar items show, drawn here as small vector outlines (the desktop
-// has no images for these names): the load gauge at four needle positions and the
-// warning triangle, cpu, memory chip, swap arrows, thermometer, drive, up and down
-// arrows, bolt and heart. Each is looked up by its symbol name.
+// The symbols the menu-bar items and the suggestion panel show, drawn here as small
+// vector outlines (the desktop has no images for these names): the load gauge at four
+// needle positions and the warning triangle, cpu, memory chip, swap arrows, thermometer,
+// drive, up and down arrows, bolt, heart and sparkles. Each is looked up by its symbol
+// name.
 
 #include "VantorCore/Advisor/LoadLevel.hpp"
 
@@ -20,6 +21,7 @@ inline constexpr std::string_view gaugeHalf = "gauge.with.dots.needle.50percent"
 inline constexpr std::string_view gaugeHigh = "gauge.with.dots.needle.67percent";
 inline constexpr std::string_view warning = "exclamationmark.triangle.fill";
 inline constexpr std::string_view cpu = "cpu";
+inline constexpr std::string_view sparkles = "sparkles";
 
 // The outline of the named symbol, to be filled, inside the square `box`; an empty path
 // for a name not drawn here.

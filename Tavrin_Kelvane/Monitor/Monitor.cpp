@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
+#include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Guard/GuardActions.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -17,6 +18,7 @@
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/HistoryDocuments.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QTimerEvent>
@@ -70,7 +72,15 @@ Monitor::Monitor(Options options, QObject* parent)
         sharedMonitor = this;
         alerts_.disks = DiskHealthState::load(DiskHealthState::appFile);
     }
-    call("suggestionPanel.monitor");
+    if (!options_.beep) options_.beep = [] { QApplication::beep(); };
+    panel_ = std::make_unique<SuggestionPanelController>(*this);
+    quits_ = std::make_unique<AppQuits>(AppQuits::Hooks{options_.now, options_.beep, [this] { setActions(); },
+                                                        [this] { Q_EMIT changed(Published::ignoredQuit); },
+                                                        [this] { tick(); }, {}});
+    suggestions_ = std::make_unique<QuitSuggestions>(
+        QuitSuggestions::Hooks{options_.now, [this] { Q_EMIT changed(Published::suggestion); }, [this] { setActions(); },
+                               [this] { panel_->show(); }, [this] { panel_->orderOut(); }, options_.beep},
+        *quits_);
     call("lowDiskPanel.monitor");
     call("cleanupWindow.openUninstaller");
 
@@ -252,6 +262,10 @@ void Monitor::publish(const VantorSnapshot& sample) {
     if (sample.sensors) cpu = sample.sensors->cpuMaxCelsius ? sample.sensors->cpuMaxCelsius : sample.sensors->cpuCelsius;
     fans().update(sample.sensors ? sample.sensors->fans : noFans, cpu);
     setActions();
+    suggestions_->suggestQuitIfOverloaded(sample);
+    suggestions_->expireAutoSuggestions(sample);
+    suggestions_->checkSuggestions();
+    suggestions_->applyRemoteAnswers();
     requests_.check(options_.now());
     call("selfUpdater.dailyCheck");
     call("companions.autoCheck");

@@ -13,6 +13,8 @@
 #include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
+#include "Tavrin_Kelvane/Suggestions/AppQuits.hpp"
+#include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
 #include "VantorCore/Alerts/AlertWatch.hpp"
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
@@ -36,6 +38,7 @@
 #include <vector>
 
 class HelpWindowController;
+class SuggestionPanelController;
 class Sampler;
 class SimKeeper;
 class UserNotifications;
@@ -47,7 +50,7 @@ public:
     // The published properties; `changed` names the one that changed.
     enum class Published {
         snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators, watching,
-        fetchingAddress, loginItem
+        fetchingAddress, loginItem, suggestion, ignoredQuit
     };
 
     struct Options {
@@ -64,6 +67,8 @@ public:
         std::function<void(std::string_view call)> neighbour;
         // Ends the process when quitting finds a pass stuck; by default _exit(0).
         std::function<void()> exitNow;
+        // The system beep (also the sound of a new quit suggestion); by default the desktop's.
+        std::function<void()> beep;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -100,6 +105,13 @@ public:
     FanController& fans();
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
+    // Quit suggestions and the owner's answers; the one shown in the panel.
+    QuitSuggestions& suggestions() { return *suggestions_; }
+    const std::optional<QuitSuggestion>& suggestion() const { return suggestions_->suggestion(); }
+    // Quitting apps, and the app that ignored its quit.
+    AppQuits& quits() { return *quits_; }
+    const std::optional<IgnoredQuit>& ignoredQuit() const { return quits_->ignoredQuit(); }
+    SuggestionPanelController& panel() { return *panel_; }
 
     // Posts the notice of one fired alert.
     void postAlert(const AlertWatch::Fired& fired);
@@ -153,6 +165,9 @@ private:
     std::unique_ptr<UserNotifications> notices_;
     AgentRequests requests_;
     LoginItemStatus loginItem_ = LoginItemStatus::notRegistered;
+    std::unique_ptr<SuggestionPanelController> panel_;
+    std::unique_ptr<AppQuits> quits_;
+    std::unique_ptr<QuitSuggestions> suggestions_;
 
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;

@@ -1,7 +1,7 @@
 #pragma once
 // Asking a running app to quit. Linux has no app-level quit request, so the app's main
 // process gets SIGTERM, the request every Linux desktop app answers by quitting (and
-// saving what it must).
+// saving what it must); forcing it is SIGKILL.
 
 #include <cstdint>
 
@@ -11,5 +11,8 @@ namespace RunningApp {
 // started at `startTicks` (field 22 of its stat file) and belongs to this user. True
 // when the request was sent; pids of 1 and below and this process itself are refused.
 bool terminate(std::int32_t pid, std::uint64_t startTicks);
+
+// The same with SIGKILL.
+bool forceTerminate(std::int32_t pid, std::uint64_t startTicks);
 
 }  // namespace RunningApp

@@ -12,7 +12,7 @@
 struct QuitSuggestion {
     struct Item {
         std::string name;
-        std::string bundlePath;  // identifies the item in quit, kept and remote answers
+        std::string bundlePath;  // the install root; identifies the item in remote answers
         std::optional<std::string> bundleID;
         std::int32_t mainPid = 0;
         double cpuPercent = 0;
@@ -32,8 +32,8 @@ struct QuitSuggestion {
     std::string reason;
     std::vector<Item> items;
     std::string status;  // "pending", then "answered" or "expired"
-    std::vector<std::string> quit;  // bundle paths the owner quit
-    std::vector<std::string> kept;  // bundle paths the owner kept
+    std::vector<std::string> quit;  // names of the items the owner quit
+    std::vector<std::string> kept;  // names of the items the owner kept
     std::optional<Date> answeredAt;
 
     // A new pending suggestion: fresh id, created now, nothing answered yet.

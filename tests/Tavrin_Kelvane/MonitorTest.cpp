@@ -109,8 +109,8 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
 
     // Construction, then the first pass's background step, then the queued start-up work
     // and the pass's apply step.
-    const std::vector<std::string> construction = {"suggestionPanel.monitor", "lowDiskPanel.monitor",
-                                                   "cleanupWindow.openUninstaller", "terminal.registerHotKey"};
+    const std::vector<std::string> construction = {"lowDiskPanel.monitor", "cleanupWindow.openUninstaller",
+                                                   "terminal.registerHotKey"};
     for (std::size_t i = 0; i < construction.size(); ++i) EXPECT_EQ(calls.at(construction[i]), long(i));
     EXPECT_LT(calls.at("sessionHost.check"), calls.at("netTrail.refresh"));
     EXPECT_LT(calls.at("netTrail.refresh"), calls.at("companions.noteConnections"));

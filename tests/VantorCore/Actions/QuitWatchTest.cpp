@@ -4,6 +4,7 @@
 #include "VantorCore/Actions/QuitWatch.hpp"
 
 #include "ChildProcess.hpp"
+#include "Platform/ProcessSignals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +31,37 @@ pid_t reapedPid() {
     return pid;
 }
 
-TEST(QuitWatch, AliveMeansTheProcessExistsWhoeverOwnsIt) {
-    EXPECT_TRUE(QuitWatch::isAlive(static_cast<std::int32_t>(::getpid())));
-    EXPECT_TRUE(QuitWatch::isAlive(1));  // root's, whoever runs the test
-    EXPECT_FALSE(QuitWatch::isAlive(reapedPid()));
-    EXPECT_FALSE(QuitWatch::isAlive(0));
-    EXPECT_FALSE(QuitWatch::isAlive(-1));
+std::uint64_t ticksOf(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        if (auto ticks = ProcessSignals::startTicks(pid)) return *ticks;
+        ::usleep(1000);
+    }
+    return 0;
+}
+
+TEST(QuitWatch, AliveMeansTheSameProcessStillRunsWhoeverOwnsIt) {
+    const auto self = static_cast<std::int32_t>(::getpid());
+    EXPECT_TRUE(QuitWatch::isAlive(self, ticksOf(self)));
+    EXPECT_TRUE(QuitWatch::isAlive(1, ticksOf(1)));  // root's, whoever runs the test
+    // Another process under the pid (other start ticks) is not the one asked to quit.
+    EXPECT_FALSE(QuitWatch::isAlive(self, ticksOf(self) + 1));
+    EXPECT_FALSE(QuitWatch::isAlive(reapedPid(), 0));
+    EXPECT_FALSE(QuitWatch::isAlive(0, 0));
+    EXPECT_FALSE(QuitWatch::isAlive(-1, 0));
 }
 
 TEST(QuitWatch, WaitExitTellsAnEndedProcessFromOneThatOutlivesTheLimit) {
-    EXPECT_TRUE(QuitWatch::waitExit(0, 5));
-    EXPECT_TRUE(QuitWatch::waitExit(-7, 5));
-    EXPECT_TRUE(QuitWatch::waitExit(reapedPid(), 5));
+    EXPECT_TRUE(QuitWatch::waitExit(0, 0, 5));
+    EXPECT_TRUE(QuitWatch::waitExit(-7, 0, 5));
+    EXPECT_TRUE(QuitWatch::waitExit(reapedPid(), 0, 5));
 
     pid_t lingering = startChild([] {
         ::pause();
         return 0;
     });
-    EXPECT_FALSE(QuitWatch::waitExit(lingering, 0.3));
+    const std::uint64_t ticks = ticksOf(lingering);
+    EXPECT_FALSE(QuitWatch::waitExit(lingering, ticks, 0.3));
+    EXPECT_TRUE(QuitWatch::waitExit(lingering, ticks + 1, 5));  // a pid taken over counts as gone
     ::kill(lingering, SIGKILL);
     waitChild(lingering);
 
@@ -56,8 +70,9 @@ TEST(QuitWatch, WaitExitTellsAnEndedProcessFromOneThatOutlivesTheLimit) {
         ::usleep(300'000);
         return 0;
     });
+    const std::uint64_t quittingTicks = ticksOf(quitting);
     std::thread reaper([quitting] { waitChild(quitting); });
-    EXPECT_TRUE(QuitWatch::waitExit(quitting, 10));
+    EXPECT_TRUE(QuitWatch::waitExit(quitting, quittingTicks, 10));
     reaper.join();
 }
 

@@ -1,0 +1,82 @@
+#include "Tavrin_Kelvane/Suggestions/AppIcon.hpp"
+
+#include "Platform/AppRoots.hpp"
+#include "Platform/DesktopEntry.hpp"
+#include "Platform/Files.hpp"
+#include "TavrinDesign/DesignTokens.hpp"
+#include "TavrinDesign/Palette.hpp"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <filesystem>
+
+namespace {
+
+constexpr std::uint64_t largestDesktopFile = 256 * 1024;
+
+std::optional<DesktopEntry::Entry> entryAt(const std::filesystem::path& file) {
+    std::optional<std::string> text = Files::readRegular(file.string(), largestDesktopFile);
+    return text ? DesktopEntry::parse(*text) : std::nullopt;
+}
+
+// The entry that describes the app: an AppImage's own, else the one of its id.
+std::optional<DesktopEntry::Entry> entryOf(const std::string& bundlePath, const std::optional<std::string>& bundleID) {
+    if (bundlePath.rfind("/tmp/.mount_", 0) == 0) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(bundlePath, error), end; !error && it != end; it.increment(error)) {
+            if (it->path().extension() == ".desktop") return entryAt(it->path());
+        }
+    }
+    if (!bundleID || bundleID->find('/') != std::string::npos) return std::nullopt;
+    for (const std::string& folder : AppRoots::Places::system().applicationFolders) {
+        if (auto entry = entryAt(std::filesystem::path(folder) / (*bundleID + ".desktop"))) return entry;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QIcon appIcon(const std::string& bundlePath, const std::optional<std::string>& bundleID) {
+    std::optional<DesktopEntry::Entry> entry = entryOf(bundlePath, bundleID);
+    if (entry && entry->icon && !entry->icon->empty()) {
+        const QString name = QString::fromStdString(*entry->icon);
+        if (name.startsWith('/')) {
+            if (QFileInfo(name).isFile()) return QIcon(name);
+        } else {
+            // An AppImage keeps the picture its entry names at the top of its mount folder.
+            for (const char* suffix : {".svg", ".png"}) {
+                const QString file = QString::fromStdString(bundlePath) + '/' + name + suffix;
+                if (QFileInfo(file).isFile()) return QIcon(file);
+            }
+            QIcon themed = QIcon::fromTheme(name);
+            if (!themed.isNull()) return themed;
+        }
+    }
+    return genericAppIcon();
+}
+
+QIcon genericAppIcon() {
+    using namespace TavrinDesign;
+    QIcon icon;
+    for (const int side : {22, 44, 88}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double s = side;
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88), s * 0.2, s * 0.2);
+        painter.fillPath(tile, TavrinTokens::Palette::grey.resolved(Appearance::light));
+        QPainterPath window;
+        window.addRoundedRect(QRectF(s * 0.22, s * 0.26, s * 0.56, s * 0.48), s * 0.06, s * 0.06);
+        painter.fillPath(window, Qt::white);
+        painter.fillRect(QRectF(s * 0.22, s * 0.34, s * 0.56, s * 0.05),
+                         TavrinTokens::accent(TavrinTokens::App::kelvane).resolved(Appearance::light));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}

@@ -1,0 +1,75 @@
+#include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
+
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int edgeGap = 16;  // from the right edge of the free area
+constexpr int topGap = 12;   // from its top
+
+// The panel's window: a dragged background moves it.
+class SuggestionPanel : public QWidget {
+public:
+    SuggestionPanel()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAutoFillBackground(true);
+        setWindowTitle(QStringLiteral("Tavrin Kelvane"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+        QWidget::mousePressEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+}  // namespace
+
+SuggestionPanelController::SuggestionPanelController(Monitor& monitor) : monitor_(&monitor) {}
+
+SuggestionPanelController::~SuggestionPanelController() = default;
+
+void SuggestionPanelController::show() {
+    if (!monitor_) return;
+    if (!panel_) {
+        panel_ = std::make_unique<SuggestionPanel>();
+        auto* layout = new QVBoxLayout(panel_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        view_ = new SuggestionView(*monitor_, panel_.get());
+        layout->addWidget(view_);
+    }
+    view_->rebuild();
+    place();
+    panel_->show();
+    panel_->raise();
+}
+
+void SuggestionPanelController::place() {
+    panel_->adjustSize();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const int width = std::max(SuggestionView::width, panel_->frameGeometry().width());
+    panel_->move(room.x() + room.width() - width - edgeGap, room.y() + topGap);
+}
+
+void SuggestionPanelController::orderOut() {
+    if (panel_) panel_->hide();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The floating panel that shows the quit suggestion: a frameless tool window above
+// other windows at the top right of the screen's free area, shown without taking the
+// focus and moved by dragging its background. Made on the first show and kept; hiding
+// orders it out. (Wayland compositors may place it themselves.)
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class Monitor;
+class SuggestionView;
+
+class SuggestionPanelController {
+public:
+    explicit SuggestionPanelController(Monitor& monitor);
+    ~SuggestionPanelController();
+
+    // Makes the panel on first use, sizes it to its content, places it and shows it
+    // without activating the application. Nothing once the monitor is gone.
+    void show();
+    // Takes the panel off the screen; it is kept for the next show.
+    void orderOut();
+
+    // The panel, once made.
+    QWidget* panel() const { return panel_.get(); }
+    SuggestionView* view() const { return view_; }
+
+private:
+    void place();
+
+    QPointer<Monitor> monitor_;
+    std::unique_ptr<QWidget> panel_;
+    SuggestionView* view_ = nullptr;
+};

@@ -1,0 +1,359 @@
+#include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
+
+#include "TavrinDesign/DesignTokens.hpp"
+#include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/StatusColors.hpp"
+#include "TavrinDesign/TextStyle.hpp"
+#include "Tavrin_Kelvane/LoadStatus/LoadLevelTitle.hpp"
+#include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
+#include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Suggestions/AppIcon.hpp"
+#include "VantorCore/Actions/QuitPlan.hpp"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace TavrinDesign;
+
+constexpr int padding = 16;
+constexpr int iconSide = 22;
+constexpr int symbolSide = 16;
+constexpr int dotSide = 8;
+
+QFont styled(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
+
+// A symbol of the menu bar's set, filled with one colour.
+class SymbolMark : public QWidget {
+public:
+    SymbolMark(std::string_view name, QColor color, QWidget* parent) : QWidget(parent), name_(name), color_(color) {
+        setFixedSize(symbolSide, symbolSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(BarSymbols::path(name_, QRectF(rect())), color_);
+    }
+
+private:
+    std::string_view name_;
+    QColor color_;
+};
+
+// A filled circle, centred on a line of `lineHeight`.
+class Dot : public QWidget {
+public:
+    Dot(QColor color, int lineHeight, QWidget* parent) : QWidget(parent), color_(color) {
+        setFixedSize(dotSide, std::max(dotSide, lineHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QRectF(0, (height() - dotSide) / 2.0, dotSide, dotSide));
+    }
+
+private:
+    QColor color_;
+};
+
+// Text whose digits keep their width from sample to sample, at the leading edge of its
+// room; with `wraps` it breaks between words onto more lines when the room is narrow.
+class TabularLine : public QWidget {
+public:
+    TabularLine(QString text, const QFont& font, QColor color, bool wraps, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), color_(color), wraps_(wraps) {
+        setFont(font);
+        setAccessibleName(text_);
+        QSizePolicy policy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Preferred);
+        policy.setHeightForWidth(wraps);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return wraps_; }
+    int heightForWidth(int width) const override { return lineHeight() * static_cast<int>(lines(width).size()); }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return QSize(static_cast<int>(std::ceil(TabularText::width(text_, metrics))), lineHeight());
+    }
+    QSize minimumSizeHint() const override {
+        if (!wraps_) return sizeHint();
+        const QFontMetricsF metrics(font());
+        double widest = 0;
+        for (const QString& word : text_.split(' ')) widest = std::max(widest, TabularText::width(word, metrics));
+        return QSize(static_cast<int>(std::ceil(widest)), lineHeight());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(color_);
+        const QFontMetricsF metrics(font());
+        double y = metrics.ascent();
+        for (const QString& line : lines(width())) {
+            const double width = TabularText::width(line, metrics);
+            const double x = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
+            TabularText::draw(painter, QPointF(x, y), line);
+            y += lineHeight();
+        }
+    }
+
+private:
+    int lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(font()).height())); }
+
+    // The text cut between words into lines no wider than `width` (a word wider than it
+    // stands alone).
+    QStringList lines(int width) const {
+        if (!wraps_) return {text_};
+        const QFontMetricsF metrics(font());
+        QStringList out;
+        QString line;
+        for (const QString& word : text_.split(' ')) {
+            const QString longer = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && TabularText::width(longer, metrics) > width) {
+                out << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        out << line;
+        return out;
+    }
+
+    QString text_;
+    QColor color_;
+    bool wraps_;
+};
+
+QLabel* label(const QString& text, const QFont& font, std::optional<QColor> color, bool wraps, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(wraps);
+    // Texts start at the leading edge whatever their own direction.
+    l->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                    (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    if (color) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, *color);
+        l->setPalette(palette);
+    }
+    return l;
+}
+
+QColor levelColor(LoadLevel level, const QWidget& widget) {
+    switch (level) {
+        case LoadLevel::ok: return StatusColors::green.resolved(widget);
+        case LoadLevel::busy: return StatusColors::yellow.resolved(widget);
+        case LoadLevel::overloaded: return StatusColors::orange.resolved(widget);
+        case LoadLevel::critical: return StatusColors::red.resolved(widget);
+    }
+    return StatusColors::green.resolved(widget);
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+SuggestionView::SuggestionView(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    setFixedWidth(width);
+    connect(&monitor_, &Monitor::changed, this, [this](Monitor::Published which) {
+        if (which == Monitor::Published::suggestion || (which == Monitor::Published::snapshot && monitor_.suggestion()))
+            rebuildLater();
+    });
+    rebuild();
+}
+
+void SuggestionView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LayoutDirectionChange) rebuildLater();
+    QWidget::changeEvent(event);
+}
+
+void SuggestionView::rebuildLater() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] { rebuildWhenReleased(); });
+}
+
+void SuggestionView::rebuildWhenReleased() {
+    if (!pending_) return;
+    // A button held down would be replaced under the owner's click: wait for its release.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(100, this, [this] { rebuildWhenReleased(); });
+        return;
+    }
+    rebuild();
+}
+
+void SuggestionView::rebuild() {
+    pending_ = false;
+    delete content_;
+    content_ = new QWidget(this);
+    layout_->addWidget(content_);
+    const std::optional<QuitSuggestion>& shown = monitor_.suggestion();
+    if (shown) {
+        const QuitSuggestion suggestion = *shown;
+        const QFont base = font();
+        const QColor secondary = secondaryForeground(palette());
+        auto* column = new QVBoxLayout(content_);
+        column->setContentsMargins(padding, padding, padding, padding);
+        column->setSpacing(10);
+
+        const bool byAgent = suggestion.source == "ai";
+        auto* header = new QHBoxLayout();
+        header->setSpacing(6);
+        header->addWidget(new SymbolMark(byAgent ? BarSymbols::sparkles : BarSymbols::gaugeHigh,
+                                         StatusColors::orange.resolved(*this), content_));
+        QFont headline = styled(base, TextStyle::headline);
+        headline.setWeight(QFont::DemiBold);
+        header->addWidget(label(byAgent ? QStringLiteral("ИИ просит освободить ресурсы") : QStringLiteral("Мак перегружен"),
+                                headline, std::nullopt, false, content_));
+        header->addStretch(1);
+        column->addLayout(header);
+
+        if (!suggestion.reason.empty())
+            column->addWidget(label(QString::fromStdString(suggestion.reason), styled(base, TextStyle::callout),
+                                    secondary, true, content_));
+
+        if (const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot()) {
+            auto* load = new QHBoxLayout();
+            load->setSpacing(6);
+            const QFont caption = styled(base, TextStyle::caption);
+            const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(caption).height()));
+            load->addWidget(new Dot(levelColor(snapshot->assessment.level, *this), lineHeight, content_), 0, Qt::AlignTop);
+            const long cpu = std::lround(snapshot->metrics.cpu.usage * 100);
+            const std::string text = "Сейчас: " + title(snapshot->assessment.level) + ", CPU " + std::to_string(cpu) +
+                                     "%, память " + memorySummaryText(snapshot->metrics.memory);
+            load->addWidget(new TabularLine(QString::fromStdString(text), caption,
+                                            palette().color(QPalette::WindowText), true, content_),
+                            1);
+            column->addLayout(load);
+        }
+
+        column->addWidget(label(QStringLiteral("Закрыть эти программы? Они не связаны с ИИ; несохранённые документы "
+                                               "программа спросит сама."),
+                                styled(base, TextStyle::caption), secondary, true, content_));
+        for (const QuitSuggestion::Item& item : suggestion.items) column->addWidget(row(suggestion, item, content_));
+
+        auto* footer = new QHBoxLayout();
+        footer->addStretch(1);
+        auto* later = new QPushButton(QStringLiteral("Не сейчас"), content_);
+        later->setAutoDefault(false);
+        connect(later, &QPushButton::clicked, this, [this] { monitor_.suggestions().dismissSuggestion(); },
+                Qt::QueuedConnection);
+        footer->addWidget(later);
+        column->addLayout(footer);
+    }
+    content_->show();
+    adjustSize();
+    Q_EMIT rebuilt();
+}
+
+QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggestion::Item& item, QWidget* parent) {
+    const QFont base = font();
+    const QColor secondary = secondaryForeground(palette());
+    auto* box = new QWidget(parent);
+    box->setAccessibleName(QString::fromStdString(item.name));
+
+    double cpu = item.cpuPercent;
+    std::uint64_t memory = item.memoryBytes;
+    if (const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot()) {
+        auto live = std::find_if(snapshot->apps.begin(), snapshot->apps.end(),
+                                 [&](const AppGroup& app) { return app.bundlePath == item.bundlePath; });
+        if (live != snapshot->apps.end()) {
+            cpu = live->cpuPercent;
+            memory = live->memoryBytes;
+        }
+    }
+
+    auto* information = new QWidget(box);
+    auto* info = new QHBoxLayout(information);
+    info->setContentsMargins(0, 0, 0, 0);
+    info->setSpacing(8);
+    auto* icon = new QLabel(information);
+    icon->setPixmap(appIcon(item.bundlePath, item.bundleID).pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
+    icon->setFixedSize(iconSide, iconSide);
+    info->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    texts->addWidget(label(QString::fromStdString(item.name), base, std::nullopt, false, information));
+    const QString figures = QString::asprintf("CPU %.0f%% · ", cpu) + QString::fromStdString(formatMegabytesOrGigabytes(memory));
+    texts->addWidget(new TabularLine(figures, styled(base, TextStyle::caption), secondary, false, information));
+    info->addLayout(texts);
+
+    auto* actions = new QWidget(box);
+    auto* buttons = new QHBoxLayout(actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    std::optional<QString> status;
+    if (listed(suggestion.quit, item.name)) {
+        status = QStringLiteral("закрыта");
+    } else if (listed(suggestion.kept, item.name)) {
+        status = QStringLiteral("оставлена");
+    }
+    if (status) {
+        buttons->addWidget(label(*status, styled(base, TextStyle::caption), secondary, false, actions));
+    } else {
+        auto* keep = new QPushButton(QStringLiteral("Оставить"), actions);
+        keep->setAutoDefault(false);
+        connect(keep, &QPushButton::clicked, this, [this, item] { monitor_.suggestions().keep(item); },
+                Qt::QueuedConnection);
+        buttons->addWidget(keep);
+        const bool simulators = QuitPlan::forBundle(item.bundlePath) == QuitPlan::shutDownSimulators;
+        auto* quit = new QPushButton(simulators ? QStringLiteral("Выключить симуляторы") : QStringLiteral("Закрыть"), actions);
+        quit->setAutoDefault(false);
+        // The prominent button: the product's accent with white text.
+        QPalette prominent = quit->palette();
+        prominent.setColor(QPalette::Button, TavrinTokens::accent(TavrinTokens::App::kelvane).resolved(*this));
+        prominent.setColor(QPalette::ButtonText, Qt::white);
+        quit->setPalette(prominent);
+        connect(quit, &QPushButton::clicked, this, [this, item] { monitor_.suggestions().acceptSuggestion(item); },
+                Qt::QueuedConnection);
+        buttons->addWidget(quit);
+    }
+
+    // Side by side when both fit the row, else the buttons under the app.
+    const int room = width - 2 * padding;
+    const bool sideBySide = information->sizeHint().width() + 8 + actions->sizeHint().width() <= room;
+    if (sideBySide) {
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(information);
+        line->addStretch(1);
+        line->addWidget(actions);
+    } else {
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(4);
+        stack->addWidget(information, 0, Qt::AlignLeading);
+        auto* under = new QHBoxLayout();
+        under->addStretch(1);
+        under->addWidget(actions);
+        stack->addLayout(under);
+    }
+    return box;
+}

@@ -1,0 +1,181 @@
+// The suggestion panel: its header by who asked, the load now, one row per app with its
+// live figures and the owner's answer or the buttons, its place at the top right of the
+// screen, and renders in light, dark and right-to-left Hebrew:
+// build/tests/renders/suggestion-panel-<light|dark>.png and suggestion-panel-dark-he.png.
+
+#include "SuggestionScene.hpp"
+#include "TavrinDesign/Appearances.hpp"
+#include "TestApps.hpp"
+
+#include "Tavrin_Kelvane/LoadStatus/LoadLevelTitle.hpp"
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Suggestions/SuggestionReason.hpp"
+#include "VantorCore/Store/RequestFolders.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace suggestionPanelTest {
+namespace {
+
+constexpr const char* simulatorApp = "/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app";
+
+VantorSnapshot busyMac(const std::string& liveApp) {
+    VantorSnapshot s;
+    s.assessment.level = LoadLevel::overloaded;
+    s.metrics.cpu.usage = 0.935;
+    s.metrics.memory.totalBytes = 32ull << 30;
+    s.metrics.memory.usedBytes = 27ull << 30;
+    s.metrics.memory.availableBytes = 3ull << 30;
+    AppGroup live;
+    live.name = "Live";
+    live.bundlePath = liveApp;
+    live.cpuPercent = 87.4;
+    live.memoryBytes = 5ull << 30;
+    s.apps = {live};
+    return s;
+}
+
+// The panel's texts drawn with tabular digits (they are not labels).
+QStringList lines(QWidget* panel) {
+    QStringList out;
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        if (!w->accessibleName().isEmpty() && !qobject_cast<QLabel*>(w)) out << w->accessibleName();
+    return out;
+}
+
+void paintIcon(const std::string& file) {
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(52, 120, 246));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(20, 20, 24, 24));
+    painter.end();
+    icon.save(QString::fromStdString(file));
+}
+
+TEST(SuggestionPanel, ShowsWhoAskedTheLoadAndOneRowPerApp) {
+    TestApp editor("Editor");
+    paintIcon(editor.root() + "/" + editor.id() + ".png");
+    SuggestionScene scene;
+    scene.setSample(busyMac(editor.root()));
+    QuitSuggestion asked = QuitSuggestion::make(
+        "ai", "Сборка займёт ещё 10 минут",
+        {{"Editor", editor.root(), editor.id(), static_cast<std::int32_t>(editor.pid()), 12, 300u << 20},
+         {"Simulator", simulatorApp, "com.apple.iphonesimulator", 0, 40, 2ull << 30},
+         {"Gone", "/opt/gone", std::nullopt, 0, 3.4, 700u << 20}});
+    asked.quit = {"Gone"};
+    VantorStore::addSuggestion(asked);
+    ASSERT_TRUE(scene.pass());
+    ASSERT_TRUE(scene.panelShown());
+    pumpUntil([] { return false; }, 0.1);
+
+    QStringList texts = scene.texts();
+    EXPECT_TRUE(texts.contains("ИИ просит освободить ресурсы"));
+    EXPECT_TRUE(texts.contains("Сборка займёт ещё 10 минут"));
+    EXPECT_TRUE(texts.contains("закрыта"));
+    const QStringList drawn = lines(scene.panel());
+    // The app in the sample shows its live figures; the others what they had.
+    EXPECT_TRUE(drawn.contains("CPU 87% · 5.0 ГБ")) << drawn.join(" | ").toStdString();
+    EXPECT_TRUE(drawn.contains("CPU 40% · 2.0 ГБ"));
+    EXPECT_TRUE(drawn.contains("CPU 3% · 700 МБ"));
+    EXPECT_TRUE(drawn.contains(QString::fromStdString("Сейчас: Мак перегружен, CPU 94%, память " +
+                                                      memorySummaryText(busyMac("").metrics.memory))));
+    EXPECT_TRUE(scene.button("Выключить симуляторы", "Simulator"));
+    EXPECT_TRUE(scene.button("Закрыть", "Editor"));
+    EXPECT_FALSE(scene.button("Закрыть", "Gone"));
+
+    // The top right corner of the screen's free area.
+    QWidget* panel = scene.panel();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->frameGeometry().right() + 1, room.x() + room.width() - 16);
+    EXPECT_EQ(panel->y(), room.y() + 12);
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // The application's own proposal has its own header, and no reason line when empty.
+    scene.monitor->suggestions().dismissSuggestion();
+    VantorStore::addSuggestion(QuitSuggestion::make("vantor", "", {{"Editor", editor.root(), editor.id(), 0, 1, 1}}));
+    ASSERT_TRUE(scene.pass());
+    ASSERT_TRUE(pumpUntil([&] { return scene.texts().contains("Мак перегружен"); }));
+    EXPECT_FALSE(scene.texts().contains("ИИ просит освободить ресурсы"));
+    EXPECT_EQ(panel, scene.panel());  // the same panel again
+}
+
+void render(SuggestionScene& scene, bool dark, bool hebrew, const QString& file) {
+    QWidget* panel = scene.panel();
+    panel->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+    panel->setLayoutDirection(hebrew ? Qt::RightToLeft : Qt::LeftToRight);
+    pumpUntil([] { return false; }, 0.2);
+    panel->adjustSize();
+    QImage image(panel->size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    panel->render(&image);
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+}
+
+TEST(SuggestionPanel, RendersLightDarkAndHebrew) {
+    TestApp editor("Editor");
+    paintIcon(editor.root() + "/" + editor.id() + ".png");
+    TestApp player("Player");
+    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SuggestionScene scene;
+    scene.setSample(busyMac(editor.root()));
+
+    Assessment why;
+    why.reasons = {"CPU 94%", "memory pressure"};
+    why.reasonsRu = {"процессор 94%", "не хватает памяти"};
+    why.reasonsHe = {"מעבד 94%", "חסר זיכרון"};
+    auto file = [&](const std::string& source, const std::string& reason) {
+        QuitSuggestion s = QuitSuggestion::make(
+            source, reason,
+            {{"Editor", editor.root(), editor.id(), static_cast<std::int32_t>(editor.pid()), 12, 300u << 20},
+             {"Player", player.root(), player.id(), static_cast<std::int32_t>(player.pid()), 23.6, 1300u << 20},
+             {"Simulator", simulatorApp, std::nullopt, 0, 41, 2ull << 30}});
+        s.kept = {"Player"};
+        VantorStore::addSuggestion(s);
+        EXPECT_TRUE(scene.pass());
+    };
+    file("vantor", suggestionReason(95, why, AppLanguage::ru));
+    ASSERT_TRUE(scene.panelShown());
+    render(scene, false, false, folder + "/suggestion-panel-light.png");
+    render(scene, true, false, folder + "/suggestion-panel-dark.png");
+    scene.monitor->suggestions().dismissSuggestion();
+    file("ai", Language::rtlMarked("הבנייה תיקח עוד עשר דקות; סגור את הנגן"));
+    ASSERT_TRUE(scene.panelShown());
+    render(scene, true, true, folder + "/suggestion-panel-dark-he.png");
+}
+
+TEST(SuggestionPanel, TheReasonAndLevelTitlesReadAsTheOwnerExpects) {
+    Assessment a;
+    a.reasons = {"CPU 95% (detail)"};
+    a.reasonsEn = std::vector<std::string>{"CPU 95%", "swap"};
+    a.reasonsRu = {"процессор 95%", "своп"};
+    a.reasonsHe = std::vector<std::string>{"מעבד 95%"};
+    EXPECT_EQ(suggestionReason(45.9, a, AppLanguage::ru), "Мак перегружен уже 45 с: процессор 95%, своп.");
+    EXPECT_EQ(suggestionReason(30, a, AppLanguage::en), "Мак перегружен уже 30 с: CPU 95%, swap.");
+    // A Hebrew line that begins with a Hebrew letter needs no mark.
+    EXPECT_EQ(suggestionReason(31, a, AppLanguage::he), "Мак перегружен уже 31 с: מעבד 95%.");
+    a.reasonsEn.reset();
+    EXPECT_EQ(suggestionReason(30, a, AppLanguage::en), "Мак перегружен уже 30 с: CPU 95% (detail).");
+
+    EXPECT_EQ(title(LoadLevel::ok), "Нагрузка в норме");
+    EXPECT_EQ(title(LoadLevel::busy), "Мак занят");
+    EXPECT_EQ(title(LoadLevel::overloaded), "Мак перегружен");
+    EXPECT_EQ(title(LoadLevel::critical), "Критическая нагрузка");
+}
+
+}  // namespace
+}  // namespace suggestionPanelTest
