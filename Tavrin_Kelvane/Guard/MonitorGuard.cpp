@@ -58,7 +58,7 @@ void Monitor::applyOverloadGuard(OverloadGuard::Step step, OverloadGuard state, 
         return;
     }
     // What was refused before is neither handed over again nor claimed.
-    guardRefusals_.withhold(step, state);
+    guardRefusals_.settle(step, state, {});
     if (step.isEmpty()) {
         finishOverloadGuard(step, std::move(state), actor);
         return;

@@ -21,11 +21,13 @@ void dropEmptyPauses(OverloadGuard::Step& step, OverloadGuard& state) {
     });
 }
 
-void keepHeldTicks(OverloadGuard& state) {
+// The start ticks the hands took for processes they were refused and the state no longer
+// holds are dropped.
+void dropRefusedTicks(OverloadGuard& state, const std::set<std::int32_t>& refused) {
     if (!state.startTicks) return;
     std::set<std::int32_t> held(state.demoted.begin(), state.demoted.end());
     for (const OverloadGuard::Paused& tree : state.paused) held.insert(tree.pids.begin(), tree.pids.end());
-    std::erase_if(*state.startTicks, [&](const auto& entry) { return !held.count(entry.first); });
+    std::erase_if(*state.startTicks, [&](const auto& entry) { return refused.count(entry.first) && !held.count(entry.first); });
     if (state.startTicks->empty()) state.startTicks.reset();
 }
 
@@ -62,7 +64,6 @@ void GuardRefusals::withhold(OverloadGuard::Step& step, OverloadGuard& state) co
         if (auto* paused = std::get_if<OverloadGuard::Event::PausedTree>(&event.value)) without(paused->tree.pids, pause);
     }
     dropEmptyPauses(step, state);
-    keepHeldTicks(state);
 }
 
 void GuardRefusals::settle(OverloadGuard::Step& step, OverloadGuard& state,
@@ -70,6 +71,9 @@ void GuardRefusals::settle(OverloadGuard::Step& step, OverloadGuard& state,
     const auto refusedRestores = std::count_if(refusals.begin(), refusals.end(),
                                                [](const GuardActions::Refusal& r) { return r.action == "restore"; });
     withhold(step, state);
+    std::set<std::int32_t> refusedNow;
+    for (const GuardActions::Refusal& refusal : refusals) refusedNow.insert(refusal.pid);
+    dropRefusedTicks(state, refusedNow);
     for (OverloadGuard::Event& event : step.events) {
         if (auto* slowed = std::get_if<OverloadGuard::Event::Slowed>(&event.value)) {
             slowed->count = std::min<std::int64_t>(slowed->count, static_cast<std::int64_t>(step.demote.size()));

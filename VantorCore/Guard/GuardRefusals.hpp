@@ -23,11 +23,12 @@ public:
     // Takes every refused pid out of the step's list of its action and out of the state:
     // from `demoted` (and its demotion times) for a refused demotion, from the paused
     // trees for a refused stop, a tree left without processes going with its `paused`
-    // event. Start ticks are kept only for processes the state still holds.
+    // event. Start ticks stay: the step's own resumes and restores are checked by them.
     void withhold(OverloadGuard::Step& step, OverloadGuard& state) const;
 
     // After the step was carried out with these refusals (already noted): withholds
-    // them, then makes the step's `slowed` event count the processes demoted and its
+    // them, drops the start ticks taken for the refused processes the state no longer
+    // holds, then makes the step's `slowed` event count the processes demoted and its
     // `restored` event leave out the restores refused now, along with the state's count
     // of released processes. An event whose count comes to 0 is dropped.
     void settle(OverloadGuard::Step& step, OverloadGuard& state,
