@@ -25,6 +25,7 @@
 #include <iostream>
 #include <mutex>
 #include <sys/prctl.h>
+#include <thread>
 
 namespace guardApplicationTest {
 namespace {
@@ -410,6 +411,27 @@ TEST(GuardApplication, WhileAStepIsInFlightTicksSkipTheGuardAndAnOwnersResumeWai
     EXPECT_TRUE(g.monitor->overloadGuard().cooldowns.count(big));
     EXPECT_EQ(g.monitor->overloadGuard().demoted, set(agent.children()));
     for (std::int32_t pid : agent.children()) EXPECT_TRUE(cgroups.inLeaf(pid)) << pid;
+}
+
+TEST(GuardApplication, QuittingWithAStepInFlightWaitsForItAndGivesBackWhatItDid) {
+    Agent agent;
+    GuardCgroups cgroups(agent);
+    Guarded g(agent, cgroups.setup());
+    g.script.childBytes = {1536 * MiB, 100 * MiB};
+    g.set(LoadLevel::ok, "critical");
+    ASSERT_TRUE(g.run(0, 12));
+    cgroups.hold();
+    ASSERT_TRUE(g.at(15, false));
+    ASSERT_TRUE(waitUntil([&] { return cgroups.asked() == 1; }, 5));
+    std::thread answer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cgroups.open();
+    });
+    g.monitor->willTerminate();
+    answer.join();
+    EXPECT_TRUE(agent.childrenRun());
+    for (std::int32_t pid : agent.children()) EXPECT_TRUE(cgroups.inTerminal(pid)) << pid;
+    EXPECT_FALSE(Files::exists(OverloadGuard::url(VantorStore::directory())));
 }
 
 TEST(GuardApplication, OnThisMachineTheChildrenAreDemotedOrTheRefusalIsLogged) {
