@@ -22,8 +22,9 @@ constexpr double deviceNamesEvery = 60;
 
 void Monitor::updateSimulators(const VantorSnapshot& sample, const std::vector<ProcessSample>& processes) {
     // While the worker still carries out an earlier step, this sample's step is skipped:
-    // the next one decides over fresher readings.
-    if (guardWorker_->busy()) return;
+    // the next one decides over fresher readings. A preview monitor never acts on
+    // processes: nothing would give them back when it goes.
+    if (preview_ || guardWorker_->busy()) return;
     std::set<std::int32_t> live;
     for (const ProcessSample& process : processes) live.insert(process.pid);
     guardRefusals_.keepLive(live);

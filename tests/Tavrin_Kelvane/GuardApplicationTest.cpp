@@ -351,6 +351,26 @@ TEST(GuardApplication, CriticalMemoryPausesTheLargestTreeUntilMemoryRecovers) {
     EXPECT_FALSE(Files::exists(OverloadGuard::url(VantorStore::directory())));
 }
 
+TEST(GuardApplication, SwitchingTheGuardOffContinuesWhatItPaused) {
+    Agent agent;
+    GuardCgroups cgroups(agent, true);
+    Guarded g(agent, cgroups.setup());
+    const std::int32_t big = agent.children()[0];
+    g.script.childBytes = {1536 * MiB, 100 * MiB};
+    g.set(LoadLevel::ok, "critical");
+    ASSERT_TRUE(g.run(0, 15));
+    ASSERT_TRUE(agent.stopped(big));
+
+    std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
+    ASSERT_TRUE(defaults);
+    defaults->set(OverloadGuard::enabledKey, false);
+    ASSERT_TRUE(g.at(18));
+    EXPECT_TRUE(agent.childrenRun());
+    EXPECT_EQ(logged().back(), "vantor guard_resumed " + std::to_string(big) + " busy · memory recovered");
+    EXPECT_FALSE(g.monitor->overloadGuard().isActing());
+    EXPECT_FALSE(Files::exists(OverloadGuard::url(VantorStore::directory())));
+}
+
 TEST(GuardApplication, QuittingContinuesWhatThePassesPaused) {
     Agent agent;
     GuardCgroups cgroups(agent, true);
