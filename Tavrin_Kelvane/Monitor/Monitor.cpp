@@ -172,8 +172,7 @@ void Monitor::sampleInBackground(bool isShared) {
         if (isShared) call("powerRecorder.record");
         const Date now = options_.now();
         const std::vector<QueueTicket> tickets = JobQueue::current(now);
-        static const std::vector<ProcessSample> none;
-        pass->ledger = simKeeper_->look(sampler_ ? sampler_->lastSamples() : none, tickets, now);
+        pass->ledger = simKeeper_->look(pass->processes, tickets, now);
         if (pass->ledger) {
             const QueueGuardSettings settings = QueueGuardSettings::loadShared();
             simKeeper_->shutDownIdle(
