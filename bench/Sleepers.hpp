@@ -26,6 +26,8 @@ public:
         for (pid_t p : pids_) ::waitpid(p, nullptr, 0);
     }
 
+    const std::vector<pid_t>& pids() const { return pids_; }
+
 private:
     std::vector<pid_t> pids_;
 };

@@ -4,11 +4,11 @@
 #include "Tavrin_Kelvane/Alerts/AlertNotice.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
+#include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
-#include "VantorCore/Guard/GuardActions.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
@@ -47,6 +47,7 @@ constexpr auto quitWait = std::chrono::seconds(5);
 struct Monitor::Pass {
     std::optional<VantorSnapshot> snapshot;  // absent when the sample failed
     std::optional<SimLedger> ledger;
+    std::vector<ProcessSample> processes;  // every process of the sample
 };
 
 Monitor::Monitor(Options options, QObject* parent)
@@ -57,7 +58,9 @@ Monitor::Monitor(Options options, QObject* parent)
     if (!options_.sample) {
         sampler_ = std::make_unique<Sampler>(VantorConfig::load(), 0.06);
         options_.sample = [this] { return sampler_->sample(); };
+        if (!options_.processes) options_.processes = [this] { return sampler_->lastSamples(); };
     }
+    guardWorker_ = std::make_unique<GuardWorker>(this, options_.guardCgroups);
     ExtrasProbes::Options extras;
     if (options_.extrasReaders) extras.readers = *options_.extrasReaders;
     extras_ = std::make_unique<ExtrasProbes>(std::move(extras));
@@ -101,7 +104,7 @@ Monitor::Monitor(Options options, QObject* parent)
     QTimer::singleShot(0, this, [this] { startUp(); });
     ProcessTable::setRetryHung(true);
     // What a previous run left slowed or paused gets its priority back or runs again.
-    GuardActions::undoAll(OverloadGuard::load());
+    guardWorker_->undoAll(OverloadGuard::load());
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &Monitor::willTerminate);
     }
@@ -177,13 +180,13 @@ void Monitor::sampleInBackground(bool isShared) {
     auto pass = std::make_shared<Pass>();
     try {
         VantorSnapshot snapshot = options_.sample();
+        if (options_.processes) pass->processes = options_.processes();
         snapshot.extras = extras_->extras();
         VantorStore::saveStatus(snapshot);
         if (isShared) call("powerRecorder.record");
         const Date now = options_.now();
         const std::vector<QueueTicket> tickets = JobQueue::current(now);
-        static const std::vector<ProcessSample> none;
-        pass->ledger = simKeeper_->look(sampler_ ? sampler_->lastSamples() : none, tickets, now);
+        pass->ledger = simKeeper_->look(pass->processes, tickets, now);
         if (pass->ledger) {
             const QueueGuardSettings settings = QueueGuardSettings::loadShared();
             simKeeper_->shutDownIdle(
@@ -205,7 +208,7 @@ void Monitor::applySample(std::shared_ptr<Pass> pass) {
     call("netGuard.tick");
     publish(*pass->snapshot);
     updateFans(options_.now());
-    call("overloadGuard.step");
+    updateSimulators(*pass->snapshot, pass->processes);
     publishSimulators(pass->ledger);
 }
 
@@ -312,7 +315,7 @@ void Monitor::willTerminate() {
     });
     const bool stuck = done.wait_for(quitWait) != std::future_status::ready;
     if (shared() == this) VantorStore::saveTrace(trace_);
-    GuardActions::undoAll(std::optional<OverloadGuard>(overloadGuard_));
+    undoOverloadGuard();
     if (stuck) options_.exitNow();
 }
 

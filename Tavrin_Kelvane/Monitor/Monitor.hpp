@@ -17,6 +17,7 @@
 #include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
 #include "VantorCore/Alerts/AlertWatch.hpp"
 #include "VantorCore/Fans/FanController.hpp"
+#include "VantorCore/Guard/GuardRefusals.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
 #include "Tavrin_Kelvane/Monitor/ExtrasProbes.hpp"
@@ -31,12 +32,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class GuardWorker;
 class HelpWindowController;
 class SuggestionPanelController;
 class Sampler;
@@ -69,6 +72,12 @@ public:
         std::function<void()> exitNow;
         // The system beep (also the sound of a new quit suggestion); by default the desktop's.
         std::function<void()> beep;
+        // Every process of a sample, for the overload guard; by default the sampler's
+        // (none when `sample` is injected).
+        std::function<std::vector<ProcessSample>()> processes;
+        // Where the guard's background priority is carried out; by default this
+        // machine's cgroups.
+        std::optional<BackgroundPriority::Setup> guardCgroups;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -125,6 +134,16 @@ public:
     void refreshIntegration();
     void toggleIntegration();
 
+    // The overload guard at work (Tavrin_Kelvane/Guard/MonitorGuard.cpp). Carries out a
+    // guard step for the state it produced and records it; `actor` is "vantor" for the
+    // per-sample step, "owner" or "quillo" for a resume. The processes are acted on by a
+    // worker thread; a step handed over while one is in flight waits for it.
+    void applyOverloadGuard(OverloadGuard::Step step, OverloadGuard state, const std::string& actor);
+    // Continues the paused tree with this root, once the guard action in flight is done.
+    void resumeOverloadGuard(std::int32_t root, const std::string& actor);
+    // True while the worker carries out a guard step.
+    bool overloadGuardInFlight() const;
+
 Q_SIGNALS:
     void changed(Monitor::Published which);
 
@@ -136,6 +155,10 @@ private:
     void applySample(std::shared_ptr<Pass> pass);
     void publish(const VantorSnapshot& sample);
     void updateFans(Date now);
+    void updateSimulators(const VantorSnapshot& sample, const std::vector<ProcessSample>& processes);
+    void finishOverloadGuard(const OverloadGuard::Step& step, OverloadGuard state, const std::string& actor);
+    void ceilingRefused(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit);
+    void undoOverloadGuard();
     void publishSimulators(const std::optional<SimLedger>& ledger);
     void setActions();
 
@@ -168,6 +191,11 @@ private:
     std::unique_ptr<SuggestionPanelController> panel_;
     std::unique_ptr<AppQuits> quits_;
     std::unique_ptr<QuitSuggestions> suggestions_;
+    // The overload guard's inputs and hands.
+    std::map<std::string, std::string> deviceNames_;
+    std::optional<Date> deviceNamesRead_;  // absent: never
+    GuardRefusals guardRefusals_;
+    std::unique_ptr<GuardWorker> guardWorker_;
 
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;

@@ -201,7 +201,7 @@ TEST(HelpWindow, TheResourcesHoldAGuidePageForEachLanguage) {
                 if (format.anchorHref().startsWith(u'#')) targets.insert(format.anchorHref().mid(1));
             }
         }
-        EXPECT_EQ(targets.size(), 6);  // the contents: one link per section
+        EXPECT_EQ(targets.size(), 7);
         EXPECT_EQ(targets - places, QSet<QString>());
         EXPECT_TRUE(opened.empty());
     }

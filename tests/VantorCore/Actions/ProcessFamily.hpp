@@ -79,6 +79,8 @@ public:
             }
             ::waitpid(pids_[i], nullptr, WNOHANG);
         }
+        // Orphans of later tests go to init again, not to this process as unreaped children.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
 
     ProcessFamily(const ProcessFamily&) = delete;

@@ -1,0 +1,120 @@
+// The monitor's side of the overload guard: one step after each published sample, the
+// step carried out by the guard's worker, and what follows on the GUI thread when it is
+// done: the ceiling requests, the action log, and the published and saved state.
+
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+
+#include "Platform/Paths.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/Guard/GuardEventLog.hpp"
+#include "Tavrin_Kelvane/Guard/GuardSettings.hpp"
+#include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
+#include "VantorCore/Guard/SimulatorDevices.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+
+namespace {
+
+// How often the simulator devices' names are read again, seconds.
+constexpr double deviceNamesEvery = 60;
+
+}  // namespace
+
+void Monitor::updateSimulators(const VantorSnapshot& sample, const std::vector<ProcessSample>& processes) {
+    // While the worker still carries out an earlier step, this sample's step is skipped:
+    // the next one decides over fresher readings. A preview monitor never acts on
+    // processes: nothing would give them back when it goes.
+    if (preview_ || guardWorker_->busy()) return;
+    std::set<std::int32_t> live;
+    for (const ProcessSample& process : processes) live.insert(process.pid);
+    guardRefusals_.keepLive(live);
+
+    const Date now = options_.now();
+    const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
+    const GuardSettings settings = GuardSettings::read(
+        defaults ? &*defaults : nullptr, fans().helper().kind == FanController::HelperState::Kind::ready);
+    if (settings.simulators && (!deviceNamesRead_ || Clock::secondsBetween(*deviceNamesRead_, now) > deviceNamesEvery)) {
+        deviceNamesRead_ = now;
+        deviceNames_ = SimulatorDevices::simulatorNames(SimulatorDevices::devicesFolder(Paths::home()));
+    }
+    std::set<std::int32_t> running;
+    for (const QueueTicket& ticket : jobQueue_) {
+        if (ticket.state == QueueTicket::State::running) running.insert(ticket.holder);
+    }
+    OverloadGuard state = overloadGuard_;
+    OverloadGuard::Step step = state.step(sample.assessment.level, sample.metrics.memory.pressure,
+                                          sample.metrics.memory.swapOutsPerSecond, processes, settings.enabled,
+                                          settings.ceilingMB, settings.guestCeilingMB, settings.simulators,
+                                          deviceNames_, running, std::nullopt, now);
+    applyOverloadGuard(std::move(step), std::move(state), "vantor");
+}
+
+bool Monitor::overloadGuardInFlight() const { return guardWorker_->busy(); }
+
+void Monitor::applyOverloadGuard(OverloadGuard::Step step, OverloadGuard state, const std::string& actor) {
+    if (guardWorker_->busy()) {
+        guardWorker_->whenIdle([this, step = std::move(step), state = std::move(state), actor]() mutable {
+            applyOverloadGuard(std::move(step), std::move(state), actor);
+        });
+        return;
+    }
+    // What was refused before is neither handed over again nor claimed.
+    guardRefusals_.settle(step, state, {});
+    if (step.isEmpty()) {
+        finishOverloadGuard(step, std::move(state), actor);
+        return;
+    }
+    guardWorker_->carryOut(step, std::move(state), [this, step, actor](GuardWorker::Done done) mutable {
+        guardRefusals_.note(done.refusals);
+        guardRefusals_.settle(step, done.state, done.refusals);
+        finishOverloadGuard(step, std::move(done.state), actor);
+    });
+}
+
+void Monitor::resumeOverloadGuard(std::int32_t root, const std::string& actor) {
+    guardWorker_->whenIdle([this, root, actor] {
+        OverloadGuard state = overloadGuard_;
+        OverloadGuard::Step step = state.resumeByOwner(root, options_.now());
+        applyOverloadGuard(std::move(step), std::move(state), actor);
+    });
+}
+
+void Monitor::finishOverloadGuard(const OverloadGuard::Step& step, OverloadGuard state, const std::string& actor) {
+    if (step.touchesHelper()) {
+        // This system has no privileged helper to set memory ceilings: every request is
+        // answered as failed, and the guard's next step decides whether to ask again.
+        auto nameOf = [&](std::int32_t pid) {
+            auto found = state.limited.find(pid);
+            return found == state.limited.end() ? std::string("?") : found->second.name;
+        };
+        for (std::int32_t pid : step.limit) ceilingRefused(pid, nameOf(pid), step.ceilingMB, true);
+        for (std::int32_t pid : step.guestLimit) ceilingRefused(pid, nameOf(pid) + " (guest)", step.guestCeilingMB, true);
+        for (std::int32_t pid : step.unlimit) ceilingRefused(pid, nameOf(pid), 0, false);
+    }
+    const Date now = options_.now();
+    for (const OverloadGuard::Event& event : step.events) VantorStore::log(GuardEventLog::line(event, actor, now));
+    if (state == overloadGuard_) return;
+    overloadGuard_ = std::move(state);
+    Q_EMIT changed(Published::overloadGuard);
+    overloadGuard_.save();
+    if (!step.events.empty()) setActions();
+}
+
+void Monitor::ceilingRefused(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit) {
+    OverloadGuard::logCeiling(pid, name, megabytes, false, "helper not ready", options_.now());
+    if (!limit) return;
+    overloadGuard_.helperAnswered(pid, false);
+    overloadGuard_.save();
+}
+
+void Monitor::undoOverloadGuard() {
+    // A step still in flight is waited for: what it stopped or slowed is given back too.
+    OverloadGuard left = overloadGuard_;
+    OverloadGuard::Step step;
+    if (std::optional<GuardWorker::Done> done = guardWorker_->finishNow()) {
+        guardRefusals_.note(done->refusals);
+        guardRefusals_.settle(step, done->state, done->refusals);
+        left = std::move(done->state);
+    }
+    guardWorker_->undoAll(left);
+}
