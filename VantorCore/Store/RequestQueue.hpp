@@ -41,10 +41,13 @@ struct RequestQueue {
     }
 
     // The pending requests that decode, oldest `created` first (stable for equal dates).
+    // A file whose name is not its record's id is left alone: answering it would file and
+    // remove the request of that other id, and it would itself stay pending for ever.
     template <class T> std::vector<T> listPending() const {
         std::vector<T> out;
         for (const fs::path& file : jsonFilesIn(pending())) {
-            if (auto record = readDocument<T>(file)) out.push_back(std::move(*record));
+            auto record = readDocument<T>(file);
+            if (record && file.filename() == record->id + ".json") out.push_back(std::move(*record));
         }
         std::stable_sort(out.begin(), out.end(), [](const T& a, const T& b) { return a.created < b.created; });
         return out;

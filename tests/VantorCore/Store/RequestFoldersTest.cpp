@@ -41,6 +41,8 @@ TEST(RequestFolders, PendingListsOnlyDecodableJsonFilesOldestFirst) {
     queue.add(older);
     ASSERT_TRUE(Files::writeAtomically(queue.pending() / "damaged.json", "{\"id\":"));
     ASSERT_TRUE(Files::writeAtomically(queue.pending() / "note.txt", "{}"));
+    // A copy under another name would answer the request it names and stay pending itself.
+    fs::copy_file(*queue.pendingFile(older.id), queue.pending() / "copy.json");
     EXPECT_EQ(ids(queue.listPending<QuitSuggestion>()), (std::vector<std::string>{older.id, newer.id}));
     EXPECT_TRUE(RequestQueue{dir / "nothing"}.listPending<QuitSuggestion>().empty());
 }
