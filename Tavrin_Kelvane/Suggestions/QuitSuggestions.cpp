@@ -26,10 +26,6 @@ Date after(Date date, double seconds) {
     return date + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
 }
 
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // The free space below which an overload may be the full disk's alone.
 std::int64_t lowDiskThreshold() {
     std::optional<std::int64_t> gb;
@@ -134,8 +130,8 @@ void QuitSuggestions::applyRemoteAnswers() {
         if (!suggestion_ || suggestion_->id != answer.id) continue;
         auto item = std::find_if(suggestion_->items.begin(), suggestion_->items.end(),
                                  [&](const QuitSuggestion::Item& i) { return i.bundlePath == answer.bundlePath; });
-        if (item == suggestion_->items.end() || listed(suggestion_->quit, item->name) ||
-            listed(suggestion_->kept, item->name))
+        if (item == suggestion_->items.end() || suggestion_->quits(item->name) ||
+            suggestion_->keeps(item->name))
             continue;
         const QuitSuggestion::Item answered = *item;  // the suggestion may change below
         if (answer.quit) {
@@ -190,7 +186,7 @@ void QuitSuggestions::dismissSuggestion() {
     const Date until = after(hooks_.now(), keptFor);
     QuitSuggestion dismissed = *suggestion_;
     for (const QuitSuggestion::Item& item : dismissed.items) {
-        if (listed(dismissed.quit, item.name) || listed(dismissed.kept, item.name)) continue;
+        if (dismissed.quits(item.name) || dismissed.keeps(item.name)) continue;
         dismissed.kept.push_back(item.name);
         dismissedUntil_[item.bundlePath] = until;
     }

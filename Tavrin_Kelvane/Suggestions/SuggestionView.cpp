@@ -170,10 +170,6 @@ QColor levelColor(LoadLevel level, const QWidget& widget) {
     return StatusColors::green.resolved(widget);
 }
 
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
 
 SuggestionView::SuggestionView(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
@@ -309,9 +305,9 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
     std::optional<QString> status;
-    if (listed(suggestion.quit, item.name)) {
+    if (suggestion.quits(item.name)) {
         status = QStringLiteral("закрыта");
-    } else if (listed(suggestion.kept, item.name)) {
+    } else if (suggestion.keeps(item.name)) {
         status = QStringLiteral("оставлена");
     }
     if (status) {

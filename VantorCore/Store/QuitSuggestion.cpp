@@ -2,6 +2,8 @@
 
 #include "Platform/Random.hpp"
 
+#include <algorithm>
+
 QuitSuggestion QuitSuggestion::make(std::string source, std::string reason, std::vector<Item> items) {
     QuitSuggestion s;
     s.id = Random::uuid();
@@ -12,3 +14,7 @@ QuitSuggestion QuitSuggestion::make(std::string source, std::string reason, std:
     s.status = "pending";
     return s;
 }
+
+bool QuitSuggestion::quits(const std::string& name) const { return std::find(quit.begin(), quit.end(), name) != quit.end(); }
+
+bool QuitSuggestion::keeps(const std::string& name) const { return std::find(kept.begin(), kept.end(), name) != kept.end(); }

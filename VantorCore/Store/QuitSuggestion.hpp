@@ -39,6 +39,10 @@ struct QuitSuggestion {
     // A new pending suggestion: fresh id, created now, nothing answered yet.
     static QuitSuggestion make(std::string source, std::string reason, std::vector<Item> items);
 
+    // Whether the owner quit, or kept, the item of that name.
+    bool quits(const std::string& name) const;
+    bool keeps(const std::string& name) const;
+
     friend bool operator==(const QuitSuggestion&, const QuitSuggestion&) = default;
 
     template <class Io, class Self> static void fields(Io& io, Self& self) {

@@ -38,6 +38,7 @@
 
 extern char** environ;
 
+namespace applicationBench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -233,6 +234,7 @@ void BM_MonitorResidentMemory(benchmark::State& state) {
 BENCHMARK(BM_MonitorResidentMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+}  // namespace applicationBench
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

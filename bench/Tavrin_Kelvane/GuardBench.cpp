@@ -28,6 +28,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace guardBench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,3 +153,4 @@ void BM_GuiThreadWhileTheGuardActs(benchmark::State& state) {
 BENCHMARK(BM_GuiThreadWhileTheGuardActs)->Arg(0)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+}  // namespace guardBench
