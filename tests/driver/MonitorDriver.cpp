@@ -1,0 +1,272 @@
+// Runs the application's monitor offscreen on the data folders of its environment, with
+// this machine's sampler, so what the monitor does can be checked from outside: the clock
+// stands still until the script moves it, the load level, the memory pressure and chosen
+// processes' memory in the samples are the script's, and the script answers as the owner
+// in the suggestion panel. Not installed.
+//
+// One command a line on standard input, one answer line each on standard output ("ok", a
+// JSON line, or "error: " and why):
+//   advance SECONDS        moves the clock on
+//   tick                   one whole sampling pass, its guard action included
+//   level LEVEL            the samples' load level from now on (ok, busy, overloaded, critical)
+//   pressure PRESSURE      the samples' memory pressure from now on (normal, warning, critical)
+//   memory PID MB          that process's memory in the samples from now on
+//   panel                  {"shown":..,"texts":[..],"ignoredQuit":..,"keptFor":{bundle path: seconds}}
+//   close APP | keep APP   the app row's "Закрыть" or "Оставить"
+//   not-now                the panel's "Не сейчас"
+//   force                  force quits the app that ignored its quit
+//   quit                   quits as the application does (also on SIGTERM and at the end of input)
+// Samples start "ok" with "normal" pressure, whatever this machine's load.
+
+#include "Platform/CaughtSignal.hpp"
+#include "Platform/Clock.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
+#include "VantorCore/Advisor/LoadLevel.hpp"
+#include "VantorCore/Config/VantorConfig.hpp"
+#include "VantorCore/Snapshot/Sampler.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr std::uint64_t MiB = 1048576;
+// How long a command waits for the monitor before it answers with an error.
+constexpr double patience = 30;
+
+// What the script has set; read on the sampler queue, written on the GUI thread.
+struct Script {
+    std::mutex mutex;
+    Date now;
+    LoadLevel level = LoadLevel::ok;
+    std::string pressure = "normal";
+    std::map<std::int32_t, std::uint64_t> memory;  // bytes, by pid
+};
+
+bool pumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > patience * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The panel's button titled `title` in the row of the app `app` (outside the rows when
+// `app` is empty); rows are named after their apps.
+QAbstractButton* panelButton(Monitor& monitor, const QString& title, const QString& app) {
+    QWidget* panel = monitor.panel().panel();
+    if (!panel || !panel->isVisible()) return nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+        if (button->text() != title) continue;
+        if (app.isEmpty()) return button;
+        for (QWidget* up = button->parentWidget(); up; up = up->parentWidget()) {
+            if (up->accessibleName().isEmpty()) continue;
+            if (up->accessibleName() == app) return button;
+            break;
+        }
+    }
+    return nullptr;
+}
+
+std::string panelState(Monitor& monitor, Date now) {
+    nlohmann::json state;
+    QWidget* panel = monitor.panel().panel();
+    state["shown"] = panel && panel->isVisible();
+    nlohmann::json texts = nlohmann::json::array();
+    if (panel && panel->isVisible())
+        for (QLabel* label : panel->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    state["texts"] = texts;
+    state["ignoredQuit"] = monitor.ignoredQuit() ? nlohmann::json(monitor.ignoredQuit()->name) : nlohmann::json();
+    nlohmann::json kept = nlohmann::json::object();
+    for (const auto& [path, until] : monitor.suggestions().dismissedUntil())
+        if (now < until) kept[path] = Clock::secondsBetween(now, until);
+    state["keptFor"] = kept;
+    return state.dump();
+}
+
+class Driver {
+public:
+    Driver() {
+        script_.now = Clock::now();
+        Monitor::Options o;
+        o.now = [this] {
+            std::lock_guard lock(script_.mutex);
+            return script_.now;
+        };
+        o.sample = [this] {
+            VantorSnapshot s = sampler_.sample();
+            std::lock_guard lock(script_.mutex);
+            ++samples_;
+            s.metrics.timestamp = script_.now;
+            s.assessment.level = script_.level;
+            s.metrics.memory.pressure = script_.pressure;
+            return s;
+        };
+        o.processes = [this] {
+            std::vector<ProcessSample> list = sampler_.lastSamples();
+            std::lock_guard lock(script_.mutex);
+            for (ProcessSample& process : list) {
+                auto set = script_.memory.find(process.pid);
+                if (set != script_.memory.end()) process.memoryBytes = set->second;
+            }
+            return list;
+        };
+        // No drives, batteries, latency or public address: nothing leaves this machine.
+        o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
+                                                 [] { return std::vector<DeviceBattery>{}; },
+                                                 [](double) { return std::optional<double>(); },
+                                                 [] { return std::optional<PublicAddress>(); }};
+        monitor_ = std::make_unique<Monitor>(std::move(o));
+    }
+
+    Monitor& monitor() { return *monitor_; }
+
+    // Carries out one command line; its answer.
+    std::string run(const std::string& line) {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        if (command == "advance") {
+            double seconds = 0;
+            if (!(std::istringstream(rest) >> seconds) || seconds < 0) return "error: advance takes seconds";
+            std::lock_guard lock(script_.mutex);
+            script_.now += std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
+            return "ok";
+        }
+        if (command == "tick") return tick() ? "ok" : "error: the pass did not end";
+        if (command == "level") {
+            std::optional<LoadLevel> level = loadLevel(rest);
+            if (!level) return "error: unknown level " + rest;
+            std::lock_guard lock(script_.mutex);
+            script_.level = *level;
+            return "ok";
+        }
+        if (command == "pressure") {
+            if (rest != "normal" && rest != "warning" && rest != "critical") return "error: unknown pressure " + rest;
+            std::lock_guard lock(script_.mutex);
+            script_.pressure = rest;
+            return "ok";
+        }
+        if (command == "memory") {
+            std::int32_t pid = 0;
+            std::uint64_t megabytes = 0;
+            if (!(std::istringstream(rest) >> pid >> megabytes) || pid <= 0) return "error: memory takes PID MB";
+            std::lock_guard lock(script_.mutex);
+            script_.memory[pid] = megabytes * MiB;
+            return "ok";
+        }
+        if (command == "panel") return panelState(*monitor_, now());
+        if (command == "close" || command == "keep") {
+            QAbstractButton* button =
+                panelButton(*monitor_, command == "close" ? "Закрыть" : "Оставить", QString::fromStdString(rest));
+            if (!button) return "error: no such button for " + rest;
+            button->click();
+            return "ok";
+        }
+        if (command == "not-now") {
+            QAbstractButton* button = panelButton(*monitor_, "Не сейчас", {});
+            if (!button) return "error: no panel";
+            button->click();
+            return "ok";
+        }
+        if (command == "force") {
+            if (!monitor_->ignoredQuit()) return "error: no ignored quit";
+            monitor_->quits().forceQuitIgnored();
+            return "ok";
+        }
+        return "error: unknown command " + command;
+    }
+
+private:
+    Date now() {
+        std::lock_guard lock(script_.mutex);
+        return script_.now;
+    }
+    int samples() {
+        std::lock_guard lock(script_.mutex);
+        return samples_;
+    }
+    bool tick() {
+        if (!pumpUntil([this] { return !monitor_->sampling(); })) return false;
+        const int before = samples();
+        monitor_->tick();
+        return pumpUntil([&] {
+            return samples() > before && !monitor_->sampling() && !monitor_->overloadGuardInFlight();
+        });
+    }
+
+    Script script_;
+    int samples_ = 0;
+    // Used on the monitor's sampler queue only.
+    Sampler sampler_{VantorConfig::load(), 0.06};
+    std::unique_ptr<Monitor> monitor_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    WorkQueue mainQueue = [&app](std::function<void()> work) {
+        QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
+    };
+    std::vector<std::unique_ptr<CaughtSignal::Source>> quitSignals;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        quitSignals.push_back(CaughtSignal::watch(signal, mainQueue, [] { QCoreApplication::quit(); }));
+
+    Driver driver;
+    auto answer = [](const std::string& text) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    // Lines are read on a thread of their own and carried out one by one on the GUI thread.
+    std::thread reader([&] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.empty()) continue;
+            const bool last = line == "quit";
+            QMetaObject::invokeMethod(
+                &app,
+                [&driver, &answer, line, last] {
+                    if (last) {
+                        QCoreApplication::quit();
+                        return;
+                    }
+                    answer(driver.run(line));
+                },
+                Qt::BlockingQueuedConnection);
+            if (last) return;
+        }
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    const int status = app.exec();
+    // Quitting has run the monitor's quit handler (aboutToQuit); now it is said.
+    answer("ok");
+    // A reader still waiting for input is left behind: the process ends here.
+    reader.detach();
+    std::fflush(stdout);
+    std::_Exit(status);
+}

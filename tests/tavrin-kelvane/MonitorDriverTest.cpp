@@ -1,0 +1,416 @@
+// The monitor run from outside by its driver (tests/driver/MonitorDriver.cpp): this
+// machine's sampler supplies the processes, the script sets the clock, the load and the
+// memory, and answers as the owner. What it does is read where anyone could: the data
+// folder's files, the processes' states and cgroups, and the tool's answers.
+
+#include "EventLoop.hpp"
+#include "TestApps.hpp"
+#include "VantorCore/Queue/LiveProcesses.hpp"
+
+#include "Platform/Clock.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Guard/OverloadGuard.hpp"
+#include "VantorCore/Json/IsoDate.hpp"
+#include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/RequestFolders.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <vector>
+
+namespace monitorDriverTest {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr double patience = 30;
+
+// The driver on a script: each command waits for its answer line.
+class Driver {
+public:
+    Driver() {
+        process_.start(QStringLiteral(MONITOR_DRIVER), {});
+        started_ = process_.waitForStarted(5000);
+    }
+    ~Driver() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    bool started() const { return started_; }
+
+    std::string send(const std::string& command) {
+        process_.write((command + "\n").c_str());
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            out_ += process_.readAllStandardOutput().toStdString();
+            if (auto end = out_.find('\n'); end != std::string::npos) {
+                std::string line = out_.substr(0, end);
+                out_.erase(0, end + 1);
+                return line;
+            }
+            if (timer.elapsed() > patience * 1000 || process_.state() == QProcess::NotRunning)
+                return "no answer: " + process_.readAllStandardError().toStdString();
+            process_.waitForReadyRead(100);
+        }
+    }
+    // Moves the clock on by `seconds` and makes a whole pass there.
+    bool passAt(double seconds) { return send("advance " + std::to_string(seconds)) == "ok" && send("tick") == "ok"; }
+    // `count` passes 3 s apart.
+    bool passes(int count) {
+        for (int i = 0; i < count; ++i)
+            if (!passAt(3)) return false;
+        return true;
+    }
+    json panel() {
+        const std::string line = send("panel");
+        return json::parse(line, nullptr, false);
+    }
+
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    // The driver's exit status once it ended, -1 when it did not.
+    int finish() {
+        if (!process_.waitForFinished(static_cast<int>(patience * 1000))) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : 128;
+    }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+    std::string out_;
+};
+
+// A stand-in agent: a process named "claude" with two CPU-busy children named "busy".
+class Agent {
+public:
+    Agent()
+        : child_([] {
+              ::prctl(PR_SET_NAME, "claude");
+              for (int i = 0; i < 2; ++i) {
+                  if (::fork() == 0) {
+                      ::prctl(PR_SET_NAME, "busy");
+                      std::atomic<unsigned long> spins{0};
+                      for (;;) spins.fetch_add(1, std::memory_order_relaxed);
+                  }
+              }
+              pauseForever();
+          }) {
+        waitUntil([&] { return JobQueue::processTree(child_.pid(), JobQueue::parentTable()).size() == 3; });
+        for (std::int32_t pid : JobQueue::processTree(child_.pid(), JobQueue::parentTable()))
+            if (pid != child_.pid()) children_.push_back(pid);
+        std::sort(children_.begin(), children_.end());
+    }
+    ~Agent() {
+        for (std::int32_t pid : children_) ::kill(pid, SIGCONT);
+    }
+    const std::vector<std::int32_t>& children() const { return children_; }
+
+    bool stopped(std::int32_t pid) const { return waitUntil([&] { return processState(pid) == 'T'; }, 5); }
+    bool runs() const {
+        return waitUntil([&] {
+            return std::none_of(children_.begin(), children_.end(), [](std::int32_t p) { return processState(p) == 'T'; });
+        }, 5);
+    }
+
+private:
+    LiveChild child_;
+    std::vector<std::int32_t> children_;
+};
+
+// The action log's lines whose kind starts with `prefix`, oldest first.
+std::vector<VantorStore::Action> logged(const std::string& prefix) {
+    std::vector<VantorStore::Action> lines;
+    for (const VantorStore::Action& a : VantorStore::tailActions(VantorStore::actionsFile(), 1 << 20))
+        if (a.kind.rfind(prefix, 0) == 0) lines.insert(lines.begin(), a);
+    return lines;
+}
+
+std::string described(const std::vector<VantorStore::Action>& lines) {
+    std::string out;
+    for (const auto& a : lines) out += a.actor + " " + a.kind + " " + std::to_string(a.pid) + " " + a.name + " · " + a.detail + "\n";
+    return out;
+}
+
+bool guardFileExists() { return Files::exists(OverloadGuard::url(VantorStore::directory())); }
+
+std::string cgroupOf(std::int32_t pid) { return Files::read("/proc/" + std::to_string(pid) + "/cgroup").value_or(""); }
+
+// Calls tools of `tavvan mcp` in one session; each call's text and whether it is an error.
+struct ToolAnswer {
+    std::string text;
+    bool isError = true;
+};
+
+std::vector<ToolAnswer> callTools(const std::vector<std::pair<std::string, json>>& calls) {
+    std::string input =
+        json{{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"protocolVersion", "2025-06-18"}}}}.dump() +
+        "\n" + R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n";
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        input += json{{"jsonrpc", "2.0"},
+                      {"id", i + 1},
+                      {"method", "tools/call"},
+                      {"params", {{"name", calls[i].first}, {"arguments", calls[i].second}}}}
+                     .dump() +
+                 "\n";
+    QProcess tool;
+    tool.start(QStringLiteral(TAVVAN_BINARY), {"mcp"});
+    tool.waitForStarted(5000);
+    tool.write(input.c_str());
+    tool.closeWriteChannel();
+    tool.waitForFinished(static_cast<int>(patience * 1000));
+    std::vector<ToolAnswer> answers(calls.size());
+    for (const QByteArray& line : tool.readAllStandardOutput().split('\n')) {
+        const json reply = json::parse(line.toStdString(), nullptr, false);
+        if (!reply.is_object() || !reply.contains("id") || !reply["id"].is_number() || reply["id"] == 0) continue;
+        const std::size_t index = reply["id"].get<std::size_t>() - 1;
+        if (index >= answers.size() || !reply.contains("result")) continue;
+        answers[index].text = reply["result"]["content"][0]["text"].get<std::string>();
+        answers[index].isError = reply["result"].value("isError", false);
+    }
+    return answers;
+}
+
+// Asks the owner, as an agent does, to quit the apps; the suggestion's id, or why not.
+std::string suggestQuit(const std::vector<const TestApp*>& apps, const std::string& reason, std::string& why) {
+    json names = json::array();
+    for (const TestApp* app : apps) names.push_back(std::to_string(app->pid()));
+    const ToolAnswer answer = callTools({{"suggest_quit_apps", {{"apps", names}, {"reason", reason}}}}).at(0);
+    why = answer.text;
+    if (answer.isError) return "";
+    return json::parse(answer.text, nullptr, false).value("id", "");
+}
+
+bool shows(const json& panel, const std::string& text) {
+    if (!panel.is_object() || !panel["shown"].get<bool>()) return false;
+    for (const json& t : panel["texts"])
+        if (t.get<std::string>().find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(MonitorDriver, SixSecondsOverloadedSlowsTheAgentsChildrenOrTheRefusalIsLogged) {
+    Agent agent;
+    Driver driver;
+    ASSERT_TRUE(driver.started());
+    ASSERT_EQ(driver.send("level overloaded"), "ok");
+    ASSERT_EQ(driver.send("tick"), "ok");
+    ASSERT_TRUE(driver.passes(2));
+    const std::vector<VantorStore::Action> lines = logged("guard_");
+    ASSERT_EQ(lines.size(), 1u) << described(lines);
+    std::optional<OverloadGuard> saved = OverloadGuard::load();
+    ASSERT_TRUE(saved);
+    if (lines[0].kind == "guard_slowed") {
+        EXPECT_EQ(lines[0].name, "2");
+        for (std::int32_t pid : agent.children())
+            EXPECT_NE(cgroupOf(pid).find("tavrin-kelvane-guard-"), std::string::npos) << cgroupOf(pid);
+        EXPECT_EQ(saved->demoted, (std::set<std::int32_t>(agent.children().begin(), agent.children().end())));
+        // Calm for long enough, and every child has its priority back.
+        ASSERT_EQ(driver.send("level ok"), "ok");
+        ASSERT_TRUE(driver.passes(40));
+        EXPECT_EQ(logged("guard_restored").size(), 1u) << described(logged("guard_"));
+    } else {
+        std::cout << "[          ] cgroups cannot be written here: " << described(lines);
+        EXPECT_EQ(lines[0].kind, "guard_refused");
+        for (std::int32_t pid : agent.children())
+            EXPECT_NE(lines[0].detail.find("pid " + std::to_string(pid)), std::string::npos) << lines[0].detail;
+        EXPECT_TRUE(saved->demoted.empty());
+        ASSERT_EQ(driver.send("level ok"), "ok");
+        ASSERT_TRUE(driver.passes(40));
+        EXPECT_EQ(logged("guard_").size(), 1u) << described(logged("guard_"));
+    }
+    EXPECT_FALSE(guardFileExists());
+    ASSERT_EQ(driver.send("quit"), "ok");
+    EXPECT_EQ(driver.finish(), 0);
+}
+
+TEST(MonitorDriver, CriticalMemoryPausesTheLargestTreeUntilMemoryRecovers) {
+    Agent agent;
+    const std::int32_t big = agent.children()[0], small = agent.children()[1];
+    Driver driver;
+    ASSERT_TRUE(driver.started());
+    ASSERT_EQ(driver.send("memory " + std::to_string(big) + " 1536"), "ok");
+    ASSERT_EQ(driver.send("pressure critical"), "ok");
+    ASSERT_EQ(driver.send("tick"), "ok");
+    ASSERT_TRUE(driver.passes(4));  // 12 s
+    EXPECT_TRUE(agent.runs());
+    ASSERT_TRUE(driver.passes(1));  // 15 s
+    std::optional<OverloadGuard> saved = OverloadGuard::load();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->paused.size(), 1u) << described(logged("guard_"));
+    for (std::int32_t pid : saved->paused[0].pids) EXPECT_TRUE(agent.stopped(pid)) << pid;
+    EXPECT_TRUE(agent.stopped(big));
+    EXPECT_NE(processState(small), 'T');
+    const std::vector<VantorStore::Action> paused = logged("guard_paused");
+    ASSERT_EQ(paused.size(), 1u);
+    EXPECT_EQ(paused[0].pid, big);
+    EXPECT_EQ(paused[0].detail, "1536 MB · memory critical");
+
+    // Thirty seconds of safe memory, and the tree runs again.
+    ASSERT_EQ(driver.send("pressure normal"), "ok");
+    ASSERT_TRUE(driver.passes(10));
+    EXPECT_TRUE(agent.stopped(big));
+    ASSERT_TRUE(driver.passes(1));
+    EXPECT_TRUE(agent.runs());
+    const std::vector<VantorStore::Action> resumed = logged("guard_resumed");
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_EQ(resumed[0].pid, big);
+    EXPECT_EQ(resumed[0].detail, "memory recovered");
+
+    // Calm: what was slowed gets its priority back, and the guard's file goes.
+    ASSERT_TRUE(driver.passes(40));
+    EXPECT_EQ(logged("guard_restored").size(), logged("guard_slowed").size()) << described(logged("guard_"));
+    EXPECT_FALSE(guardFileExists());
+}
+
+TEST(MonitorDriver, WhatIsPausedRunsAgainWhenTheApplicationQuitsOrStartsAfterBeingKilled) {
+    Agent agent;
+    const std::int32_t big = agent.children()[0];
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        Driver driver;
+        ASSERT_TRUE(driver.started());
+        ASSERT_EQ(driver.send("memory " + std::to_string(big) + " 1536"), "ok");
+        ASSERT_EQ(driver.send("pressure critical"), "ok");
+        ASSERT_EQ(driver.send("tick"), "ok");
+        ASSERT_TRUE(driver.passes(5));
+        ASSERT_TRUE(agent.stopped(big)) << described(logged("guard_"));
+        driver.signal(signal);
+        if (signal == SIGTERM) {
+            EXPECT_EQ(driver.finish(), 0);
+            EXPECT_TRUE(agent.runs());
+            EXPECT_FALSE(guardFileExists());
+            continue;
+        }
+        EXPECT_EQ(driver.finish(), 128);
+        EXPECT_TRUE(agent.stopped(big));
+        EXPECT_TRUE(guardFileExists());
+        // The next run gives it back before it samples anything.
+        Driver next;
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(agent.runs());
+        ASSERT_EQ(next.send("quit"), "ok");
+        EXPECT_EQ(next.finish(), 0);
+    }
+}
+
+TEST(MonitorDriver, TheOwnerQuitsAnAgentsProposedAppsAndForcesTheOneThatIgnoredIt) {
+    TestApp writer("Writer");
+    TestApp stubborn("Stubborn", TestApp::Kind::ignoresTerm);
+    Driver driver;
+    ASSERT_TRUE(driver.started());
+    std::string why;
+    const std::string id = suggestQuit({&writer, &stubborn}, "Сборка идёт", why);
+    if (id.empty()) GTEST_SKIP() << "this machine's sampler does not list the test apps among its apps: " << why;
+    ASSERT_EQ(driver.send("tick"), "ok");
+    json panel = driver.panel();
+    ASSERT_TRUE(shows(panel, "ИИ просит освободить ресурсы")) << panel.dump();
+    EXPECT_TRUE(shows(panel, "Writer") && shows(panel, "Stubborn")) << panel.dump();
+
+    ASSERT_EQ(driver.send("close Writer"), "ok");
+    EXPECT_EQ(writer.reap(), 128 + SIGTERM);
+    std::vector<VantorStore::Action> quits = logged("quit_app");
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_EQ(quits[0].actor, "owner");
+    EXPECT_EQ(quits[0].pid, writer.pid());
+    EXPECT_EQ(quits[0].detail, "Сборка идёт");
+
+    ASSERT_EQ(driver.send("close Stubborn"), "ok");
+    const ToolAnswer result = callTools({{"suggestion_result", {{"id", id}}}}).at(0);
+    ASSERT_FALSE(result.isError) << result.text;
+    const json answered = json::parse(result.text, nullptr, false);
+    EXPECT_EQ(answered.value("status", ""), "answered") << result.text;
+    EXPECT_EQ(answered["quit"], (json{"Writer", "Stubborn"})) << result.text;
+
+    // Six seconds on, it still runs: an ignored quit.
+    EXPECT_TRUE(stubborn.running());
+    ASSERT_EQ(driver.send("advance 6"), "ok");
+    ASSERT_TRUE(pumpUntil([&] { return driver.panel().value("ignoredQuit", json()) == "Stubborn"; }, patience));
+    const std::vector<VantorStore::Action> ignored = logged("quit_ignored");
+    ASSERT_EQ(ignored.size(), 1u);
+    EXPECT_EQ(ignored[0].pid, stubborn.pid());
+
+    ASSERT_EQ(driver.send("force"), "ok");
+    EXPECT_EQ(stubborn.reap(), 128 + SIGKILL);
+    ASSERT_TRUE(pumpUntil([&] { return driver.panel()["ignoredQuit"].is_null(); }, 2));
+    quits = logged("quit_app");
+    ASSERT_EQ(quits.size(), 3u) << described(quits);
+    EXPECT_EQ(quits.back().detail, "force · Сборка идёт");
+    EXPECT_EQ(quits.back().pid, stubborn.pid());
+    EXPECT_TRUE(logged("quit_refused").empty()) << described(logged("quit_refused"));
+}
+
+TEST(MonitorDriver, KeepingAndNotNowLeaveTheAppsAloneForAnHour) {
+    TestApp kept("Kept");
+    TestApp later("Later");
+    Driver driver;
+    ASSERT_TRUE(driver.started());
+    std::string why;
+    const std::string id = suggestQuit({&kept, &later}, "", why);
+    if (id.empty()) GTEST_SKIP() << "this machine's sampler does not list the test apps among its apps: " << why;
+    ASSERT_EQ(driver.send("tick"), "ok");
+    ASSERT_EQ(driver.send("keep Kept"), "ok");
+    ASSERT_TRUE(pumpUntil([&] { return shows(driver.panel(), "оставлена"); }, patience)) << driver.panel().dump();
+    const std::vector<VantorStore::Action> declined = logged("declined");
+    ASSERT_EQ(declined.size(), 1u);
+    EXPECT_EQ(declined[0].actor, "owner");
+    EXPECT_EQ(declined[0].name, "Kept");
+
+    ASSERT_EQ(driver.send("not-now"), "ok");
+    const json panel = driver.panel();
+    EXPECT_FALSE(panel["shown"].get<bool>());
+    for (const TestApp* app : {&kept, &later}) {
+        ASSERT_TRUE(panel["keptFor"].contains(app->root())) << panel.dump();
+        EXPECT_NEAR(panel["keptFor"][app->root()].get<double>(), 3600, 1);
+    }
+    const json answered = json::parse(callTools({{"suggestion_result", {{"id", id}}}}).at(0).text, nullptr, false);
+    EXPECT_EQ(answered.value("status", ""), "answered");
+    EXPECT_EQ(answered["kept"], (json{"Kept", "Later"}));
+    EXPECT_TRUE(kept.running());
+    EXPECT_TRUE(later.running());
+}
+
+TEST(MonitorDriver, StaleRequestsExpire) {
+    const fs::path pending = VantorStore::directory() / "cleanups" / "pending";
+    fs::create_directories(pending);
+    const json cleanup = {{"id", "old"},
+                          {"created", IsoDate::format(Clock::now() - std::chrono::seconds(1000))},
+                          {"status", "pending"},
+                          {"reason", "caches of an agent"},
+                          {"bytes", 9007199254740993ULL},
+                          {"items", json::array({json{{"path", "/home/u/.cache/x"}, {"safe", true}}})}};
+    ASSERT_TRUE(Files::writeAtomically(pending / "old.json", cleanup.dump()));
+    VantorStore::addScan(VantorStore::ScanRequest{"S1", Clock::now() - std::chrono::seconds(601), std::string("/"),
+                                                  std::nullopt});
+    Driver driver;
+    ASSERT_TRUE(driver.started());
+    ASSERT_EQ(driver.send("tick"), "ok");
+    const std::optional<std::string> done = Files::read(VantorStore::directory() / "cleanups" / "done" / "old.json");
+    ASSERT_TRUE(done);
+    json expected = cleanup;
+    expected["status"] = "expired";
+    EXPECT_EQ(json::parse(*done), expected);
+    EXPECT_FALSE(Files::exists(pending / "old.json"));
+    EXPECT_EQ(VantorStore::scanResult("S1"), R"({"error":"expired before Tavrin Kelvane got to it"})");
+}
+
+}  // namespace monitorDriverTest
