@@ -10,7 +10,8 @@
 //   tick                   one whole sampling pass, its guard action included
 //   level LEVEL            the samples' load level from now on (ok, busy, overloaded, critical)
 //   pressure PRESSURE      the samples' memory pressure from now on (normal, warning, critical)
-//   memory PID MB          that process's memory in the samples from now on
+//   memory PID MB          that process's memory in the samples from now on (and its
+//                          app's, when it is an app's main process)
 //   panel                  {"shown":..,"texts":[..],"ignoredQuit":..,"keptFor":{bundle path: seconds}}
 //   close APP | keep APP   the app row's "Закрыть" or "Оставить"
 //   not-now                the panel's "Не сейчас"
@@ -22,8 +23,10 @@
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
+#include "VantorCore/Advisor/Advisor.hpp"
 #include "VantorCore/Advisor/LoadLevel.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
 
 #include <QAbstractButton>
@@ -118,6 +121,23 @@ public:
             std::lock_guard lock(script_.mutex);
             ++samples_;
             s.metrics.timestamp = script_.now;
+            // An app whose main process the script made heavy is assessed as heavy.
+            bool appsChanged = false;
+            for (AppGroup& app : s.apps) {
+                auto set = script_.memory.find(app.mainPid);
+                if (set == script_.memory.end()) continue;
+                app.memoryBytes = set->second;
+                appsChanged = true;
+            }
+            if (appsChanged) {
+                std::vector<ProcessSample> aiTasks;
+                for (const ProcessSample& process : sampler_.lastSamples())
+                    if (process.category == ProcessCategory::aiTask) aiTasks.push_back(process);
+                s.assessment.quitCandidates = Advisor::assess(s.metrics, s.apps, aiTasks, s.assessment.hungProcesses,
+                                                              VantorConfig::load(),
+                                                              QueueGuardSettings::loadShared().slotCeiling, 0)
+                                                  .quitCandidates;
+            }
             s.assessment.level = script_.level;
             s.metrics.memory.pressure = script_.pressure;
             return s;

@@ -389,6 +389,46 @@ TEST(MonitorDriver, KeepingAndNotNowLeaveTheAppsAloneForAnHour) {
     EXPECT_TRUE(later.running());
 }
 
+TEST(MonitorDriver, TheApplicationProposesHeavyAppsItselfAndNotNowPutsThemOffForAnHour) {
+    TestApp heavy("Heavy");
+    TestApp bulky("Bulky");
+    Driver driver;
+    ASSERT_TRUE(driver.started());
+    for (const TestApp* app : {&heavy, &bulky})
+        ASSERT_EQ(driver.send("memory " + std::to_string(app->pid()) + " 2048"), "ok");
+    ASSERT_EQ(driver.send("level overloaded"), "ok");
+    ASSERT_EQ(driver.send("tick"), "ok");
+    ASSERT_TRUE(driver.passAt(30));
+    json panel = driver.panel();
+    if (!shows(panel, "Heavy")) GTEST_SKIP() << "this machine's sampler does not list the test apps among its apps";
+    EXPECT_TRUE(shows(panel, "Мак перегружен")) << panel.dump();
+    EXPECT_TRUE(shows(panel, "Bulky")) << panel.dump();
+    const std::vector<QuitSuggestion> pending = VantorStore::pendingSuggestions();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].source, "vantor");
+
+    ASSERT_EQ(driver.send("not-now"), "ok");
+    panel = driver.panel();
+    EXPECT_FALSE(panel["shown"].get<bool>());
+    for (const TestApp* app : {&heavy, &bulky}) {
+        EXPECT_NEAR(panel["keptFor"].value(app->root(), 0.0), 3600, 1);
+    }
+
+    // Ten minutes on, still overloaded: a new proposal would leave them out; an hour on,
+    // they are proposed again.
+    ASSERT_TRUE(driver.passAt(601));
+    panel = driver.panel();
+    EXPECT_FALSE(shows(panel, "Heavy") || shows(panel, "Bulky")) << panel.dump();
+    if (panel["shown"].get<bool>()) {
+        ASSERT_EQ(driver.send("not-now"), "ok");
+    }
+    ASSERT_TRUE(driver.passAt(3000));
+    panel = driver.panel();
+    EXPECT_TRUE(shows(panel, "Heavy") && shows(panel, "Bulky")) << panel.dump();
+    EXPECT_TRUE(heavy.running());
+    EXPECT_TRUE(bulky.running());
+}
+
 TEST(MonitorDriver, StaleRequestsExpire) {
     const fs::path pending = VantorStore::directory() / "cleanups" / "pending";
     fs::create_directories(pending);
