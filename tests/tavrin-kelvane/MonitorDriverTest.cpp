@@ -4,6 +4,7 @@
 // folder's files, the processes' states and cgroups, and the tool's answers.
 
 #include "EventLoop.hpp"
+#include "MonitorDriver.hpp"
 #include "TestApps.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
 
@@ -12,6 +13,7 @@
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -37,67 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr double patience = 30;
-
-// The driver on a script: each command waits for its answer line.
-class Driver {
-public:
-    Driver() {
-        process_.start(QStringLiteral(MONITOR_DRIVER), {});
-        started_ = process_.waitForStarted(5000);
-    }
-    ~Driver() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-
-    bool started() const { return started_; }
-
-    std::string send(const std::string& command) {
-        process_.write((command + "\n").c_str());
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            out_ += process_.readAllStandardOutput().toStdString();
-            if (auto end = out_.find('\n'); end != std::string::npos) {
-                std::string line = out_.substr(0, end);
-                out_.erase(0, end + 1);
-                return line;
-            }
-            if (timer.elapsed() > patience * 1000 || process_.state() == QProcess::NotRunning)
-                return "no answer: " + process_.readAllStandardError().toStdString();
-            process_.waitForReadyRead(100);
-        }
-    }
-    // Moves the clock on by `seconds` and makes a whole pass there.
-    bool passAt(double seconds) { return send("advance " + std::to_string(seconds)) == "ok" && send("tick") == "ok"; }
-    // `count` passes 3 s apart.
-    bool passes(int count) {
-        for (int i = 0; i < count; ++i)
-            if (!passAt(3)) return false;
-        return true;
-    }
-    json panel() {
-        const std::string line = send("panel");
-        return json::parse(line, nullptr, false);
-    }
-
-    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
-    // The driver's exit status once it ended, -1 when it did not.
-    int finish() {
-        if (!process_.waitForFinished(static_cast<int>(patience * 1000))) return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : 128;
-    }
-
-private:
-    QProcess process_;
-    bool started_ = false;
-    std::string out_;
-};
+using monitorDriver::Driver;
+using monitorDriver::patience;
 
 // A stand-in agent: a process named "claude" with two CPU-busy children named "busy".
 class Agent {
@@ -320,7 +263,10 @@ TEST(MonitorDriver, TheOwnerQuitsAnAgentsProposedAppsAndForcesTheOneThatIgnoredI
     ASSERT_TRUE(driver.started());
     std::string why;
     const std::string id = suggestQuit({&writer, &stubborn}, "Сборка идёт", why);
-    if (id.empty()) GTEST_SKIP() << "this machine's sampler does not list the test apps among its apps: " << why;
+    if (id.empty()) {
+        if (why.rfind("None of ", 0) == 0) GTEST_SKIP() << "this machine's sampler does not list the test apps: " << why;
+        FAIL() << why;
+    }
     ASSERT_EQ(driver.send("tick"), "ok");
     json panel = driver.panel();
     ASSERT_TRUE(shows(panel, "ИИ просит освободить ресурсы")) << panel.dump();
@@ -366,7 +312,10 @@ TEST(MonitorDriver, KeepingAndNotNowLeaveTheAppsAloneForAnHour) {
     ASSERT_TRUE(driver.started());
     std::string why;
     const std::string id = suggestQuit({&kept, &later}, "", why);
-    if (id.empty()) GTEST_SKIP() << "this machine's sampler does not list the test apps among its apps: " << why;
+    if (id.empty()) {
+        if (why.rfind("None of ", 0) == 0) GTEST_SKIP() << "this machine's sampler does not list the test apps: " << why;
+        FAIL() << why;
+    }
     ASSERT_EQ(driver.send("tick"), "ok");
     ASSERT_EQ(driver.send("keep Kept"), "ok");
     ASSERT_TRUE(pumpUntil([&] { return shows(driver.panel(), "оставлена"); }, patience)) << driver.panel().dump();
@@ -398,11 +347,17 @@ TEST(MonitorDriver, TheApplicationProposesHeavyAppsItselfAndNotNowPutsThemOffFor
         ASSERT_EQ(driver.send("memory " + std::to_string(app->pid()) + " 2048"), "ok");
     ASSERT_EQ(driver.send("level overloaded"), "ok");
     ASSERT_EQ(driver.send("tick"), "ok");
+    // The apps the pass saw, as the sample it saved lists them.
+    const std::optional<VantorSnapshot> seen = VantorStore::cachedStatus(3600);
+    ASSERT_TRUE(seen);
+    for (const TestApp* app : {&heavy, &bulky}) {
+        if (std::none_of(seen->apps.begin(), seen->apps.end(), [&](const AppGroup& a) { return a.mainPid == app->pid(); }))
+            GTEST_SKIP() << "this machine's sampler does not list " << app->name() << " among its apps";
+    }
     ASSERT_TRUE(driver.passAt(30));
     json panel = driver.panel();
-    if (!shows(panel, "Heavy")) GTEST_SKIP() << "this machine's sampler does not list the test apps among its apps";
     EXPECT_TRUE(shows(panel, "Мак перегружен")) << panel.dump();
-    EXPECT_TRUE(shows(panel, "Bulky")) << panel.dump();
+    EXPECT_TRUE(shows(panel, "Heavy") && shows(panel, "Bulky")) << panel.dump();
     const std::vector<QuitSuggestion> pending = VantorStore::pendingSuggestions();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].source, "vantor");
