@@ -12,6 +12,8 @@
 //   pressure PRESSURE      the samples' memory pressure from now on (normal, warning, critical)
 //   memory PID MB          that process's memory in the samples from now on (and its
 //                          app's, when it is an app's main process)
+//   guard PID              the guard sees this process's tree from now on; it sees no
+//                          other, so it never touches the machine's own agents
 //   panel                  {"shown":..,"texts":[..],"ignoredQuit":..,"keptFor":{bundle path: seconds}}
 //   close APP | keep APP   the app row's "Закрыть" or "Оставить"
 //   not-now                the panel's "Не сейчас"
@@ -44,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,7 +64,24 @@ struct Script {
     LoadLevel level = LoadLevel::ok;
     std::string pressure = "normal";
     std::map<std::int32_t, std::uint64_t> memory;  // bytes, by pid
+    std::set<std::int32_t> roots;                  // the trees the guard sees
 };
+
+// The processes of `list` in the trees with these roots.
+std::vector<ProcessSample> withinTrees(const std::vector<ProcessSample>& list, const std::set<std::int32_t>& roots) {
+    std::map<std::int32_t, std::int32_t> parents;
+    for (const ProcessSample& process : list) parents[process.pid] = process.ppid;
+    std::vector<ProcessSample> kept;
+    for (const ProcessSample& process : list) {
+        std::int32_t up = process.pid;
+        for (int hops = 0; up > 1 && hops < 256 && !roots.count(up); ++hops) {
+            auto parent = parents.find(up);
+            up = parent == parents.end() ? 0 : parent->second;
+        }
+        if (roots.count(up)) kept.push_back(process);
+    }
+    return kept;
+}
 
 bool pumpUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
@@ -145,6 +165,7 @@ public:
         o.processes = [this] {
             std::vector<ProcessSample> list = sampler_.lastSamples();
             std::lock_guard lock(script_.mutex);
+            list = withinTrees(list, script_.roots);
             for (ProcessSample& process : list) {
                 auto set = script_.memory.find(process.pid);
                 if (set != script_.memory.end()) process.memoryBytes = set->second;
@@ -195,6 +216,13 @@ public:
             if (!(std::istringstream(rest) >> pid >> megabytes) || pid <= 0) return "error: memory takes PID MB";
             std::lock_guard lock(script_.mutex);
             script_.memory[pid] = megabytes * MiB;
+            return "ok";
+        }
+        if (command == "guard") {
+            std::int32_t pid = 0;
+            if (!(std::istringstream(rest) >> pid) || pid <= 1) return "error: guard takes a PID";
+            std::lock_guard lock(script_.mutex);
+            script_.roots.insert(pid);
             return "ok";
         }
         if (command == "panel") return panelState(*monitor_, now());

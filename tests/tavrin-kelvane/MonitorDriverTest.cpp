@@ -65,7 +65,11 @@ public:
     ~Agent() {
         for (std::int32_t pid : children_) ::kill(pid, SIGCONT);
     }
+    std::int32_t pid() const { return child_.pid(); }
     const std::vector<std::int32_t>& children() const { return children_; }
+    // Shows this tree to the driver's guard (it sees no other: the machine's own agents
+    // are left alone).
+    bool watchedBy(Driver& driver) const { return driver.send("guard " + std::to_string(pid())) == "ok"; }
 
     bool stopped(std::int32_t pid) const { return waitUntil([&] { return processState(pid) == 'T'; }, 5); }
     bool runs() const {
@@ -155,6 +159,7 @@ TEST(MonitorDriver, SixSecondsOverloadedSlowsTheAgentsChildrenOrTheRefusalIsLogg
     Agent agent;
     Driver driver;
     ASSERT_TRUE(driver.started());
+    ASSERT_TRUE(agent.watchedBy(driver));
     ASSERT_EQ(driver.send("level overloaded"), "ok");
     ASSERT_EQ(driver.send("tick"), "ok");
     ASSERT_TRUE(driver.passes(2));
@@ -191,6 +196,7 @@ TEST(MonitorDriver, CriticalMemoryPausesTheLargestTreeUntilMemoryRecovers) {
     const std::int32_t big = agent.children()[0], small = agent.children()[1];
     Driver driver;
     ASSERT_TRUE(driver.started());
+    ASSERT_TRUE(agent.watchedBy(driver));
     ASSERT_EQ(driver.send("memory " + std::to_string(big) + " 1536"), "ok");
     ASSERT_EQ(driver.send("pressure critical"), "ok");
     ASSERT_EQ(driver.send("tick"), "ok");
@@ -232,6 +238,7 @@ TEST(MonitorDriver, WhatIsPausedRunsAgainWhenTheApplicationQuitsOrStartsAfterBei
         SCOPED_TRACE(signal);
         Driver driver;
         ASSERT_TRUE(driver.started());
+        ASSERT_TRUE(agent.watchedBy(driver));
         ASSERT_EQ(driver.send("memory " + std::to_string(big) + " 1536"), "ok");
         ASSERT_EQ(driver.send("pressure critical"), "ok");
         ASSERT_EQ(driver.send("tick"), "ok");
