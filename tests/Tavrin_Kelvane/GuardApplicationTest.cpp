@@ -2,6 +2,7 @@
 // children, samples whose load level and memory pressure the test scripts on a clock it
 // moves, and what lands on the processes, in actions.jsonl and in guard.json.
 
+#include "AgentStandIn.hpp"
 #include "EventLoop.hpp"
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -24,7 +25,6 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <sys/prctl.h>
 #include <thread>
 
 namespace guardApplicationTest {
@@ -34,43 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t MiB = 1048576;
 
-// A process named "claude" with two CPU-busy children named "busy".
-class Agent {
-public:
-    Agent()
-        : child_([] {
-              ::prctl(PR_SET_NAME, "claude");
-              for (int i = 0; i < 2; ++i) {
-                  if (::fork() == 0) {
-                      ::prctl(PR_SET_NAME, "busy");
-                      std::atomic<unsigned long> spins{0};
-                      for (;;) spins.fetch_add(1, std::memory_order_relaxed);
-                  }
-              }
-              pauseForever();
-          }) {
-        waitUntil([&] { return JobQueue::processTree(child_.pid(), JobQueue::parentTable()).size() == 3; });
-        for (std::int32_t pid : JobQueue::processTree(child_.pid(), JobQueue::parentTable()))
-            if (pid != child_.pid()) children_.push_back(pid);
-        std::sort(children_.begin(), children_.end());
-    }
-    ~Agent() {
-        for (std::int32_t pid : children_) ::kill(pid, SIGCONT);
-    }
-    std::int32_t pid() const { return child_.pid(); }
-    const std::vector<std::int32_t>& children() const { return children_; }
-
-    bool stopped(std::int32_t pid) const { return waitUntil([&] { return processState(pid) == 'T'; }, 5); }
-    bool childrenRun() const {
-        return waitUntil([&] {
-            return std::none_of(children_.begin(), children_.end(), [&](std::int32_t p) { return processState(p) == 'T'; });
-        }, 5);
-    }
-
-private:
-    LiveChild child_;
-    std::vector<std::int32_t> children_;
-};
+using Agent = AgentStandIn;
 
 // What the next samples say.
 struct Script {

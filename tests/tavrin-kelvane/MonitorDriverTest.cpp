@@ -3,16 +3,15 @@
 // memory, and answers as the owner. What it does is read where anyone could: the data
 // folder's files, the processes' states and cgroups, and the tool's answers.
 
+#include "AgentStandIn.hpp"
 #include "EventLoop.hpp"
 #include "MonitorDriver.hpp"
 #include "TestApps.hpp"
-#include "VantorCore/Queue/LiveProcesses.hpp"
 
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
-#include "VantorCore/Queue/ProcessTree.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
@@ -25,12 +24,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <set>
 #include <string>
-#include <sys/prctl.h>
 #include <vector>
 
 namespace monitorDriverTest {
@@ -42,46 +39,11 @@ using nlohmann::json;
 using monitorDriver::Driver;
 using monitorDriver::patience;
 
-// A stand-in agent: a process named "claude" with two CPU-busy children named "busy".
-class Agent {
-public:
-    Agent()
-        : child_([] {
-              ::prctl(PR_SET_NAME, "claude");
-              for (int i = 0; i < 2; ++i) {
-                  if (::fork() == 0) {
-                      ::prctl(PR_SET_NAME, "busy");
-                      std::atomic<unsigned long> spins{0};
-                      for (;;) spins.fetch_add(1, std::memory_order_relaxed);
-                  }
-              }
-              pauseForever();
-          }) {
-        waitUntil([&] { return JobQueue::processTree(child_.pid(), JobQueue::parentTable()).size() == 3; });
-        for (std::int32_t pid : JobQueue::processTree(child_.pid(), JobQueue::parentTable()))
-            if (pid != child_.pid()) children_.push_back(pid);
-        std::sort(children_.begin(), children_.end());
-    }
-    ~Agent() {
-        for (std::int32_t pid : children_) ::kill(pid, SIGCONT);
-    }
-    std::int32_t pid() const { return child_.pid(); }
-    const std::vector<std::int32_t>& children() const { return children_; }
-    // Shows this tree to the driver's guard (it sees no other: the machine's own agents
-    // are left alone).
-    bool watchedBy(Driver& driver) const { return driver.send("guard " + std::to_string(pid())) == "ok"; }
+using Agent = AgentStandIn;
 
-    bool stopped(std::int32_t pid) const { return waitUntil([&] { return processState(pid) == 'T'; }, 5); }
-    bool runs() const {
-        return waitUntil([&] {
-            return std::none_of(children_.begin(), children_.end(), [](std::int32_t p) { return processState(p) == 'T'; });
-        }, 5);
-    }
-
-private:
-    LiveChild child_;
-    std::vector<std::int32_t> children_;
-};
+// Shows the agent's tree to the driver's guard (it sees no other: the machine's own agents
+// are left alone).
+bool guarded(Driver& driver, const Agent& agent) { return driver.send("guard " + std::to_string(agent.pid())) == "ok"; }
 
 // The action log's lines whose kind starts with `prefix`, oldest first.
 std::vector<VantorStore::Action> logged(const std::string& prefix) {
@@ -159,7 +121,7 @@ TEST(MonitorDriver, SixSecondsOverloadedSlowsTheAgentsChildrenOrTheRefusalIsLogg
     Agent agent;
     Driver driver;
     ASSERT_TRUE(driver.started());
-    ASSERT_TRUE(agent.watchedBy(driver));
+    ASSERT_TRUE(guarded(driver, agent));
     ASSERT_EQ(driver.send("level overloaded"), "ok");
     ASSERT_EQ(driver.send("tick"), "ok");
     ASSERT_TRUE(driver.passes(2));
@@ -196,12 +158,12 @@ TEST(MonitorDriver, CriticalMemoryPausesTheLargestTreeUntilMemoryRecovers) {
     const std::int32_t big = agent.children()[0], small = agent.children()[1];
     Driver driver;
     ASSERT_TRUE(driver.started());
-    ASSERT_TRUE(agent.watchedBy(driver));
+    ASSERT_TRUE(guarded(driver, agent));
     ASSERT_EQ(driver.send("memory " + std::to_string(big) + " 1536"), "ok");
     ASSERT_EQ(driver.send("pressure critical"), "ok");
     ASSERT_EQ(driver.send("tick"), "ok");
     ASSERT_TRUE(driver.passes(4));  // 12 s
-    EXPECT_TRUE(agent.runs());
+    EXPECT_TRUE(agent.childrenRun());
     ASSERT_TRUE(driver.passes(1));  // 15 s
     std::optional<OverloadGuard> saved = OverloadGuard::load();
     ASSERT_TRUE(saved);
@@ -219,7 +181,7 @@ TEST(MonitorDriver, CriticalMemoryPausesTheLargestTreeUntilMemoryRecovers) {
     ASSERT_TRUE(driver.passes(10));
     EXPECT_TRUE(agent.stopped(big));
     ASSERT_TRUE(driver.passes(1));
-    EXPECT_TRUE(agent.runs());
+    EXPECT_TRUE(agent.childrenRun());
     const std::vector<VantorStore::Action> resumed = logged("guard_resumed");
     ASSERT_EQ(resumed.size(), 1u);
     EXPECT_EQ(resumed[0].pid, big);
@@ -238,7 +200,7 @@ TEST(MonitorDriver, WhatIsPausedRunsAgainWhenTheApplicationQuitsOrStartsAfterBei
         SCOPED_TRACE(signal);
         Driver driver;
         ASSERT_TRUE(driver.started());
-        ASSERT_TRUE(agent.watchedBy(driver));
+        ASSERT_TRUE(guarded(driver, agent));
         ASSERT_EQ(driver.send("memory " + std::to_string(big) + " 1536"), "ok");
         ASSERT_EQ(driver.send("pressure critical"), "ok");
         ASSERT_EQ(driver.send("tick"), "ok");
@@ -247,7 +209,7 @@ TEST(MonitorDriver, WhatIsPausedRunsAgainWhenTheApplicationQuitsOrStartsAfterBei
         driver.signal(signal);
         if (signal == SIGTERM) {
             EXPECT_EQ(driver.finish(), 0);
-            EXPECT_TRUE(agent.runs());
+            EXPECT_TRUE(agent.childrenRun());
             EXPECT_FALSE(guardFileExists());
             continue;
         }
@@ -257,7 +219,7 @@ TEST(MonitorDriver, WhatIsPausedRunsAgainWhenTheApplicationQuitsOrStartsAfterBei
         // The next run gives it back before it samples anything.
         Driver next;
         ASSERT_TRUE(next.started());
-        EXPECT_TRUE(agent.runs());
+        EXPECT_TRUE(agent.childrenRun());
         ASSERT_EQ(next.send("quit"), "ok");
         EXPECT_EQ(next.finish(), 0);
     }
