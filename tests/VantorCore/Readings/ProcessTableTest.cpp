@@ -255,24 +255,30 @@ TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
     };
 
+    // A full read takes long on a loaded machine (and longer sanitized): the kernel's count
+    // is taken on both sides of each read, and the table's figure must lie between the
+    // time counted from the end of the first read to the start of the second and that
+    // from the start of the first to the end of the second.
+    const auto start = std::chrono::steady_clock::now();
+    const double beforeFirst = cpuSeconds();
     ProcessMap first = ProcessTable::read(2.0, source);
-    double cpu0 = cpuSeconds();
-    auto t0 = std::chrono::steady_clock::now();
+    const double afterFirst = cpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double beforeSecond = cpuSeconds();
     ProcessMap second = ProcessTable::read(2.0, source);
-    double cpu1 = cpuSeconds();
-    auto t1 = std::chrono::steady_clock::now();
+    const double afterSecond = cpuSeconds();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::kill(child, SIGKILL);
     waitChild(child);
 
     ASSERT_TRUE(first.count(child) && second.count(child));
     ASSERT_TRUE(first.at(child).cpuNanos && second.at(child).cpuNanos);
-    double seconds = std::chrono::duration<double>(t1 - t0).count();
-    double percent = static_cast<double>(*second.at(child).cpuNanos - *first.at(child).cpuNanos) / 1e9 / seconds * 100;
-    double expected = (cpu1 - cpu0) / seconds * 100;
-    EXPECT_GT(expected, 10) << "the child hardly ran";
-    EXPECT_NEAR(percent, expected, 20);
-    EXPECT_LT(percent, 150);
+    const double told = static_cast<double>(*second.at(child).cpuNanos - *first.at(child).cpuNanos) / 1e9;
+    const double tick = 1.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));  // the stat file counts in ticks
+    EXPECT_GT(beforeSecond - afterFirst, 0.1) << "the child hardly ran";
+    EXPECT_GE(told, beforeSecond - afterFirst - 2 * tick);
+    EXPECT_LE(told, afterSecond - beforeFirst + 2 * tick);
+    EXPECT_LT(told, wall + 2 * tick);  // one thread: never more than one core
     // The full read names the child after its executable and knows its parent.
     EXPECT_EQ(second.at(child).ppid, ::getpid());
     EXPECT_EQ(second.at(child).path, ProcessTable::read(::getpid())->path);
