@@ -1,3 +1,4 @@
+#include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
@@ -153,10 +154,7 @@ TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
         s.metrics.timestamp = now;
         return s;
     };
-    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
-                                             [] { return std::vector<DeviceBattery>{}; },
-                                             [](double) { return std::optional<double>(); },
-                                             [] { return std::optional<PublicAddress>(); }};
+    o.extrasReaders = quietExtrasReaders();
     Monitor monitor(std::move(o));
     ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
 

@@ -2,6 +2,7 @@
 // children, samples whose load level and memory pressure the test scripts on a clock it
 // moves, and what lands on the processes, in actions.jsonl and in guard.json.
 
+#include "QuietMonitor.hpp"
 #include "AgentStandIn.hpp"
 #include "EventLoop.hpp"
 
@@ -161,10 +162,7 @@ public:
             }
             return list;
         };
-        o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
-                                                 [] { return std::vector<DeviceBattery>{}; },
-                                                 [](double) { return std::optional<double>(); },
-                                                 [] { return std::optional<PublicAddress>(); }};
+        o.extrasReaders = quietExtrasReaders();
         o.guardCgroups = std::move(cgroups);
         monitor = std::make_unique<Monitor>(std::move(o));
         pumpUntil([&] { return monitor->snapshot().has_value() && !monitor->sampling(); });

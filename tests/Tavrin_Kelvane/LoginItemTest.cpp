@@ -1,3 +1,4 @@
+#include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
 #include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
@@ -37,20 +38,6 @@ fs::path awkwardProgram() {
     const fs::path program = folder / "tavrin kelvane";
     fs::copy_file("/bin/true", program, fs::copy_options::overwrite_existing);
     return program;
-}
-
-Monitor::Options quietMonitor() {
-    Monitor::Options o;
-    o.sample = [] {
-        VantorSnapshot s;
-        s.metrics.timestamp = Clock::now();
-        return s;
-    };
-    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
-                                             [] { return std::vector<DeviceBattery>{}; },
-                                             [](double) { return std::optional<double>(); },
-                                             [] { return std::optional<PublicAddress>(); }};
-    return o;
 }
 
 TEST(LoginItem, TheMonitorSwitchesTheAutostartEntryOnAndOff) {

@@ -1,3 +1,4 @@
+#include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -93,10 +94,7 @@ private:
 Monitor::Options options(Calls& calls) {
     Monitor::Options o;
     o.sample = [] { return sampleAt(Clock::now()); };
-    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
-                                             [] { return std::vector<DeviceBattery>{}; },
-                                             [](double) { return std::optional<double>(); },
-                                             [] { return std::optional<PublicAddress>(); }};
+    o.extrasReaders = quietExtrasReaders();
     o.neighbour = calls.recorder();
     return o;
 }

@@ -1,6 +1,7 @@
 // Runs on a session bus of the test's own (its own ctest entry under dbus-run-session):
 // a notification server of the test's records what the application posts.
 
+#include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -71,20 +72,6 @@ private:
     QDBusConnection bus_;
     bool registered_ = false;
 };
-
-Monitor::Options quietMonitor() {
-    Monitor::Options o;
-    o.sample = [] {
-        VantorSnapshot s;
-        s.metrics.timestamp = Clock::now();
-        return s;
-    };
-    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
-                                             [] { return std::vector<DeviceBattery>{}; },
-                                             [](double) { return std::optional<double>(); },
-                                             [] { return std::optional<PublicAddress>(); }};
-    return o;
-}
 
 Posted notice(const QString& title, const QString& body) { return {QStringLiteral("Tavrin Kelvane"), 0, title, body, -1}; }
 

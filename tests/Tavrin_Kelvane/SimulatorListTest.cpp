@@ -1,6 +1,7 @@
 // The simulator devices the monitor publishes: booted devices as the sample's processes
 // show them, named from their folders under the home folder, in name order.
 
+#include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -55,10 +56,7 @@ TEST(SimulatorList, BootedDevicesArePublishedByNameThenUdid) {
         return std::vector<ProcessSample>{launchdSim(90003, devices, c), launchdSim(90001, devices, a),
                                           launchdSim(90002, devices, b)};
     };
-    o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
-                                             [] { return std::vector<DeviceBattery>{}; },
-                                             [](double) { return std::optional<double>(); },
-                                             [] { return std::optional<PublicAddress>(); }};
+    o.extrasReaders = quietExtrasReaders();
     Monitor monitor(std::move(o));
     ASSERT_TRUE(pumpUntil([&] { return !monitor.simulators().empty(); }));
     std::vector<std::string> order;

@@ -2,6 +2,7 @@
 // A monitor for the quit-suggestion tests: its samples come from the test, its clock
 // runs ahead when the test says so, beeps are counted, and every pass is waited for.
 
+#include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
 #include "Platform/Clock.hpp"
@@ -33,10 +34,7 @@ public:
         };
         o.now = [this] { return now(); };
         o.beep = [this] { ++beeps; };
-        o.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
-                                                 [] { return std::vector<DeviceBattery>{}; },
-                                                 [](double) { return std::optional<double>(); },
-                                                 [] { return std::optional<PublicAddress>(); }};
+        o.extrasReaders = quietExtrasReaders();
         monitor = std::make_unique<Monitor>(std::move(o));
         pumpUntil([this] { return samplesTaken() > 0 && !monitor->sampling(); });
     }
