@@ -19,6 +19,20 @@ std::string formatMegabytesOrGigabytes(std::uint64_t bytes) {
     return gigabytesText(bytes);
 }
 
+std::string memoryStyleBytes(std::uint64_t bytes, char decimalSeparator) {
+    static constexpr std::string_view units[] = {"КБ", UnitWords::megabytes, UnitWords::gigabytes, "ТБ"};
+    if (bytes < 1024) return std::to_string(bytes) + " байт";
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (unit + 1 < std::size(units) && value >= 1023.95) {  // so "1024,0 КБ" reads "1,0 МБ"
+        value /= 1024.0;
+        ++unit;
+    }
+    std::string number = NumberText::fixed1(value);
+    if (number.size() >= 2 && number[number.size() - 2] == '.') number[number.size() - 2] = decimalSeparator;
+    return number + " " + std::string(units[unit]);
+}
+
 std::string formatUsedOfTotalFree(std::string_view used, std::string_view total, std::string_view free) {
     std::string text(used);
     text += " из ";

@@ -24,5 +24,10 @@ std::string memorySummaryText(const SystemMetrics::Memory& memory);
 // there are at least 1: "1.2 ГБ из 4.0 ГБ · пишет на диск 12 стр./с". "0 МБ" without swap.
 std::string swapSummaryText(const SystemMetrics::Memory& memory);
 
+// A byte count as the memory views write it: "N байт" below 1 KB, else the largest unit
+// of КБ, МБ, ГБ, ТБ (powers of 1,024) that keeps the number at 1 or more, with one
+// fraction digit and the given decimal separator (the user's locale): "1,5 ГБ".
+std::string memoryStyleBytes(std::uint64_t bytes, char decimalSeparator);
+
 // The watts rounded to a whole number, halves away from zero: "15 Вт".
 std::string formatWatts(double watts);

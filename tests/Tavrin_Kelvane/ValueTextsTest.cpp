@@ -66,3 +66,21 @@ TEST(ValueTexts, UsedOfTotalFreeAndWatts) {
 
 }  // namespace
 }  // namespace valueTextsTest
+
+TEST(ValueTexts, MemoryStyleBytes) {
+    const struct {
+        std::uint64_t bytes;
+        char separator;
+        const char* text;
+    } cases[] = {
+        {0, ',', "0 байт"},
+        {1023, ',', "1023 байт"},
+        {1024, ',', "1,0 КБ"},
+        {1536, '.', "1.5 КБ"},
+        {1024 * 1024 - 1, ',', "1,0 МБ"},
+        {std::uint64_t{3} << 29, ',', "1,5 ГБ"},
+        {std::uint64_t{5} << 40, ',', "5,0 ТБ"},
+        {std::uint64_t{2048} << 40, ',', "2048,0 ТБ"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(memoryStyleBytes(c.bytes, c.separator), c.text) << c.bytes;
+}

@@ -99,8 +99,9 @@ TEST(CompactDiskReport, CapsEmptyAdviceAndUnmeasuredHistory) {
 }
 
 TEST(CompactCleanupItem, PathListAndOwnerPassword) {
-    Cleanup::Item item{"old-logs", "Old logs", {"/a", "/b", "/c", "/d", "/e", "/f", "/g"}, std::nullopt,
-                       Cleanup::Removal::command, "Nothing is lost.", true, "journald is running", "sudo x"};
+    Cleanup::Item item{"old-logs", "Old logs", "Старые журналы", {"/a", "/b", "/c", "/d", "/e", "/f", "/g"},
+                       std::nullopt, Cleanup::Removal::command, "Nothing is lost.", "Ничего не потеряется.", true,
+                       "journald is running", "сейчас работает journald", "sudo x"};
     EXPECT_EQ(json(cleanupItem(item)),
               R"({"after":"Nothing is lost.","id":"old-logs","path_list":["/a","/b","/c","/d","/e","… 2 more"],)"
               R"("paths":7,"recommended":true,"removal":"command","size_gb":null,"skipped":"journald is running",)"
