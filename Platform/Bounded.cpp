@@ -243,12 +243,18 @@ struct Child {
 // ends, no other descriptor, a process group of its own and a clean signal state.
 // Its pid, or 0 when it could not be started.
 pid_t spawn(const std::string& executable, const std::vector<std::string>& arguments,
-            int outputEnd, int errorsEnd) {
+            int outputEnd, int errorsEnd, const Options& options) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    if (options.environment) {
+        environment.reserve(options.environment->size() + 1);
+        for (const std::string& entry : *options.environment) environment.push_back(const_cast<char*>(entry.c_str()));
+        environment.push_back(nullptr);
+    }
 
     posix_spawn_file_actions_t actions;
     if (::posix_spawn_file_actions_init(&actions) != 0) return 0;
@@ -265,8 +271,10 @@ pid_t spawn(const std::string& executable, const std::vector<std::string>& argum
     const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     bool ready = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
                  ::posix_spawn_file_actions_adddup2(&actions, outputEnd, 1) == 0 &&
-                 ::posix_spawn_file_actions_adddup2(&actions, errorsEnd, 2) == 0 &&
+                 ::posix_spawn_file_actions_adddup2(&actions, options.errorsIntoOutput ? outputEnd : errorsEnd, 2) == 0 &&
                  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                 (options.workingFolder.empty() ||
+                  ::posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str()) == 0) &&
                  ::posix_spawnattr_setflags(&attributes, flags) == 0 &&
                  ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
                  ::posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
@@ -274,7 +282,8 @@ pid_t spawn(const std::string& executable, const std::vector<std::string>& argum
 
     pid_t pid = 0;
     if (ready &&
-        ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
+        ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(),
+                       options.environment ? environment.data() : environ) != 0) {
         pid = 0;
     }
     ::posix_spawnattr_destroy(&attributes);
@@ -291,13 +300,18 @@ int32_t exitStatus(int waitStatus) {
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments,
            double timeoutSeconds) {
+    return run(executable, arguments, timeoutSeconds, Options{});
+}
+
+Result run(const std::string& executable, const std::vector<std::string>& arguments,
+           double timeoutSeconds, const Options& options) {
     Result result;
     std::optional<Pipe> output = makePipe();
     if (!output) return result;
     std::optional<Pipe> errors = makePipe();
     if (!errors) return result;
 
-    pid_t pid = spawn(executable, arguments, output->write.get(), errors->write.get());
+    pid_t pid = spawn(executable, arguments, output->write.get(), errors->write.get(), options);
     output->write.reset();
     errors->write.reset();
     if (pid <= 0) {

@@ -4,6 +4,7 @@
 // returns shortly after, whatever the program or anything it left behind does.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,20 @@ struct Result {
 // share nothing.
 Result run(const std::string& executable, const std::vector<std::string>& arguments,
            double timeoutSeconds);
+
+// What a run may change about the started program; the defaults are `run` above.
+struct Options {
+    // The whole environment ("NAME=value" entries); absent: this process's environment.
+    std::optional<std::vector<std::string>> environment;
+    // The working folder; empty: this process's. A folder that cannot be entered makes
+    // the start fail.
+    std::string workingFolder;
+    // stderr goes to the same pipe as stdout, so `output` holds both in the order they
+    // were written and `errors` stays empty.
+    bool errorsIntoOutput = false;
+};
+
+Result run(const std::string& executable, const std::vector<std::string>& arguments,
+           double timeoutSeconds, const Options& options);
 
 }  // namespace Bounded

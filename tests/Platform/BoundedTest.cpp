@@ -119,6 +119,26 @@ TEST(BoundedExit, ReportsStatusAndBothStreamsOfAProgramThatEnds) {
     ::unsetenv("TAVRIN_BOUNDED_PROBE");
 }
 
+TEST(BoundedOptions, EnvironmentWorkingFolderAndMergedStreams) {
+    TestFolder folder;
+    Bounded::Options options;
+    options.environment = std::vector<std::string>{"ONLY=this", "PATH=/usr/bin:/bin"};
+    options.workingFolder = folder.path().string();
+    options.errorsIntoOutput = true;
+    Bounded::Result result =
+        Bounded::run("/bin/sh", {"-c", "printf '%s|' \"$ONLY\" \"${HOME-unset}\"; pwd -P; printf e >&2; printf o"},
+                     10, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "this|unset|" + std::filesystem::canonical(folder.path()).string() + "\neo");
+    EXPECT_EQ(result.errors, "");
+
+    options.workingFolder = (folder / "missing").string();
+    result = Bounded::run("/bin/sh", {"-c", "echo ran"}, 10, options);
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.pid, 0);
+}
+
 TEST(BoundedStart, ReportsAProgramThatCannotStart) {
     TestFolder folder;
     const std::string plainFile = (folder / "not-a-program").string();
