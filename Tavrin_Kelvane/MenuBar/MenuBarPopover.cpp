@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 
+#include "Tavrin_Kelvane/Guard/GuardLine.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Compact/CompactStatus.hpp"
 
@@ -30,11 +31,17 @@ MenuBarPopover::MenuBarPopover(Monitor& monitor, QWidget* parent)
     line_->setFixedWidth(lineWidth);
     line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(line_);
+    // The overload guard's line, while it acts; "Продолжить" continues the tree as the owner.
+    guard_ = new GuardLine(monitor_.overloadGuard(), [this](std::int32_t root) { monitor_.resumeOverloadGuard(root, "owner"); },
+                           this);
+    guard_->setFixedWidth(lineWidth);
+    layout->addWidget(guard_);
     auto* quit = new QPushButton(QStringLiteral("Выход"), this);
     connect(quit, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
     layout->addWidget(quit, 0, Qt::AlignRight);
     connect(&monitor_, &Monitor::changed, this, [this](Monitor::Published which) {
         if (which == Monitor::Published::snapshot && isVisible()) refresh();
+        if (which == Monitor::Published::overloadGuard) showGuard();
     });
     refresh();
 }
@@ -44,6 +51,12 @@ QString MenuBarPopover::line() const { return line_->text(); }
 void MenuBarPopover::refresh() {
     const auto& snapshot = monitor_.snapshot();
     line_->setText(snapshot ? QString::fromStdString(Compact::line(*snapshot)) : QStringLiteral("…"));
+    showGuard();
+}
+
+void MenuBarPopover::showGuard() {
+    guard_->setState(monitor_.overloadGuard());
+    guard_->setVisible(monitor_.overloadGuard().isActing());
     adjustSize();
 }
 

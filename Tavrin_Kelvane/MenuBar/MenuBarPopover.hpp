@@ -1,6 +1,6 @@
 #pragma once
 // The panel a menu-bar item opens: a frameless popup at the item with the load in one
-// line and a way to quit. Every item opens it at the load page.
+// line, the overload guard's line while the guard acts, and a way to quit. Every item opens it at the load page.
 
 #include "Tavrin_Kelvane/MenuBar/BarLayout.hpp"
 
@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class Monitor;
+class GuardLine;
 class QLabel;
 
 class MenuBarPopover : public QWidget {
@@ -27,9 +28,11 @@ protected:
 
 private:
     void refresh();
+    void showGuard();
 
     Monitor& monitor_;
     QLabel* line_ = nullptr;
+    GuardLine* guard_ = nullptr;
     MenuPage page_ = MenuPage::load;
     // Since the panel last closed: a click on its item closes a popup before the item
     // hears of it, and that click must not open the panel again.

@@ -6,6 +6,7 @@
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/LoadStatus/LoadLevelTitle.hpp"
 #include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
+#include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
 #include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -34,25 +35,6 @@ constexpr int symbolSide = 16;
 constexpr int dotSide = 8;
 
 QFont styled(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
-
-// A symbol of the menu bar's set, filled with one colour.
-class SymbolMark : public QWidget {
-public:
-    SymbolMark(std::string_view name, QColor color, QWidget* parent) : QWidget(parent), name_(name), color_(color) {
-        setFixedSize(symbolSide, symbolSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(BarSymbols::path(name_, QRectF(rect())), color_);
-    }
-
-private:
-    std::string_view name_;
-    QColor color_;
-};
 
 // A filled circle, centred on a line of `lineHeight`.
 class Dot : public QWidget {
@@ -222,7 +204,7 @@ void SuggestionView::rebuild() {
         auto* header = new QHBoxLayout();
         header->setSpacing(6);
         header->addWidget(new SymbolMark(byAgent ? BarSymbols::sparkles : BarSymbols::gaugeHigh,
-                                         StatusColors::orange.resolved(*this), content_));
+                                         StatusColors::orange.resolved(*this), symbolSide, content_));
         QFont headline = styled(base, TextStyle::headline);
         headline.setWeight(QFont::DemiBold);
         header->addWidget(label(byAgent ? QStringLiteral("ИИ просит освободить ресурсы") : QStringLiteral("Мак перегружен"),
