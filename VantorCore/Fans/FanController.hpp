@@ -26,6 +26,9 @@ public:
 
     FanController();
 
+    // Whether this machine's fans can be driven; never without the helper.
+    static bool supported() { return false; }
+
     const HelperState& helper() const { return helper_; }
     const std::optional<std::string>& message() const { return message_; }
     FanPreset effectivePreset() const { return FanPreset::automatic; }

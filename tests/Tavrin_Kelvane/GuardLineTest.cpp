@@ -3,12 +3,12 @@
 // build/tests/renders/guard-line-<light|dark>.png.
 
 #include "TavrinDesign/Appearances.hpp"
+#include "ViewRender.hpp"
 
 #include "Tavrin_Kelvane/Guard/GuardLine.hpp"
 #include "Tavrin_Kelvane/Guard/GuardLineRows.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -130,22 +130,7 @@ TEST(GuardLine, RendersOnEachAppearance) {
     state.demoted = {40, 41};
     state.paused = {tree(300, "xcodebuild", 1536 * MiB),
                     tree(200, "swift-frontend-with-a-very-long-name-that-does-not-fit", 3 * 1024 * MiB)};
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const bool dark : {false, true}) {
-        QWidget frame;
-        frame.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
-        frame.setAutoFillBackground(true);
-        auto* line = new GuardLine(state, {}, &frame);
-        line->move(12, 12);
-        line->setFixedWidth(360);
-        line->adjustSize();
-        frame.resize(384, line->height() + 24);
-        frame.setAttribute(Qt::WA_DontShowOnScreen);
-        frame.show();
-        const QString file = folder + (dark ? "/guard-line-dark.png" : "/guard-line-light.png");
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
-    }
+    renderView("guard-line", 360, [&](QWidget& frame) { return new GuardLine(state, {}, &frame); });
 }
 
 }  // namespace

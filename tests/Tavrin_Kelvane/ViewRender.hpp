@@ -1,0 +1,35 @@
+#pragma once
+// Renders a view on a window-coloured frame of each appearance into
+// build/tests/renders/<name>-<light|dark>.png.
+
+#include "TavrinDesign/Appearances.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// `make` builds the view inside the frame it is given; the view is laid out `width` wide
+// with a margin around it.
+inline void renderView(const QString& name, int width, const std::function<QWidget*(QWidget& frame)>& make) {
+    constexpr int margin = 16;
+    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const bool dark : {false, true}) {
+        QWidget frame;
+        frame.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+        frame.setAutoFillBackground(true);
+        QWidget* view = make(frame);
+        view->move(margin, margin);
+        view->setFixedWidth(width);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.show();
+        view->adjustSize();
+        frame.resize(width + 2 * margin, view->height() + 2 * margin);
+        const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
+        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+    }
+}
