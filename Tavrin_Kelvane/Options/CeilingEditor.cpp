@@ -148,7 +148,9 @@ void CeilingEditor::hideEvent(QHideEvent* event) {
 }
 
 void CeilingEditor::popUpAbove(QWidget* control) {
-    adjustSize();
+    setPalette(control->palette());
+    show();
+    // Placed once shown, when its wrapped lines have their height.
     const QPoint anchor = control->mapToGlobal(QPoint(control->width() / 2, 0));
     QRect frame(QPoint(anchor.x() - editorWidth / 2, anchor.y() - height()), size());
     if (QScreen* screen = control->screen()) {
@@ -156,8 +158,6 @@ void CeilingEditor::popUpAbove(QWidget* control) {
         frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
         frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
     }
-    setPalette(control->palette());
     move(frame.topLeft());
-    show();
     field_->setFocus();
 }

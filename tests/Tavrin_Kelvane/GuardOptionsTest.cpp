@@ -166,6 +166,7 @@ TEST(GuardOptions, TheCeilingPickerOffersTheChoicesAndWarnsWhileTheHelperIsNotRe
 TEST(GuardOptions, TheCustomEditorStoresWholeGigabytesWithinTheMachinesMemory) {
     TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     Scene scene;
+    scene.options.move(200, 400);
     scene.options.show();
 
     // "Готово" with 20 on a machine of 16 GiB stores 16 GiB; the picker stays meanwhile.
@@ -175,6 +176,8 @@ TEST(GuardOptions, TheCustomEditorStoresWholeGigabytesWithinTheMachinesMemory) {
     EXPECT_EQ(field->text(), QStringLiteral("12"));
     EXPECT_EQ(scene.picker()->currentText(), QStringLiteral("12 ГБ"));
     EXPECT_TRUE(scene.options.editor()->windowFlags() & Qt::Popup);
+    // Above the picker, pointing down at it.
+    EXPECT_LE(scene.options.editor()->frameGeometry().bottom(), scene.picker()->mapToGlobal(QPoint(0, 0)).y());
     type(field, "20");
     EXPECT_EQ(scene.options.editor()->gb(), 20);
     button(scene.options.editor(), "Готово")->click();

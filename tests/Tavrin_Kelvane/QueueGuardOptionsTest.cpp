@@ -146,6 +146,22 @@ TEST(QueueGuardOptions, AValueSetElsewhereIsAnItemOfItsOwnUntilAnotherIsChosen) 
     EXPECT_EQ(shared().integer(QueueGuardSettings::slotsKey), 7);
 }
 
+// A settings document that cannot be written: the option says so on standard error and
+// shows the stored value again.
+TEST(QueueGuardOptions, AFailedWriteLeavesTheStoredValueShown) {
+    QueueGuardOptions options;
+    ::setenv("XDG_CONFIG_HOME", "/dev/null/settings", 1);  // not a folder
+    testing::internal::CaptureStderr();
+    named<QCheckBox>(options, limit)->click();
+    named<QCheckBox>(options, afterJob)->click();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("queueLimitMinutes not saved"), std::string::npos) << said;
+    EXPECT_NE(said.find("queueShutDownSimulators not saved"), std::string::npos) << said;
+    EXPECT_FALSE(named<QCheckBox>(options, limit)->isChecked());
+    EXPECT_TRUE(named<QComboBox>(options, limit)->isHidden());
+    EXPECT_TRUE(named<QCheckBox>(options, afterJob)->isChecked());
+}
+
 TEST(QueueGuardOptions, LabelsWrapInANarrowRoom) {
     QueueGuardOptions options;
     options.setFixedWidth(200);
