@@ -136,5 +136,29 @@ TEST(GuardLineResume, TheOwnersPressContinuesTheTreeOnceAndSparesItForTenMinutes
     monitor.willTerminate();
 }
 
+// The panel shows the line while the guard acts, also when it slows nothing yet.
+TEST(GuardLineResume, ThePanelShowsTheLineOnlyWhileTheGuardActs) {
+    Monitor::Options o = quietMonitor();
+    o.now = [] { return now; };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    MenuBarPopover popover(monitor);
+    popover.toggle(QPoint(400, 24));
+    auto* line = popover.findChild<GuardLine*>();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isHidden());
+
+    OverloadGuard slowing;
+    slowing.slowing = true;
+    slowing.slowingSince = now;
+    monitor.applyOverloadGuard({}, slowing, "vantor");
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_TRUE(line->findChildren<QPushButton*>().isEmpty());
+    monitor.applyOverloadGuard({}, OverloadGuard{}, "vantor");
+    EXPECT_TRUE(line->isHidden());
+    popover.close();
+    monitor.willTerminate();
+}
+
 }  // namespace
 }  // namespace guardLineResumeTest
