@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int symbolSide = 16;
-constexpr int spacing = 6;
-constexpr int rowSpacing = 4;
-constexpr int minimumGap = 4;
+constexpr int guardLineSymbolSide = 16;
+constexpr int guardLineSpacing = 6;
+constexpr int guardLineRowSpacing = 4;
+constexpr int guardLineMinimumGap = 4;
 
 // One line of text, cut at its tail with an ellipsis when its room is narrower.
 class TailCutLabel : public QWidget {
@@ -67,9 +67,9 @@ QWidget* row(std::string_view symbol, QColor symbolColor, const char* tooltip, Q
     line->setToolTip(QString::fromUtf8(tooltip));
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(guardLineSpacing);
     layout->addWidget(new SymbolMark([symbol](const QRectF& box) { return GuardSymbols::path(symbol, box); },
-                                     symbolColor, symbolSide, line),
+                                     symbolColor, guardLineSymbolSide, line),
                       0, Qt::AlignVCenter);
     return line;
 }
@@ -80,7 +80,7 @@ GuardLine::GuardLine(OverloadGuard state, std::function<void(std::int32_t)> resu
     : QWidget(parent), state_(std::move(state)), resume_(std::move(resume)) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(rowSpacing);
+    layout_->setSpacing(guardLineRowSpacing);
     rebuild();
 }
 
@@ -122,7 +122,7 @@ void GuardLine::rebuild() {
         line->setAccessibleName(text);
         auto* layout = static_cast<QHBoxLayout*>(line->layout());
         layout->addWidget(new TailCutLabel(text, TavrinDesign::primaryForeground(palette()), line), 1);
-        layout->addSpacing(minimumGap);
+        layout->addSpacing(guardLineMinimumGap);
         auto* button = new LinkButton(QString::fromUtf8(GuardLineTexts::resume), line);
         button->setToolTip(QString::fromUtf8(GuardLineTexts::resumeTooltip));
         connect(button, &QPushButton::clicked, this, [this, root = paused.root] {

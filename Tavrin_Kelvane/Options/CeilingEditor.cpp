@@ -22,13 +22,13 @@ namespace {
 
 using namespace TavrinDesign;
 
-constexpr int padding = 14;
-constexpr int spacing = 10;
-constexpr int rowSpacing = 6;
+constexpr int editorPadding = 14;
+constexpr int editorSpacing = 10;
+constexpr int editorRowSpacing = 6;
 constexpr int editorWidth = 280;
-constexpr int fieldWidth = 56;
+constexpr int editorFieldWidth = 56;
 
-constexpr const char* title = "Лимит памяти для одной программы ИИ";
+constexpr const char* editorTitle = "Лимит памяти для одной программы ИИ";
 
 QFont styled(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
 
@@ -49,10 +49,10 @@ CeilingEditor::CeilingEditor(int gb, int memoryGB, std::function<void(int)> done
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(editorWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(spacing);
+    layout->setContentsMargins(editorPadding, editorPadding, editorPadding, editorPadding);
+    layout->setSpacing(editorSpacing);
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = new QLabel(editorTitle, this);
     QFont headline = styled(font(), TextStyle::headline);
     headline.setWeight(QFont::DemiBold);
     heading->setFont(headline);
@@ -60,10 +60,10 @@ CeilingEditor::CeilingEditor(int gb, int memoryGB, std::function<void(int)> done
     layout->addWidget(heading);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(rowSpacing);
+    row->setSpacing(editorRowSpacing);
     field_ = new QLineEdit(QLocale().toString(gb), this);
-    field_->setAccessibleName(title);
-    field_->setFixedWidth(fieldWidth);
+    field_->setAccessibleName(editorTitle);
+    field_->setFixedWidth(editorFieldWidth);
     field_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     field_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,9}")), field_));
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -74,7 +74,7 @@ CeilingEditor::CeilingEditor(int gb, int memoryGB, std::function<void(int)> done
     connect(field_, &QLineEdit::returnPressed, this, [this] { accept(); });
     row->addWidget(field_);
     auto* stepper = new QWidget(this);
-    stepper->setAccessibleName(title);
+    stepper->setAccessibleName(editorTitle);
     auto* arrows = new QVBoxLayout(stepper);
     arrows->setContentsMargins(0, 0, 0, 0);
     arrows->setSpacing(0);

@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int spacing = 6;
+constexpr int checkRowSpacing = 6;
 
 }  // namespace
 
 CheckRow::CheckRow(const QString& text, std::function<void(bool)> toggled, QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(checkRowSpacing);
     box_ = new QCheckBox(this);
     box_->setAccessibleName(text);
     label_ = new QLabel(text, this);

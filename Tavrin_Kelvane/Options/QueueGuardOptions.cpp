@@ -19,15 +19,15 @@ namespace {
 
 using Settings = QueueGuardSettings;
 
-constexpr int spacing = 6;
-constexpr int minimumGap = 4;
+constexpr int queueOptionsSpacing = 6;
+constexpr int queueOptionsMinimumGap = 4;
 
 constexpr const char* slotsText = "Тяжёлых задач одновременно не больше";
 
 QHBoxLayout* rowLayout(QWidget* row) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(queueOptionsSpacing);
     return layout;
 }
 
@@ -48,7 +48,7 @@ std::vector<OptionPicker::Item> minuteItems(std::span<const int> choices, int cu
 QueueGuardOptions::QueueGuardOptions(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(queueOptionsSpacing);
 
     auto* slotsRow = new QWidget(this);
     slotsRow->setToolTip(
@@ -57,7 +57,7 @@ QueueGuardOptions::QueueGuardOptions(QWidget* parent) : QWidget(parent) {
     auto* slotsLabel = new QLabel(slotsText, slotsRow);
     slotsLabel->setWordWrap(true);
     slotsLayout->addWidget(slotsLabel, 1);
-    slotsLayout->addSpacing(minimumGap);
+    slotsLayout->addSpacing(queueOptionsMinimumGap);
     slots_ = OptionPicker::make(slotsText, slotsRow);
     connect(slots_, &QComboBox::activated, this, [this](int index) {
         store(Settings::slotsKey, slots_->itemData(index).toInt());
@@ -111,7 +111,7 @@ void QueueGuardOptions::addNumeric(Numeric numeric, const char* text, const char
         store(n.key, on ? n.ticked : 0);
     }, row);
     layout->addWidget(numeric.check, 1);
-    layout->addSpacing(minimumGap);
+    layout->addSpacing(queueOptionsMinimumGap);
     numeric.picker = OptionPicker::make(text, row);
     connect(numeric.picker, &QComboBox::activated, this, [this, index](int item) {
         const Numeric& n = numerics_[index];
