@@ -48,7 +48,8 @@ JobRowView::JobRowView(const JobRows::Row& row, QWidget* parent) : QWidget(paren
     line_->addWidget(status_, 0, Qt::AlignVCenter);
 
     auto* reasonLine = new QHBoxLayout();
-    reasonLine->setContentsMargins(reasonIndent, 0, 0, 0);
+    reasonLine->setContentsMargins(0, 0, 0, 0);
+    reasonLine->addSpacing(reasonIndent);  // from the leading edge, in either direction
     reason_ = new WrapText(QString(), styled(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, this);
     reasonLine->addWidget(reason_);
     column->addLayout(reasonLine);

@@ -22,8 +22,7 @@ QString accessible(const std::string& name) { return QString::fromStdString("П�
 MoveJobMenu::MoveJobMenu(std::string id, std::string name, std::array<bool, 4> enabled, QWidget* parent)
     : SymbolButton("arrow.up.arrow.down", QStringLiteral("Поменять место в очереди"), accessible(name), parent),
       id_(std::move(id)) {
-    setPopupMode(QToolButton::InstantPopup);
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    // The menu opens under the button on a press; the button draws no menu arrow.
     auto* menu = new QMenu(this);
     const QColor ink = TavrinDesign::primaryForeground(palette());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -33,7 +32,7 @@ MoveJobMenu::MoveJobMenu(std::string id, std::string name, std::array<bool, 4> e
         connect(action, &QAction::triggered, this, [this, move = item.move] { QueueControls::shared().move(id_, move); });
         actions_[i] = action;
     }
-    setMenu(menu);
+    connect(this, &QToolButton::clicked, this, [this, menu] { menu->popup(mapToGlobal(QPoint(0, height()))); });
     set(std::move(name), enabled);
 }
 

@@ -13,12 +13,17 @@ namespace QueueSymbols {
 
 namespace {
 
-// Every drawing is made in a unit box and scaled into the real one.
+// Every drawing is given in a unit box, made at `grid` times that size (so the boolean
+// operations, which flatten curves, keep them round) and scaled into the real box.
+constexpr double grid = 100.0;
 constexpr double stroke = 0.09;
+
+QPointF at(const QPointF& p) { return p * grid; }
+QRectF rect(double x, double y, double w, double h) { return QRectF(x * grid, y * grid, w * grid, h * grid); }
 
 QPainterPath strokeOf(const QPainterPath& mark, double width = stroke) {
     QPainterPathStroker stroker;
-    stroker.setWidth(width);
+    stroker.setWidth(width * grid);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     return stroker.createStroke(mark);
@@ -28,23 +33,25 @@ QPainterPath polyline(std::initializer_list<QPointF> points) {
     QPainterPath path;
     bool first = true;
     for (const QPointF& p : points) {
-        if (first) path.moveTo(p);
-        else path.lineTo(p);
+        if (first) path.moveTo(at(p));
+        else path.lineTo(at(p));
         first = false;
     }
     return path;
 }
 
 QPainterPath polygon(std::initializer_list<QPointF> points) {
+    QPolygonF polygon;
+    for (const QPointF& p : points) polygon << at(p);
     QPainterPath path;
-    path.addPolygon(QPolygonF(points));
+    path.addPolygon(polygon);
     path.closeSubpath();
     return path;
 }
 
 QPainterPath ellipse(double x, double y, double rx, double ry) {
     QPainterPath path;
-    path.addEllipse(QPointF(x, y), rx, ry);
+    path.addEllipse(at(QPointF(x, y)), rx * grid, ry * grid);
     return path;
 }
 
@@ -55,8 +62,8 @@ QPainterPath playCircle() { return disc().subtracted(polygon({{0.4, 0.3}, {0.72,
 
 QPainterPath pauseCircle() {
     QPainterPath bars;
-    bars.addRect(QRectF(0.36, 0.3, 0.1, 0.4));
-    bars.addRect(QRectF(0.54, 0.3, 0.1, 0.4));
+    bars.addRect(rect(0.36, 0.3, 0.1, 0.4));
+    bars.addRect(rect(0.54, 0.3, 0.1, 0.4));
     return disc().subtracted(bars);
 }
 
@@ -75,7 +82,7 @@ QPainterPath zzz() { return zed(0.06, 0.58, 0.3).united(zed(0.4, 0.36, 0.24)).un
 
 QPainterPath phone() {
     QPainterPath body;
-    body.addRoundedRect(QRectF(0.28, 0.06, 0.44, 0.88), 0.1, 0.1);
+    body.addRoundedRect(rect(0.28, 0.06, 0.44, 0.88), 0.1 * grid, 0.1 * grid);
     return strokeOf(body).united(strokeOf(polyline({{0.44, 0.16}, {0.56, 0.16}}), stroke * 0.7));
 }
 
@@ -97,7 +104,7 @@ QPainterPath xmarkCircle() { return ring().united(cross(0.5, 0.5, 0.14)); }
 
 QPainterPath stopCircle() {
     QPainterPath square;
-    square.addRoundedRect(QRectF(0.36, 0.36, 0.28, 0.28), 0.04, 0.04);
+    square.addRoundedRect(rect(0.36, 0.36, 0.28, 0.28), 0.04 * grid, 0.04 * grid);
     return ring().united(square);
 }
 
@@ -137,7 +144,7 @@ QPainterPath heartFill() {
     outline.cubicTo(0.2, 0.06, 0.43, 0.08, 0.5, 0.26);
     outline.cubicTo(0.57, 0.08, 0.8, 0.06, 0.9, 0.25);
     outline.cubicTo(0.98, 0.42, 0.88, 0.62, 0.5, 0.88);
-    return outline;
+    return QTransform::fromScale(grid, grid).map(outline);
 }
 
 QPainterPath chevronForward() { return strokeOf(polyline({{0.36, 0.16}, {0.66, 0.5}, {0.36, 0.84}}), stroke * 1.2); }
@@ -176,7 +183,7 @@ QPainterPath path(std::string_view name, const QRectF& box) {
         if (drawing.name != name) continue;
         QTransform place;
         place.translate(box.left(), box.top());
-        place.scale(box.width(), box.height());
+        place.scale(box.width() / grid, box.height() / grid);
         return place.map(drawing.draw());
     }
     return BarSymbols::path(name, box);

@@ -48,6 +48,7 @@ QueueView::QueueView(Monitor& monitor, std::optional<std::vector<QueueRecord>> s
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumSize(leastWidth, leastHeight);
 
     auto* content = new QWidget();
@@ -148,18 +149,16 @@ QWidget* QueueView::finishedRow(const FinishedRows::Row& row, QWidget* parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     const QFont callout = styled(font(), TavrinDesign::TextStyle::callout);
-    // The symbol sits on the name's line, as on its first baseline.
-    auto* symbolColumn = new QVBoxLayout();
-    symbolColumn->setContentsMargins(0, std::max(0, (QFontMetrics(font()).height() - 16) / 2), 0, 0);
-    symbolColumn->addWidget(new SymbolView(row.symbol, row.tint, 16, box));
-    symbolColumn->addStretch(1);
-    line->addLayout(symbolColumn);
+    // The symbol sits on the name's line.
+    auto* symbol = new SymbolView(row.symbol, row.tint, 16, box);
+    symbol->setFixedHeight(std::max(16, QFontMetrics(font()).height()));
+    line->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
     auto* name = new LineText(qs(row.name), font(), Tint::primary, true, false, box);
     name->setToolTip(qs(row.tooltip));
     texts->addWidget(name);
-    texts->addWidget(new LineText(qs(row.detail), callout, Tint::secondary, false, true, box));
+    texts->addWidget(new LineText(qs(row.detail), callout, Tint::secondary, true, true, box));
     line->addLayout(texts, 1);
     return box;
 }

@@ -72,7 +72,9 @@ void SymbolView::paintEvent(QPaintEvent*) {
         painter.translate(width(), 0);
         painter.scale(-1, 1);
     }
-    painter.fillPath(QueueSymbols::path(name_, QRectF(rect())), color(tint_, palette()));
+    // A square as wide as the view, in the middle of its height.
+    const QRectF square(0, (height() - width()) / 2.0, width(), width());
+    painter.fillPath(QueueSymbols::path(name_, square), color(tint_, palette()));
 }
 
 LineText::LineText(const QString& text, const QFont& font, Tint tint, bool elides, bool tabular, QWidget* parent)
@@ -109,7 +111,7 @@ void LineText::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font());
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    if (tabular_) {
+    if (tabular_ && TabularText::width(text_, metrics) <= width()) {
         const double w = TabularText::width(text_, metrics);
         TabularText::draw(painter, QPointF(rtl ? width() - w : 0, baseline), text_);
         return;
@@ -136,7 +138,10 @@ void WrapText::setText(const QString& text) {
     update();
 }
 
-int WrapText::flags() const { return Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeading; }
+int WrapText::flags() const {
+    // The leading edge is the right one in right-to-left text.
+    return Qt::TextWordWrap | Qt::AlignTop | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
 
 int WrapText::heightForWidth(int width) const {
     const QFontMetrics metrics(font());

@@ -26,6 +26,7 @@ QFont styled(const QFont& base, TavrinDesign::TextStyle style);
 // The named symbol in one colour, `side` points square, at the device's resolution.
 QIcon symbolIcon(std::string_view name, QColor color, int side, qreal ratio);
 
+// The named symbol in a square as wide as the view; a taller view centres it.
 class SymbolView : public QWidget {
 public:
     SymbolView(std::string_view name, Tint tint, int side, QWidget* parent);
@@ -41,7 +42,7 @@ private:
 };
 
 // One line of text. With `elides` it may be narrower than its text and then ends in "…";
-// with `tabular` every digit takes the widest digit's width.
+// with `tabular` every digit takes the widest digit's width while the whole text fits.
 class LineText : public QWidget {
 public:
     LineText(const QString& text, const QFont& font, Tint tint, bool elides, bool tabular, QWidget* parent);
