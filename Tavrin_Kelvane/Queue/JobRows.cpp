@@ -6,6 +6,7 @@
 #include "VantorCore/Queue/QueueOperations.hpp"
 
 #include <algorithm>
+#include <map>
 
 namespace JobRows {
 
@@ -47,6 +48,49 @@ void setStatus(Row& row, const QueueTicket& t, const std::optional<SimHealth>& h
     }
 }
 
+// Each ticket's place in the line the owner reorders (waiting, neither cancelled nor
+// forced, in queue order) and the line's length; the moves follow from it exactly as
+// JobQueue::reorder decides them, without copying the queue for every move of every row.
+struct Line {
+    std::map<std::string, std::size_t> places;
+    std::size_t length = 0;
+
+    explicit Line(const std::vector<QueueTicket>& queue) {
+        std::vector<const QueueTicket*> line;
+        for (const QueueTicket& t : queue) {
+            if (isWaiting(t) && !t.cancelled && !t.forced) line.push_back(&t);
+        }
+        std::stable_sort(line.begin(), line.end(),
+                         [](const QueueTicket* a, const QueueTicket* b) { return JobQueue::inQueueOrder(*a, *b); });
+        length = line.size();
+        for (std::size_t i = line.size(); i-- > 0;) places[line[i]->id] = i;  // the first of equal ids wins
+    }
+
+    // In the order of JobQueue::allMoves: first, up, down, last.
+    std::array<bool, 4> moves(const std::string& id) const {
+        auto found = places.find(id);
+        if (found == places.end()) return {};
+        const std::size_t i = found->second;
+        return {i > 0, i > 0, i + 1 < length, i + 1 < length};
+    }
+};
+
+Row row(const QueueTicket& t, const std::optional<SimHealth>& health, std::int64_t waiting, const Line& line,
+        Date now) {
+    Row r;
+    r.id = t.id;
+    setSymbol(r, t);
+    r.name = QueueTexts::jobName(t);
+    r.nameTooltip = t.label;
+    setStatus(r, t, health, now);
+    r.running = isRunning(t);
+    r.waiting = isWaiting(t);
+    r.movable = r.waiting && waiting >= 2;
+    if (r.movable) r.moves = line.moves(t.id);
+    if (r.waiting && !t.forced) r.reason = waitReasonText(t.waitReason, t.waitCount);
+    return r;
+}
+
 }  // namespace
 
 std::int64_t waitingCount(const std::vector<QueueTicket>& queue) {
@@ -71,21 +115,7 @@ std::string statusText(const QueueTicket& t, Date now) {
 
 Row row(const QueueTicket& t, const std::vector<QueueTicket>& queue, const std::optional<SimHealth>& health,
         std::int64_t waiting, Date now) {
-    Row r;
-    r.id = t.id;
-    setSymbol(r, t);
-    r.name = QueueTexts::jobName(t);
-    r.nameTooltip = t.label;
-    setStatus(r, t, health, now);
-    r.running = isRunning(t);
-    r.waiting = isWaiting(t);
-    r.movable = r.waiting && waiting >= 2;
-    if (r.movable) {
-        for (std::size_t i = 0; i < JobQueue::allMoves.size(); ++i)
-            r.moves[i] = JobQueue::canMove(queue, t.id, JobQueue::allMoves[i]);
-    }
-    if (r.waiting && !t.forced) r.reason = waitReasonText(t.waitReason, t.waitCount);
-    return r;
+    return row(t, health, waiting, Line(queue), now);
 }
 
 Section section(const std::vector<QueueTicket>& queue, const std::optional<SimHealth>& health, bool titled, bool opens,
@@ -99,7 +129,8 @@ Section section(const std::vector<QueueTicket>& queue, const std::optional<SimHe
     const std::int64_t waiting = waitingCount(queue);
     const std::size_t shown = limit ? std::min<std::size_t>(queue.size(), static_cast<std::size_t>(std::max(0, *limit)))
                                     : queue.size();
-    for (std::size_t i = 0; i < shown; ++i) s.rows.push_back(row(queue[i], queue, health, waiting, now));
+    const Line line(queue);
+    for (std::size_t i = 0; i < shown; ++i) s.rows.push_back(row(queue[i], health, waiting, line, now));
     if (limit && static_cast<std::size_t>(std::max(0, *limit)) < queue.size())
         s.remainder = "Ещё " + std::to_string(queue.size() - static_cast<std::size_t>(std::max(0, *limit)));
     return s;

@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Queue/SimulatorList.hpp"
 
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QTimer>
@@ -120,16 +121,24 @@ void QueueView::refresh(bool reload) {
     simulators_->setDevices(monitor_->simulators());
     simulatorsBox_->setVisible(!monitor_->simulators().empty());
 
+    bool read = false;
     if (sampleHistory_) {
+        read = !finishedDay_;
         history_ = *sampleHistory_;
     } else if (isVisible()) {
         std::vector<std::string> ids = idsOf(queue);
         // One stat per file on every refresh; the files are read only when needed.
         const bool filesChanged = watch_.changed();
-        if (reload || filesChanged || ids != ids_) history_ = JobQueue::history(now);
+        read = reload || filesChanged || ids != ids_;
+        if (read) history_ = JobQueue::history(now);
         ids_ = std::move(ids);
     }
-    setFinished(FinishedRows::rows(history_, now, QLocale()));
+    // The finished rows change with the records and, for their dates, with the day.
+    const QDate today = QDate::currentDate();
+    if (read || finishedDay_ != today) {
+        finishedDay_ = today;
+        setFinished(FinishedRows::rows(history_, now, QLocale()));
+    }
 }
 
 void QueueView::setFinished(std::vector<FinishedRows::Row> rows) {

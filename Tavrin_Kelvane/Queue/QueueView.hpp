@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/Queue/FinishedRows.hpp"
 #include "Tavrin_Kelvane/Queue/HistoryWatch.hpp"
 
+#include <QDate>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -48,6 +49,7 @@ private:
     std::vector<QueueRecord> history_;
     std::vector<FinishedRows::Row> finished_;
     std::optional<std::vector<std::string>> ids_;  // of the queue the history was read for
+    std::optional<QDate> finishedDay_;             // the day the finished rows were made on
     HistoryWatch watch_;
     bool pending_ = false;
 

@@ -86,9 +86,11 @@ LineText::LineText(const QString& text, const QFont& font, Tint tint, bool elide
 
 void LineText::setText(const QString& text) {
     if (text == text_) return;
+    const QSize before = sizeHint();
     text_ = text;
     setAccessibleName(text_);
-    updateGeometry();
+    // The layout is asked again only when the text needs another width.
+    if (sizeHint() != before) updateGeometry();
     update();
 }
 

@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/Queue/JobRows.hpp"
 #include "Tavrin_Kelvane/Queue/SimulatorRows.hpp"
 #include "Tavrin_Kelvane/Queue/WaitReasonText.hpp"
+#include "VantorCore/Queue/QueueOperations.hpp"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -163,6 +164,20 @@ TEST(QueueRows, MovesAreEnabledOnlyWhereTheyChangeTheOrder) {
     EXPECT_EQ(rowOf(b, {a, b}).moves, (M{true, true, false, false}));
     EXPECT_EQ(rowOf(b, {a, b, c}).moves, (M{true, true, true, true}));
     EXPECT_EQ(rowOf(forced, {forced, a, b}).moves, (M{false, false, false, false}));
+
+    // The same answer as reordering a copy of the queue, for a mixed queue: running,
+    // cancelled and forced tickets, ranks, and equal keys.
+    const QueueTicket e1 = waiting("E1", 50), e2 = waiting("E2", 50);
+    const std::vector<QueueTicket> mixed{
+        running("R", 60), with(waiting("X", 500), [](QueueTicket& t) { t.cancelled = true; }), forced, a, b, c,
+        with(waiting("K", 10), [](QueueTicket& t) { t.rank = 0; }), e1, e2};
+    for (const QueueTicket& t : mixed) {
+        if (!isWaiting(t)) continue;
+        M expected{};
+        for (std::size_t i = 0; i < JobQueue::allMoves.size(); ++i)
+            expected[i] = JobQueue::canMove(mixed, t.id, JobQueue::allMoves[i]);
+        EXPECT_EQ(rowOf(t, mixed).moves, expected) << t.id;
+    }
 }
 
 TEST(QueueRows, TheReasonLineShowsUnderAWaitingTicketNotForced) {

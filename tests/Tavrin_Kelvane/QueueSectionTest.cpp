@@ -4,6 +4,7 @@
 // keeps drawing), the stop confirmation, and renders:
 // build/tests/renders/queue-section-<light|dark>.png and health-details-<light|dark>.png.
 
+#include "QueueLockHolder.hpp"
 #include "QueueScene.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
@@ -24,8 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 
 namespace queueSectionTest {
 namespace {
@@ -155,20 +154,8 @@ TEST(QueueSection, MovesRefreshTheSharedMonitorAtOnce) {
 TEST(QueueSection, PressesWaitForTheLockInOrderWhileTheWindowDraws) {
     Sleeper holder;
     storeTickets({waiting("A", 300, holder.pid()), waiting("B", 200, holder.pid()), waiting("C", 100, holder.pid())});
-    const std::filesystem::path lock = JobQueue::lockURL(JobQueue::directory());
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    LiveChild other([&] {
-        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-        if (::write(ready[1], "x", 1) != 1) ::_exit(1);
-        ::sleep(2);
-        ::_exit(0);
-    });
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    QueueLockHolder other(JobQueue::lockURL(JobQueue::directory()), 2);
+    ASSERT_GT(other.pid(), 0);
 
     QueueSection section(inputsOf(shownQueue()));
     PaintCounter canvas;
@@ -192,7 +179,9 @@ TEST(QueueSection, PressesWaitForTheLockInOrderWhileTheWindowDraws) {
     EXPECT_GT(ticks, 20);
     EXPECT_GT(canvas.paints, 10);
     ASSERT_TRUE(controlsDone());
-    EXPECT_EQ(other.wait(), 0);
+    int status = -1;
+    EXPECT_TRUE(pumpUntil([&] { return other.ended(&status); }));
+    EXPECT_EQ(status, 0);
 
     const std::vector<QueueTicket> stored = JobQueue::load();
     ASSERT_EQ(stored.size(), 3u);
