@@ -2,13 +2,12 @@
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Queue/CoreFailure.hpp"
 #include "VantorCore/Queue/QueueOperations.hpp"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <cstdio>
 #include <exception>
 
 QueueControls& QueueControls::shared() {
@@ -18,7 +17,7 @@ QueueControls& QueueControls::shared() {
 }
 
 QueueControls::QueueControls(QObject* parent)
-    : QObject(parent), beep_([] { QApplication::beep(); }), queue_("vantor.queueops") {}
+    : QObject(parent), queue_("vantor.queueops") {}
 
 QueueControls::~QueueControls() = default;
 
@@ -36,8 +35,7 @@ void QueueControls::enqueue(std::function<std::function<void()>()> change) {
             this,
             [this, after = std::move(after), failure] {
                 if (!failure.empty()) {
-                    if (beep_) beep_();
-                    std::fprintf(stderr, "tavrin-kelvane: %s\n", failure.c_str());
+                    reportCoreFailure(failure, beep_);
                 } else if (after) {
                     after();
                 }

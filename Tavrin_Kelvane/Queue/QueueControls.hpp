@@ -37,7 +37,7 @@ public:
     // Changes pressed and not finished yet.
     int pending() const { return pending_.load(); }
 
-    // What a failed change sounds; by default the desktop's beep.
+    // What a failed change sounds; empty: the desktop's beep.
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
 Q_SIGNALS:

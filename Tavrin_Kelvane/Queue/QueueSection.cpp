@@ -42,9 +42,10 @@ void QueueSection::setInputs(Inputs inputs, Date now) {
     JobRows::Section model =
         JobRows::section(inputs.queue, inputs.simulators, inputs.titled, bool(inputs.open), inputs.limit, now);
     inputs_ = std::move(inputs);
+    // The simulator-service line follows every new input, also one the rows do not show.
+    updateSimulatorsLine(model.simulatorsDown ? inputs_.simulators : std::nullopt, inputs_.queue);
     if (built_ && model == model_) return;
     if (!built_ || model.header != model_.header || model.opens != model_.opens) setHeader(model);
-    updateSimulatorsLine(model.simulatorsDown ? inputs_.simulators : std::nullopt, inputs_.queue);
     setRows(model);
     if (!built_ || model.remainder != model_.remainder || model.opens != model_.opens) setRemainder(model);
     model_ = std::move(model);
@@ -79,7 +80,9 @@ void QueueSection::setHeader(const JobRows::Section& model) {
 }
 
 void QueueSection::updateSimulatorsLine(const std::optional<SimHealth>& health, const std::vector<QueueTicket>&) {
-    // The simulator-service line (with its re-probe and restart) lives in this slot.
+    // The slot of the simulator-service line (SimulatorsDownLine, with its re-probe and
+    // restart): the line is made in it from `health` and the queue and kept up to date
+    // here; the slot shows only while the service is judged down.
     simulatorsLine_->setVisible(health.has_value());
 }
 

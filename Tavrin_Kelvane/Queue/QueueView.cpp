@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Queue/CoreFailure.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Queue/SimulatorList.hpp"
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 using namespace QueueWidgets;
 
@@ -130,7 +132,13 @@ void QueueView::refresh(bool reload) {
         // One stat per file on every refresh; the files are read only when needed.
         const bool filesChanged = watch_.changed();
         read = reload || filesChanged || ids != ids_;
-        if (read) history_ = JobQueue::history(now);
+        if (read) {
+            try {
+                history_ = JobQueue::history(now);
+            } catch (const std::exception& error) {
+                reportCoreFailure(error.what());  // the records read before stay
+            }
+        }
         ids_ = std::move(ids);
     }
     // The finished rows change with the records and, for their dates, with the day.

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Queue/SimulatorList.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Tavrin_Kelvane/Queue/CoreFailure.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Queue/SimulatorRows.hpp"
 #include "Tavrin_Kelvane/Queue/Spinner.hpp"
@@ -12,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <exception>
 
 using namespace QueueWidgets;
@@ -54,16 +54,21 @@ void SimulatorList::shutDown(const SimLedger::Device& device) {
     std::unique_ptr<SerialQueue>& worker = workers_[device.udid];
     if (!worker) worker = std::make_unique<SerialQueue>("vantor.simstop");
     worker->async([this, udid = device.udid, name = device.name] {
-        const bool ok = SimLedger::shutDown(udid);
-        if (ok) {
-            try {
-                VantorStore::log({Clock::now(), "owner", "simulator_shutdown", 0, name, "by the owner"});
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "tavrin-kelvane: %s\n", error.what());
-            }
+        bool ok = false;
+        std::string failure;
+        try {
+            ok = SimLedger::shutDown(udid);
+            if (ok) VantorStore::log({Clock::now(), "owner", "simulator_shutdown", 0, name, "by the owner"});
+        } catch (const std::exception& error) {
+            failure = error.what();
         }
-        QMetaObject::invokeMethod(this, [this, udid, name, ok] { finishShutDown(udid, name, ok); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, udid, name, ok, failure] {
+                if (!failure.empty()) reportCoreFailure(failure);
+                finishShutDown(udid, name, ok);
+            },
+            Qt::QueuedConnection);
     });
 }
 
