@@ -102,6 +102,17 @@ TEST(QueueSection, RowsCarryTheirControlsWithAccessibleNames) {
     buttons[1]->click();
     EXPECT_EQ(opened, 2);
 
+    // The simulator-service line's slot shows while the service is judged down.
+    EXPECT_FALSE(section.simulatorsLine()->isVisibleTo(&section));
+    SimHealth down;
+    down.state = SimHealth::State::notResponding;
+    down.checked = Clock::now();
+    section.setInputs({{r, a, b}, down, true, [&] { ++opened; }, 2}, Clock::now());
+    EXPECT_TRUE(section.simulatorsLine()->isVisibleTo(&section));
+    down.checked = ago(600);
+    section.setInputs({{r, a, b}, down, true, [&] { ++opened; }, 2}, Clock::now());
+    EXPECT_FALSE(section.simulatorsLine()->isVisibleTo(&section));
+
     // A new queue: A runs now, so its row trades its buttons for the stop button.
     section.setInputs({{with(a, [](QueueTicket& t) { t.state = QueueTicket::State::running; t.started = Clock::now(); }), b},
                        std::nullopt, false, {}, std::nullopt},

@@ -248,6 +248,15 @@ TEST(QueueView, Renders) {
     } looks[] = {{false, false, "/queue-window-light.png"}, {true, false, "/queue-window-dark.png"},
                  {true, true, "/queue-window-dark-he.png"}};
     const TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
+    {
+        SimulatorList list({device("U1", "iPhone 15 Pro", true, true, 3ull << 30),
+                            device("U2", "iPad Air (5th generation)", false, false, 1536ull << 20)},
+                           [] {});
+        list.setPalette(TavrinDesignTest::lightPalette());
+        list.setAutoFillBackground(true);
+        list.resize(420, list.sizeHint().height());
+        EXPECT_TRUE(renderTo(list, folder + "/simulator-list-light.png"));
+    }
     for (const auto& look : looks) {
         QueueView view(*scene.monitor, sample);
         view.setPalette(look.dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
