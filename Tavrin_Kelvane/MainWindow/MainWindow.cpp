@@ -8,26 +8,26 @@
 
 namespace {
 
-QPointer<MainWindow> opened;
+QPointer<MainWindow> openedWindow;
 
-bool built(MainSection section) { return section == MainSection::queue; }
+bool sectionBuilt(MainSection section) { return section == MainSection::queue; }
 
 }  // namespace
 
-MainWindow* MainWindow::existing() { return opened.data(); }
+MainWindow* MainWindow::existing() { return openedWindow.data(); }
 
 void MainWindow::show(Monitor& monitor, std::optional<MainSection> section) {
     dismissMenuBarWindow();
-    if (opened && opened->monitor_ != &monitor) delete opened.data();
-    if (!opened) {
-        opened = new MainWindow(monitor);
+    if (openedWindow && openedWindow->monitor_ != &monitor) delete openedWindow.data();
+    if (!openedWindow) {
+        openedWindow = new MainWindow(monitor);
         // The window goes with its monitor.
-        QObject::connect(&monitor, &QObject::destroyed, [] { delete opened.data(); });
+        QObject::connect(&monitor, &QObject::destroyed, [] { delete openedWindow.data(); });
     }
-    if (section && built(*section)) opened->showSection(*section);
-    opened->QWidget::show();
-    opened->raise();
-    opened->activateWindow();
+    if (section && sectionBuilt(*section)) openedWindow->showSection(*section);
+    openedWindow->QWidget::show();
+    openedWindow->raise();
+    openedWindow->activateWindow();
 }
 
 MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) {

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int symbolSide = 14;
+constexpr int heartSide = 14;
 constexpr int chevronSide = 9;
-constexpr int spacing = 4;
+constexpr int heartGap = 4;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ QString HealthButton::text() const { return QString::fromStdString(HealthTexts::
 
 QSize HealthButton::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const double width = symbolSide + spacing + metrics.horizontalAdvance(text()) + spacing + chevronSide + 8;
+    const double width = heartSide + heartGap + metrics.horizontalAdvance(text()) + heartGap + chevronSide + 8;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(std::max(metrics.height(), 16.0))) + 6);
 }
 
@@ -52,12 +52,12 @@ void HealthButton::paintEvent(QPaintEvent* event) {
     // Laid out from the leading edge: heart, text, chevron; mirrored for right to left.
     auto place = [&](double x, double w) { return rtl ? width() - x - w : x; };
     double x = 4;
-    const QRectF heart(place(x, symbolSide), middle - symbolSide / 2.0, symbolSide, symbolSide);
+    const QRectF heart(place(x, heartSide), middle - heartSide / 2.0, heartSide, heartSide);
     painter.fillPath(QueueSymbols::path("heart.fill", heart), QueueWidgets::color(HealthTexts::tint(health_.score), palette()));
-    x += symbolSide + spacing;
+    x += heartSide + heartGap;
     painter.setPen(QueueWidgets::color(Tint::primary, palette()));
     painter.drawText(QPointF(place(x, textWidth), middle - metrics.height() / 2 + metrics.ascent()), text());
-    x += textWidth + spacing;
+    x += textWidth + heartGap;
     QRectF chevron(place(x, chevronSide), middle - chevronSide / 2.0, chevronSide, chevronSide);
     QPainterPath mark = QueueSymbols::path("chevron.forward", QRectF(0, 0, chevronSide, chevronSide));
     if (rtl) mark = QTransform(-1, 0, 0, 1, chevronSide, 0).map(mark);

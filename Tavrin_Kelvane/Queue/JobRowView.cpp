@@ -8,15 +8,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-using namespace QueueWidgets;
-
 namespace {
 
-constexpr int symbolSide = 16;
+constexpr int rowSymbolSide = 16;
 constexpr int statusSymbolSide = 12;
 constexpr int reasonIndent = 22;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -28,9 +24,9 @@ JobRowView::JobRowView(const JobRows::Row& row, QWidget* parent) : QWidget(paren
     line_->setSpacing(6);
     column->addLayout(line_);
 
-    symbol_ = new SymbolView(row.symbol, row.symbolTint, symbolSide, this);
+    symbol_ = new QueueWidgets::SymbolView(row.symbol, row.symbolTint, rowSymbolSide, this);
     line_->addWidget(symbol_, 0, Qt::AlignVCenter);
-    name_ = new LineText(qs(row.name), font(), Tint::primary, true, false, this);
+    name_ = new QueueWidgets::LineText(QString::fromStdString(row.name), font(), Tint::primary, true, false, this);
     line_->addWidget(name_, 1, Qt::AlignVCenter);
     line_->addSpacing(4);
 
@@ -38,11 +34,11 @@ JobRowView::JobRowView(const JobRows::Row& row, QWidget* parent) : QWidget(paren
     auto* status = new QHBoxLayout(status_);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(3);
-    statusSymbol_ = new SymbolView("zzz", Tint::orange, statusSymbolSide, status_);
+    statusSymbol_ = new QueueWidgets::SymbolView("zzz", Tint::orange, statusSymbolSide, status_);
     status->addWidget(statusSymbol_, 0, Qt::AlignVCenter);
-    statusText_ = new LineText(QString(), font(), Tint::secondary, false, true, status_);
+    statusText_ = new QueueWidgets::LineText(QString(), font(), Tint::secondary, false, true, status_);
     status->addWidget(statusText_, 0, Qt::AlignVCenter);
-    lost_ = new LineText(QStringLiteral("нет связи"), font(), Tint::orange, false, false, status_);
+    lost_ = new QueueWidgets::LineText(QStringLiteral("нет связи"), font(), Tint::orange, false, false, status_);
     status->addSpacing(3);
     status->addWidget(lost_, 0, Qt::AlignVCenter);
     line_->addWidget(status_, 0, Qt::AlignVCenter);
@@ -50,7 +46,7 @@ JobRowView::JobRowView(const JobRows::Row& row, QWidget* parent) : QWidget(paren
     auto* reasonLine = new QHBoxLayout();
     reasonLine->setContentsMargins(0, 0, 0, 0);
     reasonLine->addSpacing(reasonIndent);  // from the leading edge, in either direction
-    reason_ = new WrapText(QString(), styled(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, this);
+    reason_ = new QueueWidgets::WrapText(QString(), QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, this);
     reasonLine->addWidget(reason_);
     column->addLayout(reasonLine);
     set(row);
@@ -59,11 +55,11 @@ JobRowView::JobRowView(const JobRows::Row& row, QWidget* parent) : QWidget(paren
 void JobRowView::set(const JobRows::Row& row) {
     if (built_ && row == row_) return;
     symbol_->set(row.symbol, row.symbolTint);
-    name_->setText(qs(row.name));
-    name_->setToolTip(qs(row.nameTooltip));
+    name_->setText(QString::fromStdString(row.name));
+    name_->setToolTip(QString::fromStdString(row.nameTooltip));
     setStatus(row);
     setControls(row);
-    reason_->setText(qs(row.reason.value_or(std::string())));
+    reason_->setText(QString::fromStdString(row.reason.value_or(std::string())));
     reason_->setVisible(row.reason.has_value());
     row_ = row;
     built_ = true;
@@ -78,16 +74,16 @@ void JobRowView::setStatus(const JobRows::Row& row) {
     const Tint tint = row.status == Status::silent ? Tint::orange : Tint::secondary;
     if (!built_ || (row_.status == Status::silent) != (row.status == Status::silent)) {
         auto* layout = static_cast<QHBoxLayout*>(status_->layout());
-        auto* text = new LineText(qs(row.statusText), font(), tint, false, row.status != Status::waitsForSimulators,
+        auto* text = new QueueWidgets::LineText(QString::fromStdString(row.statusText), font(), tint, false, row.status != Status::waitsForSimulators,
                                   status_);
         layout->replaceWidget(statusText_, text);
         delete statusText_;
         statusText_ = text;
     } else {
-        statusText_->setText(qs(row.statusText));
+        statusText_->setText(QString::fromStdString(row.statusText));
     }
-    status_->setToolTip(qs(row.statusTooltip));
-    status_->setAccessibleName(qs(row.statusText));
+    status_->setToolTip(QString::fromStdString(row.statusTooltip));
+    status_->setAccessibleName(QString::fromStdString(row.statusText));
     lost_->setVisible(row.lostLink);
 }
 
@@ -109,16 +105,16 @@ void JobRowView::setControls(const JobRows::Row& row) {
         move_->setVisible(row.movable);
     }
     if (row.waiting && !runNow_) {
-        runNow_ = new SymbolButton("bolt.fill", QStringLiteral("Запустить сейчас, не дожидаясь очереди"), QString(), this);
+        runNow_ = new QueueWidgets::SymbolButton("bolt.fill", QStringLiteral("Запустить сейчас, не дожидаясь очереди"), QString(), this);
         connect(runNow_, &QToolButton::clicked, this, [this] { QueueControls::shared().runNow(row_.id); });
         line_->insertWidget(line_->indexOf(status_) + 1 + (stop_ ? 1 : 0) + (move_ ? 1 : 0), runNow_, 0, Qt::AlignVCenter);
-        remove_ = new SymbolButton("xmark.circle", QStringLiteral("Убрать из очереди"), QString(), this);
+        remove_ = new QueueWidgets::SymbolButton("xmark.circle", QStringLiteral("Убрать из очереди"), QString(), this);
         connect(remove_, &QToolButton::clicked, this, [this] { QueueControls::shared().remove(row_.id); });
         line_->insertWidget(line_->indexOf(runNow_) + 1, remove_, 0, Qt::AlignVCenter);
     }
     if (runNow_) {
-        runNow_->setAccessibleName(qs("Запустить сейчас: " + row.name));
-        remove_->setAccessibleName(qs("Убрать из очереди: " + row.name));
+        runNow_->setAccessibleName(QString::fromStdString("Запустить сейчас: " + row.name));
+        remove_->setAccessibleName(QString::fromStdString("Убрать из очереди: " + row.name));
         runNow_->setVisible(row.waiting);
         remove_->setVisible(row.waiting);
     }

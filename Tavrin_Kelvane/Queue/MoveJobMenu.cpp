@@ -15,12 +15,12 @@ const std::array<MoveJobMenu::Item, 4> MoveJobMenu::items{{
 
 namespace {
 
-QString accessible(const std::string& name) { return QString::fromStdString("Поменять место в очереди: " + name); }
+QString moveName(const std::string& name) { return QString::fromStdString("Поменять место в очереди: " + name); }
 
 }  // namespace
 
 MoveJobMenu::MoveJobMenu(std::string id, std::string name, std::array<bool, 4> enabled, QWidget* parent)
-    : SymbolButton("arrow.up.arrow.down", QStringLiteral("Поменять место в очереди"), accessible(name), parent),
+    : SymbolButton("arrow.up.arrow.down", QStringLiteral("Поменять место в очереди"), moveName(name), parent),
       id_(std::move(id)) {
     // The menu opens under the button on a press; the button draws no menu arrow.
     auto* menu = new QMenu(this);
@@ -37,7 +37,7 @@ MoveJobMenu::MoveJobMenu(std::string id, std::string name, std::array<bool, 4> e
 }
 
 void MoveJobMenu::set(std::string name, std::array<bool, 4> enabled) {
-    setAccessibleName(accessible(name));
+    setAccessibleName(moveName(name));
     for (std::size_t i = 0; i < actions_.size(); ++i) actions_[i]->setEnabled(enabled[i]);
 }
 

@@ -9,13 +9,9 @@
 #include <algorithm>
 #include <QVBoxLayout>
 
-using namespace QueueWidgets;
-
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QString openTooltip() {
+QString openQueueTooltip() {
     return QString::fromUtf8(JobRows::openTooltip.data(), static_cast<int>(JobRows::openTooltip.size()));
 }
 
@@ -62,9 +58,9 @@ void QueueSection::setHeader(const JobRows::Section& model) {
     header_ = nullptr;
     if (!model.header) return;
     if (model.opens) {
-        auto* button = new QPushButton(qs(*model.header), this);
-        button->setFont(styled(font(), TavrinDesign::TextStyle::callout));
-        button->setToolTip(openTooltip());
+        auto* button = new QPushButton(QString::fromStdString(*model.header), this);
+        button->setFont(QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout));
+        button->setToolTip(openQueueTooltip());
         button->setAutoDefault(false);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this, [this] {
@@ -74,7 +70,7 @@ void QueueSection::setHeader(const JobRows::Section& model) {
     } else {
         QFont semibold = font();
         semibold.setWeight(QFont::DemiBold);
-        header_ = new LineText(qs(*model.header), semibold, Tint::secondary, false, false, this);
+        header_ = new QueueWidgets::LineText(QString::fromStdString(*model.header), semibold, Tint::secondary, false, false, this);
     }
     layout_->insertWidget(0, header_, 0, Qt::AlignLeading);
 }
@@ -113,10 +109,10 @@ void QueueSection::setRemainder(const JobRows::Section& model) {
     remainder_ = nullptr;
     if (!model.remainder) return;
     if (model.opens) {
-        auto* link = new QPushButton(qs(*model.remainder), this);
+        auto* link = new QPushButton(QString::fromStdString(*model.remainder), this);
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setToolTip(openTooltip());
+        link->setToolTip(openQueueTooltip());
         QPalette palette = link->palette();
         palette.setColor(QPalette::ButtonText,
                          TavrinDesign::TavrinTokens::accent(TavrinDesign::TavrinTokens::App::kelvane).resolved(*this));
@@ -127,7 +123,7 @@ void QueueSection::setRemainder(const JobRows::Section& model) {
         });
         remainder_ = link;
     } else {
-        remainder_ = new LineText(qs(*model.remainder), font(), Tint::secondary, false, false, this);
+        remainder_ = new QueueWidgets::LineText(QString::fromStdString(*model.remainder), font(), Tint::secondary, false, false, this);
     }
     layout_->addWidget(remainder_, 0, Qt::AlignLeading);
 }

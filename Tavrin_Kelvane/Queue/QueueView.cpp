@@ -16,27 +16,23 @@
 #include <algorithm>
 #include <exception>
 
-using namespace QueueWidgets;
-
 namespace {
 
 constexpr int leastWidth = 380;
 constexpr int leastHeight = 260;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 // A titled part of the view; its content goes into the returned layout.
-QVBoxLayout* part(const QString& title, QWidget* box) {
+QVBoxLayout* titledPart(const QString& title, QWidget* box) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QFont headline = styled(box->font(), TavrinDesign::TextStyle::headline);
+    QFont headline = QueueWidgets::styled(box->font(), TavrinDesign::TextStyle::headline);
     headline.setWeight(QFont::DemiBold);
-    column->addWidget(new LineText(title, headline, Tint::primary, false, false, box));
+    column->addWidget(new QueueWidgets::LineText(title, headline, Tint::primary, false, false, box));
     return column;
 }
 
-std::vector<std::string> idsOf(const std::vector<QueueTicket>& queue) {
+std::vector<std::string> ticketIds(const std::vector<QueueTicket>& queue) {
     std::vector<std::string> ids;
     for (const QueueTicket& t : queue) ids.push_back(t.id);
     std::sort(ids.begin(), ids.end());
@@ -60,17 +56,17 @@ QueueView::QueueView(Monitor& monitor, std::optional<std::vector<QueueRecord>> s
     column->setSpacing(16);
 
     auto* now = new QWidget(content);
-    QVBoxLayout* nowColumn = part(QStringLiteral("Сейчас"), now);
+    QVBoxLayout* nowColumn = titledPart(QStringLiteral("Сейчас"), now);
     section_ = new QueueSection({monitor.jobQueue(), monitor.simHealth(), false, {}, std::nullopt}, now);
     nowColumn->addWidget(section_);
-    emptyQueue_ = new WrapText(QStringLiteral("Очередь пуста. Когда ИИ запускает сборки, тесты или загрузки, они ждут "
+    emptyQueue_ = new QueueWidgets::WrapText(QStringLiteral("Очередь пуста. Когда ИИ запускает сборки, тесты или загрузки, они ждут "
                                               "здесь своей очереди, чтобы не перегружать Mac."),
                                font(), Tint::secondary, 0, now);
     nowColumn->addWidget(emptyQueue_);
     column->addWidget(now);
 
     simulatorsBox_ = new QWidget(content);
-    QVBoxLayout* simulatorsColumn = part(QStringLiteral("Симуляторы"), simulatorsBox_);
+    QVBoxLayout* simulatorsColumn = titledPart(QStringLiteral("Симуляторы"), simulatorsBox_);
     simulators_ = new SimulatorList(monitor.simulators(),
                                     [this] {
                                         if (monitor_) monitor_->tick();
@@ -80,8 +76,8 @@ QueueView::QueueView(Monitor& monitor, std::optional<std::vector<QueueRecord>> s
     column->addWidget(simulatorsBox_);
 
     auto* done = new QWidget(content);
-    QVBoxLayout* doneColumn = part(QStringLiteral("Завершено"), done);
-    noHistory_ = new WrapText(QStringLiteral("За последнюю неделю задач не было."), font(), Tint::secondary, 0, done);
+    QVBoxLayout* doneColumn = titledPart(QStringLiteral("Завершено"), done);
+    noHistory_ = new QueueWidgets::WrapText(QStringLiteral("За последнюю неделю задач не было."), font(), Tint::secondary, 0, done);
     doneColumn->addWidget(noHistory_);
     finishedBox_ = new QWidget(done);
     finishedLayout_ = new QVBoxLayout(finishedBox_);
@@ -128,7 +124,7 @@ void QueueView::refresh(bool reload) {
         read = !finishedDay_;
         history_ = *sampleHistory_;
     } else if (isVisible()) {
-        std::vector<std::string> ids = idsOf(queue);
+        std::vector<std::string> ids = ticketIds(queue);
         // One stat per file on every refresh; the files are read only when needed.
         const bool filesChanged = watch_.changed();
         read = reload || filesChanged || ids != ids_;
@@ -165,17 +161,17 @@ QWidget* QueueView::finishedRow(const FinishedRows::Row& row, QWidget* parent) {
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    const QFont callout = styled(font(), TavrinDesign::TextStyle::callout);
+    const QFont callout = QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout);
     // The symbol sits on the name's line.
-    auto* symbol = new SymbolView(row.symbol, row.tint, 16, box);
+    auto* symbol = new QueueWidgets::SymbolView(row.symbol, row.tint, 16, box);
     symbol->setFixedHeight(std::max(16, QFontMetrics(font()).height()));
     line->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    auto* name = new LineText(qs(row.name), font(), Tint::primary, true, false, box);
-    name->setToolTip(qs(row.tooltip));
+    auto* name = new QueueWidgets::LineText(QString::fromStdString(row.name), font(), Tint::primary, true, false, box);
+    name->setToolTip(QString::fromStdString(row.tooltip));
     texts->addWidget(name);
-    texts->addWidget(new LineText(qs(row.detail), callout, Tint::secondary, true, true, box));
+    texts->addWidget(new QueueWidgets::LineText(QString::fromStdString(row.detail), callout, Tint::secondary, true, true, box));
     line->addLayout(texts, 1);
     return box;
 }

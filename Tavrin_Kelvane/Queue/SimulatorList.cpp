@@ -15,14 +15,6 @@
 
 #include <exception>
 
-using namespace QueueWidgets;
-
-namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 SimulatorList::SimulatorList(std::vector<SimLedger::Device> devices, std::function<void()> done, QWidget* parent)
     : QWidget(parent), devices_(std::move(devices)), done_(std::move(done)) {
     layout_ = new QVBoxLayout(this);
@@ -95,8 +87,8 @@ void SimulatorList::rebuild() {
     column->setSpacing(8);
     for (const SimLedger::Device& device : devices_) column->addWidget(row(device, content_));
     if (failed_) {
-        column->addWidget(new WrapText(qs(SimulatorRows::failed(*failed_)),
-                                       styled(font(), TavrinDesign::TextStyle::callout), Tint::orange, 0, content_));
+        column->addWidget(new QueueWidgets::WrapText(QString::fromStdString(SimulatorRows::failed(*failed_)),
+                                       QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout), Tint::orange, 0, content_));
     }
     layout_->addWidget(content_);
 }
@@ -106,13 +98,13 @@ QWidget* SimulatorList::row(const SimLedger::Device& device, QWidget* parent) {
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    line->addWidget(new SymbolView("iphone", Tint::secondary, 16, box), 0, Qt::AlignVCenter);
+    line->addWidget(new QueueWidgets::SymbolView("iphone", Tint::secondary, 16, box), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    texts->addWidget(new LineText(qs(device.name), font(), Tint::primary, true, false, box));
+    texts->addWidget(new QueueWidgets::LineText(QString::fromStdString(device.name), font(), Tint::primary, true, false, box));
     const char separator = QLocale().decimalPoint().at(0).toLatin1();
-    texts->addWidget(new WrapText(qs(SimulatorRows::detail(device, separator ? separator : '.')),
-                                  styled(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, box));
+    texts->addWidget(new QueueWidgets::WrapText(QString::fromStdString(SimulatorRows::detail(device, separator ? separator : '.')),
+                                  QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, box));
     line->addLayout(texts, 1);
     line->addSpacing(4);
     if (busy_.count(device.udid)) {
@@ -120,8 +112,8 @@ QWidget* SimulatorList::row(const SimLedger::Device& device, QWidget* parent) {
     } else {
         auto* button = new QPushButton(QStringLiteral("Выключить"), box);
         button->setAutoDefault(false);
-        button->setFont(styled(font(), TavrinDesign::TextStyle::callout));
-        button->setAccessibleName(qs("Выключить симулятор " + device.name));
+        button->setFont(QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout));
+        button->setAccessibleName(QString::fromStdString("Выключить симулятор " + device.name));
         connect(button, &QPushButton::clicked, this, [this, device] { shutDown(device); });
         buttons_[device.udid] = button;
         line->addWidget(button, 0, Qt::AlignVCenter);

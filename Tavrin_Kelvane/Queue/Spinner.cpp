@@ -6,15 +6,15 @@
 
 namespace {
 
-constexpr int side = 14;
-constexpr int stepMilliseconds = 80;
-constexpr int stepDegrees = 30;
+constexpr int spinnerSide = 14;
+constexpr int spinnerStepMilliseconds = 80;
+constexpr int spinnerStepDegrees = 30;
 
 }  // namespace
 
 Spinner::Spinner(QWidget* parent) : QWidget(parent) {
-    setFixedSize(side, side);
-    startTimer(stepMilliseconds);
+    setFixedSize(spinnerSide, spinnerSide);
+    startTimer(spinnerStepMilliseconds);
 }
 
 void Spinner::paintEvent(QPaintEvent*) {
@@ -26,6 +26,6 @@ void Spinner::paintEvent(QPaintEvent*) {
 }
 
 void Spinner::timerEvent(QTimerEvent*) {
-    angle_ = (angle_ + stepDegrees) % 360;
+    angle_ = (angle_ + spinnerStepDegrees) % 360;
     update();
 }

@@ -7,20 +7,20 @@
 
 namespace {
 
-QString accessible(const std::string& name) { return QString::fromStdString("Остановить: " + name); }
+QString stopName(const std::string& name) { return QString::fromStdString("Остановить: " + name); }
 
 }  // namespace
 
 StopJobButton::StopJobButton(std::string id, std::string name, QWidget* parent)
     : SymbolButton("stop.circle", QStringLiteral("Остановить задачу: завершить её процессы и освободить очередь"),
-                   accessible(name), parent),
+                   stopName(name), parent),
       id_(std::move(id)), name_(std::move(name)) {
     connect(this, &QToolButton::clicked, this, [this] { ask(); });
 }
 
 void StopJobButton::setName(std::string name) {
     name_ = std::move(name);
-    setAccessibleName(accessible(name_));
+    setAccessibleName(stopName(name_));
 }
 
 void StopJobButton::ask() {
