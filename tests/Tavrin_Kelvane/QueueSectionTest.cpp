@@ -270,6 +270,8 @@ TEST(QueueSection, ConfirmingTheStopEndsTheJobAndKillsWhatIgnoresTermAfterThreeS
     Sleeper other;
     storeTickets({with(running("R", 60, holder.pid()), [](QueueTicket& t) { t.runsCommand = true; }),
                   waiting("W", 10, other.pid())});
+    VantorStore::log({Clock::now(), "vantor", "guard_paused", 1, "x", "before"});
+    const std::string log = fileText(VantorStore::actionsFile());
     QueueSection section(inputsOf(shownQueue()));
     section.show();
     StopJobButton* stop = section.row("R")->stopButton();
@@ -287,6 +289,7 @@ TEST(QueueSection, ConfirmingTheStopEndsTheJobAndKillsWhatIgnoresTermAfterThreeS
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].id, "R");
     EXPECT_EQ(history[0].result, QueueRecord::Result::removed);
+    EXPECT_EQ(fileText(VantorStore::actionsFile()), log);  // a stop logs nothing
     EXPECT_EQ(holder.wait(), 128 + SIGTERM);
     pumpUntil([] { return false; }, 1.5);
     EXPECT_TRUE(ProcessSignals::alive(child, childTicks)) << "killed before the three seconds";
