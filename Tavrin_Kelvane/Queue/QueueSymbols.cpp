@@ -7,6 +7,8 @@
 #include <QTransform>
 
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace QueueSymbols {
@@ -176,17 +178,27 @@ const Drawing drawings[] = {
     {"chevron.forward", chevronForward},
 };
 
+// Each drawing is made once (its boolean operations are the costly part) and placed anew.
+const QPainterPath* drawn(std::string_view name) {
+    static std::mutex mutex;
+    static std::map<std::string_view, QPainterPath> made;
+    std::lock_guard lock(mutex);
+    if (auto found = made.find(name); found != made.end()) return &found->second;
+    for (const Drawing& drawing : drawings) {
+        if (drawing.name == name) return &made.emplace(drawing.name, drawing.draw()).first->second;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QPainterPath path(std::string_view name, const QRectF& box) {
-    for (const Drawing& drawing : drawings) {
-        if (drawing.name != name) continue;
-        QTransform place;
-        place.translate(box.left(), box.top());
-        place.scale(box.width() / grid, box.height() / grid);
-        return place.map(drawing.draw());
-    }
-    return BarSymbols::path(name, box);
+    const QPainterPath* drawing = drawn(name);
+    if (!drawing) return BarSymbols::path(name, box);
+    QTransform place;
+    place.translate(box.left(), box.top());
+    place.scale(box.width() / grid, box.height() / grid);
+    return place.map(*drawing);
 }
 
 }  // namespace QueueSymbols

@@ -135,6 +135,7 @@ WrapText::WrapText(const QString& text, const QFont& font, Tint tint, int maxLin
 void WrapText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    heights_.clear();
     setAccessibleName(text_);
     updateGeometry();
     update();
@@ -146,10 +147,20 @@ int WrapText::flags() const {
 }
 
 int WrapText::heightForWidth(int width) const {
+    // Layouts ask again and again for the same widths: the wrapped height is kept per
+    // width until the text or the font changes.
+    if (auto found = heights_.find(width); found != heights_.end()) return found->second;
     const QFontMetrics metrics(font());
     int height = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), flags(), text_).height();
     if (maxLines_ > 0) height = std::min(height, metrics.lineSpacing() * maxLines_);
+    if (heights_.size() > 8) heights_.clear();
+    heights_[width] = height;
     return height;
+}
+
+void WrapText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) heights_.clear();
+    QWidget::changeEvent(event);
 }
 
 QSize WrapText::sizeHint() const {

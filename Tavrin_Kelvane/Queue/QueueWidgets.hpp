@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -75,12 +76,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int flags() const;
     QString text_;
     Tint tint_;
     int maxLines_;
+    mutable std::map<int, int> heights_;  // wrapped height by width
 };
 
 // A borderless button showing a symbol in the text colour.
