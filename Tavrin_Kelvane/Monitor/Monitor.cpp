@@ -158,6 +158,12 @@ void Monitor::setWatching(bool watching) {
     Q_EMIT changed(Published::watching);
 }
 
+void Monitor::showJobQueue(std::vector<QueueTicket> tickets) {
+    if (tickets == jobQueue_) return;
+    jobQueue_ = std::move(tickets);
+    Q_EMIT changed(Published::jobQueue);
+}
+
 void Monitor::refreshPublicAddress() {
     if (!fetchingAddress_) {
         fetchingAddress_ = true;

@@ -96,6 +96,9 @@ public:
     // The main window says whether it is on screen: while it is, the slow readings and
     // the latency are taken more often.
     void setWatching(bool watching);
+    // Publishes a queue read just now (after the owner moved a job), without waiting for
+    // the next pass.
+    void showJobQueue(std::vector<QueueTicket> tickets);
 
     const std::optional<VantorSnapshot>& snapshot() const { return snapshot_; }
     const MetricHistory& history() const { return history_; }

@@ -1,0 +1,29 @@
+#include "Tavrin_Kelvane/Queue/HealthDetails.hpp"
+
+#include "Tavrin_Kelvane/Queue/HealthTexts.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+HealthDetails::HealthDetails(const Health& health, QWidget* parent) : QWidget(parent) {
+    setFixedWidth(width);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+    QFont headline = QueueWidgets::styled(font(), TavrinDesign::TextStyle::headline);
+    headline.setWeight(QFont::DemiBold);
+    column->addWidget(new QueueWidgets::LineText(QString::fromStdString(HealthTexts::title(health)), headline, Tint::primary, false,
+                                   false, this));
+    const std::vector<HealthTexts::Line> lines = HealthTexts::lines(health, Language::current());
+    for (const HealthTexts::Line& line : lines) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(12);
+        row->addWidget(new QueueWidgets::WrapText(QString::fromStdString(line.reason), font(), Tint::primary, 0, this), 1);
+        row->addWidget(new QueueWidgets::LineText(QString::fromStdString(line.points), font(), Tint::secondary, false, true, this), 0,
+                       Qt::AlignTop);
+        column->addLayout(row);
+    }
+    if (lines.empty())
+        column->addWidget(new QueueWidgets::LineText(QStringLiteral("Всё в порядке"), font(), Tint::secondary, false, false, this));
+}

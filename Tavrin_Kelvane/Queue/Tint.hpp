@@ -1,0 +1,5 @@
+#pragma once
+// The colours the queue views name for their symbols and texts; a view resolves them
+// against its own palette when it paints.
+
+enum class Tint { primary, secondary, green, yellow, orange, red };
