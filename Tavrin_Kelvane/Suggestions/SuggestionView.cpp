@@ -6,6 +6,7 @@
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/LoadStatus/LoadLevelTitle.hpp"
 #include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
+#include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
 #include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -30,29 +31,9 @@ using namespace TavrinDesign;
 
 constexpr int padding = 16;
 constexpr int iconSide = 22;
-constexpr int symbolSide = 16;
 constexpr int dotSide = 8;
 
 QFont styled(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
-
-// A symbol of the menu bar's set, filled with one colour.
-class SymbolMark : public QWidget {
-public:
-    SymbolMark(std::string_view name, QColor color, QWidget* parent) : QWidget(parent), name_(name), color_(color) {
-        setFixedSize(symbolSide, symbolSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(BarSymbols::path(name_, QRectF(rect())), color_);
-    }
-
-private:
-    std::string_view name_;
-    QColor color_;
-};
 
 // A filled circle, centred on a line of `lineHeight`.
 class Dot : public QWidget {
