@@ -76,42 +76,48 @@ bool UserNotifications::listingMayAnswer() const {
     return QDBusConnection::sessionBus().isConnected() && reached_.value_or(true);
 }
 
-void UserNotifications::reachServer(std::function<void(std::optional<QString>, QString)> then) {
+void UserNotifications::reachServer(std::function<void(std::optional<Server>, QString)> then) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         reached_ = false;
         then(std::nullopt, QStringLiteral("no session bus"));
         return;
     }
-    auto withOwner = [this, bus, then]() {
+    auto failed = [this, then](const QString& why) {
+        reached_ = false;
+        then(std::nullopt, why);
+    };
+    auto withOwner = [this, bus, then, failed](bool markup) {
         QDBusMessage owner = busCallOf(QStringLiteral("GetNameOwner"));
         owner << service;
-        whenAnswered(this, bus.asyncCall(owner), [this, then](const QDBusPendingCall& call) {
+        whenAnswered(this, bus.asyncCall(owner), [this, then, failed, markup](const QDBusPendingCall& call) {
             QDBusPendingReply<QString> reply = call;
-            reached_ = !reply.isError();
-            if (reply.isError()) {
-                then(std::nullopt, reply.error().message());
-                return;
-            }
+            if (reply.isError()) return failed(reply.error().message());
+            reached_ = true;
             const QString identity = busID_ + u' ' + reply.value();
             adoptServer(identity);
-            then(identity, QString());
+            then(Server{identity, markup}, QString());
         });
     };
+    auto withCapabilities = [this, bus, failed, withOwner]() {
+        // Asked each time: the server may have changed since the last call.
+        whenAnswered(this, bus.asyncCall(callOf(QStringLiteral("GetCapabilities"))),
+                     [failed, withOwner](const QDBusPendingCall& call) {
+                         QDBusPendingReply<QStringList> capabilities = call;
+                         if (capabilities.isError()) return failed(capabilities.error().message());
+                         withOwner(capabilities.value().contains(QStringLiteral("body-markup")));
+                     });
+    };
     if (!busID_.isEmpty()) {
-        withOwner();
+        withCapabilities();
         return;
     }
     whenAnswered(this, bus.asyncCall(busCallOf(QStringLiteral("GetId"))),
-                 [this, then, withOwner](const QDBusPendingCall& call) {
+                 [this, failed, withCapabilities](const QDBusPendingCall& call) {
                      QDBusPendingReply<QString> reply = call;
-                     if (reply.isError()) {
-                         reached_ = false;
-                         then(std::nullopt, reply.error().message());
-                         return;
-                     }
+                     if (reply.isError()) return failed(reply.error().message());
                      busID_ = reply.value();
-                     withOwner();
+                     withCapabilities();
                  });
 }
 
@@ -126,24 +132,13 @@ void UserNotifications::adoptServer(const QString& identity) {
 void UserNotifications::post(const QString& title, const QString& body, const std::optional<QString>& identifier) {
     const QString shownTitle = title.isEmpty() ? QStringLiteral("Терминал") : title;
     enqueue([this, shownTitle, body, identifier](std::function<void()> done) {
-        reachServer([this, shownTitle, body, identifier, done](std::optional<QString> identity, QString why) {
-            if (!identity) {
+        reachServer([this, shownTitle, body, identifier, done](std::optional<Server> server, QString why) {
+            if (!server) {
                 unavailable(why);
                 done();
                 return;
             }
-            // Asked each time: the server may have changed since the last notice.
-            whenAnswered(this, QDBusConnection::sessionBus().asyncCall(callOf(QStringLiteral("GetCapabilities"))),
-                         [this, shownTitle, body, identifier, done](const QDBusPendingCall& call) {
-                             QDBusPendingReply<QStringList> capabilities = call;
-                             if (capabilities.isError()) {
-                                 unavailable(capabilities.error().message());
-                                 done();
-                                 return;
-                             }
-                             const bool markup = capabilities.value().contains(QStringLiteral("body-markup"));
-                             notify(shownTitle, markup ? markupEscaped(body) : body, identifier, done);
-                         });
+            notify(shownTitle, server->markup ? markupEscaped(body) : body, identifier, done);
         });
     });
 }
@@ -170,8 +165,8 @@ void UserNotifications::notify(const QString& title, const QString& body, const 
 
 void UserNotifications::removeUserNotification(const QString& identifier) {
     enqueue([this, identifier](std::function<void()> done) {
-        reachServer([this, identifier, done](std::optional<QString> identity, QString) {
-            const std::optional<uint> id = identity ? table_.idOf(identifier.toStdString()) : std::nullopt;
+        reachServer([this, identifier, done](std::optional<Server> server, QString) {
+            const std::optional<uint> id = server ? table_.idOf(identifier.toStdString()) : std::nullopt;
             if (!id) {
                 done();
                 return;
@@ -189,8 +184,8 @@ void UserNotifications::removeUserNotification(const QString& identifier) {
 
 void UserNotifications::deliveredNotificationIDs(const QString& prefix, std::function<void(const QStringList&)> then) {
     enqueue([this, prefix, then](std::function<void()> done) {
-        reachServer([this, prefix, then, done](std::optional<QString> identity, QString) {
-            if (identity) {
+        reachServer([this, prefix, then, done](std::optional<Server> server, QString) {
+            if (server) {
                 QStringList shown;
                 for (const NoticeTable::Notice& notice : table_.notices) {
                     const QString identifier = QString::fromStdString(notice.identifier);

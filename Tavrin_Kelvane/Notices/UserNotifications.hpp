@@ -63,9 +63,15 @@ private:
     using Step = std::function<void(std::function<void()> done)>;
     void enqueue(Step step);
     void runNext();
-    // Learns who serves notifications now; `then` gets its identity, or nothing and why
-    // there is none. The table is made the current server's before `then` runs.
-    void reachServer(std::function<void(std::optional<QString> identity, QString why)> then);
+    // The server that answered: who it is, and whether it reads markup in bodies.
+    struct Server {
+        QString identity;
+        bool markup = false;
+    };
+    // Learns who serves notifications now (asking its capabilities first, which starts a
+    // server the bus starts on demand); `then` gets it, or nothing and why there is none.
+    // The table is made the current server's before `then` runs.
+    void reachServer(std::function<void(std::optional<Server> server, QString why)> then);
     void adoptServer(const QString& identity);
     void notify(const QString& title, const QString& body, const std::optional<QString>& identifier,
                 std::function<void()> done);
