@@ -39,19 +39,22 @@ PushMessage silentJobPush(AppLanguage language, const std::string& macName, cons
         return push(language, "Задача ИИ молчит на " + macName,
                     jobName + ": молчит " + m + " мин, в очереди за ней: " + b + ".");
     case AppLanguage::he:
-        return push(language, "משימת AI שותקת ב-" + macName, jobName + ": שותקת " + m + " דק׳, ממתינות אחריה: " + b + ".");
+        return push(language, "משימת AI שותקת ב-" + macName,
+                    jobName + ": שותקת " + m + " דק׳, ממתינות אחריה: " + b + ".");
     case AppLanguage::en:
         break;
     }
-    return push(language, "AI job is silent on " + macName, jobName + ": silent " + m + " min, " + b + " waiting behind it.");
+    return push(language, "AI job is silent on " + macName,
+                jobName + ": silent " + m + " min, " + b + " waiting behind it.");
 }
 
 PushMessage simulatorStallPush(AppLanguage language, const std::string& macName, std::int64_t stalled) {
     const std::string n = to_string(stalled);
     switch (language) {
     case AppLanguage::ru:
-        return push(language, "Симуляторы не отвечают на " + macName,
-                    "Задачи с симулятором ждут: " + n + "; остальные идут. Перезапустить службу можно в очереди ИИ на Mac.");
+        return push(
+            language, "Симуляторы не отвечают на " + macName,
+            "Задачи с симулятором ждут: " + n + "; остальные идут. Перезапустить службу можно в очереди ИИ на Mac.");
     case AppLanguage::he:
         return push(language, "הסימולטורים לא מגיבים ב-" + macName,
                     "משימות סימולטור ממתינות: " + n + "; השאר ממשיכות. אפשר להפעיל מחדש את השירות בתור ה-AI ב-Mac.");

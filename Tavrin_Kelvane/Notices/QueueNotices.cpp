@@ -8,9 +8,9 @@
 
 namespace {
 
-using namespace QueueNoticeTexts;
-
-std::string silentIdentifier(const std::string& ticketID) { return std::string(silentPrefix) + ticketID; }
+std::string silentIdentifier(const std::string& ticketID) {
+    return std::string(QueueNoticeTexts::silentPrefix) + ticketID;
+}
 
 // A paired device wants queue pushes unless it said no.
 bool wantsQueue(const RemotePushRegistration& device) { return device.queue.value_or(true); }
@@ -20,7 +20,7 @@ bool wantsQueue(const RemotePushRegistration& device) { return device.queue.valu
 QueueNotices::QueueNotices(Hooks hooks) : hooks_(std::move(hooks)) {}
 
 void QueueNotices::push(PushNotifier::Builder builder) const {
-    hooks_.pushes.send(std::string(pushKind), std::nullopt, wantsQueue, builder);
+    hooks_.pushes.send(std::string(QueueNoticeTexts::pushKind), std::nullopt, wantsQueue, builder);
 }
 
 void QueueNotices::postQueueNotices(const std::vector<QueueTicket>& queue, const std::optional<SimHealth>& health) {
@@ -56,12 +56,12 @@ void QueueNotices::postQueueNotices(const std::vector<QueueTicket>& queue, const
     if (behind < 1) return;
     for (const QueueTicket* ticket : silent) {
         if (!silentToldIDs_.insert(ticket->id).second) continue;
-        const std::string name = jobName(*ticket);
+        const std::string name = QueueNoticeTexts::jobName(*ticket);
         const std::int64_t minutes = ticket->silentMinutes().value_or(0);
-        const Local local = silentJob(name, minutes, behind);
+        const QueueNoticeTexts::Local local = QueueNoticeTexts::silentJob(name, minutes, behind);
         hooks_.post(local.title, local.body, silentIdentifier(ticket->id));
         push([this, name, minutes, behind](AppLanguage language) {
-            return silentJobPush(language, hooks_.macName(), name, minutes, behind);
+            return QueueNoticeTexts::silentJobPush(language, hooks_.macName(), name, minutes, behind);
         });
     }
 }
@@ -75,12 +75,14 @@ void QueueNotices::postSimulatorStall(const std::vector<QueueTicket>& queue, con
         // Once per outage, even when the stalled jobs come and go meanwhile.
         if (stalled == 0 || simulatorNoticeOut_) return;
         simulatorNoticeOut_ = true;
-        const Local local = simulatorStall(stalled);
-        hooks_.post(local.title, local.body, std::string(simulatorsIdentifier));
-        push([this, stalled](AppLanguage language) { return simulatorStallPush(language, hooks_.macName(), stalled); });
+        const QueueNoticeTexts::Local local = QueueNoticeTexts::simulatorStall(stalled);
+        hooks_.post(local.title, local.body, std::string(QueueNoticeTexts::simulatorsIdentifier));
+        push([this, stalled](AppLanguage language) {
+            return QueueNoticeTexts::simulatorStallPush(language, hooks_.macName(), stalled);
+        });
     } else if (simulatorNoticeOut_) {
         simulatorNoticeOut_ = false;
-        hooks_.remove(std::string(simulatorsIdentifier));
+        hooks_.remove(std::string(QueueNoticeTexts::simulatorsIdentifier));
     }
 }
 
@@ -93,15 +95,18 @@ void QueueNotices::askDelivered(std::int64_t behind, const std::vector<const Que
         for (const QueueTicket* ticket : silent) stillValid.insert(ticket->id);
     }
     std::weak_ptr<QueueNotices*> self = self_;
-    hooks_.list(std::string(silentPrefix), [self, stillValid](const std::vector<std::string>& identifiers) {
-        if (const std::shared_ptr<QueueNotices*> alive = self.lock()) (*alive)->adoptDelivered(identifiers, stillValid);
-    });
+    hooks_.list(std::string(QueueNoticeTexts::silentPrefix),
+                [self, stillValid](const std::vector<std::string>& identifiers) {
+                    if (const std::shared_ptr<QueueNotices*> alive = self.lock())
+                        (*alive)->adoptDelivered(identifiers, stillValid);
+                });
 }
 
-void QueueNotices::adoptDelivered(const std::vector<std::string>& identifiers, const std::set<std::string>& stillValid) {
+void QueueNotices::adoptDelivered(const std::vector<std::string>& identifiers,
+                                  const std::set<std::string>& stillValid) {
     if (deliveredRead_) return;  // given up on already
     for (const std::string& identifier : identifiers) {
-        const std::string id = identifier.substr(silentPrefix.size());
+        const std::string id = identifier.substr(QueueNoticeTexts::silentPrefix.size());
         if (stillValid.count(id)) silentToldIDs_.insert(id);
         else hooks_.remove(identifier);
     }

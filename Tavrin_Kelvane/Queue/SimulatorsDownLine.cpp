@@ -30,20 +30,19 @@ namespace {
 using namespace TavrinDesign;
 
 // The buttons and the outcome start this far from the leading edge, under the text.
-constexpr int indent = 22;
+constexpr int underText = 22;
 
-SimulatorsDownLine::Calls withDefaults(SimulatorsDownLine::Calls calls) {
+SimulatorsDownLine::Calls realWhereMissing(SimulatorsDownLine::Calls calls) {
     if (!calls.probe) calls.probe = [] { return SimHealth::check({}, true); };
     if (!calls.users) {
         calls.users = [](const std::vector<QueueTicket>& queue) {
-            return SimService::users(queue, SimulatorDevices::simulatorNames(SimulatorDevices::devicesFolder(Paths::home())));
+            return SimService::users(queue,
+                                     SimulatorDevices::simulatorNames(SimulatorDevices::devicesFolder(Paths::home())));
         };
     }
     if (!calls.restart) calls.restart = [] { return SimService::restart("owner"); };
     return calls;
 }
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* linkButton(const char* title, const char* tooltip, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(title), parent);
@@ -57,7 +56,7 @@ QPushButton* linkButton(const char* title, const char* tooltip, QWidget* parent)
 }  // namespace
 
 SimulatorsDownLine::SimulatorsDownLine(QWidget* parent, Calls calls)
-    : QWidget(parent), calls_(withDefaults(std::move(calls))) {
+    : QWidget(parent), calls_(realWhereMissing(std::move(calls))) {
     setToolTip(QString::fromUtf8(SimulatorsDownText::lineTooltip));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +73,7 @@ SimulatorsDownLine::SimulatorsDownLine(QWidget* parent, Calls calls)
     column->addLayout(top);
 
     auto* actions = new QHBoxLayout();
-    actions->setContentsMargins(indent, 0, 0, 0);
+    actions->setContentsMargins(underText, 0, 0, 0);
     actions->setSpacing(12);
     probeButton_ = linkButton(SimulatorsDownText::probeTitle, SimulatorsDownText::probeTooltip, this);
     restartButton_ = linkButton(SimulatorsDownText::restartTitle, SimulatorsDownText::restartTooltip, this);
@@ -94,7 +93,7 @@ SimulatorsDownLine::SimulatorsDownLine(QWidget* parent, Calls calls)
     afterLabel_->setTextFormat(Qt::PlainText);
     afterLabel_->setWordWrap(true);
     afterLabel_->setFont(fontOfSize(font(), scaledPoints(TextStyle::callout, font())));
-    afterLabel_->setContentsMargins(indent, 0, 0, 0);
+    afterLabel_->setContentsMargins(underText, 0, 0, 0);
     afterLabel_->hide();
     column->addWidget(afterLabel_);
 
@@ -129,7 +128,7 @@ void SimulatorsDownLine::setValues(const SimHealth& health, const std::vector<Qu
             std::chrono::duration_cast<std::chrono::milliseconds>(health.since->time_since_epoch()).count());
         since = QLocale().toString(at.time(), QLocale::ShortFormat);
     }
-    headline_->setText(text(SimulatorsDownText::headline(since.toStdString())));
+    headline_->setText(QString::fromStdString(SimulatorsDownText::headline(since.toStdString())));
     headline_->setAccessibleName(headline_->text());
 }
 
@@ -164,7 +163,7 @@ void SimulatorsDownLine::check(std::function<SimHealth()> call) {
     setAfter(std::nullopt);
     offThread<SimHealth>(std::move(call), [this](SimHealth health) {
         setBusy(false);
-        setAfter(text(SimulatorsDownText::outcome(health)));
+        setAfter(QString::fromStdString(SimulatorsDownText::outcome(health)));
     });
 }
 
@@ -189,8 +188,9 @@ void SimulatorsDownLine::showConfirmation(const SimService::Users& users) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
     box->setText(QString::fromUtf8(SimulatorsDownText::confirmTitle));
-    box->setInformativeText(text(SimulatorsDownText::confirmation(users)));
-    QPushButton* restart = box->addButton(QString::fromUtf8(SimulatorsDownText::confirmAction), QMessageBox::DestructiveRole);
+    box->setInformativeText(QString::fromStdString(SimulatorsDownText::confirmation(users)));
+    QPushButton* restart =
+        box->addButton(QString::fromUtf8(SimulatorsDownText::confirmAction), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
     connect(restart, &QPushButton::clicked, this, [this] { check(calls_.restart); });

@@ -124,7 +124,8 @@ std::vector<std::string> languages(const std::vector<Pushed>& pushed) {
 
 class QueueNoticesOnSessionBus : public ::testing::Test {
 protected:
-    std::unique_ptr<NotificationServer> server = std::make_unique<NotificationServer>(QStringList{QStringLiteral("body")});
+    std::unique_ptr<NotificationServer> server =
+        std::make_unique<NotificationServer>(QStringList{QStringLiteral("body")});
     std::vector<Pushed> pushed;
     Date now = Clock::now();
 
@@ -186,7 +187,8 @@ TEST_F(QueueNoticesOnSessionBus, AfterARestartANoticeStillValidIsAdoptedAndAStal
 
     App after(pushed, now);
     // A is still silent with a job waiting; B is not silent any more.
-    const std::vector<QueueTicket> queue = {silentJob("A", 900), ticket("B", QueueTicket::State::running), waiting("W")};
+    const std::vector<QueueTicket> queue = {silentJob("A", 900), ticket("B", QueueTicket::State::running),
+                                            waiting("W")};
     after.start(queue);
     after.publish(queue);
     EXPECT_EQ(server->posted.size(), 2u);  // no second notice

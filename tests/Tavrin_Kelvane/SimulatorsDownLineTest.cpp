@@ -101,7 +101,8 @@ TEST(SimulatorsDownLine, SaysSinceWhenTheServiceIsSilent) {
     EXPECT_EQ(headline(line), QStringLiteral("Служба симуляторов не отвечает с 14:05"));
     line.setValues(SimHealth(), {});
     EXPECT_EQ(headline(line), QStringLiteral("Служба симуляторов не отвечает с "));
-    EXPECT_TRUE(line.toolTip().startsWith(QStringLiteral("Служба симуляторов (CoreSimulator) не ответила дважды подряд.")));
+    EXPECT_TRUE(
+        line.toolTip().startsWith(QStringLiteral("Служба симуляторов (CoreSimulator) не ответила дважды подряд.")));
     ASSERT_TRUE(probeButton(line));
     EXPECT_EQ(probeButton(line)->toolTip(), QStringLiteral("Спросить службу симуляторов ещё раз (до 15 секунд)"));
     ASSERT_TRUE(restartButton(line));
