@@ -73,7 +73,7 @@ SimulatorsDownLine::SimulatorsDownLine(QWidget* parent, Calls calls)
     column->addLayout(top);
 
     auto* actions = new QHBoxLayout();
-    actions->setContentsMargins(underText, 0, 0, 0);
+    indented_[0] = actions;
     actions->setSpacing(12);
     probeButton_ = linkButton(SimulatorsDownText::probeTitle, SimulatorsDownText::probeTooltip, this);
     restartButton_ = linkButton(SimulatorsDownText::restartTitle, SimulatorsDownText::restartTooltip, this);
@@ -93,11 +93,14 @@ SimulatorsDownLine::SimulatorsDownLine(QWidget* parent, Calls calls)
     afterLabel_->setTextFormat(Qt::PlainText);
     afterLabel_->setWordWrap(true);
     afterLabel_->setFont(fontOfSize(font(), scaledPoints(TextStyle::callout, font())));
-    afterLabel_->setContentsMargins(underText, 0, 0, 0);
     afterLabel_->hide();
-    column->addWidget(afterLabel_);
+    auto* outcome = new QHBoxLayout();
+    indented_[1] = outcome;
+    outcome->addWidget(afterLabel_);
+    column->addLayout(outcome);
 
     recolor();
+    alignLeading();
     connect(probeButton_, &QPushButton::clicked, this, &SimulatorsDownLine::probe);
     connect(restartButton_, &QPushButton::clicked, this, &SimulatorsDownLine::askRestart);
     setValues(SimHealth(), {});
@@ -106,6 +109,19 @@ SimulatorsDownLine::SimulatorsDownLine(QWidget* parent, Calls calls)
 void SimulatorsDownLine::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) recolor();
+    if (event->type() == QEvent::LayoutDirectionChange) alignLeading();
+}
+
+void SimulatorsDownLine::alignLeading() {
+    // Texts start at the leading edge whatever their own direction.
+    const Qt::Alignment leading =
+        Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    headline_->setAlignment(leading | Qt::AlignVCenter);
+    afterLabel_->setAlignment(leading | Qt::AlignVCenter);
+    // Layout margins are not mirrored: the indent goes on the leading side by hand.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    for (QHBoxLayout* row : indented_)
+        row->setContentsMargins(rightToLeft ? 0 : underText, 0, rightToLeft ? underText : 0, 0);
 }
 
 void SimulatorsDownLine::recolor() {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QMessageBox;
 class QProgressBar;
@@ -64,6 +65,7 @@ private:
     void showConfirmation(const SimService::Users& users);
     // Colours for the palette now shown: light or dark.
     void recolor();
+    void alignLeading();
     void setBusy(bool busy);
     void setAfter(std::optional<QString> after);
     // A call that failed: a beep and one line on standard error; nothing changes.
@@ -79,5 +81,6 @@ private:
     QPushButton* restartButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* afterLabel_ = nullptr;
+    QHBoxLayout* indented_[2] = {};  // the buttons' row and the outcome's, under the text
     QMessageBox* confirmation_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // The simulator-service line: its texts, the probe (the real one, against a stand-in
 // xcrun first on PATH), the restart behind its confirmation, calls that fail or finish
-// after the line is gone, and its renders: build/tests/renders/simulators-down-line-<light|dark>.png.
+// after the line is gone, and its renders: build/tests/renders/simulators-down-line-<light|dark>.png
+// and, laid out right to left, simulators-down-line-dark-he.png.
 
 #include "EventLoop.hpp"
 #include "TestFolder.hpp"
@@ -227,11 +228,12 @@ TEST(SimulatorsDownLine, AResultAfterTheLineIsGoneIsDropped) {
     pumpUntil([] { return false; }, 0.2);  // the result arrives and finds no line
 }
 
-void render(bool dark, const QString& file) {
+void render(bool dark, bool rightToLeft, const QString& file) {
     TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     QWidget host;
     host.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
     host.setAutoFillBackground(true);
+    host.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(12, 10, 12, 10);
     auto* line = new SimulatorsDownLine(&host, {[] { return SimHealth(); }, {}, {}});
@@ -250,8 +252,9 @@ void render(bool dark, const QString& file) {
 TEST(SimulatorsDownLine, RendersLightAndDark) {
     const QString folder = QCoreApplication::applicationDirPath() + "/renders";
     ASSERT_TRUE(QDir().mkpath(folder));
-    render(false, folder + "/simulators-down-line-light.png");
-    render(true, folder + "/simulators-down-line-dark.png");
+    render(false, false, folder + "/simulators-down-line-light.png");
+    render(true, false, folder + "/simulators-down-line-dark.png");
+    render(true, true, folder + "/simulators-down-line-dark-he.png");
 }
 
 }  // namespace
