@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
+#include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
@@ -238,7 +239,7 @@ void Monitor::publish(const VantorSnapshot& sample) {
         simHealth_ = std::move(health);
         Q_EMIT changed(Published::simHealth);
     }
-    if (isShared) call("queueNotices.post");
+    if (isShared) postQueueNotices();
     call("widget.save");
     call("lowDiskPanel.evaluate");
     now = options_.now();

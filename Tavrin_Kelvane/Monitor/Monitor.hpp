@@ -42,6 +42,7 @@
 class GuardWorker;
 class HelpWindowController;
 class SuggestionPanelController;
+class QueueNotices;
 class Sampler;
 class SimKeeper;
 class UserNotifications;
@@ -163,6 +164,9 @@ private:
     void ceilingRefused(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit);
     void undoOverloadGuard();
     void publishSimulators(const std::optional<SimLedger>& ledger);
+    // The AI queue's silent-job and simulator-stall notices for what was just published
+    // (Tavrin_Kelvane/Notices/MonitorQueueNotices.cpp); the shared monitor's alone.
+    void postQueueNotices();
     void setActions();
 
     Options options_;
@@ -189,6 +193,7 @@ private:
     std::unique_ptr<FanController> fans_;
     std::unique_ptr<HelpWindowController> help_;
     std::unique_ptr<UserNotifications> notices_;
+    std::unique_ptr<QueueNotices> queueNotices_;
     AgentRequests requests_;
     LoginItemStatus loginItem_ = LoginItemStatus::notRegistered;
     std::unique_ptr<SuggestionPanelController> panel_;

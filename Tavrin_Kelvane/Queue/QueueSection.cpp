@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
 
+#include "Tavrin_Kelvane/Queue/SimulatorsDownLine.hpp"
+
 #include "TavrinDesign/DesignTokens.hpp"
 #include "Tavrin_Kelvane/Queue/JobRowView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
@@ -25,6 +27,8 @@ QueueSection::QueueSection(Inputs inputs, QWidget* parent) : QWidget(parent) {
     simulatorsLine_ = new QWidget(this);
     simulatorsLine_->setObjectName(QStringLiteral("simulatorsDownLine"));
     simulatorsLine_->hide();
+    auto* simulatorsLayout = new QVBoxLayout(simulatorsLine_);
+    simulatorsLayout->setContentsMargins(0, 0, 0, 0);
     layout_->addWidget(simulatorsLine_);
     rows_ = new QWidget(this);
     rowsLayout_ = new QVBoxLayout(rows_);
@@ -75,10 +79,19 @@ void QueueSection::setHeader(const JobRows::Section& model) {
     layout_->insertWidget(0, header_, 0, Qt::AlignLeading);
 }
 
-void QueueSection::updateSimulatorsLine(const std::optional<SimHealth>& health, const std::vector<QueueTicket>&) {
-    // The slot of the simulator-service line (SimulatorsDownLine, with its re-probe and
-    // restart): the line is made in it from `health` and the queue and kept up to date
-    // here; the slot shows only while the service is judged down.
+void QueueSection::updateSimulatorsLine(const std::optional<SimHealth>& health, const std::vector<QueueTicket>& queue) {
+    // One line per outage: it keeps its own progress and outcome while the service stays
+    // down, and goes once the service answers.
+    if (!health) {
+        delete downLine_;
+        downLine_ = nullptr;
+    } else {
+        if (!downLine_) {
+            downLine_ = new SimulatorsDownLine(simulatorsLine_);
+            simulatorsLine_->layout()->addWidget(downLine_);
+        }
+        downLine_->setValues(*health, queue);
+    }
     simulatorsLine_->setVisible(health.has_value());
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class JobRowView;
+class SimulatorsDownLine;
 class QVBoxLayout;
 
 class QueueSection : public QWidget {
@@ -48,6 +49,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* simulatorsLine_ = nullptr;
+    SimulatorsDownLine* downLine_ = nullptr;
     QWidget* rows_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<std::string> order_;

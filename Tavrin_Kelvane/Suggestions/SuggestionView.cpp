@@ -31,7 +31,7 @@ using namespace TavrinDesign;
 
 constexpr int padding = 16;
 constexpr int iconSide = 22;
-constexpr int symbolSide = 16;
+constexpr int headerSymbolSide = 16;
 constexpr int dotSide = 8;
 
 QFont styled(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
@@ -204,7 +204,7 @@ void SuggestionView::rebuild() {
         auto* header = new QHBoxLayout();
         header->setSpacing(6);
         header->addWidget(new SymbolMark(byAgent ? BarSymbols::sparkles : BarSymbols::gaugeHigh,
-                                         StatusColors::orange.resolved(*this), symbolSide, content_));
+                                         StatusColors::orange.resolved(*this), headerSymbolSide, content_));
         QFont headline = styled(base, TextStyle::headline);
         headline.setWeight(QFont::DemiBold);
         header->addWidget(label(byAgent ? QStringLiteral("ИИ просит освободить ресурсы") : QStringLiteral("Мак перегружен"),

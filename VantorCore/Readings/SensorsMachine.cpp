@@ -3,6 +3,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/TextFile.hpp"
+#include "VantorCore/Text/EnvironmentFile.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <algorithm>
@@ -21,21 +22,6 @@ std::string firstLine(const std::filesystem::path& file) {
     t = t.substr(0, t.find_first_of("\n"));
     t = t.substr(0, t.find('\0'));
     return Utf8::repaired(TextFile::trimmed(t));
-}
-
-// A value of os-release: shell-quoted in double or single quotes, or bare.
-std::string unquoted(std::string_view v) {
-    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') return std::string(v.substr(1, v.size() - 2));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
-        std::string out;
-        std::string_view inner = v.substr(1, v.size() - 2);
-        for (size_t i = 0; i < inner.size(); ++i) {
-            if (inner[i] == '\\' && i + 1 < inner.size()) ++i;
-            out += inner[i];
-        }
-        return out;
-    }
-    return std::string(v);
 }
 
 }  // namespace
@@ -62,11 +48,7 @@ std::string osVersion(const std::filesystem::path& etcRoot, const std::filesyste
     auto text = Files::read(etcRoot / "os-release");
     if (!text) text = Files::read(etcRoot.parent_path() / "usr/lib/os-release");
     std::string pretty;
-    if (text) {
-        for (std::string_view line : TextFile::lines(*text)) {
-            if (line.rfind("PRETTY_NAME=", 0) == 0) pretty = Utf8::repaired(unquoted(TextFile::trimmed(line.substr(12))));
-        }
-    }
+    if (text) pretty = EnvironmentFile::value(*text, "PRETTY_NAME").value_or("");
     if (pretty.empty()) pretty = "Linux";
     // On this machine's own proc root the kernel tells its release without a file (the
     // same text as sys/kernel/osrelease, at a small part of the cost).

@@ -116,7 +116,7 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
     EXPECT_LT(calls.at("powerRecorder.record"), calls.at("vpn.read"));
 
     ASSERT_TRUE(pumpUntil([&] { return calls.at("uninstall.savedFailures") >= 0; }));
-    const std::vector<std::string> publish = {"vpn.update", "netGuard.tick", "queueNotices.post", "widget.save",
+    const std::vector<std::string> publish = {"vpn.update", "netGuard.tick", "widget.save",
                                               "lowDiskPanel.evaluate", "diskHistory.recordFree",
                                               "relocation.watch", "selfUpdater.dailyCheck", "companions.autoCheck",
                                               "uninstall.savedFailures"};

@@ -1,6 +1,7 @@
 // Runs on a session bus of the test's own (its own ctest entry under dbus-run-session):
 // a notification server of the test's records what the application posts.
 
+#include "NotificationServer.hpp"
 #include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
@@ -11,7 +12,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -23,55 +23,8 @@
 namespace noticesOnSessionBusTest {
 namespace {
 
-struct Posted {
-    QString app;
-    uint replaces = 0;
-    QString title;
-    QString body;
-    int timeout = 0;
-    bool operator==(const Posted&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Posted& p) {
-    return out << "{" << p.app.toStdString() << ", " << p.replaces << ", " << p.title.toStdString() << ", "
-               << p.body.toStdString() << ", " << p.timeout << "}";
-}
-
-// A notification server on its own connection to the session bus.
-class NotificationServer : public QObject {
-    Q_OBJECT
-
-public:
-    explicit NotificationServer(QStringList capabilities)
-        : capabilities_(std::move(capabilities)),
-          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test-notification-server"))) {
-        registered_ = bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                          QStringLiteral("org.freedesktop.Notifications"), this,
-                                          QDBusConnection::ExportAllSlots) &&
-                      bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    ~NotificationServer() override {
-        bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("test-notification-server"));
-    }
-
-    bool registered() const { return registered_; }
-    std::vector<Posted> posted;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return capabilities_; }
-    uint Notify(const QString& app, uint replaces, const QString&, const QString& title, const QString& body,
-                const QStringList&, const QVariantMap&, int timeout) {
-        posted.push_back({app, replaces, title, body, timeout});
-        return uint(posted.size());
-    }
-
-private:
-    QStringList capabilities_;
-    QDBusConnection bus_;
-    bool registered_ = false;
-};
+using notificationServer::NotificationServer;
+using notificationServer::Posted;
 
 Posted notice(const QString& title, const QString& body) { return {QStringLiteral("Tavrin Kelvane"), 0, title, body, -1}; }
 
@@ -162,5 +115,3 @@ TEST(NoticesOnSessionBus, WithoutAServerANoticeOnlyBeepsAndSaysSoOncePerRun) {
 
 }  // namespace
 }  // namespace noticesOnSessionBusTest
-
-#include "NoticesOnSessionBusTest.moc"

@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Queue/JobRowView.hpp"
 #include "Tavrin_Kelvane/Queue/MoveJobMenu.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
+#include "Tavrin_Kelvane/Queue/SimulatorsDownLine.hpp"
 #include "Tavrin_Kelvane/Queue/StopJobButton.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
@@ -109,6 +110,15 @@ TEST(QueueSection, RowsCarryTheirControlsWithAccessibleNames) {
     down.checked = Clock::now();
     section.setInputs({{r, a, b}, down, true, [&] { ++opened; }, 2}, Clock::now());
     EXPECT_TRUE(section.simulatorsLine()->isVisibleTo(&section));
+    // The slot holds the line with its two remedies, one line for the whole outage.
+    const QList<SimulatorsDownLine*> lines = section.simulatorsLine()->findChildren<SimulatorsDownLine*>();
+    ASSERT_EQ(lines.size(), 1);
+    QStringList remedies;
+    for (const QPushButton* button : lines[0]->findChildren<QPushButton*>()) remedies << button->text();
+    EXPECT_TRUE(remedies.contains("Проверить снова")) << remedies.join('|').toStdString();
+    EXPECT_TRUE(remedies.contains("Перезапустить…")) << remedies.join('|').toStdString();
+    section.setInputs({{r, a, b}, down, true, [&] { ++opened; }, 2}, Clock::now());
+    EXPECT_EQ(section.simulatorsLine()->findChildren<SimulatorsDownLine*>().size(), 1);
     down.checked = ago(600);
     section.setInputs({{r, a, b}, down, true, [&] { ++opened; }, 2}, Clock::now());
     EXPECT_FALSE(section.simulatorsLine()->isVisibleTo(&section));
