@@ -40,4 +40,6 @@ QFont fontOfSize(const QFont& base, double points) {
     return font;
 }
 
+QFont fontOfStyle(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
+
 }  // namespace TavrinDesign

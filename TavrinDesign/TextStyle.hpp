@@ -25,4 +25,7 @@ double scaledPoints(TextStyle style, const QFont& font);
 // A copy of `base` at `points` (drawing units, one to a logical pixel).
 QFont fontOfSize(const QFont& base, double points);
 
+// A copy of `base` at the style's size for a widget whose font is `base`.
+QFont fontOfStyle(const QFont& base, TextStyle style);
+
 }  // namespace TavrinDesign

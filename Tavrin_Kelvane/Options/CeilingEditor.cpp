@@ -30,7 +30,6 @@ constexpr int editorFieldWidth = 56;
 
 constexpr const char* editorTitle = "Лимит памяти для одной программы ИИ";
 
-QFont styled(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
 
 QToolButton* stepButton(Qt::ArrowType arrow, const char* name, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -53,7 +52,7 @@ CeilingEditor::CeilingEditor(int gb, int memoryGB, std::function<void(int)> done
     layout->setSpacing(editorSpacing);
 
     auto* heading = new QLabel(editorTitle, this);
-    QFont headline = styled(font(), TextStyle::headline);
+    QFont headline = TavrinDesign::fontOfStyle(font(), TextStyle::headline);
     headline.setWeight(QFont::DemiBold);
     heading->setFont(headline);
     heading->setWordWrap(true);
@@ -90,7 +89,7 @@ CeilingEditor::CeilingEditor(int gb, int memoryGB, std::function<void(int)> done
     layout->addLayout(row);
 
     auto* note = new SecondaryLabel(QStringLiteral("От 1 до %1 ГБ: столько памяти у этого Mac.").arg(memoryGB_), this);
-    note->setFont(styled(font(), TextStyle::callout));
+    note->setFont(TavrinDesign::fontOfStyle(font(), TextStyle::callout));
     note->setWordWrap(true);
     layout->addWidget(note);
 

@@ -11,7 +11,7 @@ HealthDetails::HealthDetails(const Health& health, QWidget* parent) : QWidget(pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
-    QFont headline = QueueWidgets::styled(font(), TavrinDesign::TextStyle::headline);
+    QFont headline = TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::headline);
     headline.setWeight(QFont::DemiBold);
     column->addWidget(new QueueWidgets::LineText(QString::fromStdString(HealthTexts::title(health)), headline, Tint::primary, false,
                                    false, this));

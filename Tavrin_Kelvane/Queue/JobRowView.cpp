@@ -46,7 +46,7 @@ JobRowView::JobRowView(const JobRows::Row& row, QWidget* parent) : QWidget(paren
     auto* reasonLine = new QHBoxLayout();
     reasonLine->setContentsMargins(0, 0, 0, 0);
     reasonLine->addSpacing(reasonIndent);  // from the leading edge, in either direction
-    reason_ = new QueueWidgets::WrapText(QString(), QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, this);
+    reason_ = new QueueWidgets::WrapText(QString(), TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, this);
     reasonLine->addWidget(reason_);
     column->addLayout(reasonLine);
     set(row);

@@ -63,7 +63,7 @@ void QueueSection::setHeader(const JobRows::Section& model) {
     if (!model.header) return;
     if (model.opens) {
         auto* button = new QPushButton(QString::fromStdString(*model.header), this);
-        button->setFont(QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout));
+        button->setFont(TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout));
         button->setToolTip(openQueueTooltip());
         button->setAutoDefault(false);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

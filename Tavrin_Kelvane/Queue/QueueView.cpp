@@ -26,7 +26,7 @@ QVBoxLayout* titledPart(const QString& title, QWidget* box) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QFont headline = QueueWidgets::styled(box->font(), TavrinDesign::TextStyle::headline);
+    QFont headline = TavrinDesign::fontOfStyle(box->font(), TavrinDesign::TextStyle::headline);
     headline.setWeight(QFont::DemiBold);
     column->addWidget(new QueueWidgets::LineText(title, headline, Tint::primary, false, false, box));
     return column;
@@ -161,7 +161,7 @@ QWidget* QueueView::finishedRow(const FinishedRows::Row& row, QWidget* parent) {
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    const QFont callout = QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout);
+    const QFont callout = TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout);
     // The symbol sits on the name's line.
     auto* symbol = new QueueWidgets::SymbolView(row.symbol, row.tint, 16, box);
     symbol->setFixedHeight(std::max(16, QFontMetrics(font()).height()));

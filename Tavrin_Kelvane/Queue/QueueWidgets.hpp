@@ -21,8 +21,6 @@ namespace QueueWidgets {
 
 QColor color(Tint tint, const QPalette& palette);
 
-// A copy of `base` in a text style of the design system.
-QFont styled(const QFont& base, TavrinDesign::TextStyle style);
 
 // The named symbol in one colour, `side` points square, at the device's resolution.
 QIcon symbolIcon(std::string_view name, QColor color, int side, qreal ratio);

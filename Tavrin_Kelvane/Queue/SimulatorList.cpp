@@ -88,7 +88,7 @@ void SimulatorList::rebuild() {
     for (const SimLedger::Device& device : devices_) column->addWidget(row(device, content_));
     if (failed_) {
         column->addWidget(new QueueWidgets::WrapText(QString::fromStdString(SimulatorRows::failed(*failed_)),
-                                       QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout), Tint::orange, 0, content_));
+                                       TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout), Tint::orange, 0, content_));
     }
     layout_->addWidget(content_);
 }
@@ -104,7 +104,7 @@ QWidget* SimulatorList::row(const SimLedger::Device& device, QWidget* parent) {
     texts->addWidget(new QueueWidgets::LineText(QString::fromStdString(device.name), font(), Tint::primary, true, false, box));
     const char separator = QLocale().decimalPoint().at(0).toLatin1();
     texts->addWidget(new QueueWidgets::WrapText(QString::fromStdString(SimulatorRows::detail(device, separator ? separator : '.')),
-                                  QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, box));
+                                  TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout), Tint::secondary, 2, box));
     line->addLayout(texts, 1);
     line->addSpacing(4);
     if (busy_.count(device.udid)) {
@@ -112,7 +112,7 @@ QWidget* SimulatorList::row(const SimLedger::Device& device, QWidget* parent) {
     } else {
         auto* button = new QPushButton(QStringLiteral("Выключить"), box);
         button->setAutoDefault(false);
-        button->setFont(QueueWidgets::styled(font(), TavrinDesign::TextStyle::callout));
+        button->setFont(TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout));
         button->setAccessibleName(QString::fromStdString("Выключить симулятор " + device.name));
         connect(button, &QPushButton::clicked, this, [this, device] { shutDown(device); });
         buttons_[device.udid] = button;

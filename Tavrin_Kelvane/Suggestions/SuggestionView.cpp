@@ -34,7 +34,6 @@ constexpr int iconSide = 22;
 constexpr int headerSymbolSide = 16;
 constexpr int dotSide = 8;
 
-QFont styled(const QFont& base, TextStyle style) { return fontOfSize(base, scaledPoints(style, base)); }
 
 // A filled circle, centred on a line of `lineHeight`.
 class Dot : public QWidget {
@@ -205,7 +204,7 @@ void SuggestionView::rebuild() {
         header->setSpacing(6);
         header->addWidget(new SymbolMark(byAgent ? BarSymbols::sparkles : BarSymbols::gaugeHigh,
                                          StatusColors::orange.resolved(*this), headerSymbolSide, content_));
-        QFont headline = styled(base, TextStyle::headline);
+        QFont headline = TavrinDesign::fontOfStyle(base, TextStyle::headline);
         headline.setWeight(QFont::DemiBold);
         header->addWidget(label(byAgent ? QStringLiteral("ИИ просит освободить ресурсы") : QStringLiteral("Мак перегружен"),
                                 headline, std::nullopt, false, content_));
@@ -213,13 +212,13 @@ void SuggestionView::rebuild() {
         column->addLayout(header);
 
         if (!suggestion.reason.empty())
-            column->addWidget(label(QString::fromStdString(suggestion.reason), styled(base, TextStyle::callout),
+            column->addWidget(label(QString::fromStdString(suggestion.reason), TavrinDesign::fontOfStyle(base, TextStyle::callout),
                                     secondary, true, content_));
 
         if (const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot()) {
             auto* load = new QHBoxLayout();
             load->setSpacing(6);
-            const QFont caption = styled(base, TextStyle::caption);
+            const QFont caption = TavrinDesign::fontOfStyle(base, TextStyle::caption);
             const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(caption).height()));
             load->addWidget(new Dot(levelColor(snapshot->assessment.level, *this), lineHeight, content_), 0, Qt::AlignTop);
             const long cpu = std::lround(snapshot->metrics.cpu.usage * 100);
@@ -233,7 +232,7 @@ void SuggestionView::rebuild() {
 
         column->addWidget(label(QStringLiteral("Закрыть эти программы? Они не связаны с ИИ; несохранённые документы "
                                                "программа спросит сама."),
-                                styled(base, TextStyle::caption), secondary, true, content_));
+                                TavrinDesign::fontOfStyle(base, TextStyle::caption), secondary, true, content_));
         for (const QuitSuggestion::Item& item : suggestion.items) column->addWidget(row(suggestion, item, content_));
 
         auto* footer = new QHBoxLayout();
@@ -279,7 +278,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
     texts->setSpacing(0);
     texts->addWidget(label(QString::fromStdString(item.name), base, std::nullopt, false, information));
     const QString figures = QString::asprintf("CPU %.0f%% · ", cpu) + QString::fromStdString(formatMegabytesOrGigabytes(memory));
-    texts->addWidget(new TabularLine(figures, styled(base, TextStyle::caption), secondary, false, information));
+    texts->addWidget(new TabularLine(figures, TavrinDesign::fontOfStyle(base, TextStyle::caption), secondary, false, information));
     info->addLayout(texts);
 
     auto* actions = new QWidget(box);
@@ -293,7 +292,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
         status = QStringLiteral("оставлена");
     }
     if (status) {
-        buttons->addWidget(label(*status, styled(base, TextStyle::caption), secondary, false, actions));
+        buttons->addWidget(label(*status, TavrinDesign::fontOfStyle(base, TextStyle::caption), secondary, false, actions));
     } else {
         auto* keep = new QPushButton(QStringLiteral("Оставить"), actions);
         keep->setAutoDefault(false);
