@@ -18,6 +18,8 @@ int rank(const std::string& id) {
     return found == known.end() ? 99 : static_cast<int>(found - known.begin());
 }
 
+// When `id` was last tried: the file's triedAt, else this process's note of a reading
+// that gave nothing at all.
 std::optional<Date> lastAttempt(const std::vector<AIQuota::Provider>& providers, const std::string& id) {
     for (const AIQuota::Provider& provider : providers)
         if (provider.id == id) {
