@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -28,15 +29,22 @@ constexpr long long farReset = 4102444800;  // 2100-01-01T00:00:00Z
 
 long long wholeNow() { return static_cast<long long>(std::floor(Clock::secondsSince1970(Clock::now()))); }
 
-// "Mon 18:00" for a time in Berlin, worked out with the C library as the reference.
+// "Mon 18:00" for a time in Berlin, worked out with the C library as the reference; the
+// test program's own zone is put back afterwards.
 std::string berlin(long long seconds) {
+    const char* before = std::getenv("TZ");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
     ::setenv("TZ", "Europe/Berlin", 1);
     ::tzset();
     const std::time_t time = seconds;
     std::tm parts{};
     ::localtime_r(&time, &parts);
     char text[32];
-    return std::string(text, std::strftime(text, sizeof text, "%a %H:%M", &parts));
+    const std::string out(text, std::strftime(text, sizeof text, "%a %H:%M", &parts));
+    if (saved) ::setenv("TZ", saved->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+    return out;
 }
 
 std::string row(const std::string& label, const std::string& state) {
