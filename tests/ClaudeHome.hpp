@@ -4,6 +4,9 @@
 // `claude` program that logs its arguments and keeps "mcpServers" in ~/.claude.json the
 // way the real one does.
 
+#include "TestFolder.hpp"
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,5 +94,23 @@ inline std::string removalLogged() { return "[mcp][remove][tavrin-vantor][--scop
 inline std::string addingLogged(const std::string& link) {
     return "[mcp][add][--transport][stdio][--scope][user][tavrin-vantor][--][" + link + "][mcp]\n";
 }
+
+// A home of the test's own, which HOME names (so the stand-in keeps its ~/.claude.json
+// there), a folder for the stand-in tools and a tool to link.
+struct Home {
+    TestFolder folder;
+    fs::path home = folder / "home";
+    fs::path tools = folder / "tools";
+    fs::path tool = folder / "app/tavvan";
+
+    Home() {
+        fs::create_directories(home);
+        fs::create_directories(tools);
+        write(tool, "#!/bin/sh\n", fs::perms(0755));
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    std::string link() const { return (home / ".local/bin/tavvan").string(); }
+    fs::path settings() const { return home / ".claude/settings.json"; }
+};
 
 }  // namespace claudeHome

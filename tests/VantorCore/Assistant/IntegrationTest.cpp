@@ -22,26 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace claudeHome;
 
-// A home of its own (HOME points there, so the stand-in writes its ~/.claude.json there
-// too), a tool to link, and a `claude` that is found or not.
-struct Home {
-    TestFolder folder;
-    fs::path home = folder / "home";
-    fs::path tools = folder / "tools";
-    fs::path tool = folder / "build/tavvan";
+// A home of the test's own with a `claude` that is found or not.
+struct Home : claudeHome::Home {
     std::optional<std::string> claude;
 
-    Home() {
-        fs::create_directories(home);
-        fs::create_directories(tools);
-        write(tool, "#!/bin/sh\n", fs::perms(0755));
-        ::setenv("HOME", home.c_str(), 1);
-    }
     Integration::Setup setup(double timeout = 60) const {
         return Integration::Setup{Integration::Places::of(home, home / ".config"), [this] { return claude; }, timeout};
     }
-    std::string link() const { return (home / ".local/bin/tavvan").string(); }
-    fs::path settings() const { return home / ".claude/settings.json"; }
     std::string command() const { return link() + " hook"; }
 };
 
