@@ -27,6 +27,9 @@ int stopCommand(const CommandLine& line);
 // Disk.
 int diskCommand(const CommandLine& line);
 
+// What is left of the AI subscriptions.
+int quotaCommand(const CommandLine& line);
+
 // The tool server for AI agents, on standard input and output.
 int mcpCommand(const CommandLine& line);
 // The hook an assistant runs around its tool calls; it ends the process with status 0.

@@ -29,7 +29,7 @@ const Entry commandTable[] = {
     {"run", runCommand},
     {"runners", nullptr},
     {"queue", queueCommand},
-    {"quota", nullptr},
+    {"quota", quotaCommand},
     {"notch", nullptr},
     {"simulators", simulatorsCommand},
     {"stop", stopCommand},

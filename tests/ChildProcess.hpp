@@ -69,3 +69,15 @@ inline bool descendantRuns(pid_t root, const std::string& comm, double seconds) 
     } while (std::chrono::steady_clock::now() < end);
     return false;
 }
+
+// Waits up to `seconds` until process `pid` no longer runs: gone, or a zombie nobody
+// reaps (an init that does not reap orphans leaves them so).
+inline bool stopsRunning(pid_t pid, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        const auto stat = ProcFs::stat(ProcFs::defaultRoot, pid);
+        if (!stat || stat->state == 'Z' || stat->state == 'X') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}

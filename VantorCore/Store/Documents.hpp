@@ -44,4 +44,14 @@ template <class T> std::optional<T> readDocument(const fs::path& file) {
     return Json::fromJson<T>(*bytes, Json::Form::store);
 }
 
+// Reads a document that is about to be rewritten: nothing when it is missing, and a
+// document that is there but does not decode is set aside first, so the rewrite that
+// follows does not destroy it.
+template <class T> std::optional<T> readDocumentForChange(const fs::path& file) {
+    if (!Files::exists(file)) return std::nullopt;
+    if (std::optional<T> value = readDocument<T>(file)) return value;
+    setAside(file);
+    return std::nullopt;
+}
+
 }  // namespace VantorStore
