@@ -38,7 +38,8 @@ struct Setup {
     // How long one run of `claude mcp` may take before it is killed with its group.
     double claudeTimeout = 60;
 
-    // The current user's places and the usual lookup of `claude`.
+    // The current user's places and the usual lookup of `claude`: its installers' folders,
+    // PATH, then the owner's login shell.
     static Setup current();
 };
 
@@ -93,9 +94,5 @@ struct Ran {
 // process group after `timeoutSeconds`. A program that cannot start gives "cannot run "
 // and its path.
 Ran run(const std::string& program, const std::vector<std::string>& arguments, double timeoutSeconds);
-
-// The `claude` command: the folders assistants install it to, then PATH, then the owner's
-// login shell's `command -v claude` (an absolute path only).
-std::optional<std::string> findClaude();
 
 }  // namespace Integration

@@ -1,6 +1,7 @@
 #include "VantorCore/Assistant/Integration.hpp"
 
 #include "Platform/Paths.hpp"
+#include "VantorCore/Quota/ToolLookup.hpp"
 
 namespace Integration {
 
@@ -16,7 +17,14 @@ Places Places::of(const fs::path& home, const fs::path& configHome) {
 
 Places Places::current() { return of(Paths::home(), Paths::configHome()); }
 
-Setup Setup::current() { return Setup{Places::current(), [] { return Integration::findClaude(); }, 60}; }
+Setup Setup::current() {
+    auto findClaude = []() -> std::optional<std::string> {
+        std::string found = ToolLookup::findClaude();
+        if (found.empty()) return std::nullopt;
+        return found;
+    };
+    return Setup{Places::current(), findClaude, 60};
+}
 
 std::string hookCommand(const std::string& linkPath) {
     auto plain = [](char c) {
