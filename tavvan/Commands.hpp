@@ -34,6 +34,10 @@ int quotaCommand(const CommandLine& line);
 int mcpCommand(const CommandLine& line);
 // The hook an assistant runs around its tool calls; it ends the process with status 0.
 [[noreturn]] int hookCommand(const CommandLine& line);
+// The link to the AI assistants: made, removed, reported.
+int connectCommand(const CommandLine& line);
+int disconnectCommand(const CommandLine& line);
+int connectionCommand(const CommandLine& line);
 
 // Hidden diagnostics.
 int sensorsCommand(const CommandLine& line);

@@ -3,6 +3,7 @@
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertNotice.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
+#include "Tavrin_Kelvane/Assistant/AssistantLink.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
@@ -25,7 +26,9 @@
 #include <QTimerEvent>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -70,6 +73,9 @@ Monitor::Monitor(Options options, QObject* parent)
     loginItem_ = LoginItem::status();
     traceSaved_ = options_.now();
     embeddedCLI_ = EmbeddedTool::ofThisProgram();
+    assistant_ = std::make_unique<AssistantLink>(AssistantLink::Hooks{
+        options_.now, [this] { Q_EMIT changed(Published::integration); },
+        [this] { Q_EMIT changed(Published::connecting); }, {}});
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
 
     if (!preview_) {
@@ -95,7 +101,7 @@ Monitor::Monitor(Options options, QObject* parent)
         snapshot_ = options_.sample();
         history_.add(*snapshot_);
         setActions();
-        call("integration.status");
+        assistant_->readNow();
         return;
     }
 
@@ -136,6 +142,9 @@ void Monitor::call(std::string_view neighbour) const {
 void Monitor::startUp() {
     call("sessionHost.check");
     call("netTrail.refresh");
+    // An installed copy brings the assistant hooks up to date, off the GUI thread.
+    std::error_code noProgram;
+    assistant_->refreshHooksAtStart(std::filesystem::read_symlink("/proc/self/exe", noProgram).string());
     call("companions.noteConnections");
     call("multiplexer.start");
     call("companionRequests.observe");
@@ -344,9 +353,10 @@ void Monitor::setLoginItem(bool on) {
     Q_EMIT changed(Published::loginItem);
 }
 
-void Monitor::refreshIntegration() { call("integration.status"); }
+const std::optional<Integration::Status>& Monitor::integration() const { return assistant_->status(); }
 
-void Monitor::toggleIntegration() {
-    if (!embeddedCLI_) return;
-    call("integration.toggle");
-}
+bool Monitor::connecting() const { return assistant_->connecting(); }
+
+void Monitor::refreshIntegration() { assistant_->refresh(); }
+
+void Monitor::toggleIntegration() { assistant_->toggle(embeddedCLI_); }

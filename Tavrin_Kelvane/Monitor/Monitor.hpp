@@ -16,6 +16,7 @@
 #include "Tavrin_Kelvane/Suggestions/AppQuits.hpp"
 #include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
 #include "VantorCore/Alerts/AlertWatch.hpp"
+#include "VantorCore/Assistant/Integration.hpp"
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/GuardRefusals.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
@@ -39,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+class AssistantLink;
 class GuardWorker;
 class HelpWindowController;
 class SuggestionPanelController;
@@ -54,7 +56,7 @@ public:
     // The published properties; `changed` names the one that changed.
     enum class Published {
         snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators, watching,
-        fetchingAddress, loginItem, suggestion, ignoredQuit
+        fetchingAddress, loginItem, suggestion, ignoredQuit, integration, connecting
     };
 
     struct Options {
@@ -134,7 +136,12 @@ public:
     // Writes or removes the login item, then publishes its state read anew; a failure
     // shows only in that state.
     void setLoginItem(bool on);
-    // The assistant link is not in this build: both name their call and return at once.
+    // The link to the AI assistants (Tavrin_Kelvane/Assistant/AssistantLink.hpp): its last
+    // state read (absent until the first read ends), read anew in the background, and the
+    // owner's switch, which connects or disconnects with the tool that comes with the
+    // application (nothing without one, nothing while a switch is under way).
+    const std::optional<Integration::Status>& integration() const;
+    bool connecting() const;
     void refreshIntegration();
     void toggleIntegration();
 
@@ -204,6 +211,7 @@ private:
     std::optional<Date> deviceNamesRead_;  // absent: never
     GuardRefusals guardRefusals_;
     std::unique_ptr<GuardWorker> guardWorker_;
+    std::unique_ptr<AssistantLink> assistant_;
 
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;

@@ -18,6 +18,8 @@
 //   close APP | keep APP   the app row's "Закрыть" or "Оставить"
 //   not-now                the panel's "Не сейчас"
 //   force                  force quits the app that ignored its quit
+//   link                   the owner's switch of the assistant link, answered once it is
+//                          done: {"connected":..} (false too when there is no tool to link)
 //   quit                   quits as the application does (also on SIGTERM and at the end of input)
 // Samples start "ok" with "normal" pressure, whatever this machine's load.
 
@@ -243,6 +245,12 @@ public:
             if (!monitor_->ignoredQuit()) return "error: no ignored quit";
             monitor_->quits().forceQuitIgnored();
             return "ok";
+        }
+        if (command == "link") {
+            monitor_->toggleIntegration();
+            if (!pumpUntil([this] { return !monitor_->connecting(); })) return "error: the switch did not end";
+            const bool connected = monitor_->integration() && monitor_->integration()->connected();
+            return nlohmann::json{{"connected", connected}}.dump();
         }
         return "error: unknown command " + command;
     }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <map>
 #include <string>
 
 namespace monitorDriver {
@@ -21,13 +22,13 @@ inline constexpr double patience = 30;
 // The driver on a script: each command waits for its answer line.
 class Driver {
 public:
-    // `bus`: keep the test's session bus; without, the driver has none.
-    explicit Driver(bool bus = true) {
-        if (!bus) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.remove("DBUS_SESSION_BUS_ADDRESS");
-            process_.setProcessEnvironment(env);
-        }
+    // `bus`: keep the test's session bus; without, the driver has none. `changes`: names
+    // set in the driver's environment.
+    explicit Driver(bool bus = true, const std::map<std::string, std::string>& changes = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!bus) env.remove("DBUS_SESSION_BUS_ADDRESS");
+        for (const auto& [name, value] : changes) env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process_.setProcessEnvironment(env);
         process_.start(QStringLiteral(MONITOR_DRIVER), {});
         started_ = process_.waitForStarted(5000);
     }

@@ -1,0 +1,34 @@
+#pragma once
+// Reading and editing the assistants' own JSON files. Only the integration's sources and
+// their tests include this header (it brings in the JSON library whole).
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Integration {
+
+// The file's top-level object; a missing or unreadable file, text that is not JSON or a
+// top level that is not an object all read as an empty object.
+nlohmann::json readObject(const std::filesystem::path& file);
+
+// True when `file` is a JSON document whose top-level "mcpServers" object has a member
+// `name`. The file is read as a stream, never held whole: ~/.claude.json grows large.
+bool hasServer(const std::filesystem::path& file, std::string_view name);
+
+// Edits another program's JSON file: `change` gets its top-level object (empty when there
+// is no file) and the result replaces the file atomically, pretty printed with sorted keys
+// and "/" unescaped, with a final line feed. A link at `file` is followed and its target
+// rewritten, the file keeps its mode (a new one is 0600), and the first edit of an existing
+// file leaves its former bytes beside it in "<file>.bak-tavvan" (0600, never rewritten).
+// A file that cannot be read, is not JSON or holds no object is left as it is. True when
+// the file was written.
+bool editJSON(const std::filesystem::path& file, const std::function<void(nlohmann::json&)>& change);
+
+// The text every file edited here is written as.
+std::string serialised(const nlohmann::json& object);
+
+}  // namespace Integration

@@ -1,0 +1,49 @@
+// `tavvan connect`, `disconnect` and `connection`: the link to the AI assistants, made,
+// removed and reported by the integration; each prints what it returns.
+
+#include "VantorCore/Assistant/Integration.hpp"
+#include "tavvan/Commands.hpp"
+#include "tavvan/PrintLine.hpp"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace tavvan {
+
+namespace {
+
+// This program's own path with every link resolved.
+std::string ownPath(const CommandLine& line) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    if (error) self = std::filesystem::weakly_canonical(line.argument(0).value_or(""), error);
+    return self.string();
+}
+
+const char* said(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+int connectCommand(const CommandLine& line) {
+    for (const std::string& report : Integration::connect(ownPath(line))) printLine(report);
+    return 0;
+}
+
+int disconnectCommand(const CommandLine&) {
+    for (const std::string& report : Integration::disconnect()) printLine(report);
+    return 0;
+}
+
+int connectionCommand(const CommandLine&) {
+    const Integration::Status status = Integration::status();
+    const char* desktop = !status.claudeDesktopInstalled ? "not installed"
+                          : status.claudeDesktopMCP      ? "connected"
+                                                         : "not connected";
+    printLine(std::string("CLI link: ") + said(status.cliLinked) + ", Claude Code MCP: " + said(status.claudeCodeMCP) +
+              ", hooks: " + said(status.claudeCodeHooks) + ", Claude Desktop: " + desktop +
+              ", claude CLI: " + status.claudeCLI.value_or("not found"));
+    return 0;
+}
+
+}  // namespace tavvan

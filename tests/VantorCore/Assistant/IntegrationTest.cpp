@@ -1,0 +1,260 @@
+// Linking, registering and reporting in a home folder of the test's own, with a stand-in
+// `claude` program: what connect, disconnect, the status and the hook refresh do to the
+// assistants' files, the link and the backups.
+
+#include "ClaudeHome.hpp"
+#include "TestFolder.hpp"
+
+#include "VantorCore/Assistant/AssistantFiles.hpp"
+#include "VantorCore/Assistant/Integration.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace integrationTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace claudeHome;
+
+// A home of the test's own with a `claude` that is found or not.
+struct Home : claudeHome::Home {
+    std::optional<std::string> claude;
+
+    Integration::Setup setup(double timeout = 60) const {
+        return Integration::Setup{Integration::Places::of(home, home / ".config"), [this] { return claude; }, timeout};
+    }
+    std::string command() const { return link() + " hook"; }
+};
+
+const std::string claudeNotFound = "Claude Code CLI not found: MCP server not registered (hooks still added)";
+
+TEST(Integration, ConnectInAFreshHomeLinksAndWritesTheFourGroups) {
+    Home h;
+    const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup());
+    EXPECT_EQ(lines, (std::vector<std::string>{"CLI: " + h.link() + " → " + h.tool.string(), claudeNotFound,
+                                               "Claude Code: hooks added to " + h.settings().string()}));
+    EXPECT_EQ(fs::read_symlink(h.link()), h.tool);
+    EXPECT_EQ(readAll(h.settings()), settingsWithOurHooks(h.command()));
+    EXPECT_FALSE(fs::exists(h.settings().string() + ".bak-tavvan"));
+
+    const Integration::Status status = Integration::status(h.setup());
+    EXPECT_TRUE(status.cliLinked);
+    EXPECT_TRUE(status.claudeCodeHooks);
+    EXPECT_FALSE(status.claudeCodeMCP);
+    EXPECT_FALSE(status.connected());
+    EXPECT_FALSE(status.claudeDesktopInstalled);
+
+    // Again: the same file, the link left as it was.
+    const auto linked = fs::symlink_status(h.link());
+    EXPECT_EQ(Integration::connect(h.tool.string(), h.setup()), lines);
+    EXPECT_EQ(readAll(h.settings()), settingsWithOurHooks(h.command()));
+    EXPECT_EQ(fs::symlink_status(h.link()).type(), linked.type());
+}
+
+TEST(Integration, ConnectRegistersTheLinkThroughClaudeAndWithClaudeDesktop) {
+    Home h;
+    h.claude = fakeClaude(h.tools).string();
+    fs::create_directories(h.home / ".config/Claude");
+    write(h.home / ".config/Claude/claude_desktop_config.json", R"({"mcpServers":{"other":{"command":"/bin/x"}},"theme":"dark"})");
+
+    const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Claude Code: MCP server tavrin-vantor added (user scope)");
+    EXPECT_EQ(lines[3], "Claude Desktop: MCP server added (restart Claude to load it)");
+    EXPECT_EQ(claudeLog(h.tools), removalLogged() + addingLogged(h.link()));
+    EXPECT_EQ(readAll(h.home / ".config/Claude/claude_desktop_config.json"),
+              "{\n  \"mcpServers\": {\n    \"other\": {\n      \"command\": \"/bin/x\"\n    },\n"
+              "    \"tavrin-vantor\": {\n      \"args\": [\n        \"mcp\"\n      ],\n      \"command\": \"" +
+                  h.link() + "\"\n    }\n  },\n  \"theme\": \"dark\"\n}\n");
+
+    const Integration::Status status = Integration::status(h.setup());
+    EXPECT_EQ(status, (Integration::Status{true, true, true, true, true, h.claude}));
+    EXPECT_TRUE(status.connected());
+
+    const std::vector<std::string> removed = Integration::disconnect(h.setup());
+    EXPECT_EQ(removed, (std::vector<std::string>{"Claude Code: MCP server removed", "Claude Code: hooks removed",
+                                                 "Claude Desktop: MCP server removed"}));
+    EXPECT_EQ(readAll(h.settings()), "{}\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h.link())));
+    EXPECT_EQ(Integration::status(h.setup()), (Integration::Status{false, false, false, true, false, h.claude}));
+}
+
+TEST(Integration, ForeignSettingsSurviveInTheLinkedFileWhichKeepsItsMode) {
+    Home h;
+    const fs::path real = h.folder / "dotfiles/claude-settings.json";
+    const std::string foreign =
+        R"({"model":"opus","env":{"PATH":"/usr/bin"},"hooks":{"PreToolUse":[{"matcher":"Bash","hooks":[{"type":"command","command":"/usr/bin/lint"}]}],"Stop":[{"hooks":[{"type":"command","command":"/usr/bin/chime"}]}]}})";
+    write(real, foreign, fs::perms(0600));
+    fs::create_directories(h.settings().parent_path());
+    fs::create_symlink(real, h.settings());
+
+    Integration::connect(h.tool.string(), h.setup());
+    EXPECT_TRUE(fs::is_symlink(h.settings()));
+    EXPECT_EQ(modeOf(real), 0600u);
+    const nlohmann::json written = nlohmann::json::parse(readAll(real));
+    EXPECT_EQ(written["model"], "opus");
+    EXPECT_EQ(written["env"]["PATH"], "/usr/bin");
+    EXPECT_EQ(written["hooks"]["Stop"][0]["hooks"][0]["command"], "/usr/bin/chime");
+    ASSERT_EQ(written["hooks"]["PreToolUse"].size(), 3u);
+    EXPECT_EQ(written["hooks"]["PreToolUse"][0]["hooks"][0]["command"], "/usr/bin/lint");
+    EXPECT_NE(readAll(real).find("\"PATH\": \"/usr/bin\""), std::string::npos) << "slashes stay unescaped";
+
+    const fs::path backup = h.settings().string() + ".bak-tavvan";
+    EXPECT_EQ(readAll(backup), foreign);
+    EXPECT_EQ(modeOf(backup), 0600u);
+    Integration::disconnect(h.setup());
+    EXPECT_EQ(readAll(backup), foreign) << "the backup is never rewritten";
+    EXPECT_EQ(nlohmann::json::parse(readAll(real)), nlohmann::json::parse(foreign));
+    EXPECT_EQ(modeOf(real), 0600u);
+}
+
+TEST(Integration, AFileThatIsNotAJsonObjectIsLeftAsItIs) {
+    for (const std::string& bytes : {std::string("{\"hooks\": {"), std::string("[1, 2]"), std::string("\"text\"")}) {
+        Home h;
+        write(h.settings(), bytes);
+        const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup());
+        EXPECT_EQ(lines.back(), "Claude Code: hooks added to " + h.settings().string());
+        EXPECT_EQ(readAll(h.settings()), bytes);
+        EXPECT_FALSE(fs::exists(h.settings().string() + ".bak-tavvan"));
+        EXPECT_FALSE(Integration::status(h.setup()).claudeCodeHooks);
+    }
+}
+
+TEST(Integration, OnlyALinkOrAFileAtTheLinksPlaceIsReplaced) {
+    Home h;
+    fs::create_directories(h.home / ".local/bin");
+    fs::create_symlink("/usr/bin/elsewhere", h.link());
+    EXPECT_EQ(Integration::connect(h.tool.string(), h.setup())[0], "CLI: " + h.link() + " → " + h.tool.string());
+    EXPECT_EQ(fs::read_symlink(h.link()), h.tool);
+
+    fs::remove(h.link());
+    write(h.link(), "an old copy");
+    Integration::connect(h.tool.string(), h.setup());
+    EXPECT_EQ(fs::read_symlink(h.link()), h.tool);
+
+    fs::remove(h.link());
+    fs::create_directories(fs::path(h.link()) / "kept");
+    const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup());
+    EXPECT_EQ(lines[0], "CLI link failed: " + h.link() + " is not a link or a file");
+    EXPECT_EQ(lines[2], "Claude Code: hooks added to " + h.settings().string()) << "the other steps still run";
+    Integration::disconnect(h.setup());
+    EXPECT_TRUE(fs::is_directory(fs::path(h.link()) / "kept"));
+}
+
+TEST(Integration, AHangingMcpAddIsKilledWithItsGroupAtTheLimit) {
+    Home h;
+    // It speaks, leaves a child behind in its group, then never answers.
+    h.claude = fakeClaude(h.tools, "echo 'registering...'; sleep 300 & echo $! > \"$(dirname \"$0\")/child\"; wait").string();
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup(2));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "Claude Code: mcp add failed: registering...\n(no answer in 2 s)");
+    EXPECT_EQ(lines[2], "Claude Code: hooks added to " + h.settings().string());
+    EXPECT_LT(took, 20);
+    const pid_t child = std::stoi(readAll(h.tools / "child"));
+    auto gone = [&] {
+        return ::kill(child, 0) != 0 || readAll("/proc/" + std::to_string(child) + "/stat").find(") Z ") != std::string::npos;
+    };
+    for (int wait = 0; wait < 100 && !gone(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(gone()) << "the child it left in its group is killed too";
+}
+
+TEST(Integration, AFailedMcpAddReportsEverythingItSaid) {
+    Home h;
+    h.claude = fakeClaude(h.tools, "echo 'error: not logged in'; echo 'run claude login' >&2; exit 1").string();
+    EXPECT_EQ(Integration::connect(h.tool.string(), h.setup())[1],
+              "Claude Code: mcp add failed: error: not logged in\nrun claude login\n");
+    h.claude = (h.tools / "missing").string();
+    EXPECT_EQ(Integration::connect(h.tool.string(), h.setup())[1],
+              "Claude Code: mcp add failed: cannot run " + (h.tools / "missing").string());
+}
+
+TEST(Integration, TheStatusReadsEachPartOnItsOwn) {
+    Home h;
+    fs::create_directories(h.home / ".local/bin");
+    fs::create_symlink(h.folder / "gone", h.link());
+    write(h.home / ".claude.json", R"({"projects":{"/p":{"mcpServers":{"tavrin-vantor":{}}}},"mcpServers":{"tavrin-vantor":{"command":"x"}}})");
+    Integration::Status status = Integration::status(h.setup());
+    EXPECT_FALSE(status.cliLinked) << "a link leading nowhere";
+    EXPECT_TRUE(status.claudeCodeMCP);
+    EXPECT_FALSE(status.connected()) << "without the hooks";
+    EXPECT_FALSE(status.claudeCLI);
+
+    const std::pair<std::string, bool> documents[] = {
+        {R"({"projects":{"/p":{"mcpServers":{"tavrin-vantor":{}}}}})", false},  // only a project's
+        {R"({"mcpServers":{"tavrin-vantor":null}})", true},
+        {R"({"mcpServers":{"tavrin-vantor":{}},"mcpServers":[]})", false},    // the last member wins
+        {R"({"mcpServers":["tavrin-vantor"]})", false},
+        {R"({"mcpServers":{"tavrin-vantor":{}}} trailing)", false},
+        {R"([{"mcpServers":{"tavrin-vantor":{}}}])", false},
+    };
+    for (const auto& [document, found] : documents) {
+        write(h.home / ".claude.json", document);
+        EXPECT_EQ(Integration::hasServer(h.home / ".claude.json", "tavrin-vantor"), found) << document;
+    }
+    EXPECT_FALSE(Integration::hasServer(h.home, "tavrin-vantor")) << "a folder";
+}
+
+TEST(Integration, TheRefreshRewritesOnlyAnIncompleteSetOfOursWhileTheLinkExists) {
+    Home h;
+    // Never connected: nothing is written.
+    write(h.settings(), R"({"model":"opus"})");
+    Integration::refreshHooks(Integration::Places::of(h.home, h.home / ".config"));
+    EXPECT_EQ(readAll(h.settings()), R"({"model":"opus"})");
+
+    // An older set without the simulator group, the link in place: brought up to date.
+    Integration::connect(h.tool.string(), h.setup());
+    nlohmann::json settings = nlohmann::json::parse(readAll(h.settings()));
+    settings["hooks"]["PreToolUse"].erase(1);
+    settings["hooks"]["SessionStart"][0]["hooks"][0]["command"] = "/old/place/tavvan hook";
+    const std::string older = Integration::serialised(settings);
+    write(h.settings(), older);
+    fs::remove(h.link());
+    Integration::refreshHooks(Integration::Places::of(h.home, h.home / ".config"));
+    EXPECT_EQ(readAll(h.settings()), older) << "without the link nothing changes";
+    fs::create_symlink(h.tool, h.link());
+    Integration::refreshHooks(Integration::Places::of(h.home, h.home / ".config"));
+    settings["hooks"] = nlohmann::json::parse(settingsWithOurHooks(h.command()))["hooks"];
+    EXPECT_EQ(nlohmann::json::parse(readAll(h.settings())), settings);
+
+    // A complete set with an older path stays as it is.
+    settings["hooks"]["SessionStart"][0]["hooks"][0]["command"] = "/old/place/tavvan hook";
+    write(h.settings(), Integration::serialised(settings));
+    Integration::refreshHooks(Integration::Places::of(h.home, h.home / ".config"));
+    EXPECT_EQ(readAll(h.settings()), Integration::serialised(settings));
+}
+
+TEST(Integration, ARelinkFollowsTheInstallFolderFromItsFormerName) {
+    TestFolder folder;
+    const fs::path root = folder / "opt";
+    const fs::path bundle = root / "Tavrin Kelvane";
+    write(bundle / "tavvan", "#!/bin/sh\n", fs::perms(0755));
+    const std::string link = (folder / "tavvan").string();
+    const std::vector<std::string> roots = {root.string()};
+
+    fs::create_symlink(root / "Tavrin Vantor/tavvan", link);
+    EXPECT_FALSE(Integration::relinkFromOldName((root / "Other").string(), link, roots));
+    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, {"/opt"}));
+    EXPECT_TRUE(Integration::relinkFromOldName(bundle.string(), link, roots));
+    EXPECT_EQ(fs::read_symlink(link), bundle / "tavvan");
+    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, roots)) << "already there";
+
+    fs::remove(link);
+    fs::create_symlink("/usr/bin/tavvan", link);
+    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, roots));
+    fs::remove(link);
+    fs::create_symlink(root / "Tavrin Vantor/tavvan", link);
+    fs::remove(bundle / "tavvan");
+    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, roots)) << "no tool in the new folder";
+    EXPECT_EQ(fs::read_symlink(link), root / "Tavrin Vantor/tavvan");
+}
+
+}  // namespace
+}  // namespace integrationTest

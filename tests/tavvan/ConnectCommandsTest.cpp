@@ -1,0 +1,120 @@
+// `tavvan connect`, `disconnect` and `connection` run from outside in a home folder of the
+// test's own: what they print, the settings file they leave byte for byte, the stand-in
+// `claude` they call, and what an assistant starting the registered server gets.
+
+#include "ClaudeHome.hpp"
+#include "TestFolder.hpp"
+#include "tavvan/FedTavvan.hpp"
+#include "tavvan/HookFixture.hpp"
+
+#include "Platform/ProgramPath.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace connectCommandsTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace claudeHome;
+using tavvantest::runTavvan;
+
+const std::string tavvan = fs::canonical(TAVVAN_BINARY).string();
+
+// A home, and a PATH that holds the given folder first, then the system's programs.
+struct Home {
+    TestFolder folder;
+    fs::path home;
+    fs::path tools = folder / "tools";
+
+    explicit Home(const std::string& under = "home") : home(folder / under) {
+        fs::create_directories(home);
+        fs::create_directories(tools);
+    }
+    std::map<std::string, std::string> env() const {
+        return {{"HOME", home.string()}, {"PATH", tools.string() + ":/usr/bin:/bin"}};
+    }
+    std::string link() const { return (home / ".local/bin/tavvan").string(); }
+    fs::path settings() const { return home / ".claude/settings.json"; }
+};
+
+TEST(ConnectCommands, AFreshHomeWithoutClaudeGetsTheLinkAndTheHooks) {
+    Home h;
+    // Run through a link of its own: the resolved program is what gets linked.
+    const fs::path viaLink = h.folder / "tavvan-link";
+    fs::create_symlink(tavvan, viaLink);
+    const auto ran = runTavvan({"connect"}, h.env(), viaLink.string());
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "CLI: " + h.link() + " → " + tavvan +
+                           "\nClaude Code CLI not found: MCP server not registered (hooks still added)\n"
+                           "Claude Code: hooks added to " + h.settings().string() + "\n");
+    EXPECT_EQ(fs::read_symlink(h.link()), tavvan);
+    const std::string expected = settingsWithOurHooks(h.link() + " hook");
+    EXPECT_EQ(readAll(h.settings()), expected);
+    EXPECT_FALSE(fs::exists(h.settings().string() + ".bak-tavvan"));
+
+    EXPECT_EQ(runTavvan({"connect"}, h.env()).status, 0);
+    EXPECT_EQ(readAll(h.settings()), expected);
+    EXPECT_EQ(runTavvan({"connection"}, h.env()).out,
+              "CLI link: true, Claude Code MCP: false, hooks: true, Claude Desktop: not installed, claude CLI: not found\n");
+}
+
+TEST(ConnectCommands, AHomeWithABlankGetsAQuotedHookThatAShellRuns) {
+    Home h("x y/h");
+    EXPECT_EQ(runTavvan({"connect"}, h.env()).status, 0);
+    const std::string command = "'" + h.link() + "' hook";
+    EXPECT_EQ(readAll(h.settings()), settingsWithOurHooks(command));
+
+    tavvantest::Feed feed;
+    feed.input = tavvantest::hookInput("UserPromptSubmit", "", "");
+    const auto hook = tavvantest::runTavvanFed({"-c", command}, feed, h.env(), "/bin/sh");
+    EXPECT_EQ(hook.status, 0) << hook.err;
+    EXPECT_EQ(hook.err, "");
+
+    EXPECT_NE(runTavvan({"connection"}, h.env()).out.find(", hooks: true,"), std::string::npos);
+    const auto removed = runTavvan({"disconnect"}, h.env());
+    EXPECT_EQ(removed.out, "Claude Code: hooks removed\n");
+    EXPECT_EQ(readAll(h.settings()), "{}\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h.link())));
+}
+
+TEST(ConnectCommands, ClaudeRegistersTheLinkAndAnAssistantStartingItFindsTheTools) {
+    Home h;
+    const fs::path claude = fakeClaude(h.tools);
+    const auto ran = runTavvan({"connect"}, h.env());
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ran.out.find("\nClaude Code: MCP server tavrin-vantor added (user scope)\n"), std::string::npos) << ran.out;
+    EXPECT_EQ(claudeLog(h.tools), removalLogged() + addingLogged(h.link()));
+    EXPECT_EQ(runTavvan({"connection"}, h.env()).out,
+              "CLI link: true, Claude Code MCP: true, hooks: true, Claude Desktop: not installed, claude CLI: " +
+                  claude.string() + "\n");
+
+    const nlohmann::json server = nlohmann::json::parse(readAll(h.home / ".claude.json"))["mcpServers"]["tavrin-vantor"];
+    std::vector<std::string> arguments = {TAVRIN_FIXTURES "/../mcp-client/list-tools.mjs",
+                                          server["command"].get<std::string>()};
+    for (const auto& argument : server["args"]) arguments.push_back(argument.get<std::string>());
+    const std::string node = ProgramPath::find("node");
+    ASSERT_FALSE(node.empty()) << "node is not installed";
+    const auto listed = runTavvan(arguments, h.env(), node);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("system_status\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("wait_for_capacity\n"), std::string::npos) << listed.out;
+
+    EXPECT_EQ(runTavvan({"disconnect"}, h.env()).out, "Claude Code: MCP server removed\nClaude Code: hooks removed\n");
+    EXPECT_EQ(claudeLog(h.tools), removalLogged() + addingLogged(h.link()) + removalLogged());
+}
+
+TEST(ConnectCommands, ClaudeDesktopIsReportedByItsConfigurationFolder) {
+    Home h;
+    const fs::path config = h.folder / "config";
+    auto env = h.env();
+    env["XDG_CONFIG_HOME"] = config.string();
+    fs::create_directories(config / "Claude");
+    EXPECT_NE(runTavvan({"connection"}, env).out.find("Claude Desktop: not connected,"), std::string::npos);
+    const auto ran = runTavvan({"connect"}, env);
+    EXPECT_NE(ran.out.find("\nClaude Desktop: MCP server added (restart Claude to load it)\n"), std::string::npos);
+    EXPECT_NE(runTavvan({"connection"}, env).out.find("Claude Desktop: connected,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace connectCommandsTest
