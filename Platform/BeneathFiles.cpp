@@ -168,7 +168,7 @@ Descriptor Folder::openFolder(const std::string& relative, int flags) const {
     const std::string path = relative.empty() ? std::string(".") : relative;
     if (path.front() == '/' || path.find('\0') != std::string::npos) fail(relative, EXDEV);
     // openat2 refuses ".." beneath the folder by itself (EXDEV).
-    Descriptor folder(openBeneath(fd_.get(), path, flags | O_DIRECTORY | O_NOFOLLOW));
+    Descriptor folder(openBeneath(fd_.get(), path, flags | O_DIRECTORY));
     if (!folder) fail(relative, errno);
     return folder;
 }

@@ -102,6 +102,28 @@ std::string beneathReason(const BeneathFiles::BeneathError& e) {
     return e.code == ELOOP || e.code == EXDEV ? std::string("refused (outside home or a link)") : reason(e.code);
 }
 
+// Opens `folder` beneath `root` and runs `remove` on it, staying on its file system.
+// A missing folder is no failure when `missingIsGone`.
+template <class Remove>
+std::vector<std::string> removeFrom(const fs::path& root, const std::string& folder, int flags, const std::string& path,
+                                    bool missingIsGone, Remove remove) {
+    Removal removal{0, {}};
+    try {
+        const BeneathFiles::Folder beneath(root);
+        const Descriptor opened = beneath.openFolder(folder, flags);
+        struct stat st {};
+        if (::fstat(opened.get(), &st) != 0) {
+            removal.fail(path, reason(errno));
+            return removal.errors;
+        }
+        removal.device = st.st_dev;
+        remove(removal, opened.get());
+    } catch (const BeneathFiles::BeneathError& e) {
+        if (!(missingIsGone && e.code == ENOENT)) removal.fail(path, beneathReason(e));
+    }
+    return removal.errors;
+}
+
 }  // namespace
 
 std::string reason(int code) {
@@ -110,47 +132,18 @@ std::string reason(int code) {
 }
 
 std::vector<std::string> removeTree(const fs::path& root, const std::string& relative) {
-    Removal removal{0, {}};
     std::string parentPath;
     std::string name;
     const std::string path = absolute(root, relative);
-    if (!split(relative, parentPath, name)) {
-        removal.fail(path, "refused (not beneath " + root.string() + ")");
-        return removal.errors;
-    }
-    try {
-        const BeneathFiles::Folder beneath(root);
-        const Descriptor parent = beneath.openFolder(parentPath, O_PATH);
-        struct stat st {};
-        if (::fstat(parent.get(), &st) != 0) {
-            removal.fail(path, reason(errno));
-            return removal.errors;
-        }
-        removal.device = st.st_dev;
-        removeEntry(removal, parent.get(), name, path);
-    } catch (const BeneathFiles::BeneathError& e) {
-        if (e.code != ENOENT) removal.fail(path, beneathReason(e));
-    }
-    return removal.errors;
+    if (!split(relative, parentPath, name)) return {path + ": refused (not beneath " + root.string() + ")"};
+    return removeFrom(root, parentPath, O_PATH, path, true,
+                      [&](Removal& removal, int parent) { removeEntry(removal, parent, name, path); });
 }
 
 std::vector<std::string> removeContents(const fs::path& root, const std::string& relative) {
-    Removal removal{0, {}};
     const std::string path = absolute(root, relative);
-    try {
-        const BeneathFiles::Folder beneath(root);
-        const Descriptor folder = beneath.openFolder(relative, O_RDONLY);
-        struct stat st {};
-        if (::fstat(folder.get(), &st) != 0) {
-            removal.fail(path, reason(errno));
-            return removal.errors;
-        }
-        removal.device = st.st_dev;
-        removeChildren(removal, folder.get(), path);
-    } catch (const BeneathFiles::BeneathError& e) {
-        removal.fail(path, beneathReason(e));
-    }
-    return removal.errors;
+    return removeFrom(root, relative, O_RDONLY, path, false,
+                      [&](Removal& removal, int folder) { removeChildren(removal, folder, path); });
 }
 
 }  // namespace TreeRemover
