@@ -166,8 +166,8 @@ TEST(AgentRequests, AScanRequestNotStartedInTenMinutesGetsTheErrorAnswer) {
 }
 
 TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
-    file("cleanups", proposal("old", 1000));
-    file("cleanups", proposal("new", 10));
+    file("uninstalls", proposal("old", 1000));
+    file("uninstalls", proposal("new", 10));
     VantorStore::addScan(VantorStore::ScanRequest{"scan", ago(601), std::nullopt, std::nullopt});
 
     Monitor::Options o;
@@ -181,8 +181,8 @@ TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
     Monitor monitor(std::move(o));
     ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
 
-    EXPECT_EQ(read("cleanups", "done", "old").value()["status"], "expired");
-    EXPECT_EQ(read("cleanups", "pending", "new"), proposal("new", 10));
+    EXPECT_EQ(read("uninstalls", "done", "old").value()["status"], "expired");
+    EXPECT_EQ(read("uninstalls", "pending", "new"), proposal("new", 10));
     EXPECT_EQ(VantorStore::scanResult("scan"), R"({"error":"expired before Tavrin Kelvane got to it"})");
     monitor.willTerminate();
 }
