@@ -164,6 +164,15 @@ Descriptor Folder::createForWriting(const std::string& relative, mode_t mode, mo
     return file;
 }
 
+Descriptor Folder::openFolder(const std::string& relative, int flags) const {
+    const std::string path = relative.empty() ? std::string(".") : relative;
+    if (path.front() == '/' || path.find('\0') != std::string::npos) fail(relative, EXDEV);
+    // openat2 refuses ".." beneath the folder by itself (EXDEV).
+    Descriptor folder(openBeneath(fd_.get(), path, flags | O_DIRECTORY));
+    if (!folder) fail(relative, errno);
+    return folder;
+}
+
 bool Folder::remove(const std::string& relative) const {
     std::vector<std::string> pieces = components(relative);
     Descriptor parent = parentOf(fd_.get(), relative, pieces, false, 0);

@@ -70,6 +70,11 @@ public:
     // on the way, a folder at the end or any other failure throws BeneathError.
     bool remove(const std::string& relative) const;
 
+    // The folder at `relative` opened with `flags` (O_PATH, or O_RDONLY to list it), a
+    // link on the way or at the end refused; "" or "." is the folder itself. Throws
+    // BeneathError (ENOTDIR when it is not a folder).
+    Descriptor openFolder(const std::string& relative, int flags) const;
+
     const std::filesystem::path& path() const { return path_; }
 
 private:

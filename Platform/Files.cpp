@@ -92,6 +92,18 @@ std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit
     return readWhole(file, limit, nullptr);
 }
 
+std::optional<std::string> readDescriptor(int fd, std::uint64_t limit) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+        errno = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+        return std::nullopt;
+    }
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return std::nullopt;
+    return readToEnd(copy, std::string(), limit);
+}
+
 bool refused(int error) { return error == EINVAL || error == EFBIG; }
 
 bool createDirectories(const fs::path& folder, mode_t mode) {

@@ -36,6 +36,10 @@ std::optional<std::string> read(const fs::path& file, uid_t* owner = nullptr);
 // read.
 std::optional<std::string> readRegular(const fs::path& file, std::uint64_t limit);
 
+// The rest of an open regular file of at most `limit` bytes, read from its current
+// offset; the descriptor stays open. Absent as readRegular says.
+std::optional<std::string> readDescriptor(int fd, std::uint64_t limit);
+
 // True when `error`, the errno of a read that came back absent, says something is there
 // that is not a file to read whole: not a regular file, or too large.
 bool refused(int error);

@@ -26,6 +26,7 @@ int stopCommand(const CommandLine& line);
 
 // Disk.
 int diskCommand(const CommandLine& line);
+int cleanCommand(const CommandLine& line);
 
 // What is left of the AI subscriptions.
 int quotaCommand(const CommandLine& line);

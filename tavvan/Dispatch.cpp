@@ -36,7 +36,7 @@ const Entry commandTable[] = {
     {"disk", diskCommand},
     {"watch", watchCommand},
     {"move", nullptr},
-    {"clean", nullptr},
+    {"clean", cleanCommand},
     {"du", nullptr},
     {"uninstall", nullptr},
     {"updates", nullptr},

@@ -23,6 +23,9 @@ MCPServer::ToolResult MCPServer::callTool(const std::string& name, const nlohman
         {"suggest_quit_apps", plain(MCPTools::suggestQuitApps)},
         {"suggestion_result", plain(MCPTools::suggestionResult)},
         {"disk_report", plain(MCPTools::diskReport)},
+        {"cleanup_preview", plain(MCPTools::cleanupPreview)},
+        {"suggest_cleanup", plain(MCPTools::suggestCleanup)},
+        {"cleanup_result", plain(MCPTools::cleanupResult)},
         {"action_history", plain(MCPTools::actionHistory)},
     };
     const nlohmann::json object = arguments.is_object() ? arguments : nlohmann::json::object();

@@ -26,6 +26,11 @@ Result suggestQuitApps(const Arguments& arguments);
 Result suggestQuitApps(const VantorSnapshot& snapshot, const Arguments& arguments);
 Result suggestionResult(const Arguments& arguments);
 
+// Cleanups: the preview, a proposal to the owner and the owner's answer.
+Result cleanupPreview(const Arguments& arguments);
+Result suggestCleanup(const Arguments& arguments);
+Result cleanupResult(const Arguments& arguments);
+
 // Reports.
 Result diskReport(const Arguments& arguments);
 Result actionHistory(const Arguments& arguments);

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 
 #include "VantorCore/Compact/CompactValue.hpp"
+#include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 
@@ -21,7 +22,7 @@ void AgentRequests::check(Date now) {
 }
 
 void AgentRequests::checkCleanupRequests(Date now) {
-    if (VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("cleanups"), now)) call("cleanupWindow.show");
+    if (VantorStore::expireStaleCleanups(now)) call("cleanupWindow.show");
 }
 
 void AgentRequests::checkMoveRequests(Date now) {

@@ -1,8 +1,12 @@
 #pragma once
-// The cleanup engine's records: how an item goes, the catalogue's targets, and one item
-// of a preview with what would be removed, how, and what happens after.
+// The cleanup engine's records: how an item goes, the catalogue's targets, one item of a
+// preview with what would be removed, how, and what happens after, the outcome of a run,
+// the ids the engine can produce, and the two path rules every finder and removal keeps.
+
+#include "VantorCore/Json/JsonCoding.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +25,9 @@ enum class Removal {
 
 std::string_view rawValue(Removal removal);
 std::optional<Removal> removalFrom(std::string_view raw);
+// Its raw text; any other text fails decoding.
+void jsonEncode(Json::Writer& w, const Removal& removal);
+void jsonDecode(const Json::Value& v, Removal& removal);
 
 // One entry of the catalogue; in memory only.
 struct Target {
@@ -50,6 +57,50 @@ struct Item {
     std::optional<std::string> command;  // for an admin removal: the terminal command that does it
 
     friend bool operator==(const Item&, const Item&) = default;
+
+    template <class Io, class Self> static void fields(Io& io, Self& self) {
+        io("id", self.id)("title", self.title)("titleRu", self.titleRu)("paths", self.paths)("bytes", self.bytes)(
+            "removal", self.removal)("after", self.after)("afterRu", self.afterRu)("recommended", self.recommended)(
+            "skipped", self.skipped)("skippedRu", self.skippedRu)("command", self.command);
+    }
 };
+
+// What one run did.
+struct Result {
+    std::vector<std::string> cleaned;            // ids that went through removal, in order
+    std::map<std::string, std::string> skipped;  // id to the English reason
+    std::int64_t freedBytes = 0;                 // growth of the free space, never below 0
+    std::vector<std::string> errors;             // at most five per item
+
+    friend bool operator==(const Result&, const Result&) = default;
+
+    template <class Io, class Self> static void fields(Io& io, Self& self) {
+        io("cleaned", self.cleaned)("skipped", self.skipped)("freedBytes", self.freedBytes)("errors", self.errors);
+    }
+};
+
+// The ids of the fixed catalogue, in its order.
+const std::vector<std::string>& fixedIDs();
+// The ids of the targets found at preview time, in their order.
+const std::vector<std::string>& dynamicIDs();
+// True for an id of either list: the only ids taken from outside.
+bool isKnownID(std::string_view id);
+
+// Desktop, Documents and Downloads, with a leading "~": looked into only with the
+// owner's leave.
+const std::vector<std::string>& protectedFolders();
+
+// The home folder with every link in it resolved, so that paths built on it pass the
+// safe-path rule; $HOME as given when it cannot be resolved.
+std::string home();
+// A leading "~" replaced by home(); any other path unchanged.
+std::string expandHome(std::string_view path);
+
+// Inside the (resolved) home folder, more than two characters below it, and reached
+// without passing a symbolic link anywhere.
+bool isSafe(std::string_view path);
+bool isSafe(std::string_view path, const std::string& home);
+// Equal to or below one of the expanded protected folders; the path is compared as given.
+bool isProtected(std::string_view path);
 
 }  // namespace Cleanup

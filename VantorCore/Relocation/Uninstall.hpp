@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 
 namespace Uninstall {
@@ -30,5 +32,18 @@ struct Leftover {
 
     friend bool operator==(const Leftover&, const Leftover&) = default;
 };
+
+// Why an uninstall step failed, in English.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Moves the file or folder at `path` to the user's trash (freedesktop, never a copy).
+// Throws Failure with the trash's reason.
+void moveToTrash(const std::string& path);
+
+// Applications never listed or removed: a browser of the system, this product's bundle
+// id and its desktop file id. Compared exactly; "" is not among them.
+const std::set<std::string>& protectedBundleIDs();
 
 }  // namespace Uninstall

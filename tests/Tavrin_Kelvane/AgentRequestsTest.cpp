@@ -8,6 +8,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
+#include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
@@ -68,8 +69,7 @@ struct Kind {
 };
 
 TEST(AgentRequests, AStaleProposalIsFiledExpiredWholeAndTheOldestLiveOneIsShown) {
-    for (const Kind& kind : {Kind{"cleanups", "cleanupWindow.show"}, Kind{"moves", "moveWindow.show"},
-                             Kind{"uninstalls", "uninstallWindow.show"}}) {
+    for (const Kind& kind : {Kind{"moves", "moveWindow.show"}, Kind{"uninstalls", "uninstallWindow.show"}}) {
         SCOPED_TRACE(kind.folder);
         file(kind.folder, proposal("A", 1000));
         file(kind.folder, proposal("B", 100));
@@ -96,17 +96,40 @@ TEST(AgentRequests, AStaleProposalIsFiledExpiredWholeAndTheOldestLiveOneIsShown)
 }
 
 TEST(AgentRequests, AProposalIsExpiredOnlyAfterFifteenMinutes) {
-    file("cleanups", proposal("edge", 900));
+    file("uninstalls", proposal("edge", 900));
+    Recorder recorder;
+    AgentRequests requests(recorder.seam());
+    requests.checkUninstallRequests(now);
+    EXPECT_TRUE(read("uninstalls", "pending", "edge"));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"uninstallWindow.show"});
+
+    requests.checkUninstallRequests(ago(-1));
+    EXPECT_FALSE(read("uninstalls", "pending", "edge"));
+    EXPECT_EQ(read("uninstalls", "done", "edge").value()["status"], "expired");
+    EXPECT_EQ(recorder.calls.size(), 1u);  // nothing left to show
+}
+
+// Cleanup proposals are read as the cleanup records they are: only a file named by its
+// record's UUID counts.
+TEST(AgentRequests, CleanupProposalsExpireAsRecordsAndTheOldestLiveOneIsShown) {
+    CleanupSuggestion stale = CleanupSuggestion::make("old", {"npm-cache"});
+    stale.created = ago(901);
+    CleanupSuggestion live = CleanupSuggestion::make("new", {"pip-cache"});
+    live.created = ago(899);
+    VantorStore::addCleanup(stale);
+    VantorStore::addCleanup(live);
+    file("cleanups", proposal("A", 1000));  // not a UUID: never read, never moved
+
     Recorder recorder;
     AgentRequests requests(recorder.seam());
     requests.checkCleanupRequests(now);
-    EXPECT_TRUE(read("cleanups", "pending", "edge"));
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"cleanupWindow.show"});
-
-    requests.checkCleanupRequests(ago(-1));
-    EXPECT_FALSE(read("cleanups", "pending", "edge"));
-    EXPECT_EQ(read("cleanups", "done", "edge").value()["status"], "expired");
-    EXPECT_EQ(recorder.calls.size(), 1u);  // nothing left to show
+    std::optional<CleanupSuggestion> expired = VantorStore::cleanup(stale.id);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status, "expired");
+    EXPECT_FALSE(expired->answeredAt);
+    EXPECT_EQ(VantorStore::cleanup(live.id), live);
+    EXPECT_TRUE(read("cleanups", "pending", "A"));
 }
 
 TEST(AgentRequests, MovesAreLookedAtAtMostEveryThirtySeconds) {
@@ -143,8 +166,8 @@ TEST(AgentRequests, AScanRequestNotStartedInTenMinutesGetsTheErrorAnswer) {
 }
 
 TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
-    file("cleanups", proposal("old", 1000));
-    file("cleanups", proposal("new", 10));
+    file("uninstalls", proposal("old", 1000));
+    file("uninstalls", proposal("new", 10));
     VantorStore::addScan(VantorStore::ScanRequest{"scan", ago(601), std::nullopt, std::nullopt});
 
     Monitor::Options o;
@@ -158,8 +181,8 @@ TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
     Monitor monitor(std::move(o));
     ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
 
-    EXPECT_EQ(read("cleanups", "done", "old").value()["status"], "expired");
-    EXPECT_EQ(read("cleanups", "pending", "new"), proposal("new", 10));
+    EXPECT_EQ(read("uninstalls", "done", "old").value()["status"], "expired");
+    EXPECT_EQ(read("uninstalls", "pending", "new"), proposal("new", 10));
     EXPECT_EQ(VantorStore::scanResult("scan"), R"({"error":"expired before Tavrin Kelvane got to it"})");
     monitor.willTerminate();
 }

@@ -8,6 +8,8 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import Ajv from "ajv";
 import assert from "node:assert/strict";
+import { existsSync, readdirSync } from "node:fs";
+import { join } from "node:path";
 
 const [tavvan, dataDirectory] = process.argv.slice(2);
 assert.ok(tavvan && dataDirectory, "usage: node client.mjs TAVVAN_PROGRAM DATA_DIRECTORY");
@@ -21,6 +23,9 @@ const built = [
   "suggest_quit_apps",
   "suggestion_result",
   "disk_report",
+  "cleanup_preview",
+  "suggest_cleanup",
+  "cleanup_result",
   "action_history",
 ];
 
@@ -94,6 +99,34 @@ assert.equal(text(unknownId), "Unknown suggestion id");
 const disk = JSON.parse(text(await call("disk_report")));
 assert.ok(Array.isArray(disk.volumes) && Array.isArray(disk.regenerable_caches));
 for (const volume of disk.volumes) assert.equal(typeof volume.free_gb, "number");
+
+const preview = await call("cleanup_preview");
+assert.equal(preview.isError, false);
+const previewDocument = JSON.parse(text(preview));
+assert.ok(Array.isArray(previewDocument.items));
+assert.equal(typeof previewDocument.recommended_total_gb, "number");
+assert.ok(previewDocument.note.endsWith("are not searched until the owner allows it in the cleanup window."));
+const cleanups = join(dataDirectory, "cleanups");
+const unknownItem = await call("suggest_cleanup", { items: ["npm-cache", "no-such-item"], reason: "client test" });
+assert.equal(unknownItem.isError, true);
+assert.equal(text(unknownItem), "Unknown item ids: no-such-item. Use ids from cleanup_preview.");
+assert.ok(!existsSync(cleanups), "an unknown id writes nothing");
+const noItems = await call("suggest_cleanup", { items: [""], reason: "client test" });
+assert.equal(text(noItems), "items is required: ids from cleanup_preview");
+const proposed = await call("suggest_cleanup", { items: ["npm-cache", "pip-cache"], reason: "client test" });
+assert.equal(proposed.isError, false);
+const proposal = JSON.parse(text(proposed));
+assert.match(proposal.id, /^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$/);
+assert.deepEqual(proposal.items, ["npm-cache", "pip-cache"]);
+assert.deepEqual(readdirSync(join(cleanups, "pending")), [`${proposal.id}.json`]);
+const answer = await call("cleanup_result", { id: proposal.id });
+assert.equal(answer.isError, false);
+assert.deepEqual(JSON.parse(text(answer)), {
+  id: proposal.id, status: "pending", asked: ["npm-cache", "pip-cache"], cleaned: [], freed_gb: 0,
+});
+const strange = await call("cleanup_result", { id: "../x" });
+assert.equal(strange.isError, true);
+assert.equal(text(strange), "Unknown cleanup id");
 
 const history = await call("action_history", { limit: 500 });
 assert.equal(history.isError, false);

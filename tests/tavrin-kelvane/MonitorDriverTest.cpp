@@ -354,23 +354,23 @@ TEST(MonitorDriver, TheApplicationProposesHeavyAppsItselfAndNotNowPutsThemOffFor
 }
 
 TEST(MonitorDriver, StaleRequestsExpire) {
-    const fs::path pending = VantorStore::directory() / "cleanups" / "pending";
+    const fs::path pending = VantorStore::directory() / "uninstalls" / "pending";
     fs::create_directories(pending);
-    const json cleanup = {{"id", "old"},
+    const json uninstall = {{"id", "old"},
                           {"created", IsoDate::format(Clock::now() - std::chrono::seconds(1000))},
                           {"status", "pending"},
-                          {"reason", "caches of an agent"},
+                          {"reason", "an app of an agent"},
                           {"bytes", 9007199254740993ULL},
                           {"items", json::array({json{{"path", "/home/u/.cache/x"}, {"safe", true}}})}};
-    ASSERT_TRUE(Files::writeAtomically(pending / "old.json", cleanup.dump()));
+    ASSERT_TRUE(Files::writeAtomically(pending / "old.json", uninstall.dump()));
     VantorStore::addScan(VantorStore::ScanRequest{"S1", Clock::now() - std::chrono::seconds(601), std::string("/"),
                                                   std::nullopt});
     Driver driver;
     ASSERT_TRUE(driver.started());
     ASSERT_EQ(driver.send("tick"), "ok");
-    const std::optional<std::string> done = Files::read(VantorStore::directory() / "cleanups" / "done" / "old.json");
+    const std::optional<std::string> done = Files::read(VantorStore::directory() / "uninstalls" / "done" / "old.json");
     ASSERT_TRUE(done);
-    json expected = cleanup;
+    json expected = uninstall;
     expected["status"] = "expired";
     EXPECT_EQ(json::parse(*done), expected);
     EXPECT_FALSE(Files::exists(pending / "old.json"));

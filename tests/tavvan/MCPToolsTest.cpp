@@ -106,7 +106,7 @@ TEST(MCPArguments, OtherKindsTakeOnlyTheirOwnType) {
 }
 
 TEST(MCPTools, NamesNoToolBearsAreUnknown) {
-    for (const std::string name : {"nope", "", "System_Status", "suggest_cleanup", "disk_usage", "network_trail"}) {
+    for (const std::string name : {"nope", "", "System_Status", "Suggest_Cleanup", "disk_usage", "network_trail"}) {
         const auto result = call(name);
         EXPECT_TRUE(result.isError);
         EXPECT_EQ(result.text, "Unknown tool " + name);

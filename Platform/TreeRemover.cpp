@@ -1,0 +1,149 @@
+#include "Platform/TreeRemover.hpp"
+
+#include "Platform/BeneathFiles.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TreeRemover {
+
+namespace {
+
+using BeneathFiles::Descriptor;
+
+// How often an entry that changes kind under our hands is looked at again.
+constexpr int settleTries = 8;
+
+struct Removal {
+    dev_t device;  // the file system the removal stays on
+    std::vector<std::string> errors;
+
+    bool fail(const std::string& path, const std::string& why) {
+        errors.push_back(path + ": " + why);
+        return false;
+    }
+};
+
+bool removeEntry(Removal& removal, int parent, const std::string& name, const std::string& path);
+
+// The names in an open folder, "." and ".." left out.
+bool namesIn(int folder, std::vector<std::string>& names, int& error) {
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        error = errno;
+        if (listing >= 0) ::close(listing);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+        errno = 0;
+    }
+    error = errno;
+    ::closedir(dir);
+    return error == 0;
+}
+
+// Everything inside an open folder; true when all of it went.
+bool removeChildren(Removal& removal, int folder, const std::string& path) {
+    std::vector<std::string> names;
+    int error = 0;
+    if (!namesIn(folder, names, error)) return removal.fail(path, reason(error));
+    bool all = true;
+    for (const std::string& name : names) all = removeEntry(removal, folder, name, path + "/" + name) && all;
+    return all;
+}
+
+bool removeEntry(Removal& removal, int parent, const std::string& name, const std::string& path) {
+    for (int tries = 0; tries < settleTries; ++tries) {
+        struct stat st {};
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT || removal.fail(path, reason(errno));
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+            if (errno == EISDIR) continue;  // became a folder meanwhile
+            return removal.fail(path, reason(errno));
+        }
+        Descriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) {
+            if (errno == ELOOP || errno == ENOTDIR) continue;  // swapped for a link or a file: look again
+            if (errno == ENOENT) return true;
+            return removal.fail(path, reason(errno));
+        }
+        // What was opened, not what was looked at: a mount point shows its own device.
+        if (::fstat(folder.get(), &st) != 0) return removal.fail(path, reason(errno));
+        if (st.st_dev != removal.device) return removal.fail(path, "refused (another file system)");
+        if (!removeChildren(removal, folder.get(), path)) return false;
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+        return removal.fail(path, reason(errno));
+    }
+    return removal.fail(path, "keeps changing while it is removed");
+}
+
+// Splits "a/b/c" into "a/b" and "c"; refuses what names nothing beneath.
+bool split(const std::string& relative, std::string& parent, std::string& name) {
+    std::string trimmed = relative;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    const std::size_t slash = trimmed.rfind('/');
+    parent = slash == std::string::npos ? std::string() : trimmed.substr(0, slash);
+    name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    return !name.empty() && name != "." && name != "..";
+}
+
+std::string absolute(const fs::path& root, const std::string& relative) { return (root / relative).lexically_normal().string(); }
+
+std::string beneathReason(const BeneathFiles::BeneathError& e) {
+    return e.code == ELOOP || e.code == EXDEV ? std::string("refused (outside home or a link)") : reason(e.code);
+}
+
+// Opens `folder` beneath `root` and runs `remove` on it, staying on its file system.
+// A missing folder is no failure when `missingIsGone`.
+template <class Remove>
+std::vector<std::string> removeFrom(const fs::path& root, const std::string& folder, int flags, const std::string& path,
+                                    bool missingIsGone, Remove remove) {
+    Removal removal{0, {}};
+    try {
+        const BeneathFiles::Folder beneath(root);
+        const Descriptor opened = beneath.openFolder(folder, flags);
+        struct stat st {};
+        if (::fstat(opened.get(), &st) != 0) {
+            removal.fail(path, reason(errno));
+            return removal.errors;
+        }
+        removal.device = st.st_dev;
+        remove(removal, opened.get());
+    } catch (const BeneathFiles::BeneathError& e) {
+        if (!(missingIsGone && e.code == ENOENT)) removal.fail(path, beneathReason(e));
+    }
+    return removal.errors;
+}
+
+}  // namespace
+
+std::string reason(int code) {
+    const char* text = ::strerrordesc_np(code);
+    return text ? text : "error " + std::to_string(code);
+}
+
+std::vector<std::string> removeTree(const fs::path& root, const std::string& relative) {
+    std::string parentPath;
+    std::string name;
+    const std::string path = absolute(root, relative);
+    if (!split(relative, parentPath, name)) return {path + ": refused (not beneath " + root.string() + ")"};
+    return removeFrom(root, parentPath, O_PATH, path, true,
+                      [&](Removal& removal, int parent) { removeEntry(removal, parent, name, path); });
+}
+
+std::vector<std::string> removeContents(const fs::path& root, const std::string& relative) {
+    const std::string path = absolute(root, relative);
+    return removeFrom(root, relative, O_RDONLY, path, false,
+                      [&](Removal& removal, int folder) { removeChildren(removal, folder, path); });
+}
+
+}  // namespace TreeRemover

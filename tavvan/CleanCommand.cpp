@@ -1,0 +1,82 @@
+// clean: what the cleanup could remove now, and removing named items when the owner runs
+// it in a terminal of their own. Under an AI agent it refuses to remove anything.
+
+#include "VantorCore/Compact/CompactOwnerTools.hpp"
+#include "VantorCore/Disk/CleanupPreview.hpp"
+#include "VantorCore/Disk/CleanupRun.hpp"
+#include "VantorCore/Snapshot/Sampler.hpp"
+#include "VantorCore/Store/RequestFolders.hpp"
+#include "tavvan/Commands.hpp"
+#include "tavvan/PrintLine.hpp"
+#include "tavvan/SizeText.hpp"
+
+#include <cstdio>
+
+namespace tavvan {
+
+namespace {
+
+constexpr double previewTimeout = 20;
+constexpr double gibibyte = 1073741824.0;
+
+std::string gigabytes(const char* format, double bytes) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, bytes / gibibyte);
+    return text;
+}
+
+std::string itemLine(const Cleanup::Item& item) {
+    std::string line = fixedWidthSize(item.bytes) + "  " + item.id;
+    if (!item.recommended) line += " (not preselected)";
+    line += "  — " + item.title + "; " + std::string(Cleanup::rawValue(item.removal)) + ": " + item.after;
+    if (item.skipped) line += "  [skipped: " + *item.skipped + "]";
+    return line;
+}
+
+int preview(const CommandLine& line) {
+    const bool userFolders = VantorStore::scanUserFolders();
+    const std::vector<Cleanup::Item> items = Cleanup::preview(VantorConfig::load(), previewTimeout, userFolders);
+    if (line.hasFlag("--json")) {
+        Compact::List listed;
+        for (const Cleanup::Item& item : items) listed.emplace_back(Compact::cleanupItem(item));
+        printLine(Compact::json(listed, true));
+        return 0;
+    }
+    double total = 0;
+    for (const Cleanup::Item& item : items) {
+        printLine(itemLine(item));
+        if (item.recommended && !item.skipped && item.bytes) total += static_cast<double>(*item.bytes);
+    }
+    printLine(gigabytes("Recommended total: %.1f GB. Nothing was removed; to remove: tavvan clean --run ID...", total));
+    if (!userFolders)
+        printLine("Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Clean up.");
+    return 0;
+}
+
+int runItems(const CommandLine& line) {
+    if (Session::myAgent()) {
+        printLine("Refused: tavvan clean --run removes files and runs only from the owner's own Terminal. An AI asks the "
+                  "owner through the MCP tool suggest_cleanup (the owner confirms in the Tavrin Kelvane panel).");
+        return 1;
+    }
+    std::vector<std::string> ids;
+    const std::vector<std::string>& arguments = line.arguments();
+    for (std::size_t i = 2; i < arguments.size(); ++i)
+        if (!arguments[i].starts_with("--")) ids.push_back(arguments[i]);
+    if (ids.empty()) {
+        printLine("Name the items: tavvan clean --run ID... (ids from tavvan clean)");
+        return 2;
+    }
+    const Cleanup::Result result = Cleanup::run(ids, "owner", "tavvan clean", VantorConfig::load(), true, false);
+    for (const std::string& id : result.cleaned) printLine("cleaned  " + id);
+    for (const auto& [id, why] : result.skipped) printLine("skipped  " + id + ": " + why);
+    for (const std::string& error : result.errors) printLine("error    " + error);
+    printLine(gigabytes("Freed %.1f GB", static_cast<double>(result.freedBytes)));
+    return result.errors.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int cleanCommand(const CommandLine& line) { return line.hasFlag("--run") ? runItems(line) : preview(line); }
+
+}  // namespace tavvan

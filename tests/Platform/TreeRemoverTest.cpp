@@ -1,0 +1,148 @@
+#include "ChildProcess.hpp"
+#include "Platform/TreeRemover.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
+
+namespace treeRemoverTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A home folder with a cache, and canaries outside it that no removal may touch.
+struct Fixture {
+    TestFolder folder;
+    fs::path home = folder / "home";
+    fs::path cache = home / "cache";
+    fs::path canary = folder / "canary";
+
+    Fixture() {
+        write(canary / "keep/inner.txt", "inner canary");
+        write(canary / "file.txt", "file canary");
+        write(cache / "a/b/c.bin", std::string(70000, 'c'));
+        write(cache / ".hidden", "h");
+    }
+    void expectCanariesWhole() const {
+        EXPECT_EQ(contentOf(canary / "keep/inner.txt"), "inner canary");
+        EXPECT_EQ(contentOf(canary / "file.txt"), "file canary");
+    }
+};
+
+TEST(TreeRemover, LinksInsideTheCacheGoAsLinksAndTheFolderStays) {
+    Fixture f;
+    fs::create_directory_symlink(f.canary / "keep", f.cache / "to-canary");
+    fs::create_symlink(f.canary / "file.txt", f.cache / "a/to-file");
+    fs::create_hard_link(f.canary / "file.txt", f.cache / "a/b/hard");
+    EXPECT_EQ(TreeRemover::removeContents(f.home, "cache"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_directory(f.cache));
+    EXPECT_TRUE(fs::is_empty(f.cache));
+    f.expectCanariesWhole();
+    EXPECT_EQ(fs::hard_link_count(f.canary / "file.txt"), 1u);
+}
+
+TEST(TreeRemover, ATreeGoesWholeAndALinkAsItself) {
+    Fixture f;
+    fs::create_directory_symlink(f.canary, f.home / "linked");
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "linked"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.home / "linked")));
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/a"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(f.cache / "a"));
+    EXPECT_TRUE(fs::exists(f.cache / ".hidden"));
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/missing"), std::vector<std::string>{});
+    f.expectCanariesWhole();
+}
+
+TEST(TreeRemover, AWayThroughALinkIsRefused) {
+    Fixture f;
+    fs::create_directory_symlink(f.canary, f.home / "linked");
+    const std::string where = (f.home / "linked/keep").string();
+    EXPECT_EQ(TreeRemover::removeContents(f.home, "linked/keep"),
+              std::vector<std::string>{where + ": refused (outside home or a link)"});
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "linked/keep"),
+              std::vector<std::string>{where + ": refused (outside home or a link)"});
+    EXPECT_FALSE(TreeRemover::removeTree(f.home, "../canary").empty());
+    f.expectCanariesWhole();
+}
+
+// Reasons are English whatever the locale says.
+TEST(TreeRemover, ReasonsAreTheCLocaleTexts) {
+    EXPECT_EQ(TreeRemover::reason(EACCES), "Permission denied");
+    EXPECT_EQ(TreeRemover::reason(ENOTEMPTY), "Directory not empty");
+}
+
+// A file system mounted inside the cache is not entered: its files stay byte for byte.
+// Runs in a child with a mount namespace of its own; skipped where that is not allowed.
+TEST(TreeRemover, AFileSystemMountedInsideStays) {
+    Fixture f;
+    fs::create_directories(f.cache / "mnt");
+    const fs::path report = f.folder / "report";
+    const int status = runInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0) return 77;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (::mount("tmpfs", (f.cache / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0) return 77;
+        write(f.cache / "mnt/data.txt", "on another file system");
+        std::ofstream out(report);
+        for (const std::string& error : TreeRemover::removeContents(f.home, "cache")) out << error << "\n";
+        out << "left:" << contentOf(f.cache / "mnt/data.txt") << "\n";
+        return 0;
+    });
+    if (status == 77) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(contentOf(report),
+              (f.cache / "mnt").string() + ": refused (another file system)\nleft:on another file system\n");
+    EXPECT_FALSE(fs::exists(f.cache / "a"));
+}
+
+// A folder of the cache is swapped with a link to the canary over and over while the
+// cache is emptied: the removal meets the link as a link every time.
+TEST(TreeRemover, AFolderSwappedForALinkMeanwhileCostsTheCanaryNothing) {
+    Fixture f;
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const fs::path sub = f.cache / "sub";
+        const fs::path link = f.cache / "sublink";
+        const fs::path staging = f.cache / "staging";
+        std::error_code ec;
+        while (!stop) {
+            // Made under a name that is never a link, then put in place.
+            if (!fs::exists(fs::symlink_status(sub))) {
+                fs::create_directories(staging / "deeper", ec);
+                std::ofstream(staging / "deeper/x") << "x";
+                fs::rename(staging, sub, ec);
+            }
+            fs::create_directory_symlink(f.canary, link, ec);
+            ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+        }
+    });
+    for (int run = 0; run < 200; ++run) TreeRemover::removeContents(f.home, "cache");
+    stop = true;
+    swapper.join();
+    f.expectCanariesWhole();
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.canary), fs::recursive_directory_iterator()), 3);
+}
+
+}  // namespace
+}  // namespace treeRemoverTest

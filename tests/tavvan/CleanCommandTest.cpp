@@ -1,0 +1,224 @@
+#include "ChildProcess.hpp"
+#include "TestFolder.hpp"
+#include "ToolStore.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cleanCommandTest {
+namespace {
+
+namespace fs = std::filesystem;
+using tavvantest::Ran;
+using tavvantest::ToolStore;
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file of `mebibytes` MiB of real blocks.
+void blob(const fs::path& file, int mebibytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(1 << 20, 'z');
+    for (int i = 0; i < mebibytes; ++i) out << block;
+}
+
+// A home, its XDG folders and a temporary folder in scratch; the tool inherits them.
+struct Home {
+    TestFolder scratch;
+    fs::path home = scratch / "home";
+    fs::path npm = home / ".npm/_cacache";
+    ToolStore store;
+
+    Home() {
+        fs::create_directories(home);
+        fs::create_directories(scratch / "tmp");
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        ::setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+        blob(npm / "content-v2/blob", 30);
+        blob(home / ".cache/pip/http/blob", 5);
+    }
+    std::vector<std::string> actionLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(contentOf(store.dir() / "actions.jsonl"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+const std::string npmLine = "    0.0 GB  npm-cache  — npm cache; contents: packages are downloaded again on install\n";
+const std::string nothingRemoved = "Recommended total: 0.0 GB. Nothing was removed; to remove: tavvan clean --run ID...\n";
+const std::string userFoldersHint =
+    "Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Clean up.\n";
+
+TEST(CleanCommand, ListsWhatPassesTheFloorAndRemovesNothing) {
+    Home h;
+    const Ran text = h.store.run({"clean"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, npmLine + nothingRemoved + userFoldersHint);
+    const Ran json = h.store.run({"clean", "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\n  {\n"), std::string::npos) << "indented";
+    const nlohmann::json items = nlohmann::json::parse(json.out);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["id"], "npm-cache");
+    EXPECT_EQ(items[0]["path_list"], nlohmann::json::array({h.npm.string()}));
+    EXPECT_EQ(items[0]["removal"], "contents");
+    EXPECT_TRUE(fs::exists(h.npm / "content-v2/blob"));
+    EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
+}
+
+TEST(CleanCommand, RunEmptiesTheCacheKeepsItsFolderAndLogsOneLine) {
+    Home h;
+    const Ran ran = h.store.run({"clean", "--run", "npm-cache", "--json", "foo"});
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_EQ(ran.out.substr(0, ran.out.rfind("Freed ")), "cleaned  npm-cache\nskipped  foo: nothing to clean\n");
+    EXPECT_TRUE(fs::is_directory(h.npm));
+    EXPECT_TRUE(fs::is_empty(h.npm));
+    EXPECT_TRUE(fs::exists(h.home / ".cache/pip/http/blob"));
+    const std::vector<std::string> lines = h.actionLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::json action = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(action["kind"], "cleanup");
+    EXPECT_EQ(action["actor"], "owner");
+    EXPECT_EQ(action["name"], "npm cache");
+    EXPECT_EQ(action["detail"], "0.0 GB · contents · 1 path(s) · tavvan clean");
+}
+
+TEST(CleanCommand, ARunningNpmHoldsItsCacheBack) {
+    Home h;
+    const std::string npm = h.store.script("npm", "sleep 60 &\nwait");
+    const pid_t running = startChild([&] {
+        ::setpgid(0, 0);
+        ::execl(npm.c_str(), npm.c_str(), nullptr);
+        return 127;
+    });
+    // The kernel names the shell after the script once it has started it.
+    for (int i = 0; i < 200 && contentOf("/proc/" + std::to_string(running) + "/comm") != "npm\n"; ++i) ::usleep(10000);
+    const Ran listed = h.store.run({"clean"});
+    const Ran ran = h.store.run({"clean", "--run", "npm-cache"});
+    ::kill(-running, SIGKILL);
+    waitChild(running);
+    EXPECT_EQ(listed.out, "    0.0 GB  npm-cache  — npm cache; contents: packages are downloaded again on install  "
+                          "[skipped: npm is running]\n" +
+                              nothingRemoved + userFoldersHint);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out.substr(0, ran.out.rfind("Freed ")), "skipped  npm-cache: npm is running\n");
+    EXPECT_TRUE(fs::exists(h.npm / "content-v2/blob"));
+    EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
+}
+
+TEST(CleanCommand, UnderAnAgentItRefusesBeforeLookingAtAnything) {
+    Home h;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"clean", "--run", "npm-cache"}, std::vector<std::string>{"clean", "--run"}}) {
+        const Ran ran = h.store.runUnderAgent(arguments);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, "Refused: tavvan clean --run removes files and runs only from the owner's own Terminal. An AI "
+                           "asks the owner through the MCP tool suggest_cleanup (the owner confirms in the Tavrin "
+                           "Kelvane panel).\n");
+    }
+    EXPECT_TRUE(fs::exists(h.npm / "content-v2/blob"));
+    EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
+    const Ran noIds = h.store.run({"clean", "--run", "--json"});
+    EXPECT_EQ(noIds.status, 2);
+    EXPECT_EQ(noIds.out, "Name the items: tavvan clean --run ID... (ids from tavvan clean)\n");
+}
+
+// Installers go to the home trash, where trash-list finds them under their old paths;
+// two of one name are two entries. Needs the installer finder.
+TEST(CleanCommand, OldInstallersGoToTheHomeTrash) {
+    if (::system("command -v trash-list >/dev/null") != 0) GTEST_SKIP() << "trash-list is not installed";
+    Home h;
+    const fs::path downloads = h.home / "Downloads/X.DMG";
+    const fs::path desktop = h.home / "Desktop/X.DMG";
+    for (const fs::path& file : {downloads, desktop}) {
+        blob(file, 11);
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    }
+    std::ofstream(h.store.dir() / "cleanup-user-folders") << "";
+    if (h.store.run({"clean"}).out.find("  installers  ") == std::string::npos)
+        GTEST_SKIP() << "no installer finder in this build";
+    const Ran ran = h.store.run({"clean", "--run", "installers"});
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_FALSE(fs::exists(downloads));
+    EXPECT_FALSE(fs::exists(desktop));
+    FILE* pipe = ::popen("trash-list 2>/dev/null", "r");
+    ASSERT_TRUE(pipe);
+    std::string listed;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listed.append(buffer, got);
+    ::pclose(pipe);
+    EXPECT_NE(listed.find(" " + downloads.string() + "\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(" " + desktop.string() + "\n"), std::string::npos) << listed;
+    EXPECT_TRUE(fs::exists(h.home / ".local/share/Trash/files/X.DMG.2"));
+}
+
+// Run as an ordinary user (uid 65534) in a mount namespace of its own: links go as links,
+// a mounted file system and a folder the user may not change stay, canaries outside the
+// home stay byte for byte.
+TEST(CleanCommand, AHostileCacheCostsNothingOutsideIt) {
+    if (::getuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    if (::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+    Home h;
+    const fs::path canary = h.scratch / "canary";
+    fs::create_directories(canary / "folder");
+    std::ofstream(canary / "folder/keep.txt") << "canary folder";
+    std::ofstream(canary / "file.txt") << "canary file";
+    fs::create_directory_symlink(canary / "folder", h.npm / "to-canary");
+    fs::create_hard_link(canary / "file.txt", h.npm / "hard");
+    fs::create_directories(h.npm / "root-owned");
+    std::ofstream(h.npm / "root-owned/inside") << "root's";
+    fs::create_directories(h.npm / "mnt");
+    const std::string owner = "chown -R 65534:65534 '" + h.home.string() + "' '" + h.store.dir().string() +
+                              "' && chown -h 0:0 '" + (h.npm / "root-owned").string() + "' '" +
+                              (h.npm / "root-owned/inside").string() + "' && chmod 755 '" + h.scratch.path().string() +
+                              "' '" + h.store.dir().parent_path().string() + "'";
+    ASSERT_EQ(::system(owner.c_str()), 0);
+
+    const fs::path out = h.scratch / "out";
+    const std::string script =
+        "mount --make-rprivate / && mount -t tmpfs -o size=1m tmpfs '" + (h.npm / "mnt").string() +
+        "' || exit 77\n"
+        "printf 'tmpfs data' > '" + (h.npm / "mnt/data").string() + "'\n"
+        "setpriv --reuid 65534 --regid 65534 --clear-groups env TAVVAN_STORE_DIR='" + h.store.dir().string() + "' '" +
+        TAVVAN_BINARY + "' clean --run npm-cache > '" + out.string() + "' 2>&1\n"
+        "echo \"status $?\" >> '" + out.string() + "'\n"
+        "cat '" + (h.npm / "mnt/data").string() + "' >> '" + out.string() + "'\n";
+    std::ofstream(h.scratch / "hostile.sh") << script;
+    const int status = ::system(("unshare -m sh '" + (h.scratch / "hostile.sh").string() + "'").c_str());
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs here";
+
+    const std::string said = contentOf(out);
+    EXPECT_NE(said.find("error    " + (h.npm / "root-owned/inside").string() + ": Permission denied\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("error    " + (h.npm / "mnt").string() + ": refused (another file system)\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("status 1\ntmpfs data"), std::string::npos) << said;
+    EXPECT_EQ(contentOf(canary / "folder/keep.txt"), "canary folder");
+    EXPECT_EQ(contentOf(canary / "file.txt"), "canary file");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h.npm / "to-canary")));
+    EXPECT_FALSE(fs::exists(h.npm / "hard"));
+    EXPECT_FALSE(fs::exists(h.npm / "content-v2"));
+    EXPECT_EQ(contentOf(h.npm / "root-owned/inside"), "root's");
+}
+
+}  // namespace
+}  // namespace cleanCommandTest
