@@ -1,5 +1,6 @@
 #include "VantorCore/Disk/CleanupFinders.hpp"
 
+#include "ChildProcess.hpp"
 #include "CleanupFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,33 @@ TEST(CleanupTemporaryFiles, RemovesOnlyWhatLiesInsideTheTemporaryFolder) {
     ::unsetenv("TMPDIR");
     item.paths = {(tmp / "named-through-link").string()};
     EXPECT_EQ(*Cleanup::removeDynamic(item), Strings{item.paths[0] + ": refused (not in the temporary folder)"});
+}
+
+TEST(CleanupTemporaryFiles, AFolderWhoseProgramRunsStays) {
+    CleanupFixture fx;
+    const auto tmp = std::filesystem::canonical(fx.makeTemporaryFolder());
+    const auto program = tmp / "tool/bin/sleeper";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file("/bin/sleep", program);
+    fx.setAge(program, 5 * day);
+    fx.setAge(program.parent_path(), 5 * day);
+    fx.setAge(tmp / "tool", 5 * day);
+    const pid_t child = startChild([&] {
+        ::execl(program.c_str(), "sleeper", "30", nullptr);
+        return 1;
+    });
+    Strings inUse;
+    for (int i = 0; i < 100; ++i) {
+        inUse = Cleanup::runningExecutables();
+        if (std::find(inUse.begin(), inUse.end(), program.string()) != inUse.end()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const Strings found = Cleanup::oldTemporaryFiles(Clock::now(), inUse);
+    ::kill(child, SIGKILL);
+    waitChild(child);
+    EXPECT_NE(std::find(inUse.begin(), inUse.end(), program.string()), inUse.end());
+    EXPECT_EQ(found, Strings{});
+    EXPECT_EQ(Cleanup::oldTemporaryFiles(Clock::now(), {}), Strings{(tmp / "tool").string()});
 }
 
 TEST(CleanupTemporaryFiles, NewestChangeLooksAsDeepAsAsked) {
