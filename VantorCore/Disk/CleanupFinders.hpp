@@ -198,7 +198,9 @@ std::string terminalRemoveCommand(const std::vector<std::string>& paths);
 std::vector<Item> simulatorImageItems(const std::set<std::string>& running, Date now, const std::string& root,
                                       std::optional<std::vector<RegisteredRuntime>> registered = std::nullopt,
                                       std::optional<std::vector<DownloadedImage>> images = std::nullopt);
-// Removes downloaded images through the password prompt; the error lines.
-std::vector<std::string> removeSimulatorImages(const std::vector<std::string>& paths);
+// Removes downloaded images (image folders under `root`) through the password prompt;
+// the error lines.
+std::vector<std::string> removeSimulatorImages(const std::vector<std::string>& paths,
+                                               const std::string& root = simulatorImageRoot);
 
 }  // namespace Cleanup

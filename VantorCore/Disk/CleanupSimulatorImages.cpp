@@ -164,11 +164,11 @@ std::vector<Item> simulatorImageItems(const std::set<std::string>& running, Date
     return items;
 }
 
-std::vector<std::string> removeSimulatorImages(const std::vector<std::string>& paths) {
+std::vector<std::string> removeSimulatorImages(const std::vector<std::string>& paths, const std::string& root) {
     std::vector<std::string> lines;
     std::vector<std::string> valid;
     for (const std::string& path : paths) {
-        if (isDownloadedImage(path, simulatorImageRoot))
+        if (isDownloadedImage(path, root))
             valid.push_back(path);
         else
             lines.push_back(path + ": refused (not a downloaded simulator image)");

@@ -194,6 +194,32 @@ TEST(CleanupSimulatorImages, RemovalRefusesAnythingButImageFoldersAndNamesTheTer
     EXPECT_EQ(Cleanup::terminalRemoveCommand({"/a b", "/c"}), "sudo rm -rf -- '/a b' '/c'");
 }
 
+TEST(CleanupSimulatorImages, RemovalJudgesThePromptsOutcome) {
+    CleanupFixture fx;
+    TestFolder tools;
+    const auto root = fx.root() / "AssetsV2";
+    const std::string image = imageFolder(root, "iOS", std::string(40, 'a'), "B1", 2 * 3600);
+    const std::string command = "sudo rm -rf -- '" + image + "'";
+    const std::string osascript = (tools.path() / "osascript").string();
+    ::setenv("PATH", (tools.path().string() + ":" + ::getenv("PATH")).c_str(), 1);
+    const auto remove = [&] { return Cleanup::removeSimulatorImages({image, "/etc"}, root.string()); };
+    const std::string refusal = "/etc: refused (not a downloaded simulator image)";
+
+    fakeProgram(tools.path(), "osascript", "exit 1");  // the owner cancelled the prompt
+    const Strings cancelled = remove();
+    ASSERT_EQ(cancelled.size(), 2u);
+    EXPECT_EQ(cancelled[0], refusal);
+    EXPECT_EQ(cancelled[1].rfind(osascript + " -e on run argv\n", 0), 0u) << cancelled[1];
+    EXPECT_TRUE(cancelled[1].ends_with(" " + image + " failed (1) \u2014 in Terminal: " + command)) << cancelled[1];
+
+    fakeProgram(tools.path(), "osascript", "exit 0");
+    EXPECT_EQ(remove(), (Strings{refusal, image + ": still there (macOS protects it) \u2014 in Terminal: " + command}));
+
+    fakeProgram(tools.path(), "osascript", "[ \"$1\" = -e ] && rm -rf -- \"$3\"");
+    EXPECT_EQ(remove(), Strings{refusal});
+    EXPECT_FALSE(std::filesystem::exists(image));
+}
+
 TEST(CleanupSimulatorImages, NoImageItemWithoutTheSimulatorTool) {
     CleanupFixture fx;
     TestFolder empty;
