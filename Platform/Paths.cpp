@@ -32,6 +32,7 @@ fs::path xdgBase(const char* value, const fs::path& homeFolder, const fs::path& 
 fs::path dataHome() { return xdgBase(std::getenv("XDG_DATA_HOME"), home(), ".local/share"); }
 fs::path cacheHome() { return xdgBase(std::getenv("XDG_CACHE_HOME"), home(), ".cache"); }
 fs::path configHome() { return xdgBase(std::getenv("XDG_CONFIG_HOME"), home(), ".config"); }
+fs::path stateHome() { return xdgBase(std::getenv("XDG_STATE_HOME"), home(), ".local/state"); }
 
 std::optional<fs::path> appGroupContainer() {
     const fs::path folder = dataHome() / productFolder / "group";

@@ -23,6 +23,7 @@ fs::path xdgBase(const char* value, const fs::path& home, const fs::path& fallba
 fs::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 fs::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 fs::path configHome();  // $XDG_CONFIG_HOME or ~/.config
+fs::path stateHome();   // $XDG_STATE_HOME or ~/.local/state
 
 // The folder the application shares with its helpers and tools (the application
 // group's container): "group" in the product's data folder, made 0700 on first request.

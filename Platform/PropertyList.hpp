@@ -18,4 +18,9 @@ std::optional<std::map<std::string, std::string>> parseTexts(std::string_view xm
 // The same for a regular file of at most a few megabytes; absent when it cannot be read.
 std::optional<std::map<std::string, std::string>> texts(const std::filesystem::path& file);
 
+// The string entries of the dictionary stored under `key` in the root dictionary. Absent
+// when the document is not such a list or the root holds no dictionary under `key`.
+std::optional<std::map<std::string, std::string>> parseNestedTexts(std::string_view xml, std::string_view key);
+std::optional<std::map<std::string, std::string>> nestedTexts(const std::filesystem::path& file, std::string_view key);
+
 }  // namespace PropertyList

@@ -32,3 +32,14 @@ TEST(PropertyList, MissingFileGivesNothing) {
     EXPECT_EQ(PropertyList::texts("/nonexistent/device.plist"), std::nullopt);
     EXPECT_EQ(PropertyList::texts("/dev/null"), std::nullopt);
 }
+
+TEST(PropertyList, TextsOfANestedDictionary) {
+    const std::string xml =
+        R"(<plist><dict><key>a</key><string>root</string><key>Props</key><dict><key>Build</key><string>B1</string>)"
+        R"(<key>n</key><integer>1</integer><key>deeper</key><dict><key>x</key><string>no</string></dict></dict>)"
+        R"(<key>Other</key><dict><key>Build</key><string>wrong</string></dict></dict></plist>)";
+    EXPECT_EQ(PropertyList::parseNestedTexts(xml, "Props"), (Texts{{"Build", "B1"}}));
+    EXPECT_EQ(PropertyList::parseNestedTexts(xml, "Missing"), std::nullopt);
+    EXPECT_EQ(PropertyList::parseNestedTexts(xml, "a"), std::nullopt) << "a text, not a dictionary";
+    EXPECT_EQ(PropertyList::parseTexts(xml), (Texts{{"a", "root"}}));
+}
