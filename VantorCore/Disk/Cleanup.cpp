@@ -80,8 +80,17 @@ std::string home() {
 }
 
 std::string expandHome(std::string_view path) {
-    if (path.empty() || path.front() != '~') return std::string(path);
-    return home() + std::string(path.substr(1));
+    if (path == "~") return home();
+    if (path.starts_with("~/")) return home() + std::string(path.substr(1));
+    return std::string(path);
+}
+
+std::string onResolvedHome(const std::string& path) {
+    std::string given = Paths::home().string();
+    while (given.size() > 1 && given.back() == '/') given.pop_back();
+    if (path.size() > given.size() && path.compare(0, given.size(), given) == 0 && path[given.size()] == '/')
+        return home() + path.substr(given.size());
+    return path;
 }
 
 bool isSafe(std::string_view path) { return isSafe(path, home()); }

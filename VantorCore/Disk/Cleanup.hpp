@@ -93,8 +93,12 @@ const std::vector<std::string>& protectedFolders();
 // The home folder with every link in it resolved, so that paths built on it pass the
 // safe-path rule; $HOME as given when it cannot be resolved.
 std::string home();
-// A leading "~" replaced by home(); any other path unchanged.
+// "~" and a leading "~/" replaced by home(); any other path unchanged.
 std::string expandHome(std::string_view path);
+// A path written below the home folder as the environment names it (HOME unresolved)
+// rewritten below home(); other paths unchanged. For folders named by XDG variables,
+// which are built on HOME as given.
+std::string onResolvedHome(const std::string& path);
 
 // Inside the (resolved) home folder, more than two characters below it, and reached
 // without passing a symbolic link anywhere.

@@ -1,7 +1,7 @@
 #include "VantorCore/Disk/CleanupFinders.hpp"
 
 #include "VantorCore/Disk/CleanupListing.hpp"
-#include "VantorCore/Disk/CleanupSafePath.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
 
 #include <algorithm>
 

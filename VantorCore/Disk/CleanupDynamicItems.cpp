@@ -1,6 +1,8 @@
 #include "VantorCore/Disk/CleanupFinders.hpp"
 
-#include "VantorCore/Disk/CleanupItem.hpp"
+#include "VantorCore/Disk/CleanupCatalogue.hpp"
+
+#include "VantorCore/Disk/CleanupPreview.hpp"
 
 #include <numeric>
 
@@ -12,7 +14,7 @@ std::vector<Item> dynamicItems(const std::set<std::string>& running, const std::
     const auto add = [&](std::string_view id, const std::vector<std::string>& paths,
                          std::optional<std::int64_t> bytes = std::nullopt) {
         if (paths.empty()) return;
-        items.push_back(item(dynamicTarget(id), paths, running));
+        items.push_back(item(finderTarget(id), paths, running));
         items.back().bytes = bytes;
     };
     add("temp-files", oldTemporaryFiles(now, inUse));

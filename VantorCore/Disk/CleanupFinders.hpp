@@ -52,10 +52,6 @@ std::vector<std::string> unavailableSimulatorFolders();
 
 // Dynamic targets ---------------------------------------------------------------------
 
-// The catalogue row of a dynamic target ("temp-files" ... "simulator-images-spare").
-// Throws std::out_of_range for any other id.
-const Target& dynamicTarget(std::string_view id);
-
 // Executables of this user's running processes, the in-use list of the dynamic finders.
 std::vector<std::string> runningExecutables();
 // The dynamic items in table order. `running`: names of all running processes.

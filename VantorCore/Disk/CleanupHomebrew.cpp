@@ -1,7 +1,7 @@
 #include "VantorCore/Disk/CleanupFinders.hpp"
 
-#include "VantorCore/Disk/CleanupSafePath.hpp"
-#include "VantorCore/Disk/CleanupToolRun.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
+#include "VantorCore/Disk/CleanupToolRunner.hpp"
 #include "VantorCore/Text/Pattern.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 

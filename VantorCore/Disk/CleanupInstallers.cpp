@@ -2,7 +2,7 @@
 
 #include "Platform/UserDirs.hpp"
 #include "VantorCore/Disk/CleanupListing.hpp"
-#include "VantorCore/Disk/CleanupSafePath.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>

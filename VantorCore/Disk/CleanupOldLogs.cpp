@@ -2,7 +2,7 @@
 
 #include "Platform/Paths.hpp"
 #include "VantorCore/Disk/CleanupListing.hpp"
-#include "VantorCore/Disk/CleanupSafePath.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
 
 #include <algorithm>
 #include <cctype>

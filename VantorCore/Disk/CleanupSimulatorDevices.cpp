@@ -2,8 +2,8 @@
 
 #include "Platform/ProgramPath.hpp"
 #include "VantorCore/Disk/CleanupListing.hpp"
-#include "VantorCore/Disk/CleanupSafePath.hpp"
-#include "VantorCore/Disk/CleanupToolRun.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
+#include "VantorCore/Disk/CleanupToolRunner.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
 
 namespace Cleanup {

@@ -1,10 +1,12 @@
 #include "VantorCore/Disk/CleanupFinders.hpp"
 
+#include "VantorCore/Disk/CleanupCatalogue.hpp"
+
 #include "Platform/ProgramPath.hpp"
 #include "Platform/PropertyList.hpp"
-#include "VantorCore/Disk/CleanupItem.hpp"
+#include "VantorCore/Disk/CleanupPreview.hpp"
 #include "VantorCore/Disk/CleanupListing.hpp"
-#include "VantorCore/Disk/CleanupToolRun.hpp"
+#include "VantorCore/Disk/CleanupToolRunner.hpp"
 #include "VantorCore/Text/Lowered.hpp"
 #include "VantorCore/Text/Pattern.hpp"
 
@@ -151,7 +153,7 @@ std::vector<Item> simulatorImageItems(const std::set<std::string>& running, Date
     for (const auto& [id, list] : {std::pair{"simulator-images-installed", &installed},
                                    std::pair{"simulator-images-spare", &spare}}) {
         if (list->empty()) continue;
-        const Target& target = dynamicTarget(id);
+        const Target& target = finderTarget(id);
         std::vector<std::string> paths;
         for (const DownloadedImage& image : *list) paths.push_back(image.path);
         std::sort(paths.begin(), paths.end());

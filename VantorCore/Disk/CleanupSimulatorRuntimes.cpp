@@ -1,6 +1,6 @@
 #include "VantorCore/Disk/CleanupFinders.hpp"
 
-#include "VantorCore/Disk/CleanupToolRun.hpp"
+#include "VantorCore/Disk/CleanupToolRunner.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
 #include "VantorCore/Text/Pattern.hpp"

@@ -2,8 +2,8 @@
 
 #include "Platform/Environment.hpp"
 #include "VantorCore/Disk/CleanupListing.hpp"
-#include "VantorCore/Disk/CleanupSafePath.hpp"
-#include "VantorCore/Disk/CleanupTreeRemoval.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
+#include "Platform/TreeRemover.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,8 +63,8 @@ std::optional<std::string> temporaryFolder() {
     if (::lstat(folder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         (st.st_mode & 07777) != 0700)
         return std::nullopt;
-    const std::string home = homeFolder();
-    if (*folder == home || home.rfind(*folder + "/", 0) == 0) return std::nullopt;
+    const std::string ownHome = home();
+    if (*folder == ownHome || ownHome.rfind(*folder + "/", 0) == 0) return std::nullopt;
     return folder;
 }
 
@@ -104,7 +104,7 @@ std::vector<std::string> removeTemporaryFiles(const std::vector<std::string>& pa
             errors.push_back(path + ": refused (not in the temporary folder)");
             continue;
         }
-        const std::vector<std::string> failures = removeTreeBeneath(*folder, path.substr(folder->size() + 1));
+        const std::vector<std::string> failures = TreeRemover::removeTree(*folder, path.substr(folder->size() + 1));
         errors.insert(errors.end(), failures.begin(), failures.end());
     }
     return errors;

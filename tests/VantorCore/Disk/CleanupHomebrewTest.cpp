@@ -1,5 +1,5 @@
 #include "VantorCore/Disk/CleanupFinders.hpp"
-#include "VantorCore/Disk/CleanupSafePath.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
 
 #include "../Actions/FakeProgram.hpp"
 #include "CleanupFixture.hpp"
@@ -57,7 +57,7 @@ TEST(CleanupHomebrew, UsesTheFirstTrustedCandidate) {
 
     const Strings candidates = Cleanup::brewCandidates();
     EXPECT_EQ(candidates.front(), "/opt/homebrew/bin/brew");
-    EXPECT_EQ(candidates.back(), Cleanup::homeFolder() + "/.linuxbrew/bin/brew");
+    EXPECT_EQ(candidates.back(), Cleanup::home() + "/.linuxbrew/bin/brew");
 }
 
 TEST(CleanupHomebrew, DryRunAndRemovalRunTheUsersHomebrew) {

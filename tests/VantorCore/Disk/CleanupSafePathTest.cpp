@@ -1,4 +1,4 @@
-#include "VantorCore/Disk/CleanupSafePath.hpp"
+#include "VantorCore/Disk/Cleanup.hpp"
 
 #include "CleanupFixture.hpp"
 
@@ -42,9 +42,9 @@ TEST(CleanupSafePath, AHomeReachedThroughALinkStillHoldsSafePaths) {
     std::filesystem::create_directory_symlink(fx.home(), linked);
     ::setenv("HOME", linked.c_str(), 1);
 
-    EXPECT_EQ(Cleanup::homeFolder(), std::filesystem::canonical(fx.home()).string());
+    EXPECT_EQ(Cleanup::home(), std::filesystem::canonical(fx.home()).string());
     EXPECT_TRUE(Cleanup::isSafe("~/Library/Logs"));
-    EXPECT_EQ(Cleanup::onResolvedHome(linked.string() + "/.local/state"), Cleanup::homeFolder() + "/.local/state");
+    EXPECT_EQ(Cleanup::onResolvedHome(linked.string() + "/.local/state"), Cleanup::home() + "/.local/state");
     EXPECT_EQ(Cleanup::onResolvedHome("/elsewhere/x"), "/elsewhere/x");
     // Named through the link itself, the path still passes through a link.
     EXPECT_FALSE(Cleanup::isSafe(linked.string() + "/Library/Logs"));

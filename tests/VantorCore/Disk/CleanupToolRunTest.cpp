@@ -1,4 +1,4 @@
-#include "VantorCore/Disk/CleanupToolRun.hpp"
+#include "VantorCore/Disk/CleanupToolRunner.hpp"
 
 #include "../Actions/FakeProgram.hpp"
 #include "TestFolder.hpp"
