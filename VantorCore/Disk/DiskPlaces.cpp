@@ -1,0 +1,91 @@
+#include "VantorCore/Disk/DiskPlaces.hpp"
+
+#include "Platform/Files.hpp"
+#include "Platform/Paths.hpp"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+namespace DiskPlaces {
+
+namespace {
+
+std::string base(const char* variable, const std::string& home, const char* fallback) {
+    return Paths::xdgBase(std::getenv(variable), home, fallback).string();
+}
+
+std::string env(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? value : "";
+}
+
+}  // namespace
+
+std::optional<std::string> userDir(std::string_view text, std::string_view name, const std::string& home) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != '=') continue;
+        std::string_view value = line.substr(name.size() + 1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        std::string path;
+        if (value.starts_with("$HOME")) {
+            path = home + std::string(value.substr(5));
+        } else {
+            path = std::string(value);
+        }
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (path.empty() || path.front() != '/' || path == home) return std::nullopt;
+        return path;
+    }
+    return std::nullopt;
+}
+
+std::string lastComponent(std::string_view path) {
+    if (path == "/") return "/";
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string parentOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return "";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+bool under(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder)) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
+}
+
+const Places& of(const std::string& home) {
+    using Key = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+    static std::mutex lock;
+    static std::map<Key, std::unique_ptr<Places>> known;
+    Key key{home, env("XDG_DATA_HOME"), env("XDG_CONFIG_HOME"), env("XDG_STATE_HOME"), env("XDG_CACHE_HOME")};
+    std::lock_guard hold(lock);
+    if (auto it = known.find(key); it != known.end()) return *it->second;
+    auto places = std::make_unique<Places>();
+    places->home = home;
+    places->data = base("XDG_DATA_HOME", home, ".local/share");
+    places->config = base("XDG_CONFIG_HOME", home, ".config");
+    places->state = base("XDG_STATE_HOME", home, ".local/state");
+    places->cache = base("XDG_CACHE_HOME", home, ".cache");
+    if (std::optional<std::string> text = Files::read(places->config + "/user-dirs.dirs")) {
+        places->desktop = userDir(*text, "XDG_DESKTOP_DIR", home);
+        places->documents = userDir(*text, "XDG_DOCUMENTS_DIR", home);
+        places->downloads = userDir(*text, "XDG_DOWNLOAD_DIR", home);
+    }
+    return *known.emplace(std::move(key), std::move(places)).first->second;
+}
+
+}  // namespace DiskPlaces
