@@ -26,6 +26,7 @@ int stopCommand(const CommandLine& line);
 
 // Disk.
 int diskCommand(const CommandLine& line);
+int duCommand(const CommandLine& line);
 
 // The tool server for AI agents, on standard input and output.
 int mcpCommand(const CommandLine& line);

@@ -23,6 +23,8 @@ MCPServer::ToolResult MCPServer::callTool(const std::string& name, const nlohman
         {"suggest_quit_apps", plain(MCPTools::suggestQuitApps)},
         {"suggestion_result", plain(MCPTools::suggestionResult)},
         {"disk_report", plain(MCPTools::diskReport)},
+        {"disk_volumes", plain(MCPTools::diskVolumes)},
+        {"disk_usage", plain(MCPTools::diskUsage)},
         {"action_history", plain(MCPTools::actionHistory)},
     };
     const nlohmann::json object = arguments.is_object() ? arguments : nlohmann::json::object();

@@ -22,6 +22,8 @@ const built = [
   "suggestion_result",
   "disk_report",
   "action_history",
+  "disk_volumes",
+  "disk_usage",
 ];
 
 const transport = new StdioClientTransport({
@@ -94,6 +96,20 @@ assert.equal(text(unknownId), "Unknown suggestion id");
 const disk = JSON.parse(text(await call("disk_report")));
 assert.ok(Array.isArray(disk.volumes) && Array.isArray(disk.regenerable_caches));
 for (const volume of disk.volumes) assert.equal(typeof volume.free_gb, "number");
+
+const volumes = JSON.parse(text(await call("disk_volumes")));
+assert.ok(volumes.length >= 1 && volumes[0].startup === true, JSON.stringify(volumes));
+for (const key of ["name", "path", "external", "format", "total_gb", "used_gb", "free_gb", "purgeable_gb"])
+  assert.ok(key in volumes[0], key);
+const noDisk = await call("disk_usage", { volume: "nope" });
+assert.equal(noDisk.isError, true);
+assert.ok(text(noDisk).startsWith('No mounted disk "nope". Disks: '), text(noDisk));
+const usage = await call("disk_usage", { path: process.cwd() });
+assert.equal(usage.isError, false);
+const scanned = JSON.parse(text(usage));
+assert.equal(scanned.scanned.path, process.cwd());
+assert.equal(scanned.complete, true);
+assert.equal(text(await call("disk_usage", { path: process.cwd() })), text(usage), "the second answer is the cached one");
 
 const history = await call("action_history", { limit: 500 });
 assert.equal(history.isError, false);

@@ -267,7 +267,8 @@ TEST(MCPCatalogue, ToolsListGivesTheBuiltToolsInCatalogueOrderTheSameEachTime) {
     MCPServer server;
     const std::vector<std::string> built = {"system_status",     "list_processes", "wait_for_capacity",
                                             "queue_status",      "kill_ai_process", "suggest_quit_apps",
-                                            "suggestion_result", "disk_report",    "action_history"};
+                                            "suggestion_result", "disk_report",    "disk_volumes",
+                                            "disk_usage",        "action_history"};
     std::optional<json> first = server.respond(request(1, "tools/list").dump());
     std::optional<json> second = server.respond(request(2, "tools/list").dump());
     ASSERT_TRUE(first && second);
