@@ -31,6 +31,8 @@ int cleanCommand(const CommandLine& line);
 // What is left of the AI subscriptions.
 int quotaCommand(const CommandLine& line);
 
+int duCommand(const CommandLine& line);
+
 // The tool server for AI agents, on standard input and output.
 int mcpCommand(const CommandLine& line);
 // The hook an assistant runs around its tool calls; it ends the process with status 0.

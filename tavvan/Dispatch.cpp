@@ -37,7 +37,7 @@ const Entry commandTable[] = {
     {"watch", watchCommand},
     {"move", nullptr},
     {"clean", cleanCommand},
-    {"du", nullptr},
+    {"du", duCommand},
     {"uninstall", nullptr},
     {"updates", nullptr},
     {"testflight", nullptr},

@@ -107,7 +107,7 @@ std::vector<Tool> makeTools() {
         {.name = "disk_volumes",
          .description = "Mounted disks: the Mac's startup disk and attached external drives, with total, used, free and purgeable space. Use the name or path with disk_usage.",
          .hint = Hint::readOnly,
-         .built = false},
+         .built = true},
         {.name = "disk_usage",
          .description = "What takes the space on a disk or in a folder: folders to depth 3, the largest files, and advice for each big item with safety safe (can simply be removed: caches, build folders, Trash, installers), review (the owner's files, apps and backups: theirs to decide) or keep (system, app data, Photos/Music libraries, iCloud/cloud drives, Time Machine: never delete by hand), plus what it is and how to free it properly. The Tavrin Kelvane app scans with the owner's permissions (folders macOS guards are listed as not counted unless allowed). Read-only. Takes 10-60 s; the result is reused for 10 minutes.",
          .arguments = {
@@ -116,7 +116,7 @@ std::vector<Tool> makeTools() {
              {.name = "fresh", .type = ArgumentType::flag, .description = "Scan again even if a result from the last 10 minutes exists."},
          },
          .hint = Hint::readOnly,
-         .built = false},
+         .built = true},
         {.name = "uninstall_preview",
          .description = "Installed apps (/Applications, ~/Applications) with size, version, last opened date and whether they run, largest first; with `app`, also the files that app left in ~/Library (preferences, caches, support data, sandbox containers) and which would be preselected. Removes nothing. Can take up to a minute.",
          .arguments = {

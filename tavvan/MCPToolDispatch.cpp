@@ -26,6 +26,8 @@ MCPServer::ToolResult MCPServer::callTool(const std::string& name, const nlohman
         {"cleanup_preview", plain(MCPTools::cleanupPreview)},
         {"suggest_cleanup", plain(MCPTools::suggestCleanup)},
         {"cleanup_result", plain(MCPTools::cleanupResult)},
+        {"disk_volumes", plain(MCPTools::diskVolumes)},
+        {"disk_usage", plain(MCPTools::diskUsage)},
         {"action_history", plain(MCPTools::actionHistory)},
     };
     const nlohmann::json object = arguments.is_object() ? arguments : nlohmann::json::object();

@@ -33,6 +33,9 @@ Result cleanupResult(const Arguments& arguments);
 
 // Reports.
 Result diskReport(const Arguments& arguments);
+Result diskVolumes(const Arguments& arguments);
+// Asks the running application to scan first, then scans by itself.
+Result diskUsage(const Arguments& arguments);
 Result actionHistory(const Arguments& arguments);
 
 }  // namespace MCPTools

@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
+#include "VantorCore/Disk/DiskHistory.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
@@ -56,7 +57,10 @@ struct Monitor::Pass {
 
 Monitor::Monitor(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), preview_(options_.preview),
-      requests_([this](std::string_view name) { call(name); }) {
+      requests_([this](std::string_view name) { call(name); },
+                [this](std::function<std::string()> scan, std::function<void(std::string)> answer) {
+                    runScan(std::move(scan), std::move(answer));
+                }) {
     if (!options_.now) options_.now = [] { return Clock::now(); };
     if (!options_.exitNow) options_.exitNow = [] { ::_exit(0); };
     if (!options_.sample) {
@@ -77,6 +81,7 @@ Monitor::Monitor(Options options, QObject* parent)
         options_.now, [this] { Q_EMIT changed(Published::integration); },
         [this] { Q_EMIT changed(Published::connecting); }, {}});
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
+    scans_ = std::make_unique<SerialQueue>("vantor.scans");
 
     if (!preview_) {
         sharedMonitor = this;
@@ -124,6 +129,8 @@ Monitor::~Monitor() {
     if (timerId_ != 0) killTimer(timerId_);
     // The queues end first: work still queued there runs before they go.
     queue_.reset();
+    requests_.cancelScan();
+    scans_.reset();
     extras_.reset();
     if (sharedMonitor == this) sharedMonitor = nullptr;
 }
@@ -254,7 +261,9 @@ void Monitor::publish(const VantorSnapshot& sample) {
     now = options_.now();
     if (!freeRecorded_ || Clock::secondsBetween(*freeRecorded_, now) > freeSpaceEvery) {
         freeRecorded_ = now;
-        call("diskHistory.recordFree");
+        std::vector<std::pair<std::string, std::int64_t>> free;
+        for (const SystemMetrics::Volume& v : sample.metrics.volumes) free.emplace_back(v.path, v.freeBytes);
+        DiskHistory::recordFree(free, now);
     }
     history_.add(sample);
     Q_EMIT changed(Published::history);
@@ -321,6 +330,7 @@ void Monitor::willTerminate() {
     call("netTrail.stop");
     fans().resetAll();
     call("vpn.shutdown");
+    requests_.cancelScan();
     // The power history is saved on the sampler queue, after a pass under way there. A
     // pass stuck for longer is left behind: the process then ends without waiting for it.
     auto saved = std::make_shared<std::promise<void>>();
@@ -333,6 +343,14 @@ void Monitor::willTerminate() {
     if (shared() == this) VantorStore::saveTrace(trace_);
     undoOverloadGuard();
     if (stuck) options_.exitNow();
+}
+
+void Monitor::runScan(std::function<std::string()> scan, std::function<void(std::string)> answer) {
+    scans_->async([this, scan = std::move(scan), answer = std::move(answer)] {
+        std::string json = scan();
+        QMetaObject::invokeMethod(
+            this, [answer, json = std::move(json)] { answer(json); }, Qt::QueuedConnection);
+    });
 }
 
 void Monitor::postAlert(const AlertWatch::Fired& fired) {

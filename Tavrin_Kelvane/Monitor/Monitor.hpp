@@ -128,6 +128,8 @@ public:
     const std::optional<IgnoredQuit>& ignoredQuit() const { return quits_->ignoredQuit(); }
     SuggestionPanelController& panel() { return *panel_; }
 
+    // Runs a requested disk scan on its own queue and hands the answer back to the GUI thread.
+    void runScan(std::function<std::string()> scan, std::function<void(std::string)> answer);
     // Posts the notice of one fired alert.
     void postAlert(const AlertWatch::Fired& fired);
     // The owner's notices, made on first use.
@@ -219,6 +221,7 @@ private:
     // Declared last, so they are drained and ended before what their work touches goes.
     std::unique_ptr<ExtrasProbes> extras_;
     std::unique_ptr<SerialQueue> queue_;
+    std::unique_ptr<SerialQueue> scans_;  // agents' requested disk scans, one at a time
     int timerId_ = 0;
 
 protected:

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 
+#include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/OwnerProposal.hpp"
@@ -11,6 +12,8 @@ namespace {
 constexpr double moveWatchEvery = 30;
 // A scan request not started within this long is answered with an error.
 constexpr double scanLifetime = 600;
+constexpr double scanDeadline = 300;
+constexpr int scanDepth = 3;
 
 }  // namespace
 
@@ -39,6 +42,7 @@ void AgentRequests::checkUninstallRequests(Date now) {
 }
 
 void AgentRequests::checkScanRequests(Date now) {
+    if (scanning_) return;  // one requested scan at a time
     const std::vector<VantorStore::ScanRequest> requests = VantorStore::pendingScans();
     if (requests.empty()) return;
     const VantorStore::ScanRequest& oldest = requests.front();
@@ -47,7 +51,37 @@ void AgentRequests::checkScanRequests(Date now) {
                                 Compact::json(Compact::Table{{"error", "expired before Tavrin Kelvane got to it"}}));
         return;
     }
-    call("diskUsage.scan");
+    if (!scans_) {
+        call("diskUsage.scan");
+        return;
+    }
+    std::optional<DiskUsage::Volume> volume;
+    if (oldest.volumePath) {
+        for (const DiskUsage::Volume& v : DiskUsage::volumes()) {
+            if (v.path == *oldest.volumePath) {
+                volume = v;
+                break;
+            }
+        }
+    }
+    scanning_ = true;
+    scanProgress_ = std::make_shared<DiskUsage::Progress>();
+    scans_(
+        [request = oldest, volume, progress = scanProgress_] {
+            const std::string home = DiskUsage::home();
+            const DiskUsage::Access access{DiskUsage::hasFullDiskAccess(), VantorStore::scanUserFolders(), {}};
+            const DiskUsage::Report report = DiskUsage::scan(request.path, volume, access, scanDeadline, progress, home);
+            return Compact::json(Compact::diskReport(report, scanDepth));
+        },
+        [this, id = oldest.id](const std::string& json) {
+            VantorStore::finishScan(id, json);
+            scanning_ = false;
+            scanProgress_.reset();
+        });
+}
+
+void AgentRequests::cancelScan() {
+    if (scanProgress_) scanProgress_->cancel();
 }
 
 void AgentRequests::checkUninstallFailures() { call("uninstall.savedFailures"); }

@@ -4,14 +4,18 @@
 // handed to its window, and the oldest scan request is started or, when it waited too
 // long, answered with an error.
 //
-// The disk windows, the move records and the disk scanner are not in this build: where
-// the monitor would call them it names the call to its seam, so proposals wait there
-// until they expire and scan requests until they get the error answer.
+// The disk windows and the move records are not in this build: where the monitor would
+// call them it names the call to its seam, so proposals wait there until they expire.
+// Scan requests are scanned one at a time off the GUI thread by the runner given.
 
 #include "Platform/Clock.hpp"
 
+#include "VantorCore/Disk/DiskUsage.hpp"
+
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,7 +23,11 @@ class AgentRequests {
 public:
     using Seam = std::function<void(std::string_view call)>;
 
-    explicit AgentRequests(Seam seam) : seam_(std::move(seam)) {}
+    // Runs `scan` off the GUI thread, then `answer` with its text back on the GUI thread.
+    using ScanRunner = std::function<void(std::function<std::string()> scan, std::function<void(std::string)> answer)>;
+
+    // Without a runner a scan request is named to the seam ("diskUsage.scan") instead.
+    explicit AgentRequests(Seam seam, ScanRunner scans = {}) : seam_(std::move(seam)), scans_(std::move(scans)) {}
 
     // Cleanups, moves (at most every 30 s), uninstalls, then scans, in this order.
     void check(Date now);
@@ -30,6 +38,9 @@ public:
     void checkMoveRequests(Date now);
     void checkUninstallRequests(Date now);
     void checkScanRequests(Date now);
+    // Asks a requested scan under way to stop at its next look (quitting).
+    void cancelScan();
+    bool scanningForAI() const { return scanning_; }
 
 private:
     void call(std::string_view name) const {
@@ -37,5 +48,8 @@ private:
     }
 
     Seam seam_;
+    ScanRunner scans_;
+    bool scanning_ = false;
+    std::shared_ptr<DiskUsage::Progress> scanProgress_;
     std::optional<Date> moveWatched_;  // absent: never, so the first look happens at once
 };

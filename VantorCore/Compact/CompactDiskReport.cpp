@@ -23,20 +23,6 @@ std::int64_t sizeFloor(std::int64_t rootBytes) {
     return rootBytes < proportionalFrom ? smallestFloor : rootBytes / 200;
 }
 
-Table volume(const DiskUsage::Volume& v) {
-    return Table{
-        {"name", v.name},
-        {"path", v.path},
-        {"startup", v.isStartup},
-        {"external", !v.isInternal},
-        {"total_gb", gbValue(v.totalBytes)},
-        {"used_gb", gbValue(v.totalBytes > v.freeBytes ? v.totalBytes - v.freeBytes : 0)},
-        {"free_gb", gbValue(v.freeBytes)},
-        {"purgeable_gb", gbValue(v.purgeableBytes)},
-        {"format", v.format},
-    };
-}
-
 class TreeWriter {
 public:
     TreeWriter(const KindOf& kindOf, std::int64_t floor, int depth) : kindOf_(kindOf), floor_(floor), depth_(depth) {}
@@ -108,6 +94,20 @@ Table safetyLegend() {
 
 Value gbValue(std::int64_t bytes) { return gib(static_cast<double>(bytes)); }
 
+Table diskVolume(const DiskUsage::Volume& v) {
+    return Table{
+        {"name", v.name},
+        {"path", v.path},
+        {"startup", v.isStartup},
+        {"external", !v.isInternal},
+        {"total_gb", gbValue(v.totalBytes)},
+        {"used_gb", gbValue(v.usedBytes())},
+        {"free_gb", gbValue(v.freeBytes)},
+        {"purgeable_gb", gbValue(v.purgeableBytes)},
+        {"format", v.format},
+    };
+}
+
 Table diskReport(const DiskUsage::Report& report, int depth, const KindOf& kindOf, const Surroundings& around) {
     const TreeWriter tree(kindOf, sizeFloor(report.root.bytes), depth);
 
@@ -126,7 +126,7 @@ Table diskReport(const DiskUsage::Report& report, int depth, const KindOf& kindO
     for (const DiskUsage::Node& n : report.skipped) notCounted.push_back(n.path);
 
     Table t{
-        {"volume", volume(report.volume)},
+        {"volume", diskVolume(report.volume)},
         {"scanned", tree.node(report.root, 0)},
         {"largest_files", std::move(largest)},
         {"advice", std::move(advice)},
@@ -150,6 +150,12 @@ Table diskReport(const DiskUsage::Report& report, int depth, const KindOf& kindO
         t["free_change_since"] = isoTime(change->since);
     }
     return t;
+}
+
+Table diskReport(const DiskUsage::Report& report, int depth) {
+    const std::string home = DiskUsage::home();
+    return diskReport(report, depth, [&](const std::string& path) { return DiskUsage::kind(path, home); },
+                      Surroundings::current());
 }
 
 }  // namespace Compact

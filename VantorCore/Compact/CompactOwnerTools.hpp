@@ -24,6 +24,11 @@ using KindOf = std::function<DiskUsage::Kind(const std::string& path)>;
 // The report's tree down to `depth` (0: the root folder alone), its largest files,
 // advice, recent growth and the volume's free-space change over the last 7 days.
 Table diskReport(const DiskUsage::Report& report, int depth, const KindOf& kindOf, const Surroundings& around);
+// The same with the kinds of the owner's home folder and this process's surroundings.
+Table diskReport(const DiskUsage::Report& report, int depth);
+
+// A mounted disk: name, path, startup, external, format and its sizes in GiB.
+Table diskVolume(const DiskUsage::Volume& volume);
 
 Table cleanupItem(const Cleanup::Item& item);
 // A byte count as GiB, one decimal.

@@ -3,6 +3,7 @@
 // the fields read so far are here.
 
 #include "Platform/Clock.hpp"
+#include "VantorCore/Relocation/ProtectedApps.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -42,8 +43,5 @@ struct Failure : std::runtime_error {
 // Throws Failure with the trash's reason.
 void moveToTrash(const std::string& path);
 
-// Applications never listed or removed: a browser of the system, this product's bundle
-// id and its desktop file id. Compared exactly; "" is not among them.
-const std::set<std::string>& protectedBundleIDs();
 
 }  // namespace Uninstall

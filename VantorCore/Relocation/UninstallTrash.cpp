@@ -14,9 +14,4 @@ void moveToTrash(const std::string& path) {
     }
 }
 
-const std::set<std::string>& protectedBundleIDs() {
-    static const std::set<std::string> ids{"com.apple.Safari", "com.plorva.TavrinVantor", "tavrin-kelvane"};
-    return ids;
-}
-
 }  // namespace Uninstall

@@ -12,6 +12,8 @@
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
+#include "TestFolder.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -163,6 +165,33 @@ TEST(AgentRequests, AScanRequestNotStartedInTenMinutesGetsTheErrorAnswer) {
     requests.checkScanRequests(now);
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"diskUsage.scan"});
     EXPECT_FALSE(VantorStore::scanResult("S2"));
+}
+
+TEST(AgentRequests, ARequestedScanRunsOneAtATimeAndFilesItsReport) {
+    TestFolder scanned;
+    std::filesystem::create_directories(scanned / "work/sub");
+    VantorStore::addScan(VantorStore::ScanRequest{"A", ago(10), std::nullopt, scanned.path().string()});
+    VantorStore::addScan(VantorStore::ScanRequest{"B", ago(5), std::nullopt, scanned.path().string()});
+    Recorder recorder;
+    std::vector<std::pair<std::function<std::string()>, std::function<void(std::string)>>> running;
+    AgentRequests requests(recorder.seam(), [&](auto scan, auto answer) { running.emplace_back(scan, answer); });
+
+    requests.checkScanRequests(now);
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_TRUE(requests.scanningForAI());
+    requests.checkScanRequests(now);  // the first is still under way
+    EXPECT_EQ(running.size(), 1u);
+
+    running[0].second(running[0].first());
+    EXPECT_FALSE(requests.scanningForAI());
+    const json answer = json::parse(VantorStore::scanResult("A").value());
+    EXPECT_EQ(answer["scanned"]["path"], scanned.path().string());
+    EXPECT_EQ(answer["complete"], true);
+    EXPECT_FALSE(Files::exists(folder("scans", "pending") / "A.json"));
+
+    requests.checkScanRequests(now);
+    EXPECT_EQ(running.size(), 2u);
+    EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {

@@ -3,6 +3,10 @@
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
+#include "VantorCore/Disk/DiskHistory.hpp"
+#include "VantorCore/Store/Documents.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/ProcessSignals.hpp"
@@ -117,8 +121,8 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
 
     ASSERT_TRUE(pumpUntil([&] { return calls.at("uninstall.savedFailures") >= 0; }));
     const std::vector<std::string> publish = {"vpn.update", "netGuard.tick", "widget.save",
-                                              "lowDiskPanel.evaluate", "diskHistory.recordFree",
-                                              "relocation.watch", "selfUpdater.dailyCheck", "companions.autoCheck",
+                                              "lowDiskPanel.evaluate", "relocation.watch", "selfUpdater.dailyCheck",
+                                              "companions.autoCheck",
                                               "uninstall.savedFailures"};
     for (std::size_t i = 1; i < publish.size(); ++i) {
         EXPECT_LT(calls.at(publish[i - 1]), calls.at(publish[i])) << publish[i];
@@ -134,6 +138,25 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
     monitor.willTerminate();
     EXPECT_TRUE(Files::exists(VantorStore::traceFile()));
     EXPECT_GE(calls.at("powerHistory.save"), 0);
+}
+
+TEST(Monitor, TheFirstPassRecordsTheFreeSpaceOfEveryVolume) {
+    Calls calls;
+    Monitor::Options o = options(calls);
+    o.sample = [] {
+        VantorSnapshot s = sampleAt(Clock::now());
+        s.metrics.volumes = {{"/", "root", 100, 40}, {"/data", "data", 200, 150}};
+        return s;
+    };
+    Monitor monitor(std::move(o));
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot() && !monitor.sampling(); }));
+    const auto points = VantorStore::readDocument<std::vector<DiskHistory::FreePoint>>(
+        DiskHistory::freeFile(VantorStore::directory()));
+    ASSERT_TRUE(points);
+    ASSERT_EQ(points->size(), 2u);
+    EXPECT_EQ((*points)[1].path, "/data");
+    EXPECT_EQ((*points)[1].free, 150);
+    monitor.willTerminate();
 }
 
 TEST(Monitor, TicksDuringAPassAreDroppedAndAFailedSampleEndsItsPass) {

@@ -27,6 +27,8 @@ const built = [
   "suggest_cleanup",
   "cleanup_result",
   "action_history",
+  "disk_volumes",
+  "disk_usage",
 ];
 
 const transport = new StdioClientTransport({
@@ -127,6 +129,19 @@ assert.deepEqual(JSON.parse(text(answer)), {
 const strange = await call("cleanup_result", { id: "../x" });
 assert.equal(strange.isError, true);
 assert.equal(text(strange), "Unknown cleanup id");
+const volumes = JSON.parse(text(await call("disk_volumes")));
+assert.ok(volumes.length >= 1 && volumes[0].startup === true, JSON.stringify(volumes));
+for (const key of ["name", "path", "external", "format", "total_gb", "used_gb", "free_gb", "purgeable_gb"])
+  assert.ok(key in volumes[0], key);
+const noDisk = await call("disk_usage", { volume: "nope" });
+assert.equal(noDisk.isError, true);
+assert.ok(text(noDisk).startsWith('No mounted disk "nope". Disks: '), text(noDisk));
+const usage = await call("disk_usage", { path: process.cwd() });
+assert.equal(usage.isError, false);
+const scanned = JSON.parse(text(usage));
+assert.equal(scanned.scanned.path, process.cwd());
+assert.equal(scanned.complete, true);
+assert.equal(text(await call("disk_usage", { path: process.cwd() })), text(usage), "the second answer is the cached one");
 
 const history = await call("action_history", { limit: 500 });
 assert.equal(history.isError, false);

@@ -106,11 +106,37 @@ TEST(MCPArguments, OtherKindsTakeOnlyTheirOwnType) {
 }
 
 TEST(MCPTools, NamesNoToolBearsAreUnknown) {
-    for (const std::string name : {"nope", "", "System_Status", "Suggest_Cleanup", "disk_usage", "network_trail"}) {
+    for (const std::string name : {"nope", "", "System_Status", "Suggest_Cleanup", "Disk_Usage", "network_trail"}) {
         const auto result = call(name);
         EXPECT_TRUE(result.isError);
         EXPECT_EQ(result.text, "Unknown tool " + name);
     }
+}
+
+TEST(MCPTools, DiskUsageRefusesUnknownDisksAndFoldersAndReusesItsScan) {
+    const auto noDisk = call("disk_usage", {{"volume", "no such disk"}});
+    EXPECT_TRUE(noDisk.isError);
+    EXPECT_TRUE(noDisk.text.starts_with("No mounted disk \"no such disk\". Disks: ")) << noDisk.text;
+    TestFolder home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    const auto noFolder = call("disk_usage", {{"path", "~/gone"}});
+    EXPECT_TRUE(noFolder.isError);
+    EXPECT_EQ(noFolder.text, "No such folder: " + std::filesystem::canonical(home.path()).string() + "/gone");
+
+    // The startup disk by its mount path, any letter case of its name.
+    const json disks = parsed(call("disk_volumes"));
+    ASSERT_FALSE(disks.empty());
+    EXPECT_EQ(disks[0]["startup"], true);
+
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "a");
+    const json first = parsed(call("disk_usage", {{"path", folder.path().string()}}));
+    EXPECT_EQ(first["scanned"]["path"], folder.path().string());
+    std::filesystem::create_directories(folder / "b");
+    const auto cached = call("disk_usage", {{"path", folder.path().string()}});
+    EXPECT_EQ(json::parse(cached.text), first);
+    const auto fresh = call("disk_usage", {{"path", folder.path().string()}, {"fresh", true}});
+    EXPECT_FALSE(fresh.isError);
 }
 
 // A clock moved only by the call's pauses, and a keeper thread that idles until stopped.

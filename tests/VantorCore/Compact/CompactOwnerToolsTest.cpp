@@ -20,16 +20,19 @@ Date iso(const char* text) { return *IsoDate::parse(text); }
 
 // Kinds by a word of the path, as the kind table would tell them.
 DiskUsage::Kind kindOf(const std::string& path) {
-    if (path.find(".cache") != std::string::npos) return {DiskUsage::Safety::safe, "Cache", "Remove it; it builds again."};
-    if (path.find("Videos") != std::string::npos) return {DiskUsage::Safety::review, "Your files", "Only you decide."};
-    return {DiskUsage::Safety::keep, "Settings and system data of your account", "Leave it."};
+    auto made = [](DiskUsage::Safety safety, const char* what, const char* how) {
+        return DiskUsage::Kind{safety, what, what, how, how, DiskUsage::Action::none()};
+    };
+    if (path.find(".cache") != std::string::npos) return made(DiskUsage::Safety::safe, "Cache", "Remove it; it builds again.");
+    if (path.find("Videos") != std::string::npos) return made(DiskUsage::Safety::review, "Your files", "Only you decide.");
+    return made(DiskUsage::Safety::keep, "Settings and system data of your account", "Leave it.");
 }
 
 Surroundings in(const TestFolder& store) { return Surroundings{std::nullopt, store.path(), iso("2026-12-16T03:00:00Z")}; }
 
 DiskUsage::Node folder(std::string path, std::int64_t bytes, std::vector<DiskUsage::Node> children = {},
                        std::optional<DiskUsage::Lock> lock = std::nullopt) {
-    return DiskUsage::Node{std::move(path), bytes, std::move(children), lock};
+    return DiskUsage::Node{path, path, bytes, 1, std::move(children), lock, true, 0};
 }
 
 // The paths of the tree's entries, depth first, with their levels as indentation.
@@ -85,7 +88,7 @@ TEST(CompactDiskReport, CapsEmptyAdviceAndUnmeasuredHistory) {
     DiskUsage::Report report;
     report.volume = {"/mnt/x", "x", 10 * GiB, 11 * GiB, 0, false, false, "vfat"};
     for (int i = 0; i < 30; ++i) report.bigFiles.push_back({"/f" + std::to_string(i), GiB, std::nullopt});
-    for (int i = 0; i < 30; ++i) report.recent.push_back({"/g" + std::to_string(i), GiB});
+    for (int i = 0; i < 30; ++i) report.recent.push_back({"/g" + std::to_string(i), "g", GiB});
     Table t = diskReport(report, 1, kindOf, in(store));
     EXPECT_EQ(t["largest_files"].list().size(), 25u);
     EXPECT_EQ(t["grew_recently"].list().size(), 30u);
