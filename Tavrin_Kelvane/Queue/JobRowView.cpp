@@ -76,7 +76,7 @@ void JobRowView::setStatus(const JobRows::Row& row) {
         auto* layout = static_cast<QHBoxLayout*>(status_->layout());
         auto* text = new QueueWidgets::LineText(QString::fromStdString(row.statusText), font(), tint, false, row.status != Status::waitsForSimulators,
                                   status_);
-        layout->replaceWidget(statusText_, text);
+        delete layout->replaceWidget(statusText_, text);  // the old item is ours to delete
         delete statusText_;
         statusText_ = text;
     } else {

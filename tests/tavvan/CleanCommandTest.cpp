@@ -103,24 +103,31 @@ TEST(CleanCommand, RunEmptiesTheCacheKeepsItsFolderAndLogsOneLine) {
 }
 
 TEST(CleanCommand, ARunningNpmHoldsItsCacheBack) {
+    // The stand-in npm and the tool share a process-id namespace of their own, so the tests
+    // running beside this one never meet an npm at work, nor this one theirs.
+    if (::system("unshare --fork --pid --mount-proc true 2>/dev/null") != 0) GTEST_SKIP() << "no pid namespace here";
     Home h;
     const std::string npm = h.store.script("npm", "sleep 60 &\nwait");
-    const pid_t running = startChild([&] {
-        ::setpgid(0, 0);
-        ::execl(npm.c_str(), npm.c_str(), nullptr);
-        return 127;
-    });
-    // The kernel names the shell after the script once it has started it.
-    for (int i = 0; i < 200 && contentOf("/proc/" + std::to_string(running) + "/comm") != "npm\n"; ++i) ::usleep(10000);
-    const Ran listed = h.store.run({"clean"});
-    const Ran ran = h.store.run({"clean", "--run", "npm-cache"});
-    ::kill(-running, SIGKILL);
-    waitChild(running);
-    EXPECT_EQ(listed.out, "    0.0 GB  npm-cache  — npm cache; contents: packages are downloaded again on install  "
-                          "[skipped: npm is running]\n" +
-                              nothingRemoved + userFoldersHint);
-    EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.out.substr(0, ran.out.rfind("Freed ")), "skipped  npm-cache: npm is running\n");
+    const fs::path listed = h.scratch / "listed";
+    const fs::path ran = h.scratch / "ran";
+    std::string script;
+    for (const auto& [name, value] : h.store.env()) script += "export " + name + "='" + value + "'\n";
+    // The process table takes pid 2 and its children for the kernel's threads, as they are
+    // outside a namespace: a sleeper holds that pid.
+    script += "sleep 600 &\n'" + npm + "' &\n"
+              // The kernel names the shell after the script once it has started it.
+              "i=0; while [ \"$(cat /proc/$!/comm)\" != npm ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
+              "'" TAVVAN_BINARY "' clean > '" + listed.string() + "'\n"
+              "'" TAVVAN_BINARY "' clean --run npm-cache > '" + ran.string() + "'\n"
+              "echo \"status $?\" >> '" + ran.string() + "'\n";
+    std::ofstream(h.scratch / "busy.sh") << script;
+    ASSERT_EQ(::system(("unshare --fork --pid --mount-proc sh '" + (h.scratch / "busy.sh").string() + "'").c_str()), 0);
+    EXPECT_EQ(contentOf(listed), "    0.0 GB  npm-cache  — npm cache; contents: packages are downloaded again on install  "
+                                 "[skipped: npm is running]\n" +
+                                     nothingRemoved + userFoldersHint);
+    const std::string said = contentOf(ran);
+    EXPECT_EQ(said.substr(0, said.rfind("Freed ")), "skipped  npm-cache: npm is running\n");
+    EXPECT_NE(said.find("status 0\n"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(h.npm / "content-v2/blob"));
     EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
 }
