@@ -16,11 +16,6 @@ PushMessage push(AppLanguage language, std::string title, std::string body) {
 
 }  // namespace
 
-std::string jobName(const QueueTicket& ticket) {
-    const std::string project = ticket.project();
-    return project.empty() ? ticket.label : project + " · " + ticket.label;
-}
-
 Local silentJob(const std::string& jobName, std::int64_t minutes, std::int64_t behind) {
     return {"Задача ИИ молчит", jobName + ": молчит " + to_string(minutes) + " мин, в очереди за ней: " +
                                     to_string(behind) + ". Остановить её можно в очереди ИИ."};

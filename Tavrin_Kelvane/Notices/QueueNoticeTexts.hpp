@@ -21,9 +21,6 @@ inline constexpr std::string_view simulatorsIdentifier = "queue-simulators";
 // The push kind of both notices.
 inline constexpr std::string_view pushKind = "queue";
 
-// The project, " · " and the label; the label alone when the project is empty.
-std::string jobName(const QueueTicket& ticket);
-
 struct Local {
     std::string title;
     std::string body;

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 
+#include "Tavrin_Kelvane/Queue/QueueTexts.hpp"
+
 #include "Tavrin_Kelvane/Notices/QueueNoticeTexts.hpp"
 #include "VantorCore/Queue/Admission.hpp"
 #include "VantorCore/Queue/QueueOperations.hpp"
@@ -56,7 +58,7 @@ void QueueNotices::postQueueNotices(const std::vector<QueueTicket>& queue, const
     if (behind < 1) return;
     for (const QueueTicket* ticket : silent) {
         if (!silentToldIDs_.insert(ticket->id).second) continue;
-        const std::string name = QueueNoticeTexts::jobName(*ticket);
+        const std::string name = QueueTexts::jobName(*ticket);
         const std::int64_t minutes = ticket->silentMinutes().value_or(0);
         const QueueNoticeTexts::Local local = QueueNoticeTexts::silentJob(name, minutes, behind);
         hooks_.post(local.title, local.body, silentIdentifier(ticket->id));

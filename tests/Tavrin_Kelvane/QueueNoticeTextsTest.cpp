@@ -1,4 +1,5 @@
 #include "Tavrin_Kelvane/Notices/QueueNoticeTexts.hpp"
+#include "Tavrin_Kelvane/Queue/QueueTexts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ TEST(QueueNoticeTexts, TheJobNameIsTheProjectAndTheLabel) {
     QueueTicket t;
     t.label = "build";
     t.folder = "/home/me/Projects/App/";
-    EXPECT_EQ(jobName(t), "App · build");
+    EXPECT_EQ(QueueTexts::jobName(t), "App · build");
     t.folder = "";
-    EXPECT_EQ(jobName(t), "build");
+    EXPECT_EQ(QueueTexts::jobName(t), "build");
 }
 
 TEST(QueueNoticeTexts, LocalNoticesAreInRussian) {

@@ -331,6 +331,7 @@ TEST(QueueSection, Renders) {
     SimHealth down;
     down.state = SimHealth::State::notResponding;
     down.checked = Clock::now();
+    down.since = Clock::now() - std::chrono::minutes(12);
     const std::vector<QueueTicket> queue{
         running("R1", 25 * 60, h),
         with(running("R2", 14 * 60, h), [](QueueTicket& t) { t.silentSeconds = 11 * 60; t.label = "swift test --parallel"; }),
