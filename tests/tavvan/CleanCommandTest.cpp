@@ -102,33 +102,38 @@ TEST(CleanCommand, RunEmptiesTheCacheKeepsItsFolderAndLogsOneLine) {
     EXPECT_EQ(action["detail"], "0.0 GB · contents · 1 path(s) · tavvan clean");
 }
 
-TEST(CleanCommand, ARunningNpmHoldsItsCacheBack) {
-    // The stand-in npm and the tool share a process-id namespace of their own, so the tests
-    // running beside this one never meet an npm at work, nor this one theirs.
+// A cache whose program runs is listed but skipped. The stand-in is Gradle's rather than
+// npm's: a process is seen from every namespace above its own, and the other tests here
+// clean the npm cache while this one runs. The stand-in and the tool share a process-id
+// namespace, so a Gradle running on the machine does not count.
+TEST(CleanCommand, ARunningProgramHoldsItsCacheBack) {
     if (::system("unshare --fork --pid --mount-proc true 2>/dev/null") != 0) GTEST_SKIP() << "no pid namespace here";
     Home h;
-    const std::string npm = h.store.script("npm", "sleep 60 &\nwait");
+    const fs::path gradle = h.home / ".gradle/caches";
+    blob(gradle / "modules/blob", 25);
+    const std::string program = h.store.script("gradle", "sleep 60 &\nwait");
     const fs::path listed = h.scratch / "listed";
     const fs::path ran = h.scratch / "ran";
     std::string script;
     for (const auto& [name, value] : h.store.env()) script += "export " + name + "='" + value + "'\n";
     // The process table takes pid 2 and its children for the kernel's threads, as they are
     // outside a namespace: a sleeper holds that pid.
-    script += "sleep 600 &\n'" + npm + "' &\n"
+    script += "sleep 600 &\n'" + program + "' &\n"
               // The kernel names the shell after the script once it has started it.
-              "i=0; while [ \"$(cat /proc/$!/comm)\" != npm ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
+              "i=0; while [ \"$(cat /proc/$!/comm)\" != gradle ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
               "'" TAVVAN_BINARY "' clean > '" + listed.string() + "'\n"
-              "'" TAVVAN_BINARY "' clean --run npm-cache > '" + ran.string() + "'\n"
+              "'" TAVVAN_BINARY "' clean --run gradle-cache > '" + ran.string() + "'\n"
               "echo \"status $?\" >> '" + ran.string() + "'\n";
     std::ofstream(h.scratch / "busy.sh") << script;
     ASSERT_EQ(::system(("unshare --fork --pid --mount-proc sh '" + (h.scratch / "busy.sh").string() + "'").c_str()), 0);
-    EXPECT_EQ(contentOf(listed), "    0.0 GB  npm-cache  — npm cache; contents: packages are downloaded again on install  "
-                                 "[skipped: npm is running]\n" +
+    EXPECT_EQ(contentOf(listed), npmLine +
+                                     "    0.0 GB  gradle-cache  — Gradle caches; contents: dependencies are downloaded "
+                                     "again  [skipped: gradle is running]\n" +
                                      nothingRemoved + userFoldersHint);
     const std::string said = contentOf(ran);
-    EXPECT_EQ(said.substr(0, said.rfind("Freed ")), "skipped  npm-cache: npm is running\n");
+    EXPECT_EQ(said.substr(0, said.rfind("Freed ")), "skipped  gradle-cache: gradle is running\n");
     EXPECT_NE(said.find("status 0\n"), std::string::npos) << said;
-    EXPECT_TRUE(fs::exists(h.npm / "content-v2/blob"));
+    EXPECT_TRUE(fs::exists(gradle / "modules/blob"));
     EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
 }
 
