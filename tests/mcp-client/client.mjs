@@ -66,7 +66,10 @@ const text = (result) => {
   assert.equal(result.content[0].type, "text");
   return result.content[0].text;
 };
-const call = async (name, args = {}) => client.callTool({ name, arguments: args });
+// Under the sanitizers, beside fifty processes queueing at once, a preview can take longer
+// than the client's usual minute.
+const call = async (name, args = {}) =>
+  client.callTool({ name, arguments: args }, undefined, { timeout: 200000 });
 
 const status = await call("system_status");
 assert.equal(status.isError, false);
