@@ -30,7 +30,6 @@ constexpr int editorFieldWidth = 56;
 
 constexpr const char* editorTitle = "Лимит памяти для одной программы ИИ";
 
-
 QToolButton* stepButton(Qt::ArrowType arrow, const char* name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setArrowType(arrow);

@@ -40,7 +40,6 @@ QColor color(Tint tint, const QPalette& palette) {
     return primaryForeground(palette);
 }
 
-
 QIcon symbolIcon(std::string_view name, QColor color, int side, qreal ratio) {
     QPixmap pixmap(QSize(side, side) * ratio);
     pixmap.setDevicePixelRatio(ratio);

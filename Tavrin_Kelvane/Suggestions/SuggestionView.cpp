@@ -34,7 +34,6 @@ constexpr int iconSide = 22;
 constexpr int headerSymbolSide = 16;
 constexpr int dotSide = 8;
 
-
 // A filled circle, centred on a line of `lineHeight`.
 class Dot : public QWidget {
 public:
