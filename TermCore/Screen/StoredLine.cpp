@@ -1,0 +1,69 @@
+#include "TermCore/Screen/StoredLine.hpp"
+
+#include "TermCore/Screen/Utf8Out.hpp"
+
+namespace Term {
+
+namespace storedLine {
+
+// The stored text was written by `from` from valid code points, so it is well formed.
+char32_t decodeAt(const std::string& text, std::size_t& i) {
+    auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[k])); };
+    char32_t c = b(i);
+    if (c < 0x80) {
+        i += 1;
+        return c;
+    }
+    if (c < 0xE0) {
+        char32_t v = ((c & 0x1F) << 6) | (b(i + 1) & 0x3F);
+        i += 2;
+        return v;
+    }
+    if (c < 0xF0) {
+        char32_t v = ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
+        i += 3;
+        return v;
+    }
+    char32_t v = ((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
+    i += 4;
+    return v;
+}
+
+}  // namespace storedLine
+
+StoredLine StoredLine::from(const Line& line) {
+    StoredLine stored;
+    std::size_t end = line.cells.size();
+    while (end > 0) {
+        CellView v = line.view(end - 1);
+        if (v.width == 0 || !v.marks.empty() || !isBlank(v.ch, v.attr)) break;
+        --end;
+    }
+    stored.text.reserve(end);
+    CellAttr current;
+    for (std::size_t i = 0; i < end; ++i) {
+        CellView v = line.view(i);
+        if (v.attr != current) {
+            stored.runs.push_back({static_cast<std::uint16_t>(i), v.attr});
+            current = v.attr;
+        }
+        if (v.width == 0) stored.text.push_back('\x01');
+        else if (v.ch == 0) stored.text.push_back('\x00');
+        else appendUtf8(stored.text, v.ch);
+        for (char32_t m : v.marks) {
+            stored.text.push_back('\x02');
+            appendUtf8(stored.text, m);
+        }
+    }
+    stored.text.shrink_to_fit();
+    stored.runs.shrink_to_fit();
+    return stored;
+}
+
+std::size_t StoredLine::cellCount() const {
+    std::size_t n = 0;
+    forEachCell([&](const CellView&) { ++n; });
+    return n;
+}
+
+}  // namespace Term
