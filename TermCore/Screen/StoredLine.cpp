@@ -49,6 +49,7 @@ StoredLine StoredLine::from(const Line& line) {
         }
         if (v.width == 0) stored.text.push_back('\x01');
         else if (v.ch == 0) stored.text.push_back('\x00');
+        else if (v.ch == 0xFFFD) stored.text.push_back('\x03');
         else appendUtf8(stored.text, v.ch);
         for (char32_t m : v.marks) {
             stored.text.push_back('\x02');

@@ -16,9 +16,10 @@ struct AttrRun {
 };
 
 // `text` holds one entry per cell: the character as UTF-8, byte 0x00 for a cell never
-// written, byte 0x01 for the cell that follows a double-width character; each combining
-// mark follows its character as byte 0x02 and the mark as UTF-8. Controls never reach a
-// cell, so these bytes are free.
+// written, byte 0x01 for the cell that follows a double-width character, byte 0x03 for
+// U+FFFD (common in binary output, three bytes as UTF-8); each combining mark follows its
+// character as byte 0x02 and the mark as UTF-8. Controls never reach a cell, so these
+// bytes are free.
 struct StoredLine {
     std::string text;
     std::vector<AttrRun> runs;
@@ -52,6 +53,9 @@ void StoredLine::forEachCell(Visit&& visit) const {
         } else if (b == 0x01) {
             ++i;
             width = 0;
+        } else if (b == 0x03) {
+            ++i;
+            ch = 0xFFFD;
         } else {
             ch = storedLine::decodeAt(text, i);
         }

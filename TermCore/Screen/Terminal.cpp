@@ -385,7 +385,8 @@ std::string Terminal::lineText(long row) const {
     std::string out;
     int column = 0;
     forEachCell(row, [&](const CellView& v) {
-        if (column++ >= cols_ || v.width == 0) return;
+        int at = column++;
+        if (at >= cols_ || v.width == 0 || (v.width == 2 && at + 1 >= cols_)) return;
         appendUtf8(out, v.ch == 0 ? U' ' : v.ch);
         for (char32_t m : v.marks) appendUtf8(out, m);
     });
