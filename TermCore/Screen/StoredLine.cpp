@@ -42,6 +42,11 @@ StoredLine StoredLine::from(const Line& line) {
     stored.text.reserve(end);
     CellAttr current;
     for (std::size_t i = 0; i < end; ++i) {
+        const Cell& cell = line.cells[i];
+        if (cell.ch >= 0x20 && cell.ch < 0x80 && cell.width == 1 && cell.attr == current) {
+            stored.text.push_back(static_cast<char>(cell.ch));
+            continue;
+        }
         CellView v = line.view(i);
         if (v.attr != current) {
             stored.runs.push_back({static_cast<std::uint16_t>(i), v.attr});
