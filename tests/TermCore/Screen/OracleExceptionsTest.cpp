@@ -9,6 +9,7 @@
 // - rows leaving a scroll region smaller than the screen: tmux keeps them in its history;
 // - a background erased past a row's last written cell: tmux's capture does not print it
 //   (the oracle comparison allows any background there);
+// - DECSTR (soft reset): tmux ignores it;
 // - resizing is not compared.
 
 #include "TermCore/Screen/ScreenMirror.hpp"
@@ -35,6 +36,9 @@ TEST(OracleExceptions, TheEngineKeepsItsOwnBehaviour) {
         {"DEC graphics shifted in from G1", "\x1b)0\x0eqq\x0fq", "\u2500\u2500q", ""},
         {"REP after a control", "a\r\n\x1b[3b", "a\naaa", ""},
         {"REP after a wide character", "\xe6\xbc\xa2\x1b[2b", "\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2", ""},
+        // Colour, insert mode, no-wrap, the region and origin mode are gone; the cursor stays.
+        {"soft reset", "\x1b[31m\x1b[4h\x1b[?7l\x1b[2;3r\x1b[?6h\x1b[?1h\x1b[!pab\x1b[1;19Hwxyz", "                  wx\nyz",
+         "                  wx\r\nyz\x1b[2;3H"},
         {"narrow over a wide character's right half", "\xe6\xbc\xa2\xe5\xad\x97\x1b[1;2Hx", " x\xe5\xad\x97", ""},
     };
     for (const Case& c : cases) {

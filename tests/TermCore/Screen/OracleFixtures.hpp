@@ -60,6 +60,7 @@ inline const std::vector<OracleFixture>& oracleFixtures() {
          "\x1b[4;3H\x1b[3X\x1b[5;5H\x1b[1J\x1b[5;8H\x1b[0J"},
         {"scrollUpDown", 20, 5, "1\r\n2\r\n3\r\n4\r\n5\x1b[2S\x1b[1T\x1b[5;1H\x1b" "D\x1b" "Ex\x1b[1;1H\x1bMtop"},
         {"saveRestore", 20, 4, "\x1b[2;3H\x1b[31m\x1b" "7\x1b[4;10H\x1b[0mplain\x1b" "8red\x1b[0m"},
+        {"fullReset", 20, 5, "hist\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\x1b[31m\x1b[?1h\x1b[?1000h\x1b[2;3r\x1b" "cx\x1b[5;1Hy"},
         {"repeat", 20, 3, "ab\x1b[3b\r\n\x1b[31mx\x1b[2b\x1b[0m"},
     };
     return all;
