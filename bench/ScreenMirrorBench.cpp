@@ -249,6 +249,7 @@ void BM_TmuxCapturePane(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
     tmux(socket, {"kill-server"});
+    if (bytes == 0) state.SkipWithError("tmux captured nothing");
 }
 BENCHMARK(BM_TmuxCapturePane)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "TermCore/Screen/CellAttr.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,30 @@ struct Cell {
     char32_t ch = 0;
     CellAttr attr;
     std::uint8_t width = 1;
+    // Fills the cell to 16 bytes without padding, so a cell is copied in one move.
+    std::uint8_t spare[2] = {0, 0};
 };
+static_assert(sizeof(Cell) == 16);
+
+// Sets `n` cells to `value`, moving the value as two words held in registers (GCC rebuilds
+// a copied cell on the stack on every step otherwise, and stalls reading it back).
+inline void fillCells(Cell* first, std::size_t n, const Cell& value) {
+    std::uint64_t words[2];
+    std::memcpy(words, &value, sizeof words);
+    const std::uint64_t low = words[0];
+    const std::uint64_t high = words[1];
+    auto* out = reinterpret_cast<unsigned char*>(first);
+    for (std::size_t i = 0; i < n; ++i, out += sizeof(Cell)) {
+        std::memcpy(out, &low, 8);
+        std::memcpy(out + 8, &high, 8);
+    }
+}
+
+// A row of `n` cells, all `value`.
+inline void assignCells(std::vector<Cell>& cells, std::size_t n, const Cell& value) {
+    cells.resize(n);
+    fillCells(cells.data(), n, value);
+}
 
 inline constexpr char32_t clusterBase = 0x110000;
 

@@ -39,9 +39,21 @@ StoredLine StoredLine::from(const Line& line) {
         if (v.width == 0 || !v.marks.empty() || !isBlank(v.ch, v.attr)) break;
         --end;
     }
-    stored.text.reserve(end);
+    // Most rows are plain ASCII in the default attribute: one byte a cell, no runs.
+    std::size_t plain = 0;
+    const CellAttr none;
+    while (plain < end) {
+        const Cell& cell = line.cells[plain];
+        if (cell.ch < 0x20 || cell.ch >= 0x80 || cell.width != 1 || cell.attr != none) break;
+        ++plain;
+    }
+    stored.text.resize(plain);
+    char* out = stored.text.data();
+    for (std::size_t i = 0; i < plain; ++i) out[i] = static_cast<char>(line.cells[i].ch);
+    if (plain == end) return stored;
+    stored.text.reserve(end + 8);
     CellAttr current;
-    for (std::size_t i = 0; i < end; ++i) {
+    for (std::size_t i = plain; i < end; ++i) {
         const Cell& cell = line.cells[i];
         if (cell.ch >= 0x20 && cell.ch < 0x80 && cell.width == 1 && cell.attr == current) {
             stored.text.push_back(static_cast<char>(cell.ch));

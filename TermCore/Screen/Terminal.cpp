@@ -34,7 +34,7 @@ Cell Terminal::blankCell() const {
 
 Line Terminal::blankLine() const {
     Line l;
-    l.cells.assign(static_cast<std::size_t>(cols_), blankCell());
+    assignCells(l.cells, static_cast<std::size_t>(cols_), blankCell());
     return l;
 }
 
@@ -155,7 +155,7 @@ void Terminal::scrollUp(int n) {
     for (int i = 0; i < n; ++i) {
         Line& l = first[i];
         if (keep) pushHistory(l);
-        l.cells.assign(static_cast<std::size_t>(cols_), blankCell());
+        assignCells(l.cells, static_cast<std::size_t>(cols_), blankCell());
         l.clusters.clear();
     }
     std::rotate(first, first + n, screen_.begin() + bottom_ + 1);
@@ -167,7 +167,7 @@ void Terminal::scrollDown(int n) {
     auto last = screen_.begin() + bottom_ + 1;
     std::rotate(first, last - n, last);
     for (int i = 0; i < n; ++i) {
-        first[i].cells.assign(static_cast<std::size_t>(cols_), blankCell());
+        assignCells(first[i].cells, static_cast<std::size_t>(cols_), blankCell());
         first[i].clusters.clear();
     }
 }
@@ -189,7 +189,7 @@ void Terminal::eraseCells(int row, int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, static_cast<int>(l.cells.size()));
     if (from >= to) return;
-    std::fill(l.cells.begin() + from, l.cells.begin() + to, blankCell());
+    fillCells(l.cells.data() + from, static_cast<std::size_t>(to - from), blankCell());
     repairWide(l, from - 1);
     repairWide(l, to);
 }
@@ -197,7 +197,7 @@ void Terminal::eraseCells(int row, int from, int to) {
 void Terminal::eraseRows(int from, int to) {
     for (int r = std::max(from, 0); r < std::min(to, rows_); ++r) {
         Line& l = line(r);
-        l.cells.assign(static_cast<std::size_t>(cols_), blankCell());
+        assignCells(l.cells, static_cast<std::size_t>(cols_), blankCell());
         l.clusters.clear();
     }
 }
@@ -245,7 +245,7 @@ void Terminal::deleteLines(int n) {
     auto last = screen_.begin() + bottom_ + 1;
     std::rotate(first, first + n, last);
     for (auto it = last - n; it != last; ++it) {
-        it->cells.assign(static_cast<std::size_t>(cols_), blankCell());
+        assignCells(it->cells, static_cast<std::size_t>(cols_), blankCell());
         it->clusters.clear();
     }
     top_ = savedTop;
@@ -359,7 +359,7 @@ void Terminal::resize(int cols, int rows) {
             if (l.cells.size() < static_cast<std::size_t>(cols)) l.cells.resize(static_cast<std::size_t>(cols), Cell{});
         while (static_cast<int>(lines.size()) < rows) {
             Line l;
-            l.cells.assign(static_cast<std::size_t>(cols), Cell{});
+            assignCells(l.cells, static_cast<std::size_t>(cols), Cell{});
             lines.push_back(std::move(l));
         }
     };

@@ -129,11 +129,8 @@ void Terminal::printAscii(const unsigned char* p, std::size_t n) {
         auto at = static_cast<std::size_t>(x_);
         if (l.cells[at].width == 0 && at > 0) l.cells[at - 1] = Cell{U' ', CellAttr{}, 1};
         Cell* cell = l.cells.data() + at;
-        const Cell written{0, attr_, 1};
-        for (std::size_t k = 0; k < take; ++k) {
-            cell[k] = written;
-            cell[k].ch = p[i + k];
-        }
+        fillCells(cell, take, Cell{0, attr_, 1});
+        for (std::size_t k = 0; k < take; ++k) cell[k].ch = p[i + k];
         std::size_t after = at + take;
         if (after < l.cells.size() && l.cells[after].width == 0) l.cells[after] = Cell{U' ', CellAttr{}, 1};
         x_ += static_cast<int>(take);
