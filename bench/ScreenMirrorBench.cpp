@@ -106,6 +106,12 @@ std::string tmux(const std::string& socket, std::vector<std::string> arguments) 
     return Bounded::run(tmuxProgram, arguments, 600, options).output;
 }
 
+// A socket name no server of an earlier run still holds while it shuts down.
+std::string freshSocket(const std::string& purpose) {
+    static int count = 0;
+    return "tavrin-term-bench-" + purpose + "-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+}
+
 std::string catsThenSignals(const std::string& socket, const fs::path& file, const std::string& channel) {
     return "sh -c 'stty raw -echo; cat " + file.string() + "; " + tmuxProgram + " -L " + socket + " wait-for -S " +
            channel + "; exec sleep 1000000'";
@@ -146,8 +152,8 @@ void tmuxCats(benchmark::State& state, const std::string& kind) {
         return;
     }
     fs::path file = corpus(kind);
-    std::string socket = "tavrin-term-bench-" + std::to_string(::getpid());
     for (auto _ : state) {
+        std::string socket = freshSocket("cat");
         auto start = std::chrono::steady_clock::now();
         tmuxPaneCats(socket, file);
         state.SetIterationTime(benchtools::microsSince(start) / 1e6);
@@ -207,8 +213,8 @@ void BM_TmuxScrollbackMemory(benchmark::State& state) {
     fs::path file = fullScrollback();
     fs::path empty = benchFolder() / "empty.txt";
     std::ofstream{empty};
-    std::string socket = "tavrin-term-bench-memory-" + std::to_string(::getpid());
     for (auto _ : state) {
+        std::string socket = freshSocket("memory");
         tmuxPaneCats(socket, empty);
         long pid = std::atol(tmux(socket, {"display", "-p", "#{pid}"}).c_str());
         long before = residentKib(pid);
@@ -241,7 +247,7 @@ void BM_TmuxCapturePane(benchmark::State& state) {
         state.SkipWithError("tmux is not installed");
         return;
     }
-    std::string socket = "tavrin-term-bench-capture-" + std::to_string(::getpid());
+    std::string socket = freshSocket("capture");
     tmuxPaneCats(socket, fullScrollback());
     std::size_t bytes = 0;
     for (auto _ : state) {
