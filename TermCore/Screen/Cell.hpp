@@ -24,6 +24,9 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 16);
 
+// What is left of a double-width character that lost its other half: a plain space.
+inline constexpr Cell lostHalf{U' ', CellAttr{}, 1};
+
 // Sets `n` cells to `value`, moving the value as two words held in registers (GCC rebuilds
 // a copied cell on the stack on every step otherwise, and stalls reading it back).
 inline void fillCells(Cell* first, std::size_t n, const Cell& value) {

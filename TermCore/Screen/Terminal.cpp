@@ -52,7 +52,7 @@ void Terminal::repairWide(Line& l, int col) {
     Cell& c = l.cells[i];
     bool orphanRight = c.width == 0 && (i == 0 || l.cells[i - 1].width != 2);
     bool orphanLeft = c.width == 2 && (i + 1 >= l.cells.size() || l.cells[i + 1].width != 0);
-    if (orphanRight || orphanLeft) c = Cell{U' ', CellAttr{}, 1};
+    if (orphanRight || orphanLeft) c = lostHalf;
 }
 
 void Terminal::compactClusters(Line& l) {
@@ -102,10 +102,10 @@ void Terminal::putChar(char32_t c, int w) {
         std::move_backward(l.cells.begin() + x_, end - w, end);
         repairWide(l, cols_ - 1);
     } else {
-        if (l.cells[at].width == 0 && at > 0) l.cells[at - 1] = Cell{U' ', CellAttr{}, 1};
+        if (l.cells[at].width == 0 && at > 0) l.cells[at - 1] = lostHalf;
         std::size_t lastCovered = at + static_cast<std::size_t>(w) - 1;
         if (l.cells[lastCovered].width == 2 && lastCovered + 1 < l.cells.size())
-            l.cells[lastCovered + 1] = Cell{U' ', CellAttr{}, 1};
+            l.cells[lastCovered + 1] = lostHalf;
     }
     l.cells[at] = Cell{c, attr_, static_cast<std::uint8_t>(w)};
     if (w == 2) l.cells[at + 1] = Cell{0, attr_, 0};

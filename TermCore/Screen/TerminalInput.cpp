@@ -127,12 +127,12 @@ void Terminal::printAscii(const unsigned char* p, std::size_t n) {
         std::size_t room = static_cast<std::size_t>(cols_ - 1 - x_);
         std::size_t take = std::min(room, n - i);
         auto at = static_cast<std::size_t>(x_);
-        if (l.cells[at].width == 0 && at > 0) l.cells[at - 1] = Cell{U' ', CellAttr{}, 1};
+        if (l.cells[at].width == 0 && at > 0) l.cells[at - 1] = lostHalf;
         Cell* cell = l.cells.data() + at;
         fillCells(cell, take, Cell{0, attr_, 1});
         for (std::size_t k = 0; k < take; ++k) cell[k].ch = p[i + k];
         std::size_t after = at + take;
-        if (after < l.cells.size() && l.cells[after].width == 0) l.cells[after] = Cell{U' ', CellAttr{}, 1};
+        if (after < l.cells.size() && l.cells[after].width == 0) l.cells[after] = lostHalf;
         x_ += static_cast<int>(take);
         i += take;
     }
