@@ -8,22 +8,35 @@
 
 #include <malloc.h>
 #include <random>
+#ifdef __SANITIZE_ADDRESS__
+// From the sanitizer's runtime (its header is not installed with GCC 12).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace mirrorMemoryTest {
 namespace {
 
 constexpr std::size_t tenMegabytes = 10 * 1024 * 1024;
 
+// Bytes the program holds on its heap now; the sanitizer's allocator counts its own.
+std::size_t heapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return ::mallinfo2().uordblks;
+#endif
+}
+
 // The highest heap use seen while the mirror is fed the bytes in 64 KiB chunks, less what
 // was in use before.
 std::size_t peakHeap(const std::string& bytes) {
-    std::size_t before = ::mallinfo2().uordblks;
+    std::size_t before = heapInUse();
     std::size_t peak = 0;
     {
         Term::ScreenMirror mirror(80, 24, 10000);
         for (std::size_t at = 0; at < bytes.size(); at += 65536) {
             mirror.feed(std::string_view(bytes).substr(at, 65536));
-            peak = std::max(peak, ::mallinfo2().uordblks);
+            peak = std::max(peak, heapInUse());
         }
     }
     return peak > before ? peak - before : 0;
@@ -40,7 +53,7 @@ TEST(MirrorMemory, PeakStaysWithinTwiceThatOfPlainText) {
     std::string line(78, 'a');
     line += "\r\n";
     std::size_t plain = peakHeap(repeated("", line, tenMegabytes));
-    if (plain == 0) GTEST_SKIP() << "this allocator does not report its use (a sanitizer build)";
+    ASSERT_GT(plain, 0u);
 
     std::mt19937 random(7);
     std::string noise(tenMegabytes, '\0');
