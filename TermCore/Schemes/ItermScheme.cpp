@@ -41,7 +41,7 @@ std::optional<std::string> colorUnder(const Dictionary& root, const std::string&
 }
 
 Value colorValue(std::string_view color) {
-    const std::uint32_t n = SchemeLibrary::colorNumber(color);
+    const std::uint64_t n = SchemeLibrary::colorNumber(color);
     return Dictionary{
         {"Red Component", ((n >> 16) & 0xFF) / 255.0},
         {"Green Component", ((n >> 8) & 0xFF) / 255.0},

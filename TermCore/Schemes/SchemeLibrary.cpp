@@ -29,7 +29,7 @@ Entry entry(std::string name, std::string background, std::string foreground, st
                  std::move(selection), std::move(ansi)};
 }
 
-double linear(std::uint32_t byte) {
+double linear(std::uint64_t byte) {
     const double c = byte / 255.0;
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
@@ -83,17 +83,17 @@ std::string currentName(std::string_view storedName) {
     return std::string(storedName);
 }
 
-std::uint32_t colorNumber(std::string_view color) {
-    if (color.empty() || color.size() > 8) return 0;
-    std::uint32_t value = 0;
+std::uint64_t colorNumber(std::string_view color) {
+    if (color.empty() || color.size() > 16) return 0;
+    std::uint64_t value = 0;
     for (char c : color) {
-        std::uint32_t digit;
+        std::uint64_t digit;
         if (c >= '0' && c <= '9') {
-            digit = static_cast<std::uint32_t>(c - '0');
+            digit = static_cast<std::uint64_t>(c - '0');
         } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+            digit = static_cast<std::uint64_t>(c - 'A' + 10);
         } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            digit = static_cast<std::uint64_t>(c - 'a' + 10);
         } else {
             return 0;
         }
@@ -103,7 +103,7 @@ std::uint32_t colorNumber(std::string_view color) {
 }
 
 bool isDark(std::string_view color) {
-    const std::uint32_t n = colorNumber(color);
+    const std::uint64_t n = colorNumber(color);
     const double luminance =
         0.2126 * linear((n >> 16) & 0xFF) + 0.7152 * linear((n >> 8) & 0xFF) + 0.0722 * linear(n & 0xFF);
     return luminance < 0.18;

@@ -45,8 +45,8 @@ std::string currentName(std::string_view storedName);
 bool isDark(std::string_view color);
 
 // The colour's number, red in bits 16-23, green 8-15, blue 0-7; 0 when the text is not a
-// hexadecimal number.
-std::uint32_t colorNumber(std::string_view color);
+// hexadecimal number (of at most 16 digits).
+std::uint64_t colorNumber(std::string_view color);
 
 // The licence of the collection, shown beside it.
 std::string_view licenseText();

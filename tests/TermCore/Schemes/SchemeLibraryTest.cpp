@@ -126,6 +126,10 @@ TEST(SchemeLibrary, DarknessRule) {
         {"FDF6E3", false}, {"", true},        {"zzzzzz", true}, {"fdf6e3", false},
     };
     for (const auto& [color, dark] : cases) EXPECT_EQ(SchemeLibrary::isDark(color), dark) << color;
+    const std::vector<std::pair<std::string, std::uint64_t>> numbers{
+        {"1E1E1E", 0x1E1E1E}, {"fdf6e3", 0xFDF6E3}, {"", 0}, {"#1E1E1E", 0}, {"12345678", 0x12345678}, {" 1", 0},
+    };
+    for (const auto& [color, n] : numbers) EXPECT_EQ(SchemeLibrary::colorNumber(color), n) << color;
     EXPECT_TRUE(SchemeLibrary::builtIn().front().isDark());
     EXPECT_FALSE(SchemeLibrary::builtIn()[1].isDark());
 }
