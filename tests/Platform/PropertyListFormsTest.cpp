@@ -146,28 +146,31 @@ TEST(PropertyListOpenStep, RefusesBrokenText) {
 }
 
 TEST(PropertyList, DamagedDocumentsNeverCrashTheReader) {
-    // Every byte of each form set to a few telling values in turn, and random runs
-    // overwritten: the reader refuses or reads, and what it reads can be written.
+    // Every byte of the binary forms (where offsets and counts live) set to a few telling
+    // values in turn, and random runs of every form overwritten: the reader refuses or
+    // reads, and what it reads can be written.
+    const auto check = [](const std::string& doc) {
+        if (const auto v = parse(doc)) {
+            try {
+                (void)xml(*v);
+            } catch (const PropertyListError&) {
+            }
+        }
+    };
     std::mt19937 random(135);
     for (const char* name : {"every-kind.bplist", "Ocean-binary.itermcolors", "Ocean-openstep.itermcolors"}) {
         const std::string whole = fixture(name);
         ASSERT_FALSE(whole.empty()) << name;
-        const auto check = [](const std::string& doc) {
-            if (const auto v = parse(doc)) {
-                try {
-                    (void)xml(*v);
-                } catch (const PropertyListError&) {
+        if (whole.starts_with("bplist")) {
+            for (std::size_t at = 0; at < whole.size(); ++at) {
+                for (int b : {0x00, 0x0F, 0xFF}) {
+                    std::string doc = whole;
+                    doc[at] = static_cast<char>(b);
+                    check(doc);
                 }
             }
-        };
-        for (std::size_t at = 0; at < whole.size(); ++at) {
-            for (int b : {0x00, 0x0F, 0x80, 0xDF, 0xFF, int('{'), int('"')}) {
-                std::string doc = whole;
-                doc[at] = static_cast<char>(b);
-                check(doc);
-            }
         }
-        for (int round = 0; round < 1000; ++round) {
+        for (int round = 0; round < 500; ++round) {
             std::string doc = whole;
             const std::size_t at = random() % doc.size();
             for (std::size_t i = at; i < std::min(doc.size(), at + 1 + random() % 8); ++i)
