@@ -15,9 +15,9 @@ namespace {
 constexpr std::size_t headerSize = 8;
 constexpr std::size_t trailerSize = 32;
 
-class Reader {
+class BinaryReader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    explicit BinaryReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::optional<Value> read() {
         if (bytes_.size() < headerSize + trailerSize || !bytes_.starts_with("bplist00")) return std::nullopt;
@@ -223,6 +223,6 @@ private:
 
 }  // namespace
 
-std::optional<Value> parseBinary(std::string_view bytes) { return Reader(bytes).read(); }
+std::optional<Value> parseBinary(std::string_view bytes) { return BinaryReader(bytes).read(); }
 
 }  // namespace PropertyList

@@ -52,9 +52,9 @@ Value bareValue(std::string_view word) {
     return Value(std::string(word));
 }
 
-class Reader {
+class OpenStepReader {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit OpenStepReader(std::string_view text) : text_(text) {}
 
     std::optional<Value> read() {
         if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
@@ -231,6 +231,6 @@ private:
 
 }  // namespace
 
-std::optional<Value> parseOpenStep(std::string_view bytes) { return Reader(bytes).read(); }
+std::optional<Value> parseOpenStep(std::string_view bytes) { return OpenStepReader(bytes).read(); }
 
 }  // namespace PropertyList

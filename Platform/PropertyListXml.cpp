@@ -75,7 +75,7 @@ struct Frame {
     std::string text;
 };
 
-struct Reader {
+struct XmlReader {
     std::vector<Frame> open;
     std::optional<Value> root;
     int containers = 0;
@@ -175,13 +175,13 @@ std::optional<Value> parseXml(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate("UTF-8"));
     if (!parser) return std::nullopt;
-    Reader reader;
+    XmlReader reader;
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(
-        parser.get(), [](void* r, const XML_Char* name, const XML_Char**) { static_cast<Reader*>(r)->start(name); },
-        [](void* r, const XML_Char*) { static_cast<Reader*>(r)->end(); });
+        parser.get(), [](void* r, const XML_Char* name, const XML_Char**) { static_cast<XmlReader*>(r)->start(name); },
+        [](void* r, const XML_Char*) { static_cast<XmlReader*>(r)->end(); });
     XML_SetCharacterDataHandler(parser.get(), [](void* r, const XML_Char* data, int length) {
-        static_cast<Reader*>(r)->characters(data, length);
+        static_cast<XmlReader*>(r)->characters(data, length);
     });
     if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK)
         return std::nullopt;
