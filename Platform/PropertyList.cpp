@@ -1,13 +1,7 @@
 #include "Platform/PropertyList.hpp"
 
 #include "Platform/Files.hpp"
-
-#include <expat.h>
-
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <vector>
+#include "Platform/PropertyListForms.hpp"
 
 namespace PropertyList {
 
@@ -15,98 +9,66 @@ namespace {
 
 constexpr std::uint64_t largestFile = 4 << 20;
 
-// Follows the elements: plist (depth 1), its root dict (2), the dict's keys and values
-// (3). With `nested`, the values read are those of the dictionary under that key of the
-// root dictionary instead: its keys and values sit one level deeper (4).
-struct Reader {
-    std::optional<std::string> nested;
+bool startsXml(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return false;
+    bytes.remove_prefix(first);
+    return bytes.starts_with("<?xml") || bytes.starts_with("<!") || bytes.starts_with("<plist");
+}
+
+std::map<std::string, std::string> textsOf(const Dictionary& dictionary) {
     std::map<std::string, std::string> texts;
-    std::vector<std::string> open;  // element names from the document's root
-    bool rootIsDictionary = false;
-    bool sawRoot = false;
-    bool sawNested = false;
-    bool inNested = false;          // inside the dict under the nested key
-    std::string text;               // character data of the element being read
-    std::optional<std::string> key; // the key waiting for its value at the read depth
-    std::optional<std::string> rootKey;  // with `nested`: the root dictionary's pending key
-    bool failed = false;
-
-    std::size_t readDepth() const { return nested ? 4 : 3; }
-
-    void start(const char* name) {
-        open.emplace_back(name);
-        const std::size_t depth = open.size();
-        if (depth == 1 && open[0] != "plist") failed = true;
-        if (depth == 2) {
-            if (sawRoot) failed = true;
-            sawRoot = true;
-            rootIsDictionary = open[1] == "dict";
-        }
-        if (nested && depth == 3 && rootIsDictionary && open[2] == "dict" && rootKey == nested) {
-            inNested = true;
-            sawNested = true;
-        }
-        if (depth == 3 || depth == readDepth()) text.clear();
+    for (const auto& [key, value] : dictionary) {
+        if (const std::string* text = value.string()) texts.emplace(key, *text);
     }
-
-    void end() {
-        const std::size_t depth = open.size();
-        if (nested && depth == 3 && rootIsDictionary) {
-            if (open[2] == "key") {
-                rootKey = text;
-            } else {
-                rootKey.reset();
-                inNested = false;
-            }
-        }
-        if (depth == readDepth() && rootIsDictionary && (!nested || inNested)) {
-            if (open[depth - 1] == "key") {
-                key = text;
-            } else if (key) {
-                if (open[depth - 1] == "string") texts[*key] = text;
-                key.reset();
-            }
-        }
-        open.pop_back();
-    }
-
-    void characters(const char* data, int length) {
-        if (open.size() == 3 || open.size() == readDepth()) text.append(data, static_cast<std::size_t>(length));
-    }
-};
-
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
-
-}  // namespace
-
-namespace {
-
-std::optional<std::map<std::string, std::string>> parse(std::string_view xml, std::optional<std::string> nested) {
-    if (xml.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate("UTF-8"));
-    if (!parser) return std::nullopt;
-    Reader reader;
-    reader.nested = std::move(nested);
-    XML_SetUserData(parser.get(), &reader);
-    XML_SetElementHandler(
-        parser.get(), [](void* r, const XML_Char* name, const XML_Char**) { static_cast<Reader*>(r)->start(name); },
-        [](void* r, const XML_Char*) { static_cast<Reader*>(r)->end(); });
-    XML_SetCharacterDataHandler(parser.get(), [](void* r, const XML_Char* data, int length) {
-        static_cast<Reader*>(r)->characters(data, length);
-    });
-    if (XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) != XML_STATUS_OK) return std::nullopt;
-    if (reader.failed || !reader.rootIsDictionary || (reader.nested && !reader.sawNested)) return std::nullopt;
-    return std::move(reader.texts);
+    return texts;
 }
 
 }  // namespace
 
-std::optional<std::map<std::string, std::string>> parseTexts(std::string_view xml) { return parse(xml, std::nullopt); }
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
-std::optional<std::map<std::string, std::string>> parseNestedTexts(std::string_view xml, std::string_view key) {
-    return parse(xml, std::string(key));
+std::optional<double> Value::number() const {
+    if (const auto* n = std::get_if<std::int64_t>(&content)) return static_cast<double>(*n);
+    if (const auto* r = std::get_if<double>(&content)) return *r;
+    return std::nullopt;
+}
+
+std::optional<Value> parse(std::string_view bytes) {
+    if (bytes.starts_with("bplist")) return parseBinary(bytes);
+    if (startsXml(bytes)) return parseXml(bytes);
+    return parseOpenStep(bytes);
+}
+
+std::optional<std::map<std::string, std::string>> parseTexts(std::string_view bytes) {
+    const std::optional<Value> root = parse(bytes);
+    if (!root || !root->dictionary()) return std::nullopt;
+    return textsOf(*root->dictionary());
+}
+
+std::optional<std::map<std::string, std::string>> parseNestedTexts(std::string_view bytes, std::string_view key) {
+    const std::optional<Value> root = parse(bytes);
+    if (!root || !root->dictionary()) return std::nullopt;
+    const auto entry = root->dictionary()->find(key);
+    if (entry == root->dictionary()->end() || !entry->second.dictionary()) return std::nullopt;
+    return textsOf(*entry->second.dictionary());
 }
 
 std::optional<std::map<std::string, std::string>> nestedTexts(const std::filesystem::path& file, std::string_view key) {

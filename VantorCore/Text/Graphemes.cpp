@@ -12,17 +12,23 @@ struct UTextClose {
     void operator()(UText* text) const { utext_close(text); }
 };
 
+std::unique_ptr<icu::BreakIterator> clusterBreaks(std::string_view text, std::unique_ptr<UText, UTextClose>& utext) {
+    UErrorCode status = U_ZERO_ERROR;
+    utext.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !utext || !breaks) return nullptr;
+    breaks->setText(utext.get(), status);
+    if (U_FAILURE(status)) return nullptr;
+    return breaks;
+}
+
 // The byte offset after the first `limit` clusters of `text`; npos when it has no more
 // than `limit` of them, and then `counted` holds how many it has.
 std::size_t cutOffset(std::string_view text, std::size_t limit, std::size_t* counted = nullptr) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextClose> utext(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !utext || !breaks) return std::string_view::npos;
-    breaks->setText(utext.get(), status);
-    if (U_FAILURE(status)) return std::string_view::npos;
+    std::unique_ptr<UText, UTextClose> utext;
+    const std::unique_ptr<icu::BreakIterator> breaks = clusterBreaks(text, utext);
+    if (!breaks) return std::string_view::npos;
     std::size_t clusters = 0;
     for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
         if (++clusters == limit) {
@@ -57,6 +63,16 @@ std::string fitted(std::string_view text, std::size_t width) {
     std::string out(text);
     if (clusters < width) out.append(width - clusters, ' ');
     return out;
+}
+
+std::string_view withoutLastCluster(std::string_view text) {
+    if (text.empty()) return text;
+    std::unique_ptr<UText, UTextClose> utext;
+    const std::unique_ptr<icu::BreakIterator> breaks = clusterBreaks(text, utext);
+    if (!breaks) return text.substr(0, text.size() - 1);
+    breaks->last();
+    const int32_t start = breaks->previous();
+    return text.substr(0, start == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(start));
 }
 
 }  // namespace Text

@@ -16,4 +16,7 @@ std::string shortened(std::string_view text, std::size_t limit, std::string_view
 // `text` cut or padded with spaces to exactly `width` grapheme clusters, for columns.
 std::string fitted(std::string_view text, std::size_t width);
 
+// `text` without its last grapheme cluster (empty for an empty text).
+std::string_view withoutLastCluster(std::string_view text);
+
 }  // namespace Text

@@ -41,4 +41,12 @@ TEST(Graphemes, FitsTextToAColumnWidth) {
     EXPECT_EQ(Text::fitted("done", 7), "done   ");
 }
 
+TEST(Graphemes, DropsTheLastCluster) {
+    const std::string e = "e\xCC\x81";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"abc", "ab"}, {"a" + e, "a"}, {"x👨‍👩‍👧‍👦", "x"}, {"ab\r\n", "ab"}, {"я", ""}, {"", ""}, {"a\xFF", "a"},
+    };
+    for (const auto& [text, kept] : cases) EXPECT_EQ(Text::withoutLastCluster(text), kept) << text;
+}
+
 }  // namespace graphemesTest
