@@ -119,5 +119,6 @@ void BM_VPNDetectRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_VPNIpLinkShow)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(samples)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_VPNDetectRead)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(samples)->Repetitions(5)->ReportAggregatesOnly(true);
+// One report each: the mean of the samples taken in the namespace.
+BENCHMARK(BM_VPNIpLinkShow)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(samples);
+BENCHMARK(BM_VPNDetectRead)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(samples);

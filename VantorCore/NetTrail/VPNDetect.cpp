@@ -4,6 +4,7 @@
 #include "VantorCore/Readings/Network.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <net/if.h>
 #include <optional>

@@ -60,8 +60,7 @@ std::string withoutCounts(std::string text) {
 TEST(VPNInNamespaceTest, TunnelsUnderlayAndFullTunnelOfDummyLinks) {
     if (!namespacesPermitted()) GTEST_SKIP() << "unshare -rn with ip is not permitted here";
     const std::string vpn = trailDriver() + " vpn --system-bus unix:path=/nonexistent/bus";
-    // Each reading prints one line.
-    // A dummy link, or where the kernel has no dummy links a veth pair whose other end
+    // Each reading prints one line. A dummy link, or where the kernel has no dummy links a veth pair whose other end
     // (no address, no route, not named like a tunnel) only gives it a carrier.
     const std::string script =
         "set -e\n"
