@@ -172,6 +172,32 @@ std::optional<std::string> defaultRouteLink(const fs::path& procRoot) {
     return best;
 }
 
+std::vector<Gateway> defaultGateways(const fs::path& procRoot) {
+    constexpr unsigned routeUp = 0x0001, routeGateway = 0x0002, routeReject = 0x0200;
+    std::vector<Gateway> out;
+    auto text = Files::read(procRoot / "net/route");
+    if (!text) return out;
+    for (std::string_view line : TextFile::lines(TextFile::afterFirstLine(*text))) {
+        auto f = TextFile::words(line);
+        if (f.size() < 8) continue;
+        auto dest = TextFile::wholeNumber<unsigned long>(f[1], 16);
+        auto gateway = TextFile::wholeNumber<std::uint32_t>(f[2], 16);
+        auto flags = TextFile::wholeNumber<unsigned>(f[3], 16);
+        auto mask = TextFile::wholeNumber<unsigned long>(f[7], 16);
+        if (!dest || !gateway || !flags || !mask || *dest != 0 || *mask != 0) continue;
+        if ((*flags & (routeUp | routeGateway)) != (routeUp | routeGateway) || (*flags & routeReject) || *gateway == 0) {
+            continue;
+        }
+        // The kernel prints the address as the host reads its four bytes in memory order.
+        Address a;
+        a.family = AF_INET;
+        a.bytes.resize(4);
+        std::memcpy(a.bytes.data(), &*gateway, 4);
+        if (auto dotted = numericHost(a)) out.push_back({std::string(f[0]), *dotted});
+    }
+    return out;
+}
+
 std::vector<WirelessSignal> wirelessSignals(const fs::path& procRoot) {
     std::vector<WirelessSignal> out;
     auto text = Files::read(procRoot / "net/wireless");

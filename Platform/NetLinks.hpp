@@ -77,6 +77,16 @@ std::optional<std::string> numericHost(const Address& address);
 // when there is none, the same from /proc/net/ipv6_route (rejecting routes left out).
 std::optional<std::string> defaultRouteLink(const fs::path& procRoot = "/proc");
 
+// One IPv4 default route with a gateway (/proc/net/route): its link and the gateway's
+// dotted address.
+struct Gateway {
+    std::string link;
+    std::string address;
+    friend bool operator==(const Gateway&, const Gateway&) = default;
+};
+// Every such route that is up and not a reject route, in the file's order.
+std::vector<Gateway> defaultGateways(const fs::path& procRoot = "/proc");
+
 // One line of /proc/net/wireless: the radio link and its signal level in dBm (absent
 // unless the driver reports a level in dBm, which is always below 0).
 struct WirelessSignal {

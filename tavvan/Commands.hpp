@@ -33,6 +33,9 @@ int quotaCommand(const CommandLine& line);
 
 int duCommand(const CommandLine& line);
 
+// The traffic the network trail collector's self-test expects to see; status 0.
+int nettrailSelfTestCommand(const CommandLine& line);
+
 // The tool server for AI agents, on standard input and output.
 int mcpCommand(const CommandLine& line);
 // The hook an assistant runs around its tool calls; it ends the process with status 0.

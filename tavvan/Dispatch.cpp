@@ -56,7 +56,7 @@ const Entry commandTable[] = {
     {"sensors", sensorsCommand},
     {"probe", probeCommand},
     {"nettrail", nullptr},
-    {"nettrail-selftest", nullptr},
+    {"nettrail-selftest", nettrailSelfTestCommand},
 };
 
 int notInThisBuild(const std::string& word) {

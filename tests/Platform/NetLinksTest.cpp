@@ -63,6 +63,23 @@ TEST(NetLinksTest, DefaultRoute) {
     EXPECT_FALSE(NetLinks::defaultRouteLink("/nonexistent"));
 }
 
+TEST(NetLinksTest, DefaultGateways) {
+    EXPECT_EQ(NetLinks::defaultGateways(proc),
+              (std::vector<NetLinks::Gateway>{{"wlp3s0", "192.168.1.1"}, {"enp0s31f6", "10.0.0.1"}}));
+
+    // Routes without a gateway flag, a zero gateway, rejected or down routes give nothing.
+    TestFolder folder;
+    Files::createDirectories(folder / "net");
+    Files::writeAtomically(folder / "net/route", "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                                                 "wg0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\n"
+                                                 "eth1\t00000000\t0100080A\t0001\t0\t0\t0\t00000000\n"
+                                                 "eth2\t00000000\t0100080A\t0203\t0\t0\t0\t00000000\n"
+                                                 "eth3\t00000000\t0100080A\t0002\t0\t0\t0\t00000000\n"
+                                                 "eth9\t00000000\t0100080A\t0003\t0\t0\t0\t00000000\n");
+    EXPECT_EQ(NetLinks::defaultGateways(folder.path()), (std::vector<NetLinks::Gateway>{{"eth9", "10.8.0.1"}}));
+    EXPECT_TRUE(NetLinks::defaultGateways("/nonexistent").empty());
+}
+
 TEST(NetLinksTest, WirelessSignal) {
     auto signals = NetLinks::wirelessSignals(proc);
     ASSERT_EQ(signals.size(), 1u);
