@@ -21,8 +21,20 @@ public:
             default: return QAccessibleWidget::text(kind);
         }
     }
+    int childCount() const override { return combined() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return combined() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return combined() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return combined() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
 
 private:
+    bool combined() const { return element_.accessibleCombinesChildren(); }
+
     const AccessibleElement& element_;
 };
 

@@ -1,6 +1,7 @@
 // A component that assistive technologies read as one element: its label is the
 // widget's accessible name (none when it has none) and its value is the component's
-// own value text. Components draw everything themselves, so no part is read separately.
+// own value text. Components draw everything themselves, so no part is read separately;
+// one built of child widgets says so, and its children are then hidden from them.
 #pragma once
 
 #include <QAccessible>
@@ -14,6 +15,8 @@ public:
     // None unless the component has a value besides its label.
     [[nodiscard]] virtual QString accessibleValueText() const { return {}; }
     [[nodiscard]] virtual QAccessible::Role accessibleRole() const { return QAccessible::StaticText; }
+    // True for an element whose child widgets are read only as part of it.
+    [[nodiscard]] virtual bool accessibleCombinesChildren() const { return false; }
 };
 
 // Makes assistive technologies see widgets that are AccessibleElements as above;

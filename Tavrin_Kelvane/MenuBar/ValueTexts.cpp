@@ -2,8 +2,25 @@
 
 #include "Tavrin_Kelvane/MenuBar/UnitWords.hpp"
 #include "VantorCore/Advisor/NumberText.hpp"
+#include "VantorCore/Disk/DiskUsage.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
+
+constexpr std::string_view dash = "—";
+
+// The smallest double past the range of a 64-bit whole number.
+constexpr double beyondWholeRange = 9223372036854775808.0;  // 2^63
+
+bool wholeRange(double value) { return value > -beyondWholeRange && value < beyondWholeRange; }
+
+// "%.0f" or "%.1f" in the C locale; "—" when not finite.
+std::string fixedOrDash(double value, int digits) {
+    if (!std::isfinite(value)) return std::string(dash);
+    return digits == 0 ? NumberText::fixed0(value) : NumberText::fixed1(value);
+}
 
 // "%.1f ГБ" of a byte count.
 std::string gigabytesText(std::uint64_t bytes) {
@@ -17,6 +34,17 @@ std::string formatMegabytesOrGigabytes(std::uint64_t bytes) {
     constexpr std::uint64_t gigabyte = std::uint64_t{1} << 30;
     if (bytes < gigabyte) return std::to_string(bytes >> 20) + " " + std::string(UnitWords::megabytes);
     return gigabytesText(bytes);
+}
+
+std::string formatByteSize(std::int64_t bytes) {
+    constexpr std::int64_t megabyte = std::int64_t{1} << 20;
+    constexpr std::int64_t terabyte = std::int64_t{1} << 40;
+    if (bytes >= terabyte) {
+        return NumberText::fixed1(static_cast<double>(bytes) / UnitWords::bytesPerTerabyte) + " " +
+               std::string(UnitWords::terabytes);
+    }
+    if (bytes >= megabyte) return formatMegabytesOrGigabytes(static_cast<std::uint64_t>(bytes));
+    return "< 1 " + std::string(UnitWords::megabytes);
 }
 
 std::string memoryStyleBytes(std::uint64_t bytes, char decimalSeparator) {
@@ -42,6 +70,47 @@ std::string formatUsedOfTotalFree(std::string_view used, std::string_view total,
     return text;
 }
 
+std::string formatGigabytesUsedOfTotal(bool wholeNumbers, double usedGB, double totalGB) {
+    const int digits = wholeNumbers ? 0 : 1;
+    const auto gigabytes = [&](double value) { return fixedOrDash(value, digits) + " " + std::string(UnitWords::gigabytes); };
+    return formatUsedOfTotalFree(gigabytes(usedGB), gigabytes(totalGB), gigabytes(std::max(totalGB - usedGB, 0.0)));
+}
+
+std::string folderDisplayName(std::string_view path, std::string_view name, std::string_view home) {
+    if (path == "/System") return "macOS и непосчитанное";
+    if (path == home) return "Ваша папка";
+    if (path == "/Applications") return "Программы";
+    if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/') {
+        return "~" + std::string(path.substr(home.size()));
+    }
+    return std::string(name);
+}
+
+std::string folderDisplayName(std::string_view path, std::string_view name) {
+    return folderDisplayName(path, name, DiskUsage::home());
+}
+
+std::string formatLinkSpeed(double bitsPerSecond) {
+    if (bitsPerSecond >= 1e9) return fixedOrDash(bitsPerSecond / 1e9, 1) + " Гбит/с";
+    const double megabits = std::round(bitsPerSecond / 1e6);
+    return (wholeRange(megabits) ? NumberText::fixed0(megabits) : std::string(dash)) + " Мбит/с";
+}
+
+std::string formatByteRate(double bytesPerSecond) {
+    if (bytesPerSecond >= UnitWords::bytesPerMegabyte) {
+        return fixedOrDash(bytesPerSecond / UnitWords::bytesPerMegabyte, 1) + " МБ/с";
+    }
+    return fixedOrDash(bytesPerSecond / 1024.0, 0) + " КБ/с";
+}
+
+std::string formatUptime(double seconds) {
+    if (!wholeRange(std::trunc(seconds))) return std::string(dash);
+    const std::int64_t s = static_cast<std::int64_t>(seconds);
+    if (s < 86400) return std::to_string(s / 3600) + " ч " + std::to_string(s / 60 - (s / 3600) * 60) + " мин";
+    const std::int64_t minutes = s / 60;
+    return std::to_string(minutes / 1440) + " д " + std::to_string((minutes % 1440) / 60) + " ч";
+}
+
 std::string memorySummaryText(const SystemMetrics::Memory& memory) {
     return formatUsedOfTotalFree(gigabytesText(memory.usedBytes), gigabytesText(memory.totalBytes),
                                  gigabytesText(memory.availableBytes));
@@ -52,7 +121,8 @@ std::string swapSummaryText(const SystemMetrics::Memory& memory) {
     std::string text =
         formatMegabytesOrGigabytes(memory.swapUsedBytes) + " из " + formatMegabytesOrGigabytes(memory.swapTotalBytes);
     if (memory.swapOutsPerSecond >= 1) {
-        text += " · пишет на диск " + NumberText::rounded(memory.swapOutsPerSecond) + " стр./с";
+        const double pages = std::round(memory.swapOutsPerSecond);
+        text += " · пишет на диск " + (wholeRange(pages) ? NumberText::fixed0(pages) : std::string(dash)) + " стр./с";
     }
     return text;
 }
