@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
+#include <QToolButton>
 
 HeavyProgramRow::HeavyProgramRow(const AppGroup& app, AppActions& actions, QWidget* parent)
     : QWidget(parent), app_(app), actions_(actions) {
@@ -29,13 +29,14 @@ HeavyProgramRow::HeavyProgramRow(const AppGroup& app, AppActions& actions, QWidg
     row->insertWidget(2, tag_, 0, Qt::AlignVCenter);
     figures_ = new QueueWidgets::LineText(QString(), font(), Tint::secondary, false, true, this);
     row->addWidget(figures_, 0, Qt::AlignVCenter);
-    quit_ = new QPushButton(this);
-    quit_->setFlat(true);
-    quit_->setAutoDefault(false);
+    // Borderless: a tool button showing its title, no taller than the row's text.
+    quit_ = new QToolButton(this);
+    quit_->setAutoRaise(true);
+    quit_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     quit_->setToolTip(QStringLiteral("Правый клик — закрыть принудительно"));
     quit_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(quit_, &QPushButton::clicked, this, [this] { actions_.quit(app_); });
-    connect(quit_, &QPushButton::customContextMenuRequested, this, [this](const QPoint& at) {
+    connect(quit_, &QToolButton::clicked, this, [this] { actions_.quit(app_); });
+    connect(quit_, &QToolButton::customContextMenuRequested, this, [this](const QPoint& at) {
         // Not run in place: the row may go while the alert is up.
         auto* menu = new QMenu;
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -44,6 +45,8 @@ HeavyProgramRow::HeavyProgramRow(const AppGroup& app, AppActions& actions, QWidg
         menu->popup(quit_->mapToGlobal(at));
     });
     row->addWidget(quit_, 0, Qt::AlignVCenter);
+    // Rows with and without the button stand equally high.
+    setMinimumHeight(quit_->sizeHint().height());
 }
 
 void HeavyProgramRow::set(const AppGroup& app, AppSort sort) {
@@ -60,7 +63,7 @@ void HeavyProgramRow::set(const AppGroup& app, AppSort sort) {
     quit_->setAccessibleName(quit_->text() + QStringLiteral(": ") + name);
 }
 
-QPushButton* HeavyProgramRow::quitButton() const { return quit_->isVisibleTo(this) ? quit_ : nullptr; }
+QToolButton* HeavyProgramRow::quitButton() const { return quit_->isVisibleTo(this) ? quit_ : nullptr; }
 
 bool HeavyProgramRow::tagged() const { return tag_->isVisibleTo(this); }
 

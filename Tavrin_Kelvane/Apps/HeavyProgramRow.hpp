@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class AppActions;
-class QPushButton;
+class QToolButton;
 class Tag;
 namespace QueueWidgets {
 class LineText;
@@ -28,7 +28,7 @@ public:
 
     const AppGroup& app() const { return app_; }
     // The quit button of a user app, else none.
-    QPushButton* quitButton() const;
+    QToolButton* quitButton() const;
     bool tagged() const;
     QString figures() const;
     // Runs the force quit of the button's context menu, as choosing it does.
@@ -40,5 +40,5 @@ private:
     QueueWidgets::LineText* name_ = nullptr;
     Tag* tag_ = nullptr;
     QueueWidgets::LineText* figures_ = nullptr;
-    QPushButton* quit_ = nullptr;
+    QToolButton* quit_ = nullptr;
 };

@@ -23,6 +23,8 @@ ProcessRow::ProcessRow(AppActions& actions, QWidget* parent) : QWidget(parent), 
     stop_ = new QueueWidgets::SymbolButton("xmark.circle", QStringLiteral("Остановить"), QString(), this);
     connect(stop_, &QToolButton::clicked, this, [this] { actions_.stopAIProcess(pid_); });
     row->addWidget(stop_, 0, Qt::AlignVCenter);
+    // Rows with and without the button stand equally high.
+    setMinimumHeight(stop_->sizeHint().height());
 }
 
 void ProcessRow::setProcess(std::int32_t pid, const QString& name, const QString& figures, bool stoppable) {

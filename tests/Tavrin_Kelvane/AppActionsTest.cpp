@@ -102,7 +102,7 @@ TEST(AppActions, QuitAsksTheAppAndAnAppThatIgnoresItIsNotedAfterSixSeconds) {
     ASSERT_TRUE(scene.pass());
     Block block(scene);
 
-    QPushButton* quit = block.row(writer).quitButton();
+    QToolButton* quit = block.row(writer).quitButton();
     ASSERT_TRUE(quit);
     EXPECT_EQ(quit->text(), "Закрыть");
     EXPECT_EQ(quit->toolTip(), "Правый клик — закрыть принудительно");
