@@ -43,6 +43,12 @@ TavrinReading::Fonts TavrinReading::fonts() const {
     return {caption, number, fontOfSize(font(), sizes.unitPoints)};
 }
 
+double TavrinReading::firstBaseline() const {
+    const Fonts f = fonts();
+    const double top = label_ ? QFontMetricsF(f.caption).height() + readingSpacing : 0.0;
+    return top + std::max(QFontMetricsF(f.number).ascent(), QFontMetricsF(f.unit).ascent());
+}
+
 QString TavrinReading::accessibleValueText() const { return readingValueText(value_, unit_); }
 
 QSize TavrinReading::sizeHint() const {
@@ -71,7 +77,6 @@ void TavrinReading::paintEvent(QPaintEvent*) {
     const Fonts f = fonts();
     const double width = this->width();
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    double top = 0.0;
 
     if (label_) {
         const QFontMetricsF caption(f.caption);
@@ -80,7 +85,6 @@ void TavrinReading::paintEvent(QPaintEvent*) {
         const QString text = caption.elidedText(*label_, Qt::ElideRight, width);
         painter.drawText(QRectF(0, 0, width, caption.height()),
                          (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
-        top = caption.height() + readingSpacing;
     }
 
     // The figure row, always left to right: the number shrinks to fit, then is cut.
@@ -93,7 +97,7 @@ void TavrinReading::paintEvent(QPaintEvent*) {
     const QFontMetricsF numberMetrics(number);
     const QString shown = numberMetrics.elidedText(value_, Qt::ElideRight, std::max(0.0, width - unitWidth));
     const double numberWidth = numberMetrics.horizontalAdvance(shown);
-    const double baseline = top + std::max(QFontMetricsF(f.number).ascent(), unitMetrics.ascent());
+    const double baseline = firstBaseline();
     const double left = rightToLeft ? std::max(0.0, width - numberWidth - unitWidth) : 0.0;
 
     painter.setLayoutDirection(Qt::LeftToRight);

@@ -24,6 +24,8 @@ public:
     [[nodiscard]] TavrinTokens::Reading size() const { return size_; }
     // The number's and the unit's sizes under the widget's current font.
     [[nodiscard]] ReadingMetrics metrics() const;
+    // How far below the top the number's baseline lies, so neighbours can sit level with it.
+    [[nodiscard]] double firstBaseline() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

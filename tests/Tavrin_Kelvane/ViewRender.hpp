@@ -28,6 +28,8 @@ inline void renderView(const QString& name, int width, const std::function<QWidg
         frame.setAttribute(Qt::WA_DontShowOnScreen);
         frame.show();
         view->adjustSize();
+        // A view whose height follows its width is measured at the width it is given.
+        if (view->hasHeightForWidth()) view->resize(width, view->heightForWidth(width));
         frame.resize(width + 2 * margin, view->height() + 2 * margin);
         const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
