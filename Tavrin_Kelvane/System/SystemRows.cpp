@@ -1,7 +1,7 @@
 #include "Tavrin_Kelvane/System/SystemRows.hpp"
 
 #include "Tavrin_Kelvane/Fans/FanTexts.hpp"
-#include "Tavrin_Kelvane/System/PowerWordsStandIn.hpp"
+#include "Tavrin_Kelvane/DiskPower/DiskPowerTexts.hpp"
 #include "Tavrin_Kelvane/System/SystemTexts.hpp"
 
 std::vector<SystemRow> systemRows(const SensorReport& s, const std::optional<ZombieReport>& zombies) {
@@ -13,7 +13,7 @@ std::vector<SystemRow> systemRows(const SensorReport& s, const std::optional<Zom
                         false});
     }
     if (s.ups) {
-        rows.push_back({"ups", s.ups->onBattery ? "bolt.slash" : "powerplug", powerWordsStandIn::describePowerSource(*s.ups),
+        rows.push_back({"ups", s.ups->onBattery ? "bolt.slash" : "powerplug", describePowerSource(*s.ups),
                         upsHelp(*s.ups), s.ups->onBattery});
     }
     if (!s.connections) {

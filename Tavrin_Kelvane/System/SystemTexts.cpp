@@ -2,7 +2,7 @@
 
 #include "Tavrin_Kelvane/MenuBar/UnitWords.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
-#include "Tavrin_Kelvane/System/PowerWordsStandIn.hpp"
+#include "Tavrin_Kelvane/DiskPower/DiskPowerTexts.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -132,6 +132,6 @@ std::string uptimeLineText(const SensorReport& sensors) {
 }
 
 std::string upsHelp(const PowerReading& ups) {
-    if (std::optional<std::string> shutdown = powerWordsStandIn::describeUPSShutdown(ups)) return *shutdown;
+    if (std::optional<std::string> shutdown = describeUPSShutdown(ups)) return *shutdown;
     return "macOS не выключит Mac сама: это настраивается в Системных настройках → Энергосбережение → ИБП.";
 }
