@@ -6,6 +6,7 @@
 
 #include "SuggestionScene.hpp"
 #include "TestApps.hpp"
+#include "TestFolder.hpp"
 #include "tavvan/FakeAgent.hpp"
 
 #include "Tavrin_Kelvane/Apps/AppActions.hpp"
@@ -13,6 +14,8 @@
 #include "Tavrin_Kelvane/Apps/HeavyProgramRow.hpp"
 #include "Tavrin_Kelvane/Apps/HeavyProgramsBlock.hpp"
 #include "Tavrin_Kelvane/Apps/ProcessRows.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Config/Classifier.hpp"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -262,6 +265,35 @@ TEST(AppActions, StopEndsAnAgentsTaskAndARefusalOnlyBeeps) {
     EXPECT_EQ(scene.beeps, 1);
     EXPECT_TRUE(writer.running());
     EXPECT_EQ(SuggestionScene::logged("stop_ai_process").size(), 1u);
+}
+
+// Quitting the simulator app from the list shuts every simulator down (a stand-in xcrun
+// first on PATH says what it was asked); forcing it kills the simulator devices instead.
+TEST(AppActions, TheSimulatorAppShutsTheSimulatorsDown) {
+    TestFolder bin;
+    ASSERT_TRUE(Files::writeAtomically(bin / "xcrun", "#!/bin/sh\necho \"$@\" >> '" + (bin / "asked").string() + "'\n"));
+    ASSERT_EQ(::chmod((bin / "xcrun").c_str(), 0755), 0);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+    SuggestionScene scene;
+    AppGroup simulator;
+    simulator.name = "Simulator";
+    simulator.bundlePath = Classifier::simulatorApp;
+    simulator.category = ProcessCategory::userApp;
+
+    AppActions::of(*scene.monitor).quit(simulator);
+    ASSERT_TRUE(pumpUntil([] { return !SuggestionScene::logged("simulators_shutdown").empty(); }, 20));
+    EXPECT_EQ(Files::read(bin / "asked"), "simctl shutdown all\n");
+    EXPECT_EQ(SuggestionScene::logged("quit_app").front().detail, "menu");
+    EXPECT_EQ(SuggestionScene::logged("simulators_shutdown").front().detail, "simctl shutdown all: done");
+
+    whenAlertShows([](QMessageBox& box) { buttonTitled(box, "Закрыть принудительно")->click(); });
+    AppActions::of(*scene.monitor).forceQuit(simulator);
+    ASSERT_TRUE(pumpUntil([] { return SuggestionScene::logged("simulators_shutdown").size() == 2; }, 20));
+    EXPECT_EQ(SuggestionScene::logged("quit_app").front().detail, "force · menu");
+    EXPECT_EQ(SuggestionScene::logged("simulators_shutdown").front().detail, "killed 0 simulator processes");
+    EXPECT_EQ(Files::read(bin / "asked"), "simctl shutdown all\n");  // not asked again
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace appActionsTest
