@@ -89,6 +89,8 @@ public:
 
     // The shared monitor, or none.
     static Monitor* shared();
+    // The system beep (the injected one when a test gave it).
+    void beep() const { options_.beep(); }
 
     // Starts one sampling pass unless one is under way; returns at once.
     void tick();
