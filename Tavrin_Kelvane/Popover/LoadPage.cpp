@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "TavrinDesign/TextStyle.hpp"
+#include "Tavrin_Kelvane/Apps/HeavyProgramsBlock.hpp"
 #include "Tavrin_Kelvane/Guard/GuardLine.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTrace.hpp"
@@ -12,7 +13,6 @@
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
 #include "Tavrin_Kelvane/Popover/LoadNotices.hpp"
 #include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
-#include "Tavrin_Kelvane/Popover/NeighbourViews.hpp"
 #include "Tavrin_Kelvane/Popover/QueueLink.hpp"
 #include "Tavrin_Kelvane/Popover/ResourceBlock.hpp"
 #include "Tavrin_Kelvane/Queue/HealthButton.hpp"
@@ -40,15 +40,6 @@ QWidget* divider(QWidget* parent) {
     line->setForegroundRole(QPalette::Mid);
     return line;
 }
-
-// A place in the page whose view is replaced as a whole.
-QWidget* holder(QWidget* parent) {
-    auto* place = new QWidget(parent);
-    auto* layout = new QVBoxLayout(place);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return place;
-}
-
 
 }  // namespace
 
@@ -110,8 +101,9 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     stack->addWidget(queue_);
     stack->addWidget(divider(this));
 
-    programsHolder_ = holder(this);
-    stack->addWidget(programsHolder_);
+    // The three heaviest user apps; the block follows the monitor by itself while shown.
+    programs_ = new HeavyProgramsBlock(monitor_, loadPageLayout, this);
+    stack->addWidget(programs_);
 
     auto* links = new QHBoxLayout;
     links->setSpacing(linkSpacing);
@@ -123,14 +115,6 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     links->addWidget(system_);
     links->addStretch(1);
     stack->addLayout(links);
-}
-
-void LoadPage::replace(QWidget* holder, QWidget*& held, QWidget* view) {
-    delete held;
-    held = view;
-    if (!view) return;
-    holder->layout()->addWidget(view);
-    view->show();  // a layout shows what joins a shown page only later
 }
 
 void LoadPage::display(const UserDefaults* defaults, bool disksOpen) {
@@ -158,6 +142,4 @@ void LoadPage::display(const UserDefaults* defaults, bool disksOpen) {
     resources_->display(*snapshot, disksOpen);
     notices_->display(snapshot->metrics, defaults ? defaults->integer("lowDiskGB") : std::nullopt, monitor_.movedAway());
     queue_->display(monitor_.jobQueue(), monitor_.simHealth());
-    replace(programsHolder_, programs_, NeighbourViews::heavyPrograms(monitor_, *snapshot, programsHolder_));
-    programsHolder_->setVisible(programs_ != nullptr);
 }

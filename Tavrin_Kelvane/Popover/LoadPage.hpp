@@ -16,6 +16,7 @@
 
 class GuardLine;
 class HealthButton;
+class HeavyProgramsBlock;
 class IgnoredQuitBanner;
 class KelvaneSlots;
 class KelvaneTrace;
@@ -49,7 +50,7 @@ public:
     ResourceBlock* resources() const { return resources_; }
     LoadNotices* notices() const { return notices_; }
     QueueLink* queueLink() const { return queue_; }
-    QWidget* programs() const { return programs_; }
+    HeavyProgramsBlock* programs() const { return programs_; }
     LinkButton* allProgramsLink() const { return allPrograms_; }
     LinkButton* systemLink() const { return system_; }
 
@@ -61,9 +62,6 @@ Q_SIGNALS:
     void openSystem();
 
 private:
-    // Puts `view` in the place of `*held` inside `holder`.
-    static void replace(QWidget* holder, QWidget*& held, QWidget* view);
-
     Monitor& monitor_;
     AppLanguage language_;
     KelvaneVerdict* verdict_ = nullptr;
@@ -76,8 +74,7 @@ private:
     ResourceBlock* resources_ = nullptr;
     LoadNotices* notices_ = nullptr;
     QueueLink* queue_ = nullptr;
-    QWidget* programsHolder_ = nullptr;
-    QWidget* programs_ = nullptr;
+    HeavyProgramsBlock* programs_ = nullptr;
     LinkButton* allPrograms_ = nullptr;
     LinkButton* system_ = nullptr;
 };

@@ -2,11 +2,12 @@
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/Apps/AppsPage.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Popover/LoadPage.hpp"
-#include "Tavrin_Kelvane/Popover/NeighbourViews.hpp"
 #include "Tavrin_Kelvane/Popover/PopoverFooter.hpp"
 #include "Tavrin_Kelvane/Popover/SubPageHeader.hpp"
+#include "Tavrin_Kelvane/System/SystemSection.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <QFrame>
@@ -22,7 +23,7 @@ constexpr int spacing = 10;
 constexpr int footerSpacing = 8;
 
 // A page of a header and the content under it.
-QWidget* subPage(const QString& title, QWidget*& content, QWidget* parent, const std::function<void()>& back) {
+QWidget* subPage(const QString& title, QWidget* content, QWidget* parent, const std::function<void()>& back) {
     auto* page = new QWidget(parent);
     auto* stack = new QVBoxLayout(page);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -30,23 +31,9 @@ QWidget* subPage(const QString& title, QWidget*& content, QWidget* parent, const
     auto* header = new SubPageHeader(title, page);
     QObject::connect(header, &SubPageHeader::back, page, back);
     stack->addWidget(header);
-    content = new QWidget(page);
-    auto* inner = new QVBoxLayout(content);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(spacing);
+    content->setParent(page);
     stack->addWidget(content);
     return page;
-}
-
-// Puts a new view in `content` in place of what it held.
-void refill(QWidget* content, QWidget* view) {
-    while (QLayoutItem* item = content->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (!view) return;
-    content->layout()->addWidget(view);
-    view->show();
 }
 
 }  // namespace
@@ -79,8 +66,11 @@ MenuView::MenuView(Monitor& monitor, Options options, QWidget* parent)
     connect(load_, &LoadPage::openApps, this, [this] { setPage(MenuPage::apps); });
     connect(load_, &LoadPage::openSystem, this, [this] { setPage(MenuPage::system); });
     const auto back = [this] { setPage(MenuPage::load); };
-    systemPage_ = subPage(QStringLiteral("Система"), systemContent_, this, back);
-    appsPage_ = subPage(QStringLiteral("Программы"), appsContent_, this, back);
+    // The system section and the programs page follow the monitor by themselves while shown.
+    systemSection_ = new SystemSection(monitor_, SystemSection::Options{false, false});
+    systemPage_ = subPage(QStringLiteral("Система"), systemSection_, this, back);
+    programs_ = new AppsPage(monitor_);
+    appsPage_ = subPage(QStringLiteral("Программы"), programs_, this, back);
     for (QWidget* page : {static_cast<QWidget*>(load_), systemPage_, appsPage_}) {
         page->setFixedWidth(contentWidth);
         stack->addWidget(page);
@@ -159,8 +149,5 @@ void MenuView::showPage() {
     load_->setVisible(load);
     systemPage_->setVisible(snapshot && page_ == MenuPage::system);
     appsPage_->setVisible(snapshot && page_ == MenuPage::apps);
-    if (!snapshot) return;
     if (load) load_->display(defaults_.get(), disksOpen_);
-    else if (page_ == MenuPage::system) refill(systemContent_, NeighbourViews::systemSection(monitor_, *snapshot, systemContent_));
-    else refill(appsContent_, NeighbourViews::appsPage(monitor_, *snapshot, appsContent_));
 }

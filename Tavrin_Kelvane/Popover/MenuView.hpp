@@ -17,11 +17,13 @@
 #include <functional>
 #include <memory>
 
+class AppsPage;
 class LoadPage;
 class Monitor;
 class PopoverFooter;
 class QProgressBar;
 class SubPageHeader;
+class SystemSection;
 class UserDefaults;
 
 // What a menu view is made with.
@@ -60,6 +62,8 @@ public:
     LoadPage* loadPage() const { return load_; }
     QWidget* systemPage() const { return systemPage_; }
     QWidget* appsPage() const { return appsPage_; }
+    SystemSection* systemSection() const { return systemSection_; }
+    AppsPage* programs() const { return programs_; }
     QProgressBar* busyBar() const { return busy_; }
     PopoverFooter* footer() const { return footer_; }
 
@@ -77,8 +81,8 @@ private:
     QProgressBar* busy_ = nullptr;
     LoadPage* load_ = nullptr;
     QWidget* systemPage_ = nullptr;
-    QWidget* systemContent_ = nullptr;
+    SystemSection* systemSection_ = nullptr;
     QWidget* appsPage_ = nullptr;
-    QWidget* appsContent_ = nullptr;
+    AppsPage* programs_ = nullptr;
     PopoverFooter* footer_ = nullptr;
 };
