@@ -3,6 +3,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/Apps/HeavyProgramsBlock.hpp"
+#include "Tavrin_Kelvane/DiskPower/DiskTroubleButton.hpp"
 #include "Tavrin_Kelvane/Guard/GuardLine.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTrace.hpp"
@@ -66,13 +67,16 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     stack->addLayout(header);
 
     // The notices of neighbours not in this build (the self-update and module-update
-    // banners, disk trouble, the internet guard) show nothing.
+    // banners, the internet guard) show nothing.
     ignored_ = new IgnoredQuitBanner(monitor_.quits(), this);
     ignored_->hide();
     stack->addWidget(ignored_);
     health_ = new HealthButton(Health{}, this);
     health_->hide();
     stack->addWidget(health_, 0, Qt::AlignLeading);
+    // Disk trouble opens the monitor page, where this build has no disk card to open yet.
+    diskTrouble_ = new DiskTroubleButton({}, [this] { Q_EMIT openSection(MainSection::overview, std::nullopt); }, this);
+    stack->addWidget(diskTrouble_);
     guard_ = new GuardLine(monitor_.overloadGuard(),
                            [this](std::int32_t root) { monitor_.resumeOverloadGuard(root, "owner"); }, this);
     guard_->hide();
@@ -131,6 +135,7 @@ void LoadPage::display(const UserDefaults* defaults, bool disksOpen) {
     const bool unhealthy = LoadPageFigures::showsHealthButton(snapshot->health);
     if (unhealthy) health_->setHealth(*snapshot->health);
     health_->setVisible(unhealthy);
+    diskTrouble_->setDisks(DiskVerdict::all(snapshot->extras));
     guard_->setState(monitor_.overloadGuard());
     guard_->setVisible(monitor_.overloadGuard().isActing());
 

@@ -1,8 +1,8 @@
 #pragma once
 // The popover's load page: the verdict with the settings gear, the notices (the app that
-// ignored its quit, the health button, the overload guard's line), the free job slots,
-// the load trace of the last 30 minutes, the resource rows, the short notices, the AI
-// queue link, the heaviest programs and the links to the other pages. It is made once
+// ignored its quit, the health button, disk trouble, the overload guard's line), the
+// free job slots, the load trace of the last 30 minutes, the resource rows, the short
+// notices, the AI queue link, the heaviest programs and the links to the other pages. It is made once
 // and redrawn in place from the monitor's published state.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class DiskTroubleButton;
 class GuardLine;
 class HealthButton;
 class HeavyProgramsBlock;
@@ -43,6 +44,7 @@ public:
     QToolButton* gear() const { return gear_; }
     IgnoredQuitBanner* ignoredQuitBanner() const { return ignored_; }
     HealthButton* healthButton() const { return health_; }
+    DiskTroubleButton* diskTrouble() const { return diskTrouble_; }
     GuardLine* guardLine() const { return guard_; }
     KelvaneVerdict* verdict() const { return verdict_; }
     KelvaneSlots* slotsView() const { return slots_; }
@@ -68,6 +70,7 @@ private:
     QToolButton* gear_ = nullptr;
     IgnoredQuitBanner* ignored_ = nullptr;
     HealthButton* health_ = nullptr;
+    DiskTroubleButton* diskTrouble_ = nullptr;
     GuardLine* guard_ = nullptr;
     KelvaneSlots* slots_ = nullptr;
     KelvaneTrace* trace_ = nullptr;

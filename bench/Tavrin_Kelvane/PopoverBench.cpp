@@ -2,7 +2,9 @@
 // 4 jobs, the overload guard slowing and a health score below 100:
 // - "open_ms" and "gallery_ms": from showing the popover at its load page, and from
 //   showing the design gallery's sample popover, to the first frame painted (median of
-//   20 openings each); "open_vs_gallery" is their ratio.
+//   19 openings each after a first one); "open_vs_gallery" is their ratio. On a loaded
+//   machine the wall time mostly measures waiting for a CPU: "open_cpu_ms" and
+//   "gallery_cpu_ms" are the GUI thread's CPU time over the same stretches.
 // - "tick_open_ms" and "tick_closed_ms": CPU time of this process per tick of the
 //   monitor's own 3-second loop with the popover open and closed, taking turns every 5
 //   ticks over 20; "open_vs_closed" is their ratio.
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/resource.h>
+#include <ctime>
 #include <vector>
 
 namespace popoverBench {
@@ -121,18 +124,30 @@ protected:
     }
 };
 
-// Milliseconds from `show` until the window has painted once.
-template <class Show> double msToFirstPaint(QWidget& window, Show show) {
+double threadCpu() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Opening {
+    double wallMs = 0;
+    double cpuMs = 0;  // of the GUI thread, which does all of it
+};
+
+// From `show` until the window has painted once.
+template <class Show> Opening toFirstPaint(QWidget& window, Show show) {
     FirstPaint watch;
     window.installEventFilter(&watch);
     QElapsedTimer clock;
     clock.start();
+    const double cpu = threadCpu();
     show();
     while (!watch.painted && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::processEvents();  // the rest of that frame
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const Opening opening{static_cast<double>(clock.nsecsElapsed()) / 1e6, (threadCpu() - cpu) * 1000};
     window.removeEventFilter(&watch);
-    return ms;
+    return opening;
 }
 
 double median(std::vector<double> values) {
@@ -189,26 +204,31 @@ void BM_PopoverOpen(benchmark::State& state) {
     MenuBarPopover popover(monitor);
     TavrinDesign::TavrinGallery::KelvanePopover gallery;
     gallery.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    std::vector<double> opened, galleries;
+    std::vector<double> opened, galleries, openedCpu, galleriesCpu;
     for (auto _ : state) {
         for (int i = 0; i < openings; ++i) {
             // A toggle right after closing is taken for the click that closed it.
             QThread::msleep(310);
-            opened.push_back(msToFirstPaint(popover, [&] { popover.toggle(QPoint(400, 24)); }));
+            const Opening open = toFirstPaint(popover, [&] { popover.toggle(QPoint(400, 24)); });
             popover.close();
-            galleries.push_back(msToFirstPaint(gallery, [&] { gallery.show(); }));
+            const Opening shown = toFirstPaint(gallery, [&] { gallery.show(); });
             gallery.close();
             QCoreApplication::processEvents();
+            // The first opening of each pays for fonts and caches made once per process.
+            if (i == 0) continue;
+            opened.push_back(open.wallMs);
+            openedCpu.push_back(open.cpuMs);
+            galleries.push_back(shown.wallMs);
+            galleriesCpu.push_back(shown.cpuMs);
         }
     }
     monitor.willTerminate();
-    // The first opening of each pays for fonts and caches made once per process.
-    opened.erase(opened.begin());
-    galleries.erase(galleries.begin());
     const double open = median(opened), shown = median(galleries);
     state.counters["open_ms"] = open;
     state.counters["gallery_ms"] = shown;
     state.counters["open_vs_gallery"] = shown > 0 ? open / shown : 0;
+    state.counters["open_cpu_ms"] = median(openedCpu);
+    state.counters["gallery_cpu_ms"] = median(galleriesCpu);
 }
 BENCHMARK(BM_PopoverOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

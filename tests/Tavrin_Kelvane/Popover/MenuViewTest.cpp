@@ -6,6 +6,7 @@
 #include "TestApps.hpp"
 
 #include "TavrinDesign/FreshnessLabel.hpp"
+#include "Tavrin_Kelvane/DiskPower/DiskTroubleButton.hpp"
 #include "Tavrin_Kelvane/Guard/GuardLine.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
@@ -304,6 +305,7 @@ TEST(MenuView, TheNoticesShowWhatHoldsAndLeaveOutWhatDoesNot) {
     EXPECT_TRUE(page->notices()->lowPowerLine()->isHidden());
     EXPECT_TRUE(page->guardLine()->isHidden());
     EXPECT_TRUE(page->ignoredQuitBanner()->isHidden());
+    EXPECT_TRUE(page->diskTrouble()->isHidden());  // no drive readings
     EXPECT_TRUE(page->notices()->movedRows().empty());
     for (LinkButton* link : page->notices()->lowSpaceLinks()->findChildren<LinkButton*>()) link->click();
     EXPECT_EQ(asked.calls, (std::vector<std::string>{mainCall(MainSection::cleanup), mainCall(MainSection::disk)}));
