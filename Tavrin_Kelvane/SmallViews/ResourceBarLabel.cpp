@@ -51,7 +51,11 @@ void ResourceBarLabel::paintEvent(QPaintEvent*) {
     // The title shrinks down to 0.8 of its size to fit, then its tail is cut.
     QFont font = this->font();
     const double full = QFontMetricsF(font).horizontalAdvance(title_);
-    if (full > room && full > 0) font.setPointSizeF(font.pointSizeF() * std::max(smallestScale, room / full));
+    if (full > room && full > 0) {
+        const double scale = std::max(smallestScale, room / full);
+        if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * scale);
+        else font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * scale)));
+    }
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(title_, Qt::ElideRight, room);
     const double textWidth = metrics.horizontalAdvance(shown);
