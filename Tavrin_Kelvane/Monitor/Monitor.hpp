@@ -24,6 +24,7 @@
 #include "Tavrin_Kelvane/Monitor/ExtrasProbes.hpp"
 #include "VantorCore/Readings/LoadTrace.hpp"
 #include "VantorCore/Readings/MetricHistory.hpp"
+#include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Simulators/SimHealth.hpp"
 #include "VantorCore/Simulators/SimLedger.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
@@ -129,6 +130,9 @@ public:
     AppQuits& quits() { return *quits_; }
     const std::optional<IgnoredQuit>& ignoredQuit() const { return quits_->ignoredQuit(); }
     SuggestionPanelController& panel() { return *panel_; }
+    // The moved folders whose external disk is not connected now. Moving folders is not
+    // in this build, so there are none.
+    const std::vector<Relocation::Record>& movedAway() const { return movedAway_; }
 
     // Runs a requested disk scan on its own queue and hands the answer back to the GUI thread.
     void runScan(std::function<std::string()> scan, std::function<void(std::string)> answer);
@@ -191,6 +195,7 @@ private:
     std::optional<SimHealth> simHealth_;
     OverloadGuard overloadGuard_;
     std::vector<SimLedger::Device> simulators_;
+    std::vector<Relocation::Record> movedAway_;
 
     std::optional<std::filesystem::path> embeddedCLI_;
     AlertWatch alerts_;

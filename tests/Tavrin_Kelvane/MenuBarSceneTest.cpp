@@ -6,6 +6,9 @@
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarItem.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
+#include "Tavrin_Kelvane/Popover/LoadPage.hpp"
+#include "Tavrin_Kelvane/Popover/MenuView.hpp"
+#include "Tavrin_Kelvane/Popover/PopoverFooter.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Compact/CompactStatus.hpp"
@@ -105,9 +108,8 @@ TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
     popover.toggle(QPoint(400, 24));
     EXPECT_TRUE(popover.isVisible());
     EXPECT_EQ(popover.page(), MenuPage::load);
-    EXPECT_EQ(popover.line().toStdString(), Compact::line(*monitor->snapshot()));
-    EXPECT_TRUE(popover.findChild<QPushButton*>());
-    EXPECT_EQ(popover.findChild<QPushButton*>()->text(), QStringLiteral("Выход"));
+    EXPECT_FALSE(popover.view().loadPage()->isHidden());
+    EXPECT_EQ(popover.view().footer()->quitButton()->text(), QStringLiteral("Выход"));
 
     const QString folder = QCoreApplication::applicationDirPath() + "/renders";
     ASSERT_TRUE(QDir().mkpath(folder));

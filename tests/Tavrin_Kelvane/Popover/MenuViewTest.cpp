@@ -1,0 +1,385 @@
+// The popover from outside: real widgets offscreen over a monitor of fixture samples.
+// Its pages and keys, what it shows before the first sample, the slots, the disk row,
+// the queue link, the notices and the footer.
+
+#include "PopoverScene.hpp"
+#include "TestApps.hpp"
+
+#include "TavrinDesign/FreshnessLabel.hpp"
+#include "Tavrin_Kelvane/DiskPower/DiskTroubleButton.hpp"
+#include "Tavrin_Kelvane/Guard/GuardLine.hpp"
+#include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
+#include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
+#include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
+#include "Tavrin_Kelvane/Popover/LoadNotices.hpp"
+#include "Tavrin_Kelvane/Popover/LoadPage.hpp"
+#include "Tavrin_Kelvane/Popover/MenuView.hpp"
+#include "Tavrin_Kelvane/Popover/PopoverFooter.hpp"
+#include "Tavrin_Kelvane/Popover/QueueLink.hpp"
+#include "Tavrin_Kelvane/Popover/ResourceBlock.hpp"
+#include "Tavrin_Kelvane/Popover/RowButton.hpp"
+#include "Tavrin_Kelvane/Popover/SubPageHeader.hpp"
+#include "Tavrin_Kelvane/Popover/VolumeRow.hpp"
+#include "Tavrin_Kelvane/Queue/HealthButton.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "Tavrin_Kelvane/SmallViews/ResourceBar.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "VantorCore/Simulators/SimHealth.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+#include <fstream>
+
+namespace menuViewTest {
+namespace {
+
+using namespace popoverScene;
+
+// Where the buttons led, in order.
+struct Asked {
+    std::vector<std::string> calls;
+    PopoverActions actions() {
+        PopoverActions a;
+        a.openMain = [this](std::optional<MainSection> section, std::optional<std::string> volume) {
+            std::string call = "main";
+            if (section) call += " " + std::to_string(static_cast<int>(*section));
+            if (volume) call += " " + *volume;
+            calls.push_back(call);
+        };
+        a.openSettings = [this](std::optional<std::string> pane) { calls.push_back("settings " + pane.value_or("-")); };
+        a.quit = [this] { calls.push_back("quit"); };
+        return a;
+    }
+};
+
+std::string mainCall(MainSection section, std::string volume = {}) {
+    return "main " + std::to_string(static_cast<int>(section)) + (volume.empty() ? "" : " " + volume);
+}
+
+// A shown view of its own, as the popover holds it.
+struct Shown {
+    explicit Shown(Monitor& monitor, MenuView::Options options = {}) : view(monitor, std::move(options)) {
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        view.refresh();
+    }
+    ~Shown() { view.close(); }
+    MenuView view;
+};
+
+// The popover of a menu-bar item over the scene, after its first pass.
+struct ItemPopover {
+    ItemPopover() { scene.pass(); }
+    ~ItemPopover() { popover.close(); }
+    // Opens it as a click on the item does, at least as long after it closed as a new
+    // click needs; `active`: it has the keyboard.
+    void open(bool active = false) {
+        QThread::msleep(350);
+        popover.toggle(QPoint(400, 24));
+        ASSERT_TRUE(popover.isVisible());
+        if (active) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&popover));
+        }
+    }
+    Scene scene;
+    MenuBarPopover popover{scene.monitor()};
+    MenuView& view = popover.view();
+};
+
+TEST(MenuView, BeforeTheFirstSampleItShowsABusyBarAndTheFootersButtonsOnly) {
+    Monitor::Options o = quietMonitor();
+    o.sample = []() -> VantorSnapshot { throw std::runtime_error("no sample yet"); };
+    Monitor monitor(std::move(o));
+    Asked asked;
+    MenuView::Options options;
+    options.actions = asked.actions();
+    Shown shown(monitor, options);
+    EXPECT_FALSE(shown.view.busyBar()->isHidden());
+    EXPECT_TRUE(shown.view.loadPage()->isHidden());
+    EXPECT_TRUE(shown.view.systemPage()->isHidden());
+    EXPECT_TRUE(shown.view.appsPage()->isHidden());
+    EXPECT_EQ(shown.view.footer()->freshness(), nullptr);
+    EXPECT_FALSE(shown.view.footer()->openButton()->isHidden());
+    shown.view.footer()->quitButton()->click();
+    shown.view.footer()->openButton()->click();
+    EXPECT_EQ(asked.calls, (std::vector<std::string>{"quit", "main"}));
+    monitor.willTerminate();
+}
+
+TEST(MenuView, SystemThenCloseAndReopenStartsOnTheLoadPage) {
+    ItemPopover item;
+    item.open();
+    MenuView& view = item.view;
+    EXPECT_EQ(view.page(), MenuPage::load);
+    EXPECT_FALSE(view.loadPage()->isHidden());
+    view.loadPage()->systemLink()->click();
+    EXPECT_EQ(view.page(), MenuPage::system);
+    EXPECT_FALSE(view.systemPage()->isHidden());
+    EXPECT_TRUE(view.loadPage()->isHidden());
+    item.popover.close();
+    item.open();
+    EXPECT_EQ(view.page(), MenuPage::load);
+    EXPECT_FALSE(view.loadPage()->isHidden());
+    EXPECT_TRUE(view.systemPage()->isHidden());
+}
+
+TEST(MenuView, BackAndTheLeftArrowReturnToTheLoadPage) {
+    ItemPopover item;
+    item.open(true);
+    MenuView& view = item.view;
+    MenuBarPopover& popover = item.popover;
+    for (const bool byKey : {false, true}) {
+        view.loadPage()->allProgramsLink()->click();
+        ASSERT_EQ(view.page(), MenuPage::apps);
+        auto headers = view.appsPage()->findChildren<SubPageHeader*>();
+        ASSERT_EQ(headers.size(), 1);
+        EXPECT_EQ(headers.front()->title(), QStringLiteral("Программы"));
+        if (byKey) QTest::keyClick(&popover, Qt::Key_Left);
+        else headers.front()->backButton()->click();
+        // A key clicks its button as a person's click does, after a moment.
+        EXPECT_TRUE(pumpUntil([&] { return view.page() == MenuPage::load; }, 2)) << (byKey ? "left arrow" : "Назад");
+    }
+    // On the load page the left arrow changes nothing.
+    QTest::keyClick(&popover, Qt::Key_Left);
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(view.page(), MenuPage::load);
+}
+
+TEST(MenuView, CtrlCommaAndCtrlOOpenTheSettingsAndMainWindowsFromEveryPage) {
+    ItemPopover item;
+    MenuBarPopover& popover = item.popover;
+    for (const bool onSystem : {false, true}) {
+        item.open(true);
+        if (onSystem) item.view.loadPage()->systemLink()->click();
+        QTest::keyClick(&popover, Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(SettingsWindow::window());
+        EXPECT_TRUE(SettingsWindow::window()->isVisible());
+        EXPECT_FALSE(popover.isVisible());  // it closes first
+        SettingsWindow::window()->close();
+
+        item.open(true);
+        if (onSystem) item.view.loadPage()->systemLink()->click();
+        QTest::keyClick(&popover, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_TRUE(pumpUntil([] { return MainWindow::existing() && MainWindow::existing()->isVisible(); }, 2));
+        EXPECT_TRUE(MainWindow::existing()->isVisible());
+        EXPECT_FALSE(popover.isVisible());
+        MainWindow::existing()->close();
+    }
+}
+
+TEST(MenuView, TwoSlotsWithOneJobRunningHereReadAsOneElementZeroOfTwo) {
+    queueScene::Sleeper holder;
+    queueScene::storeTickets({queueScene::running("a", 60, holder.pid())});
+    Scene scene;
+    scene.pass();
+    ASSERT_EQ(scene.monitor().jobQueue().size(), 1u);
+    Shown shown(scene.monitor());
+    QWidget* slots = shown.view.loadPage()->slotsView();
+    ASSERT_TRUE(slots);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(slots);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Свободно для задач ИИ"));
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("0 из 2"));
+    EXPECT_EQ(element->childCount(), 0);
+    // The ceiling is read afresh on every redraw.
+    UserDefaults::open(QueueGuardSettings::suite)->set("queueSlots", std::int64_t{3});
+    scene.change([](VantorSnapshot& s) { s.assessment.admissionSlots = 3; });
+    element = QAccessible::queryAccessibleInterface(shown.view.loadPage()->slotsView());
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("2 из 3"));
+}
+
+TEST(MenuView, TheFooterNamesTheHostOfMachineInfoAndTurnsStaleAfter30Seconds) {
+    const std::filesystem::path info = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "machine-info";
+    std::filesystem::create_directories(info.parent_path());
+    std::ofstream(info) << "PRETTY_HOSTNAME=\"Owner's workstation\"\nCHASSIS=desktop\n";
+    Scene scene;
+    scene.pass();
+    Date now = scene.monitor().snapshot()->metrics.timestamp;
+    MenuView::Options options;
+    options.machineInfo = info;
+    options.now = [&now] { return now; };
+    Shown shown(scene.monitor(), options);
+    TavrinDesign::TavrinFreshness* note = shown.view.footer()->freshness();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->source(), QStringLiteral("Owner's workstation"));
+    EXPECT_DOUBLE_EQ(note->staleAfter(), 30);
+    EXPECT_FALSE(note->isStale());
+    now += std::chrono::seconds(30);
+    shown.view.refresh();
+    EXPECT_FALSE(shown.view.footer()->freshness()->isStale());
+    now += std::chrono::seconds(1);
+    shown.view.refresh();
+    EXPECT_TRUE(shown.view.footer()->freshness()->isStale());
+}
+
+TEST(MenuView, TheDiskRowFoldsTheOtherVolumesOrOpensTheDiskSection) {
+    Scene scene;
+    scene.pass();
+    Asked asked;
+    MenuView::Options options;
+    options.actions = asked.actions();
+    Shown shown(scene.monitor(), options);
+    ResourceBlock* block = shown.view.loadPage()->resources();
+    EXPECT_EQ(block->disk()->disclosure(), std::optional<bool>(false));
+    EXPECT_TRUE(block->volumeList()->isHidden());
+    block->diskButton()->click();
+    EXPECT_TRUE(shown.view.disksOpen());
+    EXPECT_EQ(block->disk()->disclosure(), std::optional<bool>(true));
+    ASSERT_FALSE(block->volumeList()->isHidden());
+    ASSERT_EQ(block->volumeRows().size(), 1u);  // the boot volume is never listed
+    VolumeRow* archive = block->volumeRows().at("/media/owner/Archive");
+    EXPECT_EQ(archive->usage(), QStringLiteral("800.0 ГБ из 2.0 ТБ · свободно 1.2 ТБ"));
+    archive->click();
+    block->diskButton()->click();
+    EXPECT_TRUE(block->volumeList()->isHidden());
+    EXPECT_FALSE(shown.view.disksOpen());
+    // Closing folds them again.
+    block->diskButton()->click();
+    shown.view.closed();
+    EXPECT_FALSE(shown.view.disksOpen());
+
+    // With the boot volume alone there is nothing to fold: the click opens the disk section.
+    scene.change([](VantorSnapshot& s) { s.metrics.volumes.resize(1); });
+    shown.view.refresh();
+    EXPECT_EQ(block->disk()->disclosure(), std::nullopt);
+    block->diskButton()->click();
+    EXPECT_EQ(asked.calls, (std::vector<std::string>{mainCall(MainSection::disk, "/media/owner/Archive"),
+                                                     mainCall(MainSection::disk)}));
+    // No volumes at all: no disk row and no low-space links.
+    scene.change([](VantorSnapshot& s) { s.metrics.volumes.clear(); });
+    shown.view.refresh();
+    EXPECT_TRUE(block->diskButton()->isHidden());
+    EXPECT_TRUE(shown.view.loadPage()->notices()->lowSpaceLinks()->isHidden());
+}
+
+TEST(MenuView, TheQueueLinkCountsTheJobsWarnsOfSilentSimulatorsAndOpensTheQueue) {
+    queueScene::Sleeper a, b, c;
+    queueScene::storeTickets({queueScene::running("r1", 60, a.pid()), queueScene::running("r2", 30, b.pid()),
+                              queueScene::waiting("w1", 20, c.pid())});
+    Scene scene;
+    scene.pass();
+    Asked asked;
+    MenuView::Options options;
+    options.actions = asked.actions();
+    Shown shown(scene.monitor(), options);
+    QueueLink* link = shown.view.loadPage()->queueLink();
+    EXPECT_EQ(link->summary(), QStringLiteral("идёт 2 · ждёт 1"));
+    EXPECT_FALSE(link->warns());
+    link->click();
+    EXPECT_EQ(asked.calls, std::vector<std::string>{mainCall(MainSection::queue)});
+    // The simulator service stopped answering: the link warns; unavailable is no warning.
+    SimHealth health;
+    health.state = SimHealth::State::notResponding;
+    health.checked = Clock::now();
+    health.save();
+    scene.pass();
+    EXPECT_TRUE(link->warns());
+    health.state = SimHealth::State::unavailable;
+    health.save();
+    queueScene::storeTickets({});
+    scene.pass();
+    EXPECT_FALSE(link->warns());
+    EXPECT_EQ(link->summary(), QStringLiteral("пусто"));
+}
+
+TEST(MenuView, TheNoticesShowWhatHoldsAndLeaveOutWhatDoesNot) {
+    Scene scene;
+    scene.pass();
+    Asked asked;
+    MenuView::Options options;
+    options.actions = asked.actions();
+    Shown shown(scene.monitor(), options);
+    LoadPage* page = shown.view.loadPage();
+    // Score 84: the health button; 9 GB free: the low-space links.
+    EXPECT_FALSE(page->healthButton()->isHidden());
+    EXPECT_FALSE(page->notices()->lowSpaceLinks()->isHidden());
+    EXPECT_TRUE(page->notices()->lowPowerLine()->isHidden());
+    EXPECT_TRUE(page->guardLine()->isHidden());
+    EXPECT_TRUE(page->ignoredQuitBanner()->isHidden());
+    EXPECT_TRUE(page->diskTrouble()->isHidden());  // no drive readings
+    EXPECT_TRUE(page->notices()->movedRows().empty());
+    for (LinkButton* link : page->notices()->lowSpaceLinks()->findChildren<LinkButton*>()) link->click();
+    EXPECT_EQ(asked.calls, (std::vector<std::string>{mainCall(MainSection::cleanup), mainCall(MainSection::disk)}));
+
+    scene.change([](VantorSnapshot& s) {
+        s.health->score = 100;
+        s.metrics.lowPowerMode = true;
+        s.metrics.volumes[0].freeBytes = 15 * gb;
+        s.sensors->cpuCelsius.reset();
+    });
+    EXPECT_TRUE(page->healthButton()->isHidden());
+    EXPECT_TRUE(page->notices()->lowSpaceLinks()->isHidden());
+    EXPECT_FALSE(page->notices()->lowPowerLine()->isHidden());
+    EXPECT_TRUE(page->resources()->temperature()->isHidden());
+    scene.change([](VantorSnapshot& s) { s.health.reset(); });
+    EXPECT_TRUE(page->healthButton()->isHidden());
+    UserDefaults::open(QueueGuardSettings::suite)->set("lowDiskGB", std::int64_t{30});
+    shown.view.refresh();
+    EXPECT_FALSE(page->notices()->lowSpaceLinks()->isHidden());
+
+    // The guard's line while it acts.
+    OverloadGuard slowing;
+    slowing.slowing = true;
+    slowing.slowingSince = Clock::now();
+    scene.monitor().applyOverloadGuard({}, slowing, "vantor");
+    EXPECT_FALSE(page->guardLine()->isHidden());
+    scene.monitor().applyOverloadGuard({}, OverloadGuard{}, "vantor");
+    EXPECT_TRUE(page->guardLine()->isHidden());
+
+    // The gear opens the settings at the pane seen last.
+    page->gear()->click();
+    EXPECT_EQ(asked.calls.back(), "settings -");
+}
+
+TEST(MenuView, TheProgramsPageHasItsHeaderAndAMenuMadeWithTheLogPageShowsTheLoadPage) {
+    Scene scene;
+    scene.pass();
+    MenuView::Options options;
+    options.page = MenuPage::log;
+    Shown shown(scene.monitor(), options);
+    EXPECT_FALSE(shown.view.loadPage()->isHidden());
+    options.page = MenuPage::apps;
+    Shown apps(scene.monitor(), options);
+    EXPECT_FALSE(apps.view.appsPage()->isHidden());
+    EXPECT_TRUE(apps.view.loadPage()->isHidden());
+}
+
+// The banner of an app that ignored its quit: "Оставить" drops it; "Закрыть принудительно"
+// kills the app at once, with no further question.
+TEST(MenuView, TheIgnoredQuitBannerKeepsOrForcesTheApp) {
+    TestApp stubborn("Stubborn", TestApp::Kind::ignoresTerm);
+    Scene scene;
+    scene.pass();
+    Shown shown(scene.monitor());
+    IgnoredQuitBanner* banner = shown.view.loadPage()->ignoredQuitBanner();
+    EXPECT_TRUE(banner->isHidden());
+    const IgnoredQuit quit{stubborn.name(), stubborn.root(), stubborn.id(), stubborn.pid(), stubborn.startTicks(), ""};
+    scene.monitor().quits().watchQuit(quit);
+    ASSERT_TRUE(pumpUntil([&] { return !banner->isHidden(); }, 10));
+    EXPECT_EQ(banner->title(), QStringLiteral("Stubborn не закрылась"));
+    banner->keepButton()->click();
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_FALSE(scene.monitor().ignoredQuit());
+    EXPECT_TRUE(stubborn.running());
+
+    scene.monitor().quits().watchQuit(quit);
+    ASSERT_TRUE(pumpUntil([&] { return !banner->isHidden(); }, 10));
+    banner->forceButton()->click();
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_EQ(stubborn.reap(), 128 + SIGKILL);
+    ASSERT_FALSE(scene.monitor().actions().empty());
+    EXPECT_EQ(scene.monitor().actions().front().kind, "quit_app");
+    EXPECT_EQ(scene.monitor().actions().front().detail, "force · ");
+}
+
+}  // namespace
+}  // namespace menuViewTest
