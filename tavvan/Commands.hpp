@@ -32,6 +32,7 @@ int cleanCommand(const CommandLine& line);
 int quotaCommand(const CommandLine& line);
 
 int duCommand(const CommandLine& line);
+int uninstallCommand(const CommandLine& line);
 
 // The tool server for AI agents, on standard input and output.
 int mcpCommand(const CommandLine& line);
