@@ -72,6 +72,9 @@ public:
         bool noDisplay = false;
     };
 
+    // The entries held, by id.
+    const std::vector<Entry>& entries() const { return entries_; }
+
 private:
     std::optional<App> appForPath(const std::string& path) const;
     std::optional<App> flatpakApp(std::int32_t pid) const;

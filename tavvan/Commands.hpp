@@ -32,6 +32,7 @@ int cleanCommand(const CommandLine& line);
 int quotaCommand(const CommandLine& line);
 
 int duCommand(const CommandLine& line);
+int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.
 int nettrailSelfTestCommand(const CommandLine& line);

@@ -38,7 +38,7 @@ const Entry commandTable[] = {
     {"move", nullptr},
     {"clean", cleanCommand},
     {"du", duCommand},
-    {"uninstall", nullptr},
+    {"uninstall", uninstallCommand},
     {"updates", nullptr},
     {"testflight", nullptr},
     {"history", historyCommand},

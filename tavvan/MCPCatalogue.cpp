@@ -123,7 +123,7 @@ std::vector<Tool> makeTools() {
              {.name = "app", .type = ArgumentType::text, .description = "App name, bundle id or path."},
          },
          .hint = Hint::readOnly,
-         .built = false},
+         .built = true},
         {.name = "suggest_uninstall",
          .description = "Ask the owner to remove an app. Opens the uninstall window in the Tavrin Kelvane menu-bar app with the app and its files selected; the owner confirms, and the app and files go to the Trash (or, if the owner chooses, are deleted at once). Returns an id for uninstall_result. Show the owner uninstall_preview first.",
          .arguments = {
@@ -131,14 +131,14 @@ std::vector<Tool> makeTools() {
              {.name = "reason", .type = ArgumentType::text, .description = "Short reason in the owner's language (Russian).", .required = true},
          },
          .hint = Hint::none,
-         .built = false},
+         .built = true},
         {.name = "uninstall_result",
          .description = "The owner's answer to suggest_uninstall: pending, removed (moved to the Trash, or deleted at once if the owner chose that; with size) or kept.",
          .arguments = {
              {.name = "id", .type = ArgumentType::text, .required = true},
          },
          .hint = Hint::readOnly,
-         .built = false},
+         .built = true},
         {.name = "network_trail",
          .description = "Read-only (D124): where YOUR OWN AI session went on the network today, if the owner switched Tavrin Kelvane's network trail on: per service name or network owner (e.g. «api.anthropic.com», «Cloudflare»), connections, bytes in and out, first and last time, and whether the owner was new for all AI sessions. Never other sessions, never addresses, never the list of known owners. Nothing can be approved or allowed here: the trail only observes.",
          .arguments = {

@@ -29,6 +29,9 @@ MCPServer::ToolResult MCPServer::callTool(const std::string& name, const nlohman
         {"disk_volumes", plain(MCPTools::diskVolumes)},
         {"disk_usage", plain(MCPTools::diskUsage)},
         {"action_history", plain(MCPTools::actionHistory)},
+        {"uninstall_preview", plain(MCPTools::uninstallPreview)},
+        {"suggest_uninstall", plain(MCPTools::suggestUninstall)},
+        {"uninstall_result", plain(MCPTools::uninstallResult)},
     };
     const nlohmann::json object = arguments.is_object() ? arguments : nlohmann::json::object();
     auto tool = tools.find(name);

@@ -38,4 +38,9 @@ Result diskVolumes(const Arguments& arguments);
 Result diskUsage(const Arguments& arguments);
 Result actionHistory(const Arguments& arguments);
 
+// Uninstalls: the preview, a proposal to the owner and the owner's answer.
+Result uninstallPreview(const Arguments& arguments);
+Result suggestUninstall(const Arguments& arguments);
+Result uninstallResult(const Arguments& arguments);
+
 }  // namespace MCPTools

@@ -297,7 +297,7 @@ void Monitor::publish(const VantorSnapshot& sample) {
     requests_.check(options_.now());
     call("selfUpdater.dailyCheck");
     call("companions.autoCheck");
-    requests_.checkUninstallFailures();
+    requests_.checkUninstallFailures(options_.now());
 }
 
 void Monitor::updateFans(Date now) { fans().refreshHelperState(Clock::secondsSince1970(now)); }

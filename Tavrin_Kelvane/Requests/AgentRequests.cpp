@@ -2,12 +2,18 @@
 
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "VantorCore/Text/Joined.hpp"
+
+#include <algorithm>
 
 namespace {
 
+// Saved uninstall failures are looked at no more often than this.
+constexpr double leftoversEvery = 60;
 // Moves are looked at no more often than this.
 constexpr double moveWatchEvery = 30;
 // A scan request not started within this long is answered with an error.
@@ -84,4 +90,15 @@ void AgentRequests::cancelScan() {
     if (scanProgress_) scanProgress_->cancel();
 }
 
-void AgentRequests::checkUninstallFailures() { call("uninstall.savedFailures"); }
+void AgentRequests::checkUninstallFailures(Date now) {
+    // The uninstaller window is not in this build: it is never open, and a retry may
+    // always be offered.
+    if (leftoversChecked_ && Clock::secondsBetween(*leftoversChecked_, now) <= leftoversEvery) return;
+    leftoversChecked_ = now;
+    const std::vector<Uninstall::Failure> failures = Uninstall::savedFailures();
+    if (failures.empty()) return;
+    std::vector<std::string> marks;
+    for (const Uninstall::Failure& f : failures) marks.push_back(f.path + (Uninstall::canAccess(f) ? "+" : "-"));
+    std::sort(marks.begin(), marks.end());
+    if (leftoversOffered_.insert(Text::joined(marks, "|")).second) call("uninstallWindow.showRetry");
+}

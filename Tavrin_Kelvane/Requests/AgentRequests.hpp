@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +32,10 @@ public:
 
     // Cleanups, moves (at most every 30 s), uninstalls, then scans, in this order.
     void check(Date now);
-    // Offers the uninstaller's retry when what the last uninstall left behind changed.
-    void checkUninstallFailures();
+    // Offers the uninstaller's retry ("uninstallWindow.showRetry") when what the last
+    // uninstall left behind, or which of it can be reached now, changed since the last
+    // offer; looks at most once a minute.
+    void checkUninstallFailures(Date now);
 
     void checkCleanupRequests(Date now);
     void checkMoveRequests(Date now);
@@ -52,4 +55,6 @@ private:
     bool scanning_ = false;
     std::shared_ptr<DiskUsage::Progress> scanProgress_;
     std::optional<Date> moveWatched_;  // absent: never, so the first look happens at once
+    std::optional<Date> leftoversChecked_;
+    std::set<std::string> leftoversOffered_;  // failure signatures offered for a retry
 };

@@ -4,6 +4,7 @@
 #include "VantorCore/Actions/QuitWatch.hpp"
 #include "VantorCore/Actions/RunningApp.hpp"
 #include "VantorCore/Actions/Simulators.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
 #include <QApplication>
@@ -121,9 +122,8 @@ void AppQuits::forceQuitIgnored() {
 }
 
 void AppQuits::killAppProcessesLater(const std::string& bundlePath) {
-    std::shared_ptr<const AppRoots::Catalogue> catalogue = hooks_.catalogue();
-    QTimer::singleShot(killAllAfterMs, this, [this, bundlePath, catalogue] {
-        work_->async([bundlePath, catalogue] { AppProcesses::killAll(bundlePath, *catalogue); });
+    QTimer::singleShot(killAllAfterMs, this, [this, bundlePath] {
+        work_->async([bundlePath] { AppProcesses::killEach(Uninstall::processes(bundlePath), bundlePath); });
     });
 }
 

@@ -123,4 +123,16 @@ int killAll(const std::string& bundlePath, const AppRoots::Catalogue& catalogue)
     return killed;
 }
 
+int killEach(const std::vector<std::int32_t>& pids, const std::string& bundlePath) {
+    if (rootRefusal(bundlePath)) return 0;
+    const std::set<std::int32_t> line = ownLine();
+    int killed = 0;
+    for (std::int32_t pid : pids) {
+        if (pid <= 1 || line.count(pid) || !thisUsers(pid)) continue;
+        std::optional<std::uint64_t> ticks = ProcessSignals::startTicks(pid);
+        if (ticks && RunningApp::forceTerminate(pid, *ticks)) ++killed;
+    }
+    return killed;
+}
+
 }  // namespace AppProcesses

@@ -48,4 +48,10 @@ std::vector<Process> of(const std::string& bundlePath, const AppRoots::Catalogue
 // found); how many were killed.
 int killAll(const std::string& bundlePath, const AppRoots::Catalogue& catalogue);
 
+// Sends SIGKILL to each of `pids`, the processes found running from the app at
+// `bundlePath` (Uninstall::processes), that is this user's, above pid 1 and neither this
+// program nor one of its ancestors; none when `bundlePath` cannot name an app. How many
+// were killed.
+int killEach(const std::vector<std::int32_t>& pids, const std::string& bundlePath);
+
 }  // namespace AppProcesses

@@ -30,8 +30,7 @@ std::vector<Item> dynamicItems(const std::set<std::string>& running, const std::
         runtimeBytes += runtime.bytes;
     }
     add("old-simulator-runtimes", labels, runtimeBytes);
-    // "old-app-versions" has no finder yet: older copies of installed applications are
-    // looked for once the application lister exists.
+    add("old-app-versions", olderAppCopies(userFolders, inUse));
     add("old-tool-versions", oldToolVersions(inUse));
     for (Item& image : simulatorImageItems(running, now, simulatorImageRoot)) items.push_back(std::move(image));
     return items;

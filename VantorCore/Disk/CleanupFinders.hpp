@@ -8,8 +8,10 @@
 #include "Platform/Clock.hpp"
 #include "VantorCore/Disk/Cleanup.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -104,6 +106,21 @@ void collectOldVersions(const std::string& folder, int depth, const std::vector<
                         std::vector<std::string>& into);
 // Device-support entries older than the two newest major.minor versions per platform.
 std::vector<std::string> oldDeviceSupport();
+
+// Older app copies ----------------------------------------------------------------------
+
+// The apps of the list grouped by bundle identifier (apps without one left out), each
+// group in list order.
+std::map<std::string, std::vector<Uninstall::App>> appsByBundleID(const std::vector<Uninstall::App>& apps);
+// The user's app copies (~/Applications, ~/.local/opt, ~/.local/bin, and with
+// `userFolders` ~/Downloads and ~/Desktop) older than another copy of the same app,
+// ascending; never the newest, a running one, one of the newest's version or one that
+// an `inUse` executable lies in.
+std::vector<std::string> olderAppCopies(bool userFolders, const std::vector<std::string>& inUse);
+std::vector<std::string> olderAppCopies(const std::vector<Uninstall::App>& apps, const std::vector<std::string>& inUse);
+// Moves each copy to the trash while the listing still gives it and it is safe; the
+// error texts ("PATH: refused" for any other path).
+std::vector<std::string> removeOlderAppCopies(const std::vector<std::string>& paths);
 
 // Homebrew ----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,6 +194,29 @@ TEST(AgentRequests, ARequestedScanRunsOneAtATimeAndFilesItsReport) {
     requests.checkScanRequests(now);
     EXPECT_EQ(running.size(), 2u);
     EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST(AgentRequests, ARetryIsOfferedOnceForEachStateOfTheSavedFailures) {
+    TestFolder box;
+    const fs::path container = box.path() / "home/.var/app/org.x.Y";
+    fs::create_directories(container);
+    using Kind = Uninstall::Failure::Kind;
+    Uninstall::saveFailures({{container.string(), "Permission denied", Kind::protected_, "Y"},
+                             {box.path().string(), "Permission denied", Kind::permission, "Z"}});
+    Recorder recorder;
+    AgentRequests requests(recorder.seam());
+    const auto offers = [&] { return std::count(recorder.calls.begin(), recorder.calls.end(), "uninstallWindow.showRetry"); };
+
+    requests.checkUninstallFailures(now);
+    EXPECT_EQ(offers(), 1);
+    requests.checkUninstallFailures(Clock::fromSecondsSince1970(1.8e9 + 61));
+    EXPECT_EQ(offers(), 1) << "nothing changed";
+    // The container went: a new state, but only once a minute is looked at.
+    fs::remove(container);
+    requests.checkUninstallFailures(Clock::fromSecondsSince1970(1.8e9 + 100));
+    EXPECT_EQ(offers(), 1);
+    requests.checkUninstallFailures(Clock::fromSecondsSince1970(1.8e9 + 200));
+    EXPECT_EQ(offers(), 2);
 }
 
 TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {

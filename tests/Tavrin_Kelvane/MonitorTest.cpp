@@ -119,11 +119,10 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
     EXPECT_LT(calls.at("multiplexer.start"), calls.at("companionRequests.observe"));
     EXPECT_LT(calls.at("powerRecorder.record"), calls.at("vpn.read"));
 
-    ASSERT_TRUE(pumpUntil([&] { return calls.at("uninstall.savedFailures") >= 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return calls.at("companions.autoCheck") >= 0; }));
     const std::vector<std::string> publish = {"vpn.update", "netGuard.tick", "widget.save",
                                               "lowDiskPanel.evaluate", "relocation.watch", "selfUpdater.dailyCheck",
-                                              "companions.autoCheck",
-                                              "uninstall.savedFailures"};
+                                              "companions.autoCheck"};
     for (std::size_t i = 1; i < publish.size(); ++i) {
         EXPECT_LT(calls.at(publish[i - 1]), calls.at(publish[i])) << publish[i];
     }

@@ -29,6 +29,9 @@ const built = [
   "action_history",
   "disk_volumes",
   "disk_usage",
+  "uninstall_preview",
+  "suggest_uninstall",
+  "uninstall_result",
 ];
 
 const transport = new StdioClientTransport({
@@ -145,6 +148,16 @@ const scanned = JSON.parse(text(usage));
 assert.equal(scanned.scanned.path, process.cwd());
 assert.equal(scanned.complete, true);
 assert.equal(text(await call("disk_usage", { path: process.cwd() })), text(usage), "the second answer is the cached one");
+
+const installed = await call("uninstall_preview");
+assert.equal(installed.isError, false);
+assert.ok(Array.isArray(JSON.parse(text(installed)).apps), text(installed));
+const noApp = await call("suggest_uninstall", { reason: "client test" });
+assert.equal(noApp.isError, true);
+assert.equal(text(noApp), "app is required");
+const noUninstall = await call("uninstall_result", { id: "../x" });
+assert.equal(noUninstall.isError, true);
+assert.equal(text(noUninstall), "Unknown uninstall id");
 
 const history = await call("action_history", { limit: 500 });
 assert.equal(history.isError, false);

@@ -269,7 +269,8 @@ TEST(MCPCatalogue, ToolsListGivesTheBuiltToolsInCatalogueOrderTheSameEachTime) {
                                             "queue_status",      "kill_ai_process", "suggest_quit_apps",
                                             "suggestion_result", "disk_report",     "cleanup_preview",
                                             "suggest_cleanup",   "cleanup_result",  "disk_volumes",
-                                            "disk_usage",        "action_history"};
+                                            "disk_usage",        "uninstall_preview", "suggest_uninstall",
+                                            "uninstall_result",  "action_history"};
     std::optional<json> first = server.respond(request(1, "tools/list").dump());
     std::optional<json> second = server.respond(request(2, "tools/list").dump());
     ASSERT_TRUE(first && second);

@@ -1,0 +1,48 @@
+#pragma once
+// An uninstall an agent proposes and the owner answers: one document per proposal in the
+// data directory's "uninstalls" request folders, named by its id.
+
+#include "Platform/Clock.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct UninstallSuggestion {
+    std::string id;  // upper-case UUID; also the file name without ".json"
+    Date created;
+    std::string reason;
+    std::string appPath;
+    std::string appName;
+    std::string status;  // "pending", then "answered" or "expired"
+    bool removed = false;
+    std::optional<bool> deleted;  // set when answered after a removal
+    std::int64_t bytes = 0;
+    std::optional<Date> answeredAt;
+
+    // A new pending proposal for `app`: fresh id, created now.
+    static UninstallSuggestion make(std::string reason, const Uninstall::App& app);
+
+    friend bool operator==(const UninstallSuggestion&, const UninstallSuggestion&) = default;
+
+    template <class Io, class Self> static void fields(Io& io, Self& self) {
+        io("id", self.id)("created", self.created)("reason", self.reason)("appPath", self.appPath)(
+            "appName", self.appName)("status", self.status)("removed", self.removed)("deleted", self.deleted)(
+            "bytes", self.bytes)("answeredAt", self.answeredAt);
+    }
+};
+
+namespace VantorStore {
+
+// Files a proposal in "uninstalls/pending".
+void addUninstall(const UninstallSuggestion& suggestion);
+// The pending proposals that decode and are filed under their own id, oldest first.
+std::vector<UninstallSuggestion> pendingUninstalls();
+// Files the answered proposal in "uninstalls/done" and removes its pending file.
+void resolveUninstall(const UninstallSuggestion& suggestion);
+// The proposal of that id: the answered copy first, else the pending one; none for an
+// id that cannot name a file.
+std::optional<UninstallSuggestion> uninstall(std::string_view id);
+
+}  // namespace VantorStore

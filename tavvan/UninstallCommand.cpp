@@ -1,0 +1,81 @@
+// uninstall: the installed apps by size, or what one app would leave behind in the
+// user's library. It only reads: the owner removes apps in the application.
+
+#include "VantorCore/Compact/CompactOwnerTools.hpp"
+#include "VantorCore/Compact/CompactValue.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
+#include "VantorCore/Text/Joined.hpp"
+#include "tavvan/Commands.hpp"
+#include "tavvan/PrintLine.hpp"
+#include "tavvan/SizeText.hpp"
+
+#include <cstdio>
+
+namespace tavvan {
+
+namespace {
+
+constexpr double timeout = 20;
+
+std::string shortSize(std::int64_t bytes) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.1f GB", static_cast<double>(bytes) / 1073741824.0);
+    return buffer;
+}
+
+std::string leftoverSize(const std::optional<std::int64_t>& bytes) {
+    if (!bytes) return " sandbox  ";
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%8.1f MB", static_cast<double>(*bytes) / 1048576.0);
+    return buffer;
+}
+
+}  // namespace
+
+int uninstallCommand(const CommandLine& line) {
+    const std::vector<Uninstall::App> apps = Uninstall::installedApps(true, timeout);
+    std::vector<std::string> words;
+    const std::vector<std::string>& arguments = line.arguments();
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        if (!arguments[i].starts_with("--")) words.push_back(arguments[i]);
+    }
+    const std::string query = Text::joined(words, " ");
+    const bool json = line.hasFlag("--json");
+
+    if (query.empty()) {
+        if (json) {
+            Compact::List list;
+            for (const Uninstall::App& app : apps) list.push_back(Compact::installedApp(app));
+            printLine(Compact::json(list, true));
+            return 0;
+        }
+        for (const Uninstall::App& app : apps) {
+            printLine(fixedWidthSize(app.bytes) + "  " + app.name + (app.running ? " (running)" : "") + "  " +
+                      app.bundleID.value_or(""));
+        }
+        printLine("Nothing was removed. Remove an app in Tavrin Kelvane → Apps → Uninstall an app…");
+        return 0;
+    }
+
+    const std::optional<Uninstall::App> app = Uninstall::find(query, apps);
+    if (!app) {
+        printLine("No single installed app matches \"" + query + "\"");
+        return 2;
+    }
+    const std::vector<Uninstall::Leftover> found = Uninstall::leftovers(*app, apps, true, timeout);
+    if (json) {
+        Compact::List list;
+        for (const Uninstall::Leftover& l : found) list.push_back(Compact::leftover(l));
+        printLine(Compact::json(Compact::Table{{"app", Compact::installedApp(*app)}, {"leftovers", list}}, true));
+        return 0;
+    }
+    printLine(app->name + " " + app->version.value_or("") + "  " + app->path + "  " +
+              (app->bytes ? shortSize(*app->bytes) : std::string("? GB")));
+    for (const Uninstall::Leftover& l : found) {
+        printLine(leftoverSize(l.bytes) + "  " + l.path + (l.byName ? "  (matched by name, not preselected)" : ""));
+    }
+    printLine("Nothing was removed. Remove it in Tavrin Kelvane → Apps → Uninstall an app… (everything goes to the Trash).");
+    return 0;
+}
+
+}  // namespace tavvan

@@ -1,0 +1,176 @@
+#include "VantorCore/Relocation/Uninstall.hpp"
+
+#include "ChildProcess.hpp"
+#include "UninstallFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+
+namespace uninstallAppsTest {
+namespace {
+
+namespace fs = std::filesystem;
+using Uninstall::App;
+
+std::map<std::string, App> byPath(const std::vector<App>& apps) {
+    std::map<std::string, App> out;
+    for (const App& app : apps) out[app.path] = app;
+    return out;
+}
+
+TEST(UninstallApps, ListsTheAppsOfEachKindOfRoot) {
+    UninstallFixture fx;
+    const std::string home = fx.homePath();
+    const fs::path apps = fx.home() / "Applications";
+    UninstallFixture::file(apps / "Foo-1.2.3.AppImage");
+    UninstallFixture::appFolder(apps / "Tool");
+    UninstallFixture::script(apps / "Suite/bin/run", "#!/bin/sh\n");
+    fx.entry("org.example.Suite", "Office Suite", home + "/Applications/Suite/bin/run");
+    UninstallFixture::file(apps / "Notes.txt");
+    UninstallFixture::appFolder(apps / "Utilities/Inner");
+    UninstallFixture::appFolder(apps / "Utilities/Deep/Deeper");
+    UninstallFixture::file(apps / ".Hidden.AppImage");
+    UninstallFixture::file(apps / "tavrin-kelvane-2.0.AppImage");
+    fs::create_directory_symlink(apps / "Tool", apps / "ToolLink");
+    UninstallFixture::file(fx.home() / ".local/bin/Bar_2.0.AppImage");
+    UninstallFixture::script(fx.home() / ".local/bin/plain", "#!/bin/sh\n");
+    fs::create_directories(fx.home() / ".local/share/flatpak/app/org.example.Flat");
+    fx.flatpakList("org.example.Flat\tFlat Viewer\t3.1\tuser\n");
+
+    const std::vector<App> listed = Uninstall::installedApps(
+        false, 20, home, {"~/Applications", "~/.local/bin", "~/.local/share/flatpak/app"}, fx.sources());
+    const auto found = byPath(listed);
+    const std::vector<std::string> paths{
+        home + "/.local/bin/Bar_2.0.AppImage",  home + "/.local/share/flatpak/app/org.example.Flat",
+        home + "/Applications/Foo-1.2.3.AppImage", home + "/Applications/Suite",
+        home + "/Applications/Tool",            home + "/Applications/Utilities/Inner",
+    };
+    std::vector<std::string> got;
+    for (const auto& [path, app] : found) got.push_back(path);
+    EXPECT_EQ(got, paths);
+
+    const App& image = found.at(home + "/Applications/Foo-1.2.3.AppImage");
+    EXPECT_EQ(image.name, "Foo-1.2.3");
+    EXPECT_EQ(image.bundleID, "Foo");
+    EXPECT_EQ(image.version, "1.2.3");
+    EXPECT_TRUE(image.lastUsed);
+    EXPECT_FALSE(image.bytes);
+    EXPECT_EQ(found.at(home + "/.local/bin/Bar_2.0.AppImage").bundleID, "Bar");
+    const App& suite = found.at(home + "/Applications/Suite");
+    EXPECT_EQ(suite.name, "Office Suite");
+    EXPECT_EQ(suite.bundleID, "org.example.Suite");
+    EXPECT_EQ(found.at(home + "/Applications/Tool").bundleID, std::nullopt);
+    const App& flat = found.at(home + "/.local/share/flatpak/app/org.example.Flat");
+    EXPECT_EQ(flat.name, "Flat Viewer");
+    EXPECT_EQ(flat.version, "3.1");
+    EXPECT_EQ(flat.bundleID, "org.example.Flat");
+
+    // Unmeasured, the list comes by name in code-point order.
+    std::vector<std::string> names;
+    for (const App& app : listed) names.push_back(app.name);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
+}
+
+TEST(UninstallApps, MeasuredListsComeLargestFirst) {
+    UninstallFixture fx;
+    const fs::path apps = fx.home() / "Applications";
+    UninstallFixture::file(apps / "b.AppImage", std::string(64 * 1024, 'x'));
+    UninstallFixture::file(apps / "B.AppImage", std::string(8 * 1024, 'x'));
+    UninstallFixture::file(apps / "a.AppImage", std::string(8 * 1024, 'x'));
+    std::vector<std::string> names;
+    for (const App& app : Uninstall::installedApps(true, 20, fx.homePath(), {"~/Applications"}, fx.sources())) {
+        names.push_back(app.name);
+        EXPECT_TRUE(app.bytes) << app.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "B", "a"}));
+}
+
+TEST(UninstallApps, FindsOneAppByPathIdentifierOrName) {
+    const std::vector<App> apps{
+        {"Foo", "/opt/Foo", std::string("org.example.Foo"), {}, {}, {}, false},
+        {"Bar", "/home/u/Applications/Bar.AppImage", std::string("Bar"), {}, {}, {}, false},
+        {"Twin", "/opt/a/Twin", {}, {}, {}, {}, false},
+        {"twin", "/opt/b/Twin", {}, {}, {}, {}, false},
+    };
+    const struct {
+        std::string query;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"/opt/Foo", "/opt/Foo"},
+        {" \tORG.EXAMPLE.foo\t ", "/opt/Foo"},
+        {"foo", "/opt/Foo"},
+        {"Bar.AppImage", "/home/u/Applications/Bar.AppImage"},
+        {"bar", "/home/u/Applications/Bar.AppImage"},
+        {"Twin", std::nullopt},
+        {"Fo", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::optional<App> found = Uninstall::find(c.query, apps);
+        EXPECT_EQ(found ? std::optional<std::string>(found->path) : std::nullopt, c.path) << c.query;
+    }
+}
+
+TEST(UninstallApps, TellsTheProcessesThatRunFromAnApp) {
+    UninstallFixture fx;
+    const fs::path apps = fx.home() / "Applications";
+    const std::string image = UninstallFixture::file(apps / "Runner.AppImage");
+    fs::create_directories(apps / "Sleeper/bin");
+    fs::copy_file("/bin/sleep", apps / "Sleeper/bin/Sleeper");
+    UninstallFixture::appFolder(apps / "Idle");
+
+    const pid_t fromImage = startChild([&] {
+        ::setenv("APPIMAGE", image.c_str(), 1);
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        return 1;
+    });
+    const std::string program = (apps / "Sleeper/bin/Sleeper").string();
+    const pid_t fromFolder = startChild([&] {
+        ::execl(program.c_str(), "Sleeper", "30", static_cast<char*>(nullptr));
+        return 1;
+    });
+    // Give both time to start their programs.
+    for (int i = 0; i < 100 && (Uninstall::processes(image).empty() || Uninstall::processes((apps / "Sleeper").string()).empty()); ++i)
+        ::usleep(20000);
+
+    EXPECT_EQ(Uninstall::processes(image), std::vector<std::int32_t>{fromImage});
+    EXPECT_EQ(Uninstall::processes((apps / "Sleeper").string()), std::vector<std::int32_t>{fromFolder});
+    EXPECT_TRUE(Uninstall::processes((apps / "Idle").string()).empty());
+    const auto found = byPath(Uninstall::installedApps(false, 20, fx.homePath(), {"~/Applications"}, fx.sources()));
+    EXPECT_TRUE(found.at(image).running);
+    EXPECT_TRUE(found.at((apps / "Sleeper").string()).running);
+    EXPECT_FALSE(found.at((apps / "Idle").string()).running);
+
+    ::kill(fromImage, SIGKILL);
+    ::kill(fromFolder, SIGKILL);
+    waitChild(fromImage);
+    waitChild(fromFolder);
+}
+
+TEST(UninstallApps, SplitsABareAppImageNameAtItsVersion) {
+    UninstallFixture fx;
+    const fs::path apps = fx.home() / "Applications";
+    const struct {
+        std::string file;
+        std::string id;
+        std::optional<std::string> version;
+    } cases[] = {
+        {"Obsidian-1.4.16.AppImage", "Obsidian", "1.4.16"},
+        {"krita_5.2.appimage", "krita", "5.2"},
+        {"Tool.x86_64.AppImage", "Tool.x86_64", std::nullopt},
+        {"1.2.AppImage", "1.2", "1.2"},
+    };
+    for (const auto& c : cases) UninstallFixture::file(apps / c.file);
+    const auto found = byPath(Uninstall::installedApps(false, 20, fx.homePath(), {"~/Applications"}, fx.sources()));
+    for (const auto& c : cases) {
+        const App& app = found.at((apps / c.file).string());
+        EXPECT_EQ(app.bundleID, c.id) << c.file;
+        EXPECT_EQ(app.version, c.version) << c.file;
+    }
+}
+
+}  // namespace
+}  // namespace uninstallAppsTest
