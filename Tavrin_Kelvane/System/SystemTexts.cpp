@@ -128,7 +128,10 @@ std::string zombieLineText(const ZombieReport& zombies) {
 }
 
 std::string uptimeLineText(const SensorReport& sensors) {
-    return "Работает " + formatUptime(sensors.uptimeSeconds) + separator + sensors.chip;
+    std::string text = "Работает " + formatUptime(sensors.uptimeSeconds);
+    // A machine whose processor name could not be read shows no dangling separator.
+    if (!sensors.chip.empty()) text += separator + sensors.chip;
+    return text;
 }
 
 std::string upsHelp(const PowerReading& ups) {

@@ -56,6 +56,10 @@ TEST(SystemRows, ABareReadingShowsTheSummaryNetworkDiskAndUptime) {
     EXPECT_EQ(rows[1].text, "Диск: чтение 0.0 МБ/с, запись 0.0 МБ/с");
     EXPECT_EQ(rows[2].text, "Работает 1 ч 2 мин · Intel Core i7-1185G7");
     EXPECT_EQ(rows[2].help, "ThinkPad X1");
+
+    SensorReport noChip = bare();
+    noChip.chip.clear();
+    EXPECT_EQ(systemRows(noChip, std::nullopt)[2].text, "Работает 1 ч 2 мин");
 }
 
 TEST(SystemRows, TemperaturesAreCutToWholeDegreesAndShownAsFarAsKnown) {
