@@ -79,7 +79,7 @@ std::vector<Tool> makeTools() {
          .hint = Hint::none,
          .built = true},
         {.name = "move_preview",
-         .description = "Read-only (D81): big folders that could live on an external disk instead of the Mac (Xcode DerivedData and archives, AI models, developer caches, iPhone backups), with sizes and what happens while the disk is unplugged; external disks that can take them (ext4, XFS, Btrfs or F2FS) and why others cannot; folders already moved and whether their disk is connected. Moving happens only in the Tavrin Kelvane window: copy, compare, link, then the original goes.",
+         .description = "Read-only (D81): big folders that could live on an external disk instead of the Mac (Xcode DerivedData and archives, AI models, developer caches, iPhone backups), with sizes and what happens while the disk is unplugged; external disks that can take them (APFS or Mac OS Extended) and why others cannot; folders already moved and whether their disk is connected. Moving happens only in the Tavrin Kelvane window: copy, compare, link, then the original goes.",
          .hint = Hint::readOnly,
          .built = true},
         {.name = "suggest_move",

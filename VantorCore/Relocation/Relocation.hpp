@@ -161,6 +161,9 @@ void copyTree(const std::string& source, const std::string& destination, const s
 // the page cache); nothing when they are alike. Walks both trees once each, holding
 // only the folders on the way.
 std::optional<std::string> difference(const std::string& a, const std::string& b);
+// The same without reading contents: what a write after a full comparison changes
+// (size, modification time, entries) shows here.
+std::optional<std::string> changedSince(const std::string& a, const std::string& b);
 
 // --- Move, restore, watch, recover (RelocationMove.cpp, RelocationRestore.cpp, ...) ---
 

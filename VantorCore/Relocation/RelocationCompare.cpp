@@ -63,27 +63,28 @@ std::optional<std::string> linkTarget(int dir, const char* name) {
     return buffer;
 }
 
+constexpr std::size_t chunk = 1 << 20;
+
 // True when the two regular files hold the same bytes; the second is read uncached.
-std::optional<bool> sameContents(int dirA, int dirB, const char* name) {
+// `bufA` and `bufB` hold `chunk` bytes each.
+std::optional<bool> sameContents(int dirA, int dirB, const char* name, char* bufA, char* bufB) {
     Fd a(::openat(dirA, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     Fd b(::openat(dirB, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (a.fd < 0 || b.fd < 0) return std::nullopt;
     ::posix_fadvise(b.fd, 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(a.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::posix_fadvise(b.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    constexpr std::size_t chunk = 1 << 20;
-    std::unique_ptr<char[]> bufA(new char[chunk]), bufB(new char[chunk]);
     for (;;) {
-        ssize_t na = ::read(a.fd, bufA.get(), chunk);
+        ssize_t na = ::read(a.fd, bufA, chunk);
         if (na < 0) return std::nullopt;
         std::size_t filled = 0;
         while (filled < static_cast<std::size_t>(na)) {
-            ssize_t nb = ::read(b.fd, bufB.get() + filled, static_cast<std::size_t>(na) - filled);
+            ssize_t nb = ::read(b.fd, bufB + filled, static_cast<std::size_t>(na) - filled);
             if (nb < 0) return std::nullopt;
             if (nb == 0) return false;
             filled += static_cast<std::size_t>(nb);
         }
-        if (std::memcmp(bufA.get(), bufB.get(), filled) != 0) return false;
+        if (std::memcmp(bufA, bufB, filled) != 0) return false;
         if (na == 0) {
             char extra = 0;
             return ::read(b.fd, &extra, 1) == 0;
@@ -93,7 +94,7 @@ std::optional<bool> sameContents(int dirA, int dirB, const char* name) {
 
 class Walk {
 public:
-    Walk(std::string a, std::string b) : rootA_(std::move(a)), rootB_(std::move(b)) {}
+    Walk(std::string a, std::string b, bool contents) : rootA_(std::move(a)), rootB_(std::move(b)), contents_(contents) {}
 
     std::optional<std::string> run() {
         struct stat sa {}, sb {};
@@ -127,8 +128,8 @@ private:
             auto tb = linkTarget(dirB, name);
             if (!ta || !tb) return "a folder could not be read";
             if (*ta != *tb) return at + ": link target";
-        } else if (S_ISREG(sa.st_mode)) {
-            std::optional<bool> same = sameContents(dirA, dirB, name);
+        } else if (S_ISREG(sa.st_mode) && contents_) {
+            std::optional<bool> same = sameContents(dirA, dirB, name, bufA_.get(), bufB_.get());
             if (!same) return "a folder could not be read";
             if (!*same) return at + ": contents";
         }
@@ -168,10 +169,15 @@ private:
 
     std::string rootA_;
     std::string rootB_;
+    bool contents_ = true;
+    std::unique_ptr<char[]> bufA_{new char[chunk]};
+    std::unique_ptr<char[]> bufB_{new char[chunk]};
 };
 
 }  // namespace
 
-std::optional<std::string> difference(const std::string& a, const std::string& b) { return Walk(a, b).run(); }
+std::optional<std::string> difference(const std::string& a, const std::string& b) { return Walk(a, b, true).run(); }
+
+std::optional<std::string> changedSince(const std::string& a, const std::string& b) { return Walk(a, b, false).run(); }
 
 }  // namespace Relocation

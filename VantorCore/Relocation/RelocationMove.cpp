@@ -118,7 +118,7 @@ Record move(const std::string& id, const std::string& title, const std::string& 
         rollBack(record, home);
         throw;
     }
-    if (std::optional<std::string> different = difference(aside, record.destination)) {
+    if (std::optional<std::string> different = changedSince(aside, record.destination)) {
         rollBack(record, home);
         throw Failure(Failure::Kind::mismatch, "the copy differs from the original (" + *different + "); nothing was changed");
     }

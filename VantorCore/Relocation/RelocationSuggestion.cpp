@@ -27,7 +27,9 @@ std::optional<Suggestion> read(const std::optional<fs::path>& file) {
     if (!file) return std::nullopt;
     std::optional<std::string> bytes = Files::read(*file);
     if (!bytes) return std::nullopt;
-    return Json::fromJson<Suggestion>(*bytes, Json::Form::reference);
+    // Dates as seconds since 2001, or as ISO-8601 text from a writer of the store form.
+    if (std::optional<Suggestion> s = Json::fromJson<Suggestion>(*bytes, Json::Form::reference)) return s;
+    return Json::fromJson<Suggestion>(*bytes, Json::Form::store);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Platform/Files.hpp"
 #include "TestFolder.hpp"
+#include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,14 @@ TEST(RelocationSuggestions, FiledPendingAndReadBackAnswered) {
     const std::string text = *Files::read(VantorStore::directory() / "moves/done" / (first.id + ".json"));
     EXPECT_NE(text.find("\"answeredAt\":"), std::string::npos);
     EXPECT_EQ(text.find("\"created\":\""), std::string::npos) << "dates are numbers: " << text;
+
+    // The application expires them like the other proposals, dates and all.
+    const Date later = second.created + std::chrono::seconds(901);
+    std::optional<VantorStore::OwnerProposal> shown = VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("moves"), later);
+    EXPECT_EQ(shown, std::nullopt);
+    EXPECT_EQ(suggestion(second.id)->status, "expired");
+    // Seconds since 2001 as a double keep the date to well under a millisecond.
+    EXPECT_LT(std::chrono::abs(suggestion(second.id)->created - second.created), std::chrono::milliseconds(1));
 }
 
 }  // namespace
