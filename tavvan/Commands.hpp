@@ -27,6 +27,7 @@ int stopCommand(const CommandLine& line);
 // Disk.
 int diskCommand(const CommandLine& line);
 int cleanCommand(const CommandLine& line);
+int moveCommand(const CommandLine& line);
 
 // What is left of the AI subscriptions.
 int quotaCommand(const CommandLine& line);

@@ -35,7 +35,7 @@ const Entry commandTable[] = {
     {"stop", stopCommand},
     {"disk", diskCommand},
     {"watch", watchCommand},
-    {"move", nullptr},
+    {"move", moveCommand},
     {"clean", cleanCommand},
     {"du", duCommand},
     {"uninstall", uninstallCommand},

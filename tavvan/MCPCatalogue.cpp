@@ -81,7 +81,7 @@ std::vector<Tool> makeTools() {
         {.name = "move_preview",
          .description = "Read-only (D81): big folders that could live on an external disk instead of the Mac (Xcode DerivedData and archives, AI models, developer caches, iPhone backups), with sizes and what happens while the disk is unplugged; external disks that can take them (APFS or Mac OS Extended) and why others cannot; folders already moved and whether their disk is connected. Moving happens only in the Tavrin Kelvane window: copy, compare, link, then the original goes.",
          .hint = Hint::readOnly,
-         .built = false},
+         .built = true},
         {.name = "suggest_move",
          .description = "Ask the owner to move some move_preview items to an external disk. Opens the move window in the Tavrin Kelvane menu-bar app with these items selected; the owner picks the disk and confirms. Returns an id for move_result. Show the owner the preview first.",
          .arguments = {
@@ -89,14 +89,14 @@ std::vector<Tool> makeTools() {
              {.name = "reason", .type = ArgumentType::text, .description = "Short reason in the owner's language (Russian).", .required = true},
          },
          .hint = Hint::none,
-         .built = false},
+         .built = true},
         {.name = "move_result",
          .description = "The owner's answer to suggest_move: pending, or which items were moved.",
          .arguments = {
              {.name = "id", .type = ArgumentType::text, .required = true},
          },
          .hint = Hint::readOnly,
-         .built = false},
+         .built = true},
         {.name = "cleanup_result",
          .description = "The owner's answer to suggest_cleanup: pending, or which items were cleaned and how much space it freed.",
          .arguments = {

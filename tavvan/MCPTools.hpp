@@ -31,6 +31,11 @@ Result cleanupPreview(const Arguments& arguments);
 Result suggestCleanup(const Arguments& arguments);
 Result cleanupResult(const Arguments& arguments);
 
+// Moves to an external disk: the preview, a proposal to the owner and the owner's answer.
+Result movePreview(const Arguments& arguments);
+Result suggestMove(const Arguments& arguments);
+Result moveResult(const Arguments& arguments);
+
 // Reports.
 Result diskReport(const Arguments& arguments);
 Result diskVolumes(const Arguments& arguments);

@@ -15,6 +15,7 @@
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
+#include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Simulators/SimKeeper.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
@@ -144,6 +145,9 @@ FanController& Monitor::fans() {
 
 void Monitor::call(std::string_view neighbour) const {
     if (options_.neighbour) options_.neighbour(neighbour);
+    // Moved folders get their stand-ins or their links back off the GUI thread; nothing
+    // shows the folders whose disk is away yet.
+    if (neighbour == "relocation.watch" && queue_) queue_->async([] { Relocation::watch("vantor"); });
 }
 
 void Monitor::startUp() {

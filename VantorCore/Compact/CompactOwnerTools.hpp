@@ -48,5 +48,7 @@ struct MoveSource {
 // The folders that can be moved, the disks that can take them and what was moved
 // before, with whether its disk is connected now.
 Table movePreview(const MoveSource& source);
+// The same for this machine's owner.
+Table movePreview();
 
 }  // namespace Compact

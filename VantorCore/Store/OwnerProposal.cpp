@@ -26,7 +26,12 @@ void jsonDecode(const Json::Value& v, OwnerProposal& proposal) {
     std::optional<Json::Value> created = v.member("created");
     if (!id || !created) throw Json::JsonError("a proposal needs an id and a creation date");
     proposal.id = id->asText();
-    proposal.created = created->asDate();
+    // Move proposals carry their date as seconds since 2001, the others as ISO-8601 text.
+    try {
+        proposal.created = created->asDate();
+    } catch (const Json::JsonError&) {
+        proposal.created = Clock::fromSecondsSinceReference(created->asReal());
+    }
     std::optional<Json::Value> status = v.member("status");
     proposal.status = status && !status->isNull() ? status->asText() : std::string();
     proposal.record = v;

@@ -29,6 +29,9 @@ const built = [
   "action_history",
   "disk_volumes",
   "disk_usage",
+  "move_preview",
+  "suggest_move",
+  "move_result",
   "uninstall_preview",
   "suggest_uninstall",
   "uninstall_result",
@@ -135,6 +138,18 @@ assert.deepEqual(JSON.parse(text(answer)), {
 const strange = await call("cleanup_result", { id: "../x" });
 assert.equal(strange.isError, true);
 assert.equal(text(strange), "Unknown cleanup id");
+const movable = JSON.parse(text(await call("move_preview")));
+assert.ok(Array.isArray(movable.items) && Array.isArray(movable.disks) && Array.isArray(movable.moved));
+assert.ok(movable.note.startsWith("Nothing was moved."));
+const unknownFolder = await call("suggest_move", { items: ["npm-cache", "Library"], reason: "client test" });
+assert.equal(unknownFolder.isError, true);
+assert.equal(text(unknownFolder), "Unknown item ids: Library. Use ids from move_preview.");
+const moveProposal = JSON.parse(text(await call("suggest_move", { items: ["npm-cache"], reason: "client test" })));
+assert.deepEqual(readdirSync(join(dataDirectory, "moves", "pending")), [`${moveProposal.id}.json`]);
+assert.deepEqual(JSON.parse(text(await call("move_result", { id: moveProposal.id }))), {
+  id: moveProposal.id, status: "pending", asked: ["npm-cache"], moved: [],
+});
+assert.equal(text(await call("move_result", { id: "../x" })), "Unknown move id");
 const volumes = JSON.parse(text(await call("disk_volumes")));
 assert.ok(volumes.length >= 1 && volumes[0].startup === true, JSON.stringify(volumes));
 for (const key of ["name", "path", "external", "format", "total_gb", "used_gb", "free_gb", "purgeable_gb"])

@@ -268,7 +268,8 @@ TEST(MCPCatalogue, ToolsListGivesTheBuiltToolsInCatalogueOrderTheSameEachTime) {
     const std::vector<std::string> built = {"system_status",     "list_processes",  "wait_for_capacity",
                                             "queue_status",      "kill_ai_process", "suggest_quit_apps",
                                             "suggestion_result", "disk_report",     "cleanup_preview",
-                                            "suggest_cleanup",   "cleanup_result",  "disk_volumes",
+                                            "suggest_cleanup",   "move_preview",    "suggest_move",
+                                            "move_result",       "cleanup_result",  "disk_volumes",
                                             "disk_usage",        "uninstall_preview", "suggest_uninstall",
                                             "uninstall_result",  "action_history"};
     std::optional<json> first = server.respond(request(1, "tools/list").dump());

@@ -1,8 +1,6 @@
 // The relocation driver's uninstall and retry, run from outside as separate processes:
 // what lands in the trash (as trash-cli lists it), what a running app and another user's
-// system app leave untouched. Built only where the driver is.
-
-#ifdef RELOCATION_DRIVER
+// system app leave untouched.
 
 #include "ChildProcess.hpp"
 #include "UninstallFixture.hpp"
@@ -100,5 +98,3 @@ TEST(UninstallDriver, AnotherUsersSystemAppIsRefusedAndKeptForARetry) {
 
 }  // namespace
 }  // namespace uninstallDriverTest
-
-#endif

@@ -1,0 +1,101 @@
+#pragma once
+// What move, restore and watch share: the lock over the records, the crash journal
+// beside them, removals through the tree remover, syncing, and the mount checks. Used
+// only inside the relocation core.
+
+#include "VantorCore/Relocation/Relocation.hpp"
+
+#include "Platform/FileLock.hpp"
+
+#include <optional>
+#include <string>
+
+namespace Relocation::Steps {
+
+// The unfinished operation: what it is, how far it got, and the record it works on.
+// Written and synced before each step that cannot be taken back.
+struct Journal {
+    std::string operation;  // "move", "restore", "watch-link", "watch-fallback"
+    std::string step;       // see each operation
+    Record record;
+
+    template <class Io, class Self> static void fields(Io& io, Self& self) {
+        io("operation", self.operation)("step", self.step)("record", self.record);
+    }
+};
+
+fs::path journalFile();  // relocation-journal.json beside the records
+fs::path lockFile();     // the records file's name with ".lock"
+
+// The writers' lock; throws Failure (refused) when it cannot be taken.
+Files::FileLock lockRecords();
+// The watch's: nothing when another process holds it.
+std::optional<Files::FileLock> tryLockRecords();
+
+std::optional<Journal> readJournal();
+// Writes the entry and syncs it and its folder before returning.
+void writeJournal(const Journal& entry);
+void clearJournal();
+
+// The records file read for a change: one that does not decode is set aside first.
+std::vector<Record> recordsForChange();
+// Drops the record of the same source, appends `record`, saves.
+void putRecord(const Record& record);
+void dropRecord(const std::string& source);
+
+// Removes `path` and everything below it with the tree remover, rooted at the
+// per-machine folder on a disk, else at `home` when the path lies below it, else at its
+// parent. Failures are returned, never thrown.
+std::vector<std::string> removeTree(const std::string& path, const std::string& home);
+// Removes the emptied folders above a removed copy, up to the per-machine folder.
+void pruneEmptyFolders(const std::string& removed);
+
+// Syncs the folder that holds `path`, so a rename or link in it is durable.
+void syncParent(const std::string& path);
+// Syncs the file system holding `path`.
+void syncFileSystem(const std::string& path);
+
+// The first mount point at `folder` or below it; nothing when it holds no other mount.
+std::optional<std::string> mountInside(const std::string& folder);
+// True when a file system is mounted exactly at `path` now.
+bool isMountPoint(const std::string& path);
+// The disk a destination lies on: the folder above the per-machine folder; nothing for
+// a destination outside one.
+std::optional<std::string> diskOf(const std::string& destination);
+// True when every folder above `path` is a real folder (no link on the way).
+bool parentsAreReal(const std::string& path);
+// Makes the folders of `relative` below `root` (0755), never through a link.
+void makeFoldersBelow(const std::string& root, const std::string& relative);
+
+// Appends to the action log unless TAVRIN_RELOCATIONS_FILE is present.
+void logAction(const std::string& actor, const std::string& kind, const std::string& name, const std::string& detail);
+bool usesScratchRecords();
+
+// Tells the caller's observer that `step` is done.
+void reached(const Tools& tools, std::string_view step);
+
+// "N GB": whole gibibytes, rounded down.
+std::string gigabytes(std::int64_t bytes);
+
+[[noreturn]] void refuse(const std::string& text);
+// Refuses with "in use by NAMES; quit it first" when any process is named.
+void refuseUsers(const std::vector<std::string>& names);
+
+// How long a folder may take to measure.
+inline constexpr double measureLimit = 600;
+
+// Puts a moved folder back under its own name (the link goes) and removes the copy;
+// errors are ignored, as this follows a failure or an interruption.
+void undoMove(const Record& record, const std::string& home);
+// Swaps the verified ".vantor-back" copy for the link or stand-in folder; safe to run
+// again. Throws linkFailed (the link made again) when the copy cannot take the name.
+void swapBack(const Record& record, const std::string& home);
+// Drops the record and removes the disk's copy with its emptied folders.
+void finishRestore(const Record& record, const std::string& home);
+// True when `path` is a symbolic link whose target text is `target`.
+bool linksTo(const std::string& path, const std::string& target);
+
+// The finishing or undoing of a journal entry; the lock is held by the caller.
+std::string recoverLocked(const Tools& tools);
+
+}  // namespace Relocation::Steps

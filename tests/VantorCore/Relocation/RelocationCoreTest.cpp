@@ -1,0 +1,199 @@
+// The relocation core in-process: the refusal rules, the records file, the comparison of
+// a folder with its copy, the users of a folder, the destination on a disk and agents'
+// proposals.
+
+#include "VantorCore/Relocation/Relocation.hpp"
+
+#include "Platform/Files.hpp"
+#include "TestFolder.hpp"
+#include "VantorCore/Store/OwnerProposal.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace relocationCoreTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Relocation;
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+TEST(RelocationRefusal, NamesTheFirstRuleAFolderBreaks) {
+    TestFolder folder;
+    const std::string home = (folder / "home").string();
+    for (const char* made : {"Downloads/stuff", "Library/Caches/pip", "Library/Caches/other", "Photos.photoslibrary/x",
+                             "Tools.app/Contents", ".config/app", "snap/thing", "projects/big", ".cache/pip"}) {
+        fs::create_directories(home + "/" + made);
+    }
+    fs::create_directory_symlink(home + "/projects", home + "/link");
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {home, "only folders inside your home folder"},
+        {"/etc", "only folders inside your home folder"},
+        {home + "/missing", "not a folder (or already a link)"},
+        {home + "/link", "not a folder (or already a link)"},
+        {home + "/Downloads", "a main folder of your home: move what is inside it instead"},
+        {home + "/Downloads/stuff/", std::nullopt},
+        {home + "/Library/Caches/pip", std::nullopt},
+        {home + "/.cache/pip", std::nullopt},
+        {home + "/Library/Caches", "app data in Library: programs expect it on the Mac"},
+        {home + "/.config/app", "app data in Library: programs expect it on the Mac"},
+        {home + "/snap/thing", "app data in Library: programs expect it on the Mac"},
+        {home + "/Photos.photoslibrary", "a Photos, Music or app bundle: use that program's own way to move it"},
+        {home + "/Tools.app/Contents", "a Photos, Music or app bundle: use that program's own way to move it"},
+        {home + "/projects/../projects/big", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(refusal(path, home), expected) << path;
+
+    ::setenv("TAVRIN_RELOCATIONS_FILE", (folder / "records.json").c_str(), 1);
+    Record moved;
+    moved.source = home + "/projects/big";
+    saveRecords({moved});
+    EXPECT_EQ(refusal(home + "/projects", home), "inside or around a folder already moved");
+    fs::create_directories(home + "/projects/big/inner");
+    EXPECT_EQ(refusal(home + "/projects/big/inner", home), "inside or around a folder already moved");
+}
+
+TEST(RelocationRecords, ReadBackWholeOrNotAtAll) {
+    TestFolder folder;
+    const fs::path file = folder / "scratch/records.json";
+    ::setenv("TAVRIN_RELOCATIONS_FILE", file.c_str(), 1);
+    EXPECT_EQ(recordsFile(), file);
+    EXPECT_TRUE(records().empty());
+    Record r{"npm-cache", "npm cache", "/h/.npm", "/d/x/.npm", "Archive", 1294000000,
+             Clock::fromSecondsSince1970(1740821400.75), true, false};
+    saveRecords({r});
+    EXPECT_TRUE(fs::is_directory(VantorStore::directory()));
+    std::vector<Record> back = records();
+    ASSERT_EQ(back.size(), 1u);
+    r.date = Clock::fromSecondsSince1970(1740821400);
+    EXPECT_EQ(back[0], r);
+    EXPECT_NE(Files::read(file)->find("\"date\": \"2025-03-01T09:30:00Z\""), std::string::npos) << *Files::read(file);
+
+    const std::string one = Files::read(file)->substr(Files::read(file)->find('{'));
+    write(file, one.substr(0, one.rfind('}') + 1));
+    EXPECT_TRUE(records().empty());
+    write(file, "[{\"id\": \"x\"}]");
+    EXPECT_TRUE(records().empty());
+}
+
+class Copies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write(folder / "a/f.txt", "hello");
+        write(folder / "a/sub/g", "deep");
+        fs::create_symlink("f.txt", folder / "a/link");
+        ASSERT_EQ(std::system(("cp -a " + (folder / "a").string() + " " + (folder / "b").string()).c_str()), 0);
+    }
+    std::optional<std::string> compared() { return difference((folder / "a").string(), (folder / "b").string()); }
+    TestFolder folder;
+};
+
+TEST_F(Copies, AFaithfulCopyHasNoDifference) { EXPECT_EQ(compared(), std::nullopt); }
+
+TEST_F(Copies, EachKindOfDifferenceIsNamed) {
+    const fs::path b = folder / "b";
+    const std::vector<std::pair<std::function<void()>, std::string>> cases{
+        {[&] { ::truncate((b / "f.txt").c_str(), 4); }, "f.txt: size"},
+        {[&] { std::ofstream(b / "f.txt", std::ios::in | std::ios::out) << "J"; }, "f.txt: contents"},
+        {[&] { fs::permissions(b / "sub/g", fs::perms::owner_read); }, "sub/g: mode"},
+        {[&] { fs::last_write_time(b / "sub/g", fs::file_time_type::clock::now()); }, "sub/g: modification time"},
+        {[&] {
+             fs::remove(b / "link");
+             fs::create_symlink("sub/g", b / "link");
+             std::system(("touch -h -r '" + (folder / "a/link").string() + "' '" + (b / "link").string() + "'").c_str());
+         },
+         "link: link target"},
+        {[&] { ::setxattr((b / "f.txt").c_str(), "user.extra", "1", 1, 0); }, "f.txt: extended attributes"},
+        {[&] { fs::remove(b / "sub/g"); }, "sub/g: missing in the copy"},
+        {[&] { write(b / "sub/new", ""); }, "sub/new: not in the original"},
+    };
+    for (const auto& [change, expected] : cases) {
+        fs::remove_all(b);
+        ASSERT_EQ(std::system(("cp -a " + (folder / "a").string() + " " + b.string()).c_str()), 0);
+        const auto mtime = fs::last_write_time(b / "f.txt");
+        change();
+        if (expected == "f.txt: contents") fs::last_write_time(b / "f.txt", mtime);
+        // Adding or removing an entry changes its folder's time too: only the entry counts here.
+        for (const char* dir : {"", "sub"}) fs::last_write_time(b / dir, fs::last_write_time(folder / "a" / dir));
+        if (expected == "f.txt: extended attributes" && ::getxattr((b / "f.txt").c_str(), "user.extra", nullptr, 0) < 0) continue;
+        EXPECT_EQ(compared(), expected);
+    }
+}
+
+TEST(RelocationUsers, NamesTheProcessesHoldingAFileAndNotOthers) {
+    TestFolder folder;
+    write(folder / "held/inside/file", "x");
+    write(folder / "other/file", "y");
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::execl("/bin/sh", "sh", "-c", ("exec sleep 30 < '" + (folder / "held/inside/file").string() + "'").c_str(), nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100 && users((folder / "held").string()).empty(); ++i) ::usleep(20000);
+    EXPECT_EQ(users((folder / "held").string()), std::vector<std::string>{"sleep"});
+    EXPECT_TRUE(users((folder / "other").string()).empty());
+    EXPECT_EQ(users((folder / "held").string(), folder / "no-proc"), std::vector<std::string>{"unknown"});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
+TEST(RelocationDestination, KeepsThePathBelowHomeAndNumbersATakenPlace) {
+    TestFolder folder;
+    const std::string home = (folder / "home").string();
+    const std::string machine = std::string("Tavrin Kelvane \xE2\x80\x94 ") + computerName();
+    const std::string first = (folder / "disk").string() + "/" + machine + "/Library/Caches/pip";
+    EXPECT_EQ(destination(home + "/Library/Caches/pip", (folder / "disk").string(), home), first);
+    fs::create_directories(first);
+    EXPECT_EQ(destination(home + "/Library/Caches/pip", (folder / "disk").string(), home), first + " 2");
+    EXPECT_EQ(destination("/elsewhere/models", (folder / "disk").string(), home),
+              (folder / "disk").string() + "/" + machine + "/models");
+
+    write(folder / "machine-info", "PRETTY_HOSTNAME=\"Lab/Studio\"\n");
+    EXPECT_EQ(computerName(folder / "machine-info"), "Lab-Studio");
+}
+
+TEST(RelocationSuggestions, FiledPendingAndReadBackAnswered) {
+    Suggestion first = Suggestion::make({"npm-cache"}, "disk is full");
+    suggest(first);
+    Suggestion second = Suggestion::make({"pip-cache"}, "");
+    second.created = first.created - std::chrono::seconds(5);
+    suggest(second);
+    write(VantorStore::directory() / "moves/pending/broken.json", "{");
+    std::vector<Suggestion> pending = pendingSuggestions();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].id, second.id);
+    EXPECT_EQ(suggestion("never"), std::nullopt);
+
+    first.status = "answered";
+    first.moved = {"npm-cache"};
+    first.answeredAt = Clock::now();
+    resolve(first);
+    EXPECT_EQ(suggestion(first.id)->status, "answered");
+    EXPECT_EQ(pendingSuggestions().size(), 1u);
+    const std::string text = *Files::read(VantorStore::directory() / "moves/done" / (first.id + ".json"));
+    EXPECT_NE(text.find("\"answeredAt\":"), std::string::npos);
+    EXPECT_EQ(text.find("\"created\":\""), std::string::npos) << "dates are numbers: " << text;
+
+    // The application expires them like the other proposals, dates and all.
+    const Date later = second.created + std::chrono::seconds(901);
+    std::optional<VantorStore::OwnerProposal> shown = VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("moves"), later);
+    EXPECT_EQ(shown, std::nullopt);
+    EXPECT_EQ(suggestion(second.id)->status, "expired");
+    // Seconds since 2001 as a double keep the date to well under a millisecond.
+    EXPECT_LT(std::chrono::abs(suggestion(second.id)->created - second.created), std::chrono::milliseconds(1));
+}
+
+}  // namespace
+}  // namespace relocationCoreTest
