@@ -40,6 +40,9 @@ inline double secondsBetween(Date earlier, Date later) { return secondsSince1970
 inline double secondsSinceReference(Date date) { return secondsSince1970(date) - referenceEpoch; }
 inline Date fromSecondsSinceReference(double seconds) { return fromSecondsSince1970(seconds + referenceEpoch); }
 
+// A time before anything recorded (in 1684), well inside what a Date can hold.
+inline Date distantPast() { return fromSecondsSince1970(-9e9); }
+
 // Seconds on a clock that keeps counting while the machine sleeps.
 double bootSeconds();
 // Seconds on a clock that stands still while the machine sleeps (uptime).

@@ -35,7 +35,7 @@ void jsonDecode(const Json::Value& v, SimHealth::State& state) {
 
 // The clock's dates end about 292 years from 1970 either way, and the queue coder reads
 // dates within 9e9 seconds of 1970; the earliest of those stands for the distant past.
-Date SimHealth::distantPast() { return Clock::fromSecondsSince1970(-9e9); }
+Date SimHealth::distantPast() { return Clock::distantPast(); }
 
 bool SimHealth::believedDown(Date now) const {
     return state == State::notResponding && Clock::secondsBetween(checked, now) < stale;

@@ -32,7 +32,7 @@ void dropOldClaims(std::vector<SimLedger::Claim>& claims, Date now) {
 
 }  // namespace
 
-Date SimLedger::distantPast() { return Clock::fromSecondsSince1970(-9e9); }
+Date SimLedger::distantPast() { return Clock::distantPast(); }
 
 SimLedger SimLedger::change(const std::function<void(SimLedger&)>& body) {
     return change(VantorStore::directory(), body);
