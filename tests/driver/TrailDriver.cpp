@@ -4,7 +4,11 @@
 //
 //   trail-driver vpn [--system-bus ADDRESS]
 //       prints one JSON line: the VPN reading's tunnels and underlay, and fullTunnel.
+//   trail-driver asn-table-make TSV OUT
+//       writes an owner table from "first<TAB>last<TAB>asn<TAB>country<TAB>name" lines;
+//       a line it cannot take: its number on standard error, exit 1.
 
+#include "AsnTableMake.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/NetTrail/VPNDetect.hpp"
 
@@ -19,7 +23,9 @@ namespace {
 using Arguments = std::vector<std::string>;
 
 int usage(const char* message) {
-    std::fprintf(stderr, "trail-driver: %s\nusage: trail-driver vpn [--system-bus ADDRESS]\n", message);
+    std::fprintf(stderr,
+                 "trail-driver: %s\nusage: trail-driver vpn [--system-bus ADDRESS] | asn-table-make TSV OUT\n",
+                 message);
     return 2;
 }
 
@@ -56,6 +62,7 @@ struct Command {
 
 const Command commands[] = {
     {"vpn", vpnCommand},
+    {"asn-table-make", runAsnTableMake},
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sys/wait.h>
 #include <sstream>
 
 namespace asnTableTest {
@@ -174,6 +176,33 @@ TEST(AsnTableSource, NamesTheLineItCannotTake) {
             EXPECT_EQ(e.line, c.line) << c.text << e.what();
         }
     }
+}
+
+// Runs the trail driver built beside this program; its exit status and standard error.
+std::pair<int, std::string> runTableMake(const std::filesystem::path& tsv, const std::filesystem::path& out) {
+    std::string driver = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trail-driver").string();
+    std::string command = "'" + driver + "' asn-table-make '" + tsv.string() + "' '" + out.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(AsnTableSource, TheDriverWritesATableOrNamesTheBadLine) {
+    TestFolder folder;
+    std::ofstream(folder / "good.tsv") << "8.8.8.0\t8.8.8.255\t64500\tUS\tEXAMPLE-NET\n";
+    EXPECT_EQ(runTableMake(folder / "good.tsv", folder / "table.bin"), (std::pair<int, std::string>{0, ""}));
+    std::optional<AsnTable> t = AsnTable::load(folder / "table.bin");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(ownerName(*t, "8.8.8.8"), "EXAMPLE-NET/64500/US");
+
+    std::ofstream(folder / "bad.tsv") << "8.8.8.0\t8.8.8.255\t64500\tUS\tA\n8.8.8.0\t8.8.8.1\t1\tUS\tB\n";
+    auto [status, output] = runTableMake(folder / "bad.tsv", folder / "bad.bin");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "line 2: overlaps line 1\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "bad.bin"));
 }
 
 }  // namespace
