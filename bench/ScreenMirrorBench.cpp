@@ -40,7 +40,7 @@ fs::path benchFolder() {
     return fs::path(tmp && *tmp ? tmp : "/tmp") / "tavrin-term-bench";
 }
 
-std::size_t fileBytes() {
+std::size_t mirrorFileBytes() {
     const char* mb = std::getenv("TAVRIN_TERM_BENCH_MB");
     long n = mb ? std::atol(mb) : 256;
     return static_cast<std::size_t>(n > 0 ? n : 256) << 20;
@@ -80,12 +80,12 @@ std::string cjkLine(unsigned n) {
 
 // The file of one kind, made once.
 fs::path corpus(const std::string& kind) {
-    fs::path file = benchFolder() / (kind + "-" + std::to_string(fileBytes() >> 20) + "mb.txt");
-    if (fs::exists(file) && fs::file_size(file) >= fileBytes()) return file;
+    fs::path file = benchFolder() / (kind + "-" + std::to_string(mirrorFileBytes() >> 20) + "mb.txt");
+    if (fs::exists(file) && fs::file_size(file) >= mirrorFileBytes()) return file;
     fs::create_directories(benchFolder());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     std::size_t written = 0;
-    for (unsigned n = 0; written < fileBytes(); ++n) {
+    for (unsigned n = 0; written < mirrorFileBytes(); ++n) {
         std::string line = kind == "ascii" ? asciiLine(n) : kind == "sgr" ? sgrLine(n) : cjkLine(n);
         out << line;
         written += line.size();

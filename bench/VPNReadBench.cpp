@@ -90,7 +90,7 @@ template <class Run> std::vector<double> inNamespace(Run run) {
     return times;
 }
 
-void report(benchmark::State& state, const std::vector<double>& times) {
+void reportMean(benchmark::State& state, const std::vector<double>& times) {
     if (times.empty()) {
         state.SkipWithError("unshare -rn is not permitted here");
         for (auto _ : state) {
@@ -105,7 +105,7 @@ void BM_VPNIpLinkShow(benchmark::State& state) {
     static const std::vector<double> times = inNamespace([] {
         benchtools::runProgram({"/usr/sbin/ip", "-j", "-s", "link", "show"});
     });
-    report(state, times);
+    reportMean(state, times);
 }
 
 void BM_VPNDetectRead(benchmark::State& state) {
@@ -114,7 +114,7 @@ void BM_VPNDetectRead(benchmark::State& state) {
         sources.systemBus = "unix:path=/nonexistent/bus";
         benchmark::DoNotOptimize(VPNDetect::read(sources));
     });
-    report(state, times);
+    reportMean(state, times);
 }
 
 }  // namespace

@@ -26,14 +26,14 @@ bool killedAllSimulators(std::string_view detail) {
     return true;
 }
 
-struct Row {
+struct LogRow {
     std::string_view kind;
     std::function<bool(const Action&)> holds;  // none: always
     std::function<std::string(const Action&)> sentence;
 };
 
-const std::vector<Row>& rows() {
-    static const std::vector<Row> table{
+const std::vector<LogRow>& logRows() {
+    static const std::vector<LogRow> table{
         {"stop_ai_process", [](const Action& a) { return a.actor == "ai"; },
          [](const Action& a) { return "ИИ остановил: " + a.name + " — " + a.detail; }},
         {"stop_ai_process", {}, [](const Action& a) { return "Остановлено: " + a.name; }},
@@ -75,7 +75,7 @@ const std::vector<Row>& rows() {
 }  // namespace
 
 std::string actionLogSentence(const Action& action) {
-    for (const Row& row : rows()) {
+    for (const LogRow& row : logRows()) {
         if (row.kind == action.kind && (!row.holds || row.holds(action))) return row.sentence(action);
     }
     return action.kind + ": " + action.name;

@@ -13,22 +13,22 @@
 
 namespace {
 
-constexpr int padding = 8;
-constexpr int spacing = 4;
-constexpr double radius = 8;
-constexpr double backgroundOpacity = 0.12;
-constexpr int symbolSide = 14;
+constexpr int bannerPadding = 8;
+constexpr int bannerSpacing = 4;
+constexpr double bannerRadius = 8;
+constexpr double bannerBackgroundOpacity = 0.12;
+constexpr int bannerSymbolSide = 14;
 
 }  // namespace
 
 IgnoredQuitBanner::IgnoredQuitBanner(AppQuits& quits, QWidget* parent) : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(spacing);
+    stack->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
+    stack->setSpacing(bannerSpacing);
 
     auto* label = new QHBoxLayout;
     label->setSpacing(6);
-    label->addWidget(new FrameSymbols::SymbolView("exclamationmark.triangle.fill", Tint::orange, symbolSide, this));
+    label->addWidget(new FrameSymbols::SymbolView("exclamationmark.triangle.fill", Tint::orange, bannerSymbolSide, this));
     QFont bold = font();
     bold.setBold(true);
     title_ = new QueueWidgets::LineText({}, bold, Tint::primary, true, false, this);
@@ -63,8 +63,8 @@ void IgnoredQuitBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor orange = TavrinDesign::StatusColors::orange.resolved(palette());
-    orange.setAlphaF(backgroundOpacity);
+    orange.setAlphaF(bannerBackgroundOpacity);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    shape.addRoundedRect(QRectF(rect()), bannerRadius, bannerRadius);
     painter.fillPath(shape, orange);
 }

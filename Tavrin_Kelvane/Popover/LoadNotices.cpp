@@ -12,8 +12,8 @@
 namespace {
 
 constexpr int noticeSpacing = 6;
-constexpr int linkSpacing = 14;
-constexpr int symbolSide = 16;
+constexpr int noticeLinkSpacing = 14;
+constexpr int noticeSymbolSide = 16;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ LoadNotices::LoadNotices(QWidget* parent) : QWidget(parent) {
     lowSpace_ = new QWidget(this);
     auto* links = new QHBoxLayout(lowSpace_);
     links->setContentsMargins(0, 0, 0, 0);
-    links->setSpacing(linkSpacing);
+    links->setSpacing(noticeLinkSpacing);
     auto* cleanup = new LinkButton(QStringLiteral("Очистка…"), lowSpace_);
     auto* space = new LinkButton(QStringLiteral("Место на диске…"), lowSpace_);
     connect(cleanup, &LinkButton::clicked, this, [this] { Q_EMIT openSection(MainSection::cleanup); });
@@ -64,7 +64,7 @@ void LoadNotices::display(const SystemMetrics& metrics, std::optional<std::int64
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(noticeSpacing);
-            line->addWidget(new FrameSymbols::SymbolView("externaldrive.badge.xmark", Tint::secondary, symbolSide, row),
+            line->addWidget(new FrameSymbols::SymbolView("externaldrive.badge.xmark", Tint::secondary, noticeSymbolSide, row),
                             0, Qt::AlignTop);
             line->addWidget(new QueueWidgets::WrapText(text, font(), Tint::secondary, 0, row), 1);
             connect(row, &RowButton::clicked, this, [this] { Q_EMIT openSection(MainSection::move); });

@@ -28,11 +28,11 @@
 namespace {
 
 constexpr int pageSpacing = 10;
-constexpr int linkSpacing = 14;
-constexpr int gearSide = 16;
-constexpr int headerGap = 4;
-constexpr double traceSpan = 1800;  // the last 30 minutes
-constexpr double traceHeight = 56;
+constexpr int pageLinkSpacing = 14;
+constexpr int pageGearSide = 16;
+constexpr int pageHeaderGap = 4;
+constexpr double pageTraceSpan = 1800;  // the last 30 minutes
+constexpr double pageTraceHeight = 56;
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -55,11 +55,11 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     verdict_ = new KelvaneVerdict(0, std::nullopt, std::nullopt,
                                   TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::title3), this);
     header->addWidget(verdict_, 1, Qt::AlignTop);
-    header->addSpacing(headerGap);
+    header->addSpacing(pageHeaderGap);
     gear_ = new QToolButton(this);
     gear_->setAutoRaise(true);
-    gear_->setIcon(FrameSymbols::icon("gearshape", Tint::secondary, gearSide, *gear_));
-    gear_->setIconSize(QSize(gearSide, gearSide));
+    gear_->setIcon(FrameSymbols::icon("gearshape", Tint::secondary, pageGearSide, *gear_));
+    gear_->setIconSize(QSize(pageGearSide, pageGearSide));
     gear_->setAccessibleName(QStringLiteral("Настройки"));
     gear_->setToolTip(QStringLiteral("Настройки Tavrin Kelvane (Ctrl+,)"));
     connect(gear_, &QToolButton::clicked, this, &LoadPage::openSettings);
@@ -85,7 +85,7 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     slots_ = new KelvaneSlots(0, QueueGuardSettings::defaultSlots, TavrinDesign::TavrinTokens::Reading::s, this);
     slots_->setToolTip(QStringLiteral("Столько тяжёлых задач ИИ (сборки, тесты, симуляторы) Mac может начать сейчас"));
     stack->addWidget(slots_);
-    trace_ = new KelvaneTrace(std::nullopt, traceSpan, Date{}, traceHeight, this);
+    trace_ = new KelvaneTrace(std::nullopt, pageTraceSpan, Date{}, pageTraceHeight, this);
     stack->addWidget(trace_);
 
     resources_ = new ResourceBlock(this);
@@ -110,7 +110,7 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     stack->addWidget(programs_);
 
     auto* links = new QHBoxLayout;
-    links->setSpacing(linkSpacing);
+    links->setSpacing(pageLinkSpacing);
     allPrograms_ = new LinkButton(QStringLiteral("Все программы ›"), this);
     system_ = new LinkButton(QStringLiteral("Система ›"), this);
     connect(allPrograms_, &LinkButton::clicked, this, &LoadPage::openApps);

@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr int padding = 14;
-constexpr int contentWidth = 360;
-constexpr int spacing = 10;
-constexpr int footerSpacing = 8;
+constexpr int menuPadding = 14;
+constexpr int menuContentWidth = 360;
+constexpr int menuSpacing = 10;
+constexpr int menuFooterSpacing = 8;
 
 // A page of a header and the content under it.
 QWidget* subPage(const QString& title, QWidget* content, QWidget* parent, const std::function<void()>& back) {
     auto* page = new QWidget(parent);
     auto* stack = new QVBoxLayout(page);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(spacing);
+    stack->setSpacing(menuSpacing);
     auto* header = new SubPageHeader(title, page);
     QObject::connect(header, &SubPageHeader::back, page, back);
     stack->addWidget(header);
@@ -45,14 +45,14 @@ MenuView::MenuView(Monitor& monitor, Options options, QWidget* parent)
         defaults_ = std::make_unique<UserDefaults>(std::move(*defaults));
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(spacing);
+    stack->setContentsMargins(menuPadding, menuPadding, menuPadding, menuPadding);
+    stack->setSpacing(menuSpacing);
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
     busy_ = new QProgressBar(this);
     busy_->setRange(0, 0);
     busy_->setTextVisible(false);
-    busy_->setFixedWidth(contentWidth);
+    busy_->setFixedWidth(menuContentWidth);
     stack->addWidget(busy_);
 
     load_ = new LoadPage(monitor_, options_.language.value_or(Language::current()), this);
@@ -72,7 +72,7 @@ MenuView::MenuView(Monitor& monitor, Options options, QWidget* parent)
     programs_ = new AppsPage(monitor_);
     appsPage_ = subPage(QStringLiteral("Программы"), programs_, this, back);
     for (QWidget* page : {static_cast<QWidget*>(load_), systemPage_, appsPage_}) {
-        page->setFixedWidth(contentWidth);
+        page->setFixedWidth(menuContentWidth);
         stack->addWidget(page);
     }
 
@@ -83,10 +83,10 @@ MenuView::MenuView(Monitor& monitor, Options options, QWidget* parent)
     stack->addWidget(line);
     footer_ = new PopoverFooter(QString::fromStdString(RemoteIdentity::deviceName(options_.machineInfo)), options_.now,
                                 this);
-    footer_->setFixedWidth(contentWidth);
+    footer_->setFixedWidth(menuContentWidth);
     connect(footer_, &PopoverFooter::openRequested, this, [this] { actions_.openMain(std::nullopt, std::nullopt); });
     connect(footer_, &PopoverFooter::quitRequested, this, [this] { actions_.quit(); });
-    stack->addSpacing(footerSpacing - spacing);
+    stack->addSpacing(menuFooterSpacing - menuSpacing);
     stack->addWidget(footer_);
 
     // The settings from every page: Ctrl+, with no button of its own.

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int spacing = 8;
+constexpr int footerSpacing = 8;
 
 QDateTime toDateTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(Clock::secondsSince1970(date) * 1000.0)));
@@ -36,7 +36,7 @@ PopoverFooter::PopoverFooter(QString source, std::function<Date()> now, QWidget*
     : QWidget(parent), source_(std::move(source)), now_(std::move(now)) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(spacing);
+    layout_->setSpacing(footerSpacing);
     auto* row = new QHBoxLayout;
     open_ = new QPushButton(QStringLiteral("Открыть Tavrin Kelvane"), this);
     open_->setDefault(false);

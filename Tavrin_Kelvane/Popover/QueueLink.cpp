@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int spacing = 8;
-constexpr int symbolSide = 16;
-constexpr int warningSide = 14;
+constexpr int linkSpacing = 8;
+constexpr int linkSymbolSide = 16;
+constexpr int linkWarningSide = 14;
 
 }  // namespace
 
@@ -22,8 +22,8 @@ QueueLink::QueueLink(QWidget* parent) : RowButton(parent) {
     setAccessibleName(QStringLiteral("Очередь ИИ"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    row->addWidget(new FrameSymbols::SymbolView("list.bullet.rectangle", Tint::secondary, symbolSide, this), 0,
+    row->setSpacing(linkSpacing);
+    row->addWidget(new FrameSymbols::SymbolView("list.bullet.rectangle", Tint::secondary, linkSymbolSide, this), 0,
                    Qt::AlignVCenter);
     QFont semibold = font();
     semibold.setWeight(QFont::DemiBold);
@@ -32,7 +32,7 @@ QueueLink::QueueLink(QWidget* parent) : RowButton(parent) {
     summary_ = new QueueWidgets::LineText(QStringLiteral("пусто"), font(), Tint::secondary, true, true, this);
     row->addWidget(summary_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    warning_ = new FrameSymbols::SymbolView("exclamationmark.triangle.fill", Tint::orange, warningSide, this);
+    warning_ = new FrameSymbols::SymbolView("exclamationmark.triangle.fill", Tint::orange, linkWarningSide, this);
     warning_->setToolTip(QStringLiteral("Служба симуляторов не отвечает"));
     warning_->hide();
     row->addWidget(warning_, 0, Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 // The files an application left in the user's library: entries named by its identifier,
 // then folders named like it; only what lies safely inside the library is offered.
 
+#include "Platform/Files.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Relocation/UninstallMeasure.hpp"
 #include "VantorCore/Relocation/UninstallPlaces.hpp"
@@ -26,11 +27,6 @@ struct Folder {
 
 std::string labelOf(const std::string& folder, const std::string& home) {
     return isBelow(folder, home) ? folder.substr(home.size() + 1) : folder;
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 // Reverse-DNS identifiers (two dots or more) are precise enough to match entries by.
@@ -101,14 +97,14 @@ std::vector<Leftover> leftovers(const App& app, const std::vector<App>& others, 
             continue;
         for (const Folder& f : byName) {
             const std::string path = f.path + "/" + candidate;
-            if (exists(path)) record(path, f.label, true);
+            if (Files::exists(path)) record(path, f.label, true);
         }
     }
     // The app's own desktop entries, by a plain identifier.
     if (app.bundleID && !isPrecise(*app.bundleID) && app.bundleID->find('/') == std::string::npos) {
         for (const Folder& f : {byIdentifier[5], byIdentifier[6]}) {
             const std::string path = f.path + "/" + *app.bundleID + ".desktop";
-            if (exists(path)) record(path, f.label, true);
+            if (Files::exists(path)) record(path, f.label, true);
         }
     }
 

@@ -63,7 +63,8 @@ std::string sizeText(std::int64_t bytes) {
     return text;
 }
 
-bool exists(const std::string& path) {
+// Something stands at the path, a link only when it leads somewhere.
+bool targetExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
@@ -139,7 +140,7 @@ Result retry(const std::vector<Failure>& failures, bool permanently, const std::
         return std::any_of(apps->begin(), apps->end(), [&](const App& a) { return a.path == path; });
     };
     for (const Failure& failure : failures) {
-        if (!exists(failure.path)) continue;
+        if (!targetExists(failure.path)) continue;
         if (!isSafeLeftover(failure.path, home) && !listedNow(failure.path)) {
             fail(result, failure.path, refusedReason, Failure::Kind::refused, failure.app);
             continue;

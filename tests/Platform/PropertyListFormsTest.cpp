@@ -49,7 +49,7 @@ TEST(PropertyListBinary, ReadsEveryKind) {
     const Value expected = Dictionary{
         {"text", "plain"}, {"unicode", "Grüße 🙂"}, {"small", 7}, {"word", 300}, {"long", 70000},
         {"huge", std::int64_t{1} << 40}, {"negative", -5}, {"real", 0.5}, {"yes", true}, {"no", false},
-        {"when", Date{736672089}}, {"bytes", Data{std::string("\x00\x01\xff", 3)}},
+        {"when", PropertyList::Date{736672089}}, {"bytes", Data{std::string("\x00\x01\xff", 3)}},
         {"list", Array{1, "two", Array{3.25}, Dictionary{}}}, {"nested", Dictionary{{"a", Dictionary{{"b", "deep"}}}}},
         {"empty", Array{}},
     };

@@ -24,7 +24,7 @@ TEST(PropertyListXml, ReadsEveryKindNested) {
         {"r", 150.0},
         {"t", true},
         {"f", false},
-        {"d", Date{736672089}},
+        {"d", PropertyList::Date{736672089}},
         {"b", Data{std::string("\x00\x01\xff", 3)}},
         {"a", Array{1, Array{}, Dictionary{}}},
         {"n", Dictionary{{"deep", Dictionary{{"x", ""}}}}},
@@ -78,7 +78,7 @@ TEST(PropertyListXml, NestingDeeperThan64IsRefused) {
 }
 
 TEST(PropertyListWriter, WritesTheXmlForm) {
-    const Value v = Dictionary{{"b", Array{1, 0.5, true, "x<&>"}}, {"a", Dictionary{}}, {"d", Date{0}},
+    const Value v = Dictionary{{"b", Array{1, 0.5, true, "x<&>"}}, {"a", Dictionary{}}, {"d", PropertyList::Date{0}},
                                {"e", Data{"hi"}}, {"f", Array{}}};
     EXPECT_EQ(xml(v),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -98,7 +98,7 @@ TEST(PropertyListWriter, WritesTheXmlForm) {
 TEST(PropertyListWriter, WhatItWritesReadsBackTheSame) {
     const Value v = Dictionary{
         {"text", "Grüße 🙂 a\r\nb\tc"}, {"third", 1.0 / 3}, {"tiny", 5e-324}, {"big", std::int64_t{-9223372036854775807 - 1}},
-        {"no", false}, {"when", Date{736672089}}, {"bytes", Data{std::string("\0\xff", 2)}},
+        {"no", false}, {"when", PropertyList::Date{736672089}}, {"bytes", Data{std::string("\0\xff", 2)}},
         {"nest", Array{Dictionary{{"", Array{Array{}}}}}}, {"top", nested(63)},
     };
     EXPECT_EQ(parse(xml(v)), v);
@@ -112,7 +112,7 @@ TEST(PropertyListWriter, RefusesWhatXmlCannotCarry) {
         {"key not UTF-8", Dictionary{{"\xc3", 1}}},
         {"NaN", Value(std::nan(""))},
         {"infinity", Value(HUGE_VAL)},
-        {"date past 9999", Value(Date{1e12})},
+        {"date past 9999", Value(PropertyList::Date{1e12})},
         {"too deep", nested(65)},
     };
     for (const auto& [what, value] : cases) EXPECT_THROW(xml(value), PropertyListError) << what;
