@@ -36,10 +36,6 @@ void HowItWorks::toggle() {
     auto* stack = new QVBoxLayout(popup_);
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->addWidget(label);
-    QFrame* made = popup_;
-    connect(popup_, &QObject::destroyed, this, [this, made] {
-        if (popup_ == made) popup_ = nullptr;
-    });
     popup_->adjustSize();
     const QPoint below = link_->mapToGlobal(QPoint(link_->isRightToLeft() ? link_->width() - popupWidth : 0,
                                                    link_->height()));

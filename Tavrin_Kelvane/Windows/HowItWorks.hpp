@@ -3,10 +3,11 @@
 // explanation in the callout font, padded by 12; a click outside closes it, another click
 // on the link too.
 
+#include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 class LinkButton;
-class QFrame;
 
 class HowItWorks : public QWidget {
 public:
@@ -25,5 +26,6 @@ private:
 
     QString text_;
     LinkButton* link_;
-    QFrame* popup_ = nullptr;
+    // Cleared by Qt when the popup closes (it deletes itself) or goes with this view.
+    QPointer<QFrame> popup_;
 };

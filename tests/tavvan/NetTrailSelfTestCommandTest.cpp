@@ -24,6 +24,16 @@
 namespace netTrailSelfTestCommandTest {
 namespace {
 
+// The command ends within 3.5 s, and within 5 s when a listener never accepts; a sanitized
+// build starts and runs it several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double selfTestLimit = 5.0;
+constexpr double stuckLimit = 7.0;
+#else
+constexpr double selfTestLimit = 3.5;
+constexpr double stuckLimit = 5.0;
+#endif
+
 using tavvantest::Ran;
 using tavvantest::runTavvan;
 
@@ -135,7 +145,7 @@ TEST(NetTrailSelfTestCommandTest, SendsTheExpectedBytesToEachListener) {
         ok = check(got == 500 && std::string(datagram, 500) == std::string(500, '*'), "500 stars over UDP") && ok;
         Timed done = child.get();
         ok = check(done.ran.status == 0, "status 0") && ok;
-        ok = check(done.seconds < 3.5, "ends within 3.5 s, took " + std::to_string(done.seconds)) && ok;
+        ok = check(done.seconds < selfTestLimit, "ends in time, took " + std::to_string(done.seconds)) && ok;
         return ok ? 0 : 1;
     });
     if (status == 77) GTEST_SKIP() << "no network namespace of our own here";
@@ -157,7 +167,7 @@ TEST(NetTrailSelfTestCommandTest, ABacklogThatNeverAcceptsStillEndsWithinFiveSec
         }
         Timed done = start({"nettrail-selftest", std::to_string(full.port), "0", "0"}).get();
         bool ok = check(done.ran.status == 0, "status 0");
-        return check(done.seconds < 5.0, "ends within 5 s, took " + std::to_string(done.seconds)) && ok ? 0 : 1;
+        return check(done.seconds < stuckLimit, "ends in time, took " + std::to_string(done.seconds)) && ok ? 0 : 1;
     });
     if (status == 77) GTEST_SKIP() << "no network namespace of our own here";
     EXPECT_EQ(status, 0);
