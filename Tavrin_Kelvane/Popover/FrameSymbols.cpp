@@ -3,10 +3,10 @@
 #include "TavrinDesign/Symbols.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSymbols.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+#include "Tavrin_Kelvane/Queue/SymbolStrokes.hpp"
 
 #include <QPainter>
 #include <QPixmap>
-#include <QPainterPathStroker>
 #include <QTransform>
 
 #include <cmath>
@@ -16,32 +16,12 @@
 namespace FrameSymbols {
 namespace {
 
-// Drawings are given in a unit box, made at `grid` times that size (the boolean
-// operations flatten curves, and keep them round only at that size) and scaled into the
-// real box.
-constexpr double grid = 100.0;
-constexpr double stroke = 0.09;
+using SymbolStrokes::grid;
+using SymbolStrokes::polyline;
+using SymbolStrokes::stroke;
+using SymbolStrokes::strokeOf;
 
 QPainterPath up(const QPainterPath& unit) { return QTransform::fromScale(grid, grid).map(unit); }
-
-QPainterPath strokeOf(const QPainterPath& mark, double width = stroke) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width * grid);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(mark);
-}
-
-QPainterPath polyline(std::initializer_list<QPointF> points) {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& p : points) {
-        if (first) path.moveTo(p * grid);
-        else path.lineTo(p * grid);
-        first = false;
-    }
-    return path;
-}
 
 // A cog of eight teeth around a hole.
 QPainterPath gear() {

@@ -1,8 +1,8 @@
 #include "Tavrin_Kelvane/Queue/QueueSymbols.hpp"
 
 #include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
+#include "Tavrin_Kelvane/Queue/SymbolStrokes.hpp"
 
-#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QTransform>
 
@@ -15,32 +15,13 @@ namespace QueueSymbols {
 
 namespace {
 
-// Every drawing is given in a unit box, made at `grid` times that size (so the boolean
-// operations, which flatten curves, keep them round) and scaled into the real box.
-constexpr double grid = 100.0;
-constexpr double stroke = 0.09;
+using SymbolStrokes::grid;
+using SymbolStrokes::polyline;
+using SymbolStrokes::stroke;
+using SymbolStrokes::strokeOf;
 
 QPointF at(const QPointF& p) { return p * grid; }
 QRectF rect(double x, double y, double w, double h) { return QRectF(x * grid, y * grid, w * grid, h * grid); }
-
-QPainterPath strokeOf(const QPainterPath& mark, double width = stroke) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width * grid);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(mark);
-}
-
-QPainterPath polyline(std::initializer_list<QPointF> points) {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& p : points) {
-        if (first) path.moveTo(at(p));
-        else path.lineTo(at(p));
-        first = false;
-    }
-    return path;
-}
 
 QPainterPath polygon(std::initializer_list<QPointF> points) {
     QPolygonF polygon;
