@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -98,12 +99,15 @@ public:
         if (monitor) monitor->willTerminate();
     }
 
-    // One whole sampling pass, published.
+    // One whole sampling pass, published, and the refreshes its listeners queued have run.
     bool pass() {
         pumpUntil([this] { return !monitor->sampling(); });
         const int before = publishes;
         monitor->tick();
-        return pumpUntil([&] { return publishes > before && !monitor->sampling(); });
+        if (!pumpUntil([&] { return publishes > before && !monitor->sampling(); })) return false;
+        bool drained = false;
+        QTimer::singleShot(0, [&drained] { drained = true; });
+        return pumpUntil([&drained] { return drained; });
     }
 
     std::unique_ptr<Monitor> monitor;
