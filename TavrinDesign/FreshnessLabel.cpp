@@ -41,7 +41,12 @@ TavrinFreshness::TavrinFreshness(QDateTime updated, QString source, double stale
 
 void TavrinFreshness::refresh() {
     now_ = fixedNow_ ? *fixedNow_ : QDateTime::currentDateTime();
-    setAccessibleName(freshnessSpokenText(items()));
+    std::vector<FreshnessItem> now = items();
+    // The clock moves on every second; the words change far less often.
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    picture_.invalidate();
+    setAccessibleName(freshnessSpokenText(shown_));
     updateGeometry();
     update();
 }
@@ -79,14 +84,17 @@ QSize TavrinFreshness::sizeHint() const {
 }
 
 void TavrinFreshness::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    picture_.paint(*this, [this](QPainter& painter) { draw(painter); });
+}
+
+void TavrinFreshness::draw(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const Fonts f = fonts();
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     const double lineHeight = QFontMetricsF(f.regular).height();
     // The row runs from the leading edge: left to right, or right to left.
     double x = rightToLeft ? width() : 0.0;
-    for (const FreshnessItem& item : items()) {
+    for (const FreshnessItem& item : shown_) {
         const double w = itemWidth(item, f);
         const QRectF box(rightToLeft ? x - w : x, 0.0, w, height());
         if (item.kind == FreshnessItem::Kind::warningSymbol) {
@@ -104,8 +112,14 @@ void TavrinFreshness::paintEvent(QPaintEvent*) {
 }
 
 void TavrinFreshness::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) refresh();
-    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::LocaleChange) {
+        shown_.clear();
+        refresh();
+    }
+    if (event->type() == QEvent::FontChange) {
+        picture_.invalidate();
+        updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 

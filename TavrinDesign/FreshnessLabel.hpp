@@ -4,6 +4,7 @@
 // the clock and is worked out again every minute.
 #pragma once
 
+#include "TavrinDesign/PaintCache.hpp"
 #include "TavrinDesign/AccessibleElement.hpp"
 #include "TavrinDesign/FreshnessNote.hpp"
 
@@ -44,6 +45,7 @@ private:
     [[nodiscard]] Fonts fonts() const;
     [[nodiscard]] double itemWidth(const FreshnessItem& item, const Fonts& fonts) const;
     void refresh();
+    void draw(QPainter& painter) const;
 
     QDateTime updated_;
     QString source_;
@@ -51,6 +53,8 @@ private:
     std::optional<QDateTime> fixedNow_;
     QDateTime now_;
     QTimer ticks_;
+    std::vector<FreshnessItem> shown_;  // the items last drawn
+    PaintCache picture_;
 };
 
 }  // namespace TavrinDesign

@@ -72,7 +72,10 @@ QSize TavrinReading::minimumSizeHint() const {
 }
 
 void TavrinReading::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    picture_.paint(*this, [this](QPainter& painter) { draw(painter); });
+}
+
+void TavrinReading::draw(QPainter& painter) const {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Fonts f = fonts();
     const double width = this->width();
@@ -112,7 +115,10 @@ void TavrinReading::paintEvent(QPaintEvent*) {
 }
 
 void TavrinReading::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::FontChange) {
+        picture_.invalidate();
+        updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -3,6 +3,7 @@
 // to right; in a right-to-left window the block stands at the right edge.
 #pragma once
 
+#include "TavrinDesign/PaintCache.hpp"
 #include "TavrinDesign/AccessibleElement.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/ReadingMetrics.hpp"
@@ -38,11 +39,13 @@ protected:
 private:
     struct Fonts;
     [[nodiscard]] Fonts fonts() const;
+    void draw(QPainter& painter) const;
 
     std::optional<QString> label_;
     QString value_;
     std::optional<QString> unit_;
     TavrinTokens::Reading size_;
+    PaintCache picture_;
 };
 
 }  // namespace TavrinDesign

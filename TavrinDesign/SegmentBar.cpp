@@ -19,8 +19,16 @@ QSize TavrinSegmentBar::sizeHint() const { return {count_ * 8, rowMaximumHeight}
 
 QSize TavrinSegmentBar::minimumSizeHint() const { return {count_ * 3, rowMinimumHeight}; }
 
+void TavrinSegmentBar::setMeasure(TavrinMeasure measure) {
+    drawing_.invalidate();
+    MeasureView::setMeasure(std::move(measure));
+}
+
 void TavrinSegmentBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    drawing_.paint(*this, [this](QPainter& painter) { drawSegments(painter); });
+}
+
+void TavrinSegmentBar::drawSegments(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const auto colour = [this](SegmentFill fill) {

@@ -5,6 +5,7 @@
 
 #include "TavrinDesign/AdaptiveColor.hpp"
 #include "TavrinDesign/MeasureView.hpp"
+#include "TavrinDesign/PaintCache.hpp"
 #include "TavrinDesign/SegmentFill.hpp"
 
 namespace TavrinDesign {
@@ -21,6 +22,8 @@ public:
     [[nodiscard]] const AdaptiveColor& hue() const { return hue_; }
     [[nodiscard]] int filled() const { return filledSegments(measure().fraction(), count_); }
 
+    void setMeasure(TavrinMeasure measure) override;
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -28,8 +31,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawSegments(QPainter& painter) const;
+
     int count_;
     AdaptiveColor hue_;
+    PaintCache drawing_;
 };
 
 }  // namespace TavrinDesign

@@ -74,6 +74,7 @@ void TavrinTraceView::setTrace(TavrinTrace trace) {
 }
 
 void TavrinTraceView::refresh() {
+    picture_.invalidate();
     trace_.wordSize = traceWordSize(*this);
     setAccessibleName(trace_.label);
     updateGeometry();
@@ -116,10 +117,11 @@ QSize TavrinTraceView::sizeHint() const {
 QSize TavrinTraceView::minimumSizeHint() const { return {0, heightForWidth(width() > 0 ? width() : 280)}; }
 
 void TavrinTraceView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintStrip(painter);
-    if (trace_.showsCaption) paintCaption(painter, trace_.height + stackSpacing);
+    picture_.paint(*this, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintStrip(painter);
+        if (trace_.showsCaption) paintCaption(painter, trace_.height + stackSpacing);
+    });
 }
 
 void TavrinTraceView::paintStrip(QPainter& painter) const {

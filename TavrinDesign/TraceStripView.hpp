@@ -5,6 +5,7 @@
 // the leading edge.
 
 #include "TavrinDesign/AccessibleElement.hpp"
+#include "TavrinDesign/PaintCache.hpp"
 #include "TavrinDesign/TraceStrip.hpp"
 
 #include <QWidget>
@@ -43,6 +44,7 @@ private:
     void refresh();
 
     TavrinTrace trace_;
+    PaintCache picture_;
 };
 
 }  // namespace TavrinDesign

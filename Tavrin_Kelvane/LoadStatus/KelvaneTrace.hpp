@@ -12,10 +12,13 @@ public:
     KelvaneTrace(const std::optional<RemoteTrace>& trace, double span, Date now, double height,
                  QWidget* parent = nullptr);
 
-    // A new trace and right end; the span and height stay.
+    // A new trace and right end; the span and height stay. The same ones again change
+    // nothing.
     void setValues(const std::optional<RemoteTrace>& trace, Date now);
 
 private:
     double span_;
     double height_;
+    std::optional<RemoteTrace> shownTrace_;
+    Date shownNow_;
 };

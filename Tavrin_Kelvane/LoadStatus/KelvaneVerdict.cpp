@@ -49,25 +49,28 @@ void KelvaneVerdict::refresh() {
     }
     text_->setText(html);
     setAccessibleName(text());
+    symbol_.invalidate();
     update();
 }
 
 void KelvaneVerdict::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int side = symbolSide();
-    // Level with the first line of the text.
-    const QFontMetrics metrics(font());
-    const double top = (metrics.height() - side) / 2.0;
-    const double x = layoutDirection() == Qt::RightToLeft ? width() - side : 0;
-    painter.fillPath(TavrinDesign::symbolPath(LaneWords::symbol(lane_), QRectF(x, top, side, side)),
-                     LaneWords::color(lane_).resolved(palette()));
+    symbol_.paint(*this, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int side = symbolSide();
+        // Level with the first line of the text.
+        const QFontMetrics metrics(font());
+        const double top = (metrics.height() - side) / 2.0;
+        const double x = layoutDirection() == Qt::RightToLeft ? width() - side : 0;
+        painter.fillPath(TavrinDesign::symbolPath(LaneWords::symbol(lane_), QRectF(x, top, side, side)),
+                         LaneWords::color(lane_).resolved(palette()));
+    });
 }
 
 void KelvaneVerdict::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) refresh();
     if (event->type() == QEvent::FontChange && layout() != nullptr) {
         layout()->setContentsMargins(symbolSide() + spacing, 0, 0, 0);
+        symbol_.invalidate();
         update();
     }
     QWidget::changeEvent(event);

@@ -4,6 +4,7 @@
 // colour; the text wraps rather than being cut. The font given applies to the whole row,
 // which assistive technologies read as one element.
 
+#include "TavrinDesign/PaintCache.hpp"
 #include "Platform/Clock.hpp"
 #include "TavrinDesign/AccessibleElement.hpp"
 
@@ -39,4 +40,5 @@ private:
     int lane_;
     QString detail_;
     QLabel* text_;
+    TavrinDesign::PaintCache symbol_;
 };

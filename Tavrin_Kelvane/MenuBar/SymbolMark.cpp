@@ -13,12 +13,15 @@ SymbolMark::SymbolMark(std::string_view barSymbol, QColor color, int side, QWidg
     : SymbolMark([barSymbol](const QRectF& box) { return BarSymbols::path(barSymbol, box); }, color, side, parent) {}
 
 void SymbolMark::setColor(QColor color) {
+    if (color == color_) return;
     color_ = color;
+    picture_.invalidate();
     update();
 }
 
 void SymbolMark::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(drawing_(QRectF(rect())), color_);
+    picture_.paint(*this, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(drawing_(QRectF(rect())), color_);
+    });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A small symbol of our own drawings, filled with one colour, in a square frame.
 
+#include "TavrinDesign/PaintCache.hpp"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QWidget>
@@ -23,4 +25,5 @@ protected:
 private:
     std::function<QPainterPath(const QRectF&)> drawing_;
     QColor color_;
+    TavrinDesign::PaintCache picture_;
 };

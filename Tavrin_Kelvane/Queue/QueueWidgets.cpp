@@ -86,6 +86,8 @@ void LineText::setText(const QString& text) {
     if (text == text_) return;
     const QSize before = sizeHint();
     text_ = text;
+    hint_.reset();
+    picture_.invalidate();
     setAccessibleName(text_);
     // The layout is asked again only when the text needs another width.
     if (sizeHint() != before) updateGeometry();
@@ -93,9 +95,19 @@ void LineText::setText(const QString& text) {
 }
 
 QSize LineText::sizeHint() const {
+    if (hint_) return *hint_;
     const QFontMetricsF metrics(font());
     const double width = tabular_ ? TabularText::width(text_, metrics) : metrics.horizontalAdvance(text_);
-    return QSize(ceilOf(width) + 1, ceilOf(metrics.height()));
+    hint_ = QSize(ceilOf(width) + 1, ceilOf(metrics.height()));
+    return *hint_;
+}
+
+void LineText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        hint_.reset();
+        picture_.invalidate();
+    }
+    QWidget::changeEvent(event);
 }
 
 QSize LineText::minimumSizeHint() const {
@@ -105,7 +117,10 @@ QSize LineText::minimumSizeHint() const {
 }
 
 void LineText::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    picture_.paint(*this, [this](QPainter& painter) { draw(painter); });
+}
+
+void LineText::draw(QPainter& painter) const {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color(tint_, palette()));
     const QFontMetricsF metrics(font());
@@ -134,6 +149,7 @@ void WrapText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     heights_.clear();
+    picture_.invalidate();
     setAccessibleName(text_);
     updateGeometry();
     update();
@@ -157,7 +173,10 @@ int WrapText::heightForWidth(int width) const {
 }
 
 void WrapText::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) heights_.clear();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        heights_.clear();
+        picture_.invalidate();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -173,11 +192,12 @@ QSize WrapText::minimumSizeHint() const {
 }
 
 void WrapText::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(color(tint_, palette()));
-    painter.setClipRect(QRect(0, 0, width(), heightForWidth(width())));
-    painter.drawText(QRect(0, 0, width(), 100000), flags(), text_);
+    picture_.paint(*this, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(color(tint_, palette()));
+        painter.setClipRect(QRect(0, 0, width(), heightForWidth(width())));
+        painter.drawText(QRect(0, 0, width(), 100000), flags(), text_);
+    });
 }
 
 SymbolButton::SymbolButton(std::string_view symbol, const QString& tooltip, const QString& accessibleName,

@@ -4,6 +4,7 @@
 // borderless button that shows a symbol. Colours are resolved against the widget's own
 // palette when it paints, so a palette change recolours them.
 
+#include "TavrinDesign/PaintCache.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/Queue/Tint.hpp"
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,12 +54,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void draw(QPainter& painter) const;
     QString text_;
     Tint tint_;
     bool elides_;
     bool tabular_;
+    mutable std::optional<QSize> hint_;  // until the text or the font changes
+    TavrinDesign::PaintCache picture_;
 };
 
 // A text that wraps between words onto as many lines as its width needs, at most
@@ -82,6 +88,7 @@ private:
     Tint tint_;
     int maxLines_;
     mutable std::map<int, int> heights_;  // wrapped height by width
+    TavrinDesign::PaintCache picture_;
 };
 
 // A borderless button showing a symbol in the text colour.

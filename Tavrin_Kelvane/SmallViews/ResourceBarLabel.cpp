@@ -4,6 +4,7 @@
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSymbols.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -26,7 +27,13 @@ ResourceBarLabel::ResourceBarLabel(const QString& title, std::optional<bool> dis
 void ResourceBarLabel::setDisclosure(std::optional<bool> disclosure) {
     if (disclosure == disclosure_) return;
     disclosure_ = disclosure;
+    picture_.invalidate();
     update();
+}
+
+void ResourceBarLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) picture_.invalidate();
+    QWidget::changeEvent(event);
 }
 
 double ResourceBarLabel::chevronSide() const {
@@ -40,7 +47,10 @@ QSize ResourceBarLabel::sizeHint() const {
 }
 
 void ResourceBarLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    picture_.paint(*this, [this](QPainter& painter) { draw(painter); });
+}
+
+void ResourceBarLabel::draw(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor ink = TavrinDesign::secondaryForeground(palette());

@@ -3,6 +3,7 @@
 // shrinking to 0.8 of its size before its tail is cut, and 3 points after it the
 // disclosure chevron, when there is one.
 
+#include "TavrinDesign/PaintCache.hpp"
 #include <QWidget>
 
 #include <optional>
@@ -20,9 +21,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    void changeEvent(QEvent* event) override;
+
 private:
     [[nodiscard]] double chevronSide() const;
+    void draw(QPainter& painter) const;
 
     QString title_;
     std::optional<bool> disclosure_;
+    TavrinDesign::PaintCache picture_;
 };

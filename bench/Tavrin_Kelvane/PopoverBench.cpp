@@ -2,9 +2,11 @@
 // 4 jobs, the overload guard slowing and a health score below 100:
 // - "open_ms" and "gallery_ms": from showing the popover at its load page, and from
 //   showing the design gallery's sample popover, to the first frame painted (median of
-//   19 openings each after a first one); "open_vs_gallery" is their ratio. On a loaded
-//   machine the wall time mostly measures waiting for a CPU: "open_cpu_ms" and
-//   "gallery_cpu_ms" are the GUI thread's CPU time over the same stretches.
+//   19 openings each after a first one); "open_vs_gallery" is their ratio. The openings
+//   come in fours right after a pass was published, so that no pass of the monitor's
+//   3-second loop runs inside one. On a loaded machine the wall time mostly measures
+//   waiting for a CPU: "open_cpu_ms" and "gallery_cpu_ms" are the GUI thread's CPU time
+//   over the same stretches.
 // - "tick_open_ms" and "tick_closed_ms": CPU time of this process per tick of the
 //   monitor's own 3-second loop with the popover open and closed, taking turns every 5
 //   ticks over 20; "open_vs_closed" is their ratio.
@@ -39,6 +41,7 @@ namespace fs = std::filesystem;
 constexpr int processes = 3000;
 constexpr int apps = 60;
 constexpr int openings = 20;
+constexpr int openingsPerPass = 4;
 constexpr int windows = 4;
 constexpr int windowTicks = 5;
 constexpr std::uint64_t megabyte = 1 << 20;
@@ -160,6 +163,18 @@ void waitForPass(Monitor& monitor) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// Returns once the monitor's own loop has published its next pass.
+void waitForNextPass(Monitor& monitor) {
+    bool published = false;
+    const auto connection = QObject::connect(&monitor, &Monitor::changed, [&](Monitor::Published which) {
+        if (which == Monitor::Published::trace) published = true;
+    });
+    while (!published || monitor.sampling())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(connection);
+    QCoreApplication::processEvents();
+}
+
 void fillQueue(const Sleepers& holders) {
     std::vector<QueueTicket> queue;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -207,6 +222,7 @@ void BM_PopoverOpen(benchmark::State& state) {
     std::vector<double> opened, galleries, openedCpu, galleriesCpu;
     for (auto _ : state) {
         for (int i = 0; i < openings; ++i) {
+            if (i % openingsPerPass == 0) waitForNextPass(monitor);
             // A toggle right after closing is taken for the click that closed it.
             QThread::msleep(310);
             const Opening open = toFirstPaint(popover, [&] { popover.toggle(QPoint(400, 24)); });
