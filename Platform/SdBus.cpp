@@ -34,7 +34,10 @@ const Api* loadApi() {
               load(library, "sd_bus_message_peek_type", loaded.messagePeekType) &&
               load(library, "sd_bus_message_sensitive", loaded.messageSensitive) &&
               load(library, "sd_bus_message_unref", loaded.messageUnref) && load(library, "sd_bus_call", loaded.call) &&
-              load(library, "sd_bus_error_free", loaded.errorFree);
+              load(library, "sd_bus_error_free", loaded.errorFree) &&
+              load(library, "sd_bus_match_signal", loaded.matchSignal) && load(library, "sd_bus_process", loaded.process) &&
+              load(library, "sd_bus_get_fd", loaded.getFd) && load(library, "sd_bus_get_events", loaded.getEvents) &&
+              load(library, "sd_bus_get_timeout", loaded.getTimeout);
     if (!ok) {
         ::dlclose(library);
         return nullptr;

@@ -51,6 +51,15 @@ struct Api {
     sd_bus_message* (*messageUnref)(sd_bus_message*);
     int (*call)(sd_bus*, sd_bus_message*, std::uint64_t, sd_bus_error*, sd_bus_message**);
     void (*errorFree)(sd_bus_error*);
+    // Watching for signals: a match calls its handler from process(), which a loop of the
+    // caller's own runs whenever the connection's descriptor (getFd, getEvents) is ready
+    // or its time limit (getTimeout, µs of CLOCK_MONOTONIC; UINT64_MAX for none) passed.
+    using Handler = int (*)(sd_bus_message*, void*, sd_bus_error*);
+    int (*matchSignal)(sd_bus*, void**, const char*, const char*, const char*, const char*, Handler, void*);
+    int (*process)(sd_bus*, sd_bus_message**);
+    int (*getFd)(sd_bus*);
+    int (*getEvents)(sd_bus*);
+    int (*getTimeout)(sd_bus*, std::uint64_t*);
 };
 
 // The functions of libsystemd.so.0, loaded once per process; null when the library or

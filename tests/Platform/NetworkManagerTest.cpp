@@ -5,6 +5,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/SdBus.hpp"
+#include "PrivateBus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,52 +23,6 @@ namespace {
 
 using SdBus::sd_bus;
 using SdBus::sd_bus_message;
-
-// The server side of sd-bus, which the system itself never needs.
-struct ServerApi {
-    using Handler = int (*)(sd_bus_message*, void*, void*);
-    int (*requestName)(sd_bus*, const char*, std::uint64_t);
-    int (*addFallback)(sd_bus*, void**, const char*, Handler, void*);
-    int (*process)(sd_bus*, sd_bus_message**);
-    int (*wait)(sd_bus*, std::uint64_t);
-    const char* (*member)(sd_bus_message*);
-    const char* (*path)(sd_bus_message*);
-    int (*reply)(sd_bus_message*, const char*, ...);
-};
-
-const ServerApi* serverApi() {
-    static const ServerApi* loaded = [] () -> const ServerApi* {
-        void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library) return nullptr;
-        static ServerApi api;
-        api.requestName = reinterpret_cast<decltype(api.requestName)>(::dlsym(library, "sd_bus_request_name"));
-        api.addFallback = reinterpret_cast<decltype(api.addFallback)>(::dlsym(library, "sd_bus_add_fallback"));
-        api.process = reinterpret_cast<decltype(api.process)>(::dlsym(library, "sd_bus_process"));
-        api.wait = reinterpret_cast<decltype(api.wait)>(::dlsym(library, "sd_bus_wait"));
-        api.member = reinterpret_cast<decltype(api.member)>(::dlsym(library, "sd_bus_message_get_member"));
-        api.path = reinterpret_cast<decltype(api.path)>(::dlsym(library, "sd_bus_message_get_path"));
-        api.reply = reinterpret_cast<decltype(api.reply)>(::dlsym(library, "sd_bus_reply_method_return"));
-        return &api;
-    }();
-    return loaded;
-}
-
-// A dbus-daemon of the test's own, stopped at the end.
-struct PrivateBus {
-    std::string address;
-    pid_t pid = 0;
-    PrivateBus() {
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-        if (!out) return;
-        char line[512];
-        if (std::fgets(line, sizeof line, out)) address = std::string(line, std::strcspn(line, "\n"));
-        if (std::fgets(line, sizeof line, out)) pid = static_cast<pid_t>(std::atoi(line));
-        ::pclose(out);
-    }
-    ~PrivateBus() {
-        if (pid > 0) ::kill(pid, SIGTERM);
-    }
-};
 
 // The stand-in: devices wg7 (index 7, connection "Office VPN"), wg8 (it says index 99)
 // and wg9 (no active connection); every other name is unknown. With `slow` it answers
@@ -96,7 +51,7 @@ private:
     static int handle(sd_bus_message* m, void* self, void*) { return static_cast<StandIn*>(self)->answer(m); }
 
     int answer(sd_bus_message* m) {
-        const ServerApi& api = *serverApi();
+        const BusServerApi& api = *busServerApi();
         const SdBus::Api& client = connection_->functions();
         if (slow_) std::this_thread::sleep_for(std::chrono::seconds(1));
         std::string member = api.member(m);
@@ -123,7 +78,7 @@ private:
     }
 
     void serve() {
-        const ServerApi& api = *serverApi();
+        const BusServerApi& api = *busServerApi();
         if (api.requestName(bus(), "org.freedesktop.NetworkManager", 0) < 0) return;
         if (api.addFallback(bus(), nullptr, "/", &StandIn::handle, this) < 0) return;
         ready_ = true;

@@ -1,0 +1,58 @@
+#pragma once
+// Tells its owner when the machine is about to sleep and when it has woken, and gives
+// the owner a moment before the sleep: while awake it holds a "delay" sleep inhibitor of
+// the login manager (logind, over D-Bus); when logind announces the sleep it calls
+// `willSleep` with a completion and gives the inhibitor back when the completion is
+// called or 3 seconds later, whichever comes first; after the wake it takes a new one
+// and calls `didWake`.
+//
+// Everything happens on a thread of the watcher's own ("system.sleep"), where the
+// callbacks are called; they must return promptly. No bus, no logind or a refused
+// inhibitor leave the watcher quiet: it then never holds the sleep back.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class SystemSleep {
+public:
+    using Completion = std::function<void()>;
+    using WillSleep = std::function<void(Completion)>;
+    using DidWake = std::function<void()>;
+
+    // How long a sleep is held back at most for an owner that does not complete.
+    static constexpr std::chrono::milliseconds fallback{3000};
+
+    // A one-shot action: run() runs it at most once, whatever the calls and threads.
+    class Once {
+    public:
+        explicit Once(std::function<void()> action) : action_(std::move(action)) {}
+        void run();
+
+    private:
+        std::mutex lock_;
+        std::function<void()> action_;
+    };
+
+    // The system bus: $DBUS_SYSTEM_BUS_ADDRESS when set, else its standard socket.
+    static std::string systemBusAddress();
+
+    // Starts watching the login manager on the bus at `busAddress` ("unix:path=...").
+    SystemSleep(std::string busAddress, WillSleep willSleep, DidWake didWake);
+    // Stops watching and gives back whatever inhibitor it holds.
+    ~SystemSleep();
+    SystemSleep(const SystemSleep&) = delete;
+    SystemSleep& operator=(const SystemSleep&) = delete;
+
+private:
+    struct Watch;
+    void watch(const std::string& busAddress);
+
+    WillSleep willSleep_;
+    DidWake didWake_;
+    int stop_ = -1;  // an eventfd that ends the watch
+    std::thread thread_;
+};
