@@ -53,7 +53,7 @@ void setEnabled(const fs::path& folder, bool enabled) {
 }
 
 std::string zshenvText(const fs::path& folder) {
-    return "# Tavrin Kelvane shell integration (D38). Puts your ZDOTDIR back, reads your .zshenv, then adds prompt marks.\n"
+    return "# Tavrin Kelvane shell integration. Puts your ZDOTDIR back, reads your .zshenv, then adds prompt marks.\n"
            "if [[ -n \"${TAVRIN_ORIG_ZDOTDIR+x}\" ]]; then\n"
            "  ZDOTDIR=\"$TAVRIN_ORIG_ZDOTDIR\"\n"
            "  unset TAVRIN_ORIG_ZDOTDIR\n"
@@ -69,7 +69,7 @@ std::string zshenvText(const fs::path& folder) {
 }
 
 std::string zshScript() {
-    return "# Tavrin Kelvane shell integration (D38): OSC 133 command marks and OSC 7 current directory.\n"
+    return "# Tavrin Kelvane shell integration: OSC 133 command marks and OSC 7 current directory.\n"
            "[[ -n \"${TAVRIN_VANTOR_INTEGRATION-}\" ]] && return 0\n"
            "typeset -g TAVRIN_VANTOR_INTEGRATION=1\n"
            "autoload -Uz add-zsh-hook\n"
@@ -93,7 +93,7 @@ std::string zshScript() {
 }
 
 std::string bashScript() {
-    return "# Tavrin Kelvane shell integration for bash (D41): the login files as a login shell reads them, then\n"
+    return "# Tavrin Kelvane shell integration for bash: the login files as a login shell reads them, then\n"
            "# OSC 133 command marks and OSC 7 current directory.\n"
            "if [[ -n \"${TAVRIN_VANTOR_LOGIN-}\" ]]; then\n"
            "  unset TAVRIN_VANTOR_LOGIN\n"
