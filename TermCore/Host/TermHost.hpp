@@ -14,6 +14,7 @@
 #include "TermCore/Host/TermHostError.hpp"
 #include "TermCore/Host/TermMessage.hpp"
 #include "TermCore/Host/TermSessionStore.hpp"
+#include "VantorCore/Readings/ProcessReading.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -139,7 +140,8 @@ private:
     void broadcastSessions();
     void sendOutput(const std::string& id, const std::string& bytes);
     std::string sessionTitle(const Session& session) const;
-    SavedSession savedSession(Session& session, bool ending);
+    // `table` carries one process table read between the records of one save.
+    SavedSession savedSession(Session& session, bool ending, std::optional<ProcessMap>* table = nullptr);
     TermSessionInfo info(const Session& session) const;
 
     std::string path_;

@@ -29,12 +29,15 @@ Foreground readForeground(pid_t group, const ProcessMap& table) {
 
 }  // namespace
 
-SavedSession TermHost::savedSession(Session& s, bool ending) {
+SavedSession TermHost::savedSession(Session& s, bool ending, std::optional<ProcessMap>* table) {
     std::optional<std::string> command;
     std::optional<std::string> claude;
     if (s.foregroundIsProgram()) {
         pid_t group = s.foregroundGroup();
-        Foreground fg = readForeground(group, ProcessTable::read(2.0));
+        std::optional<ProcessMap> own;
+        if (table == nullptr) table = &own;
+        if (!*table) *table = ProcessTable::read(2.0);
+        Foreground fg = readForeground(group, **table);
         if (s.commandStart && s.commandLine && !s.commandLine->empty()) command = s.commandLine;
         else command = fg.arguments;
         claude = fg.claude;
@@ -73,13 +76,14 @@ void TermHost::save(bool force) {
         return;
     std::map<std::string, std::string> screens;
     std::vector<SavedSession> records;
+    std::optional<ProcessMap> table;  // read once for all sessions, when one needs it
     for (Session* s : live) {
         bool known = std::find(savedIds_.begin(), savedIds_.end(), s->id) != savedIds_.end();
         if (force || s->dirty || !known) {
             screens[s->id] = s->mirror->replay(ScreenMirror::Lines{2000});
             s->dirty = false;
         }
-        records.push_back(savedSession(*s, false));
+        records.push_back(savedSession(*s, false, &table));
     }
     store->save(records, screens);
     savedIds_ = ids;
@@ -91,10 +95,11 @@ void TermHost::shutdown() {
         shuttingDown_ = true;
         std::vector<SavedSession> records;
         std::map<std::string, std::string> screens;
+        std::optional<ProcessMap> table;
         for (const auto& id : order_) {
             Session* s = session(id);
             if (s == nullptr) continue;
-            records.push_back(savedSession(*s, true));
+            records.push_back(savedSession(*s, true, &table));
             screens[id] = s->mirror->replay(ScreenMirror::Lines{10'000});
         }
         Date now = Clock::now();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 namespace termHostShellTest {
@@ -13,6 +14,16 @@ using hostHarness::message;
 using hostHarness::ScratchHome;
 
 const char* const promptMark = "\x1b]133;A";
+
+// Ends the "sleep SECONDS" processes a test left running on purpose.
+void endSleeps(const std::string& seconds) {
+    std::string wanted = "sleep" + std::string(1, '\0') + seconds + std::string(1, '\0');
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (args == wanted) ::kill(std::atoi(entry.path().filename().c_str()), SIGKILL);
+    }
+}
 
 class RealShell : public ::testing::TestWithParam<const char*> {};
 
@@ -64,8 +75,9 @@ TEST_P(RealShell, ReportsCommandsAndRunsInAClearTerminal) {
     EXPECT_TRUE(client.outputHas(id, "winch-caught"));
 
     // A job that holds the terminal does not keep the session alive.
-    client.type(id, "sleep 1000 & disown; exit\r");
+    client.type(id, "sleep 1357 & disown; exit\r");
     auto exited = client.next("exited", 10);
+    endSleeps("1357");
     ASSERT_TRUE(exited);
     EXPECT_EQ(exited->session, id);
     EXPECT_EQ(exited->exitCode, 0);
