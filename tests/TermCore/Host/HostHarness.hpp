@@ -63,12 +63,17 @@ inline Term::TermMessage message(std::string op, std::optional<std::string> sess
 // A client on its own loop that records every frame it gets.
 class Client {
 public:
-    explicit Client(const std::string& path) {
+    // A client that does not keep its output only counts it (for floods of output).
+    explicit Client(const std::string& path, bool keepOutput = true) {
         connection_ = Term::TermConnection::connect(path, loop_);
         if (!connection_) return;
-        connection_->onFrame = [this](Term::TermFrame f) {
+        connection_->onFrame = [this, keepOutput](Term::TermFrame f) {
             std::lock_guard lock(mutex_);
-            if (f.kind == Term::TermFrame::Kind::output) output_[f.session] += f.bytes;
+            if (f.kind == Term::TermFrame::Kind::output) {
+                outputBytes_ += f.bytes.size();
+                if (!keepOutput) return;
+                output_[f.session] += f.bytes;
+            }
             frames_.push_back(std::move(f));
         };
         connection_->onClose = [this] { closed_ = true; };
@@ -112,7 +117,16 @@ public:
         return output_[session];
     }
     bool outputHas(const std::string& session, const std::string& text, double seconds = 10) {
-        return waitFor([&] { return output(session).find(text) != std::string::npos; }, seconds);
+        return waitFor(
+            [&] {
+                std::lock_guard lock(mutex_);
+                return output_[session].find(text) != std::string::npos;
+            },
+            seconds);
+    }
+    std::size_t outputBytes() {
+        std::lock_guard lock(mutex_);
+        return outputBytes_;
     }
     // Creates a session and takes its "created" and "attached"; its id.
     std::string create(std::optional<std::string> command = std::nullopt, int cols = 80, int rows = 24) {
@@ -133,6 +147,7 @@ private:
     std::vector<Term::TermFrame> frames_;
     std::map<std::string, std::string> output_;
     std::size_t taken_ = 0;
+    std::size_t outputBytes_ = 0;
     std::atomic<bool> closed_{false};
 };
 
