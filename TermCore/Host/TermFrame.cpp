@@ -69,6 +69,11 @@ std::string TermFrame::encoded() const {
         out += body;
         return out;
     }
+    return encodedBytes(kind, session, bytes);
+}
+
+std::string TermFrame::encodedBytes(Kind kind, std::string_view session, std::string_view bytes) {
+    std::string out;
     std::string_view id = cutId(session);
     std::size_t room = maxBody - 2 - id.size();
     std::size_t pieces = bytes.empty() ? 1 : (bytes.size() + room - 1) / room;
@@ -80,7 +85,7 @@ std::string TermFrame::encoded() const {
         out += static_cast<char>(kind);
         out += static_cast<char>(id.size());
         out += id;
-        out.append(bytes, at, n);
+        out.append(bytes.substr(at, n));
         at += n;
     } while (at < bytes.size());
     return out;

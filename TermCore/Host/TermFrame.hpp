@@ -33,6 +33,8 @@ struct TermFrame {
     // bytes. The session id is cut to at most 255 bytes of whole UTF-8 characters. A
     // message that cannot be encoded is written as a body of the kind byte alone.
     std::string encoded() const;
+    // The encoded form of an input or output frame, written straight from the bytes.
+    static std::string encodedBytes(Kind kind, std::string_view session, std::string_view bytes);
 
     // One body (the bytes after a length prefix); absent when it is not a valid frame.
     static std::optional<TermFrame> decode(std::string_view body);

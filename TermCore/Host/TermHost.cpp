@@ -165,10 +165,10 @@ void TermHost::broadcastSessions() {
     broadcast(message);
 }
 
-void TermHost::sendOutput(const std::string& id, const std::string& bytes) {
+void TermHost::sendOutput(const std::string& id, std::string_view bytes) {
     auto targets = receivers(id);
     if (targets.empty()) return;
-    std::string encoded = TermFrame::output(id, bytes).encoded();
+    std::string encoded = TermFrame::encodedBytes(TermFrame::Kind::output, id, bytes);
     for (std::size_t i = 0; i < targets.size(); ++i)
         targets[i]->sendEncoded(i + 1 == targets.size() ? std::move(encoded) : encoded);
 }

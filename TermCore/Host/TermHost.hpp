@@ -138,7 +138,7 @@ private:
     bool busy();
     void broadcast(const TermMessage& message);
     void broadcastSessions();
-    void sendOutput(const std::string& id, const std::string& bytes);
+    void sendOutput(const std::string& id, std::string_view bytes);
     std::string sessionTitle(const Session& session) const;
     // `table` carries one process table read between the records of one save.
     SavedSession savedSession(Session& session, bool ending, std::optional<ProcessMap>* table = nullptr);

@@ -131,15 +131,19 @@ void TermHost::Session::readable(std::uint32_t events) {
 
 void TermHost::Session::drainOutput(bool toTheEnd) {
     if (!terminalOpen_) return;
-    std::string chunk;
-    char buffer[65536];
+    // Read straight into one buffer that lives with the session: the bytes are copied
+    // once more only into the frame that goes to the clients.
+    constexpr std::size_t step = 65536;
+    if (!readBuffer_) readBuffer_ = std::make_unique<char[]>(gatherLimit + step);
+    char* buffer = readBuffer_.get();
+    std::size_t filled = 0;
     for (;;) {
-        ssize_t n = ::read(process_.master, buffer, sizeof buffer);
+        ssize_t n = ::read(process_.master, buffer + filled, step);
         if (n > 0) {
-            chunk.append(buffer, static_cast<std::size_t>(n));
-            if (chunk.size() >= gatherLimit) {
-                output(std::move(chunk));
-                chunk.clear();
+            filled += static_cast<std::size_t>(n);
+            if (filled >= gatherLimit) {
+                output(std::string_view(buffer, filled));
+                filled = 0;
                 // Give the other sessions and clients their turn; the rest is read at the
                 // next wake-up.
                 if (!toTheEnd) return;
@@ -154,12 +158,12 @@ void TermHost::Session::drainOutput(bool toTheEnd) {
         watchTerminal();
         break;
     }
-    if (!chunk.empty()) output(std::move(chunk));
+    if (filled > 0) output(std::string_view(buffer, filled));
 }
 
-void TermHost::Session::output(std::string chunk) {
+void TermHost::Session::output(std::string_view data) {
     TermHost& host = host_;
-    ShellMarks::Scan scan = ShellMarks::scan(chunk);
+    ShellMarks::Scan scan = ShellMarks::scan(data);
     if (pendingCommand && scan.promptStart) {
         std::string sessionId = id;
         host.loop().post([&host, sessionId, self = this] {
@@ -213,7 +217,13 @@ void TermHost::Session::output(std::string chunk) {
             commandLine.reset();
         }
     }
-    if (!banner.empty()) chunk.insert(scan.afterEndMark.value_or(chunk.size()), banner);
+    std::string withBanner;
+    std::string_view chunk = data;
+    if (!banner.empty()) {
+        withBanner.assign(data);
+        withBanner.insert(scan.afterEndMark.value_or(withBanner.size()), banner);
+        chunk = withBanner;
+    }
     mirror->feed(chunk);
     dirty = true;
     if (scan.title && scan.title != oscTitle) {

@@ -76,7 +76,7 @@ public:
 private:
     void readable(std::uint32_t events);
     void drainOutput(bool toTheEnd);
-    void output(std::string chunk);
+    void output(std::string_view chunk);
     void flushInput();
     void watchTerminal();
     void exited();
@@ -85,6 +85,7 @@ private:
     ShellProcess process_;
     bool terminalOpen_ = false;  // still read: no EIO or hang-up seen
     bool writesWatched_ = false;
+    std::unique_ptr<char[]> readBuffer_;  // made at the first output, reused after
     std::string pending_;
     std::size_t pendingOffset_ = 0;
 };
