@@ -9,6 +9,7 @@
 // TAVRIN_TERM_BENCH_MB sets their size in megabytes (256 when unset).
 
 #include "Elapsed.hpp"
+#include "TermBenchCorpus.hpp"
 
 #include "Platform/Bounded.hpp"
 
@@ -33,89 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* tmuxProgram = "/usr/bin/tmux";
-
-fs::path benchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return fs::path(tmp && *tmp ? tmp : "/tmp") / "tavrin-term-bench";
-}
-
-std::size_t mirrorFileBytes() {
-    const char* mb = std::getenv("TAVRIN_TERM_BENCH_MB");
-    long n = mb ? std::atol(mb) : 256;
-    return static_cast<std::size_t>(n > 0 ? n : 256) << 20;
-}
-
-std::string asciiLine(unsigned n) {
-    std::string line;
-    for (unsigned i = 0; i < 80; ++i) line += static_cast<char>('!' + (n * 7 + i) % 94);
-    return line + "\r\n";
-}
-
-std::string sgrLine(unsigned n) {
-    std::string line;
-    for (unsigned word = 0; word < 16; ++word) {
-        unsigned k = n * 16 + word;
-        if (k % 2 == 0) line += "\x1b[38;5;" + std::to_string(k % 256) + "m";
-        else line += "\x1b[48;2;" + std::to_string(k % 256) + ";" + std::to_string((k * 3) % 256) + ";" + std::to_string((k * 7) % 256) + "m";
-        if (k % 5 == 0) line += "\x1b[1;4m";
-        line += "word" + std::string(1, static_cast<char>('a' + k % 26));
-        if (k % 5 == 0) line += "\x1b[0m";
-    }
-    return line + "\x1b[0m\r\n";
-}
-
-std::string cjkLine(unsigned n) {
-    std::string line;
-    for (unsigned i = 0; i < 36; ++i) {
-        char32_t c = 0x4E00 + (n * 36 + i) % 0x5000;
-        line += static_cast<char>(0xE0 | (c >> 12));
-        line += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        line += static_cast<char>(0x80 | (c & 0x3F));
-        if (i % 4 == 0) line += "e\xcc\x81";  // a letter with a combining acute accent
-        if (i % 9 == 0) line += "a\xcc\x81\xcc\xa3";
-    }
-    return line + "\r\n";
-}
-
-// The file of one kind, made once.
-fs::path corpus(const std::string& kind) {
-    fs::path file = benchFolder() / (kind + "-" + std::to_string(mirrorFileBytes() >> 20) + "mb.txt");
-    if (fs::exists(file) && fs::file_size(file) >= mirrorFileBytes()) return file;
-    fs::create_directories(benchFolder());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    std::size_t written = 0;
-    for (unsigned n = 0; written < mirrorFileBytes(); ++n) {
-        std::string line = kind == "ascii" ? asciiLine(n) : kind == "sgr" ? sgrLine(n) : cjkLine(n);
-        out << line;
-        written += line.size();
-    }
-    return file;
-}
-
-// Runs tmux on the benchmark's socket; its output when asked for.
-std::string tmux(const std::string& socket, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"-L", socket});
-    Bounded::Options options;
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).substr(0, 4) != "TMUX" && std::string_view(*e).substr(0, 3) != "LC_")
-            environment.emplace_back(*e);
-    environment.emplace_back("LC_ALL=C.UTF-8");
-    options.environment = environment;
-    return Bounded::run(tmuxProgram, arguments, 600, options).output;
-}
-
-// A socket name no server of an earlier run still holds while it shuts down.
-std::string freshSocket(const std::string& purpose) {
-    static int count = 0;
-    return "tavrin-term-bench-" + purpose + "-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
-}
-
-std::string catsThenSignals(const std::string& socket, const fs::path& file, const std::string& channel) {
-    return "sh -c 'stty raw -echo; cat " + file.string() + "; " + tmuxProgram + " -L " + socket + " wait-for -S " +
-           channel + "; exec sleep 1000000'";
-}
+using namespace termbench;
 
 // A detached 80×24 pane that cats `file`, with the oracle's settings; returns when the cat
 // is done.
@@ -176,21 +95,6 @@ BENCHMARK(BM_MirrorCjk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_TmuxCjk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 10,000 full 80-column scrollback lines and a screen of them.
-fs::path fullScrollback() {
-    fs::path file = benchFolder() / "scrollback-10024-lines.txt";
-    if (fs::exists(file)) return file;
-    fs::create_directories(benchFolder());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (unsigned n = 0; n < 10024; ++n) out << asciiLine(n);
-    return file;
-}
-
-long residentKib(long pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 void BM_MirrorScrollbackMemory(benchmark::State& state) {
     fs::path file = fullScrollback();

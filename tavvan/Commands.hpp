@@ -33,6 +33,9 @@ int moveCommand(const CommandLine& line);
 int quotaCommand(const CommandLine& line);
 
 int duCommand(const CommandLine& line);
+
+// The terminal session host, in the background until idle or told to stop.
+int termHostCommand(const CommandLine& line);
 int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.

@@ -42,7 +42,7 @@ const Entry commandTable[] = {
     {"updates", nullptr},
     {"testflight", nullptr},
     {"history", historyCommand},
-    {"term-host", nullptr},
+    {"term-host", termHostCommand},
     {"live", nullptr},
     {"term", nullptr},
     {"remote", nullptr},

@@ -1,0 +1,251 @@
+#include "TermCore/Host/TermConnection.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Term {
+
+namespace {
+constexpr std::uint32_t readEvents = EPOLLIN | EPOLLRDHUP;
+}
+
+std::shared_ptr<TermConnection> TermConnection::connect(const std::string& path, EventLoop& loop) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return nullptr;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return make(fd, loop);
+}
+
+std::shared_ptr<TermConnection> TermConnection::make(int fd, EventLoop& loop) {
+    return std::shared_ptr<TermConnection>(new TermConnection(fd, loop));
+}
+
+TermConnection::TermConnection(int fd, EventLoop& loop) : fd_(fd), loop_(loop) {
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+}
+
+TermConnection::~TermConnection() {
+    bool started;
+    {
+        std::lock_guard lock(mutex_);
+        started = started_;
+        if (closed_) return;
+        closed_ = true;
+    }
+    if (!started) {
+        ::close(fd_);
+        return;
+    }
+    int fd = fd_;
+    EventLoop* loop = &loop_;
+    auto release = [loop, fd] {
+        loop->unwatch(fd);
+        ::close(fd);
+    };
+    if (loop_.onLoopThread()) release();
+    else loop_.post(release);
+}
+
+void TermConnection::start() {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_ || started_) return;
+        started_ = true;
+    }
+    std::weak_ptr<TermConnection> weak = weak_from_this();
+    auto begin = [weak] {
+        auto self = weak.lock();
+        if (!self || self->tornDown_) return;
+        self->installWatch();
+        self->flush();
+    };
+    if (loop_.onLoopThread()) begin();
+    else loop_.post(begin);
+}
+
+void TermConnection::send(const TermFrame& frame) { sendEncoded(frame.encoded()); }
+
+void TermConnection::sendEncoded(std::string bytes) {
+    if (isClosed()) return;
+    if (loop_.onLoopThread()) {
+        enqueue(std::move(bytes));
+        return;
+    }
+    std::weak_ptr<TermConnection> weak = weak_from_this();
+    loop_.post([weak, bytes = std::move(bytes)]() mutable {
+        if (auto self = weak.lock()) self->enqueue(std::move(bytes));
+    });
+}
+
+bool TermConnection::isClosed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+void TermConnection::close() {
+    bool started;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        closed_ = true;
+        started = started_;
+    }
+    if (!started) {
+        tornDown_ = true;
+        ::close(fd_);
+    } else if (loop_.onLoopThread()) {
+        tearDown();
+    } else {
+        // The descriptor is closed on the loop, after any write in progress there.
+        loop_.post([self = shared_from_this()] { self->tearDown(); });
+    }
+    auto callback = std::move(onClose);
+    onClose = nullptr;
+    if (callback) callback();
+}
+
+void TermConnection::tearDown() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    loop_.unwatch(fd_);
+    if (stallTimer_ != 0) loop_.cancel(stallTimer_);
+    stallTimer_ = 0;
+    out_.clear();
+    queued_ = 0;
+    ::close(fd_);
+}
+
+void TermConnection::readable(std::uint32_t events) {
+    (void)events;
+    char buffer[65536];
+    for (;;) {
+        if (isClosed()) return;
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            auto frames = reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            if (reader_.failed) {
+                close();
+                return;
+            }
+            for (auto& frame : frames) {
+                if (isClosed()) return;
+                if (onFrame) onFrame(std::move(frame));
+            }
+            continue;
+        }
+        if (n == 0) {
+            close();
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) close();
+        return;
+    }
+}
+
+void TermConnection::enqueue(std::string bytes) {
+    if (isClosed() || tornDown_ || bytes.empty()) return;
+    queued_ += bytes.size();
+    if (queued_ > maxQueued) {
+        close();
+        return;
+    }
+    bool wasEmpty = out_.empty();
+    out_.push_back(std::move(bytes));
+    if (wasEmpty) {
+        lastProgress_ = EventLoop::Clock::now();
+        if (!writesWatched_) flush();
+    }
+}
+
+void TermConnection::flush() {
+    bool progressed = false;
+    while (!out_.empty()) {
+        if (tornDown_) return;
+        const std::string& front = out_.front();
+        ssize_t n = ::send(fd_, front.data() + outOffset_, front.size() - outOffset_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            progressed = true;
+            outOffset_ += static_cast<std::size_t>(n);
+            queued_ -= static_cast<std::size_t>(n);
+            if (outOffset_ == front.size()) {
+                out_.pop_front();
+                outOffset_ = 0;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (progressed) lastProgress_ = EventLoop::Clock::now();
+            watchWrites(true);
+            if (stallTimer_ == 0) {
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress_ + stallLimit -
+                                                                                   EventLoop::Clock::now());
+                std::weak_ptr<TermConnection> weak = weak_from_this();
+                stallTimer_ = loop_.after(std::max(wait, std::chrono::milliseconds(0)), [weak] {
+                    if (auto self = weak.lock()) self->checkStall();
+                });
+            }
+            return;
+        }
+        close();  // the peer is gone, or the socket failed
+        return;
+    }
+    watchWrites(false);
+    if (stallTimer_ != 0) loop_.cancel(stallTimer_);
+    stallTimer_ = 0;
+}
+
+void TermConnection::watchWrites(bool on) {
+    if (writesWatched_ == on || tornDown_) return;
+    writesWatched_ = on;
+    if (watchInstalled_) loop_.modify(fd_, on ? readEvents | EPOLLOUT : readEvents);
+}
+
+void TermConnection::installWatch() {
+    watchInstalled_ = true;
+    std::weak_ptr<TermConnection> weak = weak_from_this();
+    loop_.watch(fd_, writesWatched_ ? readEvents | EPOLLOUT : readEvents, [weak](std::uint32_t events) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (events & EPOLLOUT) self->flush();
+        if (self->isClosed()) return;
+        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) self->readable(events);
+    });
+}
+
+void TermConnection::checkStall() {
+    stallTimer_ = 0;
+    if (out_.empty() || tornDown_) return;
+    auto now = EventLoop::Clock::now();
+    if (now - lastProgress_ >= stallLimit) {
+        close();
+        return;
+    }
+    std::weak_ptr<TermConnection> weak = weak_from_this();
+    stallTimer_ = loop_.after(std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress_ + stallLimit - now) +
+                                  std::chrono::milliseconds(1),
+                              [weak] {
+                                  if (auto self = weak.lock()) self->checkStall();
+                              });
+}
+
+}  // namespace Term

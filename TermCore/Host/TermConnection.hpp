@@ -1,0 +1,87 @@
+#pragma once
+// One end of a connection on the session host's socket: reads the stream into frames
+// for its owner, writes frames without ever blocking the owner's loop, and reports its
+// end exactly once. The host wraps every accepted client in one; clients connect with
+// connect().
+//
+// Reading, frame delivery and writing all run on the owner's EventLoop. Writes that the
+// peer does not take are queued: a peer that takes nothing for 5 seconds while bytes
+// wait, or that lets more than 32 MiB pile up, is closed. The descriptor is closed on
+// the loop, so no write can reach it after it was closed.
+
+#include "TermCore/Host/EventLoop.hpp"
+#include "TermCore/Host/TermFrame.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Term {
+
+class TermConnection : public std::enable_shared_from_this<TermConnection> {
+public:
+    static constexpr std::size_t maxQueued = 32 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds stallLimit{5000};
+
+    // Connects to the socket at `path`; nothing when there is no socket or no peer, or
+    // the path is longer than an address holds. Not started.
+    static std::shared_ptr<TermConnection> connect(const std::string& path, EventLoop& loop);
+    // Wraps a connected socket, which it then owns: makes it non-blocking. Not started.
+    static std::shared_ptr<TermConnection> make(int fd, EventLoop& loop);
+
+    // Closes the descriptor of a connection its owner never closed; calls no callback.
+    ~TermConnection();
+    TermConnection(const TermConnection&) = delete;
+    TermConnection& operator=(const TermConnection&) = delete;
+
+    // Set before start(). onFrame runs on the loop for every frame, in stream order;
+    // onClose once, on the thread that closed the connection (the loop when it ended by
+    // itself).
+    std::function<void(TermFrame)> onFrame;
+    std::function<void()> onClose;
+
+    // Begins reading. Any thread.
+    void start();
+    // Encodes the frame on the calling thread and queues the bytes for writing; dropped
+    // when the connection is closed. Any thread.
+    void send(const TermFrame& frame);
+    void sendEncoded(std::string bytes);
+    // Ends the connection; any number of times, from any thread.
+    void close();
+    bool isClosed() const;
+
+    int fd() const { return fd_; }
+    // Bytes waiting to be written; loop thread only.
+    std::size_t queuedBytes() const { return queued_; }
+
+private:
+    TermConnection(int fd, EventLoop& loop);
+    void readable(std::uint32_t events);
+    void enqueue(std::string bytes);
+    void flush();
+    void watchWrites(bool on);
+    void installWatch();
+    void checkStall();
+    void tearDown();
+
+    int fd_;
+    EventLoop& loop_;
+    TermFrameReader reader_;
+    mutable std::mutex mutex_;
+    bool closed_ = false;     // under mutex_
+    bool started_ = false;    // under mutex_
+    bool tornDown_ = false;   // loop thread
+    std::deque<std::string> out_;
+    std::size_t outOffset_ = 0;  // bytes of out_.front() already written
+    std::size_t queued_ = 0;
+    bool writesWatched_ = false;
+    bool watchInstalled_ = false;
+    EventLoop::Clock::time_point lastProgress_{};
+    EventLoop::TimerId stallTimer_ = 0;
+};
+
+}  // namespace Term

@@ -1,0 +1,144 @@
+#include "TermCore/Host/TermFrame.hpp"
+
+#include "VantorCore/Json/JsonForm.hpp"
+#include "VantorCore/Text/Utf8.hpp"
+
+#include <algorithm>
+
+namespace Term {
+
+namespace {
+
+void putLength(std::string& out, std::size_t length) {
+    out += static_cast<char>((length >> 24) & 0xFF);
+    out += static_cast<char>((length >> 16) & 0xFF);
+    out += static_cast<char>((length >> 8) & 0xFF);
+    out += static_cast<char>(length & 0xFF);
+}
+
+std::uint32_t readLength(const char* p) {
+    auto b = [p](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])); };
+    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+}
+
+// The longest start of `id` of whole UTF-8 characters that fits in 255 bytes.
+std::string_view cutId(std::string_view id) {
+    if (id.size() <= 255) return id;
+    std::size_t end = 255;
+    // Step back over continuation bytes so the cut falls before a character's lead byte.
+    while (end > 0 && (static_cast<unsigned char>(id[end]) & 0xC0) == 0x80) --end;
+    return id.substr(0, end);
+}
+
+}  // namespace
+
+TermFrame TermFrame::control(TermMessage message) {
+    TermFrame f;
+    f.kind = Kind::control;
+    f.message = std::move(message);
+    return f;
+}
+
+TermFrame TermFrame::input(std::string session, std::string bytes) {
+    TermFrame f;
+    f.kind = Kind::input;
+    f.session = std::move(session);
+    f.bytes = std::move(bytes);
+    return f;
+}
+
+TermFrame TermFrame::output(std::string session, std::string bytes) {
+    TermFrame f = input(std::move(session), std::move(bytes));
+    f.kind = Kind::output;
+    return f;
+}
+
+std::string TermFrame::encoded() const {
+    std::string out;
+    if (kind == Kind::control) {
+        std::optional<std::string> json;
+        try {
+            json = wireEncoder.encode(message);
+        } catch (const Json::JsonError&) {
+            json.reset();
+        }
+        std::string_view body = json ? std::string_view(*json) : std::string_view();
+        out.reserve(5 + body.size());
+        putLength(out, 1 + body.size());
+        out += static_cast<char>(Kind::control);
+        out += body;
+        return out;
+    }
+    return encodedBytes(kind, session, bytes);
+}
+
+std::string TermFrame::encodedBytes(Kind kind, std::string_view session, std::string_view bytes) {
+    std::string out;
+    std::string_view id = cutId(session);
+    std::size_t room = maxBody - 2 - id.size();
+    std::size_t pieces = bytes.empty() ? 1 : (bytes.size() + room - 1) / room;
+    out.reserve(bytes.size() + pieces * (6 + id.size()));
+    std::size_t at = 0;
+    do {
+        std::size_t n = std::min(room, bytes.size() - at);
+        putLength(out, 2 + id.size() + n);
+        out += static_cast<char>(kind);
+        out += static_cast<char>(id.size());
+        out += id;
+        out.append(bytes.substr(at, n));
+        at += n;
+    } while (at < bytes.size());
+    return out;
+}
+
+std::optional<TermFrame> TermFrame::decode(std::string_view body) {
+    if (body.empty()) return std::nullopt;
+    auto kindByte = static_cast<unsigned char>(body[0]);
+    std::string_view rest = body.substr(1);
+    if (kindByte == static_cast<unsigned char>(Kind::control)) {
+        try {
+            return control(wireDecoder.decode<TermMessage>(rest));
+        } catch (const Json::JsonError&) {
+            return std::nullopt;
+        }
+    }
+    if (kindByte != static_cast<unsigned char>(Kind::input) && kindByte != static_cast<unsigned char>(Kind::output))
+        return std::nullopt;
+    if (rest.empty()) return std::nullopt;
+    auto n = static_cast<unsigned char>(rest[0]);
+    if (rest.size() < 1 + static_cast<std::size_t>(n)) return std::nullopt;
+    std::string_view id = rest.substr(1, n);
+    if (!Utf8::isValid(id)) return std::nullopt;
+    std::string data(rest.substr(1 + n));
+    if (kindByte == static_cast<unsigned char>(Kind::input)) return input(std::string(id), std::move(data));
+    return output(std::string(id), std::move(data));
+}
+
+bool TermFrame::operator==(const TermFrame& other) const {
+    if (kind != other.kind) return false;
+    if (kind == Kind::control) return message == other.message;
+    return session == other.session && bytes == other.bytes;
+}
+
+std::vector<TermFrame> TermFrameReader::feed(std::string_view bytes) {
+    std::vector<TermFrame> frames;
+    if (failed) return frames;
+    buffer.append(bytes);
+    std::size_t at = 0;
+    while (buffer.size() - at >= 4) {
+        std::uint32_t length = readLength(buffer.data() + at);
+        if (length == 0 || length > TermFrame::maxBody) {
+            failed = true;
+            buffer.clear();
+            buffer.shrink_to_fit();
+            return frames;
+        }
+        if (buffer.size() - at - 4 < length) break;
+        if (auto frame = TermFrame::decode(std::string_view(buffer).substr(at + 4, length))) frames.push_back(std::move(*frame));
+        at += 4 + static_cast<std::size_t>(length);
+    }
+    buffer.erase(0, at);
+    return frames;
+}
+
+}  // namespace Term

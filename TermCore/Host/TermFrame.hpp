@@ -1,0 +1,56 @@
+#pragma once
+// The unit of the session host's byte stream: a control message, input for a session or
+// output of a session, each behind a 4-byte big-endian body length.
+
+#include "TermCore/Host/TermMessage.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Term {
+
+struct TermFrame {
+    enum class Kind : std::uint8_t { control = 1, input = 2, output = 3 };
+
+    // The longest body a reader accepts.
+    static constexpr std::size_t maxBody = 8'388'608;
+
+    Kind kind = Kind::control;
+    TermMessage message;  // control frames
+    std::string session;  // input and output frames
+    std::string bytes;    // input and output frames
+
+    static TermFrame control(TermMessage message);
+    static TermFrame input(std::string session, std::string bytes);
+    static TermFrame output(std::string session, std::string bytes);
+
+    // Length prefix and body. Input and output whose body would pass `maxBody` are
+    // written as several frames of the same session, in order, that together carry the
+    // bytes. The session id is cut to at most 255 bytes of whole UTF-8 characters. A
+    // message that cannot be encoded is written as a body of the kind byte alone.
+    std::string encoded() const;
+    // The encoded form of an input or output frame, written straight from the bytes.
+    static std::string encodedBytes(Kind kind, std::string_view session, std::string_view bytes);
+
+    // One body (the bytes after a length prefix); absent when it is not a valid frame.
+    static std::optional<TermFrame> decode(std::string_view body);
+
+    bool operator==(const TermFrame& other) const;
+};
+
+// Cuts frames out of one byte stream. A length of 0 or above `TermFrame::maxBody`
+// breaks the stream for good: `failed` is set and the buffer emptied. Bodies that do
+// not decode are skipped.
+struct TermFrameReader {
+    std::string buffer;
+    bool failed = false;
+
+    // Appends `bytes` and returns the frames now complete, in stream order.
+    std::vector<TermFrame> feed(std::string_view bytes);
+};
+
+}  // namespace Term

@@ -1,0 +1,255 @@
+#include "TermCore/Host/TermHost.hpp"
+
+#include "Platform/Files.hpp"
+#include "TermCore/Host/RemoteSettings.hpp"
+#include "TermCore/Host/ShellIntegration.hpp"
+#include "TermCore/Host/TermSession.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Term {
+
+using namespace std::chrono_literals;
+
+TermHost::TermHost(std::string path)
+    : path_(std::move(path)), loop_(std::make_unique<EventLoop>("term.host")), idleSince_(Clock::now()),
+      lastWatch_(Clock::distantPast()) {
+    shell = loginShell();
+    shellName_ = std::filesystem::path(loginShell()).filename().string();
+    onIdleExit = [] { ::_exit(0); };
+    integrationFolder = ShellIntegration::root();
+    remoteFolder = RemoteSettings::folder();
+    keepAlive = [this] { return RemoteSettings::runnersOn(remoteFolder); };
+}
+
+TermHost::~TermHost() {
+    stop();
+    loop_.reset();
+}
+
+void TermHost::start() {
+    listener_ = listenOn(path_);
+    ShellIntegration::install(integrationFolder);
+    loop_->sync([this] {
+        loop_->watch(listener_.fd, EPOLLIN, [this](std::uint32_t) { accept(); });
+        listening_ = true;
+        if (store) {
+            restore();
+            loop_->every(10s, 10s, [this] { save(false); });
+        }
+        loop_->every(2s, 2s, [this] {
+            keptCommandWatch();
+            commandWatch();
+        });
+        if (idleExit > 0) loop_->every(30s, 30s, [this] { idleRule(); });
+    });
+}
+
+void TermHost::stopListening() {
+    if (!listening_) return;
+    listening_ = false;
+    loop_->unwatch(listener_.fd);
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    listener_ = HostListener();
+}
+
+void TermHost::stop() {
+    if (!loop_) return;
+    loop_->sync([this] {
+        stopListening();
+        std::vector<std::shared_ptr<TermConnection>> connections;
+        for (auto& [key, client] : clients_) connections.push_back(client->connection);
+        for (auto& c : connections) c->close();
+        for (auto& [id, session] : sessions_) {
+            pid_t pid = session->pid();
+            if (pid <= 0) continue;
+            ::kill(-pid, SIGHUP);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        sessions_.clear();
+        order_.clear();
+    });
+}
+
+void TermHost::accept() {
+    for (;;) {
+        int fd = ::accept4(listener_.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        // Only this user's own processes are served; the check is on the peer's
+        // credentials, not on the file's permissions, which a privileged peer passes.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
+        addClient(fd);
+    }
+}
+
+void TermHost::addClient(int fd) {
+    auto owned = std::make_unique<Client>();
+    Client* client = owned.get();
+    client->connection = TermConnection::make(fd, *loop_);
+    clients_[client] = std::move(owned);
+    client->connection->onFrame = [this, client](TermFrame frame) { clientFrame(client, std::move(frame)); };
+    client->connection->onClose = [this, client] { clientClosed(client); };
+    client->connection->start();
+}
+
+void TermHost::clientFrame(Client* client, TermFrame frame) {
+    if (!clients_.count(client)) return;
+    switch (frame.kind) {
+    case TermFrame::Kind::control: request(*client, frame.message); break;
+    case TermFrame::Kind::input: {
+        Session* s = session(frame.session);
+        if (s == nullptr || !client->attached.count(frame.session)) return;
+        if (client->name == "remote" && onRemoteInput) onRemoteInput(s->id, s->startCommand, frame.bytes);
+        s->input(frame.bytes);
+        break;
+    }
+    case TermFrame::Kind::output: break;
+    }
+}
+
+void TermHost::clientClosed(Client* client) {
+    auto run = [this, client] {
+        auto it = clients_.find(client);
+        if (it == clients_.end()) return;
+        for (const auto& id : it->second->attached)
+            if (Session* s = session(id)) --s->clients;
+        // The client (and its connection, whose close() may be what called us) goes
+        // away after this round of the loop.
+        std::shared_ptr<Client> gone(std::move(it->second));
+        clients_.erase(it);
+        loop_->post([gone] {});
+        idleSince_ = Clock::now();
+    };
+    if (loop_->onLoopThread()) run();
+    else loop_->post(run);
+}
+
+TermHost::Session* TermHost::session(const std::string& id) const {
+    auto it = sessions_.find(id);
+    return it == sessions_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::shared_ptr<TermConnection>> TermHost::receivers(const std::optional<std::string>& id) const {
+    std::vector<std::shared_ptr<TermConnection>> out;
+    for (const auto& [key, client] : clients_)
+        if (!id || client->attached.count(*id)) out.push_back(client->connection);
+    return out;
+}
+
+void TermHost::broadcast(const TermMessage& message) {
+    std::string bytes = TermFrame::control(message).encoded();
+    // Sending may close a client (and so change the client table): send to a copy.
+    for (const auto& c : receivers(message.session)) c->sendEncoded(bytes);
+}
+
+void TermHost::broadcastSessions() {
+    TermMessage message;
+    message.op = "sessions";
+    message.sessions = list();
+    broadcast(message);
+}
+
+void TermHost::sendOutput(const std::string& id, std::string_view bytes) {
+    auto targets = receivers(id);
+    if (targets.empty()) return;
+    std::string encoded = TermFrame::encodedBytes(TermFrame::Kind::output, id, bytes);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        targets[i]->sendEncoded(i + 1 == targets.size() ? std::move(encoded) : encoded);
+}
+
+std::string TermHost::sessionTitle(const Session& s) const {
+    if (s.fixedTitle) return *s.fixedTitle;
+    if (s.oscTitle) return *s.oscTitle;
+    return shellName_;
+}
+
+TermSessionInfo TermHost::info(const Session& s) const {
+    TermSessionInfo i;
+    i.id = s.id;
+    i.title = sessionTitle(s);
+    i.cwd = s.cwd;
+    i.pid = s.pid();
+    i.created = s.created;
+    i.cols = s.cols;
+    i.rows = s.rows;
+    i.clients = s.clients;
+    pid_t group = s.foregroundGroup();
+    if (group > 0 && group != s.pid()) {
+        std::string name = "?";
+        if (auto comm = Files::read("/proc/" + std::to_string(group) + "/comm")) {
+            std::string text = *comm;
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            if (!text.empty()) name = text;
+        }
+        i.foreground = name;
+    }
+    i.keep = s.keep;
+    i.lastCommand = s.lastCommand;
+    return i;
+}
+
+std::vector<TermSessionInfo> TermHost::list() const {
+    std::vector<TermSessionInfo> out;
+    for (const auto& id : order_)
+        if (Session* s = session(id)) out.push_back(info(*s));
+    return out;
+}
+
+bool TermHost::busy() {
+    return !sessions_.empty() || !clients_.empty() || RemoteSettings::remoteAccessOn(remoteFolder) ||
+           RemoteSettings::connectorOn(remoteFolder) || (keepAlive && keepAlive());
+}
+
+void TermHost::idleRule() {
+    if (!listening_) return;
+    if (busy()) {
+        idleSince_ = Clock::now();
+        return;
+    }
+    if (Clock::secondsBetween(idleSince_, Clock::now()) < idleExit) return;
+    stopListening();
+    if (onIdleExit) onIdleExit();
+}
+
+void TermHost::sessionEnded(Session& s, std::optional<std::int32_t> exitCode) {
+    if (shuttingDown_) return;
+    Date now = Clock::now();
+    if (store) {
+        std::erase_if(recentlyEnded_, [&](const Ended& e) { return Clock::secondsBetween(e.at, now) > 10; });
+        recentlyEnded_.push_back(Ended{savedSession(s, true), s.mirror->replay(ScreenMirror::Lines{2000}), now});
+    }
+    TermMessage exited;
+    exited.op = "exited";
+    exited.session = s.id;
+    exited.exitCode = exitCode;
+    broadcast(exited);
+    std::string id = s.id;
+    for (auto& [key, client] : clients_) client->attached.erase(id);
+    std::erase(order_, id);
+    auto it = sessions_.find(id);
+    if (it != sessions_.end()) {
+        // Destroyed after this round: the session's own handler is what called us.
+        std::shared_ptr<Session> gone(std::move(it->second));
+        sessions_.erase(it);
+        loop_->post([gone] {});
+    }
+    idleSince_ = now;
+}
+
+}  // namespace Term

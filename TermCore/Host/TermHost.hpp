@@ -1,0 +1,162 @@
+#pragma once
+// The per-user terminal session host: it listens on its Unix socket, answers the
+// clients' requests, owns the shell sessions, sends each session's output to the
+// clients attached to it and writes their input into it, saves the sessions for the
+// next host and ends itself after a set idle time.
+//
+// All state lives on one epoll thread ("term.host"); start(), shutdown() and stop()
+// may be called from other threads (never from that one).
+
+#include "TermCore/Host/EventLoop.hpp"
+#include "TermCore/Host/HostListener.hpp"
+#include "TermCore/Host/SavedSession.hpp"
+#include "TermCore/Host/TermConnection.hpp"
+#include "TermCore/Host/TermHostError.hpp"
+#include "TermCore/Host/TermMessage.hpp"
+#include "TermCore/Host/TermSessionStore.hpp"
+#include "VantorCore/Readings/ProcessReading.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Term {
+
+class TermHost {
+public:
+    class Session;
+
+    struct Client {
+        std::shared_ptr<TermConnection> connection;
+        std::string name = "?";
+        std::set<std::string> attached;
+    };
+
+    struct CommandFinished {
+        std::string session;
+        std::string title;
+        std::optional<std::string> command;
+        std::optional<std::int32_t> exitCode;
+        double duration = 0;
+    };
+
+    struct Ended {
+        SavedSession session;
+        std::string screen;
+        Date at;
+    };
+
+    // Sizes are clamped to this many columns and rows.
+    static constexpr int maxCells = 1000;
+    // The most input a session holds while its terminal does not take it.
+    static constexpr std::size_t maxPendingInput = 1024 * 1024;
+    // The screen replay an attaching client gets.
+    static constexpr std::size_t attachReplayBytes = 6'291'456;
+
+    explicit TermHost(std::string path);
+    // Ends the loop, closes every client and session (as stop() does).
+    ~TermHost();
+    TermHost(const TermHost&) = delete;
+    TermHost& operator=(const TermHost&) = delete;
+
+    // Settings, before start().
+    double idleExit = 0;
+    std::function<void()> onIdleExit;
+    // An outside reason to stay alive; by default the runners' configuration.
+    std::function<bool()> keepAlive;
+    std::string shell;
+    std::function<void(const CommandFinished&)> onCommandFinished;
+    std::function<void(const std::string& session, const std::optional<std::string>& startCommand,
+                       const std::string& bytes)>
+        onRemoteInput;
+    std::optional<TermSessionStore> store;
+    double keepFirstDelay = 5.0;
+    double keepHealthyRun = 60.0;
+    double keepMaxDelay = 300.0;
+    double keepQuietInput = 10.0;
+    // Where the shells' start-up files are written (the user's shell-integration folder).
+    std::filesystem::path integrationFolder;
+    // Where remote access and the assistant connector keep their settings.
+    std::filesystem::path remoteFolder;
+
+    // Opens the socket and begins serving; restores saved sessions when `store` is set.
+    // Throws TermHostError or Files::FileError.
+    void start();
+    // Saves every session with a large screen and stops saving and ending sessions.
+    void shutdown();
+    // Closes the socket, every client and every session; saves nothing.
+    void stop();
+
+    EventLoop& loop() { return *loop_; }
+    const std::string& path() const { return path_; }
+
+    // Loop thread only.
+    std::vector<TermSessionInfo> list() const;
+    void save(bool force);
+    Session* session(const std::string& id) const;
+
+    // The environment of a session's shell (NAME=value texts).
+    std::vector<std::string> environment(const std::string& shell) const;
+    // Commands never typed again by the host (exit, reboot, ...).
+    static bool neverRerun(const std::string& command);
+    // The login shell of the user database, else /bin/zsh.
+    static std::string loginShell();
+
+private:
+    friend class Session;
+
+    void stopListening();
+    std::vector<std::shared_ptr<TermConnection>> receivers(const std::optional<std::string>& session) const;
+    void accept();
+    void addClient(int fd);
+    void clientFrame(Client* client, TermFrame frame);
+    void clientClosed(Client* client);
+    void request(Client& client, const TermMessage& message);
+    void attach(Client& client, Session& session);
+    void resize(Session& session, std::int64_t cols, std::int64_t rows);
+    void kill(const std::string& id);
+    void sendText(Client& client, Session& session, std::int64_t rows);
+    void rename(const std::string& id, const std::string& title);
+    void keepRequest(Client& client, Session& session, std::optional<bool> keep);
+    Session* makeSession(std::optional<std::string> id, std::optional<std::string> cwd,
+                         std::optional<std::string> command, std::int64_t cols, std::int64_t rows,
+                         std::optional<std::string> screen);
+    void sessionEnded(Session& session, std::optional<std::int32_t> exitCode);
+    // The banner written when a kept command ends; schedules its restart.
+    std::string keptCommandEnded(Session& session, std::optional<std::int32_t> exitCode);
+    void scheduleRestart(Session& session, double delay);
+    void keptCommandWatch();
+    void commandWatch();
+    void idleRule();
+    void restore();
+    bool busy();
+    void broadcast(const TermMessage& message);
+    void broadcastSessions();
+    void sendOutput(const std::string& id, std::string_view bytes);
+    std::string sessionTitle(const Session& session) const;
+    // `table` carries one process table read between the records of one save.
+    SavedSession savedSession(Session& session, bool ending, std::optional<ProcessMap>* table = nullptr);
+    TermSessionInfo info(const Session& session) const;
+
+    std::string path_;
+    std::unique_ptr<EventLoop> loop_;
+    HostListener listener_;
+    bool listening_ = false;
+    std::map<Client*, std::unique_ptr<Client>> clients_;
+    std::map<std::string, std::unique_ptr<Session>> sessions_;
+    std::vector<std::string> order_;
+    Date idleSince_;
+    std::vector<std::string> savedIds_;
+    bool shuttingDown_ = false;
+    std::vector<Ended> recentlyEnded_;
+    Date lastWatch_;
+    std::string shellName_;
+};
+
+}  // namespace Term

@@ -1,0 +1,172 @@
+#include "TermCore/Host/HostListener.hpp"
+#include "TermCore/Host/TermConnection.hpp"
+#include "TermCore/Host/TermHostError.hpp"
+#include "TestFolder.hpp"
+#include "TermCore/Host/Waiting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace termConnectionTest {
+namespace {
+
+using Term::EventLoop;
+using Term::TermConnection;
+using Term::TermFrame;
+using Term::TermMessage;
+
+TermFrame listFrame() {
+    TermMessage m;
+    m.op = "list";
+    return TermFrame::control(m);
+}
+
+// A started connection over one end of a socket pair; the test holds the other end.
+struct Pair {
+    EventLoop loop{"conn-test"};
+    int peer = -1;
+    std::shared_ptr<TermConnection> connection;
+    std::mutex mutex;
+    std::vector<TermFrame> frames;
+    std::atomic<int> closes{0};
+    std::atomic<bool> closedOnLoop{false};
+
+    Pair() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+        peer = fds[1];
+        connection = TermConnection::make(fds[0], loop);
+        connection->onFrame = [this](TermFrame f) {
+            std::lock_guard lock(mutex);
+            frames.push_back(std::move(f));
+        };
+        connection->onClose = [this] {
+            closedOnLoop = loop.onLoopThread();
+            ++closes;
+        };
+        connection->start();
+    }
+    ~Pair() {
+        connection->close();
+        ::close(peer);
+    }
+    void write(const std::string& bytes) const { ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    std::size_t frameCount() {
+        std::lock_guard lock(mutex);
+        return frames.size();
+    }
+};
+
+TEST(TermConnection, DeliversWholeFramesInOrderAndEndsOnceWithThePeer) {
+    Pair pair;
+    TermFrame input = TermFrame::input("s", "ls\r");
+    pair.write(listFrame().encoded() + input.encoded());
+    std::string split = TermFrame::output("s", "abc").encoded();
+    pair.write(split.substr(0, 6));
+    ASSERT_TRUE(waitFor([&] { return pair.frameCount() == 2; }));
+    pair.write(split.substr(6));
+    ASSERT_TRUE(waitFor([&] { return pair.frameCount() == 3; }));
+    {
+        std::lock_guard lock(pair.mutex);
+        EXPECT_EQ(pair.frames[0], listFrame());
+        EXPECT_EQ(pair.frames[1], input);
+        EXPECT_EQ(pair.frames[2], TermFrame::output("s", "abc"));
+    }
+    ::shutdown(pair.peer, SHUT_RDWR);
+    ASSERT_TRUE(waitFor([&] { return pair.closes == 1; }));
+    EXPECT_TRUE(pair.closedOnLoop);
+    pair.connection->close();
+    pair.connection->send(listFrame());
+    EXPECT_EQ(pair.closes, 1);
+}
+
+TEST(TermConnection, ABadLengthClosesWithoutDeliveringTheFramesBeforeIt) {
+    Pair pair;
+    pair.write(listFrame().encoded() + std::string(4, '\0'));
+    ASSERT_TRUE(waitFor([&] { return pair.closes == 1; }));
+    EXPECT_EQ(pair.frameCount(), 0u);
+    char byte;
+    EXPECT_EQ(::read(pair.peer, &byte, 1), 0);  // the descriptor is closed
+}
+
+TEST(TermConnection, SendsInOrderAndNothingOnceClosed) {
+    Pair pair;
+    pair.connection->send(listFrame());
+    pair.connection->send(TermFrame::output("s", "xyz"));
+    Term::TermFrameReader reader;
+    std::vector<TermFrame> got;
+    ASSERT_TRUE(waitFor([&] {
+        char buffer[256];
+        ssize_t n = ::recv(pair.peer, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) for (auto& f : reader.feed(std::string_view(buffer, std::size_t(n)))) got.push_back(f);
+        return got.size() == 2;
+    }));
+    EXPECT_EQ(got[1], TermFrame::output("s", "xyz"));
+    pair.connection->close();
+    pair.connection->send(listFrame());
+    char buffer[16];
+    ASSERT_TRUE(waitFor([&] { return ::recv(pair.peer, buffer, sizeof buffer, MSG_DONTWAIT) == 0; }));
+}
+
+TEST(TermConnection, APeerThatStopsReadingIsClosedAfterItsStall) {
+    Pair pair;
+    auto began = std::chrono::steady_clock::now();
+    pair.connection->send(TermFrame::output("s", std::string(4 * 1024 * 1024, 'x')));
+    ASSERT_TRUE(waitFor([&] { return pair.closes == 1; }, 10));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_GE(waited, 4.9);
+    EXPECT_TRUE(pair.closedOnLoop);
+}
+
+TEST(TermConnection, MoreThanItsQueueHoldsClosesAtOnce) {
+    Pair pair;
+    std::string chunk(1024 * 1024, 'y');
+    pair.loop.sync([&] {
+        for (int i = 0; i < 40 && pair.closes == 0; ++i) pair.connection->send(TermFrame::output("s", chunk));
+        EXPECT_EQ(pair.closes, 1);
+    });
+}
+
+TEST(HostListener, OneHostPerSocketStaleFilesReplaced) {
+    TestFolder folder;
+    std::string path = (folder / "deep/TavrinVantor/term.sock").string();
+    {
+        Term::HostListener first = Term::listenOn(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat((folder / "deep/TavrinVantor").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        // A second host waits for the lock, then gives up; the first one's file stays.
+        try {
+            Term::listenOn(path, std::chrono::milliseconds(200));
+            ADD_FAILURE() << "a second host listened";
+        } catch (const Term::TermHostError& e) {
+            EXPECT_EQ(e, Term::TermHostError::alreadyRunning());
+        }
+        EventLoop loop("probe");
+        EXPECT_TRUE(TermConnection::connect(path, loop));
+    }
+    // The socket file of a host that is gone is replaced.
+    ASSERT_TRUE(std::filesystem::exists(path));
+    Term::HostListener next = Term::listenOn(path);
+    EventLoop loop("probe");
+    EXPECT_TRUE(TermConnection::connect(path, loop));
+
+    std::string longPath = (folder / std::string(120, 'l')).string();
+    try {
+        Term::listenOn(longPath);
+        ADD_FAILURE() << "a path longer than an address listened";
+    } catch (const Term::TermHostError& e) {
+        EXPECT_EQ(e, Term::TermHostError::socket(ENAMETOOLONG));
+    }
+    EXPECT_FALSE(TermConnection::connect(longPath, loop));
+}
+
+}  // namespace
+}  // namespace termConnectionTest

@@ -1,0 +1,163 @@
+#include "RunTavvan.hpp"
+#include "TermCore/Host/HostHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace termHostCommandTest {
+namespace {
+
+using hostHarness::Client;
+using hostHarness::message;
+using hostHarness::ScratchHome;
+
+pid_t startHost(const std::map<std::string, std::string>& env = {}) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        ::execl(TAVVAN_BINARY, TAVVAN_BINARY, "term-host", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The exit status of `pid` once it ends within `seconds`; -1 when it does not.
+int waitExit(pid_t pid, double seconds) {
+    int status = 0;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The host's pid as the socket reports its peer.
+pid_t hostPid(const std::string& socket) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    pid_t pid = -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) pid = peer.pid;
+    }
+    ::close(fd);
+    return pid;
+}
+
+pid_t parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    pid_t ppid = -1;
+    rest >> state >> ppid;
+    return ppid;
+}
+
+// Processes running "sleep 1000" below `ancestor`.
+int sleepsBelow(pid_t ancestor) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (args != std::string("sleep\0" "1000\0", 11)) continue;
+        for (pid_t p = std::stoi(name); p > 1; p = parentOf(p))
+            if (p == ancestor) {
+                ++count;
+                break;
+            }
+    }
+    return count;
+}
+
+std::optional<Term::TermSessionInfo> onlySession(Client& client) {
+    client.send(message("list"));
+    auto list = client.next("sessions", 2);
+    if (!list || !list->sessions || list->sessions->size() != 1) return std::nullopt;
+    return list->sessions->at(0);
+}
+
+TEST(TermHostCommand, OneHostRestoresOnceAndSavesOnSigterm) {
+    ScratchHome scratch;
+    std::filesystem::path saved = scratch.data() / "TavrinVantor/term-sessions";
+    std::filesystem::create_directories(saved);
+    std::ofstream(saved / "sessions.json")
+        << R"([{"id":"0a1b2c3d","cols":80,"rows":24,"command":"sleep 1000","cwd":"/no/such/folder"}])";
+    std::ofstream(saved / "0a1b2c3d.screen") << "old screen line\r\n\x1b[?1000h\x1b[?2004h";
+    {
+        // A socket file that no host answers on any more.
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, scratch.socket().c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    std::map<std::string, std::string> env = {{"LANGUAGE", "ru"}};
+    std::vector<pid_t> started;
+    for (int i = 0; i < 5; ++i) started.push_back(startHost(env));
+    pid_t host = -1;
+    ASSERT_TRUE(waitFor([&] { return (host = hostPid(scratch.socket())) > 0; }, 10));
+    for (pid_t pid : started)
+        if (pid != host) {
+            EXPECT_EQ(waitExit(pid, 10), 0);
+        }
+
+    Client client(scratch.socket());
+    ASSERT_TRUE(waitFor([&] {
+        auto s = onlySession(client);
+        return s && s->foreground == "sleep";
+    }));
+    EXPECT_EQ(sleepsBelow(host), 1);
+    client.send(message("attach", "0a1b2c3d"));
+    ASSERT_TRUE(client.next("attached"));
+    EXPECT_TRUE(client.outputHas("0a1b2c3d", "сессия восстановлена"));
+    std::string replay = client.output("0a1b2c3d");
+    EXPECT_LT(replay.find("old screen line"), replay.find("сессия восстановлена"));
+    EXPECT_EQ(replay.find("\x1b[?1000h"), std::string::npos);
+
+    // A second host says nothing and leaves; a hang-up does not end the host.
+    auto second = tavvantest::runTavvan({"term-host"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out + second.err, "");
+    ::kill(host, SIGHUP);
+    client.send(message("list"));
+    ASSERT_TRUE(client.next("sessions", 5));
+
+    // Twenty sessions with full screens, then SIGTERM: all of them are written down.
+    for (int i = 0; i < 19; ++i) client.create("seq -f 'line %g of a session with a full scrollback' 10000; sleep 1000");
+    ASSERT_TRUE(waitFor([&] {
+        client.send(message("list"));
+        auto list = client.next("sessions", 2);
+        return list && list->sessions->size() == 20;
+    }));
+    std::filesystem::remove(saved / "sessions.json");
+    ::kill(host, SIGTERM);
+    EXPECT_EQ(waitExit(host, 10), 0);
+    TermSessionStore store{saved};
+    auto records = store.load();
+    ASSERT_EQ(records.size(), 20u);
+    EXPECT_EQ(records[0].first.id, "0a1b2c3d");
+    EXPECT_EQ(records[0].first.command, "sleep 1000");
+}
+
+TEST(TermHostCommand, ASocketPathTooLongFailsWithTheReason) {
+    ScratchHome scratch;
+    auto ran = tavvantest::runTavvan({"term-host"}, {{"XDG_DATA_HOME", (scratch.data() / std::string(100, 'd')).string()}});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "term-host: socket(" + std::to_string(ENAMETOOLONG) + "): File name too long\n");
+}
+
+}  // namespace
+}  // namespace termHostCommandTest
