@@ -96,4 +96,34 @@ std::vector<ChartSample> chartSamples(const std::vector<MetricHistory::Point>& p
     return samples;
 }
 
+std::vector<ChartColumn> chartColumns(const std::vector<MetricHistory::Point>& points, const ChartSeries& series,
+                                      const ChartScale& scale, int columns) {
+    std::vector<ChartColumn> out;
+    if (points.size() < 2) return out;
+    const double first = Clock::secondsSince1970(points.front().date);
+    const double span = std::max(Clock::secondsSince1970(points.back().date) - first, 1e-9);
+    columns = std::max(columns, 1);
+    int column = -1;
+    double sumX = 0;
+    int count = 0;
+    for (const MetricHistory::Point& point : points) {
+        const double x = std::clamp((Clock::secondsSince1970(point.date) - first) / span, 0.0, 1.0);
+        const double y = plotted(series.value(point), scale);
+        const int at = std::min(static_cast<int>(x * columns), columns - 1);
+        if (at != column) {
+            if (count) out.back().x = sumX / count;
+            column = at;
+            out.push_back({x, y, y});
+            sumX = 0;
+            count = 0;
+        }
+        sumX += x;
+        ++count;
+        out.back().low = std::min(out.back().low, y);
+        out.back().high = std::max(out.back().high, y);
+    }
+    if (count) out.back().x = sumX / count;
+    return out;
+}
+
 }  // namespace Cards

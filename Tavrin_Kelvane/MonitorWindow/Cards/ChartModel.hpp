@@ -57,4 +57,18 @@ ChartScale chartScale(const std::vector<MetricHistory::Point>& points, const std
 std::vector<ChartSample> chartSamples(const std::vector<MetricHistory::Point>& points, const ChartSeries& series,
                                       const ChartScale& scale, int columns);
 
+// One pixel column of a dense series: where its points lie on average along x, and the
+// lowest and highest of their plotted values.
+struct ChartColumn {
+    double x = 0;
+    double low = 0;
+    double high = 0;
+    bool operator==(const ChartColumn&) const = default;
+};
+
+// The series gathered into pixel columns, one entry per column that holds a point, in
+// order; fewer than two points give none.
+std::vector<ChartColumn> chartColumns(const std::vector<MetricHistory::Point>& points, const ChartSeries& series,
+                                      const ChartScale& scale, int columns);
+
 }  // namespace Cards

@@ -40,6 +40,7 @@ HistoryChart::HistoryChart(std::vector<ChartSeries> series, std::optional<ChartD
 void HistoryChart::setPoints(std::vector<MetricHistory::Point> points) {
     points_ = std::move(points);
     scale_ = chartScale(points_, series_, domain_, unit_);
+    paths_.reset();
     update();
 }
 
@@ -98,26 +99,61 @@ void HistoryChart::paintChart(QPainter& painter) const {
         painter.drawText(QPointF(area.right() + labelGap, y + metrics.ascent() / 2 - 1),
                          QString::fromStdString(scale_.labels[i]));
     }
-    const int columns = std::max(1, static_cast<int>(std::ceil(area.width())));
-    for (const ChartSeries& series : series_) {
-        const std::vector<ChartSample> samples = chartSamples(points_, series, scale_, columns);
-        if (samples.empty()) continue;
-        QPainterPath line;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const QPointF at(area.left() + samples[i].x * area.width(),
-                             area.bottom() - samples[i].y / scale_.top * area.height());
-            if (i == 0) line.moveTo(at); else line.lineTo(at);
-        }
-        QPainterPath fill = line;
-        fill.lineTo(area.left() + samples.back().x * area.width(), area.bottom());
-        fill.lineTo(area.left() + samples.front().x * area.width(), area.bottom());
-        fill.closeSubpath();
-        const QColor color = resolve(series.color, palette());
-        painter.fillPath(fill, withOpacity(color, areaOpacity));
-        painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(line);
+    const Paths& made = paths();
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+        if (made.lines[i].isEmpty()) continue;
+        const QColor color = resolve(series_[i].color, palette());
+        painter.fillPath(made.areas[i], withOpacity(color, areaOpacity));
+        if (made.banded) painter.fillPath(made.lines[i], color);
+        else painter.strokePath(made.lines[i], QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
+}
+
+const HistoryChart::Paths& HistoryChart::paths() const {
+    if (paths_ && paths_->size == size()) return *paths_;
+    const QRectF area = plotArea();
+    Paths made{size(), {}, {}, false};
+    const int columns = std::max(1, static_cast<int>(std::ceil(area.width())));
+    const auto at = [&](double x, double y) {
+        return QPointF(area.left() + x * area.width(), area.bottom() - y / scale_.top * area.height());
+    };
+    const bool dense = points_.size() > static_cast<std::size_t>(columns);
+    for (const ChartSeries& series : series_) {
+        QPainterPath line;
+        QPainterPath fill;
+        if (dense) {
+            // More points than pixels: each column's range is one band, filled rather than
+            // stroked, so the cost follows the width and not the number of points.
+            const std::vector<ChartColumn> band = chartColumns(points_, series, scale_, columns);
+            const double half = lineWidth / 2;
+            QPolygonF outline;
+            outline.reserve(static_cast<int>(band.size() * 2));
+            for (const ChartColumn& c : band) outline << at(c.x, c.high) - QPointF(0, half);
+            for (auto c = band.rbegin(); c != band.rend(); ++c) outline << at(c->x, c->low) + QPointF(0, half);
+            line.addPolygon(outline);
+            line.closeSubpath();
+            QPolygonF under;
+            under.reserve(static_cast<int>(band.size() + 2));
+            for (const ChartColumn& c : band) under << at(c.x, c.high);
+            under << at(band.back().x, 0) << at(band.front().x, 0);
+            fill.addPolygon(under);
+            fill.closeSubpath();
+        } else if (const std::vector<ChartSample> samples = chartSamples(points_, series, scale_, columns);
+                   !samples.empty()) {
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                if (i == 0) line.moveTo(at(samples[i].x, samples[i].y)); else line.lineTo(at(samples[i].x, samples[i].y));
+            }
+            fill = line;
+            fill.lineTo(at(samples.back().x, 0));
+            fill.lineTo(at(samples.front().x, 0));
+            fill.closeSubpath();
+        }
+        made.lines.push_back(std::move(line));
+        made.areas.push_back(std::move(fill));
+    }
+    made.banded = dense;
+    paths_ = std::move(made);
+    return *paths_;
 }
 
 void HistoryChart::paintLegend(QPainter& painter) const {

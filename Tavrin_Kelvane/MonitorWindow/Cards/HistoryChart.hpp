@@ -7,7 +7,10 @@
 
 #include "Tavrin_Kelvane/MonitorWindow/Cards/ChartModel.hpp"
 
+#include <QPainterPath>
 #include <QWidget>
+
+#include <optional>
 
 namespace Cards {
 
@@ -45,8 +48,19 @@ private:
     std::vector<ChartSeries> series_;
     std::optional<ChartDomain> domain_;
     std::string unit_;
+    // The series' paths for the size they were made at; made again after new points or
+    // a new size, so repaints in between draw what is there.
+    struct Paths {
+        QSize size;
+        std::vector<QPainterPath> lines;
+        std::vector<QPainterPath> areas;
+        bool banded = false;  // lines are bands to fill
+    };
+    const Paths& paths() const;
+
     std::vector<MetricHistory::Point> points_;
     ChartScale scale_;
+    mutable std::optional<Paths> paths_;
 };
 
 }  // namespace Cards

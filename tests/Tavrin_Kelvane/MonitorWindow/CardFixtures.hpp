@@ -25,13 +25,13 @@ inline ProcessSample process(std::int32_t pid, std::string name, std::string pat
     return p;
 }
 
-// `count` points three seconds apart, with slow waves in every series.
-inline MetricHistory history(int count = 200) {
+// `count` points `spacing` seconds apart, with slow waves in every series.
+inline MetricHistory history(int count = 200, double spacing = 3) {
     std::vector<MetricHistory::Point> points;
     for (int i = 0; i < count; ++i) {
-        const double t = i;
+        const double t = i * spacing / 3;
         MetricHistory::Point p;
-        p.date = start() + std::chrono::seconds(3 * i);
+        p.date = start() + std::chrono::milliseconds(static_cast<long long>(i * spacing * 1000));
         p.cpu = 0.35 + 0.25 * std::sin(t / 9) + 0.1 * std::sin(t / 2.3);
         p.cpuSystem = 0.08 + 0.04 * std::sin(t / 5);
         p.memory = 0.62 + 0.05 * std::sin(t / 30);

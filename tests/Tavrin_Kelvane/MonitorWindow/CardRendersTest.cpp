@@ -53,6 +53,14 @@ TEST(CardRenders, EveryModuleOverItsFixtures) {
             return card;
         });
     }
+    // Four points a second: more points than the chart has pixel columns.
+    const MetricHistory dense = history(2400, 0.25);
+    const VantorSnapshot snapshot = desktop();
+    renderView("monitor-card-cpu-dense-history", 420, [&](QWidget& frame) {
+        ModuleCardContent* card = makeModuleCard(MonitorModule::cpu, &frame).release();
+        card->present({snapshot, dense, monitor, snapshot.metrics.timestamp});
+        return card;
+    });
     monitor.willTerminate();
 }
 

@@ -98,5 +98,18 @@ TEST(ChartModel, ThinningKeepsEachColumnsLowestAndHighestInTimeOrder) {
     EXPECT_EQ(chartSamples(rates({1, 2, 3}), netIn(), scale, 300).size(), 3u);
 }
 
+TEST(ChartModel, ColumnsGatherTheirPointsRange) {
+    const std::vector<MetricHistory::Point> points = rates({10, 30, 20, 80, 60, 40});
+    const ChartScale scale = chartScale(points, {netIn()}, ChartDomain{0, 100}, "%");
+    const std::vector<ChartColumn> columns = chartColumns(points, netIn(), scale, 2);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].low, 10);
+    EXPECT_EQ(columns[0].high, 30);
+    EXPECT_DOUBLE_EQ(columns[0].x, 0.2);  // the mean of 0, 0.2 and 0.4
+    EXPECT_EQ(columns[1].low, 40);
+    EXPECT_EQ(columns[1].high, 80);
+    EXPECT_TRUE(chartColumns(rates({5}), netIn(), scale, 2).empty());
+}
+
 }  // namespace
 }  // namespace chartModelTest
