@@ -34,7 +34,8 @@ DotLine::DotLine(int dotSide, TextStyle style, bool medium, bool secondary, QWid
         text_->setFont(font);
     }
     line->addWidget(dot_, 0, Qt::AlignVCenter);
-    line->addWidget(text_, 1, Qt::AlignVCenter);
+    line->addWidget(text_, 0, Qt::AlignVCenter);
+    line->addStretch(1);  // the text keeps to the dot in either writing direction
 }
 
 void DotLine::set(CardColor dot, const QString& text, const QString& help) {
