@@ -1,24 +1,24 @@
 #include "Tavrin_Kelvane/MonitorWindow/ModuleCards.hpp"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
-namespace {
-
-// Stands in for a module's card until it is drawn: the module's title alone.
-class PlaceholderCard final : public ModuleCardContent {
-public:
-    PlaceholderCard(MonitorModule module, QWidget* parent) : ModuleCardContent(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new QLabel(QString::fromStdString(MonitorModules::title(module)), this));
-    }
-    void present(const CardInputs&) override {}
-};
-
-}  // namespace
+#include "Tavrin_Kelvane/MonitorWindow/Cards/CpuMemoryCards.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/Cards/DiskCard.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/Cards/NetworkGpuCards.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/Cards/PowerCard.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/Cards/SensorsFansDevicesCards.hpp"
 
 std::unique_ptr<ModuleCardContent> makeModuleCard(MonitorModule module, QWidget* parent) {
-    if (module == MonitorModule::health) return nullptr;
-    return std::make_unique<PlaceholderCard>(module, parent);
+    using namespace Cards;
+    switch (module) {
+        case MonitorModule::health: return nullptr;
+        case MonitorModule::cpu: return std::make_unique<CpuCard>(parent);
+        case MonitorModule::memory: return std::make_unique<MemoryCard>(parent);
+        case MonitorModule::fans: return std::make_unique<FansCard>(parent);
+        case MonitorModule::disk: return std::make_unique<DiskCard>(parent);
+        case MonitorModule::network: return std::make_unique<NetworkCard>(parent);
+        case MonitorModule::gpu: return std::make_unique<GpuCard>(parent);
+        case MonitorModule::power: return std::make_unique<PowerCard>(parent);
+        case MonitorModule::sensors: return std::make_unique<SensorsCard>(parent);
+        case MonitorModule::devices: return std::make_unique<DevicesCard>(parent);
+    }
+    return nullptr;
 }

@@ -2,6 +2,7 @@
 // The details card content of each module but health: one widget per module, kept while its
 // module stays selected and redrawn in place from each shown sample.
 
+#include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorModule.hpp"
 
 #include <QWidget>
@@ -18,6 +19,7 @@ struct CardInputs {
     const VantorSnapshot& snapshot;
     const MetricHistory& history;
     Monitor& monitor;
+    Date now = Clock::now();  // what "today" is for the dates a card shows
 };
 
 class ModuleCardContent : public QWidget {
