@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -202,14 +203,15 @@ private:
             } else {
                 session = attribution_.session(pid, true);
             }
-            flows_[flow] = session;
+            keep(flow, std::move(session));
             if (address) connect(flow, *address, at);
         } else if (kind == "addr") {
             if (address) connect(flow, *address, at);
         } else if (kind == "gone") {
             std::optional<NetTrailSession> session;
             if (auto found = flows_.find(flow); found != flows_.end()) {
-                session = std::move(found->second);
+                session = std::move(found->second.session);
+                ages_.erase(found->second.age);
                 flows_.erase(found);
             }
             auto bytes = [&](const char* key) {
@@ -224,12 +226,26 @@ private:
         // A line that is not an event of the expected form is skipped.
     }
 
+    // Flows between "new" and "gone", as many as the book holds: past that the oldest goes.
+    void keep(std::int64_t flow, std::optional<NetTrailSession> session) {
+        if (auto found = flows_.find(flow); found != flows_.end()) {
+            ages_.erase(found->second.age);
+            flows_.erase(found);
+        }
+        if (flows_.size() >= NetTrailBook::openLimit) {
+            flows_.erase(ages_.front());
+            ages_.pop_front();
+        }
+        ages_.push_back(flow);
+        flows_.emplace(flow, OpenFlow{std::move(session), std::prev(ages_.end())});
+    }
+
     void connect(std::int64_t flow, const NetAddress& address, Date at) {
         auto found = flows_.find(flow);
         if (found == flows_.end()) return;
         std::optional<NetOwner> owner = table_ ? table_->owner(address) : std::nullopt;
         std::optional<NetTrailAlert> alert =
-            book_->connection(flow, found->second, address, owner, std::nullopt, at);
+            book_->connection(flow, found->second.session, address, owner, std::nullopt, at);
         if (!alert) return;
         say({NetTrailMessage::Kind::alert, {}, *alert, {}});
         save();
@@ -242,7 +258,12 @@ private:
     bool freshKnown_ = false;
     KnownOwners known_;  // until the first event makes the book
     std::optional<NetTrailBook> book_;
-    std::unordered_map<std::int64_t, std::optional<NetTrailSession>> flows_;
+    struct OpenFlow {
+        std::optional<NetTrailSession> session;
+        std::list<std::int64_t>::iterator age;
+    };
+    std::unordered_map<std::int64_t, OpenFlow> flows_;
+    std::list<std::int64_t> ages_;  // open flows, oldest first
 };
 
 }  // namespace
