@@ -7,8 +7,14 @@
 //   trail-driver asn-table-make TSV OUT
 //       writes an owner table from "first<TAB>last<TAB>asn<TAB>country<TAB>name" lines;
 //       a line it cannot take: its number on standard error, exit 1.
+//   trail-driver book [--asn PATH] [--key-file PATH | --secret-service] [--learning-hours H]
+//       runs flow events and collector commands from standard input through the day book
+//       (TrailBook.cpp); prints alerts and `tampered` as the collector's message lines.
+//   trail-driver delete-all
+//       removes the trail's folder.
 
 #include "AsnTableMake.hpp"
+#include "TrailBook.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/NetTrail/VPNDetect.hpp"
 
@@ -24,7 +30,8 @@ using Arguments = std::vector<std::string>;
 
 int usage(const char* message) {
     std::fprintf(stderr,
-                 "trail-driver: %s\nusage: trail-driver vpn [--system-bus ADDRESS] | asn-table-make TSV OUT\n",
+                 "trail-driver: %s\nusage: trail-driver vpn [--system-bus ADDRESS] | asn-table-make TSV OUT | book [--asn PATH] "
+                 "[--key-file PATH | --secret-service] [--learning-hours H] | delete-all\n",
                  message);
     return 2;
 }
@@ -63,6 +70,8 @@ struct Command {
 const Command commands[] = {
     {"vpn", vpnCommand},
     {"asn-table-make", runAsnTableMake},
+    {"book", runTrailBook},
+    {"delete-all", runTrailDeleteAll},
 };
 
 }  // namespace

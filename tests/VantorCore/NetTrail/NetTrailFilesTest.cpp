@@ -2,6 +2,8 @@
 
 #include "Platform/Files.hpp"
 
+#include "InBerlin.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,19 +37,8 @@ struct Record {
 };
 
 // Local midnight-based dates in Berlin, as the collector runs with the user's zone.
-class NetTrailFilesInBerlin : public ::testing::Test {
+class NetTrailFilesInBerlin : public InBerlin {
 protected:
-    void SetUp() override {
-        if (const char* zone = std::getenv("TZ")) before_ = zone;
-        ::setenv("TZ", "Europe/Berlin", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (before_) ::setenv("TZ", before_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-    std::optional<std::string> before_;
     static Date local(int year, int month, int day, int hour, int minute) {
         std::tm t{};
         t.tm_year = year - 1900;
