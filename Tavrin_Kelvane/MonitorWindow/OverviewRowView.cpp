@@ -118,7 +118,9 @@ int OverviewRowView::heightForWidth(int width) const {
 
 QSize OverviewRowView::sizeHint() const { return QSize(wideWidth(), heightForWidth(wideWidth())); }
 
-QSize OverviewRowView::minimumSizeHint() const { return QSize(120, heightForWidth(120)); }
+// The wide layout's height: the real one comes from heightForWidth, and a taller minimum
+// would make the page's scroll area taller than its rows.
+QSize OverviewRowView::minimumSizeHint() const { return QSize(120, heightForWidth(wideWidth())); }
 
 void OverviewRowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
