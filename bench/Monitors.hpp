@@ -13,9 +13,11 @@
 #include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +56,21 @@ inline double threadCpuSeconds(pid_t pid, pid_t tid) {
     const int read = std::fscanf(f, "%llu", &nanoseconds);
     std::fclose(f);
     return read == 1 ? static_cast<double>(nanoseconds) / 1e9 : 0;
+}
+
+// CPU seconds of this process (all its threads, user and system) so far.
+inline double ownProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the calling thread so far.
+inline double callingThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // A monitor program running until it is destroyed.

@@ -2,6 +2,7 @@
 
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
 
 #include <QVBoxLayout>
@@ -10,13 +11,13 @@ namespace {
 
 QPointer<MainWindow> openedWindow;
 
-bool sectionBuilt(MainSection section) { return section == MainSection::queue; }
+bool sectionBuilt(MainSection section) { return section == MainSection::queue || section == MainSection::overview; }
 
 }  // namespace
 
 MainWindow* MainWindow::existing() { return openedWindow.data(); }
 
-void MainWindow::show(Monitor& monitor, std::optional<MainSection> section) {
+void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std::optional<MonitorModule> module) {
     dismissMenuBarWindow();
     if (openedWindow && openedWindow->monitor_ != &monitor) delete openedWindow.data();
     if (!openedWindow) {
@@ -25,6 +26,7 @@ void MainWindow::show(Monitor& monitor, std::optional<MainSection> section) {
         QObject::connect(&monitor, &QObject::destroyed, [] { delete openedWindow.data(); });
     }
     if (section && sectionBuilt(*section)) openedWindow->showSection(*section);
+    if (module) openedWindow->openModule(*module);
     openedWindow->QWidget::show();
     openedWindow->raise();
     openedWindow->activateWindow();
@@ -39,10 +41,28 @@ MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) 
 
 void MainWindow::showSection(MainSection section) {
     if (content_ && section == section_) return;
-    delete content_;
+    // The old content may be where the request came from (a link on the page): it goes
+    // once that event is over.
+    if (content_) {
+        layout_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
     section_ = section;
-    content_ = new QueueView(*monitor_, std::nullopt, this);
+    if (section == MainSection::overview) {
+        MonitorPage::Options options;
+        options.open = open_;
+        content_ = new MonitorPage(*monitor_, std::move(options), this);
+    } else {
+        content_ = new QueueView(*monitor_, std::nullopt, this);
+    }
     layout_->addWidget(content_);
+}
+
+void MainWindow::openModule(MonitorModule module) {
+    open_ = OverviewOpen{module};
+    if (section_ != MainSection::overview) showSection(MainSection::overview);
+    else if (auto* page = dynamic_cast<MonitorPage*>(content_)) page->request(open_);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -1,9 +1,11 @@
 #pragma once
 // The main window as far as this build has it: a plain window that shows one section.
-// Only the queue is built; asking for another section keeps the one it shows. It never
-// opens by itself at launch. While it is on screen the monitor is told it is watched.
+// Only the overview (the monitor page) and the queue are built; asking for another
+// section keeps the one it shows. It never opens by itself at launch. While it is on
+// screen the monitor is told it is watched.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/OverviewOpen.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,13 +18,17 @@ class QVBoxLayout;
 class MainWindow : public QWidget {
 public:
     // Closes the menu-bar panel, then opens or raises the window, at `section` when that
-    // section is built.
-    static void show(Monitor& monitor, std::optional<MainSection> section = std::nullopt);
+    // section is built; with a module, the overview opens that module's card (a request
+    // of its own each time, so a card the owner closed opens again).
+    static void show(Monitor& monitor, std::optional<MainSection> section = std::nullopt,
+                     std::optional<MonitorModule> module = std::nullopt);
     // The window, when it was opened; one for the whole run.
     static MainWindow* existing();
 
     MainSection section() const { return section_; }
     QWidget* content() const { return content_; }
+    // The overview's latest request to open a module.
+    const std::optional<OverviewOpen>& overviewOpen() const { return open_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -31,9 +37,11 @@ protected:
 private:
     explicit MainWindow(Monitor& monitor);
     void showSection(MainSection section);
+    void openModule(MonitorModule module);
 
     QPointer<Monitor> monitor_;
     MainSection section_ = MainSection::queue;
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
+    std::optional<OverviewOpen> open_;
 };

@@ -1,7 +1,7 @@
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 
 #include "TavrinDesign/Symbols.hpp"
-#include "Tavrin_Kelvane/Queue/QueueSymbols.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/MonitorSymbols.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Queue/SymbolStrokes.hpp"
 
@@ -96,14 +96,9 @@ QPainterPath path(std::string_view name, const QRectF& box) {
     if (name == "exclamationmark.triangle.fill") {
         return TavrinDesign::symbolPath(TavrinDesign::Symbol::exclamationmarkTriangleFill, box);
     }
-    for (const Drawing& drawing : drawings) {
-        if (drawing.name != name) continue;
-        QTransform place;
-        place.translate(box.left(), box.top());
-        place.scale(box.width() / grid, box.height() / grid);
-        return place.map(drawing.draw());
-    }
-    return QueueSymbols::path(name, box);
+    for (const Drawing& drawing : drawings)
+        if (drawing.name == name) return SymbolStrokes::placed(drawing.draw(), box);
+    return MonitorSymbols::path(name, box);
 }
 
 QIcon icon(std::string_view name, Tint tint, int side, const QWidget& widget) {

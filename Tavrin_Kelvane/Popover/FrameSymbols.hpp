@@ -1,8 +1,8 @@
 #pragma once
 // The popover frame's symbols, drawn as vector outlines and looked up by their symbol names:
 // the settings gear, the back chevron, the queue list, the external drive and the drive
-// that is away. Names drawn elsewhere (the queue views', the menu bar's and the design
-// system's warning triangle) come from there.
+// that is away. Names drawn elsewhere (the monitor page's, the system section's, the queue
+// views', the menu bar's and the design system's warning triangle) come from there.
 
 #include "Tavrin_Kelvane/Queue/Tint.hpp"
 

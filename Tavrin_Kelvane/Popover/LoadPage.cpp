@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTrace.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
+#include "Tavrin_Kelvane/SmallViews/Divider.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
@@ -33,14 +34,6 @@ constexpr int pageGearSide = 16;
 constexpr int pageHeaderGap = 4;
 constexpr double pageTraceSpan = 1800;  // the last 30 minutes
 constexpr double pageTraceHeight = 56;
-
-QWidget* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 }  // namespace
 
@@ -74,8 +67,8 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     health_ = new HealthButton(Health{}, this);
     health_->hide();
     stack->addWidget(health_, 0, Qt::AlignLeading);
-    // Disk trouble opens the monitor page, where this build has no disk card to open yet.
-    diskTrouble_ = new DiskTroubleButton({}, [this] { Q_EMIT openSection(MainSection::overview, std::nullopt); }, this);
+    // Disk trouble opens the monitor page at its disk card.
+    diskTrouble_ = new DiskTroubleButton({}, [this] { Q_EMIT openModule(MonitorModule::disk); }, this);
     stack->addWidget(diskTrouble_);
     guard_ = new GuardLine(monitor_.overloadGuard(),
                            [this](std::int32_t root) { monitor_.resumeOverloadGuard(root, "owner"); }, this);
@@ -99,11 +92,11 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
             [this](MainSection section) { Q_EMIT openSection(section, std::nullopt); });
     stack->addWidget(notices_);
 
-    stack->addWidget(divider(this));
+    stack->addWidget(horizontalDivider(this));
     queue_ = new QueueLink(this);
     connect(queue_, &QueueLink::clicked, this, [this] { Q_EMIT openSection(MainSection::queue, std::nullopt); });
     stack->addWidget(queue_);
-    stack->addWidget(divider(this));
+    stack->addWidget(horizontalDivider(this));
 
     // The three heaviest user apps; the block follows the monitor by itself while shown.
     programs_ = new HeavyProgramsBlock(monitor_, loadPageLayout, this);

@@ -6,6 +6,7 @@
 // and redrawn in place from the monitor's published state.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/MonitorModule.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
 #include <QWidget>
@@ -59,6 +60,8 @@ public:
 Q_SIGNALS:
     void openSettings();
     void openSection(MainSection section, std::optional<std::string> volume);
+    // The monitor page with one module's card open.
+    void openModule(MonitorModule module);
     void toggleDisks();
     void openApps();
     void openSystem();

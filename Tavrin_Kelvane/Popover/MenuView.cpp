@@ -59,6 +59,9 @@ MenuView::MenuView(Monitor& monitor, Options options, QWidget* parent)
     connect(load_, &LoadPage::openSettings, this, [this] { actions_.openSettings(std::nullopt); });
     connect(load_, &LoadPage::openSection, this,
             [this](MainSection section, std::optional<std::string> volume) { actions_.openMain(section, volume); });
+    connect(load_, &LoadPage::openModule, this, [this](MonitorModule module) {
+        if (actions_.openModule) actions_.openModule(module);
+    });
     connect(load_, &LoadPage::toggleDisks, this, [this] {
         disksOpen_ = !disksOpen_;
         refresh();

@@ -15,6 +15,10 @@ PopoverActions PopoverActions::application(Monitor& monitor) {
         dismissMenuBarWindow();
         if (held) MainWindow::show(*held, section);
     };
+    actions.openModule = [held](MonitorModule module) {
+        dismissMenuBarWindow();
+        if (held) MainWindow::show(*held, MainSection::overview, module);
+    };
     actions.openSettings = [](std::optional<std::string> pane) {
         dismissMenuBarWindow();
         SettingsWindow::show(pane.value_or(""));

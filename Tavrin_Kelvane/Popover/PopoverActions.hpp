@@ -5,6 +5,7 @@
 // its own to see what was asked.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/MonitorModule.hpp"
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@ class Monitor;
 
 struct PopoverActions {
     std::function<void(std::optional<MainSection> section, std::optional<std::string> volume)> openMain;
+    // The main window's overview with one module's card open.
+    std::function<void(MonitorModule module)> openModule;
     // Absent pane: the pane the owner saw last.
     std::function<void(std::optional<std::string> pane)> openSettings;
     std::function<void()> quit;

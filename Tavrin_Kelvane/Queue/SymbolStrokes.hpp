@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPointF>
+#include <QRectF>
+#include <QTransform>
 
 #include <initializer_list>
 
@@ -21,6 +23,14 @@ inline QPainterPath strokeOf(const QPainterPath& mark, double width = stroke) {
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     return stroker.createStroke(mark);
+}
+
+// A drawing made at grid size, scaled into `box`.
+inline QPainterPath placed(const QPainterPath& drawing, const QRectF& box) {
+    QTransform place;
+    place.translate(box.left(), box.top());
+    place.scale(box.width() / grid, box.height() / grid);
+    return place.map(drawing);
 }
 
 // An open path through unit-box points, at grid size.

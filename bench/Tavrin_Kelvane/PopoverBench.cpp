@@ -11,6 +11,7 @@
 //   monitor's own 3-second loop with the popover open and closed, taking turns every 5
 //   ticks over 20; "open_vs_closed" is their ratio.
 
+#include "../Monitors.hpp"
 #include "../Sleepers.hpp"
 
 #include "Platform/Clock.hpp"
@@ -108,13 +109,6 @@ VantorSnapshot busySample() {
     return s;
 }
 
-double processCpu() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Sees the first paint of a window after it is shown.
 class FirstPaint : public QObject {
 public:
@@ -127,12 +121,6 @@ protected:
     }
 };
 
-double threadCpu() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 struct Opening {
     double wallMs = 0;
     double cpuMs = 0;  // of the GUI thread, which does all of it
@@ -144,11 +132,11 @@ template <class Show> Opening toFirstPaint(QWidget& window, Show show) {
     window.installEventFilter(&watch);
     QElapsedTimer clock;
     clock.start();
-    const double cpu = threadCpu();
+    const double cpu = benchtools::callingThreadCpuSeconds();
     show();
     while (!watch.painted && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::processEvents();  // the rest of that frame
-    const Opening opening{static_cast<double>(clock.nsecsElapsed()) / 1e6, (threadCpu() - cpu) * 1000};
+    const Opening opening{static_cast<double>(clock.nsecsElapsed()) / 1e6, (benchtools::callingThreadCpuSeconds() - cpu) * 1000};
     window.removeEventFilter(&watch);
     return opening;
 }
@@ -270,11 +258,11 @@ void BM_PopoverTicks(benchmark::State& state) {
             });
             while (published < 1) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             QCoreApplication::processEvents();
-            const double before = processCpu();
+            const double before = benchtools::ownProcessCpuSeconds();
             while (published < 1 + windowTicks)
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             QCoreApplication::processEvents();
-            cpu[open ? 1 : 0] += processCpu() - before;
+            cpu[open ? 1 : 0] += benchtools::ownProcessCpuSeconds() - before;
             ticks[open ? 1 : 0] += windowTicks;
             QObject::disconnect(connection);
         }

@@ -56,6 +56,9 @@ struct Asked {
             calls.push_back(call);
         };
         a.openSettings = [this](std::optional<std::string> pane) { calls.push_back("settings " + pane.value_or("-")); };
+        a.openModule = [this](MonitorModule module) {
+            calls.push_back("module " + std::string(MonitorModules::rawValue(module)));
+        };
         a.quit = [this] { calls.push_back("quit"); };
         return a;
     }
@@ -309,6 +312,9 @@ TEST(MenuView, TheNoticesShowWhatHoldsAndLeaveOutWhatDoesNot) {
     EXPECT_TRUE(page->notices()->movedRows().empty());
     for (LinkButton* link : page->notices()->lowSpaceLinks()->findChildren<LinkButton*>()) link->click();
     EXPECT_EQ(asked.calls, (std::vector<std::string>{mainCall(MainSection::cleanup), mainCall(MainSection::disk)}));
+    // Disk trouble opens the monitor page at the disk card.
+    page->diskTrouble()->click();
+    EXPECT_EQ(asked.calls.back(), "module disk");
 
     scene.change([](VantorSnapshot& s) {
         s.health->score = 100;

@@ -1,0 +1,7 @@
+#pragma once
+// A thin horizontal rule in the palette's mid colour, between rows or blocks.
+
+class QFrame;
+class QWidget;
+
+QFrame* horizontalDivider(QWidget* parent);
