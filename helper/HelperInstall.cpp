@@ -141,7 +141,8 @@ int installHelper(const HelperOptions& options, std::ostream& errors) {
         return 1;
     }
     const std::string userName = user->pw_name;
-    for (const fs::path& folder : {options.copyFolder, options.unitFolder, options.polkitFolder})
+    // The polkit folder belongs to polkit's own user; the program and its units must be root's.
+    for (const fs::path& folder : {options.copyFolder, options.unitFolder})
         if (std::optional<std::string> unsafe = unsafeFolder(folder)) {
             errors << *unsafe << '\n';
             return 1;
@@ -173,7 +174,8 @@ int uninstallHelper(const HelperOptions& options, std::ostream& errors) {
         errors << "uninstall: not root\n";
         return 1;
     }
-    for (const fs::path& folder : {options.copyFolder, options.unitFolder, options.polkitFolder})
+    // The polkit folder belongs to polkit's own user; the program and its units must be root's.
+    for (const fs::path& folder : {options.copyFolder, options.unitFolder})
         if (std::optional<std::string> unsafe = unsafeFolder(folder)) {
             errors << *unsafe << '\n';
             return 1;

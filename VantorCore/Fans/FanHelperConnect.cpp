@@ -21,20 +21,87 @@ namespace {
 
 using Handler = std::function<void(const nlohmann::json* reply)>;
 
-class SocketFanHelper final : public FanHelperProtocol {
-public:
-    SocketFanHelper(int fd, std::function<void()> invalidated) : fd_(fd), invalidated_(std::move(invalidated)) {
-        reader_ = std::thread([this] { read(); });
+// What the reader thread shares with the connection; it outlives the connection when the
+// connection is destroyed from one of its own callbacks.
+struct Link {
+    int fd;
+    std::function<void()> invalidated;
+    std::mutex mutex;
+    std::map<std::int64_t, Handler> pending;
+    std::int64_t nextId = 1;
+    bool closed = false;
+
+    Link(int fd, std::function<void()> invalidated) : fd(fd), invalidated(std::move(invalidated)) {}
+    ~Link() { ::close(fd); }
+
+    // Under the lock. A failed write ends the link; the reader then fails what is owed.
+    void write(const std::string& text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::shutdown(fd, SHUT_RDWR);
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
     }
 
+    void read() {
+        std::string buffer;
+        char chunk[4096];
+        bool bad = false;
+        while (!bad) {
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t end; !bad && (end = buffer.find('\n')) != std::string::npos;) {
+                std::optional<nlohmann::json> reply = FanHelperWire::object(std::string_view(buffer).substr(0, end));
+                buffer.erase(0, end + 1);
+                std::optional<std::int64_t> id;
+                if (reply) id = FanHelperWire::wholeNumber(reply->value("id", nlohmann::json()), INT64_MIN, INT64_MAX);
+                if (!id) {
+                    bad = true;
+                    break;
+                }
+                Handler handler;
+                {
+                    std::lock_guard lock(mutex);
+                    auto found = pending.find(*id);
+                    if (found == pending.end()) continue;  // a reply nobody waits for
+                    handler = std::move(found->second);
+                    pending.erase(found);
+                }
+                handler(&*reply);
+            }
+            if (buffer.size() > FanHelperWire::longestLine) bad = true;
+        }
+        ::shutdown(fd, SHUT_RDWR);
+        std::map<std::int64_t, Handler> owed;
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+            owed.swap(pending);
+        }
+        for (auto& [id, handler] : owed) handler(nullptr);
+        if (invalidated) invalidated();
+    }
+};
+
+class SocketFanHelper final : public FanHelperProtocol {
+public:
+    SocketFanHelper(int fd, std::function<void()> invalidated)
+        : link_(std::make_shared<Link>(fd, std::move(invalidated))), reader_([link = link_] { link->read(); }) {}
+
     ~SocketFanHelper() override {
-        ::shutdown(fd_, SHUT_RDWR);
+        ::shutdown(link_->fd, SHUT_RDWR);
         if (reader_.get_id() == std::this_thread::get_id()) {
             reader_.detach();  // destroyed from its own callback: the thread ends on its own
-        } else if (reader_.joinable()) {
+        } else {
             reader_.join();
         }
-        ::close(fd_);
     }
 
     void status(std::function<void(std::string)> reply) override {
@@ -54,8 +121,8 @@ public:
 
     void heartbeat() override {
         nlohmann::json request{{"op", FanHelperWire::opHeartbeat}, {"args", nlohmann::json::object()}};
-        std::lock_guard lock(mutex_);
-        if (!closed_) write(FanHelperWire::line(request));
+        std::lock_guard lock(link_->mutex);
+        if (!link_->closed) link_->write(FanHelperWire::line(request));
     }
 
     void setMemoryLimit(std::int32_t pid, std::int64_t megabytes, std::function<void(bool, std::string)> reply) override {
@@ -81,78 +148,18 @@ private:
     }
 
     void send(std::string_view op, nlohmann::json args, Handler handler) {
-        std::unique_lock lock(mutex_);
-        if (closed_) {
+        std::unique_lock lock(link_->mutex);
+        if (link_->closed) {
             lock.unlock();
             handler(nullptr);
             return;
         }
-        const std::int64_t id = nextId_++;
-        pending_.emplace(id, std::move(handler));
-        write(FanHelperWire::line({{"id", id}, {"op", op}, {"args", std::move(args)}}));
+        const std::int64_t id = link_->nextId++;
+        link_->pending.emplace(id, std::move(handler));
+        link_->write(FanHelperWire::line({{"id", id}, {"op", op}, {"args", std::move(args)}}));
     }
 
-    // Under the lock. A failed write ends the link; the reader then fails what is owed.
-    void write(const std::string& text) {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ::shutdown(fd_, SHUT_RDWR);
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    void read() {
-        std::string buffer;
-        char chunk[4096];
-        for (;;) {
-            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            buffer.append(chunk, static_cast<std::size_t>(n));
-            bool bad = false;
-            for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
-                std::optional<nlohmann::json> reply = FanHelperWire::object(std::string_view(buffer).substr(0, end));
-                buffer.erase(0, end + 1);
-                std::optional<std::int64_t> id;
-                if (reply) id = FanHelperWire::wholeNumber(reply->value("id", nlohmann::json()), INT64_MIN, INT64_MAX);
-                if (!id) {
-                    bad = true;
-                    break;
-                }
-                Handler handler;
-                {
-                    std::lock_guard lock(mutex_);
-                    auto found = pending_.find(*id);
-                    if (found == pending_.end()) continue;  // a reply nobody waits for
-                    handler = std::move(found->second);
-                    pending_.erase(found);
-                }
-                handler(&*reply);
-            }
-            if (bad || buffer.size() > FanHelperWire::longestLine) break;
-        }
-        ::shutdown(fd_, SHUT_RDWR);
-        std::map<std::int64_t, Handler> owed;
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-            owed.swap(pending_);
-        }
-        for (auto& [id, handler] : owed) handler(nullptr);
-        if (invalidated_) invalidated_();
-    }
-
-    int fd_;
-    std::function<void()> invalidated_;
-    std::mutex mutex_;
-    std::map<std::int64_t, Handler> pending_;
-    std::int64_t nextId_ = 1;
-    bool closed_ = false;
+    std::shared_ptr<Link> link_;
     std::thread reader_;
 };
 

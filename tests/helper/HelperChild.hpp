@@ -48,8 +48,10 @@ struct HelperChild {
         std::filesystem::remove(socket);
         std::vector<std::string> arguments{HELPER_BINARY, "--socket", socket.string(), "--app", app, "--uid", uid};
         for (const std::string& p : places()) arguments.push_back(p);
+        // Ready once it says so: the socket's file appears before the socket listens.
+        const std::size_t before = starts();
         pid = run(arguments);
-        within(10, [&] { return std::filesystem::exists(socket); });
+        within(10, [&] { return starts() > before; });
     }
 
     // Starts the helper program with `arguments`; its standard error goes to the log.
@@ -86,6 +88,13 @@ struct HelperChild {
     }
 
     std::string get(const std::string& name) const { return FanFixture::get(chip / name).value_or(""); }
+
+    std::size_t starts() const {
+        const std::string text = logText();
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = text.find("fan helper started", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
 
     std::string logText() const {
         std::ifstream in(log);

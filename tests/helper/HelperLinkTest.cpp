@@ -85,6 +85,25 @@ TEST(HelperLink, StatusAndFansOverTheSocket) {
     EXPECT_EQ(h.stop(), 0);
 }
 
+TEST(HelperLink, RepliesOwedWhenTheHelperEndsFailAndTheLinkMayBeDroppedThen) {
+    ROOT_ONLY();
+    HelperChild h;
+    h.start(thisProgram(), "0");
+    ::kill(h.pid, SIGSTOP);
+    std::promise<void> dropped;
+    std::unique_ptr<FanHelperProtocol> link;
+    link = connectFanHelper(h.socket, [&] {
+        link.reset();  // the owner lets go of the link from its invalidation
+        dropped.set_value();
+    });
+    ASSERT_TRUE(link);
+    std::promise<std::pair<bool, std::string>> outcome;
+    link->setFan(0, "manual", 3000, [&](bool ok, std::string m) { outcome.set_value({ok, std::move(m)}); });
+    h.stop(SIGKILL);
+    EXPECT_EQ(outcome.get_future().get(), (std::pair<bool, std::string>{false, ""}));
+    EXPECT_EQ(dropped.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
 TEST(HelperLink, BadLinesAreAnsweredOrEndTheLink) {
     ROOT_ONLY();
     HelperChild h;
