@@ -14,11 +14,24 @@ fs::path Fan::file(const std::string& prefix, const std::string& suffix) const {
     return folder / (prefix + std::to_string(channel) + suffix);
 }
 
-std::optional<long long> readNumber(const fs::path& file) {
-    std::optional<std::string> text = TextFile::readTrimmed(file);
-    if (!text) return std::nullopt;
-    return TextFile::wholeNumber<long long>(*text);
+std::optional<long long> readNumberAt(int folder, const std::string& name) {
+    int fd;
+    do {
+        fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    // An attribute is one short line; anything longer is no number.
+    char buffer[64];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer)) return std::nullopt;
+    return TextFile::wholeNumber<long long>(TextFile::trimmed(std::string_view(buffer, static_cast<std::size_t>(n))));
 }
+
+std::optional<long long> readNumber(const fs::path& file) { return readNumberAt(AT_FDCWD, file.string()); }
 
 bool writeNumber(const fs::path& file, long long value) {
     int fd;
@@ -37,32 +50,39 @@ bool writeNumber(const fs::path& file, long long value) {
     return ::close(fd) == 0 && ok;
 }
 
-std::vector<Fan> read(const fs::path& sysRoot) {
+std::vector<Fan> read(const fs::path& sysRoot, bool identify) {
     std::vector<Fan> fans;
-    for (const Hwmon::Chip& chip : Hwmon::chips(sysRoot)) {
+    for (const Hwmon::Chip& chip : Hwmon::chips(sysRoot, false)) {
+        if (chip.fans.empty()) continue;
+        int folder = ::open(chip.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) continue;
         std::error_code ec;
-        fs::path resolved = fs::canonical(chip.folder, ec);
+        fs::path resolved = identify ? fs::canonical(chip.folder, ec) : fs::path();
         for (const Hwmon::Fan& found : chip.fans) {
-            if (static_cast<int>(fans.size()) >= mostFans) return fans;
+            if (static_cast<int>(fans.size()) >= mostFans) break;
             Fan fan;
             fan.id = static_cast<int>(fans.size());
             fan.folder = chip.folder;
-            fan.chip = ec ? chip.folder.string() : resolved.string();
+            if (identify) fan.chip = ec ? chip.folder.string() : resolved.string();
             fan.channel = found.index;
-            auto number = [&](const fs::path& file) -> std::optional<double> {
-                if (auto n = readNumber(file)) return static_cast<double>(*n);
+            const std::string n = std::to_string(found.index);
+            auto number = [&](const std::string& name) -> std::optional<double> {
+                if (auto value = readNumberAt(folder, name)) return static_cast<double>(*value);
                 return std::nullopt;
             };
-            fan.rpm = number(fan.file("fan", "_input"));
-            fan.minRPM = number(fan.file("fan", "_min"));
-            fan.maxRPM = number(fan.file("fan", "_max"));
-            fan.hasTarget = fs::exists(fan.file("fan", "_target"), ec);
-            if (fan.hasTarget) fan.target = number(fan.file("fan", "_target"));
-            fan.hasEnable = fs::exists(fan.file("pwm", "_enable"), ec);
-            if (fan.hasEnable) fan.enable = readNumber(fan.file("pwm", "_enable"));
-            fan.duty = readNumber(fan.file("pwm"));
+            auto present = [&](const std::string& name) { return ::faccessat(folder, name.c_str(), F_OK, 0) == 0; };
+            fan.rpm = number("fan" + n + "_input");
+            fan.minRPM = number("fan" + n + "_min");
+            fan.maxRPM = number("fan" + n + "_max");
+            fan.target = number("fan" + n + "_target");
+            fan.hasTarget = fan.target || present("fan" + n + "_target");
+            fan.enable = readNumberAt(folder, "pwm" + n + "_enable");
+            fan.hasEnable = fan.enable || present("pwm" + n + "_enable");
+            fan.duty = readNumberAt(folder, "pwm" + n);
             fans.push_back(std::move(fan));
         }
+        ::close(folder);
+        if (static_cast<int>(fans.size()) >= mostFans) break;
     }
     return fans;
 }

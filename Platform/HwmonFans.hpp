@@ -19,7 +19,8 @@ struct Fan {
     int id = 0;                     // the fan's number over all chips, from 0
     fs::path folder;                // the chip's folder
     std::string chip;               // the chip's folder with every link resolved: the chip
-                                    // itself for as long as the machine runs
+                                    // itself for as long as the machine runs (read with
+                                    // `identify` only)
     int channel = 0;                // N of fanN_* and pwmN*
     std::optional<double> rpm;      // fanN_input
     std::optional<double> minRPM;   // fanN_min
@@ -35,7 +36,7 @@ struct Fan {
 };
 
 // Every fan under sysRoot's class/hwmon; empty when there is none or it cannot be read.
-std::vector<Fan> read(const fs::path& sysRoot);
+std::vector<Fan> read(const fs::path& sysRoot, bool identify = true);
 
 // Writes the whole number to an existing file, as the kernel's attributes take it;
 // false when it cannot be opened or the write is refused.
@@ -43,5 +44,7 @@ bool writeNumber(const fs::path& file, long long value);
 
 // The file's whole number; nothing when it cannot be read or holds no number.
 std::optional<long long> readNumber(const fs::path& file);
+// The same for the file `name` in the open folder `folder`, in one read.
+std::optional<long long> readNumberAt(int folder, const std::string& name);
 
 }  // namespace HwmonFans

@@ -57,7 +57,8 @@ void FanEngine::changed() { takenChanged(taken_); }
 
 std::vector<FanInfo> FanEngine::fans() const {
     std::vector<FanInfo> out;
-    for (const HwmonFans::Fan& fan : HwmonFans::read(sysRoot_)) {
+    // Which chip a fan sits on matters only for telling the taken ones.
+    for (const HwmonFans::Fan& fan : HwmonFans::read(sysRoot_, !taken_.empty())) {
         if (!fan.rpm) continue;
         const double maxRPM = fan.maxRPM.value_or(0);
         std::optional<double> target = fan.target;
@@ -71,7 +72,7 @@ std::vector<FanInfo> FanEngine::fans() const {
 }
 
 bool FanEngine::supported() const {
-    const std::vector<HwmonFans::Fan> all = HwmonFans::read(sysRoot_);
+    const std::vector<HwmonFans::Fan> all = HwmonFans::read(sysRoot_, false);
     return std::any_of(all.begin(), all.end(), [](const HwmonFans::Fan& f) { return f.hasEnable; });
 }
 
