@@ -28,7 +28,7 @@ bool setAndConfirm(const std::filesystem::path& file, long long value, int tries
     return false;
 }
 
-std::string whole(double value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
+std::string wholeText(double value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
 
 }  // namespace
 
@@ -123,8 +123,8 @@ FanEngine::Outcome FanEngine::setManual(std::int64_t id, double rpm) {
         setAuto(id);
         return {false, "target write failed for fan " + name};
     }
-    log("fan " + name + " manual " + whole(target) + " rpm (asked " + whole(rpm) + ")");
-    return {true, "fan " + name + ": " + whole(target) + " rpm"};
+    log("fan " + name + " manual " + wholeText(target) + " rpm (asked " + wholeText(rpm) + ")");
+    return {true, "fan " + name + ": " + wholeText(target) + " rpm"};
 }
 
 FanEngine::Outcome FanEngine::setAuto(std::int64_t id) {

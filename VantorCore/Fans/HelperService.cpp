@@ -13,7 +13,7 @@ constexpr double idleLimit = 120;
 constexpr double headroom = 0.8;
 constexpr int serious = 2;
 
-Compact::Value number(double value) {
+Compact::Value statusNumber(double value) {
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9e15)
         return static_cast<std::int64_t>(value);
     return Compact::decimal(value);
@@ -52,10 +52,10 @@ std::string HelperService::status() const {
     Compact::List fans;
     for (const FanInfo& fan : engine_.fans()) {
         fans.push_back(Compact::Table{{"id", fan.id},
-                                      {"rpm", number(fan.rpm)},
-                                      {"min", number(fan.minRPM)},
-                                      {"max", number(fan.maxRPM)},
-                                      {"target", number(fan.targetRPM.value_or(0))},
+                                      {"rpm", statusNumber(fan.rpm)},
+                                      {"min", statusNumber(fan.minRPM)},
+                                      {"max", statusNumber(fan.maxRPM)},
+                                      {"target", statusNumber(fan.targetRPM.value_or(0))},
                                       {"manual", fan.manual}});
     }
     // This machine has no force-test flag: the key is absent.
