@@ -40,18 +40,19 @@ bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(
 
 }  // namespace
 
-std::vector<Chip> chips(const fs::path& sysRoot) {
+std::vector<Chip> chips(const fs::path& sysRoot, bool withTemperatures) {
     std::vector<Chip> out;
     for (const fs::path& folder : numbered(sysRoot / "class/hwmon", "hwmon")) {
         Chip chip;
         chip.folder = folder;
-        if (auto name = TextFile::readTrimmed(folder / "name")) chip.name = *name;
+        if (withTemperatures) chip.name = TextFile::readTrimmed(folder / "name").value_or("");
         std::vector<int> temps, fans;
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string file = it->path().filename().string();
-            if (auto n = indexOf(file, "temp", "_input")) temps.push_back(*n);
-            else if (auto f = indexOf(file, "fan", "_input")) fans.push_back(*f);
+            if (auto n = indexOf(file, "temp", "_input")) {
+                if (withTemperatures) temps.push_back(*n);
+            } else if (auto f = indexOf(file, "fan", "_input")) fans.push_back(*f);
             else if (auto w = indexOf(file, "power", "_input")) chip.powers.push_back(*w);
         }
         std::sort(temps.begin(), temps.end());

@@ -40,8 +40,9 @@ struct Chip {
 };
 
 // Every chip under /sys/class/hwmon in the order of their hwmonN numbers, with the
-// temperatures read now. Empty when the folder cannot be read.
-std::vector<Chip> chips(const fs::path& sysRoot = "/sys");
+// temperatures read now (without `withTemperatures`, only the fans and powers are
+// listed and nothing is read). Empty when the folder cannot be read.
+std::vector<Chip> chips(const fs::path& sysRoot = "/sys", bool withTemperatures = true);
 
 struct Zone {
     std::string type;         // the zone's "type" ("x86_pkg_temp", "acpitz", ...)

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 
+#include "VantorCore/Fans/FanHelperPing.hpp"
 #include "VantorCore/Fans/FanController.hpp"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 namespace LaunchFlags {
 
 namespace {
-
-// There is no privileged helper on this system: asking it for its status fails to connect.
-constexpr const char* noHelper = "no privileged helper in this build";
 
 bool has(const std::vector<std::string>& arguments, const std::string& flag) {
     return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
@@ -79,8 +77,7 @@ std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
             fans.reinstall(printHelper);
             return 0;
         case HelperFlag::ping:
-            out << "error: " << noHelper << '\n';
-            return 1;
+            return FanHelperPing::ping(FanHelperPing::socketPath(), out);
         }
     }
     // Terminals and paired machines are not part of this build: the deferred actions say

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,12 @@ namespace FanHelperIDs {
 inline constexpr std::string_view machService = "com.plorva.TavrinVantor.FanHelper";
 // The protocol version a helper reports in its status.
 inline constexpr std::string_view version = "1.8";
+// Where the installed helper listens, and its installed copy.
+inline constexpr std::string_view socketPath = "/run/tavrin-vantor/fan-helper.sock";
+inline constexpr std::string_view program = "/usr/local/libexec/tavrin-kelvane/tavrin-kelvane-helper";
+// The helper program's name beside the application, and the stem of its systemd units.
+inline constexpr std::string_view programName = "tavrin-kelvane-helper";
+inline constexpr std::string_view unitStem = "tavrin-kelvane-fan-helper";
 
 // Whether a status text is a JSON object whose "version" is exactly this version.
 bool isCurrent(std::string_view status);
@@ -45,7 +52,16 @@ public:
     virtual void setLastRank(std::vector<std::string> names, std::function<void(bool ok, std::string message)> reply) = 0;
 };
 
-// A connection to the helper listening at `socket`. `invalidated` is called once, on the
-// connection's thread, when the link ends or the peer fails its checks; every reply still
-// owed is then called with a failure ("" status, false). Null when no socket answers.
+// The link to the helper could not be made or the helper failed its checks.
+struct FanHelperLinkError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A connection to the helper listening at `socket`. The socket must lie in a folder that
+// only root may change and the process serving it must run as root. `invalidated` is
+// called once, on the connection's thread, when the link ends; every reply still owed is
+// then called with a failure ("" status, false), and so is every later request. Null when
+// no socket answers or its peer fails the checks.
 std::unique_ptr<FanHelperProtocol> connectFanHelper(const std::filesystem::path& socket, std::function<void()> invalidated);
+// The same, saying why when there is no connection. Throws FanHelperLinkError.
+std::unique_ptr<FanHelperProtocol> openFanHelper(const std::filesystem::path& socket, std::function<void()> invalidated);

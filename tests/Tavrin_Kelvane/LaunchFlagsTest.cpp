@@ -36,7 +36,6 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"none", {}, "", std::nullopt},
         Row{"register", {"--fan-helper-register"}, helperLine, 0},
         Row{"reinstall", {"-x", "--fan-helper-reinstall"}, helperLine, 0},
-        Row{"ping", {"--fan-helper-ping"}, "error: no privileged helper in this build\n", 1},
         // The helper flags exclude each other and everything after them, in their order.
         Row{"registerBeforePing", {"--fan-helper-ping", "--fan-helper-register", "--try-main"}, helperLine, 0},
         Row{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},

@@ -1,0 +1,198 @@
+#include "helper/HelperInstall.hpp"
+
+#include "Platform/Bounded.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/ProgramPath.hpp"
+#include "Platform/TextFile.hpp"
+#include "VantorCore/Fans/FanHelperProtocol.hpp"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string stem(FanHelperIDs::unitStem);
+const std::string socketUnitName = stem + ".socket";
+const std::string serviceUnitName = stem + ".service";
+const std::string ruleName = "50-" + stem + ".rules";
+
+// One argument of a unit's command line: quoted, with systemd's specifiers and
+// variables kept literal.
+std::string unitArgument(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The folder and every folder above it that exists must be root's and closed to others,
+// or whoever could change them could change what root runs.
+std::optional<std::string> unsafeFolder(const fs::path& folder) {
+    for (fs::path at = folder;; at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) == 0 &&
+            (!S_ISDIR(info.st_mode) || info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0))
+            return at.string() + ": not root-owned or writable by others";
+        if (at == at.parent_path() || at.empty()) return std::nullopt;
+    }
+}
+
+std::optional<uid_t> installingUser(const HelperOptions& options) {
+    if (options.uid) return options.uid;
+    for (const char* name : {"PKEXEC_UID", "SUDO_UID"})
+        if (const char* value = std::getenv(name))
+            if (auto uid = TextFile::wholeNumber<uid_t>(value)) return uid;
+    return std::nullopt;
+}
+
+bool systemctl(const std::vector<std::string>& arguments, std::ostream& errors) {
+    const std::string program = ProgramPath::find("systemctl");
+    if (program.empty()) {
+        errors << "systemctl: not found\n";
+        return false;
+    }
+    Bounded::Result result = Bounded::run(program, arguments, 60);
+    if (result.status == 0) return true;
+    std::string line;
+    for (const std::string& a : arguments) line += " " + a;
+    errors << "systemctl" << line << ": " << TextFile::trimmed(result.errors + result.output) << '\n';
+    return false;
+}
+
+bool writeFile(const fs::path& file, const std::string& text, mode_t mode, std::ostream& errors) {
+    if (!Files::writeAtomically(file, text, mode) || ::chmod(file.c_str(), mode) != 0) {
+        errors << file.string() << ": cannot be written\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string helperSocketUnit(uid_t uid) {
+    return "[Unit]\n"
+           "Description=Tavrin Kelvane fan helper socket\n"
+           "\n"
+           "[Socket]\n"
+           "ListenStream=" + std::string(FanHelperIDs::socketPath) + "\n"
+           "SocketUser=" + std::to_string(uid) + "\n"
+           "SocketMode=0600\n"
+           "DirectoryMode=0755\n"
+           "RemoveOnStop=yes\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=sockets.target\n";
+}
+
+std::string helperServiceUnit(const fs::path& copy, const fs::path& app, uid_t uid) {
+    return "[Unit]\n"
+           "Description=Tavrin Kelvane fan helper (Oskel Tavrin)\n"
+           "Requires=" + socketUnitName + "\n"
+           "After=" + socketUnitName + "\n"
+           "\n"
+           "[Service]\n"
+           "ExecStart=" + unitArgument(copy.string()) + " --app " + unitArgument(app.string()) + " --uid " +
+           std::to_string(uid) + "\n"
+           "ExecStopPost=" + unitArgument(copy.string()) + " --hand-back\n"
+           "NoNewPrivileges=yes\n"
+           "ProtectSystem=strict\n"
+           "ProtectHome=read-only\n"
+           "StateDirectory=tavrin-kelvane\n"
+           "StateDirectoryMode=0700\n";
+}
+
+std::string helperPolkitRule(const std::string& userName) {
+    return "// The owner may restart the fan helper, and nothing else through this rule.\n"
+           "polkit.addRule(function(action, subject) {\n"
+           "    if (action.id == \"org.freedesktop.systemd1.manage-units\" &&\n"
+           "        action.lookup(\"unit\") == \"" + serviceUnitName + "\" &&\n"
+           "        action.lookup(\"verb\") == \"restart\" &&\n"
+           "        subject.user == \"" + userName + "\") {\n"
+           "        return polkit.Result.YES;\n"
+           "    }\n"
+           "});\n";
+}
+
+int installHelper(const HelperOptions& options, std::ostream& errors) {
+    if (::geteuid() != 0) {
+        errors << "install: not root\n";
+        return 1;
+    }
+    if (!options.app || !options.app->is_absolute()) {
+        errors << "install: --app needs the application's absolute path\n";
+        return 1;
+    }
+    std::optional<uid_t> uid = installingUser(options);
+    if (!uid) {
+        errors << "install: no user (run it through pkexec or sudo, or give --uid)\n";
+        return 1;
+    }
+    const passwd* user = ::getpwuid(*uid);
+    if (!user) {
+        errors << "install: uid " << *uid << " has no user name\n";
+        return 1;
+    }
+    const std::string userName = user->pw_name;
+    // The polkit folder belongs to polkit's own user; the program and its units must be root's.
+    for (const fs::path& folder : {options.copyFolder, options.unitFolder})
+        if (std::optional<std::string> unsafe = unsafeFolder(folder)) {
+            errors << *unsafe << '\n';
+            return 1;
+        }
+
+    std::optional<std::string> program = Files::read("/proc/self/exe");
+    if (!program) {
+        errors << "install: cannot read this program\n";
+        return 1;
+    }
+    if (!Files::createDirectories(options.copyFolder, 0755)) {
+        errors << options.copyFolder.string() << ": cannot be made\n";
+        return 1;
+    }
+    const fs::path copy = options.copyFolder / FanHelperIDs::programName;
+    if (!writeFile(copy, *program, 0755, errors) ||
+        !writeFile(options.unitFolder / socketUnitName, helperSocketUnit(*uid), 0644, errors) ||
+        !writeFile(options.unitFolder / serviceUnitName, helperServiceUnit(copy, *options.app, *uid), 0644, errors) ||
+        !writeFile(options.polkitFolder / ruleName, helperPolkitRule(userName), 0644, errors))
+        return 1;
+    if (!systemctl({"daemon-reload"}, errors) || !systemctl({"enable", socketUnitName}, errors) ||
+        !systemctl({"restart", socketUnitName}, errors) || !systemctl({"try-restart", serviceUnitName}, errors))
+        return 1;
+    return 0;
+}
+
+int uninstallHelper(const HelperOptions& options, std::ostream& errors) {
+    if (::geteuid() != 0) {
+        errors << "uninstall: not root\n";
+        return 1;
+    }
+    // The polkit folder belongs to polkit's own user; the program and its units must be root's.
+    for (const fs::path& folder : {options.copyFolder, options.unitFolder})
+        if (std::optional<std::string> unsafe = unsafeFolder(folder)) {
+            errors << *unsafe << '\n';
+            return 1;
+        }
+    // Stopping the service gives everything back (its stop step runs the hand-back).
+    systemctl({"disable", "--now", socketUnitName, serviceUnitName}, errors);
+    bool removed = true;
+    for (const fs::path& file : {options.unitFolder / socketUnitName, options.unitFolder / serviceUnitName,
+                                 options.polkitFolder / ruleName, options.copyFolder / FanHelperIDs::programName}) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        if (ec) {
+            errors << file.string() << ": " << ec.message() << '\n';
+            removed = false;
+        }
+    }
+    std::error_code ec;
+    fs::remove(options.copyFolder, ec);  // only when nothing else is left in it
+    return systemctl({"daemon-reload"}, errors) && removed ? 0 : 1;
+}
