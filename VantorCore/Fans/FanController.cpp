@@ -8,6 +8,8 @@
 #include "VantorCore/Fans/FanControllerShared.hpp"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -103,6 +105,17 @@ FanController::~FanController() {
     follow_.reset();
     wake_.reset();
     connection_.reset();
+}
+
+bool FanController::supported() {
+    static const bool once = [] {
+        std::optional<UserDefaults> defaults = UserDefaults::open("com.plorva.TavrinVantor");
+        std::ifstream in("/proc/self/cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool render = line.find(std::string("--render") + '\0') != std::string::npos;
+        return supportedOn("/sys", defaults && defaults->flag("FanHelperDebug").value_or(false), render);
+    }();
+    return once;
 }
 
 bool FanController::supportedOn(const std::filesystem::path& sysRoot, bool debugFlag, bool render) {
