@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
+#include "Tavrin_Kelvane/Fans/FanEnvironment.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
 
     Monitor::Options options;
     options.arguments = arguments;
+    options.fans = [&arguments] {
+        return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
+    };
     Monitor monitor(std::move(options));
 
     // The menu-bar items come once the desktop has a tray to put them in (and leave it

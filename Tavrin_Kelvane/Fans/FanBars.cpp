@@ -2,39 +2,22 @@
 
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/Fans/FanTexts.hpp"
-#include "Tavrin_Kelvane/MenuBar/SecondaryLabel.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
-std::string wholeGrouped(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15) return "—";
-    return QLocale().toString(static_cast<qlonglong>(std::trunc(value))).toStdString();
-}
+constexpr int entrySpacing = 3;
+constexpr int fanSpacing = 8;
+constexpr int barSteps = 1000;
 
 }  // namespace
-
-std::string fanTitle(int id) { return "Вентилятор " + std::to_string(static_cast<long long>(id) + 1); }
-
-double fanBarValue(const FanInfo& fan) {
-    if (!(fan.minRPM < fan.maxRPM)) return 0;
-    const double value = (fan.rpm - fan.minRPM) / (fan.maxRPM - fan.minRPM);
-    if (std::isnan(value)) return 0;
-    return std::clamp(value, 0.0, 1.0);
-}
-
-std::string fanRangeText(const FanInfo& fan) {
-    return "\u2066" + wholeGrouped(fan.minRPM) + "–" + wholeGrouped(fan.maxRPM) + "\u2069 об/мин";
-}
 
 class FanBars::Entry : public QWidget {
 public:
@@ -42,7 +25,7 @@ public:
         using namespace TavrinDesign;
         auto* stack = new QVBoxLayout(this);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(3);
+        stack->setSpacing(entrySpacing);
         auto* line = new QHBoxLayout;
         title_ = new QLabel(this);
         speed_ = new QueueWidgets::LineText(QString(), font(), Tint::primary, false, true, this);
@@ -51,7 +34,7 @@ public:
         line->addWidget(speed_);
         stack->addLayout(line);
         bar_ = new QProgressBar(this);
-        bar_->setRange(0, 1000);
+        bar_->setRange(0, barSteps);
         bar_->setTextVisible(false);
         bar_->setFixedHeight(6);
         stack->addWidget(bar_);
@@ -60,13 +43,14 @@ public:
         stack->addWidget(range_);
     }
     void set(const FanInfo& fan) {
-        const QString title = QString::fromStdString(fanTitle(fan.id));
+        const QString title = QString::fromStdString(FanTexts::fanName(fan));
+        const QString speed = QString::fromStdString(formatRPM(fan.rpm));
         title_->setText(title);
-        speed_->setText(QString::fromStdString(formatRPM(fan.rpm)));
-        bar_->setValue(static_cast<int>(std::lround(fanBarValue(fan) * 1000)));
+        speed_->setText(speed);
+        bar_->setValue(static_cast<int>(std::lround(FanTexts::barValue(fan) * barSteps)));
         bar_->setAccessibleName(title);
-        bar_->setAccessibleDescription(QString::fromStdString(formatRPM(fan.rpm)));
-        range_->setText(QString::fromStdString(fanRangeText(fan)));
+        bar_->setAccessibleDescription(speed);
+        range_->setText(QString::fromStdString(FanTexts::rangeText(fan)));
     }
 
 private:
@@ -79,12 +63,14 @@ private:
 FanBars::FanBars(QWidget* parent) : QWidget(parent) {
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
-    stack_->setSpacing(8);
+    stack_->setSpacing(fanSpacing);
 }
 
-void FanBars::set(const std::vector<FanInfo>& fans) {
+void FanBars::setFans(const std::vector<FanInfo>& list) {
+    if (list == list_) return;
+    list_ = list;
     std::map<int, Entry*> kept;
-    for (const FanInfo& fan : fans) {
+    for (const FanInfo& fan : list_) {
         if (kept.count(fan.id)) continue;
         Entry* entry = nullptr;
         if (auto found = entries_.find(fan.id); found != entries_.end()) {

@@ -1,14 +1,16 @@
 #pragma once
 // The fan controls under the fan rows: the preset choice and status once the privileged
-// helper is ready, else the line that says fans need the helper. This system has no
-// helper, so the block shows that line; the settings link is offered only beside a
-// ready helper.
+// helper is ready (with a link to the fan settings when asked for), else the line that
+// says fans need the helper. It follows the controller as it changes.
 
 #include "VantorCore/Fans/FanController.hpp"
 
 #include <QWidget>
 
+class FanModePicker;
+class FanStatus;
 class HelperNeededLine;
+class LinkButton;
 
 class FanControlBlock : public QWidget {
     Q_OBJECT
@@ -16,13 +18,21 @@ class FanControlBlock : public QWidget {
 public:
     static constexpr int spacing = 6;
 
-    FanControlBlock(const FanController& fans, bool settingsLink, QWidget* parent = nullptr);
+    FanControlBlock(FanController& fans, bool settingsLink, QWidget* parent = nullptr);
 
     // Shows the controller's state anew.
     void refresh();
     HelperNeededLine* helperLine() const { return helperLine_; }
+    FanModePicker* picker() const { return picker_; }
+    FanStatus* status() const { return status_; }
+    bool settingsLinkShown() const;
 
 private:
-    const FanController& fans_;
+    FanController& fans_;
+    bool settingsLink_;
+    FanController::Observation observation_;
     HelperNeededLine* helperLine_ = nullptr;
+    FanModePicker* picker_ = nullptr;
+    FanStatus* status_ = nullptr;
+    LinkButton* link_ = nullptr;
 };

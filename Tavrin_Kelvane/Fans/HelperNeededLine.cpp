@@ -56,6 +56,7 @@ HelperNeededLine::HelperNeededLine(const FanController& fans, const QString& fea
     stack->addWidget(link, 0, Qt::AlignLeading);
     layout->addLayout(stack, 1);
     recolour();
+    observation_ = fans_.observe([this] { refresh(); });
     refresh();
 }
 

@@ -36,6 +36,7 @@ private:
     void recolour();
 
     const FanController& fans_;
+    FanController::Observation observation_;
     QString feature_;
     QLabel* text_ = nullptr;
     SymbolMark* symbol_ = nullptr;

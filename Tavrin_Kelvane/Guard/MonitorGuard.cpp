@@ -13,6 +13,8 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
+#include <map>
+
 namespace {
 
 // How often the simulator devices' names are read again, seconds.
@@ -81,15 +83,21 @@ void Monitor::resumeOverloadGuard(std::int32_t root, const std::string& actor) {
 
 void Monitor::finishOverloadGuard(const OverloadGuard::Step& step, OverloadGuard state, const std::string& actor) {
     if (step.touchesHelper()) {
-        // This system has no privileged helper to set memory ceilings: every request is
-        // answered as failed, and the guard's next step decides whether to ask again.
+        // The ceilings go to the privileged helper; each answer comes back on this thread.
         auto nameOf = [&](std::int32_t pid) {
             auto found = state.limited.find(pid);
             return found == state.limited.end() ? std::string("?") : found->second.name;
         };
-        for (std::int32_t pid : step.limit) ceilingRefused(pid, nameOf(pid), step.ceilingMB, true);
-        for (std::int32_t pid : step.guestLimit) ceilingRefused(pid, nameOf(pid) + " (guest)", step.guestCeilingMB, true);
-        for (std::int32_t pid : step.unlimit) ceilingRefused(pid, nameOf(pid), 0, false);
+        auto ask = [&](const std::vector<std::int32_t>& pids, std::int64_t megabytes, bool limit, const std::string& suffix) {
+            std::map<std::int32_t, std::string> names;
+            for (std::int32_t pid : pids) names[pid] = nameOf(pid) + suffix;
+            fans().setMemoryLimit(pids, megabytes, [this, names, megabytes, limit](std::int32_t pid, bool ok, std::string why) {
+                ceilingAnswered(pid, names.at(pid), megabytes, limit, ok, why);
+            });
+        };
+        ask(step.limit, step.ceilingMB, true, "");
+        ask(step.guestLimit, step.guestCeilingMB, true, " (guest)");
+        ask(step.unlimit, 0, false, "");
     }
     const Date now = options_.now();
     for (const OverloadGuard::Event& event : step.events) VantorStore::log(GuardEventLog::line(event, actor, now));
@@ -100,10 +108,11 @@ void Monitor::finishOverloadGuard(const OverloadGuard::Step& step, OverloadGuard
     if (!step.events.empty()) setActions();
 }
 
-void Monitor::ceilingRefused(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit) {
-    OverloadGuard::logCeiling(pid, name, megabytes, false, "helper not ready", options_.now());
+void Monitor::ceilingAnswered(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit, bool ok,
+                              const std::string& why) {
+    OverloadGuard::logCeiling(pid, name, megabytes, ok, why, options_.now());
     if (!limit) return;
-    overloadGuard_.helperAnswered(pid, false);
+    overloadGuard_.helperAnswered(pid, ok);
     overloadGuard_.save();
 }
 

@@ -139,7 +139,7 @@ Monitor::~Monitor() {
 Monitor* Monitor::shared() { return sharedMonitor; }
 
 FanController& Monitor::fans() {
-    if (!fans_) fans_ = std::make_unique<FanController>();
+    if (!fans_) fans_ = options_.fans ? options_.fans() : std::make_unique<FanController>();
     return *fans_;
 }
 

@@ -82,6 +82,8 @@ public:
         // Where the guard's background priority is carried out; by default this
         // machine's cgroups.
         std::optional<BackgroundPriority::Setup> guardCgroups;
+        // Makes the fan controller on first use; by default one with no helper behind it.
+        std::function<std::unique_ptr<FanController>()> fans;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -176,7 +178,8 @@ private:
     void updateFans(Date now);
     void updateSimulators(const VantorSnapshot& sample, const std::vector<ProcessSample>& processes);
     void finishOverloadGuard(const OverloadGuard::Step& step, OverloadGuard state, const std::string& actor);
-    void ceilingRefused(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit);
+    void ceilingAnswered(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit, bool ok,
+                         const std::string& why);
     void undoOverloadGuard();
     void publishSimulators(const std::optional<SimLedger>& ledger);
     // The AI queue's silent-job and simulator-stall notices for what was just published

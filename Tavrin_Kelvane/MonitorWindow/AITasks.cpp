@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/AITasks.hpp"
 
+#include "Tavrin_Kelvane/MonitorWindow/Cards/CardUtilities.hpp"
+
 #include "Tavrin_Kelvane/Apps/AppActions.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "TavrinDesign/TextStyle.hpp"
@@ -19,32 +21,12 @@ namespace {
 constexpr int rowSpacing = 4;
 constexpr int columnGap = 8;
 
-const std::string& keyOf(const ProcessSample& process) { return process.appName ? *process.appName : process.name; }
-
 }  // namespace
 
 namespace AITasks {
 
-std::vector<ProcessSample> groupedByApp(const std::vector<ProcessSample>& processes) {
-    std::vector<ProcessSample> entries;
-    std::map<std::string, std::size_t> index;
-    for (const ProcessSample& process : processes) {
-        const auto [at, fresh] = index.emplace(keyOf(process), entries.size());
-        if (fresh) {
-            entries.push_back(process);
-            continue;
-        }
-        ProcessSample& entry = entries[at->second];
-        entry.cpuPercent += process.cpuPercent;
-        entry.memoryBytes += process.memoryBytes;
-        entry.realBytes.reset();
-        entry.privateBytes.reset();
-    }
-    return entries;
-}
-
 std::vector<ProcessSample> top(const std::vector<ProcessSample>& aiTasks) {
-    std::vector<ProcessSample> tasks = groupedByApp(aiTasks);
+    std::vector<ProcessSample> tasks = Cards::groupedByApp(aiTasks);
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const ProcessSample& a, const ProcessSample& b) { return a.cpuPercent > b.cpuPercent; });
     if (tasks.size() > shown) tasks.resize(shown);

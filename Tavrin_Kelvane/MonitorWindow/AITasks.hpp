@@ -21,11 +21,7 @@ namespace AITasks {
 
 inline constexpr std::size_t shown = 5;
 
-// One entry per app (keyed by its app name, else the process name) in the order the
-// apps first appear; later processes add their CPU and memory to the first one, whose
-// real and private sizes then go.
-std::vector<ProcessSample> groupedByApp(const std::vector<ProcessSample>& processes);
-// The grouped tasks, busiest first (equal shares keep their order), at most `shown`.
+// The tasks grouped by app (Cards::groupedByApp), busiest first (equal shares keep their order), at most `shown`.
 std::vector<ProcessSample> top(const std::vector<ProcessSample>& aiTasks);
 // "42.5%".
 std::string cpuText(double percent);

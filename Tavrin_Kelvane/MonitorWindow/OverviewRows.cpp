@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/MonitorWindow/OverviewRows.hpp"
 
+#include "Tavrin_Kelvane/Fans/FanTexts.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "VantorCore/Advisor/NumberText.hpp"
 
@@ -24,16 +25,6 @@ std::string fixed0(double value) { return std::isfinite(value) ? NumberText::fix
 std::string fixed1(double value) { return std::isfinite(value) ? NumberText::fixed1(value) : std::string(dash); }
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
-
-std::string presetTitle(FanPreset preset) {
-    switch (preset) {
-    case FanPreset::automatic: return "Авто";
-    case FanPreset::boost: return "Усиленный";
-    case FanPreset::max: return "Максимум";
-    case FanPreset::hot: return "При нагреве";
-    }
-    return "Авто";
-}
 
 // The first app with the largest figure; a later one replaces it only when strictly larger.
 const AppGroup* topConsumer(const std::vector<AppGroup>& apps, const std::function<double(const AppGroup&)>& figure) {
@@ -103,7 +94,7 @@ std::vector<OverviewRow> overviewRows(const VantorSnapshot& snapshot, const std:
         heat.line = lineOf(trace, [](const LoadTrace::Sample& s) {
             return s.celsius ? std::optional<double>((*s.celsius - 20.0) / 85.0) : std::nullopt;
         });
-        if (!sensors->fans.empty()) heat.who = "вентиляторы: " + presetTitle(fans.effectivePreset());
+        if (!sensors->fans.empty()) heat.who = "вентиляторы: " + FanTexts::title(fans.effectivePreset());
         rows.push_back(std::move(heat));
 
         if (sensors->gpuPercent) {

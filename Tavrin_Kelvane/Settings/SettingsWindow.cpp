@@ -2,6 +2,8 @@
 
 #include "Platform/HostStats.hpp"
 #include "Platform/ProcFs.hpp"
+#include "Tavrin_Kelvane/Fans/FansPane.hpp"
+#include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Options/GuardOptions.hpp"
@@ -9,6 +11,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace SettingsWindow {
@@ -18,24 +21,38 @@ namespace {
 constexpr int margin = 20;
 constexpr int spacing = 12;
 constexpr int windowWidth = 460;
+constexpr int fansHeight = 640;
 
 QPointer<QWidget> shown;
+
+// The fans pane exists only where fan control is offered; every other pane is the
+// general one.
+std::string shownPane(std::string_view pane) { return pane == "fans" && FanController::supported() ? "fans" : "general"; }
 
 // The helper's state comes from the monitor's fan controller; without a monitor, from
 // one of the window's own.
 class Window : public QWidget {
 public:
-    Window() {
+    explicit Window(std::string_view pane) : pane_(shownPane(pane)) {
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QStringLiteral("Настройки"));
         setFixedWidth(windowWidth);
         Monitor* monitor = Monitor::shared();
         if (!monitor) ownFans_ = std::make_unique<FanController>();
-        const FanController& fans = monitor ? monitor->fans() : *ownFans_;
+        FanController& fans = monitor ? monitor->fans() : *ownFans_;
         if (monitor) connect(monitor, &QObject::destroyed, this, &QWidget::close);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(margin, margin, margin, margin);
         layout->setSpacing(spacing);
+        if (pane_ == "fans") {
+            auto* scroll = new QScrollArea(this);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(new FansPane(fans));
+            layout->addWidget(scroll);
+            resize(windowWidth, fansHeight);
+            return;
+        }
         layout->addWidget(new QueueGuardOptions(this));
         auto* divider = new QFrame(this);
         divider->setFrameShape(QFrame::HLine);
@@ -43,8 +60,11 @@ public:
         layout->addWidget(divider);
         layout->addWidget(new GuardOptions(fans, GuardOptions::storedSimulators(), GuardOptions::storedCeiling(),
                                            HostStats::physicalMemory(ProcFs::defaultRoot), this));
+        layout->addWidget(new HelperGroup(fans, this));
         layout->addStretch(1);
     }
+
+    const std::string pane_;
 
 private:
     std::unique_ptr<FanController> ownFans_;
@@ -52,9 +72,14 @@ private:
 
 }  // namespace
 
-void show(std::string_view) {
+void show(std::string_view pane) {
     dismissMenuBarWindow();
-    if (!shown) shown = new Window();
+    // Another pane makes the window anew.
+    if (shown && static_cast<Window*>(shown.data())->pane_ != shownPane(pane)) {
+        shown->close();
+        shown = nullptr;
+    }
+    if (!shown) shown = new Window(pane);
     shown->show();
     shown->raise();
     shown->activateWindow();

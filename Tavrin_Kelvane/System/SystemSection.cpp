@@ -27,7 +27,7 @@ SystemSection::SystemSection(Monitor& monitor, Options options, QWidget* parent)
     });
 }
 
-SystemSection::SystemSection(const FanController& fans, Options options, QWidget* parent)
+SystemSection::SystemSection(FanController& fans, Options options, QWidget* parent)
     : QWidget(parent), fans_(fans), options_(options) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

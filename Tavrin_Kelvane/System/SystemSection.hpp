@@ -36,7 +36,7 @@ public:
     };
 
     SystemSection(Monitor& monitor, Options options, QWidget* parent = nullptr);
-    SystemSection(const FanController& fans, Options options, QWidget* parent = nullptr);
+    SystemSection(FanController& fans, Options options, QWidget* parent = nullptr);
     ~SystemSection() override;
 
     void setReadings(const std::optional<SensorReport>& sensors, const std::optional<ZombieReport>& zombies);
@@ -48,7 +48,7 @@ public:
     FanControlBlock* fanControls() const { return fanControls_; }
 
 private:
-    const FanController& fans_;
+    FanController& fans_;
     Options options_;
     QVBoxLayout* rows_ = nullptr;
     std::unique_ptr<KeyedRows<IconRow>> keyed_;

@@ -223,7 +223,7 @@ TEST(Monitor, TrafficComesFromSamplesWithSensorsAndTheFansGetTheHottestCpuReadin
     monitor.tick();
     ASSERT_TRUE(pumpUntil([&] { return n == 2 && !monitor.sampling(); }));
     EXPECT_EQ(monitor.traffic().samples.size(), 1u);  // no sensors: unchanged
-    EXPECT_TRUE(monitor.fans().lastFans().empty());
+    EXPECT_EQ(monitor.fans().lastFans().size(), 1u);  // a fan missing from one sample is still listed
     monitor.willTerminate();
 }
 

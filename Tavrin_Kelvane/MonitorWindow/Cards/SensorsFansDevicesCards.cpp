@@ -152,7 +152,7 @@ void FansCard::present(const CardInputs& inputs) {
     if (list.empty() && inputs.snapshot.sensors) list = inputs.snapshot.sensors->fans;
     BlockList& b = blocks();
     b.begin();
-    b.place<FanBars>("bars", [](QWidget* p) { return new FanBars(p); }).set(list);
+    b.place<FanBars>("bars", [](QWidget* p) { return new FanBars(p); }).setFans(list);
     FanControlBlock& control = b.place<FanControlBlock>("control", [&fans](QWidget* p) {
         auto* block = new FanControlBlock(fans, false, p);
         block->setFont(fontOfStyle(p->font(), TextStyle::callout));

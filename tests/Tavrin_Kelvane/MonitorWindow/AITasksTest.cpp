@@ -7,6 +7,7 @@
 
 #include "Tavrin_Kelvane/Apps/AppActions.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/AITasks.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/Cards/CardUtilities.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/HealthCard.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
 #include "Tavrin_Kelvane/SmallViews/Section.hpp"
@@ -47,14 +48,14 @@ std::vector<std::int32_t> pidsOf(const std::vector<ProcessSample>& tasks) {
 TEST(AITasks, OneRowPerAppBusiestFirstAndFiveAtMost) {
     // Two processes of one app: one row with the first pid, the sums, no real or private size.
     const std::vector<ProcessSample> pair{task(10, "node", 30.0, "Cursor"), task(11, "tsc", 12.5, "Cursor")};
-    const std::vector<ProcessSample> one = AITasks::groupedByApp(pair);
+    const std::vector<ProcessSample> one = Cards::groupedByApp(pair);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].pid, 10);
     EXPECT_EQ(AITasks::cpuText(one[0].cpuPercent), "42.5%");
     EXPECT_EQ(one[0].memoryBytes, 200 * mb);
     EXPECT_FALSE(one[0].realBytes);
     EXPECT_FALSE(one[0].privateBytes);
-    EXPECT_EQ(AITasks::groupedByApp({task(1, "cargo", 5)})[0].realBytes, 90 * mb);  // alone it keeps them
+    EXPECT_EQ(Cards::groupedByApp({task(1, "cargo", 5)})[0].realBytes, 90 * mb);  // alone it keeps them
 
     // Seven apps: the five busiest, equal shares in their order.
     const std::vector<ProcessSample> seven{task(1, "a", 5),  task(2, "b", 40), task(3, "c", 5), task(4, "d", 1),

@@ -1,5 +1,5 @@
 #include "Tavrin_Kelvane/Fans/FanBars.hpp"
-#include "Tavrin_Kelvane/Fans/FanPresetTitle.hpp"
+#include "Tavrin_Kelvane/Fans/FanTexts.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CpuMemoryModel.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/DiskModel.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/NetworkModel.hpp"
@@ -323,17 +323,17 @@ TEST(SensorsCardModel, TemperaturesAndDevices) {
 
 TEST(FanViews, BarsRangeAndPresetTitles) {
     TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
-    EXPECT_EQ(fanTitle(0), "Вентилятор 1");
+    EXPECT_EQ(FanTexts::fanName(FanInfo(0, 0, 0, 0, std::nullopt, false)), "Вентилятор 1");
     const struct {
         double rpm, min, max, value;
     } bars[] = {{2000, 1000, 3000, 0.5}, {500, 1000, 3000, 0}, {4000, 1000, 3000, 1}, {2000, 2000, 2000, 0}};
-    for (const auto& b : bars) EXPECT_EQ(fanBarValue(FanInfo(0, b.rpm, b.min, b.max, std::nullopt, false)), b.value);
-    EXPECT_EQ(fanRangeText(FanInfo(0, 0, 1199.9, 5779, std::nullopt, false)), "\u20661,199–5,779\u2069 об/мин");
-    EXPECT_EQ(fanRangeText(FanInfo(0, 0, std::nan(""), 5779, std::nullopt, false)), "\u2066—–5,779\u2069 об/мин");
-    EXPECT_EQ(fanPresetTitle(FanPreset::automatic), "Авто");
-    EXPECT_EQ(fanPresetTitle(FanPreset::boost), "Усиленный");
-    EXPECT_EQ(fanPresetTitle(FanPreset::max), "Максимум");
-    EXPECT_EQ(fanPresetTitle(FanPreset::hot), "При нагреве");
+    for (const auto& b : bars) EXPECT_EQ(FanTexts::barValue(FanInfo(0, b.rpm, b.min, b.max, std::nullopt, false)), b.value);
+    EXPECT_EQ(FanTexts::rangeText(FanInfo(0, 0, 1199.9, 5779, std::nullopt, false)), "\u20661,199–5,779\u2069 об/мин");
+    EXPECT_EQ(FanTexts::rangeText(FanInfo(0, 0, std::nan(""), 5779, std::nullopt, false)), "\u2066—–5,779\u2069 об/мин");
+    EXPECT_EQ(FanTexts::title(FanPreset::automatic), "Авто");
+    EXPECT_EQ(FanTexts::title(FanPreset::boost), "Усиленный");
+    EXPECT_EQ(FanTexts::title(FanPreset::max), "Максимум");
+    EXPECT_EQ(FanTexts::title(FanPreset::hot), "При нагреве");
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ TEST(FanController, WithoutAHelperItKeepsTheFansAndDrivesNothing) {
     fans.update({FanInfo(0, 1200, 1000, 5000, std::nullopt, false), FanInfo(1, 1300, 1000, 5000, 2000.0, true)}, 55.0);
     ASSERT_EQ(fans.lastFans().size(), 2u);
     EXPECT_EQ(fans.lastFans()[1].targetRPM, 2000.0);
+    // A fan missing from one or two samples is still listed; on the third it goes.
+    fans.update({}, std::nullopt);
+    fans.update({}, std::nullopt);
+    EXPECT_EQ(fans.lastFans().size(), 2u);
     fans.update({}, std::nullopt);
     EXPECT_TRUE(fans.lastFans().empty());
 

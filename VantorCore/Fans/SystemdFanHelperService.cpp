@@ -1,0 +1,104 @@
+#include "VantorCore/Fans/SystemdFanHelperService.hpp"
+
+#include "Platform/Bounded.hpp"
+#include "Platform/ProgramPath.hpp"
+
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// `systemctl` answers at once; the owner may take a while over the password dialog.
+constexpr double systemctlLimit = 10;
+constexpr double installLimit = 300;
+
+std::string trimmed(std::string text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// The file's SHA-256, or nothing when it cannot be read whole.
+std::optional<std::string> sha256Of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(in.gcount())) != 1) return std::nullopt;
+        if (in.eof()) break;
+    }
+    if (in.bad()) return std::nullopt;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+std::filesystem::path thisProgram() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self;
+}
+
+}  // namespace
+
+SystemdFanHelperService::Paths SystemdFanHelperService::forThisApplication() {
+    Paths paths;
+    paths.app = thisProgram();
+    paths.helper = paths.app.parent_path() / std::string(FanHelperIDs::programName);
+    return paths;
+}
+
+std::string SystemdFanHelperService::program(const std::string& given, const char* name) const {
+    return given.empty() ? ProgramPath::find(name) : given;
+}
+
+SystemdFanHelperService::Status SystemdFanHelperService::statusOf(const std::string& output) {
+    const std::string state = trimmed(output);
+    if (state == "enabled") return Status::enabled;
+    if (state.empty() || state == "not-found") return Status::notRegistered;
+    return Status::requiresApproval;
+}
+
+FanHelperService::Status SystemdFanHelperService::status() {
+    const std::string systemctl = program(paths_.systemctl, "systemctl");
+    if (systemctl.empty()) return Status::notRegistered;
+    Bounded::Result result = Bounded::run(systemctl, {"is-enabled", "--", paths_.socketUnit}, systemctlLimit);
+    return statusOf(result.output);
+}
+
+std::optional<std::string> SystemdFanHelperService::install() {
+    const std::string byHand = "sudo " + paths_.helper.string() + " --install --app " + paths_.app.string();
+    const std::string pkexec = program(paths_.pkexec, "pkexec");
+    if (pkexec.empty()) return "pkexec is not installed. Run: " + byHand;
+    Bounded::Result result =
+        Bounded::run(pkexec, {paths_.helper.string(), "--install", "--app", paths_.app.string()}, installLimit);
+    if (result.status == 0) return std::nullopt;
+    std::string reason = trimmed(result.errors);
+    if (reason.empty()) {
+        reason = result.status == 126 ? "the administrator's password was not given"
+                 : result.timedOut    ? "no answer to the password dialog"
+                                      : "install failed with status " + std::to_string(result.status);
+    }
+    return reason + ". Run: " + byHand;
+}
+
+std::optional<std::string> SystemdFanHelperService::restart() {
+    const std::string systemctl = program(paths_.systemctl, "systemctl");
+    if (systemctl.empty()) return std::string("systemctl is not installed");
+    Bounded::Result result = Bounded::run(systemctl, {"restart", "--", paths_.serviceUnit}, systemctlLimit);
+    if (result.status == 0) return std::nullopt;
+    std::string reason = trimmed(result.errors);
+    return reason.empty() ? "systemctl restart failed with status " + std::to_string(result.status) : reason;
+}
+
+bool SystemdFanHelperService::programCurrent() {
+    std::optional<std::string> installed = sha256Of(paths_.installedCopy);
+    std::optional<std::string> beside = sha256Of(paths_.helper);
+    return installed && beside && *installed == *beside;
+}

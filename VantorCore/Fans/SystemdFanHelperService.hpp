@@ -1,0 +1,47 @@
+#pragma once
+// The helper as systemd knows it. The helper is installed by the owner through `pkexec`
+// (its own `--install`, which copies it, writes its socket and service units and a
+// polkit rule, and enables them); its state is `systemctl is-enabled` of the socket
+// unit ("enabled": ready; no unit: not installed; anything else: waiting for approval);
+// a restart without asking the owner goes through `systemctl restart`, which the polkit
+// rule allows for that one unit. The installed copy is current when its SHA-256 equals
+// that of the helper beside the application.
+
+#include "VantorCore/Fans/FanHelperProtocol.hpp"
+#include "VantorCore/Fans/FanHelperService.hpp"
+
+#include <filesystem>
+#include <string>
+
+class SystemdFanHelperService final : public FanHelperService {
+public:
+    struct Paths {
+        std::filesystem::path helper;         // the helper beside the application
+        std::filesystem::path app;            // the application's program
+        std::filesystem::path installedCopy = std::string(FanHelperIDs::program);
+        std::string socketUnit = std::string(FanHelperIDs::unitStem) + ".socket";
+        std::string serviceUnit = std::string(FanHelperIDs::unitStem) + ".service";
+        // Empty: looked up on PATH when needed.
+        std::string systemctl;
+        std::string pkexec;
+    };
+
+    explicit SystemdFanHelperService(Paths paths) : paths_(std::move(paths)) {}
+
+    // The paths for this running application: the helper program in the application's
+    // folder.
+    static Paths forThisApplication();
+
+    Status status() override;
+    std::optional<std::string> install() override;
+    std::optional<std::string> restart() override;
+    bool programCurrent() override;
+
+    // The state `is-enabled` reports by its output.
+    static Status statusOf(const std::string& isEnabledOutput);
+
+private:
+    std::string program(const std::string& given, const char* name) const;
+
+    Paths paths_;
+};

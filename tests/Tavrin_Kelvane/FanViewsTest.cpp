@@ -1,0 +1,271 @@
+// The fan views: the texts they are made of, how they follow the controller, and their
+// renders (the control block, the preset choice, the settings pane).
+
+#include "EventLoop.hpp"
+#include "ViewRender.hpp"
+#include "VantorCore/Fans/FanRig.hpp"
+
+#include "Tavrin_Kelvane/Fans/FanBars.hpp"
+#include "Tavrin_Kelvane/Fans/FanControlBlock.hpp"
+#include "Tavrin_Kelvane/Fans/FanModePicker.hpp"
+#include "Tavrin_Kelvane/Fans/FanStatus.hpp"
+#include "Tavrin_Kelvane/Fans/FanTexts.hpp"
+#include "Tavrin_Kelvane/Fans/FansPane.hpp"
+#include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
+#include "Tavrin_Kelvane/Fans/HelperNeededLine.hpp"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace fanViewsTest {
+namespace {
+
+using namespace fanRig;
+using Kind = FanController::HelperState::Kind;
+
+// A ready controller that knows two fans (and a cool processor unless told otherwise).
+struct Scene : Rig {
+    explicit Scene(std::optional<double> celsius = 58) {
+        start();
+        sample(twoFans(2410), celsius);
+        sample(twoFans(2410), celsius);
+    }
+};
+
+TEST(FanViews, NumbersReadAsTheOwnerExpects) {
+    EXPECT_EQ(formatRPM(1234.5), "1,235 об/мин");
+    EXPECT_EQ(formatRPM(-0.4), "0 об/мин");
+    EXPECT_EQ(formatRPM(std::nan("")), "— об/мин");
+    EXPECT_EQ(formatCelsius(71.5), "\u206672 °C\u2069");
+    EXPECT_EQ(formatCelsius(1e300), "\u2066— °C\u2069");
+    const struct {
+        FanInfo fan;
+        double bar;
+        const char* range;
+    } fans[] = {
+        {FanInfo(0, 3450, 1200, 5700, std::nullopt, false), 0.5, "\u20661,200–5,700\u2069 об/мин"},
+        {FanInfo(1, 900, 1199.9, 5700, std::nullopt, false), 0, "\u20661,199–5,700\u2069 об/мин"},
+        {FanInfo(2, 9000, 1200, 5700, std::nullopt, false), 1, "\u20661,200–5,700\u2069 об/мин"},
+        {FanInfo(3, 2000, 2000, 2000, std::nullopt, false), 0, "\u20662,000–2,000\u2069 об/мин"},
+    };
+    for (const auto& c : fans) {
+        EXPECT_EQ(FanTexts::barValue(c.fan), c.bar) << c.fan.id;
+        EXPECT_EQ(FanTexts::rangeText(c.fan), c.range) << c.fan.id;
+    }
+    EXPECT_EQ(FanTexts::fanName(fans[0].fan), "Вентилятор 1");
+}
+
+TEST(FanViews, TheStatusLineFollowsTheControllersPhases) {
+    Scene scene;
+    FanController& fans = *scene.fans;
+    EXPECT_EQ(FanTexts::statusLine(fans), "Вентиляторами управляет macOS.");
+    EXPECT_FALSE(FanTexts::speedText(fans, FanPreset::automatic));
+    EXPECT_FALSE(FanTexts::speedText(fans, FanPreset::hot));
+    fans.choose(FanPreset::max);
+    EXPECT_EQ(FanTexts::statusLine(fans), "Включаю «Максимум»…");
+    scene.sample(twoFans(5700, true, 5700));
+    EXPECT_EQ(FanTexts::statusLine(fans), "Вентиляторами управляет Kelvane: «Максимум», 5,700 об/мин.");
+
+    // Two fans with different maxima: the larger speed.
+    scene.sample({FanInfo(0, 5700, 1200, 5700, 5700.0, true), FanInfo(1, 6100, 1200, 6100, 6100.0, true)});
+    EXPECT_EQ(FanTexts::speedText(fans, FanPreset::max), "6,100 об/мин");
+
+    fans.choose(FanPreset::hot);  // cool: the system's, and "auto" is on its way
+    EXPECT_EQ(FanTexts::statusLine(fans), "Возвращаю вентиляторы macOS…");
+    scene.sample(twoFans(), 58);
+    EXPECT_EQ(FanTexts::statusLine(fans), "Управляет macOS. С \u206680 °C\u2069 Kelvane включит «Усиленный». Сейчас \u206658 °C\u2069.");
+    scene.sample(twoFans(), 80);
+    scene.sample(twoFans(3900, true, 3900), 80);
+    EXPECT_EQ(FanTexts::statusLine(fans), "Процессор нагрелся: Kelvane держит «Усиленный», пока он не остынет до \u206672 °C\u2069.");
+
+    Scene noTemperature(std::nullopt);
+    noTemperature.fans->choose(FanPreset::hot);
+    noTemperature.sample(twoFans(), std::nullopt);
+    EXPECT_EQ(FanTexts::statusLine(*noTemperature.fans), "Управляет macOS. С \u206680 °C\u2069 Kelvane включит «Усиленный».");
+
+    FanController none;  // no fans known: no speed
+    none.choose(FanPreset::boost);
+    EXPECT_EQ(FanTexts::statusLine(none), "Вентиляторами управляет Kelvane: «Усиленный».");
+}
+
+TEST(FanViews, TheBlockOffersTheChoiceOnlyWithAReadyHelper) {
+    const struct {
+        Kind kind;
+        FanHelperService::Status status;
+        const char* line;
+    } states[] = {
+        {Kind::needsApproval, FanHelperService::Status::requiresApproval,
+         "Чтобы управлять вентиляторами, нужен помощник Kelvane. Он ждёт разрешения в Системных настройках."},
+        {Kind::notInstalled, FanHelperService::Status::notRegistered, "Чтобы управлять вентиляторами, нужен помощник Kelvane."},
+    };
+    for (const auto& s : states) {
+        Rig rig;
+        rig.service->state = s.status;
+        rig.start();
+        FanControlBlock block(*rig.fans, true);
+        EXPECT_FALSE(block.helperLine()->isHidden());
+        EXPECT_TRUE(block.picker()->isHidden());
+        EXPECT_FALSE(block.settingsLinkShown());
+        EXPECT_EQ(block.helperLine()->text().toStdString(), s.line);
+        // Once the helper is approved the block follows by itself.
+        rig.service->state = FanHelperService::Status::enabled;
+        rig.fans->refreshHelperState(rig.loop.now);
+        EXPECT_TRUE(block.helperLine()->isHidden());
+        EXPECT_FALSE(block.picker()->isHidden());
+        EXPECT_TRUE(block.settingsLinkShown());
+    }
+    Scene scene;
+    FanControlBlock withoutLink(*scene.fans, false);
+    EXPECT_FALSE(withoutLink.settingsLinkShown());
+    scene.fans->choose(FanPreset::boost);
+    EXPECT_TRUE(withoutLink.status()->spinning());
+    scene.helper->refusals[1] = "target write failed for fan 1";
+    scene.fans->choose(FanPreset::max);
+    scene.loop.drain();
+    EXPECT_EQ(withoutLink.status()->notice().toStdString(), "target write failed for fan 1");
+}
+
+TEST(FanViews, ThePickerShowsTheChosenPresetAndChoosesWhatIsPicked) {
+    Scene scene;
+    FanModePicker picker(*scene.fans);
+    picker.setAttribute(Qt::WA_DontShowOnScreen);
+    picker.show();
+    picker.resize(picker.sizeHint());
+    EXPECT_TRUE(picker.segmented());
+    auto* buttons = picker.findChild<QButtonGroup*>();
+    ASSERT_TRUE(buttons);
+    buttons->button(2)->click();
+    EXPECT_EQ(scene.fans->preset(), FanPreset::max);
+    scene.loop.drain();
+    EXPECT_EQ(scene.takeCommands().size(), 2u);
+    scene.fans->choose(FanPreset::hot);
+    EXPECT_TRUE(buttons->button(3)->isChecked());  // the chosen preset, not the one in force
+    picker.resize(120, picker.height());
+    EXPECT_FALSE(picker.segmented());
+}
+
+TEST(FanViews, ThePaneWritesEachSettingIntoTheController) {
+    Scene scene;
+    FansPane pane(*scene.fans);
+    EXPECT_EQ(pane.boostLabel()->text().toStdString(), "\u206660 %\u2069 · около 3,900 об/мин");
+    pane.boostSlider()->setValue(80);
+    EXPECT_EQ(scene.fans->settings().boostPercent, 80);
+    EXPECT_EQ(FanSettings::load(*scene.defaults()).boostPercent, 80);
+    pane.hotSlider()->setValue(60);
+    EXPECT_EQ(scene.fans->settings().hotCelsius, 60);
+    EXPECT_EQ(pane.hotNote()->text().toStdString(),
+              "По самому горячему датчику процессора. Вентиляторы вернутся к macOS, когда он остынет до \u206652 °C\u2069. "
+              "Сейчас \u206658 °C\u2069.");
+    pane.hotPresetChoice()->button(1)->click();
+    EXPECT_EQ(scene.fans->settings().hotPreset, FanPreset::max);
+    pane.slowDownChoice()->button(2)->click();
+    EXPECT_EQ(scene.fans->settings().slowDownSeconds, 30);
+    pane.launchSwitch()->click();
+    pane.sleepSwitch()->click();
+    EXPECT_FALSE(scene.fans->settings().restoreAtLaunch);
+    EXPECT_TRUE(scene.fans->settings().autoAfterSleep);
+
+    // A stored slow-down that is none of the choices selects none of them.
+    FanSettings odd = scene.fans->settings();
+    odd.slowDownSeconds = 12;
+    scene.fans->setSettings(odd);
+    EXPECT_FALSE(pane.slowDownChoice()->checkedButton());
+    for (QAbstractButton* b : pane.slowDownChoice()->buttons()) EXPECT_FALSE(b->isChecked());
+}
+
+TEST(FanViews, WithoutAHelperThePaneExplainsAndStillShowsTheFans) {
+    Rig rig;
+    rig.service->state = FanHelperService::Status::notRegistered;
+    rig.start();
+    rig.sample(twoFans(2410), std::nullopt);
+    FansPane pane(*rig.fans);
+    EXPECT_FALSE(pane.waitingNote()->isHidden());
+    EXPECT_TRUE(pane.picker()->isHidden());
+    EXPECT_FALSE(pane.bars()->isHidden());
+    EXPECT_EQ(pane.bars()->fans().size(), 2u);
+    EXPECT_TRUE(pane.boostSlider()->isEnabled());
+    EXPECT_EQ(pane.hotNote()->text().toStdString(),
+              "По самому горячему датчику процессора. Вентиляторы вернутся к macOS, когда он остынет до \u206672 °C\u2069.");
+    EXPECT_EQ(pane.boostLabel()->text().toStdString(), "\u206660 %\u2069 · около 3,900 об/мин");
+    rig.sample({}, std::nullopt);
+    rig.sample({}, std::nullopt);
+    rig.sample({}, std::nullopt);
+    EXPECT_EQ(pane.boostLabel()->text().toStdString(), "\u206660 %\u2069");
+}
+
+TEST(FanViews, TheHelperGroupOffersTheStepThatMovesTheHelperOn) {
+    const struct {
+        FanHelperService::Status status;
+        bool unavailable;
+        const char* label;
+        const char* action;
+    } states[] = {
+        {FanHelperService::Status::notRegistered, false, "Выключен", "Включить…"},
+        {FanHelperService::Status::requiresApproval, false,
+         "Включите «Oskel Tavrin» в Системных настройках → Основные → Объекты входа", "Открыть Объекты входа…"},
+        {FanHelperService::Status::enabled, false, "Включён и отвечает", "Переустановить"},
+        {FanHelperService::Status::enabled, true, "Не отвечает", "Переустановить"},
+    };
+    for (const auto& s : states) {
+        Rig rig;
+        rig.service->state = s.status;
+        if (s.unavailable) rig.helper->status.reset();
+        rig.start();
+        if (s.unavailable) rig.loop.advance(30);
+        HelperGroup group(*rig.fans);
+        EXPECT_EQ(group.stateText().toStdString(), s.label);
+        EXPECT_EQ(group.action()->text().toStdString(), s.action);
+        EXPECT_TRUE(group.checkButton()->isHidden());
+        const int installs = rig.service->installs;
+        group.action()->click();
+        rig.loop.drain();
+        EXPECT_EQ(rig.service->installs, installs + 1) << s.label;
+    }
+}
+
+TEST(FanViews, TheHelperCheckShowsTheRawStatusBehindTheDebugFlag) {
+    Scene scene;
+    UserDefaults::open("com.plorva.TavrinVantor")->set("FanHelperDebug", true);
+    HelperGroup group(*scene.fans);
+    EXPECT_FALSE(group.checkButton()->isHidden());
+    group.ping();
+    ASSERT_TRUE(pumpUntil([&] { return group.pingResult().has_value(); }));
+    EXPECT_EQ(group.pingResult()->toStdString(), R"({"fans":[],"ftst":null,"version":"1.8"})");
+    scene.helper->reachable = false;
+    scene.helper->invalidate();
+    scene.loop.drain();
+    group.ping();
+    EXPECT_EQ(group.pingResult()->toStdString(), "error: the helper does not answer at its socket");
+}
+
+TEST(FanViews, Renders) {
+    Scene scene;
+    scene.fans->choose(FanPreset::boost);
+    scene.sample(twoFans(3900, true, 3900));
+    renderView("fans", 320, [&](QWidget& frame) {
+        auto* box = new QWidget(&frame);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* bars = new FanBars(box);
+        bars->setFans(scene.fans->lastFans());
+        layout->addWidget(bars);
+        layout->addWidget(new FanControlBlock(*scene.fans, true, box));
+        return box;
+    });
+    renderView("fan-mode", 360, [&](QWidget& frame) { return new FanModePicker(*scene.fans, &frame); });
+    renderView("fan-mode-narrow", 160, [&](QWidget& frame) { return new FanModePicker(*scene.fans, &frame); });
+    Rig waiting;
+    waiting.service->state = FanHelperService::Status::requiresApproval;
+    waiting.start();
+    renderView("fans-helper-needed", 320, [&](QWidget& frame) { return new FanControlBlock(*waiting.fans, true, &frame); });
+    renderView("settings-fans", 460, [&](QWidget& frame) { return new FansPane(*scene.fans, &frame); });
+}
+
+}  // namespace
+}  // namespace fanViewsTest
