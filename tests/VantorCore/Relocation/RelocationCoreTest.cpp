@@ -206,8 +206,7 @@ TEST(RelocationSuggestions, FiledPendingAndReadBackAnswered) {
 
     // The application expires them like the other proposals, dates and all.
     const Date later = second.created + std::chrono::seconds(901);
-    std::optional<VantorStore::OwnerProposal> shown = VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("moves"), later);
-    EXPECT_EQ(shown, std::nullopt);
+    EXPECT_EQ(VantorStore::expireStale(pendingSuggestions(), later, resolve), std::nullopt);
     EXPECT_EQ(suggestion(second.id)->status, "expired");
     // Seconds since 2001 as a double keep the date to well under a millisecond.
     EXPECT_LT(std::chrono::abs(suggestion(second.id)->created - second.created), std::chrono::milliseconds(1));
