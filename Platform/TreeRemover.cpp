@@ -2,11 +2,15 @@
 
 #include "Platform/BeneathFiles.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace TreeRemover {
@@ -18,13 +22,30 @@ using BeneathFiles::Descriptor;
 // How often an entry that changes kind under our hands is looked at again.
 constexpr int settleTries = 8;
 
+// Removing a file can wait on the disk for each call (a file system mounted with
+// `discard` trims every freed extent before unlink returns), so the entries of a folder
+// this big are removed by several threads at once, at most this many per removal.
+constexpr std::size_t sharedFrom = 32;
+constexpr int helpers = 15;
+
 struct Removal {
     dev_t device;  // the file system the removal stays on
     std::vector<std::string> errors;
+    std::mutex lock;  // guards `errors`
+    std::atomic<int> spareHelpers{helpers};
 
     bool fail(const std::string& path, const std::string& why) {
+        const std::lock_guard guard(lock);
         errors.push_back(path + ": " + why);
         return false;
+    }
+
+    // Takes up to `wanted` of the helper threads not in use.
+    int takeHelpers(int wanted) {
+        int spare = spareHelpers.load();
+        while (spare > 0 && !spareHelpers.compare_exchange_weak(spare, spare - std::min(spare, wanted))) {
+        }
+        return std::min(std::max(spare, 0), wanted);
     }
 };
 
@@ -55,8 +76,29 @@ bool removeChildren(Removal& removal, int folder, const std::string& path) {
     std::vector<std::string> names;
     int error = 0;
     if (!namesIn(folder, names, error)) return removal.fail(path, reason(error));
-    bool all = true;
-    for (const std::string& name : names) all = removeEntry(removal, folder, name, path + "/" + name) && all;
+    if (names.size() < sharedFrom) {
+        bool all = true;
+        for (const std::string& name : names) all = removeEntry(removal, folder, name, path + "/" + name) && all;
+        return all;
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> all{true};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < names.size(); i = next++) {
+            if (!removeEntry(removal, folder, names[i], path + "/" + names[i])) all = false;
+        }
+    };
+    const int taken = removal.takeHelpers(static_cast<int>(names.size() / sharedFrom));
+    {
+        std::vector<std::jthread> threads;
+        try {
+            for (int i = 0; i < taken; ++i) threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than wished: the ones started and this one do it all.
+        }
+        work();
+    }
+    removal.spareHelpers += taken;
     return all;
 }
 
@@ -107,7 +149,7 @@ std::string beneathReason(const BeneathFiles::BeneathError& e) {
 template <class Remove>
 std::vector<std::string> removeFrom(const fs::path& root, const std::string& folder, int flags, const std::string& path,
                                     bool missingIsGone, Remove remove) {
-    Removal removal{0, {}};
+    Removal removal{};
     try {
         const BeneathFiles::Folder beneath(root);
         const Descriptor opened = beneath.openFolder(folder, flags);

@@ -5,7 +5,8 @@
 // one above it, and names go with unlinkat. A link inside the tree goes as one, never
 // what it points to; a folder of another file system mounted inside the tree stays, and
 // so does everything the user may not remove. A folder swapped for a link while the
-// removal runs is met as a link.
+// removal runs is met as a link. The entries of a big folder are removed by a few
+// threads at once, as removing a file may wait on the disk.
 //
 // Failures come back as texts: the absolute path, ": " and the reason in English
 // ("Permission denied", "refused (another file system)", ...). A failure deep inside a

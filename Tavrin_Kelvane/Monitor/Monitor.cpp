@@ -58,7 +58,11 @@ struct Monitor::Pass {
 
 Monitor::Monitor(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), preview_(options_.preview),
-      requests_([this](std::string_view name) { call(name); },
+      requests_(
+          [this](std::string_view name) {
+              call(name);
+              if (name == "relocation.watch") watchMovedFolders();
+          },
                 [this](std::function<std::string()> scan, std::function<void(std::string)> answer) {
                     runScan(std::move(scan), std::move(answer));
                 }) {
@@ -83,6 +87,7 @@ Monitor::Monitor(Options options, QObject* parent)
         [this] { Q_EMIT changed(Published::connecting); }, {}});
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
     scans_ = std::make_unique<SerialQueue>("vantor.scans");
+    moves_ = std::make_unique<SerialQueue>("vantor.moves");
 
     if (!preview_) {
         sharedMonitor = this;
@@ -132,6 +137,7 @@ Monitor::~Monitor() {
     queue_.reset();
     requests_.cancelScan();
     scans_.reset();
+    moves_.reset();
     extras_.reset();
     if (sharedMonitor == this) sharedMonitor = nullptr;
 }
@@ -145,9 +151,21 @@ FanController& Monitor::fans() {
 
 void Monitor::call(std::string_view neighbour) const {
     if (options_.neighbour) options_.neighbour(neighbour);
-    // Moved folders get their stand-ins or their links back off the GUI thread; nothing
-    // shows the folders whose disk is away yet.
-    if (neighbour == "relocation.watch" && queue_) queue_->async([] { Relocation::watch("vantor"); });
+}
+
+void Monitor::watchMovedFolders() {
+    if (!moves_) return;
+    moves_->async([this] {
+        std::vector<Relocation::Record> away = Relocation::watch("vantor");
+        QMetaObject::invokeMethod(
+            this,
+            [this, away = std::move(away)]() mutable {
+                if (away == movedAway_) return;
+                movedAway_ = std::move(away);
+                Q_EMIT changed(Published::movedAway);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Monitor::startUp() {

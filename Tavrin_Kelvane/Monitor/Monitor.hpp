@@ -57,7 +57,7 @@ public:
     // The published properties; `changed` names the one that changed.
     enum class Published {
         snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators, watching,
-        fetchingAddress, loginItem, suggestion, ignoredQuit, integration, connecting
+        fetchingAddress, loginItem, suggestion, ignoredQuit, integration, connecting, movedAway
     };
 
     struct Options {
@@ -132,8 +132,8 @@ public:
     AppQuits& quits() { return *quits_; }
     const std::optional<IgnoredQuit>& ignoredQuit() const { return quits_->ignoredQuit(); }
     SuggestionPanelController& panel() { return *panel_; }
-    // The moved folders whose external disk is not connected now. Moving folders is not
-    // in this build, so there are none.
+    // The moved folders whose external disk is not connected now, as the last look at
+    // the moves (at most every 30 s, off the GUI thread) found them.
     const std::vector<Relocation::Record>& movedAway() const { return movedAway_; }
 
     // Runs a requested disk scan on its own queue and hands the answer back to the GUI thread.
@@ -186,6 +186,9 @@ private:
     // (Tavrin_Kelvane/Notices/MonitorQueueNotices.cpp); the shared monitor's alone.
     void postQueueNotices();
     void setActions();
+    // Looks at the moved folders off the GUI thread (stand-ins and links put right) and
+    // publishes those whose disk is away.
+    void watchMovedFolders();
 
     Options options_;
     bool preview_;
@@ -232,6 +235,7 @@ private:
     std::unique_ptr<ExtrasProbes> extras_;
     std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<SerialQueue> scans_;  // agents' requested disk scans, one at a time
+    std::unique_ptr<SerialQueue> moves_;  // the looks at the moved folders
     int timerId_ = 0;
 
 protected:

@@ -2,7 +2,9 @@
 
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
+#include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
+#include "VantorCore/Relocation/UninstallSuggestion.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
@@ -38,11 +40,11 @@ void AgentRequests::checkMoveRequests(Date now) {
     if (moveWatched_ && Clock::secondsBetween(*moveWatched_, now) < moveWatchEvery) return;
     moveWatched_ = now;
     call("relocation.watch");
-    if (VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("moves"), now)) call("moveWindow.show");
+    if (VantorStore::expireStale(Relocation::pendingSuggestions(), now, Relocation::resolve)) call("moveWindow.show");
 }
 
 void AgentRequests::checkUninstallRequests(Date now) {
-    if (VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("uninstalls"), now)) {
+    if (VantorStore::expireStale(VantorStore::pendingUninstalls(), now, VantorStore::resolveUninstall)) {
         call("uninstallWindow.show");
     }
 }

@@ -2,16 +2,23 @@
 // time, `user.` attributes, link target and contents. Both trees are walked in step,
 // one folder level at a time, so memory stays the same whatever their size; the copy's
 // contents are read past the page cache, so what is compared is what reached the disk.
+// Reading a small file uncached waits on the disk for each one, so the contents of a
+// folder's files are compared by a few threads at once.
 
 #include "VantorCore/Relocation/Relocation.hpp"
 
+#include "VantorCore/Disk/DiskPlaces.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace Relocation {
@@ -63,7 +70,10 @@ std::optional<std::string> linkTarget(int dir, const char* name) {
     return buffer;
 }
 
-constexpr std::size_t chunk = 1 << 20;
+constexpr std::size_t chunk = 1 << 18;
+// The threads that compare a folder's files, and the fewest files worth a second one.
+constexpr std::size_t readers = 4;
+constexpr std::size_t filesPerReader = 4;
 
 // True when the two regular files hold the same bytes; the second is read uncached.
 // `bufA` and `bufB` hold `chunk` bytes each.
@@ -107,8 +117,10 @@ public:
     }
 
 private:
+    // Compares one entry's kind and properties; a regular file's contents are compared
+    // here when `files` is null, else its name is added there for later.
     std::optional<std::string> entry(const struct stat& sa, const struct stat& sb, const std::string& relative, int dirA,
-                                     int dirB, const char* name) {
+                                     int dirB, const char* name, std::vector<std::string>* files = nullptr) {
         const std::string at = shown(relative);
         if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) return at + ": kind";
         if (!S_ISDIR(sa.st_mode) && sa.st_size != sb.st_size) return at + ": size";
@@ -128,10 +140,41 @@ private:
             auto tb = linkTarget(dirB, name);
             if (!ta || !tb) return "a folder could not be read";
             if (*ta != *tb) return at + ": link target";
-        } else if (S_ISREG(sa.st_mode) && contents_) {
-            std::optional<bool> same = sameContents(dirA, dirB, name, bufA_.get(), bufB_.get());
-            if (!same) return "a folder could not be read";
-            if (!*same) return at + ": contents";
+        } else if (S_ISREG(sa.st_mode) && contents_ && name != nullptr) {
+            if (files == nullptr) return contentsOf(dirA, dirB, {name}, DiskPlaces::parentOf(relative));
+            files->push_back(name);
+        }
+        return std::nullopt;
+    }
+
+    // The first of the files `names` of folders `a` and `b` (at `relative`) whose
+    // contents differ; compared by up to `readers` threads, each with its buffers.
+    std::optional<std::string> contentsOf(int a, int b, const std::vector<std::string>& names, const std::string& relative) {
+        std::vector<char> outcome(names.size(), 0);  // 0 same, 1 different, 2 unreadable
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        const auto work = [&](std::size_t reader) {
+            char* bufA = buffers_.get() + 2 * reader * chunk;
+            char* bufB = bufA + chunk;
+            for (std::size_t i = next++; i < names.size() && !stop; i = next++) {
+                std::optional<bool> same = sameContents(a, b, names[i].c_str(), bufA, bufB);
+                outcome[i] = !same ? 2 : *same ? 0 : 1;
+                if (outcome[i] != 0) stop = true;
+            }
+        };
+        {
+            std::vector<std::jthread> threads;
+            const std::size_t wanted = std::min(readers, names.size() / filesPerReader);
+            try {
+                for (std::size_t r = 1; r < wanted; ++r) threads.emplace_back(work, r);
+            } catch (const std::system_error&) {
+                // Fewer threads than wished: the ones started and this one do it all.
+            }
+            work(0);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (outcome[i] == 2) return "a folder could not be read";
+            if (outcome[i] == 1) return (relative.empty() ? names[i] : relative + "/" + names[i]) + ": contents";
         }
         return std::nullopt;
     }
@@ -140,13 +183,14 @@ private:
         DIR* listing = ::fdopendir(::dup(a));
         if (!listing) return "a folder could not be read";
         std::unique_ptr<DIR, int (*)(DIR*)> closeA(listing, ::closedir);
+        std::vector<std::string> files;  // this folder's files whose contents are still to compare
         while (dirent* e = ::readdir(listing)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
             const std::string child = relative.empty() ? e->d_name : relative + "/" + e->d_name;
             struct stat sa {}, sb {};
             if (::fstatat(a, e->d_name, &sa, AT_SYMLINK_NOFOLLOW) != 0) return "a folder could not be read";
             if (::fstatat(b, e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0) return child + ": missing in the copy";
-            if (auto d = entry(sa, sb, child, a, b, e->d_name)) return d;
+            if (auto d = entry(sa, sb, child, a, b, e->d_name, &files)) return d;
             if (S_ISDIR(sa.st_mode)) {
                 Fd ca(::openat(a, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 Fd cb(::openat(b, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -154,6 +198,7 @@ private:
                 if (auto d = folder(ca.fd, cb.fd, child)) return d;
             }
         }
+        if (auto d = contentsOf(a, b, files, relative)) return d;
         DIR* other = ::fdopendir(::dup(b));
         if (!other) return "a folder could not be read";
         std::unique_ptr<DIR, int (*)(DIR*)> closeB(other, ::closedir);
@@ -170,8 +215,7 @@ private:
     std::string rootA_;
     std::string rootB_;
     bool contents_ = true;
-    std::unique_ptr<char[]> bufA_{new char[chunk]};
-    std::unique_ptr<char[]> bufB_{new char[chunk]};
+    std::unique_ptr<char[]> buffers_{new char[2 * readers * chunk]};  // two per reader
 };
 
 }  // namespace

@@ -75,6 +75,21 @@ TEST(TreeRemover, ATreeGoesWholeAndALinkAsItself) {
     f.expectCanariesWhole();
 }
 
+// A wide folder is removed by several threads at once: everything in it goes, folders
+// within folders too, and links to the canary go as links.
+TEST(TreeRemover, AWideTreeGoesWholeThroughSeveralThreads) {
+    Fixture f;
+    for (int d = 0; d < 70; ++d) {
+        for (int i = 0; i < 40; ++i) write(f.cache / "wide" / ("d" + std::to_string(d)) / ("f" + std::to_string(i)), "x");
+        fs::create_directory_symlink(f.canary / "keep", f.cache / "wide" / ("link" + std::to_string(d)));
+        write(f.cache / "wide" / ("file" + std::to_string(d)), "y");
+    }
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/wide"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(f.cache / "wide"));
+    EXPECT_TRUE(fs::exists(f.cache / "a/b/c.bin"));
+    f.expectCanariesWhole();
+}
+
 TEST(TreeRemover, AWayThroughALinkIsRefused) {
     Fixture f;
     fs::create_directory_symlink(f.canary, f.home / "linked");
@@ -103,6 +118,9 @@ TEST(TreeRemover, AFileSystemMountedInsideStays) {
         if (::unshare(CLONE_NEWNS) != 0) return 77;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
         if (::mount("tmpfs", (f.cache / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0) return 77;
+        // Siblings enough for several threads to share the folder: the failure is still
+        // reported once.
+        for (int i = 0; i < 100; ++i) write(f.cache / ("s" + std::to_string(i)) / "f", "s");
         write(f.cache / "mnt/data.txt", "on another file system");
         std::ofstream out(report);
         for (const std::string& error : TreeRemover::removeContents(f.home, "cache")) out << error << "\n";
