@@ -227,7 +227,10 @@ TEST(JobLaunch, TerminationSignalsReachTheWholeTreeAndTheToolEndsWithTheJobsStat
                             "; while :; do sleep 0.05; done";
         std::string job = (c.trapped ? "trap 'wait; echo outer >> " + m + "; exit 7' TERM HUP; " : "") + "sh -c \"" +
                           inner + "\" 2>/dev/null & wait";
-        pid_t tool = startChild([&] { return static_cast<int>(launch({job}).status); });
+        // Under sh, which dies of a signal it does not trap; zsh ends with 1 on a hangup.
+        LaunchSetup posix;
+        posix.shells = {"/bin/sh"};
+        pid_t tool = startChild([&] { return static_cast<int>(launch({job}, posix).status); });
         ASSERT_TRUE(appears(ready));
         ::usleep(50'000);
         ASSERT_EQ(::kill(tool, c.signal), 0);
