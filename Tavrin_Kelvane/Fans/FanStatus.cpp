@@ -16,14 +16,14 @@
 namespace {
 
 constexpr int rowSpacing = 6;
-constexpr int stackSpacing = 3;
+constexpr int statusStackSpacing = 3;
 
 }  // namespace
 
 FanStatus::FanStatus(const FanController& fans, QWidget* parent) : QWidget(parent), fans_(fans) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(stackSpacing);
+    stack->setSpacing(statusStackSpacing);
     auto* row = new QHBoxLayout;
     row->setSpacing(rowSpacing);
     const int side = static_cast<int>(std::ceil(QFontMetricsF(font()).height()));

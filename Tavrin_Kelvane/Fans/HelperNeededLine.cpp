@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int spacing = 6;
-constexpr int stackSpacing = 2;
+constexpr int helperLineSpacing = 6;
+constexpr int helperStackSpacing = 2;
 
 }  // namespace
 
@@ -41,13 +41,13 @@ HelperNeededLine::HelperNeededLine(const FanController& fans, const QString& fea
     : QWidget(parent), fans_(fans), feature_(feature) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(helperLineSpacing);
     const int side = static_cast<int>(std::ceil(QFontMetricsF(font()).height()));
     symbol_ = new SymbolMark([](const QRectF& box) { return GuardSymbols::path(GuardSymbols::lockShield, box); },
                              QColor(), side, this);
     layout->addWidget(symbol_, 0, Qt::AlignTop);
     auto* stack = new QVBoxLayout;
-    stack->setSpacing(stackSpacing);
+    stack->setSpacing(helperStackSpacing);
     text_ = new SecondaryLabel(QString(), this);
     text_->setWordWrap(true);
     stack->addWidget(text_);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int spacing = 10;
+constexpr int framedSpacing = 10;
 constexpr double edgeOpacity = 0.06;
 
 }  // namespace
@@ -20,7 +20,7 @@ FramedModuleCard::FramedModuleCard(MonitorModule module, Monitor& monitor, QWidg
     : QWidget(parent), module_(module), monitor_(monitor) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(spacing);
+    stack->setSpacing(framedSpacing);
     stack->addWidget(new ModuleCardHeader(module, monitor_, {}, this));
     if (module == MonitorModule::health) {
         health_ = new HealthCard(monitor_, Language::current(), this);

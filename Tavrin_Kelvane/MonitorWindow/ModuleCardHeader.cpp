@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int symbolSide = 16;
+constexpr int headerSymbolSide = 16;
 constexpr int linkSide = 15;
 
 QToolButton* symbolButton(std::string_view symbol, const QString& tooltip, QWidget* parent) {
@@ -65,7 +65,7 @@ ModuleCardHeader::ModuleCardHeader(MonitorModule module, Monitor& monitor, std::
     : QWidget(parent), monitor_(monitor) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new FrameSymbols::SymbolView(MonitorModules::symbol(module), Tint::secondary, symbolSide, this));
+    row->addWidget(new FrameSymbols::SymbolView(MonitorModules::symbol(module), Tint::secondary, headerSymbolSide, this));
     QFont headline = TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::headline);
     row->addWidget(new QueueWidgets::LineText(QString::fromStdString(MonitorModules::title(module)), headline,
                                               Tint::primary, true, false, this),

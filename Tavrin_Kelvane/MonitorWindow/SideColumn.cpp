@@ -19,12 +19,12 @@ namespace {
 
 using TavrinDesign::TextStyle;
 
-constexpr int cardPadding = 16;
-constexpr int cardSpacing = 10;
+constexpr int sideCardPadding = 16;
+constexpr int sideCardSpacing = 10;
 constexpr int columnSpacing = 16;
-constexpr int symbolSide = 16;
+constexpr int sideSymbolSide = 16;
 constexpr int chevronSide = 10;
-constexpr int queueLimit = 5;
+constexpr int sideQueueLimit = 5;
 
 // The symbol and the title of a card in the headline font.
 QWidget* headline(std::string_view symbol, const QString& title, QWidget* parent) {
@@ -32,7 +32,7 @@ QWidget* headline(std::string_view symbol, const QString& title, QWidget* parent
     auto* row = new QHBoxLayout(label);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new FrameSymbols::SymbolView(symbol, Tint::primary, symbolSide, label));
+    row->addWidget(new FrameSymbols::SymbolView(symbol, Tint::primary, sideSymbolSide, label));
     row->addWidget(new QueueWidgets::LineText(title, TavrinDesign::fontOfStyle(parent->font(), TextStyle::headline),
                                               Tint::primary, true, false, label),
                    1);
@@ -55,8 +55,8 @@ SideColumn::SideColumn(Monitor& monitor, QWidget* parent) : QWidget(parent), mon
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(columnSpacing);
 
-    fans_ = new OverviewCard(cardPadding, this);
-    fans_->content()->setSpacing(cardSpacing);
+    fans_ = new OverviewCard(sideCardPadding, this);
+    fans_->content()->setSpacing(sideCardSpacing);
     fans_->content()->addWidget(headline("fanblades", QStringLiteral("Вентиляторы"), fans_));
     if (std::unique_ptr<ModuleCardContent> content = makeModuleCard(MonitorModule::fans, fans_)) {
         fansContent_ = content.release();
@@ -64,8 +64,8 @@ SideColumn::SideColumn(Monitor& monitor, QWidget* parent) : QWidget(parent), mon
     }
     column->addWidget(fans_);
 
-    auto* ai = new OverviewCard(cardPadding, this);
-    ai->content()->setSpacing(cardSpacing);
+    auto* ai = new OverviewCard(sideCardPadding, this);
+    ai->content()->setSpacing(sideCardSpacing);
     header_ = new PlainButton(ai);
     header_->setCursor(Qt::PointingHandCursor);
     header_->setToolTip(QStringLiteral("Все ridero RE: идут, ждут и завершённые"));
@@ -82,7 +82,7 @@ SideColumn::SideColumn(Monitor& monitor, QWidget* parent) : QWidget(parent), mon
     ai->content()->addWidget(header_);
 
     QueueSection::Inputs inputs;
-    inputs.limit = queueLimit;
+    inputs.limit = sideQueueLimit;
     inputs.open = [this] { MainWindow::show(monitor_, MainSection::queue); };
     queue_ = new QueueSection(inputs, ai);
     ai->content()->addWidget(queue_);
@@ -109,7 +109,7 @@ void SideColumn::present(const VantorSnapshot& shown, const MetricHistory& histo
     QueueSection::Inputs inputs;
     inputs.queue = queue;
     inputs.simulators = monitor_.simHealth();
-    inputs.limit = queueLimit;
+    inputs.limit = sideQueueLimit;
     inputs.open = [this] { MainWindow::show(monitor_, MainSection::queue); };
     queue_->setInputs(std::move(inputs), Clock::now());
     queue_->setVisible(!queue.empty());

@@ -61,8 +61,8 @@ private:
     std::unique_ptr<ModuleCardContent> card_;
 };
 
-ProcessRow* rowOfPid(const QList<ProcessRow*>& rows, const QString& name) {
-    for (ProcessRow* row : rows)
+Cards::ProcessRow* rowOfPid(const QList<Cards::ProcessRow*>& rows, const QString& name) {
+    for (Cards::ProcessRow* row : rows)
         if (row->name() == name) return row;
     return nullptr;
 }
@@ -79,11 +79,11 @@ TEST(ModuleCards, ANewSampleRedrawsInPlaceByKey) {
     ShownCard cpu(MonitorModule::cpu, monitor);
     VantorSnapshot first = desktop();
     cpu.present(first);
-    ProcessRow* firefox = rowOfPid(cpu.all<ProcessRow>(), "firefox");
+    Cards::ProcessRow* firefox = rowOfPid(cpu.all<Cards::ProcessRow>(), "firefox");
     ASSERT_TRUE(firefox);
     EXPECT_EQ(firefox->value(), "50.5%");  // two processes of one app
-    EXPECT_TRUE(rowOfPid(cpu.all<ProcessRow>(), "cc1plus")->tagged());
-    EXPECT_FALSE(rowOfPid(cpu.all<ProcessRow>(), "Xorg")->tagged());
+    EXPECT_TRUE(rowOfPid(cpu.all<Cards::ProcessRow>(), "cc1plus")->tagged());
+    EXPECT_FALSE(rowOfPid(cpu.all<Cards::ProcessRow>(), "Xorg")->tagged());
     const QList<CardSection*> sections = cpu.all<CardSection>();
     const QList<HistoryChart*> charts = cpu.all<HistoryChart>();
 
@@ -92,10 +92,10 @@ TEST(ModuleCards, ANewSampleRedrawsInPlaceByKey) {
     second.processes[0].cpuPercent = 70;
     second.processes.push_back(process(9000, "rustc", "/usr/bin/rustc", 8, 100));
     cpu.present(second);
-    EXPECT_EQ(rowOfPid(cpu.all<ProcessRow>(), "firefox"), firefox);
+    EXPECT_EQ(rowOfPid(cpu.all<Cards::ProcessRow>(), "firefox"), firefox);
     EXPECT_EQ(firefox->value(), "82.0%");
-    EXPECT_FALSE(rowOfPid(cpu.all<ProcessRow>(), "cc1plus"));
-    EXPECT_EQ(cpu.all<ProcessRow>().size(), 5);
+    EXPECT_FALSE(rowOfPid(cpu.all<Cards::ProcessRow>(), "cc1plus"));
+    EXPECT_EQ(cpu.all<Cards::ProcessRow>().size(), 5);
     EXPECT_EQ(cpu.all<CardSection>(), sections);
     EXPECT_EQ(cpu.all<HistoryChart>(), charts);
 
@@ -133,7 +133,7 @@ TEST(ModuleCards, RingsHoldTheirShareAndTextSize) {
 
 TEST(ModuleCards, SegmentBarWidths) {
     const struct {
-        std::vector<BarPart> parts;
+        std::vector<Cards::BarPart> parts;
         std::uint64_t total;
         std::vector<double> widths;
     } cases[] = {
