@@ -198,7 +198,7 @@ void MonitorPage::buildContent() {
     rows_ = list_->content();
     block_->addWidget(list_, 1, Qt::AlignTop);
     side_ = new SideColumn(monitor_, body);
-    block_->addWidget(side_, 0, Qt::AlignTop);
+    block_->addWidget(side_);
     content_->addLayout(block_);
     content_->addStretch(1);
     scroll_->setWidget(body);
@@ -398,7 +398,9 @@ void MonitorPage::placeByWidth() {
         side_->setMinimumWidth(0);
         side_->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    block_->setAlignment(side_, wide ? Qt::AlignTop : Qt::Alignment());
+    // Beside the list the column takes the row's height, so its wrapped lines get the height they
+    // need at its own width; its stretch keeps the cards at the top.
+    block_->setAlignment(side_, Qt::Alignment());
     // The verdict wraps rather than being cut: the row is taken when its whole line fits.
     const int verdictLine = QFontMetrics(verdict_->font()).horizontalAdvance(verdict_->text()) +
                             verdict_->fontMetrics().height() + KelvaneVerdict::spacing;
