@@ -2,9 +2,7 @@
 
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
-#include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
-#include "VantorCore/Relocation/UninstallSuggestion.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
@@ -40,11 +38,11 @@ void AgentRequests::checkMoveRequests(Date now) {
     if (moveWatched_ && Clock::secondsBetween(*moveWatched_, now) < moveWatchEvery) return;
     moveWatched_ = now;
     call("relocation.watch");
-    if (VantorStore::expireStale(Relocation::pendingSuggestions(), now, Relocation::resolve)) call("moveWindow.show");
+    if (VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("moves"), now)) call("moveWindow.show");
 }
 
 void AgentRequests::checkUninstallRequests(Date now) {
-    if (VantorStore::expireStale(VantorStore::pendingUninstalls(), now, VantorStore::resolveUninstall)) {
+    if (VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("uninstalls"), now)) {
         call("uninstallWindow.show");
     }
 }

@@ -10,7 +10,6 @@
 #include "VantorCore/Json/IsoDate.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
-#include "VantorCore/Relocation/UninstallSuggestion.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -35,24 +34,31 @@ const Date now = Clock::fromSecondsSince1970(1.8e9);
 
 Date ago(double seconds) { return Clock::fromSecondsSince1970(1.8e9 - seconds); }
 
-fs::path folder(const std::string& kind, const std::string& state) { return VantorStore::directory() / kind / state; }
-
-// Move and uninstall proposals as the tool server files them, `age` seconds old.
-Relocation::Suggestion move(double age) {
-    Relocation::Suggestion s = Relocation::Suggestion::make({"npm-cache"}, "the disk is full");
-    s.created = ago(age);
-    Relocation::suggest(s);
-    return s;
+// A proposal as a fuller writer files it: members this program does not read, of every
+// kind, stay as they are.
+json proposal(const std::string& id, double age) {
+    return json{{"id", id},
+                {"created", IsoDate::format(ago(age))},
+                {"status", "pending"},
+                {"reason", "caches/of an agent"},
+                {"bytes", 9007199254740993ULL},
+                {"ratio", 0.25},
+                {"offset", -7},
+                {"items", json::array({json{{"path", "/home/u/.cache/x"}, {"safe", true}}, nullptr})}};
 }
 
-UninstallSuggestion uninstall(double age) {
-    Uninstall::App app;
-    app.name = "Gimp";
-    app.path = "/opt/gimp";
-    UninstallSuggestion s = UninstallSuggestion::make("unused for a year", app);
-    s.created = ago(age);
-    VantorStore::addUninstall(s);
-    return s;
+fs::path folder(const std::string& kind, const std::string& state) { return VantorStore::directory() / kind / state; }
+
+void file(const std::string& kind, const json& record) {
+    fs::create_directories(folder(kind, "pending"));
+    ASSERT_TRUE(Files::writeAtomically(folder(kind, "pending") / (record["id"].get<std::string>() + ".json"),
+                                       record.dump()));
+}
+
+std::optional<json> read(const std::string& kind, const std::string& state, const std::string& id) {
+    std::optional<std::string> text = Files::read(folder(kind, state) / (id + ".json"));
+    if (!text) return std::nullopt;
+    return json::parse(*text);
 }
 
 struct Recorder {
@@ -67,47 +73,44 @@ struct Kind {
     std::string shown;  // the window call for a live proposal
 };
 
-// Both kinds of proposal: the stale one is filed expired and nothing else of it changes,
-// the younger ones wait, a file that does not read as a proposal stays untouched, and the
-// oldest live one is shown.
-template <class Proposal, class Make, class LookUp>
-void expiresAndShows(const std::string& kind, const std::string& shown, Make make, LookUp lookUp) {
-    SCOPED_TRACE(kind);
-    const Proposal stale = make(1000), live = make(100), later = make(50);
-    fs::create_directories(folder(kind, "pending"));
-    ASSERT_TRUE(Files::writeAtomically(folder(kind, "pending") / "D.json", "{\"id\":\"D\"}"));
+TEST(AgentRequests, AStaleProposalIsFiledExpiredWholeAndTheOldestLiveOneIsShown) {
+    for (const Kind& kind : {Kind{"moves", "moveWindow.show"}, Kind{"uninstalls", "uninstallWindow.show"}}) {
+        SCOPED_TRACE(kind.folder);
+        file(kind.folder, proposal("A", 1000));
+        file(kind.folder, proposal("B", 100));
+        file(kind.folder, proposal("C", 50));
+        fs::create_directories(folder(kind.folder, "pending"));
+        ASSERT_TRUE(Files::writeAtomically(folder(kind.folder, "pending") / "D.json", "{\"id\":\"D\"}"));
 
-    Recorder recorder;
-    AgentRequests requests(recorder.seam());
-    requests.check(now);
+        Recorder recorder;
+        AgentRequests requests(recorder.seam());
+        requests.check(now);
 
-    Proposal expected = stale;
-    expected.status = "expired";
-    EXPECT_EQ(lookUp(stale.id), expected);
-    EXPECT_FALSE(Files::exists(folder(kind, "pending") / (stale.id + ".json")));
-    EXPECT_EQ(lookUp(live.id), live);
-    EXPECT_EQ(lookUp(later.id), later);
-    EXPECT_EQ(Files::read(folder(kind, "pending") / "D.json"), "{\"id\":\"D\"}");
-    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), shown), 1);
-}
-
-TEST(AgentRequests, AStaleProposalIsFiledExpiredAndTheOldestLiveOneIsShown) {
-    expiresAndShows<Relocation::Suggestion>("moves", "moveWindow.show", move, Relocation::suggestion);
-    expiresAndShows<UninstallSuggestion>("uninstalls", "uninstallWindow.show", uninstall, VantorStore::uninstall);
+        std::optional<json> expired = read(kind.folder, "done", "A");
+        ASSERT_TRUE(expired);
+        json expected = proposal("A", 1000);
+        expected["status"] = "expired";
+        EXPECT_EQ(*expired, expected);
+        EXPECT_FALSE(read(kind.folder, "pending", "A"));
+        EXPECT_EQ(read(kind.folder, "pending", "B"), proposal("B", 100));
+        EXPECT_EQ(read(kind.folder, "pending", "C"), proposal("C", 50));
+        // What does not read as a proposal stays where it is, untouched.
+        EXPECT_EQ(Files::read(folder(kind.folder, "pending") / "D.json"), "{\"id\":\"D\"}");
+        EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), kind.shown), 1);
+    }
 }
 
 TEST(AgentRequests, AProposalIsExpiredOnlyAfterFifteenMinutes) {
-    const UninstallSuggestion edge = uninstall(900);
+    file("uninstalls", proposal("edge", 900));
     Recorder recorder;
     AgentRequests requests(recorder.seam());
     requests.checkUninstallRequests(now);
-    EXPECT_EQ(VantorStore::pendingUninstalls(), std::vector<UninstallSuggestion>{edge});
+    EXPECT_TRUE(read("uninstalls", "pending", "edge"));
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"uninstallWindow.show"});
 
     requests.checkUninstallRequests(ago(-1));
-    EXPECT_TRUE(VantorStore::pendingUninstalls().empty());
-    EXPECT_EQ(VantorStore::uninstall(edge.id).value().status, "expired");
-    EXPECT_FALSE(VantorStore::uninstall(edge.id).value().answeredAt);
+    EXPECT_FALSE(read("uninstalls", "pending", "edge"));
+    EXPECT_EQ(read("uninstalls", "done", "edge").value()["status"], "expired");
     EXPECT_EQ(recorder.calls.size(), 1u);  // nothing left to show
 }
 
@@ -120,9 +123,7 @@ TEST(AgentRequests, CleanupProposalsExpireAsRecordsAndTheOldestLiveOneIsShown) {
     live.created = ago(899);
     VantorStore::addCleanup(stale);
     VantorStore::addCleanup(live);
-    // Not named by a UUID: never read, never moved.
-    const std::string notOne = json{{"id", "A"}, {"created", IsoDate::format(ago(1000))}, {"status", "pending"}}.dump();
-    ASSERT_TRUE(Files::writeAtomically(folder("cleanups", "pending") / "A.json", notOne));
+    file("cleanups", proposal("A", 1000));  // not a UUID: never read, never moved
 
     Recorder recorder;
     AgentRequests requests(recorder.seam());
@@ -133,39 +134,19 @@ TEST(AgentRequests, CleanupProposalsExpireAsRecordsAndTheOldestLiveOneIsShown) {
     EXPECT_EQ(expired->status, "expired");
     EXPECT_FALSE(expired->answeredAt);
     EXPECT_EQ(VantorStore::cleanup(live.id), live);
-    EXPECT_EQ(Files::read(folder("cleanups", "pending") / "A.json"), notOne);
+    EXPECT_TRUE(read("cleanups", "pending", "A"));
 }
 
 TEST(AgentRequests, MovesAreLookedAtAtMostEveryThirtySeconds) {
     Recorder recorder;
     AgentRequests requests(recorder.seam());
     requests.checkMoveRequests(now);
-    const Relocation::Suggestion late = move(1000);
+    file("moves", proposal("late", 1000));
     requests.checkMoveRequests(ago(-29));
-    EXPECT_EQ(Relocation::suggestion(late.id).value().status, "pending");
+    EXPECT_TRUE(read("moves", "pending", "late"));
     requests.checkMoveRequests(ago(-30));
-    EXPECT_EQ(Relocation::suggestion(late.id).value().status, "expired");
+    EXPECT_TRUE(read("moves", "done", "late"));
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"relocation.watch", "relocation.watch"}));
-}
-
-// The monitor's look at the moves runs off the GUI thread and publishes the moved folders
-// whose copy cannot be reached; one whose copy is there is not among them.
-TEST(AgentRequests, TheMonitorPublishesTheMovedFoldersWhoseDiskIsAway) {
-    TestFolder box;
-    fs::create_directories(box / "disk/.cache/pip");
-    const Relocation::Record away{"npm-cache", "npm", (box / "home/.npm").string(), (box / "gone/.npm").string(),
-                                  "Backup", 1 << 30, now, false, false};
-    const Relocation::Record here{"pip-cache", "pip", (box / "home/.cache/pip").string(),
-                                  (box / "disk/.cache/pip").string(), "Backup", 1 << 20, now, false, false};
-    Relocation::saveRecords({away, here});
-
-    Monitor monitor(quietMonitor());
-    std::vector<Monitor::Published> published;
-    QObject::connect(&monitor, &Monitor::changed, [&](Monitor::Published which) { published.push_back(which); });
-    ASSERT_TRUE(pumpUntil([&] { return !monitor.movedAway().empty(); }));
-    EXPECT_EQ(monitor.movedAway(), std::vector<Relocation::Record>{away});
-    EXPECT_EQ(std::count(published.begin(), published.end(), Monitor::Published::movedAway), 1);
-    monitor.willTerminate();
 }
 
 TEST(AgentRequests, AScanRequestNotStartedInTenMinutesGetsTheErrorAnswer) {
@@ -240,7 +221,8 @@ TEST(AgentRequests, ARetryIsOfferedOnceForEachStateOfTheSavedFailures) {
 }
 
 TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
-    const UninstallSuggestion old = uninstall(1000), young = uninstall(10);
+    file("uninstalls", proposal("old", 1000));
+    file("uninstalls", proposal("new", 10));
     VantorStore::addScan(VantorStore::ScanRequest{"scan", ago(601), std::nullopt, std::nullopt});
 
     Monitor::Options o;
@@ -254,9 +236,27 @@ TEST(AgentRequests, EveryPassOfTheMonitorLooksAtThemOnItsOwnClock) {
     Monitor monitor(std::move(o));
     ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
 
-    EXPECT_EQ(VantorStore::uninstall(old.id).value().status, "expired");
-    EXPECT_EQ(VantorStore::pendingUninstalls(), std::vector<UninstallSuggestion>{young});
+    EXPECT_EQ(read("uninstalls", "done", "old").value()["status"], "expired");
+    EXPECT_EQ(read("uninstalls", "pending", "new"), proposal("new", 10));
     EXPECT_EQ(VantorStore::scanResult("scan"), R"({"error":"expired before Tavrin Kelvane got to it"})");
+    monitor.willTerminate();
+}
+
+TEST(AgentRequests, TheMonitorPublishesTheMovedFoldersWhoseDiskIsAway) {
+    TestFolder box;
+    fs::create_directories(box / "disk/.cache/pip");
+    const Relocation::Record away{"npm-cache", "npm", (box / "home/.npm").string(), (box / "gone/.npm").string(),
+                                  "Backup", 1 << 30, now, false, false};
+    const Relocation::Record here{"pip-cache", "pip", (box / "home/.cache/pip").string(),
+                                  (box / "disk/.cache/pip").string(), "Backup", 1 << 20, now, false, false};
+    Relocation::saveRecords({away, here});
+
+    Monitor monitor(quietMonitor());
+    std::vector<Monitor::Published> published;
+    QObject::connect(&monitor, &Monitor::changed, [&](Monitor::Published which) { published.push_back(which); });
+    ASSERT_TRUE(pumpUntil([&] { return !monitor.movedAway().empty(); }));
+    EXPECT_EQ(monitor.movedAway(), std::vector<Relocation::Record>{away});
+    EXPECT_EQ(std::count(published.begin(), published.end(), Monitor::Published::movedAway), 1);
     monitor.willTerminate();
 }
 
