@@ -116,6 +116,9 @@ void TermConnection::close() {
     } else {
         // The descriptor is closed on the loop, after any write in progress there.
         loop_.post([self = shared_from_this()] { self->tearDown(); });
+        // A frame the loop is handing to onFrame right now is finished before the caller
+        // goes on (and perhaps frees what onFrame uses); no later one is delivered.
+        std::lock_guard waitForDelivery(delivering_);
     }
     auto callback = std::move(onClose);
     onClose = nullptr;
@@ -146,6 +149,9 @@ void TermConnection::readable(std::uint32_t events) {
                 return;
             }
             for (auto& frame : frames) {
+                // Checked and delivered under one lock: a close() from another thread
+                // either comes first or waits for this frame to be handled.
+                std::lock_guard delivering(delivering_);
                 if (isClosed()) return;
                 if (onFrame) onFrame(std::move(frame));
             }

@@ -38,9 +38,9 @@ public:
     TermConnection(const TermConnection&) = delete;
     TermConnection& operator=(const TermConnection&) = delete;
 
-    // Set before start(). onFrame runs on the loop for every frame, in stream order;
-    // onClose once, on the thread that closed the connection (the loop when it ended by
-    // itself).
+    // Set before start(). onFrame runs on the loop for every frame, in stream order, and
+    // never once close() has returned; onClose once, on the thread that closed the
+    // connection (the loop when it ended by itself).
     std::function<void(TermFrame)> onFrame;
     std::function<void()> onClose;
 
@@ -50,7 +50,8 @@ public:
     // when the connection is closed. Any thread.
     void send(const TermFrame& frame);
     void sendEncoded(std::string bytes);
-    // Ends the connection; any number of times, from any thread.
+    // Ends the connection; any number of times, from any thread. Off the loop it waits
+    // for a frame being delivered to onFrame, so the owner may go away once it returns.
     void close();
     bool isClosed() const;
 
@@ -72,6 +73,7 @@ private:
     EventLoop& loop_;
     TermFrameReader reader_;
     mutable std::mutex mutex_;
+    std::mutex delivering_;   // held on the loop while onFrame runs
     bool closed_ = false;     // under mutex_
     bool started_ = false;    // under mutex_
     bool tornDown_ = false;   // loop thread

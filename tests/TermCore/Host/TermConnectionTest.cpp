@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace termConnectionTest {
@@ -130,6 +131,37 @@ TEST(TermConnection, MoreThanItsQueueHoldsClosesAtOnce) {
         for (int i = 0; i < 40 && pair.closes == 0; ++i) pair.connection->send(TermFrame::output("s", chunk));
         EXPECT_EQ(pair.closes, 1);
     });
+}
+
+// The owner of a connection frees what its onFrame uses once close() returns: a frame
+// the loop is handling at that moment must be finished first, and none delivered after.
+TEST(TermConnection, CloseFromAnotherThreadWaitsForTheFrameInHand) {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> closing{false};
+    std::atomic<bool> handled{false};
+    std::atomic<int> delivered{0};
+    EventLoop loop("conn-test");
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    auto connection = TermConnection::make(fds[0], loop);
+    connection->onFrame = [&](TermFrame) {
+        ++delivered;
+        entered = true;
+        waitFor([&] { return closing.load(); });
+        // Long enough for the other thread to be inside close().
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        handled = true;
+    };
+    connection->start();
+    std::string two = listFrame().encoded() + listFrame().encoded();
+    ASSERT_EQ(::write(fds[1], two.data(), two.size()), ssize_t(two.size()));
+    ASSERT_TRUE(waitFor([&] { return entered.load(); }));
+    closing = true;
+    connection->close();
+    EXPECT_TRUE(handled);
+    loop.sync([] {});
+    EXPECT_EQ(delivered, 1);
+    ::close(fds[1]);
 }
 
 TEST(HostListener, OneHostPerSocketStaleFilesReplaced) {
