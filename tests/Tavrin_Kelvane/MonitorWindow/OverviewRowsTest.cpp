@@ -183,7 +183,7 @@ TEST(OverviewRows, OddReadingsShowADashAndKeepTheScaleInRange) {
 
     // No CPU temperature: a dash with no unit and no scale.
     s.sensors->cpuCelsius.reset();
-    const OverviewRow& none = rowOf(overviewRows(s, {}, fans), MonitorModule::sensors);
+    const OverviewRow none = rowOf(overviewRows(s, {}, fans), MonitorModule::sensors);
     EXPECT_EQ(none.value, "—");
     EXPECT_EQ(none.unit, "");
     EXPECT_FALSE(none.measure);

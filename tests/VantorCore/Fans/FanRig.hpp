@@ -20,6 +20,15 @@ class Loop {
 public:
     Date now = Clock::fromSecondsSince1970(1'800'000'000);
 
+    Loop() = default;
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+    // A timer's work may hold what holds the timer: dropping the work when the loop goes
+    // breaks that circle.
+    ~Loop() {
+        for (const auto& entry : entries_) entry->work = nullptr;
+    }
+
     void post(std::function<void()> work) { queue_.push_back(std::move(work)); }
     void drain() {
         while (!queue_.empty()) {
