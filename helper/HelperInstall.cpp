@@ -6,6 +6,7 @@
 #include "Platform/TextFile.hpp"
 #include "VantorCore/Fans/FanHelperProtocol.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -148,7 +149,8 @@ int installHelper(const HelperOptions& options, std::ostream& errors) {
             return 1;
         }
 
-    std::optional<std::string> program = Files::read("/proc/self/exe");
+    // A program is larger than any document (a sanitized build is over 64 MiB).
+    std::optional<std::string> program = Files::readRegular("/proc/self/exe", std::uint64_t{512} << 20);
     if (!program) {
         errors << "install: cannot read this program\n";
         return 1;
