@@ -5,6 +5,10 @@
 
 namespace TavrinDesign {
 
+void mixContent(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
 void PaintCache::paint(QWidget& widget, const std::function<void(QPainter&)>& draw) {
     const qreal ratio = widget.devicePixelRatioF();
     const QSize pixels = widget.size() * ratio;
@@ -25,6 +29,14 @@ void PaintCache::paint(QWidget& widget, const std::function<void(QPainter&)>& dr
     if (pixmap_.isNull()) return;
     QPainter painter(&widget);
     painter.drawPixmap(0, 0, pixmap_);
+}
+
+void PaintCache::paint(QWidget& widget, std::size_t content, const std::function<void(QPainter&)>& draw) {
+    if (content != content_) {
+        invalidate();
+        content_ = content;
+    }
+    paint(widget, draw);
 }
 
 }  // namespace TavrinDesign

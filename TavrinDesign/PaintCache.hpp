@@ -6,12 +6,16 @@
 
 #include <QPixmap>
 
+#include <cstddef>
 #include <functional>
 
 class QPainter;
 class QWidget;
 
 namespace TavrinDesign {
+
+// Mixes `value` into the running sum `seed` of what a widget shows.
+void mixContent(std::size_t& seed, std::size_t value);
 
 class PaintCache {
 public:
@@ -21,9 +25,13 @@ public:
     // Paints `widget` from the kept drawing, drawing it with `draw` first when needed.
     // `draw` paints into a transparent surface the widget's size, in its coordinates.
     void paint(QWidget& widget, const std::function<void(QPainter&)>& draw);
+    // The same for a widget that sums up what it shows in `content`: a different sum than
+    // the last paint's draws it again.
+    void paint(QWidget& widget, std::size_t content, const std::function<void(QPainter&)>& draw);
 
 private:
     QPixmap pixmap_;
+    std::size_t content_ = 0;
     qint64 paletteKey_ = 0;
     int direction_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Apps/HeavyProgramRow.hpp"
 
+#include "TavrinDesign/KeptWidgets.hpp"
 #include "Tavrin_Kelvane/Apps/AITag.hpp"
 #include "Tavrin_Kelvane/Apps/AppActions.hpp"
 #include "Tavrin_Kelvane/Apps/ProcessLists.hpp"
@@ -18,7 +19,7 @@ HeavyProgramRow::HeavyProgramRow(const AppGroup& app, AppActions& actions, QWidg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
-    auto* icon = new QLabel(this);
+    auto* icon = new TavrinDesign::KeptLabel(this);
     icon->setFixedSize(iconSide, iconSide);
     icon->setPixmap(appIcon(app.bundlePath, app.bundleID).pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -30,7 +31,7 @@ HeavyProgramRow::HeavyProgramRow(const AppGroup& app, AppActions& actions, QWidg
     figures_ = new QueueWidgets::LineText(QString(), font(), Tint::secondary, false, true, this);
     row->addWidget(figures_, 0, Qt::AlignVCenter);
     // Borderless: a tool button showing its title, no taller than the row's text.
-    quit_ = new QToolButton(this);
+    quit_ = new TavrinDesign::KeptToolButton(this);
     quit_->setAutoRaise(true);
     quit_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     quit_->setToolTip(QStringLiteral("Правый клик — закрыть принудительно"));

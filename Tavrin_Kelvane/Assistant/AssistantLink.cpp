@@ -43,14 +43,20 @@ void AssistantLink::inBackground(std::function<std::function<void()>()> work) {
 }
 
 void AssistantLink::publish(Integration::Status status) {
+    if (status_ == status) return;
     status_ = std::move(status);
     if (hooks_.statusChanged) hooks_.statusChanged();
 }
 
 void AssistantLink::refresh() {
-    inBackground([this, setup = hooks_.setup()] {
+    if (readWaiting_.exchange(true)) return;
+    reads_.async([this, shared = shared_, setup = hooks_.setup()] {
+        readWaiting_ = false;
         Integration::Status status = Integration::status(setup);
-        return [this, status] { publish(status); };
+        std::lock_guard lock(shared->mutex);
+        if (!shared->receiver) return;
+        QMetaObject::invokeMethod(shared->receiver, [this, status = std::move(status)] { publish(status); },
+                                  Qt::QueuedConnection);
     });
 }
 

@@ -2,14 +2,18 @@
 // The monitor's side of the link to the AI assistants: the link's state read in the
 // background and published on the GUI thread, the owner's switch (connect or disconnect
 // with the tool that comes with the application, logged as the owner's action), and the
-// hook refresh at start-up of an installed copy. Lives on the GUI thread; the work runs on
-// threads of its own and its results are dropped once this object is gone.
+// hook refresh at start-up of an installed copy. Lives on the GUI thread; status reads run
+// one at a time on a lasting thread of this object's (opening the menu asks for one, and a
+// thread made and ended for each would cost the opening more than the read), the switch and
+// the hook refresh on threads of their own whose results are dropped once this object is gone.
 
 #include "Platform/Clock.hpp"
+#include "Platform/WorkQueue.hpp"
 #include "VantorCore/Assistant/Integration.hpp"
 
 #include <QObject>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,7 +42,8 @@ public:
     // A connect or disconnect is under way.
     bool connecting() const { return connecting_; }
 
-    // Reads the status in the background and publishes it.
+    // Reads the status in the background and publishes it when it changed. A read asked
+    // for while one waits to start is that read.
     void refresh();
     // Reads it here and now (the preview monitor, which stands still).
     void readNow();
@@ -60,8 +65,11 @@ private:
     void publish(Integration::Status status);
 
     Hooks hooks_;
+    std::atomic<bool> readWaiting_ = false;
     std::optional<Integration::Status> status_;
     bool connecting_ = false;
     QObject receiver_;
     std::shared_ptr<Shared> shared_;
+    // Last, so that it ends first: a read under way finishes before the rest goes.
+    SerialQueue reads_{"vantor.assist"};
 };

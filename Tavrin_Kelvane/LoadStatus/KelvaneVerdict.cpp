@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
 
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/KeptWidgets.hpp"
 #include "Tavrin_Kelvane/LoadStatus/LaneWords.hpp"
 #include "Tavrin_Kelvane/LoadStatus/VerdictText.hpp"
 
@@ -14,7 +15,7 @@
 
 KelvaneVerdict::KelvaneVerdict(int lane, std::optional<QString> cause, std::optional<Date> since, const QFont& font,
                                QWidget* parent)
-    : QWidget(parent), lane_(lane), detail_(VerdictText::detail(cause, since)), text_(new QLabel(this)) {
+    : QWidget(parent), lane_(lane), detail_(VerdictText::detail(cause, since)), text_(new TavrinDesign::KeptLabel(this)) {
     TavrinDesign::enableAccessibleElements();
     setFont(font);
     text_->setTextFormat(Qt::RichText);

@@ -28,18 +28,24 @@ QSize LinkButton::sizeHint() const {
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QFont shown = font();
-    shown.setUnderline(underMouse() && isEnabled());
-    painter.setFont(shown);
+    const bool underline = underMouse() && isEnabled();
     QColor color = TavrinDesign::TavrinTokens::accent(TavrinDesign::TavrinTokens::App::kelvane).resolved(*this);
     if (!isEnabled()) color.setAlphaF(0.4F);
     if (isDown()) color = color.darker(130);
-    painter.setPen(color);
-    painter.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    std::size_t content = qHash(text());
+    TavrinDesign::mixContent(content, static_cast<std::size_t>(color.rgba()));
+    TavrinDesign::mixContent(content, (underline ? 1U : 0U) | (hasFocus() ? 2U : 0U));
+    TavrinDesign::mixContent(content, qHash(font().key()));
+    picture_.paint(*this, content, [&](QPainter& painter) {
+        QFont shown = font();
+        shown.setUnderline(underline);
+        painter.setFont(shown);
+        painter.setPen(color);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    });
 }

@@ -2,6 +2,8 @@
 // A button drawn as a link: its text alone, in the product's accent colour, underlined
 // while the pointer is over it.
 
+#include "TavrinDesign/PaintCache.hpp"
+
 #include <QPushButton>
 
 class LinkButton : public QPushButton {
@@ -15,4 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    TavrinDesign::PaintCache picture_;
 };

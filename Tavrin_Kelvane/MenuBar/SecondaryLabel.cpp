@@ -4,7 +4,7 @@
 
 #include <QEvent>
 
-SecondaryLabel::SecondaryLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+SecondaryLabel::SecondaryLabel(const QString& text, QWidget* parent) : TavrinDesign::KeptLabel(text, parent) {
     setTextFormat(Qt::PlainText);
     recolour();
 }

@@ -2,9 +2,9 @@
 // A plain-text label in the secondary foreground of the window it sits in, following
 // light and dark as its parent's palette changes.
 
-#include <QLabel>
+#include "TavrinDesign/KeptWidgets.hpp"
 
-class SecondaryLabel : public QLabel {
+class SecondaryLabel : public TavrinDesign::KeptLabel {
 public:
     SecondaryLabel(const QString& text, QWidget* parent);
 

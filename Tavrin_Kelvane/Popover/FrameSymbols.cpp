@@ -123,15 +123,18 @@ SymbolView::SymbolView(std::string_view name, Tint tint, int side, QWidget* pare
 }
 
 void SymbolView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box((width() - side_) / 2.0, (height() - side_) / 2.0, side_, side_);
-    // Chevrons point the way the text reads: mirrored right to left.
-    if (layoutDirection() == Qt::RightToLeft && name_.starts_with("chevron.")) {
-        painter.translate(width(), 0);
-        painter.scale(-1, 1);
-    }
-    painter.fillPath(path(name_, box), QueueWidgets::color(tint_, palette()));
+    std::size_t content = std::hash<std::string_view>{}(name_);
+    TavrinDesign::mixContent(content, static_cast<std::size_t>(tint_));
+    picture_.paint(*this, content, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box((width() - side_) / 2.0, (height() - side_) / 2.0, side_, side_);
+        // Chevrons point the way the text reads: mirrored right to left.
+        if (layoutDirection() == Qt::RightToLeft && name_.starts_with("chevron.")) {
+            painter.translate(width(), 0);
+            painter.scale(-1, 1);
+        }
+        painter.fillPath(path(name_, box), QueueWidgets::color(tint_, palette()));
+    });
 }
 
 }  // namespace FrameSymbols

@@ -4,6 +4,7 @@
 // that is away. Names drawn elsewhere (the monitor page's, the system section's, the queue
 // views', the menu bar's and the design system's warning triangle) come from there.
 
+#include "TavrinDesign/PaintCache.hpp"
 #include "Tavrin_Kelvane/Queue/Tint.hpp"
 
 #include <QIcon>
@@ -39,6 +40,7 @@ private:
     std::string_view name_;
     Tint tint_;
     int side_;
+    TavrinDesign::PaintCache picture_;
 };
 
 }  // namespace FrameSymbols

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
 
+#include "TavrinDesign/KeptWidgets.hpp"
 #include "TavrinDesign/StatusColors.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
@@ -41,8 +42,8 @@ IgnoredQuitBanner::IgnoredQuitBanner(AppQuits& quits, QWidget* parent) : QWidget
         font(), Tint::secondary, 0, this));
 
     auto* buttons = new QHBoxLayout;
-    force_ = new QPushButton(QStringLiteral("Закрыть принудительно"), this);
-    keep_ = new QPushButton(QStringLiteral("Оставить"), this);
+    force_ = new TavrinDesign::KeptPushButton(QStringLiteral("Закрыть принудительно"), this);
+    keep_ = new TavrinDesign::KeptPushButton(QStringLiteral("Оставить"), this);
     for (QPushButton* button : {force_, keep_}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Popover/LoadPage.hpp"
 
 #include "Platform/UserDefaults.hpp"
+#include "TavrinDesign/KeptWidgets.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/Apps/HeavyProgramsBlock.hpp"
 #include "Tavrin_Kelvane/DiskPower/DiskTroubleButton.hpp"
@@ -8,7 +9,6 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTrace.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
-#include "Tavrin_Kelvane/SmallViews/Divider.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
@@ -18,6 +18,7 @@
 #include "Tavrin_Kelvane/Popover/QueueLink.hpp"
 #include "Tavrin_Kelvane/Popover/ResourceBlock.hpp"
 #include "Tavrin_Kelvane/Queue/HealthButton.hpp"
+#include "Tavrin_Kelvane/SmallViews/Divider.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Readings/RemoteTrace.hpp"
 
@@ -49,7 +50,7 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
                                   TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::title3), this);
     header->addWidget(verdict_, 1, Qt::AlignTop);
     header->addSpacing(pageHeaderGap);
-    gear_ = new QToolButton(this);
+    gear_ = new TavrinDesign::KeptToolButton(this);
     gear_->setAutoRaise(true);
     gear_->setIcon(FrameSymbols::icon("gearshape", Tint::secondary, pageGearSide, *gear_));
     gear_->setIconSize(QSize(pageGearSide, pageGearSide));

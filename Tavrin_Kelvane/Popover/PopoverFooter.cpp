@@ -3,6 +3,7 @@
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/FreshnessLabel.hpp"
+#include "TavrinDesign/KeptWidgets.hpp"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ PopoverFooter::PopoverFooter(QString source, std::function<Date()> now, QWidget*
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(footerSpacing);
     auto* row = new QHBoxLayout;
-    open_ = new QPushButton(QStringLiteral("Открыть Tavrin Kelvane"), this);
+    open_ = new TavrinDesign::KeptPushButton(QStringLiteral("Открыть Tavrin Kelvane"), this);
     open_->setDefault(false);
     open_->setAutoDefault(false);
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -46,7 +47,7 @@ PopoverFooter::PopoverFooter(QString source, std::function<Date()> now, QWidget*
         "Окно со всеми разделами: обзор, очередь ИИ, диск, программы, терминал, устройства, события"));
     tintWithAccent(open_);
     connect(open_, &QPushButton::clicked, this, &PopoverFooter::openRequested);
-    quit_ = new QPushButton(QStringLiteral("Выход"), this);
+    quit_ = new TavrinDesign::KeptPushButton(QStringLiteral("Выход"), this);
     quit_->setFlat(true);
     quit_->setAutoDefault(false);
     QPalette secondary = quit_->palette();

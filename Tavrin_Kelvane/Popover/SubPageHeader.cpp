@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Popover/SubPageHeader.hpp"
 
+#include "TavrinDesign/KeptWidgets.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 
@@ -16,7 +17,7 @@ constexpr int symbolSide = 14;
 SubPageHeader::SubPageHeader(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    back_ = new QToolButton(this);
+    back_ = new TavrinDesign::KeptToolButton(this);
     back_->setText(QStringLiteral("Назад"));
     back_->setAccessibleName(QStringLiteral("Назад"));
     back_->setAutoRaise(true);
@@ -24,7 +25,7 @@ SubPageHeader::SubPageHeader(const QString& title, QWidget* parent) : QWidget(pa
     back_->setIcon(FrameSymbols::icon("chevron.backward", Tint::primary, symbolSide, *back_));
     back_->setShortcut(QKeySequence(Qt::Key_Left));
     connect(back_, &QToolButton::clicked, this, &SubPageHeader::back);
-    auto* heading = new QLabel(title, this);
+    auto* heading = new TavrinDesign::KeptLabel(title, this);
     QFont headline = TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::headline);
     headline.setWeight(QFont::DemiBold);
     heading->setFont(headline);

@@ -18,7 +18,8 @@ constexpr int heartGap = 4;
 
 }  // namespace
 
-HealthButton::HealthButton(Health health, QWidget* parent) : QToolButton(parent), health_(std::move(health)) {
+HealthButton::HealthButton(Health health, QWidget* parent)
+    : TavrinDesign::KeptToolButton(parent), health_(std::move(health)) {
     setAutoRaise(true);
     setToolTip(QString::fromUtf8(HealthTexts::buttonTooltip));
     setAccessibleName(text());
@@ -41,9 +42,14 @@ QSize HealthButton::sizeHint() const {
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(std::max(metrics.height(), 16.0))) + 6);
 }
 
-void HealthButton::paintEvent(QPaintEvent* event) {
-    QToolButton::paintEvent(event);  // the plain button's hover and press look
-    QPainter painter(this);
+std::size_t HealthButton::overContent() const {
+    std::size_t sum = qHash(text());
+    TavrinDesign::mixContent(sum, static_cast<std::size_t>(HealthTexts::tint(health_.score)));
+    return sum;
+}
+
+// Over the plain button's hover and press look.
+void HealthButton::drawOver(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QFontMetricsF metrics(font());

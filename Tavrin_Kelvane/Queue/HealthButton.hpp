@@ -2,12 +2,12 @@
 // A one-line summary of the machine's health score; pressing it opens the deductions in
 // a popup under the button, and closing the popup puts the button back.
 
+#include "TavrinDesign/KeptWidgets.hpp"
 #include "VantorCore/Readings/Health.hpp"
 
 #include <QPointer>
-#include <QToolButton>
 
-class HealthButton : public QToolButton {
+class HealthButton : public TavrinDesign::KeptToolButton {
 public:
     explicit HealthButton(Health health, QWidget* parent = nullptr);
     void setHealth(Health health);
@@ -18,7 +18,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void drawOver(QPainter& painter) override;
+    std::size_t overContent() const override;
 
 private:
     void toggle();

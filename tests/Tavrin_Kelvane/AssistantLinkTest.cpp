@@ -80,6 +80,20 @@ TEST(AssistantLink, OnlyBothClaudeCodePartsCountAsOn) {
     EXPECT_EQ(linkActions().at(0).kind, "connect") << "the MCP server alone is not the link";
 }
 
+// The menu reads the status each time it opens: the same status is not published again,
+// and a read asked for while another waits still sees what changed before it ran.
+TEST(AssistantLink, OnlyAChangedStatusIsPublished) {
+    Fixture f;
+    f.assistant->refresh();
+    ASSERT_TRUE(pumpUntil([&] { return f.assistant->status().has_value(); }));
+    f.assistant->refresh();
+    f.assistant->refresh();
+    write(f.home / ".claude.json", R"({"mcpServers":{"tavrin-vantor":{}}})");
+    f.assistant->refresh();
+    ASSERT_TRUE(pumpUntil([&] { return f.assistant->status()->claudeCodeMCP; }));
+    EXPECT_EQ(f.statusChanges, 2);
+}
+
 TEST(AssistantLink, ASwitchDuringASwitchOrWithoutAToolDoesNothing) {
     Fixture f("sleep 1; printf '{\"mcpServers\":{\"tavrin-vantor\":{}}}' > \"$HOME/.claude.json\"");
     f.assistant->toggle(std::nullopt);
