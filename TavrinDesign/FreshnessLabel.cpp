@@ -31,11 +31,17 @@ TavrinFreshness::TavrinFreshness(QDateTime updated, QString source, double stale
       fixedNow_(std::move(fixedNow)) {
     enableAccessibleElements();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (!fixedNow_) {
-        ticks_.setInterval(refreshIntervalMs);
-        QObject::connect(&ticks_, &QTimer::timeout, this, [this] { refresh(); });
-        ticks_.start();
-    }
+    ticks_.setInterval(refreshIntervalMs);
+    QObject::connect(&ticks_, &QTimer::timeout, this, [this] { refresh(); });
+    if (!fixedNow_) ticks_.start();
+    refresh();
+}
+
+void TavrinFreshness::setUpdated(QDateTime updated, std::optional<QDateTime> fixedNow) {
+    updated_ = std::move(updated);
+    fixedNow_ = std::move(fixedNow);
+    if (fixedNow_) ticks_.stop();
+    else if (!ticks_.isActive()) ticks_.start();
     refresh();
 }
 

@@ -23,6 +23,10 @@ public:
     TavrinFreshness(QDateTime updated, QString source, double staleAfter, std::optional<QDateTime> fixedNow = std::nullopt,
                     QWidget* parent = nullptr);
 
+    // New data, or a new fixed moment: the note is worked out again and redrawn only if
+    // its words changed.
+    void setUpdated(QDateTime updated, std::optional<QDateTime> fixedNow = std::nullopt);
+
     [[nodiscard]] const QDateTime& updated() const { return updated_; }
     [[nodiscard]] const QString& source() const { return source_; }
     [[nodiscard]] double staleAfter() const { return staleAfter_; }

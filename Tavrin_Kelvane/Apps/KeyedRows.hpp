@@ -37,13 +37,18 @@ public:
             kept[name] = row;
             order.push_back(row);
         }
+        // The same rows in the same order leave the layout alone: placing them again would
+        // lay the whole window out anew on every refresh.
+        const bool moved = order != order_ || !rows_.empty();
         for (auto& [name, gone] : rows_) delete gone;
         rows_ = std::move(kept);
-        for (Row* row : order) layout_->removeWidget(row);
-        int index = first_;
-        for (Row* row : order) {
-            layout_->insertWidget(index++, row);
-            row->show();
+        if (moved) {
+            for (Row* row : order) layout_->removeWidget(row);
+            int index = first_;
+            for (Row* row : order) {
+                layout_->insertWidget(index++, row);
+                row->show();
+            }
         }
         order_ = std::move(order);
     }

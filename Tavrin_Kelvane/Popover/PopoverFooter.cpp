@@ -73,15 +73,22 @@ void PopoverFooter::setUpdated(std::optional<Date> updated) {
 
 void PopoverFooter::showNote() {
     staling_.stop();
-    delete freshness_;
-    freshness_ = nullptr;
-    if (!updated_) return;
+    if (!updated_) {
+        delete freshness_;
+        freshness_ = nullptr;
+        return;
+    }
     const QDateTime updated = toDateTime(*updated_);
     std::optional<QDateTime> fixedNow;
     if (now_) fixedNow = toDateTime(now_());
-    freshness_ = new TavrinDesign::TavrinFreshness(updated, source_, staleAfter, fixedNow, this);
-    layout_->insertWidget(0, freshness_, 0, Qt::AlignLeading);
-    freshness_->show();
+    // Kept from pass to pass: a note made anew would lay the whole menu out again.
+    if (freshness_) {
+        freshness_->setUpdated(updated, fixedNow);
+    } else {
+        freshness_ = new TavrinDesign::TavrinFreshness(updated, source_, staleAfter, fixedNow, this);
+        layout_->insertWidget(0, freshness_, 0, Qt::AlignLeading);
+        freshness_->show();
+    }
     // The note works itself out again only every minute: on the system clock it is made
     // anew the moment the sample turns out of date.
     if (!now_ && !freshness_->isStale()) {

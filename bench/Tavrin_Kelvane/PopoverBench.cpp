@@ -54,6 +54,9 @@ public:
         if (::mkdtemp(pattern)) path_ = pattern;
         ::setenv("TAVVAN_STORE_DIR", (path_ / "store").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
+        // A home of its own: the assistant status read at each opening asks a login shell
+        // for its tools, and the shell must not be the one of whoever runs the benchmark.
+        ::setenv("HOME", path_.c_str(), 1);
     }
     ~Folder() {
         std::error_code ignored;

@@ -95,6 +95,22 @@ TEST(FreshnessLabel, AFixedMomentIsWorkedOutOnceAndTheClockEveryMinute) {
     EXPECT_FALSE(TavrinFreshness(QDateTime::currentDateTime(), "sampler", 120).isStale());
 }
 
+TEST(FreshnessLabel, NewDataWorkTheNoteOutAgain) {
+    TavrinFreshness label(taken, "sampler", 120, taken.addSecs(121));
+    ASSERT_TRUE(label.isStale());
+    const QString staleName = label.accessibleName();
+    label.setUpdated(taken.addSecs(60), taken.addSecs(121));
+    EXPECT_FALSE(label.isStale());
+    EXPECT_NE(label.accessibleName(), staleName) << "the words follow the new data";
+    EXPECT_FALSE(label.refreshesItself());
+    label.setUpdated(QDateTime::currentDateTime());
+    EXPECT_TRUE(label.refreshesItself()) << "without a fixed moment it follows the clock";
+    EXPECT_FALSE(label.isStale());
+    label.setUpdated(taken, taken.addSecs(500));
+    EXPECT_FALSE(label.refreshesItself());
+    EXPECT_TRUE(label.isStale());
+}
+
 TEST(FreshnessLabel, AssistiveTechnologiesReadTheWholeRowAsOneElement) {
     TavrinFreshness label(taken, "sampler", 60, taken.addSecs(600));
     label.setLocale(russian());
