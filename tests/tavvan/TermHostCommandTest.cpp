@@ -1,6 +1,7 @@
 #include "RunTavvan.hpp"
 #include "TermCore/Host/HostHarness.hpp"
 #include "TermCore/Host/HostPeer.hpp"
+#include "TermCore/Sleep/FakeLogin1.hpp"
 #include "TermHostProcess.hpp"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,32 @@ TEST(TermHostCommand, ASocketPathTooLongFailsWithTheReason) {
     EXPECT_EQ(ran.err, "term-host: socket(" + std::to_string(ENAMETOOLONG) + "): File name too long\n");
 }
 
+
+TEST(TermHostCommand, HoldsASleepDelayWhileAwakeAndLetsEachSleepGoAtOnce) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no dbus-daemon";
+    fakeLogin1::FakeLogin1 logind(bus.address, false);
+    ASSERT_TRUE(logind.ready());
+    ScratchHome scratch;
+    pid_t host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
+    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 1; }, 10));
+    auto request = logind.requests().at(0);
+    EXPECT_EQ(request[0], "sleep");
+    EXPECT_EQ(request[3], "delay");
+    EXPECT_TRUE(logind.held(0));
+
+    // Nothing waits for the moment before a sleep: the delay goes well before the
+    // watcher's own 3-second limit would let it go.
+    logind.announce(true);
+    EXPECT_TRUE(waitFor([&] { return !logind.held(0); }, 2));
+    logind.announce(false);
+    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 2; }, 5));
+    EXPECT_TRUE(logind.held(1));
+
+    ::kill(host, SIGTERM);
+    EXPECT_EQ(waitExit(host, 10), 0);
+    EXPECT_FALSE(logind.held(1)) << "the delay ends with the host";
+}
 
 }  // namespace
 }  // namespace termHostCommandTest
