@@ -1,5 +1,7 @@
 #include "Platform/Bounded.hpp"
 
+#include "Platform/ProcessSpawn.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,15 +10,12 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace Bounded {
 
@@ -239,58 +238,6 @@ struct Child {
     }
 };
 
-// Starts the program with stdin from /dev/null, stdout and stderr into the given pipe
-// ends, no other descriptor, a process group of its own and a clean signal state.
-// Its pid, or 0 when it could not be started.
-pid_t spawn(const std::string& executable, const std::vector<std::string>& arguments,
-            int outputEnd, int errorsEnd, const Options& options) {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> environment;
-    if (options.environment) {
-        environment.reserve(options.environment->size() + 1);
-        for (const std::string& entry : *options.environment) environment.push_back(const_cast<char*>(entry.c_str()));
-        environment.push_back(nullptr);
-    }
-
-    posix_spawn_file_actions_t actions;
-    if (::posix_spawn_file_actions_init(&actions) != 0) return 0;
-    posix_spawnattr_t attributes;
-    if (::posix_spawnattr_init(&attributes) != 0) {
-        ::posix_spawn_file_actions_destroy(&actions);
-        return 0;
-    }
-
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    bool ready = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-                 ::posix_spawn_file_actions_adddup2(&actions, outputEnd, 1) == 0 &&
-                 ::posix_spawn_file_actions_adddup2(&actions, options.errorsIntoOutput ? outputEnd : errorsEnd, 2) == 0 &&
-                 ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
-                 (options.workingFolder.empty() ||
-                  ::posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str()) == 0) &&
-                 ::posix_spawnattr_setflags(&attributes, flags) == 0 &&
-                 ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
-                 ::posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-                 ::posix_spawnattr_setsigdefault(&attributes, &all) == 0;
-
-    pid_t pid = 0;
-    if (ready &&
-        ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(),
-                       options.environment ? environment.data() : environ) != 0) {
-        pid = 0;
-    }
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 int32_t exitStatus(int waitStatus) {
     int signal = waitStatus & 0x7F;
     return signal != 0 ? 128 + signal : (waitStatus >> 8) & 0xFF;
@@ -311,7 +258,15 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
     std::optional<Pipe> errors = makePipe();
     if (!errors) return result;
 
-    pid_t pid = spawn(executable, arguments, output->write.get(), errors->write.get(), options);
+    // A process group of its own, so a deadline can end the program with its children.
+    ProcessSpawn::Request request;
+    request.executable = executable;
+    request.arguments = arguments;
+    request.environment = options.environment ? &*options.environment : nullptr;
+    request.workingFolder = options.workingFolder;
+    request.output = output->write.get();
+    request.errors = options.errorsIntoOutput ? output->write.get() : errors->write.get();
+    pid_t pid = ProcessSpawn::start(request);
     output->write.reset();
     errors->write.reset();
     if (pid <= 0) {

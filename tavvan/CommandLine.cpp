@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace tavvan {
 
@@ -21,6 +23,13 @@ bool CommandLine::hasFlag(const std::string& flag) const { return words_.count(f
 
 std::optional<std::string> CommandLine::argumentAfter(const std::string& flag) const {
     return optionValue(flag, arguments_);
+}
+
+std::string ownProgramPath(const CommandLine& line) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    if (error) self = std::filesystem::weakly_canonical(line.argument(0).value_or(""), error);
+    return self.string();
 }
 
 std::optional<std::string> optionValue(const std::string& flag, const std::vector<std::string>& list) {

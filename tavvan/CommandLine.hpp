@@ -30,6 +30,10 @@ private:
     std::set<std::string> words_;
 };
 
+// This program's own path with every link resolved (argument 0 when the kernel does not
+// say).
+std::string ownProgramPath(const CommandLine& line);
+
 // The value after the first `flag` in `list`; none when absent or last.
 std::optional<std::string> optionValue(const std::string& flag, const std::vector<std::string>& list);
 

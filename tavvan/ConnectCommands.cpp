@@ -5,28 +5,18 @@
 #include "tavvan/Commands.hpp"
 #include "tavvan/PrintLine.hpp"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace tavvan {
 
 namespace {
-
-// This program's own path with every link resolved.
-std::string ownPath(const CommandLine& line) {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-    if (error) self = std::filesystem::weakly_canonical(line.argument(0).value_or(""), error);
-    return self.string();
-}
 
 const char* said(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
 int connectCommand(const CommandLine& line) {
-    for (const std::string& report : Integration::connect(ownPath(line))) printLine(report);
+    for (const std::string& report : Integration::connect(ownProgramPath(line))) printLine(report);
     return 0;
 }
 

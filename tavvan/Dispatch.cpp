@@ -44,7 +44,7 @@ const Entry commandTable[] = {
     {"history", historyCommand},
     {"term-host", termHostCommand},
     {"live", nullptr},
-    {"term", nullptr},
+    {"term", termCommand},
     {"remote", nullptr},
     {"mcp", mcpCommand},
     {"hook", hookCommand},

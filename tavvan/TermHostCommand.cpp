@@ -1,12 +1,15 @@
 // `tavvan term-host`: the terminal session host as a process of its own. It prints
 // nothing on success; it ends by itself after 600 idle seconds, and on SIGTERM or SIGINT
-// after saving its sessions. A host already running makes it exit 0 at once.
+// after saving its sessions. A host already running makes it exit 0 at once. While the
+// machine is awake it holds a sleep delay with the login manager; nothing here needs the
+// moment before a sleep yet, so each sleep is let go at once.
 
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/WorkQueue.hpp"
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermPaths.hpp"
+#include "TermCore/Sleep/SystemSleep.hpp"
 #include "tavvan/Commands.hpp"
 
 #include <csignal>
@@ -49,6 +52,8 @@ int termHostCommand(const CommandLine&) {
     };
     auto terminate = CaughtSignal::watch(SIGTERM, signals.queue(), stopHost);
     auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), stopHost);
+    SystemSleep sleepWatch(
+        SystemSleep::systemBusAddress(), [](const SystemSleep::Completion& done) { done(); }, [] {});
     for (;;) ::pause();
 }
 

@@ -62,6 +62,14 @@ struct TermMessage {
     }
 };
 
+// A message with its op and, when given, the session it is about.
+inline TermMessage controlMessage(std::string op, std::optional<std::string> session = std::nullopt) {
+    TermMessage m;
+    m.op = std::move(op);
+    m.session = std::move(session);
+    return m;
+}
+
 // The shared wire coders: compact JSON, dates as ISO-8601 UTC text with whole seconds
 // (a fraction does not read), absent optionals left out, unknown keys ignored. They hold
 // no state, so any thread may use them at any time.

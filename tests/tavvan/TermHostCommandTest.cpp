@@ -1,11 +1,12 @@
 #include "RunTavvan.hpp"
 #include "TermCore/Host/HostHarness.hpp"
+#include "TermCore/Host/HostPeer.hpp"
+#include "TermCore/Sleep/FakeLogin1.hpp"
+#include "TermHostProcess.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 namespace termHostCommandTest {
 namespace {
@@ -13,43 +14,9 @@ namespace {
 using hostHarness::Client;
 using hostHarness::message;
 using hostHarness::ScratchHome;
-
-pid_t startHost(const std::map<std::string, std::string>& env = {}) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execl(TAVVAN_BINARY, TAVVAN_BINARY, "term-host", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit status of `pid` once it ends within `seconds`; -1 when it does not.
-int waitExit(pid_t pid, double seconds) {
-    int status = 0;
-    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// The host's pid as the socket reports its peer.
-pid_t hostPid(const std::string& socket) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-    pid_t pid = -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) pid = peer.pid;
-    }
-    ::close(fd);
-    return pid;
-}
+using hostPeer::hostPid;
+using termHostProcess::startHost;
+using termHostProcess::waitExit;
 
 pid_t parentOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -95,15 +62,7 @@ TEST(TermHostCommand, OneHostRestoresOnceAndSavesOnSigterm) {
     std::ofstream(saved / "sessions.json")
         << R"([{"id":"0a1b2c3d","cols":80,"rows":24,"command":"sleep 1000","cwd":"/no/such/folder"}])";
     std::ofstream(saved / "0a1b2c3d.screen") << "old screen line\r\n\x1b[?1000h\x1b[?2004h";
-    {
-        // A socket file that no host answers on any more.
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, scratch.socket().c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::close(fd);
-    }
+    ASSERT_TRUE(hostPeer::leaveStaleSocket(scratch.socket()));
     std::map<std::string, std::string> env = {{"LANGUAGE", "ru"}};
     std::vector<pid_t> started;
     for (int i = 0; i < 5; ++i) started.push_back(startHost(env));
@@ -157,6 +116,33 @@ TEST(TermHostCommand, ASocketPathTooLongFailsWithTheReason) {
     auto ran = tavvantest::runTavvan({"term-host"}, {{"XDG_DATA_HOME", (scratch.data() / std::string(100, 'd')).string()}});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "term-host: socket(" + std::to_string(ENAMETOOLONG) + "): File name too long\n");
+}
+
+
+TEST(TermHostCommand, HoldsASleepDelayWhileAwakeAndLetsEachSleepGoAtOnce) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no dbus-daemon";
+    fakeLogin1::FakeLogin1 logind(bus.address, false);
+    ASSERT_TRUE(logind.ready());
+    ScratchHome scratch;
+    pid_t host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
+    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 1; }, 10));
+    auto request = logind.requests().at(0);
+    EXPECT_EQ(request[0], "sleep");
+    EXPECT_EQ(request[3], "delay");
+    EXPECT_TRUE(logind.held(0));
+
+    // Nothing waits for the moment before a sleep: the delay goes well before the
+    // watcher's own 3-second limit would let it go.
+    logind.announce(true);
+    EXPECT_TRUE(waitFor([&] { return !logind.held(0); }, 2));
+    logind.announce(false);
+    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 2; }, 5));
+    EXPECT_TRUE(logind.held(1));
+
+    ::kill(host, SIGTERM);
+    EXPECT_EQ(waitExit(host, 10), 0);
+    EXPECT_FALSE(logind.held(1)) << "the delay ends with the host";
 }
 
 }  // namespace

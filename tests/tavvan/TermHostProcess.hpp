@@ -1,0 +1,36 @@
+#pragma once
+// `tavvan term-host` run by a test as a process of its own, with its streams on /dev/null.
+
+#include "TermCore/Host/Waiting.hpp"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace termHostProcess {
+
+inline pid_t startHost(const std::map<std::string, std::string>& env = {}) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        ::execl(TAVVAN_BINARY, TAVVAN_BINARY, "term-host", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The exit status of `pid` once it ends within `seconds`; -1 when it does not.
+inline int waitExit(pid_t pid, double seconds) {
+    int status = 0;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace termHostProcess
