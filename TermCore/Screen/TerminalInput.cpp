@@ -5,6 +5,8 @@
 #include "TermCore/Screen/Terminal.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace Term {
 
@@ -13,6 +15,10 @@ namespace {
 constexpr int maxParamValue = 65535;
 constexpr char32_t replacement = 0xFFFD;
 
+static_assert(std::endian::native == std::endian::little, "cells are written as two little-endian words");
+
+bool printable(unsigned char b) { return b >= 0x20 && b < 0x7F; }
+
 }  // namespace
 
 void Terminal::feed(std::string_view bytes) {
@@ -20,14 +26,9 @@ void Terminal::feed(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
-        if (state_ == State::Ground && utf8Need_ == 0) {
-            const unsigned char* run = p;
-            while (run < end && *run >= 0x20 && *run < 0x7F) ++run;
-            if (run != p) {
-                printAscii(p, static_cast<std::size_t>(run - p));
-                p = run;
-                continue;
-            }
+        if (state_ == State::Ground && utf8Need_ == 0 && printable(*p)) {
+            p = printAscii(p, end);
+            continue;
         }
         unsigned char b = *p++;
         switch (state_) {
@@ -108,34 +109,42 @@ void Terminal::feed(std::string_view bytes) {
     }
 }
 
-void Terminal::printAscii(const unsigned char* p, std::size_t n) {
+const unsigned char* Terminal::printAscii(const unsigned char* p, const unsigned char* end) {
     bool graphics = shifted_ ? g1Graphics_ : g0Graphics_;
     if (graphics || modes_.insert) {
-        for (std::size_t i = 0; i < n; ++i) print(p[i]);
-        return;
+        for (; p < end && printable(*p); ++p) print(*p);
+        return p;
     }
-    lastChar_ = p[n - 1];
-    std::size_t i = 0;
-    while (i < n) {
+    // The cell's two words: the character goes into the low one beside the foreground.
+    std::uint64_t words[2];
+    const Cell model{0, attr_, 1};
+    std::memcpy(words, &model, sizeof words);
+    while (p < end && printable(*p)) {
         if (wrapPending_ || x_ >= cols_ - 1) {
-            putChar(p[i++], 1);
+            lastChar_ = *p;
+            putChar(*p++, 1);
             continue;
         }
         // Cells from the cursor up to the last column take characters directly.
         Line& l = line(y_);
         if (l.cells.size() < static_cast<std::size_t>(cols_)) l.cells.resize(static_cast<std::size_t>(cols_), Cell{});
-        std::size_t room = static_cast<std::size_t>(cols_ - 1 - x_);
-        std::size_t take = std::min(room, n - i);
         auto at = static_cast<std::size_t>(x_);
         if (l.cells[at].width == 0 && at > 0) l.cells[at - 1] = lostHalf;
-        Cell* cell = l.cells.data() + at;
-        fillCells(cell, take, Cell{0, attr_, 1});
-        for (std::size_t k = 0; k < take; ++k) cell[k].ch = p[i + k];
+        std::size_t room = static_cast<std::size_t>(cols_ - 1 - x_);
+        auto* out = reinterpret_cast<unsigned char*>(l.cells.data() + at);
+        std::size_t take = 0;
+        for (; take < room && p + take < end && printable(p[take]); ++take, out += sizeof(Cell)) {
+            std::uint64_t low = words[0] | p[take];
+            std::memcpy(out, &low, 8);
+            std::memcpy(out + 8, &words[1], 8);
+        }
+        lastChar_ = p[take - 1];
         std::size_t after = at + take;
         if (after < l.cells.size() && l.cells[after].width == 0) l.cells[after] = lostHalf;
         x_ += static_cast<int>(take);
-        i += take;
+        p += take;
     }
+    return p;
 }
 
 void Terminal::byteInGround(unsigned char b) {
