@@ -19,6 +19,33 @@ static_assert(std::endian::native == std::endian::little, "cells are written as 
 
 bool printable(unsigned char b) { return b >= 0x20 && b < 0x7F; }
 
+// The length of the well-formed multi-byte UTF-8 character at `p`, its value in `c`; 0
+// when there is none whole before `end`.
+std::size_t wholeUtf8(const unsigned char* p, const unsigned char* end, char32_t& c) {
+    unsigned char b = *p;
+    auto tail = [](unsigned char t) { return t >= 0x80 && t <= 0xBF; };
+    std::size_t left = static_cast<std::size_t>(end - p);
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (left < 2 || !tail(p[1])) return 0;
+        c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (left < 3 || !tail(p[1]) || !tail(p[2])) return 0;
+        if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F)) return 0;
+        c = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (left < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3])) return 0;
+        if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F)) return 0;
+        c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+            (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void Terminal::feed(std::string_view bytes) {
@@ -26,9 +53,18 @@ void Terminal::feed(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
-        if (state_ == State::Ground && utf8Need_ == 0 && printable(*p)) {
-            p = printAscii(p, end);
-            continue;
+        if (state_ == State::Ground && utf8Need_ == 0) {
+            if (printable(*p)) {
+                p = printAscii(p, end);
+                continue;
+            }
+            // A whole, well-formed character at once; anything else goes byte by byte.
+            char32_t c = 0;
+            if (std::size_t length = wholeUtf8(p, end, c)) {
+                if (c >= 0xA0) print(c);
+                p += length;
+                continue;
+            }
         }
         unsigned char b = *p++;
         switch (state_) {
