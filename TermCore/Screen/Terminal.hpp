@@ -90,6 +90,9 @@ private:
     void selectGraphicRendition();
     int param(int i, int fallback) const;
     void clearSequence();
+    // Takes the digits and semicolons of a control sequence's parameters from `p` on;
+    // returns where they end.
+    const unsigned char* csiParameters(const unsigned char* p, const unsigned char* end);
     // Prints the printable ASCII bytes from `p` on; returns where they end.
     const unsigned char* printAscii(const unsigned char* p, const unsigned char* end);
 

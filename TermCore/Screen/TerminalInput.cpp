@@ -66,6 +66,13 @@ void Terminal::feed(std::string_view bytes) {
                 continue;
             }
         }
+        if (state_ == State::CsiEntry || state_ == State::CsiParam) {
+            const unsigned char* after = csiParameters(p, end);
+            if (after != p) {
+                p = after;
+                continue;
+            }
+        }
         unsigned char b = *p++;
         switch (state_) {
         case State::Ground:
@@ -143,6 +150,27 @@ void Terminal::feed(std::string_view bytes) {
             break;
         }
     }
+}
+
+const unsigned char* Terminal::csiParameters(const unsigned char* p, const unsigned char* end) {
+    for (; p < end; ++p) {
+        unsigned char b = *p;
+        bool digit = b >= '0' && b <= '9';
+        if (!digit && b != ';') return p;
+        state_ = State::CsiParam;
+        if (!paramStarted_) {
+            paramStarted_ = true;
+            if (paramCount_ < maxParams) params_[static_cast<std::size_t>(paramCount_)] = 0;
+        }
+        if (paramCount_ >= maxParams) continue;
+        if (digit) {
+            int& v = params_[static_cast<std::size_t>(paramCount_)];
+            v = std::min(v * 10 + (b - '0'), maxParamValue);
+        } else if (++paramCount_ < maxParams) {
+            params_[static_cast<std::size_t>(paramCount_)] = 0;
+        }
+    }
+    return p;
 }
 
 const unsigned char* Terminal::printAscii(const unsigned char* p, const unsigned char* end) {
