@@ -224,6 +224,8 @@ void TermHost::Session::output(std::string_view data) {
         withBanner.insert(scan.afterEndMark.value_or(withBanner.size()), banner);
         chunk = withBanner;
     }
+    mirror->feed(chunk);
+    dirty = true;
     if (scan.title && scan.title != oscTitle) {
         oscTitle = scan.title;
         TermMessage title;
@@ -232,10 +234,7 @@ void TermHost::Session::output(std::string_view data) {
         title.title = host.sessionTitle(*this);
         host.broadcast(title);
     }
-    // The clients take the bytes while the screen copy is brought up to date.
     host.sendOutput(id, chunk);
-    mirror->feed(chunk);
-    dirty = true;
 }
 
 void TermHost::Session::exited() {
