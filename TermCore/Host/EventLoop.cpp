@@ -50,6 +50,12 @@ EventLoop::~EventLoop() {
         if (onLoopThread()) thread_.detach();
         else thread_.join();
     }
+    std::vector<int> closing;
+    {
+        std::lock_guard lock(mutex_);
+        closing.swap(closing_);
+    }
+    closeAll(closing);
     ::close(epoll_);
     ::close(wake_);
 }
@@ -62,6 +68,25 @@ void EventLoop::post(std::function<void()> work) {
     }
     std::uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
+}
+
+void EventLoop::closeLater(int fd) {
+    if (fd < 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        closing_.push_back(fd);
+    }
+    std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+}
+
+// Loop thread, or the destructor once the thread has ended.
+void EventLoop::closeAll(std::vector<int>& fds) {
+    for (int fd : fds) {
+        unwatch(fd);
+        ::close(fd);
+    }
+    fds.clear();
 }
 
 void EventLoop::sync(const std::function<void()>& work) {
@@ -178,19 +203,33 @@ void EventLoop::run() {
             (*handler)(events[i].events);
         }
         std::deque<std::function<void()>> work;
+        std::vector<int> closing;
         {
             std::lock_guard lock(mutex_);
             if (stop_) break;
             work.swap(posted_);
+            closing.swap(closing_);
         }
         for (auto& w : work) w();
+        // After the work posted before them, which may still name these descriptors.
+        closeAll(closing);
         runTimers();
     }
     watches_.clear();
     timers_.clear();
     std::deque<std::function<void()>> dropped;
-    std::lock_guard lock(mutex_);
-    dropped.swap(posted_);
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(posted_);
+    }
+    dropped.clear();
+    // What was handed over for closing is closed, here or by the destructor.
+    std::vector<int> closing;
+    {
+        std::lock_guard lock(mutex_);
+        closing.swap(closing_);
+    }
+    closeAll(closing);
 }
 
 }  // namespace Term

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Term {
 
@@ -30,7 +31,8 @@ public:
     // Starts the loop's thread, named `name` as the kernel shows it (at most 15 bytes).
     // Throws EventLoopError when the thread or its descriptors cannot be made.
     explicit EventLoop(std::string name);
-    // Stops the thread; work not yet run is dropped, handlers are destroyed.
+    // Stops the thread; work not yet run is dropped, handlers are destroyed, and the
+    // descriptors handed to closeLater() are closed.
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -48,6 +50,9 @@ public:
     void watch(int fd, std::uint32_t events, Handler handler);
     void modify(int fd, std::uint32_t events);
     void unwatch(int fd);
+    // Any thread. Unwatches and closes `fd` on the loop, after the work posted before;
+    // when the loop ends first, its end closes it.
+    void closeLater(int fd);
 
     // Loop thread only. Runs `work` once after `delay`, or first after `delay` and then
     // every `interval`.
@@ -68,6 +73,7 @@ private:
     };
 
     void run();
+    void closeAll(std::vector<int>& fds);
     void runTimers();
     int timeoutMs() const;
 
@@ -77,6 +83,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ranSync_;
     std::deque<std::function<void()>> posted_;
+    std::vector<int> closing_;
     bool stop_ = false;
     std::map<int, Watch> watches_;
     std::uint32_t generation_ = 0;

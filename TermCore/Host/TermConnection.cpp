@@ -54,14 +54,13 @@ TermConnection::~TermConnection() {
         ::close(fd_);
         return;
     }
-    int fd = fd_;
-    EventLoop* loop = &loop_;
-    auto release = [loop, fd] {
-        loop->unwatch(fd);
-        ::close(fd);
-    };
-    if (loop_.onLoopThread()) release();
-    else loop_.post(release);
+    // The loop closes it, or its end does when it goes first.
+    if (loop_.onLoopThread()) {
+        loop_.unwatch(fd_);
+        ::close(fd_);
+    } else {
+        loop_.closeLater(fd_);
+    }
 }
 
 void TermConnection::start() {
@@ -112,10 +111,12 @@ void TermConnection::close() {
         tornDown_ = true;
         ::close(fd_);
     } else if (loop_.onLoopThread()) {
-        tearDown();
+        tearDown(true);
     } else {
-        // The descriptor is closed on the loop, after any write in progress there.
-        loop_.post([self = shared_from_this()] { self->tearDown(); });
+        // The descriptor is closed on the loop, after any write in progress there, or by
+        // the loop's end when that comes first.
+        loop_.post([self = shared_from_this()] { self->tearDown(false); });
+        loop_.closeLater(fd_);
         // A frame the loop is handing to onFrame right now is finished before the caller
         // goes on (and perhaps frees what onFrame uses); no later one is delivered.
         std::lock_guard waitForDelivery(delivering_);
@@ -125,14 +126,15 @@ void TermConnection::close() {
     if (callback) callback();
 }
 
-void TermConnection::tearDown() {
+void TermConnection::tearDown(bool closeDescriptor) {
     if (tornDown_) return;
     tornDown_ = true;
-    loop_.unwatch(fd_);
     if (stallTimer_ != 0) loop_.cancel(stallTimer_);
     stallTimer_ = 0;
     out_.clear();
     queued_ = 0;
+    if (!closeDescriptor) return;
+    loop_.unwatch(fd_);
     ::close(fd_);
 }
 

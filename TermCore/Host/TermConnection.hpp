@@ -67,7 +67,8 @@ private:
     void watchWrites(bool on);
     void installWatch();
     void checkStall();
-    void tearDown();
+    // Loop thread. Stops writing; closes the descriptor when asked (else closeLater() does).
+    void tearDown(bool closeDescriptor);
 
     int fd_;
     EventLoop& loop_;

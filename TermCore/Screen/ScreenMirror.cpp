@@ -3,6 +3,7 @@
 #include "TermCore/Screen/Utf8Out.hpp"
 
 #include <algorithm>
+#include <string.h>
 
 namespace Term {
 
@@ -12,15 +13,17 @@ void ScreenMirror::feed(std::string_view chunk) {
     terminal_.feed(chunk);
     // Only the two exact switches count, within this chunk. Searching the bytes finds
     // what searching their repaired UTF-8 would: a replacement never swallows an ESC.
-    if (chunk.find('\x1b') == std::string_view::npos) return;
-    constexpr std::string_view on = "\x1b[?1006h";
-    constexpr std::string_view off = "\x1b[?1006l";
-    std::size_t lastOn = chunk.rfind(on);
-    if (lastOn != std::string_view::npos && chunk.find(off, lastOn) == std::string_view::npos) {
-        sgrMouse_ = true;
-        return;
+    // The last of the two decides.
+    constexpr std::string_view mode = "\x1b[?1006";
+    const char* at = chunk.data();
+    const char* end = chunk.data() + chunk.size();
+    while (const void* found = ::memmem(at, static_cast<std::size_t>(end - at), mode.data(), mode.size())) {
+        const char* after = static_cast<const char*>(found) + mode.size();
+        if (after == end) break;
+        if (*after == 'h') sgrMouse_ = true;
+        else if (*after == 'l') sgrMouse_ = false;
+        at = after;
     }
-    if (chunk.find(off) != std::string_view::npos) sgrMouse_ = false;
 }
 
 void ScreenMirror::resize(int cols, int rows) { terminal_.resize(cols, rows); }

@@ -2,6 +2,8 @@
 
 #include "TermCore/Screen/Utf8Out.hpp"
 
+#include <cstring>
+
 namespace Term {
 
 namespace storedLine {
@@ -31,8 +33,30 @@ char32_t decodeAt(const std::string& text, std::size_t& i) {
 
 }  // namespace storedLine
 
+namespace {
+
+// A printable ASCII character in the default attribute, one column wide: the cell's low
+// word is the character alone and its high word the width alone (its spare bytes aside).
+bool plainCell(const Cell& cell) {
+    std::uint64_t words[2];
+    std::memcpy(words, &cell, sizeof words);
+    return words[0] - 0x20 < 0x60 && (words[1] & 0xFFFF'FFFF'FFFFu) == std::uint64_t{1} << 40;
+}
+
+// Storage kept for a row may be at most about a quarter larger than the row needs.
+bool tooLarge(std::size_t capacity, std::size_t needed) { return capacity > needed + needed / 4 + 32; }
+
+}  // namespace
+
 StoredLine StoredLine::from(const Line& line) {
     StoredLine stored;
+    stored.assign(line);
+    return stored;
+}
+
+void StoredLine::assign(const Line& line) {
+    text.clear();
+    runs.clear();
     std::size_t end = line.cells.size();
     while (end > 0) {
         CellView v = line.view(end - 1);
@@ -41,41 +65,39 @@ StoredLine StoredLine::from(const Line& line) {
     }
     // Most rows are plain ASCII in the default attribute: one byte a cell, no runs.
     std::size_t plain = 0;
-    const CellAttr none;
-    while (plain < end) {
-        const Cell& cell = line.cells[plain];
-        if (cell.ch < 0x20 || cell.ch >= 0x80 || cell.width != 1 || cell.attr != none) break;
-        ++plain;
-    }
-    stored.text.resize(plain);
-    char* out = stored.text.data();
+    while (plain < end && plainCell(line.cells[plain])) ++plain;
+    text.resize(plain);
+    char* out = text.data();
     for (std::size_t i = 0; i < plain; ++i) out[i] = static_cast<char>(line.cells[i].ch);
-    if (plain == end) return stored;
-    stored.text.reserve(end + 8);
+    if (plain == end) {
+        if (tooLarge(text.capacity(), text.size())) text.shrink_to_fit();
+        if (runs.capacity() > 0) std::vector<AttrRun>().swap(runs);
+        return;
+    }
+    if (text.capacity() < end + 8) text.reserve(end + 8);
     CellAttr current;
     for (std::size_t i = plain; i < end; ++i) {
         const Cell& cell = line.cells[i];
         if (cell.ch >= 0x20 && cell.ch < 0x80 && cell.width == 1 && cell.attr == current) {
-            stored.text.push_back(static_cast<char>(cell.ch));
+            text.push_back(static_cast<char>(cell.ch));
             continue;
         }
         CellView v = line.view(i);
         if (v.attr != current) {
-            stored.runs.push_back({static_cast<std::uint16_t>(i), v.attr});
+            runs.push_back({static_cast<std::uint16_t>(i), v.attr});
             current = v.attr;
         }
-        if (v.width == 0) stored.text.push_back('\x01');
-        else if (v.ch == 0) stored.text.push_back('\x00');
-        else if (v.ch == 0xFFFD) stored.text.push_back('\x03');
-        else appendUtf8(stored.text, v.ch);
+        if (v.width == 0) text.push_back('\x01');
+        else if (v.ch == 0) text.push_back('\x00');
+        else if (v.ch == 0xFFFD) text.push_back('\x03');
+        else appendUtf8(text, v.ch);
         for (char32_t m : v.marks) {
-            stored.text.push_back('\x02');
-            appendUtf8(stored.text, m);
+            text.push_back('\x02');
+            appendUtf8(text, m);
         }
     }
-    stored.text.shrink_to_fit();
-    stored.runs.shrink_to_fit();
-    return stored;
+    if (tooLarge(text.capacity(), text.size())) text.shrink_to_fit();
+    if (tooLarge(runs.capacity() * sizeof(AttrRun), runs.size() * sizeof(AttrRun))) runs.shrink_to_fit();
 }
 
 std::size_t StoredLine::cellCount() const {

@@ -25,6 +25,9 @@ struct StoredLine {
     std::vector<AttrRun> runs;
 
     static StoredLine from(const Line& line);
+    // Stores `line` in place of what was held, in the storage already made when it is
+    // not much larger than the row needs.
+    void assign(const Line& line);
 
     // Calls `visit(const CellView&)` for each stored cell, left to right.
     template <class Visit>

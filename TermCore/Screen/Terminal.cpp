@@ -40,8 +40,21 @@ Line Terminal::blankLine() const {
 
 void Terminal::pushHistory(const Line& l) {
     if (scrollbackLimit_ == 0) return;
-    if (history_.size() >= scrollbackLimit_) history_.pop_front();
-    history_.push_back(StoredLine::from(l));
+    if (history_.size() < scrollbackLimit_) {
+        history_.push_back(StoredLine::from(l));
+        return;
+    }
+    // The oldest row's storage takes the new row.
+    StoredLine reused = std::move(history_.front());
+    history_.pop_front();
+    reused.assign(l);
+    history_.push_back(std::move(reused));
+}
+
+void Terminal::straighten() {
+    if (screenStart_ == 0) return;
+    std::rotate(screen_.begin(), screen_.begin() + static_cast<std::ptrdiff_t>(screenStart_), screen_.end());
+    screenStart_ = 0;
 }
 
 // A double-width character and the cell after it belong together: whichever half lost
@@ -150,18 +163,25 @@ void Terminal::reverseIndex() {
 
 void Terminal::scrollUp(int n) {
     n = std::min(n, bottom_ - top_ + 1);
-    bool keep = !alternate_ && top_ == 0 && bottom_ == rows_ - 1;
-    auto first = screen_.begin() + top_;
+    bool whole = top_ == 0 && bottom_ == rows_ - 1;
+    if (!whole) straighten();
+    bool keep = !alternate_ && whole;
     for (int i = 0; i < n; ++i) {
-        Line& l = first[i];
+        Line& l = line(top_ + i);
         if (keep) pushHistory(l);
         assignCells(l.cells, static_cast<std::size_t>(cols_), blankCell());
         l.clusters.clear();
     }
+    if (whole) {
+        screenStart_ = (screenStart_ + static_cast<std::size_t>(n)) % screen_.size();
+        return;
+    }
+    auto first = screen_.begin() + top_;
     std::rotate(first, first + n, screen_.begin() + bottom_ + 1);
 }
 
 void Terminal::scrollDown(int n) {
+    straighten();
     n = std::min(n, bottom_ - top_ + 1);
     auto first = screen_.begin() + top_;
     auto last = screen_.begin() + bottom_ + 1;
@@ -238,6 +258,7 @@ void Terminal::insertLines(int n) {
 
 void Terminal::deleteLines(int n) {
     if (y_ < top_ || y_ > bottom_) return;
+    straighten();
     int savedTop = top_;
     top_ = y_;
     n = std::min(n, bottom_ - top_ + 1);
@@ -271,6 +292,7 @@ void Terminal::tab(int count) {
 }
 
 void Terminal::switchScreen(bool alternate, bool withCursor) {
+    straighten();
     if (alternate == alternate_) {
         if (!alternate && withCursor) {
             x_ = savedForAlternate_.x;
@@ -342,6 +364,7 @@ void Terminal::fullReset() {
 }
 
 void Terminal::resize(int cols, int rows) {
+    straighten();
     cols = clampSize(cols);
     rows = clampSize(rows);
     auto relayRows = [&](std::vector<Line>& lines, int& cursorRow, bool keep) {

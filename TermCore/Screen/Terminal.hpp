@@ -90,7 +90,11 @@ private:
     void selectGraphicRendition();
     int param(int i, int fallback) const;
     void clearSequence();
-    void printAscii(const unsigned char* p, std::size_t n);
+    // Takes the digits and semicolons of a control sequence's parameters from `p` on;
+    // returns where they end.
+    const unsigned char* csiParameters(const unsigned char* p, const unsigned char* end);
+    // Prints the printable ASCII bytes from `p` on; returns where they end.
+    const unsigned char* printAscii(const unsigned char* p, const unsigned char* end);
 
     // drawing
     void print(char32_t c);
@@ -121,12 +125,23 @@ private:
     void pushHistory(const Line& line);
     void repairWide(Line& line, int col);
     void compactClusters(Line& line);
-    Line& line(int y) { return screen_[static_cast<std::size_t>(y)]; }
+    // Screen row `y` (0 is the top row shown).
+    Line& line(int y) { return screen_[rowIndex(y)]; }
+    const Line& line(int y) const { return screen_[rowIndex(y)]; }
+    std::size_t rowIndex(int y) const {
+        std::size_t i = screenStart_ + static_cast<std::size_t>(y);
+        return i >= screen_.size() ? i - screen_.size() : i;
+    }
+    // Puts the top row shown first in screen_ again.
+    void straighten();
 
     int cols_;
     int rows_;
     std::size_t scrollbackLimit_;
     std::vector<Line> screen_;
+    // The entry of screen_ shown as the top row: scrolling the whole screen moves it on
+    // rather than moving every row.
+    std::size_t screenStart_ = 0;
     std::vector<Line> inactive_;  // the main screen while the alternate one shows
     bool alternate_ = false;
     std::deque<StoredLine> history_;
@@ -170,7 +185,7 @@ bool Terminal::forEachCell(long row, Visit&& visit) const {
     }
     held -= history_.size();
     if (held >= screen_.size()) return false;
-    const Line& l = screen_[held];
+    const Line& l = line(static_cast<int>(held));
     for (std::size_t i = 0; i < l.cells.size(); ++i) visit(l.view(i));
     return true;
 }

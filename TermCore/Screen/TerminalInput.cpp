@@ -5,6 +5,8 @@
 #include "TermCore/Screen/Terminal.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace Term {
 
@@ -12,6 +14,37 @@ namespace {
 
 constexpr int maxParamValue = 65535;
 constexpr char32_t replacement = 0xFFFD;
+
+static_assert(std::endian::native == std::endian::little, "cells are written as two little-endian words");
+
+bool printable(unsigned char b) { return b >= 0x20 && b < 0x7F; }
+
+// The length of the well-formed multi-byte UTF-8 character at `p`, its value in `c`; 0
+// when there is none whole before `end`.
+std::size_t wholeUtf8(const unsigned char* p, const unsigned char* end, char32_t& c) {
+    unsigned char b = *p;
+    auto tail = [](unsigned char t) { return t >= 0x80 && t <= 0xBF; };
+    std::size_t left = static_cast<std::size_t>(end - p);
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (left < 2 || !tail(p[1])) return 0;
+        c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (left < 3 || !tail(p[1]) || !tail(p[2])) return 0;
+        if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F)) return 0;
+        c = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (left < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3])) return 0;
+        if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F)) return 0;
+        c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+            (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -21,11 +54,22 @@ void Terminal::feed(std::string_view bytes) {
     const auto* end = p + bytes.size();
     while (p < end) {
         if (state_ == State::Ground && utf8Need_ == 0) {
-            const unsigned char* run = p;
-            while (run < end && *run >= 0x20 && *run < 0x7F) ++run;
-            if (run != p) {
-                printAscii(p, static_cast<std::size_t>(run - p));
-                p = run;
+            if (printable(*p)) {
+                p = printAscii(p, end);
+                continue;
+            }
+            // A whole, well-formed character at once; anything else goes byte by byte.
+            char32_t c = 0;
+            if (std::size_t length = wholeUtf8(p, end, c)) {
+                if (c >= 0xA0) print(c);
+                p += length;
+                continue;
+            }
+        }
+        if (state_ == State::CsiEntry || state_ == State::CsiParam) {
+            const unsigned char* after = csiParameters(p, end);
+            if (after != p) {
+                p = after;
                 continue;
             }
         }
@@ -108,34 +152,63 @@ void Terminal::feed(std::string_view bytes) {
     }
 }
 
-void Terminal::printAscii(const unsigned char* p, std::size_t n) {
+const unsigned char* Terminal::csiParameters(const unsigned char* p, const unsigned char* end) {
+    for (; p < end; ++p) {
+        unsigned char b = *p;
+        bool digit = b >= '0' && b <= '9';
+        if (!digit && b != ';') return p;
+        state_ = State::CsiParam;
+        if (!paramStarted_) {
+            paramStarted_ = true;
+            if (paramCount_ < maxParams) params_[static_cast<std::size_t>(paramCount_)] = 0;
+        }
+        if (paramCount_ >= maxParams) continue;
+        if (digit) {
+            int& v = params_[static_cast<std::size_t>(paramCount_)];
+            v = std::min(v * 10 + (b - '0'), maxParamValue);
+        } else if (++paramCount_ < maxParams) {
+            params_[static_cast<std::size_t>(paramCount_)] = 0;
+        }
+    }
+    return p;
+}
+
+const unsigned char* Terminal::printAscii(const unsigned char* p, const unsigned char* end) {
     bool graphics = shifted_ ? g1Graphics_ : g0Graphics_;
     if (graphics || modes_.insert) {
-        for (std::size_t i = 0; i < n; ++i) print(p[i]);
-        return;
+        for (; p < end && printable(*p); ++p) print(*p);
+        return p;
     }
-    lastChar_ = p[n - 1];
-    std::size_t i = 0;
-    while (i < n) {
+    // The cell's two words: the character goes into the low one beside the foreground.
+    std::uint64_t words[2];
+    const Cell model{0, attr_, 1};
+    std::memcpy(words, &model, sizeof words);
+    while (p < end && printable(*p)) {
         if (wrapPending_ || x_ >= cols_ - 1) {
-            putChar(p[i++], 1);
+            lastChar_ = *p;
+            putChar(*p++, 1);
             continue;
         }
         // Cells from the cursor up to the last column take characters directly.
         Line& l = line(y_);
         if (l.cells.size() < static_cast<std::size_t>(cols_)) l.cells.resize(static_cast<std::size_t>(cols_), Cell{});
-        std::size_t room = static_cast<std::size_t>(cols_ - 1 - x_);
-        std::size_t take = std::min(room, n - i);
         auto at = static_cast<std::size_t>(x_);
         if (l.cells[at].width == 0 && at > 0) l.cells[at - 1] = lostHalf;
-        Cell* cell = l.cells.data() + at;
-        fillCells(cell, take, Cell{0, attr_, 1});
-        for (std::size_t k = 0; k < take; ++k) cell[k].ch = p[i + k];
+        std::size_t room = static_cast<std::size_t>(cols_ - 1 - x_);
+        auto* out = reinterpret_cast<unsigned char*>(l.cells.data() + at);
+        std::size_t take = 0;
+        for (; take < room && p + take < end && printable(p[take]); ++take, out += sizeof(Cell)) {
+            std::uint64_t low = words[0] | p[take];
+            std::memcpy(out, &low, 8);
+            std::memcpy(out + 8, &words[1], 8);
+        }
+        lastChar_ = p[take - 1];
         std::size_t after = at + take;
         if (after < l.cells.size() && l.cells[after].width == 0) l.cells[after] = lostHalf;
         x_ += static_cast<int>(take);
-        i += take;
+        p += take;
     }
+    return p;
 }
 
 void Terminal::byteInGround(unsigned char b) {

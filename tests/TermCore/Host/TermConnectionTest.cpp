@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -162,6 +163,51 @@ TEST(TermConnection, CloseFromAnotherThreadWaitsForTheFrameInHand) {
     loop.sync([] {});
     EXPECT_EQ(delivered, 1);
     ::close(fds[1]);
+}
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A connection let go off its loop while the loop is busy, the loop destroyed before it
+// runs again: the descriptor is closed all the same, and the peer sees the end.
+TEST(TermConnection, ItsDescriptorIsClosedWhenTheLoopEndsBeforeClosingIt) {
+    for (bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "closed");
+        std::size_t before = openDescriptors();
+        int peer = -1;
+        {
+            auto loop = std::make_unique<EventLoop>("conn-test");
+            int fds[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+            peer = fds[1];
+            auto connection = TermConnection::make(fds[0], *loop);
+            connection->start();
+            loop->sync([] {});
+            std::atomic<bool> busy{false};
+            std::atomic<bool> release{false};
+            loop->post([&] {
+                busy = true;
+                waitFor([&] { return release.load(); });
+            });
+            ASSERT_TRUE(waitFor([&] { return busy.load(); }));
+            if (dropped) connection.reset();
+            else connection->close();
+            // The loop finishes its work only once its destruction has begun.
+            std::thread releaser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                release = true;
+            });
+            loop.reset();
+            releaser.join();
+        }
+        char byte;
+        EXPECT_EQ(::recv(peer, &byte, 1, MSG_DONTWAIT), 0);
+        ::close(peer);
+        EXPECT_EQ(openDescriptors(), before);
+    }
 }
 
 TEST(HostListener, OneHostPerSocketStaleFilesReplaced) {

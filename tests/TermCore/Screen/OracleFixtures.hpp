@@ -39,6 +39,10 @@ inline const std::vector<OracleFixture>& oracleFixtures() {
          "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\x1b[3;6r\x1b[6;1Hx\n\ny\x1b[3;1H\x1bM\x1bMtop\x1b[r"
          "\x1b[2;7r\x1b[?6h\x1b[1;1Horigin\x1b[6;2Hsix\x1b[?6l\x1b[r\x1b[8;1Hend",
          true},
+        {"regionAfterWholeScreenScrolls", 20, 5,
+         numberedLines(9) + "\x1b[2;4r\x1b[4;1H\n\nX\x1b[2;1H\x1b[L\x1b[3;1H\x1b[M\x1b[r\x1b[5;1Hend\r\nmore\r\n" +
+             numberedLines(3) + "\x1b[1;1H\x1b[2T\x1b[1S",
+         true},
         {"insertDeleteLines", 20, 6,
          "a1\r\nb2\r\nc3\r\nd4\r\ne5\r\nf6\x1b[2;1H\x1b[2L\x1b[5;1H\x1b[1M\x1b[2;5r\x1b[3;1H\x1b[3M\x1b[r\x1b[44m\x1b[1;1H\x1b[L\x1b[0mz"},
         {"insertDeleteCells", 20, 3,
