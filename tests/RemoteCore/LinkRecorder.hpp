@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 struct PipeRecorder {
@@ -53,6 +54,12 @@ struct PipeRecorder {
 // The peer's side of a connection: plain blocking socket calls.
 struct RawPeer {
     int fd = -1;
+    RawPeer() = default;
+    RawPeer(RawPeer&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    RawPeer& operator=(RawPeer&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
     ~RawPeer() {
         if (fd >= 0) ::close(fd);
     }
