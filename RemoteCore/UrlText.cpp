@@ -1,0 +1,69 @@
+#include "RemoteCore/UrlText.hpp"
+
+#include "Platform/Base64.hpp"
+
+namespace Remote {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string percentEscaped(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+            b == '_' || b == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+std::string base64URLEncoded(std::string_view bytes) {
+    std::string text = Base64::encoded(bytes);
+    std::string out;
+    for (char c : text) {
+        if (c == '+') out += '-';
+        else if (c == '/') out += '_';
+        else if (c != '=') out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> base64URLDecoded(std::string_view text) {
+    std::string standard;
+    for (char c : text) standard += c == '-' ? '+' : c == '_' ? '/' : c;
+    while (standard.size() % 4 != 0) standard += '=';
+    return Base64::decoded(standard);
+}
+
+}  // namespace Remote
