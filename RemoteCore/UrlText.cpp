@@ -1,19 +1,9 @@
 #include "RemoteCore/UrlText.hpp"
 
 #include "Platform/Base64.hpp"
+#include "TermCore/Host/ShellMarks.hpp"
 
 namespace Remote {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string percentEscaped(std::string_view text) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -32,21 +22,7 @@ std::string percentEscaped(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
+std::optional<std::string> percentDecoded(std::string_view text) { return Term::ShellMarks::percentDecoded(text); }
 
 std::string base64URLEncoded(std::string_view bytes) {
     std::string text = Base64::encoded(bytes);

@@ -10,7 +10,7 @@ namespace Remote {
 
 // Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
 std::string percentEscaped(std::string_view text);
-// The bytes behind %XX escapes; absent for a "%" not followed by two hexadecimal digits.
+// The bytes behind %XX escapes; absent for a broken escape or bytes that are not UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text);
 
 // Standard base64 with "-" for "+", "_" for "/" and no padding.

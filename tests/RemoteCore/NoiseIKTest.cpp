@@ -20,7 +20,12 @@ std::string unhex(std::string_view hex) {
     return out;
 }
 
-Crypto::X25519Key key(std::string_view hex) { return *Crypto::X25519Key::fromRaw(unhex(hex)); }
+// The key of 32 raw private bytes.
+Crypto::X25519Key key(const std::string& raw) {
+    std::optional<Crypto::X25519Key> made = Crypto::X25519Key::fromRaw(raw);
+    if (!made) throw std::runtime_error("not a 32-byte key");
+    return *made;
+}
 
 struct Vector {
     std::string prologue, initStatic, initEphemeral, initRemoteStatic, respStatic, respEphemeral, handshakeHash;
