@@ -1,6 +1,7 @@
 #include "RemoteCore/TCPPipe.hpp"
 
 #include "RemoteCore/LinkQueueIo.hpp"
+#include "RemoteCore/SendQueue.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -8,7 +9,6 @@
 #include <boost/asio/write.hpp>
 
 #include <array>
-#include <deque>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <unistd.h>
@@ -34,13 +34,7 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     std::size_t largest = MessagePipe::largestMessage;
     std::array<unsigned char, 4> header{};
     std::string body;
-    struct Outgoing {
-        std::string bytes;
-        std::function<void()> completion;
-    };
-    std::deque<Outgoing> outgoing;
-    std::size_t queuedBytes = 0;
-    bool writing = false;
+    SendQueue sends;
 
     void report(std::optional<std::string> reason) {
         if (!gone && closed) closed(std::move(reason));
@@ -123,9 +117,7 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
             if (completion) completion();
             return;
         }
-        queuedBytes += bytes.size();
-        outgoing.push_back({std::move(bytes), std::move(completion)});
-        if (queuedBytes > MessagePipe::largestQueued) {
+        if (!sends.push(std::move(bytes), std::move(completion))) {
             report("send: queue full");
             cancel();
             return;
@@ -134,21 +126,15 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     }
 
     void writeNext() {
-        if (writing || outgoing.empty() || cancelled) return;
-        writing = true;
-        asio::async_write(socket, asio::buffer(outgoing.front().bytes),
+        if (cancelled || !sends.startWrite()) return;
+        asio::async_write(socket, asio::buffer(sends.items.front().bytes),
                           [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
                               self->didWrite(error);
                           });
     }
 
     void didWrite(const boost::system::error_code& error) {
-        writing = false;
-        if (outgoing.empty()) return;
-        Outgoing done = std::move(outgoing.front());
-        outgoing.pop_front();
-        queuedBytes -= done.bytes.size();
-        if (done.completion) done.completion();
+        sends.finishFront();
         if (error) {
             if (!(cancelled && error == asio::error::operation_aborted)) report("send: " + error.message());
             return;
@@ -165,11 +151,7 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
         socket.cancel(ignored);
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
-        std::deque<Outgoing> dropped = std::move(outgoing);
-        outgoing.clear();
-        queuedBytes = 0;
-        for (Outgoing& o : dropped)
-            if (o.completion) o.completion();
+        sends.drop();
         queue->post([self = shared_from_this()] { self->report(std::nullopt); });
     }
 };

@@ -1,6 +1,7 @@
 #include "RemoteCore/WebSocketPipe.hpp"
 
 #include "RemoteCore/LinkQueueIo.hpp"
+#include "RemoteCore/SendQueue.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include "Platform/Base64.hpp"
@@ -13,7 +14,6 @@
 #include <boost/asio/write.hpp>
 
 #include <array>
-#include <deque>
 #include <openssl/evp.h>
 #include <variant>
 
@@ -88,13 +88,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
     bool open = false;
     bool gone = false;
     std::size_t largest = MessagePipe::largestMessage;
-    struct Outgoing {
-        std::string bytes;
-        std::function<void()> completion;
-    };
-    std::deque<Outgoing> outgoing;
-    std::size_t queuedBytes = 0;
-    bool writing = false;
+    SendQueue sends;
 
     template <class F> void withStream(F&& f) {
         if (auto* p = std::get_if<std::unique_ptr<tcp::socket>>(&stream)) f(**p);
@@ -104,14 +98,6 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         if (auto* p = std::get_if<std::unique_ptr<tcp::socket>>(&stream)) return p->get();
         if (auto* s = std::get_if<std::unique_ptr<Secure>>(&stream)) return &(*s)->next_layer();
         return nullptr;
-    }
-
-    void dropOutgoing() {
-        std::deque<Outgoing> dropped = std::move(outgoing);
-        outgoing.clear();
-        queuedBytes = 0;
-        for (Outgoing& o : dropped)
-            if (o.completion) o.completion();
     }
 
     // Every closing path comes through here, once.
@@ -125,7 +111,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
             s->shutdown(tcp::socket::shutdown_both, ignored);
             s->close(ignored);
         }
-        dropOutgoing();
+        sends.drop();
         if (!gone && closed) closed(std::move(reason));
     }
 
@@ -322,7 +308,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
     }
 
     // One masked frame, queued behind the messages before it.
-    void sendFrame(int opcode, std::string_view payload, std::function<void()> completion) {
+    bool sendFrame(int opcode, std::string_view payload, std::function<void()> completion) {
         std::string frame;
         frame += static_cast<char>(0x80 | opcode);
         if (payload.size() < 126) {
@@ -340,9 +326,9 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         std::size_t at = frame.size();
         frame.append(payload);
         for (std::size_t i = 0; i < payload.size(); ++i) frame[at + i] ^= mask[i % 4];
-        queuedBytes += frame.size();
-        outgoing.push_back({std::move(frame), std::move(completion)});
+        bool fits = sends.push(std::move(frame), std::move(completion));
         writeNext();
+        return fits;
     }
 
     void enqueue(std::string bytes, std::function<void()> completion) {
@@ -350,15 +336,13 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
             if (completion) completion();
             return;
         }
-        sendFrame(2, bytes, std::move(completion));
-        if (queuedBytes > MessagePipe::largestQueued) closeOnce("send: queue full");
+        if (!sendFrame(2, bytes, std::move(completion))) closeOnce("send: queue full");
     }
 
     void writeNext() {
-        if (writing || !open || outgoing.empty() || done) return;
-        writing = true;
+        if (!open || done || !sends.startWrite()) return;
         withStream([&](auto& s) {
-            asio::async_write(s, asio::buffer(outgoing.front().bytes),
+            asio::async_write(s, asio::buffer(sends.items.front().bytes),
                               [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
                                   self->didWrite(error);
                               });
@@ -366,12 +350,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
     }
 
     void didWrite(const boost::system::error_code& error) {
-        writing = false;
-        if (outgoing.empty()) return;
-        Outgoing sent = std::move(outgoing.front());
-        outgoing.pop_front();
-        queuedBytes -= sent.bytes.size();
-        if (sent.completion) sent.completion();
+        sends.finishFront();
         if (done) return;
         if (error) return closeOnce("send: " + error.message());
         writeNext();
@@ -381,7 +360,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         if (done) return;
         if (!open) return closeOnce(std::nullopt);
         // A normal closure goes out if it can; the pipe has ended either way.
-        dropOutgoing();
+        sends.drop();
         done = true;
         open = false;
         std::string frame{'\x88', '\x82'};
