@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +130,48 @@ TEST_F(RemoteFolderTest, AnOpenFolderOthersCouldReachBecomesPrivate) {
     RemoteIdentity::setEnabled(false);
     RemoteIdentity::setEnabled(false);
     EXPECT_FALSE(RemoteIdentity::isEnabled());
+}
+
+TEST_F(RemoteFolderTest, EveryFileIsPrivateFromTheMomentItAppears) {
+    RemoteIdentity::ensureDirectory();
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, remote.c_str(), IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    std::atomic<bool> writing = true;
+    std::vector<std::string> seen;
+    std::thread watcher([&] {
+        alignas(inotify_event) char buffer[65536];
+        while (true) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 0) {
+                if (!writing) break;
+                continue;
+            }
+            ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                auto* e = reinterpret_cast<inotify_event*>(buffer + at);
+                if (e->len > 0) {
+                    struct stat st {};
+                    if (::lstat((remote / e->name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+                        seen.push_back(e->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        switch (i % 5) {
+        case 0: RemoteIdentity::setScreen("id" + std::to_string(i), true); break;
+        case 1: RemoteIdentity::newPairing(); break;
+        case 2: RemoteIdentity::setEnabled(i % 2 == 0); break;
+        case 3: RemoteIdentity::setGuestCeilingMB(i); break;
+        case 4: RemoteIdentity::writePrivate("x", "push.json"); break;
+        }
+    }
+    writing = false;
+    watcher.join();
+    ::close(watch);
+    EXPECT_TRUE(seen.empty()) << seen.front();
 }
 
 TEST_F(RemoteFolderTest, APairingAdmitsOneDeviceWithItsExactCodeWithinTenMinutes) {

@@ -148,6 +148,21 @@ TEST(SecureChannel, CutsFramesIntoPiecesOfAtMostSixtyThousandBytes) {
     }
 }
 
+TEST(SecureChannel, AFrameBeyondWhatAPeerReadsIsDroppedAtTheSenderAndTheLinkStays) {
+    Link link;
+    link.open();
+    Term::TermMessage huge;
+    huge.op = "paste";
+    huge.data = std::string(Term::TermFrame::maxBody, 'd');
+    std::promise<void> dropped;
+    link.initiator->send(TermFrame::control(huge), [&] { dropped.set_value(); });
+    EXPECT_EQ(dropped.get_future().wait_for(10s), std::future_status::ready);
+    link.initiator->send(TermFrame::input("s", "after"));
+    ASSERT_TRUE(link.responderSaw.waitUntil([&] { return !link.responderSaw.frames.empty(); }));
+    EXPECT_EQ(link.responderSaw.frames.front().bytes, "after");
+    EXPECT_TRUE(link.responderSaw.closes.empty());
+}
+
 TEST(SecureChannel, FramesSentBeforeReadyAreDroppedAndTheirCompletionsRun) {
     Link link;
     std::promise<void> dropped;
