@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 namespace Crypto {
@@ -22,20 +21,58 @@ unsigned char* bytesOf(std::string& s) { return reinterpret_cast<unsigned char*>
 
 constexpr std::size_t tagSize = 16;
 
+// One cipher and one digest context per thread, set up again for every message: making
+// them anew each time costs as much as sealing a short message.
+EVP_CIPHER_CTX* cipherContext() {
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                                    EVP_CIPHER_CTX_free);
+    return ctx.get();
+}
+EVP_MD_CTX* digestContext() {
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    return ctx.get();
+}
 struct CipherContext {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+    EVP_CIPHER_CTX* ctx = cipherContext();
 };
+
+// Algorithms fetched once per process: fetching by name on every call costs more than a
+// whole SHA-256 of a short message. Fetched algorithms may be shared by threads.
+const EVP_MD* sha256Digest() {
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md;
+}
+const EVP_CIPHER* chachaPoly() {
+    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+    return cipher;
+}
+// A key-generation context for X25519, one per thread (contexts are not shared).
+EVP_PKEY_CTX* x25519Generator() {
+    thread_local std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx = [] {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> made(
+            EVP_PKEY_CTX_new_from_name(nullptr, "X25519", nullptr), EVP_PKEY_CTX_free);
+        if (made && EVP_PKEY_keygen_init(made.get()) != 1) made.reset();
+        return made;
+    }();
+    return ctx.get();
+}
 
 }  // namespace
 
 std::string hmacSha256(std::string_view key, std::string_view bytes) {
-    unsigned char code[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), bytesOf(bytes), bytes.size(), code, &length) ==
-        nullptr)
-        fail("HMAC-SHA256");
-    return std::string(reinterpret_cast<const char*>(code), length);
+    // HMAC written out over the fetched digest: the one-shot form fetches its algorithms anew
+    // on every call.
+    constexpr std::size_t block = 64;
+    std::string k = key.size() > block ? sha256(key) : std::string(key);
+    k.resize(block, '\0');
+    std::string inner(block, '\0'), outer(block, '\0');
+    for (std::size_t i = 0; i < block; ++i) {
+        inner[i] = static_cast<char>(k[i] ^ 0x36);
+        outer[i] = static_cast<char>(k[i] ^ 0x5c);
+    }
+    inner.append(bytes);
+    outer += sha256(inner);
+    return sha256(outer);
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {
@@ -45,7 +82,10 @@ bool sameSecret(std::string_view a, std::string_view b) {
 std::string sha256(std::string_view bytes) {
     std::string digest(32, '\0');
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), bytesOf(digest), &length, EVP_sha256(), nullptr) != 1) fail("SHA-256");
+    EVP_MD_CTX* ctx = digestContext();
+    if (sha256Digest() == nullptr || ctx == nullptr || EVP_DigestInit_ex(ctx, sha256Digest(), nullptr) != 1 ||
+        EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 || EVP_DigestFinal_ex(ctx, bytesOf(digest), &length) != 1)
+        fail("SHA-256");
     return digest;
 }
 
@@ -56,8 +96,8 @@ std::string randomBytes(std::size_t size) {
 }
 
 X25519Key X25519Key::generate() {
-    EVP_PKEY* made = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
-    if (made == nullptr) fail("X25519 key generation");
+    EVP_PKEY* made = nullptr;
+    if (x25519Generator() == nullptr || EVP_PKEY_keygen(x25519Generator(), &made) != 1) fail("X25519 key generation");
     X25519Key key;
     key.key_.reset(made, EVP_PKEY_free);
     key.raw_.assign(32, '\0');
@@ -103,7 +143,7 @@ std::string seal(std::string_view key, std::string_view nonce, std::string_view 
     CipherContext c;
     std::string out(plaintext.size() + tagSize, '\0');
     int length = 0;
-    if (c.ctx == nullptr || EVP_EncryptInit_ex(c.ctx, EVP_chacha20_poly1305(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
+    if (c.ctx == nullptr || EVP_EncryptInit_ex(c.ctx, chachaPoly(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
         fail("ChaCha20-Poly1305");
     if (!ad.empty() && EVP_EncryptUpdate(c.ctx, nullptr, &length, bytesOf(ad), static_cast<int>(ad.size())) != 1)
         fail("ChaCha20-Poly1305");
@@ -125,7 +165,7 @@ std::optional<std::string> open(std::string_view key, std::string_view nonce, st
     CipherContext c;
     std::string out(size, '\0');
     int length = 0;
-    if (c.ctx == nullptr || EVP_DecryptInit_ex(c.ctx, EVP_chacha20_poly1305(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
+    if (c.ctx == nullptr || EVP_DecryptInit_ex(c.ctx, chachaPoly(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
         fail("ChaCha20-Poly1305");
     if (!ad.empty() && EVP_DecryptUpdate(c.ctx, nullptr, &length, bytesOf(ad), static_cast<int>(ad.size())) != 1)
         fail("ChaCha20-Poly1305");

@@ -185,13 +185,25 @@ void SecureChannel::sendOnQueue(const Term::TermFrame& frame, std::function<void
         if (completion) completion();
         return;
     }
-    std::string stream = frame.encoded();
-    if (holdsOversizedBody(stream)) {
-        linkLog("a frame of " + std::to_string(stream.size()) + " bytes is beyond what a peer reads; not sent");
-        if (completion) completion();
-        return;
+    // The frame's encoding, as a head and a tail: input and output that fit one frame
+    // body are not copied whole, their pieces are cut from the bytes themselves.
+    std::string head;
+    std::string_view tail;
+    const std::size_t body = 2 + frame.session.size() + frame.bytes.size();
+    if (frame.kind != Term::TermFrame::Kind::control && frame.session.size() <= 255 && body <= Term::TermFrame::maxBody) {
+        head = Term::TermFrame::encodedBytes(frame.kind, frame.session, {});
+        for (int i = 0; i < 4; ++i) head[i] = static_cast<char>((body >> (24 - 8 * i)) & 0xff);
+        tail = frame.bytes;
+    } else {
+        head = frame.encoded();
+        if (holdsOversizedBody(head)) {
+            linkLog("a frame of " + std::to_string(head.size()) + " bytes is beyond what a peer reads; not sent");
+            if (completion) completion();
+            return;
+        }
     }
-    std::size_t pieces = (stream.size() + pieceSize - 1) / pieceSize;
+    const std::size_t total = head.size() + tail.size();
+    std::size_t pieces = (total + pieceSize - 1) / pieceSize;
     // Completions of the pipe may come from outside the queue.
     auto outstanding = std::make_shared<std::atomic<std::size_t>>(pieces);
     auto shared = std::make_shared<std::function<void()>>(std::move(completion));
@@ -199,10 +211,22 @@ void SecureChannel::sendOnQueue(const Term::TermFrame& frame, std::function<void
         if (outstanding->fetch_sub(1) == 1 && *shared) (*shared)();
     };
     NoiseIK::Transport copy = *transport_;
+    std::string joined;
     for (std::size_t k = 0; k < pieces; ++k) {
+        const std::size_t start = k * pieceSize, stop = std::min(total, start + pieceSize);
+        std::string_view piece;
+        if (stop <= head.size()) {
+            piece = std::string_view(head).substr(start, stop - start);
+        } else if (start >= head.size()) {
+            piece = tail.substr(start - head.size(), stop - start);
+        } else {
+            joined = head.substr(start);
+            joined.append(tail.substr(0, stop - head.size()));
+            piece = joined;
+        }
         std::string sealed;
         try {
-            sealed = copy.encrypt(std::string_view(stream).substr(k * pieceSize, pieceSize));
+            sealed = copy.encrypt(piece);
         } catch (const std::exception& e) {
             end("encrypt: " + std::string(e.what()));
             if (*shared) (*shared)();
