@@ -1,0 +1,92 @@
+#pragma once
+// An authenticated, encrypted, ordered stream of session-host frames with one peer over a
+// message pipe: the IK handshake carries each side's hello, the responder's owner admits or
+// refuses the peer by its static key, then frames go both ways cut into encrypted pieces of
+// at most 60,000 bytes. Every event and every state change happens on the owner's queue.
+
+#include "RemoteCore/LinkFlavor.hpp"
+#include "RemoteCore/LinkQueue.hpp"
+#include "RemoteCore/MessagePipe.hpp"
+#include "RemoteCore/NoiseIK.hpp"
+#include "RemoteCore/TCPPipe.hpp"
+#include "TermCore/Host/TermFrame.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Remote {
+
+class SecureChannel : public std::enable_shared_from_this<SecureChannel> {
+public:
+    struct Event {
+        enum class Kind { ready, frame, closed };
+        Kind kind = Kind::closed;
+        std::string peerHello;              // ready
+        Term::TermFrame frame;              // frame
+        std::optional<std::string> reason;  // closed; absent when the owner closed it
+    };
+
+    // Plaintext bytes of one transport message at most.
+    static constexpr std::size_t pieceSize = 60'000;
+    static constexpr std::chrono::milliseconds defaultDeadline{15'000};
+
+    // An initiator must be given `peerKey` (32 raw bytes); a responder learns it from
+    // message 1. Not `ready` within `deadline` of the start (connecting and TLS included):
+    // closed with "handshake: timed out".
+    static std::shared_ptr<SecureChannel> make(std::unique_ptr<MessagePipe> pipe, NoiseIK::Role role,
+                                               Crypto::X25519Key staticKey, std::optional<std::string> peerKey,
+                                               std::shared_ptr<LinkQueue> queue, const LinkFlavor& flavor,
+                                               std::chrono::milliseconds deadline = defaultDeadline);
+
+    // Set both before starting. `authorize` gets the peer's static key and hello and gives
+    // the reply hello, or nothing to refuse the peer ("not paired").
+    std::function<void(Event)> onEvent;
+    std::function<std::optional<std::string>(const std::string& peerKey, const std::string& peerHello)> authorize;
+
+    void start(std::string hello);  // initiator
+    void start();                   // responder
+    // Queues one frame; `completion` runs once: after the pipe is done with its last piece,
+    // or at once when the frame is dropped (not open yet, closed, or a body beyond the
+    // readers' limit, which is logged).
+    void send(Term::TermFrame frame, std::function<void()> completion = {});
+    void close();
+    // The peer's static public key once known.
+    std::optional<std::string> peerStaticKey() const;
+
+    ~SecureChannel();
+
+    // A channel over a TCP connection, not started.
+    static std::shared_ptr<SecureChannel> tcpChannel(TcpConnection connection, NoiseIK::Role role,
+                                                     Crypto::X25519Key staticKey, std::optional<std::string> peerKey,
+                                                     std::shared_ptr<LinkQueue> queue, const LinkFlavor& flavor);
+
+private:
+    SecureChannel(std::unique_ptr<MessagePipe> pipe, NoiseIK::Role role, Crypto::X25519Key staticKey,
+                  std::optional<std::string> peerKey, std::shared_ptr<LinkQueue> queue, const LinkFlavor& flavor,
+                  std::chrono::milliseconds deadline);
+
+    void startPipe(std::optional<std::string> hello);
+    void receive(std::string message);
+    void pipeDidClose(std::optional<std::string> reason);
+    void end(std::optional<std::string> reason);
+    void report(Event event);
+    void becameReady(std::string peerHello, NoiseIK::Transport transport);
+    void sendOnQueue(const Term::TermFrame& frame, std::function<void()> completion);
+
+    std::unique_ptr<MessagePipe> pipe_;
+    std::shared_ptr<LinkQueue> queue_;
+    NoiseIK noise_;
+    std::optional<NoiseIK::Transport> transport_;
+    Term::TermFrameReader reader_;
+    bool closed_ = false;
+    bool started_ = false;
+    std::chrono::milliseconds deadline_;
+    mutable std::mutex peerMutex_;
+    std::optional<std::string> peerKey_;
+};
+
+}  // namespace Remote
