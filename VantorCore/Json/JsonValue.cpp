@@ -23,12 +23,39 @@ const json& node(const void* p) { return *static_cast<const json*>(p); }
 // would not fit the nanosecond clock (which ends in 2262).
 constexpr double maxDateSeconds = 9.0e9;
 
+// The bounds of a wire message, checked while it is read so that a hostile peer cannot
+// make the reader nest or allocate without end.
+constexpr int maxWireDepth = 64;
+constexpr long maxWireValues = 1'000'000;
+
+json parseBounded(std::string_view text) {
+    long values = 0;
+    auto check = [&values](int depth, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            if (depth >= maxWireDepth) throw JsonError("nested deeper than 64 levels");
+            break;
+        case json::parse_event_t::value:
+            if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) throw JsonError("number out of range");
+            [[fallthrough]];
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            if (++values > maxWireValues) throw JsonError("more than 1000000 values");
+            break;
+        case json::parse_event_t::key: break;
+        }
+        return true;
+    };
+    return json::parse(text.begin(), text.end(), check);
+}
+
 }  // namespace
 
 Value Value::parse(std::string_view text, Form form) {
     auto doc = std::make_shared<Document>();
     try {
-        doc->root = json::parse(text.begin(), text.end());
+        doc->root = form == Form::wire ? parseBounded(text) : json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
         throw JsonError(e.what());
     }
@@ -90,7 +117,8 @@ std::string Value::asText() const {
 Date Value::asDate() const {
     switch (form_) {
     case Form::store:
-    case Form::agent: {
+    case Form::agent:
+    case Form::wire: {
         auto date = IsoDate::parse(asText());
         if (!date) throw JsonError("expected an ISO-8601 date");
         return *date;
