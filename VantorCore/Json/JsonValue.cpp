@@ -28,26 +28,36 @@ constexpr double maxDateSeconds = 9.0e9;
 constexpr int maxWireDepth = 64;
 constexpr long maxWireValues = 1'000'000;
 
-json parseBounded(std::string_view text) {
-    long values = 0;
-    auto check = [&values](int depth, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            if (depth >= maxWireDepth) throw JsonError("nested deeper than 64 levels");
-            break;
-        case json::parse_event_t::value:
-            if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) throw JsonError("number out of range");
-            [[fallthrough]];
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            if (++values > maxWireValues) throw JsonError("more than 1000000 values");
-            break;
-        case json::parse_event_t::key: break;
+// Stops a wire document that passes the bounds before anything of it is built: nesting
+// counted exactly, values bounded by one per container, one per separator and the root.
+void checkWireBounds(std::string_view text) {
+    int depth = 0;
+    long values = 1;
+    bool inText = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inText = false;
+            }
+            continue;
         }
-        return true;
-    };
-    return json::parse(text.begin(), text.end(), check);
+        switch (c) {
+        case '"': inText = true; break;
+        case '[':
+        case '{':
+            if (++depth > maxWireDepth) throw JsonError("nested deeper than 64 levels");
+            ++values;
+            break;
+        case ']':
+        case '}': --depth; break;
+        case ',': ++values; break;
+        default: continue;
+        }
+        if (values > maxWireValues) throw JsonError("more than 1000000 values");
+    }
 }
 
 }  // namespace
@@ -55,7 +65,8 @@ json parseBounded(std::string_view text) {
 Value Value::parse(std::string_view text, Form form) {
     auto doc = std::make_shared<Document>();
     try {
-        doc->root = form == Form::wire ? parseBounded(text) : json::parse(text.begin(), text.end());
+        if (form == Form::wire) checkWireBounds(text);
+        doc->root = json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
         throw JsonError(e.what());
     }
@@ -105,7 +116,10 @@ std::uint64_t Value::asUnsigned() const {
 double Value::asReal() const {
     const json& j = node(node_);
     if (!j.is_number()) throw JsonError("expected a number");
-    return j.get<double>();
+    const double d = j.get<double>();
+    // A number beyond a double's range reads as infinite: the wire form refuses it.
+    if (form_ == Form::wire && !std::isfinite(d)) throw JsonError("number out of range");
+    return d;
 }
 
 std::string Value::asText() const {

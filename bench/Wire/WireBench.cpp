@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -77,9 +79,20 @@ void BM_WireStatusesDecodeAndEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_WireStatusesDecodeAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// On a shared machine wall time follows the load: jq's own processor time is counted too.
 void BM_JqCompactSameStatuses(benchmark::State& state) {
     const std::string file = statusFile().string();
+    const double before = childrenCpuSeconds();
     for (auto _ : state) benchtools::runProgram({"/usr/bin/jq", "-c", ".", file});
+    state.counters["jq_cpu_ms"] =
+        benchmark::Counter((childrenCpuSeconds() - before) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_JqCompactSameStatuses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
