@@ -58,7 +58,7 @@ int explainCommand(const CommandLine& line) {
         if (found == table.end()) return std::nullopt;
         return found->second.ppid;
     };
-    if (const auto terminal = QuilloTerminal::owner(*pid, terminals, parentOf)) printLine(quilloLine(*terminal));
+    if (const auto terminal = QuilloTerminal::enclosing(*pid, terminals, parentOf)) printLine(quilloLine(*terminal));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Quillo/QuilloDisplay.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,9 @@ struct TermSessionInfo {
     std::optional<std::string> lastCommand;
 
     bool operator==(const TermSessionInfo&) const = default;
+
+    // The multiplexer terminal's address a session titled "quillo ADDRESS" shows.
+    std::optional<std::string> quilloAddress() const { return Quillo::addressInSessionTitle(title); }
 
     template <class Io, class Self> static void fields(Io& io, Self& self) {
         io("id", self.id)("title", self.title)("cwd", self.cwd)("pid", self.pid)("created", self.created)(
@@ -76,12 +80,12 @@ inline TermMessage controlMessage(std::string op, std::optional<std::string> ses
 struct WireEncoder {
     // The JSON text of `value`; absent when it cannot be written.
     template <class T> std::optional<std::string> encode(const T& value) const {
-        return Json::toJson(value, Json::Form::store);
+        return Json::toJson(value, Json::Form::wire);
     }
 };
 struct WireDecoder {
     // Throws Json::JsonError when the text is not a `T`.
-    template <class T> T decode(std::string_view text) const { return Json::fromJsonOrThrow<T>(text, Json::Form::store); }
+    template <class T> T decode(std::string_view text) const { return Json::fromJsonOrThrow<T>(text, Json::Form::wire); }
 };
 inline constexpr WireEncoder wireEncoder{};
 inline constexpr WireDecoder wireDecoder{};

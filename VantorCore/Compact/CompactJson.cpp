@@ -2,7 +2,7 @@
 
 #include "VantorCore/Compact/CompactValue.hpp"
 
-#include "VantorCore/Text/Utf8.hpp"
+#include "VantorCore/Json/JsonText.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -14,31 +14,7 @@ namespace {
 
 struct Unwritable {};
 
-void writeText(std::string& out, std::string_view raw) {
-    const std::string repaired = Utf8::isValid(raw) ? std::string() : Utf8::repaired(raw);
-    const std::string_view text = repaired.empty() ? raw : std::string_view(repaired);
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
+void writeText(std::string& out, std::string_view raw) { Json::appendQuoted(out, raw, false); }
 
 class Writer {
 public:

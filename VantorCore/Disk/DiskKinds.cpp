@@ -138,6 +138,9 @@ constexpr DeveloperCache developerCaches[] = {
     {".cocoapods", "CocoaPods specs", "Спецификации CocoaPods"},
 };
 
+constexpr const char* developerCacheHow = "Rebuilt or downloaded again when needed. Remove in Clean up.";
+constexpr const char* developerCacheHowRu = "Пересоберётся или скачается заново. Удаляется в «Очистке».";
+
 Kind make(const char* what, Safety safety, Action action) {
     for (const Texts& t : texts) {
         if (std::string_view(t.what) == what) return Kind{safety, t.what, t.whatRu, t.how, t.howRu, std::move(action)};
@@ -201,9 +204,7 @@ Kind kind(const std::string& path, const std::string& home) {
     }
     for (const DeveloperCache& row : developerCaches) {
         if (in(H + "/" + row.folder)) {
-            return Kind{Safety::safe, row.what, row.whatRu,
-                        "Rebuilt or downloaded again when needed. Remove in Clean up.",
-                        "Пересоберётся или скачается заново. Удаляется в «Очистке».", Action::cleanup()};
+            return Kind{Safety::safe, row.what, row.whatRu, developerCacheHow, developerCacheHowRu, Action::cleanup()};
         }
     }
     if (in(H + "/Library/Caches") || in(places.cache)) return make("Cache", Safety::safe, Action::cleanup());
@@ -258,6 +259,13 @@ Kind kind(const std::string& path, const std::string& home) {
         return make("Downloads", Safety::review, reveal());
     }
     return make("Your files", Safety::review, reveal());
+}
+
+std::vector<std::string> kindTextsRu() {
+    std::vector<std::string> out{developerCacheHowRu};
+    for (const Texts& t : texts) out.insert(out.end(), {t.whatRu, t.howRu});
+    for (const DeveloperCache& row : developerCaches) out.emplace_back(row.whatRu);
+    return out;
 }
 
 }  // namespace DiskUsage

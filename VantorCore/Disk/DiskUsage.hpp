@@ -234,6 +234,8 @@ bool isLocked(const std::string& path, const std::string& home, const Access& ac
 // --- Kinds and advice (DiskKinds.cpp, DiskAdvice.cpp) ---
 
 Kind kind(const std::string& path, const std::string& home);
+// Every Russian text a kind can carry (what it is, what to do), for checking translations.
+std::vector<std::string> kindTextsRu();
 std::vector<Advice> advise(const Report& report, const std::string& home, std::size_t limit);
 void collectAdvice(const Node& node, const std::string& home, const std::set<std::string>& containers,
                    std::vector<Advice>& into, int& apps);

@@ -1,5 +1,5 @@
 #pragma once
-// The four JSON forms of the system. Each stored file or answer uses exactly one.
+// The JSON forms of the system. Each stored file or answer uses exactly one.
 
 #include <stdexcept>
 
@@ -15,6 +15,11 @@ enum class Form {
     reference,
     // Answers for agents: sorted keys, dates as ISO-8601 text, "/" not escaped.
     agent,
+    // Messages exchanged with paired devices and the session host: compact, keys in the
+    // order they were written, dates as ISO-8601 UTC text with whole seconds, "/" written
+    // as "\/", non-finite numbers refused. Reading is bounded for hostile peers: nesting
+    // at most 64 deep, at most 1,000,000 values, dates only as ISO text.
+    wire,
 };
 
 // The one error type of the JSON coder: malformed text, a missing member, a member of

@@ -23,11 +23,49 @@ const json& node(const void* p) { return *static_cast<const json*>(p); }
 // would not fit the nanosecond clock (which ends in 2262).
 constexpr double maxDateSeconds = 9.0e9;
 
+// The bounds of a wire message, checked while it is read so that a hostile peer cannot
+// make the reader nest or allocate without end.
+constexpr int maxWireDepth = 64;
+constexpr long maxWireValues = 1'000'000;
+
+// Stops a wire document that passes the bounds before anything of it is built: nesting
+// counted exactly, values bounded by one per container, one per separator and the root.
+void checkWireBounds(std::string_view text) {
+    int depth = 0;
+    long values = 1;
+    bool inText = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inText = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': inText = true; break;
+        case '[':
+        case '{':
+            if (++depth > maxWireDepth) throw JsonError("nested deeper than 64 levels");
+            ++values;
+            break;
+        case ']':
+        case '}': --depth; break;
+        case ',': ++values; break;
+        default: continue;
+        }
+        if (values > maxWireValues) throw JsonError("more than 1000000 values");
+    }
+}
+
 }  // namespace
 
 Value Value::parse(std::string_view text, Form form) {
     auto doc = std::make_shared<Document>();
     try {
+        if (form == Form::wire) checkWireBounds(text);
         doc->root = json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
         throw JsonError(e.what());
@@ -78,7 +116,10 @@ std::uint64_t Value::asUnsigned() const {
 double Value::asReal() const {
     const json& j = node(node_);
     if (!j.is_number()) throw JsonError("expected a number");
-    return j.get<double>();
+    const double d = j.get<double>();
+    // A number beyond a double's range reads as infinite: the wire form refuses it.
+    if (form_ == Form::wire && !std::isfinite(d)) throw JsonError("number out of range");
+    return d;
 }
 
 std::string Value::asText() const {
@@ -90,7 +131,8 @@ std::string Value::asText() const {
 Date Value::asDate() const {
     switch (form_) {
     case Form::store:
-    case Form::agent: {
+    case Form::agent:
+    case Form::wire: {
         auto date = IsoDate::parse(asText());
         if (!date) throw JsonError("expected an ISO-8601 date");
         return *date;

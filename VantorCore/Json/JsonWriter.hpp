@@ -1,6 +1,7 @@
 #pragma once
 // Builds one JSON value piece by piece and writes it as text in one of the system's
-// forms. Keys of every object come out sorted, whatever order they were given in.
+// forms. Keys of every object come out sorted, whatever order they were given in, except
+// in the wire form, which keeps the order they were written in.
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonForm.hpp"
@@ -40,7 +41,8 @@ public:
     void endArray();
 
     // The finished text; nothing when a non-finite number was written. With `pretty`
-    // the text is indented, one member or element per line.
+    // the text is indented, one member or element per line (the wire form is always
+    // compact).
     std::optional<std::string> finish(bool pretty = false) const;
 
 private:

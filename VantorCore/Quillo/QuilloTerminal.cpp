@@ -3,8 +3,9 @@
 #include <map>
 #include <set>
 
-std::optional<QuilloTerminal> QuilloTerminal::owner(std::int32_t pid, const std::vector<QuilloTerminal>& terminals,
-                                                    const ParentOf& parentOf) {
+std::optional<QuilloTerminal> QuilloTerminal::enclosing(std::int32_t pid,
+                                                        const std::vector<QuilloTerminal>& terminals,
+                                                        const ParentOf& parentOf) {
     std::map<std::int32_t, const QuilloTerminal*> byPid;
     for (const QuilloTerminal& terminal : terminals)
         if (terminal.pid) byPid.emplace(*terminal.pid, &terminal);

@@ -17,3 +17,17 @@ std::optional<Date> currentLevelSince(const RemoteTrace& trace) {
     while (first != trace.runs.begin() && (first - 1)->level == first->level) --first;
     return first->start;
 }
+
+RemoteTrace RemoteTrace::sample(Date now, const std::string& level) {
+    auto ago = [now](int seconds) { return now - std::chrono::seconds(seconds); };
+    const bool calm = level == "ok";
+    RemoteTrace trace;
+    trace.runs = {
+        {ago(7200), ago(2820), "ok", std::nullopt, std::nullopt, std::nullopt},
+        {ago(2220), ago(480), "ok", std::nullopt, std::nullopt, std::nullopt},
+        {ago(480), calm ? ago(120) : now, calm ? "busy" : level, "CPU 84%", "процессор 84%", "מעבד 84%"},
+    };
+    if (calm) trace.runs.push_back({ago(120), now, "ok", std::nullopt, std::nullopt, std::nullopt});
+    trace.jobStarts = {ago(3300), ago(540), ago(180)};
+    return trace;
+}

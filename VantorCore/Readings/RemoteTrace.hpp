@@ -4,6 +4,7 @@
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Advisor/LoadLevel.hpp"
+#include "VantorCore/Json/RecordEquality.hpp"
 
 #include <optional>
 #include <string>
@@ -21,7 +22,12 @@ struct RemoteTrace {
         std::optional<std::string> reasonRu;
         std::optional<std::string> reasonHe;
 
-        friend bool operator==(const Run&, const Run&) = default;
+        friend bool operator==(const Run& a, const Run& b) { return Json::sameRecord(a, b); }
+
+        template <class Io, class Self> static void fields(Io& io, Self& self) {
+            io("start", self.start)("end", self.end)("level", self.level)("reason", self.reason)(
+                "reasonRu", self.reasonRu)("reasonHe", self.reasonHe);
+        }
     };
 
     std::vector<Run> runs;  // oldest first
@@ -31,7 +37,15 @@ struct RemoteTrace {
     // Each run with its dates, level word and reasons; each job start as its date.
     explicit RemoteTrace(const LoadTrace& loadTrace);
 
-    friend bool operator==(const RemoteTrace&, const RemoteTrace&) = default;
+    // A fixed trace of two hours before `now` for showing where no real one is at hand:
+    // the last run at `level` up to now, or, for "ok", a busy spell and a calm end.
+    static RemoteTrace sample(Date now, const std::string& level);
+
+    friend bool operator==(const RemoteTrace& a, const RemoteTrace& b) { return Json::sameRecord(a, b); }
+
+    template <class Io, class Self> static void fields(Io& io, Self& self) {
+        io("runs", self.runs)("jobStarts", self.jobStarts);
+    }
 };
 
 // The level of one of the four words, matched exactly; none for any other word.

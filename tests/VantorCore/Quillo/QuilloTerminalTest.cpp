@@ -61,7 +61,7 @@ TEST(QuilloTerminal, OwnerWalksTheParentChain) {
         {12345, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto found = QuilloTerminal::owner(c.pid, terminals, parentOf);
+        const auto found = QuilloTerminal::enclosing(c.pid, terminals, parentOf);
         ASSERT_EQ(found.has_value(), c.address.has_value()) << c.pid;
         if (found) {
             EXPECT_EQ(found->address, *c.address) << c.pid;

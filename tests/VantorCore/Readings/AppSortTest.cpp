@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,64 @@ TEST(AppSort, OptionalFiguresLastWhenMissingAndTiesByImpact) {
 TEST(AppSort, NamesAscendIgnoringCaseAndByTheValueOfNumbers) {
     const std::vector<AppGroup> apps{app("zed", 0, 0), app("App 10", 0, 0), app("app 9", 0, 0), app("Browser", 0, 0)};
     EXPECT_EQ(names(sorted(AppSort::name, apps)), (std::vector<std::string>{"app 9", "App 10", "Browser", "zed"}));
+}
+
+TEST(AppSort, FiguresThatAreNotNumbersCountAsMissing) {
+    // A CPU share measured over no time is not a number; sorting must still be an order.
+    std::vector<AppGroup> apps;
+    for (int i = 0; i < 40; ++i) {
+        apps.push_back(app("a" + std::to_string(i), i % 3 == 0 ? std::nan("") : i, (40 - i) * MiB));
+    }
+    const std::vector<AppGroup> byCpu = sorted(AppSort::cpu, apps);
+    for (std::size_t i = 1; i < byCpu.size(); ++i) EXPECT_FALSE(ordered(AppSort::cpu, byCpu[i], byCpu[i - 1])) << i;
+    // Every app without a usable share comes after every app with one.
+    auto firstMissing = std::find_if(byCpu.begin(), byCpu.end(), [](const AppGroup& g) { return std::isnan(g.cpuPercent); });
+    EXPECT_TRUE(std::all_of(firstMissing, byCpu.end(), [](const AppGroup& g) { return std::isnan(g.cpuPercent); }));
+    EXPECT_EQ(byCpu.front().name, "a38");
+    EXPECT_FALSE(sortValue(AppSort::impact, apps[0]));
+    EXPECT_EQ(sortValue(AppSort::name, apps[1]), std::nullopt);
+}
+
+TEST(AppSort, EqualFiguresAndEqualImpactKeepTheirOrder) {
+    const std::vector<AppGroup> apps{app("first", 2, 4 * MiB), app("second", 2, 4 * MiB), app("bigger", 2, 8 * MiB)};
+    EXPECT_EQ(names(sorted(AppSort::cpu, apps)), (std::vector<std::string>{"bigger", "first", "second"}));
+    const std::vector<AppGroup> named{app("Zeta", 0, 0), app("alpha", 0, 0), app("Tool 10", 0, 0), app("Tool 2", 0, 0)};
+    EXPECT_EQ(names(sorted(AppSort::name, named)), (std::vector<std::string>{"alpha", "Tool 2", "Tool 10", "Zeta"}));
+}
+
+TEST(AppSort, TopKeepsTheHeaviestAndTheLeadersOfEachFigureOnce) {
+    // Impact order: big, mid, small, cpuHog (0.1 %), nothing.
+    AppGroup big = app("big", 1, 900 * MiB);
+    AppGroup mid = app("mid", 1, 500 * MiB);
+    AppGroup small = app("small", 0, 100 * MiB);
+    small.realBytes = 100 * MiB;
+    AppGroup cpuHog = app("cpuHog", 0.1, 0);
+    AppGroup quiet = app("quiet", 0, 1 * MiB);
+    quiet.diskPerSec = 5e6;
+    AppGroup twin = app("twin", 0, 0);
+    twin.bundlePath = big.bundlePath;  // another record of the same app
+    twin.diskPerSec = 9e6;
+    const std::vector<AppGroup> apps{small, quiet, cpuHog, mid, big, twin};
+
+    struct Case {
+        std::size_t limit, perKey;
+        std::vector<std::string> names;
+    } cases[] = {
+        {12, 6, {"big", "mid", "small", "cpuHog", "quiet", "twin"}},
+        {2, 0, {"big", "mid"}},
+        // CPU leaders big, mid, cpuHog: big is there; disk leads with twin (big's path, skipped) then quiet.
+        {1, 3, {"big", "mid", "small", "cpuHog", "quiet"}},
+        // Only leaders: the second real leader has no figure and is skipped; the disk
+        // leader twin shares big's path.
+        {0, 2, {"big", "mid", "small", "quiet"}},
+        {0, 1, {"big", "small"}},
+        {0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(topApps(apps, c.limit, c.perKey)), c.names) << c.limit << " " << c.perKey;
+    }
+    EXPECT_TRUE(topApps(std::vector<AppGroup>{}, 12, 6).empty());
+    EXPECT_TRUE(sorted(AppSort::cpu, std::vector<AppGroup>{}).empty());
 }
 
 }  // namespace

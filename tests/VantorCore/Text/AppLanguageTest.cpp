@@ -27,6 +27,7 @@ TEST(AppLanguage, TheFirstEntryInOneOfOurLanguagesWins) {
     EXPECT_EQ(fromVariables(Vars{{"LANGUAGE", "de:ru"}}), AppLanguage::ru);
     EXPECT_EQ(fromVariables(Vars{{"LANGUAGE", "C"}}), AppLanguage::en);
     EXPECT_EQ(fromVariables(Vars{{"LANG", "he_IL.UTF-8"}}), AppLanguage::he);
+    EXPECT_EQ(fromVariables(Vars{{"LANG", "uk_UA.UTF-8"}}), AppLanguage::en);
     EXPECT_EQ(fromVariables(Vars{{"LANGUAGE", "fr"}, {"LC_ALL", "C"}, {"LC_MESSAGES", "ru_RU@euro"}, {"LANG", "he"}}),
               AppLanguage::ru);
     // The list comes before the locale variables, and LC_ALL before LANG.
