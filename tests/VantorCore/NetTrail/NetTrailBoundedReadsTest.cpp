@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace netTrailBoundedReadsTest {
 
@@ -42,16 +44,21 @@ struct Gate {
 
 double secondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
 
-// Waits (at most a generous while) until the reads stuck before have all come back.
-bool drained(const NetTrailBoundedReads& reads) {
+// Waits (at most a generous while) until `holds`.
+bool eventually(const std::function<bool()>& holds) {
     for (Steady::time_point start = Steady::now(); secondsSince(start) < 30;) {
-        if (reads.stuck() == 0) return true;
+        if (holds()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
 }
 
-constexpr double shortDeadline = 0.2;
+// Waits until the reads stuck before have all come back.
+bool drained(const NetTrailBoundedReads& reads) {
+    return eventually([&] { return reads.stuck() == 0; });
+}
+
+constexpr double deadline = NetTrailBoundedReads::standardDeadline;
 
 TEST(NetTrailBoundedReads, QuickReadsAnswerAsTheirReader) {
     NetTrailBoundedReads reads;
@@ -68,13 +75,13 @@ TEST(NetTrailBoundedReads, QuickReadsAnswerAsTheirReader) {
 
 TEST(NetTrailBoundedReads, AStuckReadAnswersNoneAtItsDeadlineAndItsLateAnswerIsDropped) {
     Gate gate;
-    NetTrailBoundedReads reads(shortDeadline);
+    NetTrailBoundedReads reads;
     auto read = reads.bound(gate.reader());
     Steady::time_point start = Steady::now();
     EXPECT_EQ(read(5), std::nullopt);
     double waited = secondsSince(start);
-    EXPECT_GE(waited, shortDeadline);
-    EXPECT_LT(waited, shortDeadline + 20);
+    EXPECT_GE(waited, deadline);
+    EXPECT_LT(waited, deadline + 20);
     EXPECT_EQ(reads.stuck(), 1u);
 
     gate.release();
@@ -84,13 +91,16 @@ TEST(NetTrailBoundedReads, AStuckReadAnswersNoneAtItsDeadlineAndItsLateAnswerIsD
 
 TEST(NetTrailBoundedReads, WhileEightReadsAreStuckNoFurtherReadStarts) {
     Gate gate;
-    NetTrailBoundedReads reads(shortDeadline, 8);
+    NetTrailBoundedReads reads;
     // Both readers share the one count, as the command line and folder readers do.
     auto arguments = reads.bound(gate.reader());
     auto folder = reads.bound(gate.reader());
-    for (std::int32_t pid = 10; pid < 18; ++pid) EXPECT_EQ((pid % 2 ? folder : arguments)(pid), std::nullopt);
+    std::vector<std::thread> askers;
+    for (std::int32_t pid = 10; pid < 18; ++pid)
+        askers.emplace_back([&, pid] { EXPECT_EQ((pid % 2 ? folder : arguments)(pid), std::nullopt); });
+    for (std::thread& t : askers) t.join();
     EXPECT_EQ(reads.stuck(), 8u);
-    EXPECT_EQ(gate.calls, 8);
+    ASSERT_TRUE(eventually([&] { return gate.calls == 8; }));  // every one of them is hanging
 
     EXPECT_EQ(arguments(20), std::nullopt);
     EXPECT_EQ(folder(21), std::nullopt);
@@ -104,7 +114,7 @@ TEST(NetTrailBoundedReads, WhileEightReadsAreStuckNoFurtherReadStarts) {
 
 TEST(NetTrailBoundedReads, AStuckCommandLineDoesNotHoldTheAttributionAndIsAskedAgain) {
     Gate gate;
-    NetTrailBoundedReads reads(shortDeadline);
+    NetTrailBoundedReads reads;
     std::map<std::int32_t, ProcessReading> table;
     table[30] = ProcessReading{};
     table[30].pid = 30;
@@ -127,7 +137,7 @@ TEST(NetTrailBoundedReads, AStuckCommandLineDoesNotHoldTheAttributionAndIsAskedA
 
     Steady::time_point start = Steady::now();
     EXPECT_EQ(attribution.session(31, true), std::nullopt);
-    EXPECT_LT(secondsSince(start), shortDeadline + 20);
+    EXPECT_LT(secondsSince(start), deadline + 20);
 
     gate.release();
     ASSERT_TRUE(drained(reads));
