@@ -33,6 +33,15 @@ void jsonDecode(const Json::Value& v, NetTrailHealth::State& state) {
     state = *parsed;
 }
 
+void NetTrailHealth::takeAttribution(std::int64_t asked, std::int64_t unknownChain) {
+    if (asked >= 50) {
+        // unknownChain / asked > 0.05, in whole numbers.
+        attribution = unknownChain * 20 > asked ? State::degraded : State::ok;
+    } else if (attribution == State::starting && collector == State::ok) {
+        attribution = State::ok;
+    }
+}
+
 NetTrailHealth::State NetTrailHealth::overall(Date now) const {
     if (collector == State::unavailable || collector == State::off) return collector;
     if (std::chrono::duration<double>(now - updated).count() > staleAfter) return State::degraded;

@@ -35,6 +35,12 @@ struct NetTrailHealth {
 
     friend bool operator==(const NetTrailHealth&, const NetTrailHealth&) = default;
 
+    // Sets `attribution` from the attribution's counters, as the collector does each time
+    // it publishes: from 50 counted lookups on, degraded when more than 5 % of them found
+    // their own process unreadable, else ok; before that it follows `collector` from
+    // starting to ok and otherwise stays as it is.
+    void takeAttribution(std::int64_t asked, std::int64_t unknownChain);
+
     // The one state that describes the collector at `now`; never `learning`.
     State overall(Date now = Clock::now()) const;
 

@@ -1,5 +1,6 @@
 #include "VantorCore/NetTrail/NetTrailProcesses.hpp"
 
+#include "VantorCore/NetTrail/NetTrailBoundedReads.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 
 #include <fcntl.h>
@@ -42,10 +43,11 @@ std::optional<std::string> folder(const fs::path& procRoot, std::int32_t pid) {
 }
 
 NetTrailAttribution::Readers readers(const fs::path& procRoot) {
+    NetTrailBoundedReads bounded;
     return {
         [procRoot](std::int32_t pid) { return ProcessTable::basic(pid, procRoot); },
-        [procRoot](std::int32_t pid) { return arguments(procRoot, pid); },
-        [procRoot](std::int32_t pid) { return folder(procRoot, pid); },
+        bounded.bound([procRoot](std::int32_t pid) { return arguments(procRoot, pid); }),
+        bounded.bound([procRoot](std::int32_t pid) { return folder(procRoot, pid); }),
     };
 }
 

@@ -1,4 +1,5 @@
 // trail-driver book [--asn PATH] [--key-file PATH | --secret-service] [--learning-hours H]
+//                  [--selftest-program PATH]
 //     Standard input: flow events, one JSON object a line ({"ev":"new"|"addr"|"gone","t":
 //     seconds since 1970,"id":flow,"processID":pid,"remoteAddress":"a.b.c.d:port","ai":
 //     {"pid":…,"name":…,"cwd":…},"rxBytes":…,"txBytes":…,"provider":"UDP"}), and collector
@@ -6,6 +7,13 @@
 //     over /proc by its processID. Saves after each alert, command and roll and at the end.
 //     The key signing the known owners: 64 hexadecimal digits in a file, or the Secret
 //     Service of the session bus; without one (or refused) the table is saved unsigned.
+//     "selftest" runs the collector's self-test: loopback listeners and the child
+//     `PROGRAM nettrail-selftest P4 P6 PU` (PROGRAM: the built tavvan unless given). Events
+//     of the child's pid are its flows (port from "remoteAddress", bytes from "txBytes",
+//     "provider" "UDP" for UDP) and stay out of the trail; 5 s after the start they are
+//     compared with the expected ones, the health is written to nettrail/health.json and
+//     printed as a `health` line (also when the run could not start). A run still going at
+//     the end of the input is checked when due before the driver ends.
 // trail-driver delete-all
 
 #include "TrailBook.hpp"
@@ -25,14 +33,21 @@
 #include "VantorCore/NetTrail/NetTrailMessage.hpp"
 #include "VantorCore/NetTrail/NetTrailProcesses.hpp"
 #include "VantorCore/NetTrail/NetTrailSaving.hpp"
+#include "VantorCore/NetTrail/NetTrailSelfTestRun.hpp"
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -42,6 +57,7 @@ struct Options {
     std::optional<std::string> keyFile;
     bool secretService = false;
     double learningHours = 24;
+    std::string selfTestProgram = TAVVAN_BINARY;
 };
 
 struct UsageError : std::runtime_error {
@@ -62,6 +78,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.asn = value;
         } else if (a == "--key-file") {
             o.keyFile = value;
+        } else if (a == "--selftest-program") {
+            o.selfTestProgram = value;
         } else if (a == "--learning-hours") {
             char* end = nullptr;
             double hours = std::strtod(value.c_str(), &end);
@@ -98,12 +116,15 @@ void say(const NetTrailMessage& message) {
 class Collector {
 public:
     Collector(const Options& options, std::optional<std::string> key)
-        : key_(std::move(key)),
+        : selfTestProgram_(options.selfTestProgram),
+          key_(std::move(key)),
           learningSeconds_(options.learningHours * 3600),
           attribution_(VantorConfig::load().agentCommands, VantorConfig::load().agentArgumentMarkers,
                        NetTrailProcesses::readers()) {
         if (options.asn) table_ = AsnTable::load(*options.asn);
         if (!table_) std::fprintf(stderr, "owner table missing\n");
+        health_.macBuild = NetTrailHealth::currentMacBuild();
+        if (!table_) health_.detail.push_back("owner table missing");
         freshKnown_ = !Files::exists(NetTrailFiles::known());
         KnownOwnersStart start = startingKnownOwners(key_, Clock::now(), learningSeconds_);
         known_ = std::move(start.table);
@@ -121,7 +142,77 @@ public:
 
     void finish() { save(); }
 
+    // When the running self-test is due, in monotonic seconds; none while none runs.
+    std::optional<double> selfTestDue() const {
+        return selfTest_ ? std::optional(selfTest_->due()) : std::nullopt;
+    }
+
+    // Checks the running self-test once it is due.
+    void checkSelfTest() {
+        if (!selfTest_ || Clock::monotonicSeconds() < selfTest_->due()) return;
+        std::vector<std::string> failures = selfTest_->check();
+        std::size_t probes = selfTest_->expected().size();
+        selfTest_.reset();
+        markSelfTest(health_, failures, probes, normalState(), Clock::now());
+        publishHealth();
+    }
+
 private:
+    // The collector's state when nothing else is wrong: degraded without an owner table or a key.
+    NetTrailHealth::State normalState() const {
+        return table_ && key_ ? NetTrailHealth::State::ok : NetTrailHealth::State::degraded;
+    }
+
+    void publishHealth() {
+        auto [asked, unknownChain] = attribution_.counters();
+        health_.takeAttribution(asked, unknownChain);
+        health_.updated = Clock::now();
+        NetTrailFiles::write(health_, NetTrailFiles::health());
+        say({NetTrailMessage::Kind::health, health_, {}, {}});
+    }
+
+    void startSelfTest() {
+        if (selfTest_) return;  // one at a time
+        try {
+            selfTest_ = std::make_unique<NetTrailSelfTestRun>(selfTestProgram_);
+        } catch (const NetTrailSelfTestError& e) {
+            markSelfTestNotRun(health_, e.what());
+            publishHealth();
+        }
+    }
+
+    // The port of "a.b.c.d:port" or "[v6]:port"; 0 without one.
+    static std::uint16_t portOf(std::string_view endpoint) {
+        std::size_t colon = endpoint.rfind(':');
+        if (colon == std::string_view::npos) return 0;
+        bool bracketed = endpoint.starts_with('[') && colon > 0 && endpoint[colon - 1] == ']';
+        if (!bracketed && endpoint.find(':') != colon) return 0;  // bare IPv6, no port
+        unsigned port = 0;
+        std::string_view digits = endpoint.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5) return 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return 0;
+            port = port * 10 + static_cast<unsigned>(c - '0');
+        }
+        return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
+    }
+
+    // A flow event of the self-test's child: kept for its check, never booked.
+    bool tookForSelfTest(const Json::Value& v) {
+        if (!selfTest_) return false;
+        std::optional<Json::Value> pidValue = v.member("processID");
+        std::int32_t pid = pidValue ? static_cast<std::int32_t>(pidValue->asInteger()) : 0;
+        if (!selfTest_->isChilds(pid)) return false;
+        std::optional<Json::Value> endpoint = v.member("remoteAddress");
+        if (std::optional<NetAddress> address = usable(endpoint)) {
+            std::optional<Json::Value> tx = v.member("txBytes"), provider = v.member("provider");
+            bool udp = provider && provider->asText() == "UDP";
+            selfTest_->see({pid, *address, portOf(endpoint->asText()), tx ? tx->asUnsigned() : 0,
+                            udp ? IPPROTO_UDP : IPPROTO_TCP});
+        }
+        return true;
+    }
+
     void save() {
         if (!book_) return NetTrailSaving::saveKnown(known_, key_);
         NetTrailSaving::saveDay(book_->day());
@@ -134,7 +225,7 @@ private:
                 case NetTrailCommand::Kind::expect: book_->expect(command.owner, true); break;
                 case NetTrailCommand::Kind::unexpect: book_->expect(command.owner, false); break;
                 case NetTrailCommand::Kind::restartLearning: book_->restartLearning(Clock::now()); break;
-                case NetTrailCommand::Kind::selfTest:
+                case NetTrailCommand::Kind::selfTest: startSelfTest(); break;
                 case NetTrailCommand::Kind::reload: break;
             }
         } else {
@@ -146,7 +237,8 @@ private:
                     break;
                 case NetTrailCommand::Kind::unexpect: std::erase(known_.expected, command.owner); break;
                 case NetTrailCommand::Kind::restartLearning: known_.learningSince = Clock::now(); break;
-                default: break;
+                case NetTrailCommand::Kind::selfTest: startSelfTest(); break;
+                case NetTrailCommand::Kind::reload: break;
             }
         }
         save();
@@ -176,6 +268,7 @@ private:
         Json::Value v = Json::Value::parse(text, Json::Form::store);
         std::optional<Json::Value> ev = v.member("ev"), t = v.member("t"), id = v.member("id");
         if (!ev || !t) return;
+        if (tookForSelfTest(v)) return;
         std::string kind = ev->asText();
         Date at = Clock::fromSecondsSince1970(t->asReal());
         NetTrailBook& book = bookAt(at);
@@ -251,6 +344,9 @@ private:
         save();
     }
 
+    std::string selfTestProgram_;
+    std::unique_ptr<NetTrailSelfTestRun> selfTest_;
+    NetTrailHealth health_;
     std::optional<std::string> key_;
     double learningSeconds_;
     NetTrailAttribution attribution_;
@@ -284,10 +380,21 @@ int runTrailBook(const std::vector<std::string>& args) try {
     NetTrailLines lines(NetTrailLines::commandLimit);
     char buffer[65536];
     for (;;) {
+        std::optional<double> due = collector.selfTestDue();
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int timeout = due ? static_cast<int>(std::max(0.0, *due - Clock::monotonicSeconds()) * 1000) + 1 : -1;
+        int ready = ::poll(&input, 1, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        collector.checkSelfTest();
+        if (ready <= 0) continue;
         ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)), [&](std::string_view l) { collector.line(l); });
+    }
+    while (std::optional<double> due = collector.selfTestDue()) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, *due - Clock::monotonicSeconds()) + 0.001));
+        collector.checkSelfTest();
     }
     collector.finish();
     return 0;

@@ -8,6 +8,7 @@
 //       writes an owner table from "first<TAB>last<TAB>asn<TAB>country<TAB>name" lines;
 //       a line it cannot take: its number on standard error, exit 1.
 //   trail-driver book [--asn PATH] [--key-file PATH | --secret-service] [--learning-hours H]
+//                     [--selftest-program PATH]
 //       runs flow events and collector commands from standard input through the day book
 //       (TrailBook.cpp); prints alerts and `tampered` as the collector's message lines.
 //   trail-driver delete-all
@@ -31,7 +32,7 @@ using Arguments = std::vector<std::string>;
 int usage(const char* message) {
     std::fprintf(stderr,
                  "trail-driver: %s\nusage: trail-driver vpn [--system-bus ADDRESS] | asn-table-make TSV OUT | book [--asn PATH] "
-                 "[--key-file PATH | --secret-service] [--learning-hours H] | delete-all\n",
+                 "[--key-file PATH | --secret-service] [--learning-hours H] [--selftest-program PATH] | delete-all\n",
                  message);
     return 2;
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/LoopbackListener.hpp"
 #include "RunTavvan.hpp"
 #include "TestFolder.hpp"
 
@@ -38,40 +39,11 @@ using tavvantest::Ran;
 using tavvantest::runTavvan;
 
 // A loopback listener on a port the system picks.
-struct Listener {
-    int fd = -1;
-    std::uint16_t port = 0;
-    Listener(int family, int type, int backlog = 4) {
-        fd = ::socket(family, type | SOCK_CLOEXEC, 0);
-        sockaddr_storage address{};
-        socklen_t size = 0;
-        if (family == AF_INET) {
-            auto* a = reinterpret_cast<sockaddr_in*>(&address);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            size = sizeof *a;
-        } else {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            size = sizeof *a;
-        }
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            (type == SOCK_STREAM && ::listen(fd, backlog) != 0) ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            if (fd >= 0) ::close(fd);
-            fd = -1;
-            return;
-        }
-        port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
-                                       : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-    }
-    ~Listener() {
-        if (fd >= 0) ::close(fd);
-    }
+struct Listener : LoopbackListener {
+    using LoopbackListener::LoopbackListener;
     // What one connection sends until it closes.
     std::string received() const {
-        int connection = ::accept(fd, nullptr, nullptr);
+        int connection = ::accept(fd(), nullptr, nullptr);
         std::string bytes;
         char buffer[8192];
         for (ssize_t n; connection >= 0 && (n = ::read(connection, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
@@ -134,14 +106,14 @@ bool check(bool holds, const std::string& what) {
 TEST(NetTrailSelfTestCommandTest, SendsTheExpectedBytesToEachListener) {
     int status = inOwnNetwork([] {
         Listener tcp4(AF_INET, SOCK_STREAM), tcp6(AF_INET6, SOCK_STREAM), udp(AF_INET, SOCK_DGRAM);
-        if (!check(tcp4.fd >= 0 && udp.fd >= 0, "loopback listeners")) return 1;
-        std::string p6 = tcp6.fd >= 0 ? std::to_string(tcp6.port) : "0";
-        auto child = start({"nettrail-selftest", std::to_string(tcp4.port), p6, std::to_string(udp.port)});
-        auto fromV6 = std::async(std::launch::async, [&] { return tcp6.fd >= 0 ? tcp6.received() : std::string(4000, '*'); });
+        if (!check(bool(tcp4) && bool(udp), "loopback listeners")) return 1;
+        std::string p6 = tcp6 ? std::to_string(tcp6.port()) : "0";
+        auto child = start({"nettrail-selftest", std::to_string(tcp4.port()), p6, std::to_string(udp.port())});
+        auto fromV6 = std::async(std::launch::async, [&] { return bool(tcp6) ? tcp6.received() : std::string(4000, '*'); });
         bool ok = check(tcp4.received() == std::string(4000, '*'), "4000 stars over TCP IPv4");
         ok = check(fromV6.get() == std::string(4000, '*'), "4000 stars over TCP IPv6") && ok;
         char datagram[2048];
-        ssize_t got = ::recv(udp.fd, datagram, sizeof datagram, 0);
+        ssize_t got = ::recv(udp.fd(), datagram, sizeof datagram, 0);
         ok = check(got == 500 && std::string(datagram, 500) == std::string(500, '*'), "500 stars over UDP") && ok;
         Timed done = child.get();
         ok = check(done.ran.status == 0, "status 0") && ok;
@@ -156,16 +128,16 @@ TEST(NetTrailSelfTestCommandTest, ABacklogThatNeverAcceptsStillEndsWithinFiveSec
     int status = inOwnNetwork([] {
         // Backlog 0: one connection waits to be accepted, every later handshake is dropped.
         Listener full(AF_INET, SOCK_STREAM, 0);
-        if (!check(full.fd >= 0, "loopback listener")) return 1;
+        if (!check(bool(full), "loopback listener")) return 1;
         for (int i = 0; i < 3; ++i) {
             int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
-            a.sin_port = htons(full.port);
+            a.sin_port = htons(full.port());
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         }
-        Timed done = start({"nettrail-selftest", std::to_string(full.port), "0", "0"}).get();
+        Timed done = start({"nettrail-selftest", std::to_string(full.port()), "0", "0"}).get();
         bool ok = check(done.ran.status == 0, "status 0");
         return check(done.seconds < stuckLimit, "ends in time, took " + std::to_string(done.seconds)) && ok ? 0 : 1;
     });

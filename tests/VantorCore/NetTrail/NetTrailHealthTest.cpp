@@ -68,6 +68,32 @@ TEST(NetTrailHealthTest, FreshRecordAndItsFile) {
     EXPECT_FALSE(NetTrailHealth::load(folder / "missing"));
 }
 
+TEST(NetTrailHealthTest, AttributionStateFromItsCounters) {
+    struct Case {
+        State collector, before;
+        std::int64_t asked, unknownChain;
+        State after;
+    };
+    const std::vector<Case> cases = {
+        {State::ok, State::starting, 50, 3, State::degraded},   // 6 %
+        {State::ok, State::starting, 50, 2, State::ok},         // 4 %
+        {State::ok, State::ok, 100, 5, State::ok},              // exactly 5 % is not above it
+        {State::ok, State::ok, 100, 6, State::degraded},
+        {State::degraded, State::degraded, 1000, 0, State::ok},  // enough lookups: the share alone
+        {State::ok, State::starting, 49, 49, State::ok},        // too few: follows the collector
+        {State::degraded, State::starting, 49, 0, State::starting},
+        {State::ok, State::degraded, 10, 0, State::degraded},   // only ever from starting
+        {State::ok, State::starting, 0, 0, State::ok},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        NetTrailHealth h;
+        h.collector = cases[i].collector;
+        h.attribution = cases[i].before;
+        h.takeAttribution(cases[i].asked, cases[i].unknownChain);
+        EXPECT_EQ(h.attribution, cases[i].after) << i;
+    }
+}
+
 TEST(NetTrailHealthTest, BuildIsTheKernelRelease) {
     TestFolder folder;
     Files::createDirectories(folder / "sys/kernel");
