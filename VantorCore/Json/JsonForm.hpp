@@ -15,6 +15,11 @@ enum class Form {
     reference,
     // Answers for agents: sorted keys, dates as ISO-8601 text, "/" not escaped.
     agent,
+    // The wire form of answers for other programs and devices: compact, keys in the order
+    // the record lists them, dates as ISO-8601 UTC text with whole seconds, "/" written as
+    // "\/", non-finite numbers refused. Read back with ISO dates only, at most 64 levels
+    // of nesting and 1,000,000 values.
+    wire,
 };
 
 // The one error type of the JSON coder: malformed text, a missing member, a member of

@@ -23,12 +23,32 @@ const json& node(const void* p) { return *static_cast<const json*>(p); }
 // would not fit the nanosecond clock (which ends in 2262).
 constexpr double maxDateSeconds = 9.0e9;
 
+// The bounds of a document read in the wire form.
+constexpr int wireDepth = 64;
+constexpr std::size_t wireValues = 1000000;
+
 }  // namespace
 
 Value Value::parse(std::string_view text, Form form) {
     auto doc = std::make_shared<Document>();
     try {
-        doc->root = json::parse(text.begin(), text.end());
+        if (form == Form::wire) {
+            // Wire documents come from other programs: their depth and size are bounded.
+            std::size_t values = 0;
+            bool tooBig = false;
+            json::parser_callback_t limit = [&](int depth, json::parse_event_t event, json&) {
+                // A container is counted where it starts, one level below `depth`; other
+                // values where they are read.
+                const bool starts = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+                if (starts && depth + 1 > wireDepth) tooBig = true;
+                if ((starts || event == json::parse_event_t::value) && ++values > wireValues) tooBig = true;
+                if (tooBig) throw JsonError("the document is nested too deep or holds too many values");
+                return true;
+            };
+            doc->root = json::parse(text.begin(), text.end(), limit);
+        } else {
+            doc->root = json::parse(text.begin(), text.end());
+        }
     } catch (const json::exception& e) {
         throw JsonError(e.what());
     }
@@ -90,7 +110,8 @@ std::string Value::asText() const {
 Date Value::asDate() const {
     switch (form_) {
     case Form::store:
-    case Form::agent: {
+    case Form::agent:
+    case Form::wire: {
         auto date = IsoDate::parse(asText());
         if (!date) throw JsonError("expected an ISO-8601 date");
         return *date;

@@ -1,6 +1,7 @@
 #pragma once
 // Builds one JSON value piece by piece and writes it as text in one of the system's
-// forms. Keys of every object come out sorted, whatever order they were given in.
+// forms. Keys of every object come out sorted, whatever order they were given in, except
+// in the wire form, which keeps them in the order given.
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonForm.hpp"
