@@ -51,17 +51,36 @@ Outcome sparkleOutcome(const Candidate& candidate, const CheckInput& input) {
 
 }  // namespace
 
+Outcome testFlightOutcome(const Candidate& candidate, const TestFlight::Client& client) {
+    const Uninstall::App& app = candidate.app;
+    std::optional<TestFlight::Build> offered;
+    try {
+        offered = client.latest(*app.bundleID);
+    } catch (const std::exception&) {
+        return Outcome::of(Outcome::Kind::failed, app.name);
+    }
+    if (!offered) return Outcome::of(Outcome::Kind::unchecked, app.name);
+    const std::string version = app.version.value_or("0"), build = candidate.build.value_or("0");
+    const bool newer = isNewer(offered->version, version) ||
+                       (!isNewer(version, offered->version) && isNewer(offered->build, build));
+    if (!newer) return Outcome::nothing();
+    return Outcome::found(Update{app.name, app.path, version + " (" + build + ")",
+                                 offered->version + " (" + offered->build + ")", Source::testFlight,
+                                 TestFlight::link(offered->appID), std::nullopt});
+}
+
 Outcome outcome(const Candidate& candidate, const CheckInput& input) {
     switch (candidate.source) {
     case Source::sparkle:
     case Source::tavrin:
         if (!candidate.feed) return Outcome::nothing();
         return sparkleOutcome(candidate, input);
+    // No store receipts here: no App Store or TestFlight candidate is made from the
+    // installed apps, and there is no store lookup.
     case Source::appStore: return Outcome::nothing();
     case Source::testFlight:
-        // No store receipts here: no candidate of these two sources is made, and a
-        // TestFlight app could not be asked without its store identity.
-        return Outcome::of(Outcome::Kind::unchecked, candidate.app.name);
+        if (!input.testFlight || !candidate.app.bundleID) return Outcome::of(Outcome::Kind::unchecked, candidate.app.name);
+        return testFlightOutcome(candidate, *input.testFlight);
     }
     return Outcome::nothing();
 }

@@ -10,6 +10,7 @@
 #include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace TestFlight {
@@ -153,6 +154,48 @@ std::optional<std::string> Client::appID(const std::string& bundleID) const {
     for (const nlohmann::json& item : *data) {
         if (textAt(item, {"attributes", "bundleId"}) != bundleID) continue;
         return textAt(item, {"id"});
+    }
+    return std::nullopt;
+}
+
+std::optional<Build> Client::latest(const std::string& bundleID) const {
+    std::optional<std::string> app = appID(bundleID);
+    if (!app) return std::nullopt;
+    const nlohmann::json answer = objectOf(
+        get("/v1/builds?filter[app]=" + *app + "&filter[processingState]=VALID&filter[expired]=false"
+            "&filter[preReleaseVersion.platform]=MAC_OS&sort=-uploadedDate&limit=10"
+            "&include=preReleaseVersion,buildBetaDetail&fields[builds]=version,preReleaseVersion,buildBetaDetail"
+            "&fields[preReleaseVersions]=version&fields[buildBetaDetails]=internalBuildState,externalBuildState"));
+    std::map<std::string, const nlohmann::json*> included;
+    if (const nlohmann::json* list = member(answer, "included"); list && list->is_array()) {
+        for (const nlohmann::json& item : *list) {
+            std::optional<std::string> type = textAt(item, {"type"}), id = textAt(item, {"id"});
+            if (!type || !id) continue;
+            const nlohmann::json* attributes = member(item, "attributes");
+            if (attributes && attributes->is_object()) included[*type + "/" + *id] = attributes;
+            else included.erase(*type + "/" + *id);
+        }
+    }
+    const auto find = [&](const std::string& key) -> const nlohmann::json* {
+        auto it = included.find(key);
+        return it == included.end() ? nullptr : it->second;
+    };
+    const nlohmann::json* data = member(answer, "data");
+    if (!data || !data->is_array()) return std::nullopt;
+    for (const nlohmann::json& build : *data) {
+        std::optional<std::string> number = textAt(build, {"attributes", "version"});
+        std::optional<std::string> pre = textAt(build, {"relationships", "preReleaseVersion", "data", "id"});
+        const nlohmann::json* preRelease = pre ? find("preReleaseVersions/" + *pre) : nullptr;
+        std::optional<std::string> version = preRelease ? textAt(*preRelease, {"version"}) : std::nullopt;
+        if (!number || !version) continue;
+        std::optional<std::string> beta = textAt(build, {"relationships", "buildBetaDetail", "data", "id"});
+        const nlohmann::json* detail = beta ? find("buildBetaDetails/" + *beta) : nullptr;
+        bool installable = false;
+        for (const char* key : {"internalBuildState", "externalBuildState"}) {
+            std::optional<std::string> state = detail ? textAt(*detail, {key}) : std::nullopt;
+            installable |= state == "IN_BETA_TESTING" || state == "READY_FOR_BETA_TESTING" || state == "BETA_APPROVED";
+        }
+        if (installable) return Build{*app, *version, *number};
     }
     return std::nullopt;
 }

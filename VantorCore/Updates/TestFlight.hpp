@@ -47,6 +47,14 @@ struct Upload {
     std::optional<Date> uploaded;
 };
 
+// A build testers can install.
+struct Build {
+    std::string appID;
+    std::string version;  // the pre-release (marketing) version
+    std::string build;
+    friend bool operator==(const Build&, const Build&) = default;
+};
+
 class Client {
 public:
     // A client signed with the stored key; none when no key is stored, its id is not
@@ -59,6 +67,9 @@ public:
     // Throws HttpRequest::HttpError or SelfUpdate::Failure (a status other than 200, an
     // answer that is not a JSON object).
     std::optional<std::string> appID(const std::string& bundleID) const;
+    // The newest of the app's ten latest valid, unexpired macOS builds that testers can
+    // install (internal or external beta state in testing, ready or approved); none.
+    std::optional<Build> latest(const std::string& bundleID) const;
     // The app's newest upload in any processing state; none without one.
     std::optional<Upload> newestUpload(const std::string& bundleID) const;
 

@@ -6,6 +6,7 @@
 
 #include "Platform/AppRoots.hpp"
 #include "Platform/HttpRequest.hpp"
+#include "VantorCore/Updates/TestFlight.hpp"
 #include "VantorCore/Updates/UpdateRecords.hpp"
 
 #include <functional>
@@ -38,6 +39,7 @@ struct CheckInput {
     Fetch fetch;
     std::vector<double> retryWaits{3, 6};  // seconds between the attempts of a feed read
     SelfUpdate::Settings settings = SelfUpdate::Settings::builtIn();
+    std::optional<TestFlight::Client> testFlight;  // absent: TestFlight apps are not asked
 };
 
 // The candidate of one installed app: an app in a folder or an AppImage whose desktop
@@ -60,6 +62,9 @@ struct SparkleItem {
 // The newest item of an appcast outside every channel, with a build, that this system
 // may run; none when the appcast does not read or no item qualifies.
 std::optional<SparkleItem> bestSparkleItem(std::string_view appcast, const std::optional<OsVersion>& os);
+
+// A TestFlight app against the newest build its testers can install; never throws.
+Outcome testFlightOutcome(const Candidate& candidate, const TestFlight::Client& client);
 
 // The outcome for one candidate; never throws (a failed read is `failed`).
 Outcome outcome(const Candidate& candidate, const CheckInput& input);
