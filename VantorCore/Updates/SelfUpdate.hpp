@@ -100,6 +100,18 @@ std::optional<DesktopEntry::Entry> releaseEntry(const std::string& folder, const
 // A key of that entry; empty when missing.
 std::string entryValue(const DesktopEntry::Entry& entry, const std::string& key);
 
+// What an installed copy at `path` (a release folder or the link to one) says of itself
+// to companion apps: its version and whether it answers their requests (its
+// X-TavrinModuleRequests level is at least moduleRequestsLevel). None when its entry does
+// not read or carries another identifier.
+struct Kelvane {
+    std::string version;
+    bool answersModules = false;
+};
+std::optional<Kelvane> kelvane(const std::string& path);
+// Whether the installed copy of this program's own product under `roots` answers.
+bool answersModules(const std::vector<std::string>& roots);
+
 // The default roots: /opt and ~/.local/opt.
 std::vector<std::string> defaultRoots();
 

@@ -20,6 +20,11 @@ std::string valueOr(const DesktopEntry::Entry& entry, const char* key, const cha
     return value.empty() ? fallback : value;
 }
 
+// This program's own product with the given feed.
+Product ownProduct(std::string feed) {
+    return Product{"Tavrin Kelvane", bundleID, std::move(feed), Rename::oldName, Rename::newAppFile};
+}
+
 }  // namespace
 
 std::optional<DesktopEntry::Entry> releaseEntry(const std::string& folder, const Product& product) {
@@ -35,8 +40,7 @@ std::string entryValue(const DesktopEntry::Entry& entry, const std::string& key)
 
 std::optional<Product> Product::vantor(const Settings& settings) {
     if (settings.updateHost.empty()) return std::nullopt;
-    return Product{"Tavrin Kelvane", SelfUpdate::bundleID, "https://" + settings.updateHost + "/apps/vantor/version.json",
-                   Rename::oldName, Rename::newAppFile};
+    return ownProduct("https://" + settings.updateHost + "/apps/vantor/version.json");
 }
 
 std::vector<std::string> defaultRoots() { return {"/opt", (Paths::home() / ".local/opt").string()}; }
@@ -54,6 +58,27 @@ std::optional<Installed> installed(const Product& product, const std::vector<std
         }
     }
     return std::nullopt;
+}
+
+std::optional<Kelvane> kelvane(const std::string& path) {
+    const Product own = ownProduct("");
+    std::optional<DesktopEntry::Entry> entry = releaseEntry(path, own);
+    if (!entry || entryValue(*entry, "X-CFBundleIdentifier") != bundleID) return std::nullopt;
+    // An optional sign and digits only; anything else is level 0.
+    const std::string level = entryValue(*entry, std::string("X-") + moduleRequestsKey);
+    long long value = 0;
+    const size_t digits = !level.empty() && (level[0] == '+' || level[0] == '-') ? 1 : 0;
+    if (level.size() > digits && level.size() - digits <= 18 &&
+        std::all_of(level.begin() + static_cast<long>(digits), level.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        value = std::stoll(level);
+    return Kelvane{entryValue(*entry, "X-CFBundleShortVersionString"), value >= moduleRequestsLevel};
+}
+
+bool answersModules(const std::vector<std::string>& roots) {
+    const Product own = ownProduct("");
+    std::optional<Installed> copy = installed(own, roots);
+    std::optional<Kelvane> said = copy ? kelvane(copy->path) : std::nullopt;
+    return said && said->answersModules;
 }
 
 std::optional<std::string> cacheFolder(const Product& product) {

@@ -63,6 +63,7 @@ protected:
     HttpsTestServer server{[](const HttpsTestServer::Request& r) {
         if (r.path == "/a.xml") return HttpsTestServer::Reply{200, appcast()};
         if (r.path == "/down.xml") return HttpsTestServer::Reply{500, ""};
+        if (r.path == "/silent.xml") return HttpsTestServer::Reply{200, "", 0, true};
         // Slow feeds with nothing newer.
         return HttpsTestServer::Reply{200, "<rss><channel><item><sparkle:version>1</sparkle:version></item></channel></rss>", 200};
     }};
@@ -93,6 +94,14 @@ TEST_F(UpdatesCommand, NamesAFeedThatFailsAfterItsRetries) {
     home.app("C", feedKeys(server, "/down.xml"));
     const Ran ran = updates(home, server);
     EXPECT_EQ(ran.out, "All checked apps are up to date.\nChecked: 1. No answer: C.\n");
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(UpdatesCommand, GivesUpOnAFeedThatNeverAnswers) {
+    // Three reads, each ended after 15 idle seconds, with 3 and 6 seconds between them.
+    home.app("Quiet", feedKeys(server, "/silent.xml"));
+    const Ran ran = updates(home, server);
+    EXPECT_EQ(ran.out, "All checked apps are up to date.\nChecked: 1. No answer: Quiet.\n");
     EXPECT_EQ(server.requests().size(), 3u);
 }
 

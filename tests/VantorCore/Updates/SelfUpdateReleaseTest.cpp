@@ -1,7 +1,10 @@
 #include "SigningKey.hpp"
+#include "TestFolder.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace selfUpdateReleaseTest {
 namespace {
@@ -79,3 +82,38 @@ TEST(SelfUpdateRelease, UpdateFolderNamesOnlyPlainIdentifiers) {
 
 }  // namespace
 }  // namespace selfUpdateReleaseTest
+
+namespace selfUpdateInstalledTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ROOT/tavrin-kelvane -> tavrin-kelvane-VERSION with a desktop entry of `keys`.
+void install(const fs::path& root, const std::string& version, const std::string& keys) {
+    const fs::path folder = root / ("tavrin-kelvane-" + version);
+    fs::create_directories(folder / "share/applications");
+    std::ofstream(folder / "share/applications/tavrin-kelvane.desktop") << "[Desktop Entry]\nType=Application\nName=X\n" << keys;
+    fs::create_directory_symlink(folder.filename(), root / "tavrin-kelvane");
+}
+
+TEST(SelfUpdateInstalled, FindsTheFirstLinkedCopyOfTheProductAndWhatItAnswers) {
+    TestFolder dir;
+    const SelfUpdate::Product product = *SelfUpdate::Product::vantor(SelfUpdate::Settings{"updates.test", "", {}});
+    install(dir / "a", "1.0", "X-CFBundleIdentifier=com.example.other\n");
+    install(dir / "b", "2.0", "X-CFBundleIdentifier=com.plorva.TavrinVantor\nX-CFBundleVersion=20\nX-TavrinModuleRequests=+2\n");
+    install(dir / "c", "3.0", "X-CFBundleIdentifier=com.plorva.TavrinVantor\nX-CFBundleShortVersionString=3.0\n");
+    // A folder, not a link, is no installed copy.
+    fs::create_directories(dir / "d/tavrin-kelvane");
+    const std::vector<std::string> roots = {(dir / "d").string(), (dir / "a").string(), (dir / "b").string(), (dir / "c").string()};
+    EXPECT_EQ(SelfUpdate::installed(product, roots), (SelfUpdate::Installed{(dir / "b/tavrin-kelvane").string(), "0", "20"}));
+    EXPECT_TRUE(SelfUpdate::answersModules(roots));
+    const auto third = SelfUpdate::kelvane((dir / "c/tavrin-kelvane").string());
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->version, "3.0");
+    EXPECT_FALSE(third->answersModules);
+    EXPECT_FALSE(SelfUpdate::kelvane((dir / "a/tavrin-kelvane").string()));
+    EXPECT_FALSE(SelfUpdate::answersModules({(dir / "c").string()}));
+}
+
+}  // namespace
+}  // namespace selfUpdateInstalledTest
