@@ -274,7 +274,7 @@ Catalogue::Catalogue(Places places) : places_(std::move(places)) {
                 found[id] = std::nullopt;
                 continue;
             }
-            Entry entry{id, parsed->name, std::nullopt, std::nullopt, parsed->noDisplay};
+            Entry entry{id, parsed->name, std::nullopt, std::nullopt, parsed->noDisplay, std::move(parsed->extras)};
             std::optional<std::string> word = parsed->exec ? DesktopEntry::program(*parsed->exec) : std::nullopt;
             if (word && startsWith(*word, "/")) {
                 entry.program = resolvedProgram(prefix, *word);

@@ -11,6 +11,7 @@
 // identifier.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,7 @@ public:
         std::optional<std::string> program;  // resolved
         std::optional<std::string> root;     // install root of the program, when it has one
         bool noDisplay = false;
+        std::map<std::string, std::string> extras;  // the entry's "X-" keys
     };
 
     // The entries held, by id.

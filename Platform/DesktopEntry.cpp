@@ -82,6 +82,7 @@ std::optional<Entry> parse(std::string_view text) {
         } else if (key == "Icon") {
             if (take(seenIcon)) entry.icon = unescaped(value);
         }
+        if (key.size() > 2 && key.substr(0, 2) == "X-") entry.extras.try_emplace(std::string(key), unescaped(value));
     }
     if (!found) return std::nullopt;
     return entry;

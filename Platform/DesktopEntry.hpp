@@ -4,6 +4,7 @@
 // it starts and whether it is switched off. Texts keep the file's bytes; callers that show
 // them make them valid UTF-8.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +20,13 @@ struct Entry {
     bool hidden = false;              // "Hidden=true": the entry counts as deleted
     bool noDisplay = false;           // "NoDisplay=true": not shown in menus
     bool autostartEnabled = true;     // "X-GNOME-Autostart-enabled=false": an autostart entry switched off
+    std::map<std::string, std::string> extras;  // every "X-" key (the first of each), unescaped
 };
 
 // Lines longer than this are skipped whole.
 inline constexpr size_t longestLine = 4096;
 
-// The keys above from the [Desktop Entry] group of `text`; absent when the text has no
+// The keys above and the extensions from the [Desktop Entry] group of `text`; absent when the text has no
 // such group. Comments, other groups, localised keys ("Name[de]"), overlong lines and
 // repeats of a key or of the group are ignored.
 std::optional<Entry> parse(std::string_view text);

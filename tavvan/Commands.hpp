@@ -34,6 +34,10 @@ int quotaCommand(const CommandLine& line);
 
 int duCommand(const CommandLine& line);
 
+// App updates and the TestFlight key and watches.
+int updatesCommand(const CommandLine& line);
+int testflightCommand(const CommandLine& line);
+
 // The terminal session host, in the background until idle or told to stop.
 int termHostCommand(const CommandLine& line);
 // The host's sessions and the panes of tmux, seen and driven.

@@ -166,6 +166,15 @@ std::optional<Facts::FlatpakRow> Facts::flatpakRow(const std::string& installati
     return it->second;
 }
 
+std::optional<std::string> entryVersion(const AppRoots::Catalogue::Entry& entry) {
+    // The entry's own "Version" is the version of the desktop-entry format, never the app's.
+    for (const char* key : {"X-CFBundleShortVersionString", "X-AppImage-Version"}) {
+        auto it = entry.extras.find(key);
+        if (it != entry.extras.end() && !it->second.empty()) return it->second;
+    }
+    return std::nullopt;
+}
+
 std::optional<App> Facts::appAt(const std::string& path, Place place) const {
     App app;
     app.path = path;
@@ -175,6 +184,7 @@ std::optional<App> Facts::appAt(const std::string& path, Place place) const {
         if (const Entry* e = entryIn(path)) {
             app.bundleID = e->id;
             if (!e->name.empty()) app.name = e->name;
+            app.version = entryVersion(*e);
         }
         break;
     case Place::appImage: {
@@ -183,6 +193,7 @@ std::optional<App> Facts::appAt(const std::string& path, Place place) const {
         app.version = split.version;
         if (const Entry* e = entryStarting(path)) {
             app.bundleID = e->id;
+            if (auto stated = entryVersion(*e)) app.version = stated;
         } else {
             app.bundleID = split.id;
         }

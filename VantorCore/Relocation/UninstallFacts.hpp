@@ -1,7 +1,7 @@
 #pragma once
 // What the listing knows of one installed application: whether a folder is one, and its
-// name, identifier, version and last use. The desktop entries tell names and
-// identifiers; a Flatpak's name and version come from `flatpak list`, a snap's version
+// name, identifier, version and last use. The desktop entries tell names, identifiers
+// and versions; a Flatpak's name and version come from `flatpak list`, a snap's version
 // from its snap.yaml, an AppImage's version from its file name.
 
 #include "Platform/AppRoots.hpp"
@@ -24,6 +24,10 @@ struct ImageName {
     std::optional<std::string> version;
 };
 ImageName splitImageName(const std::string& nameWithoutExtension);
+
+// The version a desktop entry states for its app: "X-CFBundleShortVersionString", else
+// "X-AppImage-Version"; none when it states neither.
+std::optional<std::string> entryVersion(const AppRoots::Catalogue::Entry& entry);
 
 class Facts {
 public:

@@ -74,6 +74,26 @@ TEST(UninstallApps, ListsTheAppsOfEachKindOfRoot) {
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
 }
 
+TEST(UninstallApps, TakesVersionsFromTheDesktopEntryButNeverItsFormatVersion) {
+    UninstallFixture fx;
+    const std::string home = fx.homePath();
+    const fs::path apps = fx.home() / "Applications";
+    const auto entry = [&](const std::string& id, const std::string& program, const std::string& keys) {
+        UninstallFixture::file(fx.entries() / (id + ".desktop"),
+                               "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + program + "\nVersion=1.5\n" + keys);
+    };
+    entry("Short", UninstallFixture::appFolder(apps / "Short") + "/Short", "X-CFBundleShortVersionString=2.0\nX-AppImage-Version=9\n");
+    entry("Image", UninstallFixture::appFolder(apps / "Image") + "/Image", "X-AppImage-Version=3.1\n");
+    entry("Plain", UninstallFixture::appFolder(apps / "Plain") + "/Plain", "");
+    UninstallFixture::script(apps / "Viewer-1.0.AppImage", "#!/bin/sh\n");
+    entry("Viewer", (apps / "Viewer-1.0.AppImage").string(), "X-AppImage-Version=1.1\n");
+    const auto found = byPath(Uninstall::installedApps(false, 20, home, {"~/Applications"}, fx.sources()));
+    EXPECT_EQ(found.at(home + "/Applications/Short").version, "2.0");
+    EXPECT_EQ(found.at(home + "/Applications/Image").version, "3.1");
+    EXPECT_EQ(found.at(home + "/Applications/Plain").version, std::nullopt);
+    EXPECT_EQ(found.at(home + "/Applications/Viewer-1.0.AppImage").version, "1.1");
+}
+
 TEST(UninstallApps, MeasuredListsComeLargestFirst) {
     UninstallFixture fx;
     const fs::path apps = fx.home() / "Applications";

@@ -1,0 +1,45 @@
+#pragma once
+// HTTP GET requests with the guards that reads of outside servers need: https only (also
+// after redirects), a chosen CA bundle, a host sent to another address, extra headers,
+// an idle time-out and a cap on the whole request, a cap on the body. Bodies are taken
+// into memory or written to a file.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace HttpRequest {
+
+// The request did not complete: no connection, a time-out, a body over its cap, a
+// refused scheme, or a file that could not be written. The text says which.
+struct HttpError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string userAgent = "TavrinVantor";
+    bool httpsOnly = true;                   // http refused, for the first request and every redirect
+    double idleSeconds = 15;                 // no byte for this long ends the request
+    double capSeconds = 120;                 // the whole request, redirects included
+    std::uint64_t maxBody = 8u << 20;        // bytes; more ends the request
+    std::optional<std::string> caBundle;     // a PEM file of trusted roots instead of the system's
+    std::vector<std::string> connectTo;      // "HOST:PORT:ADDRESS:PORT" entries, as curl takes them
+    std::vector<std::string> headers;        // "Name: value" lines
+};
+
+struct Response {
+    long status = 0;
+    std::string body;  // empty for a download to a file
+};
+
+// Sends a GET for `url` and returns the final response whatever its status. Throws
+// HttpError when the request does not complete.
+Response get(const std::string& url, const Options& options);
+
+// Sends a GET for `url` and writes the body to the open file `fd` (from its current
+// position); the body counts against `maxBody` as it arrives. Throws HttpError.
+Response download(const std::string& url, const Options& options, int fd);
+
+}  // namespace HttpRequest

@@ -1,0 +1,246 @@
+#include "HttpsTestServer.hpp"
+#include "ReleaseTarball.hpp"
+#include "SigningKey.hpp"
+#include "TestFolder.hpp"
+#include "Platform/Signatures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace updatesDriverTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status = -1;
+    std::string out;
+};
+
+// Runs updates-driver (beside this test program) with `env` added, its output captured.
+Ran runDriver(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              const std::string& program = "") {
+    const std::string driver = (fs::read_symlink("/proc/self/exe").parent_path() / "updates-driver").string();
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        std::vector<std::string> all = program.empty() ? std::vector<std::string>{driver} : std::vector<std::string>{program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    Ran ran;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) ran.out.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ran;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The maker's update host on a server of the test's own: the feed and the release.
+class OwnRelease : public ::testing::Test {
+protected:
+    OwnRelease() {
+        writeTarball(dir / "release.tar.gz", releaseEntries("2.0", "20"));
+        tarball = readAll(dir / "release.tar.gz");
+        publish(maker.feed("2.0", "20", "https://updates.test/r/2.0.tar.gz", Crypto::sha256Hex(tarball)));
+    }
+    void publish(const std::string& feed) {
+        std::lock_guard g(lock);
+        document = feed;
+    }
+    Ran driver(std::vector<std::string> words, const std::vector<std::string>& keys = {}) {
+        std::string list;
+        for (const std::string& k : keys.empty() ? std::vector<std::string>{maker.publicHex(), second.publicHex()} : keys)
+            list += (list.empty() ? "" : ",") + k;
+        std::vector<std::string> args = {"--host", "updates.test", "--page-host", "www.test", "--keys", list, "--ca",
+                                         server.caFile(), "--connect-to", server.connectTo("updates.test")};
+        args.insert(args.end(), words.begin(), words.end());
+        return runDriver(args, {{"HOME", (dir / "home").string()}, {"XDG_CACHE_HOME", (dir / "cache").string()}});
+    }
+    std::string staged() const { return (dir / "cache/TavrinVantor/update/new/tavrin-kelvane-2.0").string(); }
+    int downloads() const {
+        int n = 0;
+        for (const auto& r : server.requests()) n += r.path.starts_with("/r/");
+        return n;
+    }
+
+    TestFolder dir;
+    SigningKey maker, second, stranger;
+    std::mutex lock;
+    std::string document, tarball;
+    int releaseStatus = 200;
+    HttpsTestServer server{[this](const HttpsTestServer::Request& r) {
+        std::lock_guard g(lock);
+        if (r.path == "/apps/vantor/version.json") return HttpsTestServer::Reply{document.empty() ? 404 : 200, document};
+        if (r.path == "/r/2.0.tar.gz") return HttpsTestServer::Reply{releaseStatus, releaseStatus == 200 ? tarball : ""};
+        return HttpsTestServer::Reply{404, ""};
+    }, {"updates.test"}};
+};
+
+TEST_F(OwnRelease, TheCheckListsAHigherBuildAndNamesAFeedItCannotTrust) {
+    publish(maker.feed("1.0", "11", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
+    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 → 1.0  [tavrin]  https://www.test/\nChecked: 1.\n");
+    // Any one of the built-in keys may sign.
+    publish(second.feed("1.0", "11", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
+    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 → 1.0  [tavrin]  https://www.test/\nChecked: 1.\n");
+    const std::string noAnswer = "All checked apps are up to date.\nChecked: 1. No answer: Tavrin Kelvane.\n";
+    for (const std::string& feed :
+         {std::string(), stranger.feed("2.0", "20", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')),
+          R"({"version":"2.0","build":"20","url":"https://updates.test/r/2.0.tar.gz","sha256":")" + std::string(64, 'c') + "\"}"}) {
+        publish(feed);
+        EXPECT_EQ(driver({"check", "1.0", "10"}).out, noAnswer) << feed;
+    }
+}
+
+TEST_F(OwnRelease, PrepareStagesAVerifiedRelease) {
+    const Ran ran = driver({"prepare", "1.0", "10"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "downloading\nverifying\nready\n" + staged() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::path(staged()) / "bin/tavrin-kelvane"));
+    EXPECT_FALSE(fs::exists(dir / "cache/TavrinVantor/update/release.tar.gz"));
+    EXPECT_EQ(fs::status(dir / "cache/TavrinVantor/update").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(OwnRelease, PrepareRefusesWhatTheMakerDidNotSign) {
+    // A flipped byte of the archive.
+    tarball[tarball.size() / 2] ^= 1;
+    EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\nverifying\nSHA-256 does not match version.json\n");
+    // A feed whose version was edited after signing: nothing is downloaded.
+    const int before = downloads();
+    std::string edited = document;
+    edited.replace(edited.find("\"2.0\""), 5, "\"2.1\"");
+    publish(edited);
+    EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "the signature is not Tavrin Kelvane's\n");
+    EXPECT_EQ(downloads(), before);
+    // A signed build that the archive does not carry.
+    tarball = readAll(dir / "release.tar.gz");
+    publish(maker.feed("2.0", "21", "https://updates.test/r/2.0.tar.gz", Crypto::sha256Hex(tarball)));
+    EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\nverifying\nbuild is not 21\n");
+    // A release that is not newer than the installed copy.
+    EXPECT_EQ(driver({"prepare", "3.0", "30"}).out, "not newer than the installed 3.0 (30)\n");
+    EXPECT_EQ(driver({"prepare", "2.0", "21"}).out, "not newer than the installed 2.0 (21)\n");
+}
+
+TEST_F(OwnRelease, PrepareStopsAtAFailedDownload) {
+    releaseStatus = 404;
+    EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\ndownload: HTTP error\n");
+}
+
+TEST_F(OwnRelease, PrepareWritesNothingOfAnUnsafeArchive) {
+    auto entries = releaseEntries("2.0", "20");
+    entries.push_back(TarEntry::file("tavrin-kelvane-2.0/../x", "x"));
+    writeTarball(dir / "bad.tar.gz", entries);
+    tarball = readAll(dir / "bad.tar.gz");
+    publish(maker.feed("2.0", "20", "https://updates.test/r/2.0.tar.gz", Crypto::sha256Hex(tarball)));
+    EXPECT_EQ(driver({"prepare", "1.0", "10"}).out,
+              "downloading\nverifying\nunsafe entry in the archive: tavrin-kelvane-2.0/../x\n");
+    EXPECT_FALSE(fs::exists(dir / "cache/TavrinVantor/update/new"));
+    EXPECT_FALSE(fs::exists(dir / "cache/TavrinVantor/x"));
+}
+
+// An installed copy: ROOT/tavrin-kelvane -> tavrin-kelvane-1.0, and a staged 2.0 whose
+// program leaves a marker.
+class Swap : public ::testing::Test {
+protected:
+    Swap() {
+        makeRelease(root / "tavrin-kelvane-1.0", "old");
+        fs::create_directory_symlink("tavrin-kelvane-1.0", root / "tavrin-kelvane");
+        makeRelease(stage / "tavrin-kelvane-2.0", "new");
+    }
+    void makeRelease(const fs::path& at, const std::string& word) {
+        fs::create_directories(at / "bin");
+        std::ofstream(at / "bin/tavrin-kelvane") << "#!/bin/sh\necho " << word << " > " << (dir / "marker").string() << "\n";
+        fs::permissions(at / "bin/tavrin-kelvane", fs::perms::owner_all);
+    }
+    Ran swap(pid_t pid, bool relaunch) {
+        std::vector<std::string> args = {"swap", (root / "tavrin-kelvane").string(), (stage / "tavrin-kelvane-2.0").string(),
+                                         std::to_string(pid)};
+        if (!relaunch) args.push_back("--no-relaunch");
+        return runDriver(args, {});
+    }
+    bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 200; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    TestFolder dir;
+    fs::path root = dir / "opt";
+    fs::path stage = dir / "stage";
+};
+
+TEST_F(Swap, WaitsForTheRunningCopyAndNeverLeavesTheProgramMissing) {
+    const pid_t sleeper = ::fork();
+    if (sleeper == 0) {
+        ::execl("/bin/sleep", "sleep", "1", nullptr);
+        ::_exit(127);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> missed{0};
+    std::thread watcher([&] {
+        const std::string program = (root / "tavrin-kelvane/bin/tavrin-kelvane").string();
+        while (!stop) {
+            struct stat st {};
+            if (::stat(program.c_str(), &st) != 0) ++missed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_EQ(swap(sleeper, true).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(fs::read_symlink(root / "tavrin-kelvane"), "tavrin-kelvane-1.0");
+    int status = 0;
+    ::waitpid(sleeper, &status, 0);
+    EXPECT_TRUE(waitFor([&] { return fs::read_symlink(root / "tavrin-kelvane") == "tavrin-kelvane-2.0"; }));
+    EXPECT_TRUE(waitFor([&] { return readAll(dir / "marker") == "new\n"; }));
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(root / "tavrin-kelvane-1.0"); }));
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(missed.load(), 0);
+}
+
+TEST_F(Swap, StartsNothingWithoutRelaunch) {
+    EXPECT_EQ(swap(999999, false).status, 0);
+    EXPECT_TRUE(waitFor([&] { return fs::read_symlink(root / "tavrin-kelvane") == "tavrin-kelvane-2.0"; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(dir / "marker"));
+}
+
+TEST_F(Swap, RefusesAParentItCannotWrite) {
+    const std::string driver = (fs::read_symlink("/proc/self/exe").parent_path() / "updates-driver").string();
+    const std::string command = "mount --bind " + root.string() + " " + root.string() + " && mount -o remount,bind,ro " +
+                                root.string() + " && exec " + driver + " swap " + (root / "tavrin-kelvane").string() + " " +
+                                (stage / "tavrin-kelvane-2.0").string() + " 999999";
+    const Ran ran = runDriver({"--user", "--map-root-user", "--mount", "/bin/sh", "-c", command}, {}, "/usr/bin/unshare");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, root.string() + " is not writable\n");
+    EXPECT_EQ(fs::read_symlink(root / "tavrin-kelvane"), "tavrin-kelvane-1.0");
+    EXPECT_FALSE(fs::exists(root / "tavrin-kelvane-2.0"));
+}
+
+}  // namespace
+}  // namespace updatesDriverTest
