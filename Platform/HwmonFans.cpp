@@ -27,7 +27,11 @@ std::optional<long long> readNumberAt(int folder, const std::string& name) {
         n = ::read(fd, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     ::close(fd);
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer)) return std::nullopt;
+    return numberIn(buffer, n, sizeof buffer);
+}
+
+std::optional<long long> numberIn(const char* buffer, long n, std::size_t size) {
+    if (n <= 0 || static_cast<std::size_t>(n) == size) return std::nullopt;
     return TextFile::wholeNumber<long long>(TextFile::trimmed(std::string_view(buffer, static_cast<std::size_t>(n))));
 }
 

@@ -3,6 +3,7 @@
 // files and its PWM channel (pwmN, pwmN_enable), numbered over all chips in the order the
 // readings number them, at most 10.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,5 +47,9 @@ bool writeNumber(const fs::path& file, long long value);
 std::optional<long long> readNumber(const fs::path& file);
 // The same for the file `name` in the open folder `folder`, in one read.
 std::optional<long long> readNumberAt(int folder, const std::string& name);
+// The whole number in the `n` bytes an attribute read into a buffer of `size` gave;
+// nothing for a failed or empty read, or one that filled the buffer (no attribute is
+// that long).
+std::optional<long long> numberIn(const char* buffer, long n, std::size_t size);
 
 }  // namespace HwmonFans

@@ -113,6 +113,8 @@ private:
             }
             if (client.in.size() > FanHelperWire::longestLine) return false;
             if (client.out.size() > mostUnread) return false;
+            // A short read took what there was; poll tells of more.
+            if (static_cast<std::size_t>(n) < sizeof chunk) break;
         }
         return client.out.size() <= mostUnread;
     }

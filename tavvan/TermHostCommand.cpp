@@ -9,7 +9,7 @@
 #include "Platform/WorkQueue.hpp"
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermPaths.hpp"
-#include "TermCore/Sleep/SystemSleep.hpp"
+#include "Platform/SystemSleep.hpp"
 #include "tavvan/Commands.hpp"
 
 #include <csignal>

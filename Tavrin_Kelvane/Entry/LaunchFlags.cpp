@@ -1,10 +1,14 @@
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 
+#include "Tavrin_Kelvane/Fans/FanEnvironment.hpp"
 #include "VantorCore/Fans/FanHelperPing.hpp"
-#include "VantorCore/Fans/FanController.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <ostream>
 
 namespace LaunchFlags {
@@ -21,6 +25,11 @@ std::optional<std::string> valueOf(const std::vector<std::string>& arguments, co
     if (at == arguments.end() || std::next(at) == arguments.end()) return std::nullopt;
     return *std::next(at);
 }
+
+// The event loop of the helper flags when no application object exists yet.
+int qtArgc = 1;
+char qtName[] = "tavrin-kelvane";
+char* qtArgv[] = {qtName, nullptr};
 
 void notInThisBuild(std::ostream& out, const std::string& flag) {
     out << "tavrin-kelvane: " << flag << ": not in this build\n";
@@ -64,21 +73,28 @@ Flags parse(const std::vector<std::string>& arguments) {
 }
 
 std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
+    if (flags.helper == HelperFlag::ping) return FanHelperPing::ping(FanHelperPing::socketPath(), out);
     if (flags.helper) {
-        FanController fans;
-        // "helper:", the state and the controller's message, one blank apart.
-        auto printHelper = [&] { out << "helper: " << fans.helper().description() << ' ' << fans.message().value_or("") << '\n'; };
-        switch (*flags.helper) {
-        case HelperFlag::registerHelper:
-            fans.registerHelper();
-            printHelper();
-            return 0;
-        case HelperFlag::reinstall:
-            fans.reinstall(printHelper);
-            return 0;
-        case HelperFlag::ping:
-            return FanHelperPing::ping(FanHelperPing::socketPath(), out);
+        // The controller lives on an event loop: registering waits for the owner's
+        // password off this thread, and its answer comes back here.
+        std::optional<QCoreApplication> application;
+        if (!QCoreApplication::instance()) application.emplace(qtArgc, qtArgv);
+        std::unique_ptr<FanController> fans = FanEnvironment::makeController(false);
+        QEventLoop loop;
+        bool done = false;
+        auto finished = [&] {
+            done = true;
+            loop.quit();
+        };
+        if (*flags.helper == HelperFlag::registerHelper) {
+            fans->registerHelper(finished);
+        } else {
+            fans->reinstall(finished);
         }
+        if (!done) loop.exec();
+        // "helper:", the state and the controller's message, one blank apart.
+        out << "helper: " << fans->helper().description() << ' ' << fans->message().value_or("") << '\n';
+        return 0;
     }
     // Terminals and paired machines are not part of this build: the deferred actions say
     // so and start-up goes on.

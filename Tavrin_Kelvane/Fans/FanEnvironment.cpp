@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Fans/FanEnvironment.hpp"
 
+#include "Platform/SystemSleep.hpp"
 #include "VantorCore/Fans/SystemdFanHelperService.hpp"
 #include "VantorCore/Readings/Sensors.hpp"
 
@@ -39,6 +40,27 @@ private:
 constexpr double sleepJump = 5.0;
 constexpr double wakeCheckSeconds = 2.0;
 
+// Hears of each wake from logind's announcement; while logind cannot be heard (no system
+// bus, no logind), from the jump between the two clocks instead.
+class WakeWatch final : public FanTimer {
+public:
+    explicit WakeWatch(std::function<void()> woke)
+        : sleep_(SystemSleep::systemBusAddress(), nullptr,
+                 [woke] { QMetaObject::invokeMethod(QCoreApplication::instance(), woke, Qt::QueuedConnection); }),
+          gap_(Clock::bootSeconds() - Clock::monotonicSeconds()),
+          clocks_(wakeCheckSeconds, true, [this, woke] {
+              const double now = Clock::bootSeconds() - Clock::monotonicSeconds();
+              const bool slept = now - gap_ > sleepJump;
+              gap_ = now;
+              if (slept && !sleep_.watching()) woke();
+          }) {}
+
+private:
+    SystemSleep sleep_;
+    double gap_;
+    QtFanTimer clocks_;
+};
+
 
 }  // namespace
 
@@ -60,13 +82,7 @@ FanControllerEnvironment application(bool render) {
     env.render = render;
     env.log = [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); };
     env.wakeWatch = [](std::function<void()> woke) -> std::unique_ptr<FanTimer> {
-        auto gap = std::make_shared<double>(Clock::bootSeconds() - Clock::monotonicSeconds());
-        return std::make_unique<QtFanTimer>(wakeCheckSeconds, true, [gap, woke = std::move(woke)] {
-            const double now = Clock::bootSeconds() - Clock::monotonicSeconds();
-            const bool slept = now - *gap > sleepJump;
-            *gap = now;
-            if (slept) woke();
-        });
+        return std::make_unique<WakeWatch>(std::move(woke));
     };
     return env;
 }

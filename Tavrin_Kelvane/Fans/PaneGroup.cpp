@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 
+#include "Tavrin_Kelvane/Fans/SegmentButton.hpp"
 #include "Tavrin_Kelvane/MenuBar/SecondaryLabel.hpp"
 
 #include <QPushButton>
@@ -24,11 +25,4 @@ QLabel* paneNote(const QString& text, QWidget* parent, TavrinDesign::TextStyle s
     return note;
 }
 
-QPushButton* segmentButton(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setCheckable(true);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: palette(window); color: palette(window-text); border: 1px solid palette(mid); padding: 3px 10px; }"
-        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
-    return button;
-}
+QPushButton* segmentButton(const QString& title, QWidget* parent) { return new SegmentButton(title, parent); }

@@ -20,6 +20,22 @@ namespace {
 // How often the simulator devices' names are read again, seconds.
 constexpr double deviceNamesEvery = 60;
 
+// A process that could not be given a cgroup of its own is not handed to the helper,
+// which sets ceilings only there: its refusal is logged and recorded at once.
+void refuseWithoutLeaf(OverloadGuard::Step& step, OverloadGuard& state,
+                       const std::vector<GuardActions::Refusal>& refusals, Date now) {
+    for (const GuardActions::Refusal& refusal : refusals) {
+        if (refusal.action != "limit") continue;
+        const auto found = state.limited.find(refusal.pid);
+        const std::string name = found == state.limited.end() ? std::string("?") : found->second.name;
+        if (std::erase(step.limit, refusal.pid) > 0)
+            OverloadGuard::logCeiling(refusal.pid, name, step.ceilingMB, false, refusal.reason, now);
+        if (std::erase(step.guestLimit, refusal.pid) > 0)
+            OverloadGuard::logCeiling(refusal.pid, name + " (guest)", step.guestCeilingMB, false, refusal.reason, now);
+        state.helperAnswered(refusal.pid, false);
+    }
+}
+
 }  // namespace
 
 void Monitor::updateSimulators(const VantorSnapshot& sample, const std::vector<ProcessSample>& processes) {
@@ -69,6 +85,7 @@ void Monitor::applyOverloadGuard(OverloadGuard::Step step, OverloadGuard state, 
     guardWorker_->carryOut(step, std::move(state), [this, step, actor](GuardWorker::Done done) mutable {
         guardRefusals_.note(done.refusals);
         guardRefusals_.settle(step, done.state, done.refusals);
+        refuseWithoutLeaf(step, done.state, done.refusals, options_.now());
         finishOverloadGuard(step, std::move(done.state), actor);
     });
 }

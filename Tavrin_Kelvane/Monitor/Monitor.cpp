@@ -145,7 +145,16 @@ Monitor::~Monitor() {
 Monitor* Monitor::shared() { return sharedMonitor; }
 
 FanController& Monitor::fans() {
-    if (!fans_) fans_ = options_.fans ? options_.fans() : std::make_unique<FanController>();
+    if (fans_) return *fans_;
+    fans_ = options_.fans ? options_.fans() : std::make_unique<FanController>();
+    // The helper lifts every ceiling when the application's connection ends: the
+    // recorded ones are forgotten with it. The controller goes with the monitor.
+    fans_->onConnectionLost = [this] {
+        if (overloadGuard_.limited.empty()) return;
+        overloadGuard_.limited.clear();
+        Q_EMIT changed(Published::overloadGuard);
+        overloadGuard_.save();
+    };
     return *fans_;
 }
 

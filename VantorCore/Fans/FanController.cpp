@@ -188,17 +188,21 @@ void FanController::refreshStatus() {
     setHelper(stateOf(env_.service->status()));
 }
 
-void FanController::registerHelper() {
-    if (inert_ || previewed_) return;
+void FanController::registerHelper(std::function<void()> then) {
+    if (inert_ || previewed_) {
+        if (then) then();
+        return;
+    }
     std::shared_ptr<FanHelperService> service = env_.service;
-    env_.background([service, weak = std::weak_ptr<Shared>(shared_), main = env_.main] {
+    env_.background([service, weak = std::weak_ptr<Shared>(shared_), main = env_.main, then = std::move(then)] {
         std::optional<std::string> failure = service->install();
-        main([weak, failure] {
+        main([weak, failure, then] {
             auto shared = weak.lock();
             if (!shared || !shared->self) return;
             FanController& self = *shared->self;
             if (failure) self.setMessage(*failure);
             self.refreshStatus();
+            if (then) then();
         });
     });
 }

@@ -76,8 +76,9 @@ public:
     // Called when the connection to the helper is lost.
     std::function<void()> onConnectionLost;
 
-    // Registration and connection.
-    void registerHelper();
+    // Registration and connection. `then` runs on the controller's thread once the
+    // registration has been tried and the state re-read.
+    void registerHelper(std::function<void()> then = {});
     void reinstall(const std::function<void()>& completion);
     void refreshStatus();
     void refreshHelperState(Date now);

@@ -1,6 +1,6 @@
 #include "VantorCore/Fans/FanEngine.hpp"
 
-#include "Platform/HwmonFans.hpp"
+#include "Platform/HwmonFanReader.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +35,8 @@ std::string wholeText(double value) { return std::to_string(static_cast<long lon
 FanEngine::FanEngine(std::filesystem::path sysRoot, std::vector<TakenFan> taken)
     : sleep([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }),
       sysRoot_(std::move(sysRoot)),
-      taken_(std::move(taken)) {}
+      taken_(std::move(taken)),
+      reader_(std::make_unique<HwmonFans::Reader>(sysRoot_)) {}
 
 double FanEngine::clamp(double value, double minRPM, double maxRPM) {
     if (minRPM > 0) return maxRPM > minRPM ? std::clamp(value, minRPM, maxRPM) : minRPM;
@@ -58,7 +59,7 @@ void FanEngine::changed() { takenChanged(taken_); }
 std::vector<FanInfo> FanEngine::fans() const {
     std::vector<FanInfo> out;
     // Which chip a fan sits on matters only for telling the taken ones.
-    for (const HwmonFans::Fan& fan : HwmonFans::read(sysRoot_, !taken_.empty())) {
+    for (const HwmonFans::Fan& fan : reader_->read(!taken_.empty())) {
         if (!fan.rpm) continue;
         const double maxRPM = fan.maxRPM.value_or(0);
         std::optional<double> target = fan.target;

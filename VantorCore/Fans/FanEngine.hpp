@@ -6,11 +6,13 @@
 // only those: a fan that another controller set to manual is never touched unless asked
 // for by number. Calls block for the short waits between retries; one thread at a time.
 
+#include "Platform/HwmonFanReader.hpp"
 #include "VantorCore/Readings/SMCFanInfo.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,4 +71,6 @@ private:
 
     std::filesystem::path sysRoot_;
     std::vector<TakenFan> taken_;
+    // The status is asked for often: its files stay open.
+    std::unique_ptr<HwmonFans::Reader> reader_;
 };

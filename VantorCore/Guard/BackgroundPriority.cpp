@@ -49,6 +49,16 @@ void moveBack(const fs::path& root, const std::string& origin, pid_t pid) {
     }
 }
 
+// The lowest CPU and disk weights on a leaf. Only a parent without processes of its own
+// hands controllers to its leaves.
+void lowerWeights(const fs::path& root, const std::string& parent, const std::string& leaf) {
+    tryWrite(root, parent, "cgroup.subtree_control", "+cpu");
+    tryWrite(root, parent, "cgroup.subtree_control", "+io");
+    Cgroups::write(root, leaf, "cpu.weight", lowCpuWeight);
+    tryWrite(root, leaf, "cpu.idle", "1");
+    tryWrite(root, leaf, "io.weight", lowIoWeight);
+}
+
 }  // namespace
 
 BackgroundPriority::BackgroundPriority(Setup setup) : setup_(std::move(setup)) {}
@@ -108,8 +118,13 @@ std::string BackgroundPriority::parentFor(Origins& origins, pid_t firstProcess) 
     return *origins.parent;
 }
 
-void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
-    if (pid <= 1 || pid == ::getpid()) throw PriorityError("process " + std::to_string(pid) + " is never demoted");
+void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) { intoLeaf(pid, startTicks, true); }
+
+void BackgroundPriority::placeInLeaf(pid_t pid, std::uint64_t startTicks) { intoLeaf(pid, startTicks, false); }
+
+void BackgroundPriority::intoLeaf(pid_t pid, std::uint64_t startTicks, bool demoting) {
+    const char* doing = demoting ? "demoted" : "given a cgroup of its own";
+    if (pid <= 1 || pid == ::getpid()) throw PriorityError("process " + std::to_string(pid) + " is never " + doing);
     if (!Cgroups::isV2(setup_.roots.cgroup)) {
         throw PriorityError("no cgroup v2 hierarchy at " + setup_.roots.cgroup.string());
     }
@@ -121,8 +136,21 @@ void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
     Files::FileLock lock = Files::FileLock::acquire(setup_.dataDirectory / "cgroup-origins.lock");
     Origins origins = load();
     const std::string key = std::to_string(pid);
+    const fs::path& root = setup_.roots.cgroup;
     if (auto known = origins.processes.find(key); known != origins.processes.end()) {
-        if (known->second.startTicks == startTicks && known->second.leaf) return;
+        Origins::Entry& entry = known->second;
+        if (entry.startTicks == startTicks && entry.leaf) {
+            if (!demoting || entry.demoted.value_or(true)) return;
+            // In its leaf for a ceiling: only the weights are lowered.
+            try {
+                lowerWeights(root, fs::path(*entry.leaf).parent_path().string(), *entry.leaf);
+            } catch (const Cgroups::CgroupError& e) {
+                throw PriorityError("process " + key + " cannot be demoted: " + e.what());
+            }
+            entry.demoted = true;
+            save(origins);
+            return;
+        }
         origins.processes.erase(known);  // an earlier process under the same pid
     }
     std::optional<std::string> origin = Cgroups::of(setup_.roots, pid);
@@ -133,10 +161,9 @@ void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
             if (entry.leaf == *origin) origin = entry.origin;
         }
     }
-    origins.processes[key] = Origins::Entry{*origin, startTicks, std::nullopt};
+    origins.processes[key] = Origins::Entry{*origin, startTicks, std::nullopt, demoting};
     save(origins);  // recorded before anything moves
 
-    const fs::path& root = setup_.roots.cgroup;
     std::optional<std::string> leaf;
     bool moved = false;
     try {
@@ -148,12 +175,7 @@ void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
         Cgroups::move(root, *leaf, pid);
         origins.processes[key].leaf = leaf;
         save(origins);
-        // Only a parent without processes of its own hands controllers to its leaves.
-        tryWrite(root, parent, "cgroup.subtree_control", "+cpu");
-        tryWrite(root, parent, "cgroup.subtree_control", "+io");
-        Cgroups::write(root, *leaf, "cpu.weight", lowCpuWeight);
-        tryWrite(root, *leaf, "cpu.idle", "1");
-        tryWrite(root, *leaf, "io.weight", lowIoWeight);
+        if (demoting) lowerWeights(root, parent, *leaf);
     } catch (const std::exception& e) {
         std::string why = e.what();
         try {
@@ -164,7 +186,7 @@ void BackgroundPriority::demote(pid_t pid, std::uint64_t startTicks) {
         } catch (const std::exception& undo) {
             why += "; moving it back failed too: " + std::string(undo.what());
         }
-        throw PriorityError("process " + key + " cannot be demoted: " + why);
+        throw PriorityError("process " + key + " cannot be " + doing + ": " + why);
     }
 }
 
@@ -184,7 +206,12 @@ bool BackgroundPriority::restore(pid_t pid) {
                 tryWrite(root, *entry.leaf, "cpu.idle", "0");
                 tryWrite(root, *entry.leaf, "io.weight", normalIoWeight);
                 std::optional<std::string> ceiling = Cgroups::read(root, *entry.leaf, "memory.max");
-                if (ceiling && *ceiling != "max") return true;  // the leaf still carries a memory ceiling
+                if (ceiling && *ceiling != "max") {
+                    // The leaf still carries a memory ceiling: the process stays, at its normal priority.
+                    origins.processes[key].demoted = false;
+                    save(origins);
+                    return true;
+                }
                 for (pid_t inside : Cgroups::processes(root, *entry.leaf)) {
                     if (inside == pid) continue;
                     try {

@@ -33,10 +33,13 @@ public:
             std::string origin;             // the cgroup it was in
             std::uint64_t startTicks = 0;   // the process it was (stat field 22)
             std::optional<std::string> leaf;  // its own cgroup once it was moved there
+            // False while it is in its leaf for a memory ceiling only; absent (older
+            // records) means demoted.
+            std::optional<bool> demoted;
 
             bool operator==(const Entry&) const = default;
             template <class Io, class Self> static void fields(Io& io, Self& self) {
-                io("origin", self.origin)("startTicks", self.startTicks)("leaf", self.leaf);
+                io("origin", self.origin)("startTicks", self.startTicks)("leaf", self.leaf)("demoted", self.demoted);
             }
         };
         std::optional<std::string> parent;      // the scope the leaves are made in
@@ -69,6 +72,11 @@ public:
     // A process that is demoted already stays as it is.
     void demote(pid_t pid, std::uint64_t startTicks);
 
+    // Moves the process into a leaf cgroup of its own at its normal priority, where the
+    // privileged helper can give it a memory ceiling; one already in its leaf stays.
+    // Refused as `demote` is. `restore` takes it back once no setting remains.
+    void placeInLeaf(pid_t pid, std::uint64_t startTicks);
+
     // Gives the process its normal priority back: the settings of its leaf are reset
     // and, when no other setting (a memory ceiling) remains on it, it and whatever it
     // started meanwhile go back to the recorded cgroup. False when nothing is recorded
@@ -89,6 +97,7 @@ private:
     Origins load() const;
     void save(const Origins& origins) const;
     std::string parentFor(Origins& origins, pid_t firstProcess);
+    void intoLeaf(pid_t pid, std::uint64_t startTicks, bool demoting);
 
     Setup setup_;
 };

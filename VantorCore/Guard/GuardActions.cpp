@@ -31,6 +31,18 @@ public:
         }
     }
 
+    // A process about to get a memory ceiling: the helper sets it only on a leaf cgroup
+    // of the process's own.
+    void placeInLeaf(std::int32_t pid) {
+        std::optional<std::uint64_t> ticks = checked("limit", pid, true);
+        if (!ticks) return;
+        try {
+            hands_.priority.placeInLeaf(pid, *ticks);
+        } catch (const std::exception& e) {
+            if (ProcessSignals::alive(pid, *ticks)) refuse("limit", pid, e.what());
+        }
+    }
+
     void restore(std::int32_t pid) {
         if (pid <= 1) return refuse("restore", pid, "not a process the guard acts on");
         try {
@@ -116,6 +128,9 @@ private:
 std::vector<Refusal> apply(const OverloadGuard::Step& step, OverloadGuard& state, Hands& hands) {
     Acting acting(state, hands);
     for (std::int32_t pid : step.demote) acting.demote(pid);
+    for (const auto* list : {&step.limit, &step.guestLimit}) {
+        for (std::int32_t pid : *list) acting.placeInLeaf(pid);
+    }
     for (std::int32_t pid : step.restore) acting.restore(pid);
     for (std::int32_t pid : step.pause) acting.signal("pause", pid, SIGSTOP, true);
     for (std::int32_t pid : step.resume) acting.signal("resume", pid, SIGCONT, false);

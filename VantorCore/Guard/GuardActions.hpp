@@ -24,14 +24,15 @@ struct Hands {
 
 // One pid an action was refused for, and why.
 struct Refusal {
-    std::string action;  // "demote", "restore", "pause" or "resume"
+    std::string action;  // "demote", "limit", "restore", "pause" or "resume"
     std::int32_t pid = 0;
     std::string reason;
 
     bool operator==(const Refusal&) const = default;
 };
 
-// Demotes, restores, stops and continues the step's pids in that order, each list in its
+// Demotes, gives the pids to limit (owner's and guest ceilings) a leaf cgroup of their
+// own, restores, stops and continues the step's pids in that order, each list in its
 // own order, affecting only the named process. `state` is the record the step left: the
 // start ticks of each process are taken from it, or read and kept there when the guard
 // first acts on the process; ticks of pids the record no longer holds are dropped.

@@ -13,6 +13,7 @@
 #include "Tavrin_Kelvane/Fans/FansPane.hpp"
 #include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/Fans/HelperNeededLine.hpp"
+#include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -242,6 +243,23 @@ TEST(FanViews, TheHelperCheckShowsTheRawStatusBehindTheDebugFlag) {
     scene.loop.drain();
     group.ping();
     EXPECT_EQ(group.pingResult()->toStdString(), "error: the helper does not answer at its socket");
+}
+
+TEST(FanViews, SegmentButtonsFollowTheirPaletteFromLightToDark) {
+    QWidget frame;
+    frame.setPalette(TavrinDesignTest::lightPalette());
+    QPushButton* off = segmentButton(QStringLiteral("Авто"), &frame);
+    QPushButton* on = segmentButton(QStringLiteral("Макс"), &frame);
+    on->setChecked(true);
+    on->move(off->sizeHint().width() + 4, 0);
+    frame.setAttribute(Qt::WA_DontShowOnScreen);
+    frame.show();
+    for (const QPalette& palette : {TavrinDesignTest::lightPalette(), TavrinDesignTest::darkPalette()}) {
+        frame.setPalette(palette);
+        // Inside the frame line, away from the text.
+        EXPECT_EQ(off->grab().toImage().pixelColor(1, 1), palette.color(QPalette::Window));
+        EXPECT_EQ(on->grab().toImage().pixelColor(1, 1), on->palette().color(QPalette::Highlight));
+    }
 }
 
 TEST(FanViews, Renders) {

@@ -28,16 +28,10 @@ TEST_P(LaunchFlagsTable, PrintsItsLinesAndEndsOrGoesOn) {
     EXPECT_EQ(out.str(), row.printed);
 }
 
-const std::string helperLine = "helper: unavailable(\"no privileged helper in this build\") \n";
-
 INSTANTIATE_TEST_SUITE_P(
     Rows, LaunchFlagsTable,
     ::testing::Values(
         Row{"none", {}, "", std::nullopt},
-        Row{"register", {"--fan-helper-register"}, helperLine, 0},
-        Row{"reinstall", {"-x", "--fan-helper-reinstall"}, helperLine, 0},
-        // The helper flags exclude each other and everything after them, in their order.
-        Row{"registerBeforePing", {"--fan-helper-ping", "--fan-helper-register", "--try-main"}, helperLine, 0},
         Row{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},
         Row{"renderLast", {"--dark", "--render"}, "", std::nullopt},
         Row{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
@@ -52,6 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Matching is exact and case-sensitive.
         Row{"caseMatters", {"--Try-Main", "--render=out"}, "", std::nullopt}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// The helper flags act on this machine's service manager: the built program runs them
+// with stand-ins first on PATH (tests/tavrin-kelvane/FanHelperFlagsTest.cpp).
+TEST(LaunchFlags, TheHelperFlagsExcludeEachOtherAndEverythingAfterThemInTheirOrder) {
+    LaunchFlags::Flags flags = LaunchFlags::parse({"--fan-helper-ping", "--fan-helper-register", "--try-main", "--new-terminal"});
+    EXPECT_EQ(flags.helper, LaunchFlags::HelperFlag::registerHelper);
+    EXPECT_FALSE(flags.tryMain);
+    EXPECT_TRUE(flags.deferred.empty());
+    EXPECT_EQ(LaunchFlags::parse({"--fan-helper-ping", "-x", "--fan-helper-reinstall"}).helper,
+              LaunchFlags::HelperFlag::reinstall);
+    EXPECT_EQ(LaunchFlags::parse({"--fan-helper-ping"}).helper, LaunchFlags::HelperFlag::ping);
+}
 
 TEST(LaunchFlags, AValueIsTheArgumentAfterTheFirstOccurrence) {
     LaunchFlags::Flags flags = LaunchFlags::parse({"--add-mac", "one", "--add-mac", "two", "--open-move"});

@@ -78,13 +78,9 @@ TEST_P(ProgramFlags, PrintOnStandardOutputAndEndOrStart) {
     EXPECT_EQ(app.out(), row.out);
 }
 
-const std::string helperLine = "helper: unavailable(\"no privileged helper in this build\") \n";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramFlags,
-    ::testing::Values(FlagRow{"register", {"--fan-helper-register"}, helperLine, 0},
-                      FlagRow{"reinstall", {"--fan-helper-reinstall"}, helperLine, 0},
-                      FlagRow{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},
+    ::testing::Values(FlagRow{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},
                       FlagRow{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
                       FlagRow{"renderLast", {"--render"}, "", std::nullopt},
                       FlagRow{"addMacLast", {"--add-mac"}, "", std::nullopt},

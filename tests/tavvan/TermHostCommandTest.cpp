@@ -1,7 +1,7 @@
 #include "RunTavvan.hpp"
 #include "TermCore/Host/HostHarness.hpp"
 #include "TermCore/Host/HostPeer.hpp"
-#include "TermCore/Sleep/FakeLogin1.hpp"
+#include "Platform/FakeLogin1.hpp"
 #include "TermHostProcess.hpp"
 
 #include <gtest/gtest.h>

@@ -32,8 +32,9 @@ struct FanFixture {
         return chip;
     }
 
+    // Changed in place, as the kernel's attributes change (a link made by `full` goes).
     static void put(const std::filesystem::path& file, const std::string& text) {
-        std::filesystem::remove(file);
+        if (std::filesystem::is_symlink(file)) std::filesystem::remove(file);
         std::ofstream(file) << text << "\n";
     }
 

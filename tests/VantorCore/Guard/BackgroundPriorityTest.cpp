@@ -95,7 +95,7 @@ TEST(BackgroundPriority, DemoteMovesIntoALeafWithLowWeightsAndRestoreMovesBack) 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->parent, scope);
     EXPECT_EQ(record->processes.at(std::to_string(pid)),
-              (BackgroundPriority::Origins::Entry{terminal, FakeCgroups::ticks(pid), leaf}));
+              (BackgroundPriority::Origins::Entry{terminal, FakeCgroups::ticks(pid), leaf, true}));
     EXPECT_EQ(lines(fake.at(leaf) / "cgroup.procs"), std::to_string(pid) + "\n");
     EXPECT_EQ(lines(fake.at(leaf) / "cpu.weight"), "1\n");
     EXPECT_EQ(lines(fake.at(leaf) / "cpu.idle"), "1\n");
@@ -172,6 +172,41 @@ TEST(BackgroundPriority, RestoreTakesBackWhatTheProcessStartedAndKeepsALeafWithA
     put(fake.at(std::string(scope) + "/p" + std::to_string(ceiling)) / "memory.max", "1073741824\n");
     ASSERT_TRUE(priority.restore(ceiling));
     EXPECT_EQ(lines(fake.at(terminal) / "cgroup.procs"), std::to_string(started) + "\n" + std::to_string(pid) + "\n");
+}
+
+TEST(BackgroundPriority, ACeilingsLeafKeepsThePriorityAndOutlastsDemotionsUntilTheCeilingGoes) {
+    FakeCgroups fake;
+    BackgroundPriority priority = fake.priority();
+    const pid_t pid = fake.process();
+    const std::uint64_t ticks = FakeCgroups::ticks(pid);
+    const std::string leaf = std::string(scope) + "/p" + std::to_string(pid);
+    const std::string inLeaf = std::to_string(pid) + "\n";
+
+    priority.placeInLeaf(pid, ticks);
+    priority.placeInLeaf(pid, ticks);
+    EXPECT_EQ(lines(fake.at(leaf) / "cgroup.procs"), inLeaf);
+    EXPECT_EQ(lines(fake.at(leaf) / "cpu.weight"), "");  // its priority is its own
+
+    // Demoting it lowers the weights of the leaf it has, without moving it again.
+    priority.demote(pid, ticks);
+    EXPECT_EQ(lines(fake.at(leaf) / "cpu.weight"), "1\n");
+    EXPECT_EQ(lines(fake.at(leaf) / "cgroup.procs"), inLeaf);
+
+    // While the ceiling holds, a restore gives the priority back and keeps the leaf; a
+    // later demotion lowers the weights again.
+    put(fake.at(leaf) / "memory.max", "1073741824\n");
+    ASSERT_TRUE(priority.restore(pid));
+    EXPECT_EQ(lines(fake.at(leaf) / "cpu.weight"), "1\n100\n");
+    EXPECT_EQ(lines(fake.at(terminal) / "cgroup.procs"), "");
+    priority.demote(pid, ticks);
+    EXPECT_EQ(lines(fake.at(leaf) / "cpu.weight"), "1\n100\n1\n");
+
+    // The ceiling lifted, the process goes back where it came from.
+    put(fake.at(leaf) / "memory.max", "max\n");
+    ASSERT_TRUE(priority.restore(pid));
+    EXPECT_EQ(lines(fake.at(terminal) / "cgroup.procs"), inLeaf);
+    EXPECT_FALSE(Files::exists(priority.recordFile()));
+    EXPECT_EQ(fake.scopesMade, 1);
 }
 
 TEST(BackgroundPriority, AfterACrashTheRecordAloneTakesProcessesBack) {

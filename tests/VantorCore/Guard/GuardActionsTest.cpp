@@ -165,6 +165,24 @@ TEST(GuardActions, DemotionWithoutCgroupsIsRefusedAndLogged) {
     EXPECT_EQ(logged[0].name, "demote");
 }
 
+TEST(GuardActions, ProcessesToLimitWithoutALeafOfTheirOwnAreRefusedAndLogged) {
+    SleepTree tree;
+    NoCgroups none;
+    OverloadGuard state;
+    OverloadGuard::Step step;
+    step.limit = {tree.pids()[0]};
+    step.guestLimit = {tree.pids()[1]};
+    const auto refusals = GuardActions::apply(step, state, none.hands);
+    ASSERT_EQ(refusals.size(), 2u);
+    for (const GuardActions::Refusal& refusal : refusals) {
+        EXPECT_EQ(refusal.action, "limit");
+        EXPECT_NE(refusal.reason.find("no cgroup v2"), std::string::npos) << refusal.reason;
+    }
+    const auto logged = VantorStore::tailActions(none.hands.actionLog, 1 << 20);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].name, "limit");
+}
+
 TEST(GuardActions, UndoAllResumesStoppedTreesOfTheStoredStateAndRemovesIt) {
     SleepTree tree;
     NoCgroups none;

@@ -1,10 +1,10 @@
 // The sleep watcher against a stand-in for logind served on a private bus (a dbus-daemon
 // of the test's own).
 
-#include "TermCore/Sleep/SystemSleep.hpp"
+#include "Platform/SystemSleep.hpp"
 
 #include "PrivateBus.hpp"
-#include "TermCore/Sleep/FakeLogin1.hpp"
+#include "Platform/FakeLogin1.hpp"
 
 #include <gtest/gtest.h>
 
@@ -109,13 +109,38 @@ TEST(SystemSleep, LetsTheSystemSleepThreeSecondsAfterTheNoticeWhenTheOwnerNeverC
     EXPECT_TRUE(logind.held(1));
 }
 
+TEST(SystemSleep, AnOwnerWithNothingToDoBeforeTheSleepHoldsNothingBackAndHearsTheWakes) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no dbus-daemon";
+    FakeLogin1 logind(bus.address, false);
+    Owner owner;
+    {
+        SystemSleep watcher(bus.address, nullptr, owner.didWake());
+        ASSERT_TRUE(waitUntil([&] { return watcher.watching(); }));
+        logind.announce(true);
+        logind.announce(false);
+        ASSERT_TRUE(waitUntil([&] { return owner.wakes == 1; }));
+        EXPECT_TRUE(watcher.watching());
+    }
+    EXPECT_TRUE(logind.requests().empty());
+    EXPECT_EQ(owner.sleeps, 0);
+}
+
 TEST(SystemSleep, StaysQuietWithoutABusALogindOrAnInhibitor) {
     Owner owner;
-    { SystemSleep noBus("unix:path=/nonexistent/bus", owner.willSleep(), owner.didWake()); }
+    {
+        SystemSleep noBus("unix:path=/nonexistent/bus", owner.willSleep(), owner.didWake());
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(noBus.watching());
+    }
 
     PrivateBus bus;
     ASSERT_FALSE(bus.address.empty()) << "no dbus-daemon";
-    { SystemSleep noLogind(bus.address, owner.willSleep(), owner.didWake()); }
+    {
+        SystemSleep noLogind(bus.address, owner.willSleep(), owner.didWake());
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(noLogind.watching());
+    }
 
     // A refused inhibitor holds nothing back; the owner still hears of the sleep.
     FakeLogin1 logind(bus.address, true);

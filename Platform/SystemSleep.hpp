@@ -6,10 +6,15 @@
 // called or 3 seconds later, whichever comes first; after the wake it takes a new one
 // and calls `didWake`.
 //
+// An owner with nothing to do before the sleep passes no `willSleep`: it then holds no
+// inhibitor and only hears of the wakes.
+//
 // Everything happens on a thread of the watcher's own ("system.sleep"), where the
 // callbacks are called; they must return promptly. No bus, no logind or a refused
-// inhibitor leave the watcher quiet: it then never holds the sleep back.
+// inhibitor leave the watcher quiet: it then never holds the sleep back, and `watching`
+// tells the owner whether the announcements can come at all.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -47,12 +52,16 @@ public:
     SystemSleep(const SystemSleep&) = delete;
     SystemSleep& operator=(const SystemSleep&) = delete;
 
+    // True while the watcher listens to logind's announcements on a live bus.
+    bool watching() const { return watching_; }
+
 private:
     struct Watch;
     void watch(const std::string& busAddress);
 
     WillSleep willSleep_;
     DidWake didWake_;
+    std::atomic<bool> watching_{false};
     int stop_ = -1;  // an eventfd that ends the watch
     std::thread thread_;
 };

@@ -1,4 +1,4 @@
-#include "TermCore/Sleep/SystemSleep.hpp"
+#include "Platform/SystemSleep.hpp"
 
 #include "Platform/Environment.hpp"
 #include "Platform/SdBus.hpp"
@@ -67,7 +67,7 @@ struct SystemSleep::Watch {
 
     // Asks logind for a delay inhibitor of sleep; a refusal leaves none held.
     void takeInhibitor() {
-        if (inhibitor >= 0) return;
+        if (inhibitor >= 0 || !owner.willSleep_) return;
         try {
             SdBus::Message request = bus.methodCall(login1, login1Path, login1Manager, "Inhibit");
             SdBus::check(bus.functions().messageAppend(request.get(), "ssss", "sleep", "Tavrin Kelvane",
@@ -83,6 +83,21 @@ struct SystemSleep::Watch {
         }
     }
 
+    // Whether logind is on the bus to announce anything.
+    bool logindPresent() {
+        try {
+            SdBus::Message request =
+                bus.methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+            SdBus::check(bus.functions().messageAppend(request.get(), "s", login1), "name request");
+            SdBus::Message reply = bus.call(request, inhibitTimeout);
+            int present = 0;
+            SdBus::check(bus.functions().messageRead(reply.get(), "b", &present), "name owner");
+            return present != 0;
+        } catch (const SdBus::SdBusError&) {
+            return false;
+        }
+    }
+
     void releaseNow() {
         if (release) release->run();
         release.reset();
@@ -92,6 +107,7 @@ struct SystemSleep::Watch {
     void prepareForSleep(bool sleeping) {
         if (sleeping) {
             releaseNow();
+            if (!owner.willSleep_) return;
             auto once = std::make_shared<Once>([fd = std::exchange(inhibitor, -1)] { closeDescriptor(fd); });
             release = once;
             releaseDue = monotonicMicros() + static_cast<std::uint64_t>(fallback.count()) * 1000;
@@ -99,7 +115,7 @@ struct SystemSleep::Watch {
         } else {
             releaseNow();
             takeInhibitor();
-            owner.didWake_();
+            if (owner.didWake_) owner.didWake_();
         }
     }
 
@@ -143,6 +159,11 @@ void SystemSleep::watch(const std::string& busAddress) {
                         &Watch::onPrepareForSleep, &watch) < 0)
         return;
     watch.takeInhibitor();
+    watching_ = watch.logindPresent();
+    struct Ended {
+        std::atomic<bool>& watching;
+        ~Ended() { watching = false; }
+    } ended{watching_};
 
     for (;;) {
         int processed;
