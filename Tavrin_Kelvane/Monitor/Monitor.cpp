@@ -84,7 +84,7 @@ Monitor::Monitor(Options options, QObject* parent)
     embeddedCLI_ = EmbeddedTool::ofThisProgram();
     assistant_ = std::make_unique<AssistantLink>(AssistantLink::Hooks{
         options_.now, [this] { Q_EMIT changed(Published::integration); },
-        [this] { Q_EMIT changed(Published::connecting); }, {}});
+        [this] { Q_EMIT changed(Published::connecting); }, options_.assistantSetup});
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
     scans_ = std::make_unique<SerialQueue>("vantor.scans");
     moves_ = std::make_unique<SerialQueue>("vantor.moves");

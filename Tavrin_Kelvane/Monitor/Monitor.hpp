@@ -84,6 +84,9 @@ public:
         std::optional<BackgroundPriority::Setup> guardCgroups;
         // Makes the fan controller on first use; by default one with no helper behind it.
         std::function<std::unique_ptr<FanController>()> fans;
+        // Where the assistant link's status is read and its switch works; by default the
+        // current user's places.
+        std::function<Integration::Setup()> assistantSetup;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -19,7 +18,6 @@
 namespace {
 
 constexpr int rowSpacing = 4;
-constexpr int columnGap = 8;
 
 }  // namespace
 
@@ -38,28 +36,14 @@ std::string cpuText(double percent) { return std::isfinite(percent) ? NumberText
 }  // namespace AITasks
 
 AITaskRow::AITaskRow(const ProcessSample& task, Monitor& monitor, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), pid_(task.pid) {
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(columnGap);
-    const QFont callout = TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout);
-    name_ = new QueueWidgets::LineText({}, callout, Tint::primary, true, false, this);
-    value_ = new QueueWidgets::LineText({}, callout, Tint::primary, false, true, this);
-    line->addWidget(name_, 1);
-    line->addWidget(value_, 0);
+    : Cards::ProcessRow(parent), monitor_(monitor), pid_(task.pid) {
     set(task);
 }
 
 void AITaskRow::set(const ProcessSample& task) {
     pid_ = task.pid;
-    name_->setText(QString::fromStdString(task.name));
-    value_->setText(QString::fromStdString(AITasks::cpuText(task.cpuPercent)));
-    QString tip = QString::fromStdString(task.name) + " · PID " + QString::number(task.pid);
-    if (task.appName) tip += " · " + QString::fromStdString(*task.appName);
-    setToolTip(tip);
+    ProcessRow::set(task, AITasks::cpuText(task.cpuPercent), std::nullopt);
 }
-
-QString AITaskRow::valueText() const { return value_->text(); }
 
 void AITaskRow::stop() { AppActions::of(monitor_).stopAIProcess(pid_); }
 

@@ -4,6 +4,7 @@
 // first. Each row's context menu has "Остановить", which stops that row's process with
 // its children as the owner, then samples at once; a refused stop only beeps.
 
+#include "Tavrin_Kelvane/MonitorWindow/Cards/ProcessRow.hpp"
 #include "VantorCore/Readings/ProcessSample.hpp"
 
 #include <QWidget>
@@ -13,9 +14,6 @@
 
 class Monitor;
 class QVBoxLayout;
-namespace QueueWidgets {
-class LineText;
-}
 
 namespace AITasks {
 
@@ -28,13 +26,14 @@ std::string cpuText(double percent);
 
 }  // namespace AITasks
 
-// One task: its name and its CPU share; right-click offers "Остановить".
-class AITaskRow : public QWidget {
+// One task as a card's process row (its app's icon, its name, the "ИИ" tag) with its CPU
+// share; right-click offers "Остановить".
+class AITaskRow : public Cards::ProcessRow {
 public:
     AITaskRow(const ProcessSample& task, Monitor& monitor, QWidget* parent = nullptr);
     void set(const ProcessSample& task);
     std::int32_t pid() const { return pid_; }
-    QString valueText() const;
+    QString valueText() const { return value(); }
     // What "Остановить" does.
     void stop();
 
@@ -44,8 +43,6 @@ protected:
 private:
     Monitor& monitor_;
     std::int32_t pid_;
-    QueueWidgets::LineText* name_;
-    QueueWidgets::LineText* value_;
 };
 
 // The rows of the top tasks under an optional caption, updated in place by pid. Hidden

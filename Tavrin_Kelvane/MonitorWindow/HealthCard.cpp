@@ -180,6 +180,8 @@ std::optional<QString> HealthCard::adviceText() const {
     return advice_->text();
 }
 
+const Section* HealthCard::aiSection() const { return ai_->isHidden() ? nullptr : ai_; }
+
 QString HealthCard::aiTotalText() const { return totalLabel_->text() + " " + totalValue_->text(); }
 
 void HealthCard::present(const VantorSnapshot& snapshot) {

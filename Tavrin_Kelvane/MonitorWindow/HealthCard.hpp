@@ -50,6 +50,8 @@ public:
     const Section* deductions() const { return deductions_; }
     const QueueSection* queue() const { return queue_; }
     const AITasksList* tasks() const { return tasks_; }
+    // The AI section ("Ridero RE"); none while hidden.
+    const Section* aiSection() const;
     QString aiTotalText() const;
 
 private:

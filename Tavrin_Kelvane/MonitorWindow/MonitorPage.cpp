@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -135,16 +136,22 @@ MonitorPage::MonitorPage(Monitor& monitor, Options options, QWidget* parent)
     refresh();
 }
 
-MonitorPage::~MonitorPage() = default;
+MonitorPage::~MonitorPage() { delete toolbar_.data(); }
 
 void MonitorPage::buildHeader(QVBoxLayout* page) {
-    headerStrip_ = new QWidget(this);
-    headerStrip_->setAutoFillBackground(true);
-    headerStrip_->setBackgroundRole(QPalette::Button);
-    auto* strip = new QHBoxLayout(headerStrip_);
-    strip->setContentsMargins(stripPadX, stripPadY, stripPadX, stripPadY);
-    strip->setSpacing(stripSpacing);
-    if (!options_.embedded) {
+    QWidget* holder = nullptr;
+    QHBoxLayout* strip = nullptr;
+    if (options_.embedded) {
+        toolbar_ = new QToolBar(this);
+        toolbar_->hide();  // until its window places it
+        holder = toolbar_;
+    } else {
+        headerStrip_ = new QWidget(this);
+        headerStrip_->setAutoFillBackground(true);
+        headerStrip_->setBackgroundRole(QPalette::Button);
+        strip = new QHBoxLayout(headerStrip_);
+        strip->setContentsMargins(stripPadX, stripPadY, stripPadX, stripPadY);
+        strip->setSpacing(stripSpacing);
         QFont semibold = TavrinDesign::fontOfStyle(font(), TextStyle::subheadline);
         semibold.setWeight(QFont::DemiBold);
         hostName_ = new QueueWidgets::LineText(QString::fromStdString(options_.hostName()), semibold, Tint::primary,
@@ -152,17 +159,21 @@ void MonitorPage::buildHeader(QVBoxLayout* page) {
         strip->addWidget(hostName_);
         modelLine_ = new MonitorModelLine(headerStrip_);
         strip->addWidget(modelLine_, 1);
-    } else {
-        strip->addStretch(1);
+        holder = headerStrip_;
     }
     pause_ = control(QStringLiteral("Пауза"), "pause.fill", QStringLiteral("Остановить обновление, чтобы рассмотреть цифры"),
-                     headerStrip_);
+                     holder);
     pause_->setCheckable(true);
     connect(pause_, &QToolButton::toggled, this, [this](bool on) { setPaused(on); });
-    strip->addWidget(pause_);
     notifications_ = control(QStringLiteral("Уведомления"), "bell",
-                             QStringLiteral("Когда присылать уведомление: в Настройках"), headerStrip_);
+                             QStringLiteral("Когда присылать уведомление: в Настройках"), holder);
     connect(notifications_, &QToolButton::clicked, this, [] { SettingsWindow::show("notifications"); });
+    if (toolbar_) {
+        toolbar_->addWidget(pause_);
+        toolbar_->addWidget(notifications_);
+        return;
+    }
+    strip->addWidget(pause_);
     strip->addWidget(notifications_);
     page->addWidget(headerStrip_);
 }
@@ -215,6 +226,8 @@ int MonitorPage::dividers() const { return static_cast<int>(dividers_.size()); }
 bool MonitorPage::sideColumnBeside() const { return block_->direction() == QBoxLayout::LeftToRight; }
 
 QString MonitorPage::modelLine() const { return modelLine_ && modelLine_->fits() ? modelLine_->text() : QString(); }
+
+QString MonitorPage::subtitle() const { return windowTitle(); }
 
 void MonitorPage::paintEvent(QPaintEvent*) {
     // The page lies under its cards: a shade darker than the window in the dark.
@@ -273,10 +286,13 @@ void MonitorPage::refresh() {
     const VantorSnapshot* shown = state_.shownSnapshot(monitor_.snapshot());
     busy_->setVisible(!shown);
     scroll_->setVisible(shown != nullptr);
-    if (modelLine_) {
-        const bool readings = shown && shown->sensors;
-        modelLine_->setText(readings ? QString::fromStdString(shown->sensors->model + " · " + shown->sensors->chip)
-                                     : QString());
+    const QString readings = shown && shown->sensors
+                                 ? QString::fromStdString(shown->sensors->model + " · " + shown->sensors->chip)
+                                 : QString();
+    if (modelLine_) modelLine_->setText(readings);
+    if (options_.embedded) {
+        const QString host = QString::fromStdString(options_.hostName());
+        setWindowTitle(readings.isEmpty() ? host : host + " · " + readings);
     }
     if (!shown) return;
     const MetricHistory& history = state_.shownHistory(monitor_.history());

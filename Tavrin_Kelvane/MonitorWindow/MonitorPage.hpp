@@ -11,6 +11,8 @@
 #include "Tavrin_Kelvane/MonitorWindow/OverviewRows.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
+#include <QPointer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <functional>
@@ -47,7 +49,10 @@ public:
     static constexpr int wideContent = listMinimum + spacing + 300;  // the side column's width
 
     struct Options {
-        // Embedded pages leave the host name and controls to their window's toolbar.
+        // An embedded page has no header strip: its pause control and notifications
+        // button stand in toolbar() for the window to place, and its window title is the
+        // subtitle (the host name, with the model and chip when the readings have them)
+        // for the window to show under its own.
         bool embedded = false;
         // A request to show one module, from the window that builds the page.
         std::optional<OverviewOpen> open;
@@ -77,6 +82,11 @@ public:
     const MonitorPageState& state() const { return state_; }
     // What is drawn, for those who look.
     QScrollArea* scrollArea() const { return scroll_; }
+    // The header strip; none when embedded.
+    const QWidget* headerStrip() const { return headerStrip_; }
+    // The embedded page's controls, for its window's toolbar; none when not embedded.
+    QToolBar* toolbar() const { return toolbar_; }
+    QString subtitle() const;
     QToolButton* pauseButton() const { return pause_; }
     QToolButton* notificationsButton() const { return notifications_; }
     const KelvaneVerdict* verdict() const { return verdict_; }
@@ -115,6 +125,7 @@ private:
     std::unique_ptr<class UserDefaults> defaults_;
 
     QWidget* headerStrip_ = nullptr;
+    QPointer<QToolBar> toolbar_;  // the window may take it; it goes with the page
     QWidget* hostName_ = nullptr;
     class MonitorModelLine* modelLine_ = nullptr;
     QToolButton* pause_ = nullptr;

@@ -2,9 +2,10 @@
 
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
+#include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
+#include "VantorCore/Relocation/UninstallSuggestion.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
-#include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "VantorCore/Text/Joined.hpp"
 
@@ -38,13 +39,11 @@ void AgentRequests::checkMoveRequests(Date now) {
     if (moveWatched_ && Clock::secondsBetween(*moveWatched_, now) < moveWatchEvery) return;
     moveWatched_ = now;
     call("relocation.watch");
-    if (VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("moves"), now)) call("moveWindow.show");
+    if (Relocation::expireStaleSuggestions(now)) call("moveWindow.show");
 }
 
 void AgentRequests::checkUninstallRequests(Date now) {
-    if (VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("uninstalls"), now)) {
-        call("uninstallWindow.show");
-    }
+    if (VantorStore::expireStaleUninstalls(now)) call("uninstallWindow.show");
 }
 
 void AgentRequests::checkScanRequests(Date now) {

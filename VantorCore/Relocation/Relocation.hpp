@@ -211,7 +211,14 @@ struct Suggestion {
 
 void suggest(const Suggestion& suggestion);
 std::vector<Suggestion> pendingSuggestions();
+// Files the answered proposal in "moves/done" and removes its pending file. What the
+// stored proposal holds beyond the record stays: only the members the answer changed
+// are set.
 void resolve(const Suggestion& suggestion);
 std::optional<Suggestion> suggestion(std::string_view id);
+// The monitor's expiry of move proposals (VantorStore::expireStale): stale ones are filed
+// "expired", those that do not decode as a Suggestion as they were stored; the oldest live
+// one is returned.
+std::optional<Suggestion> expireStaleSuggestions(Date now);
 
 }  // namespace Relocation

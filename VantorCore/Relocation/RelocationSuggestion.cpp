@@ -5,6 +5,7 @@
 
 #include "Platform/Files.hpp"
 #include "Platform/Random.hpp"
+#include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/RequestQueue.hpp"
 
 #include <algorithm>
@@ -23,13 +24,17 @@ void write(const Suggestion& s, const std::optional<fs::path>& file) {
     Files::writeAtomically(*file, *bytes);
 }
 
+std::optional<Suggestion> decoded(const std::string& bytes) {
+    // Dates as seconds since 2001, or as ISO-8601 text from a writer of the store form.
+    if (std::optional<Suggestion> s = Json::fromJson<Suggestion>(bytes, Json::Form::reference)) return s;
+    return Json::fromJson<Suggestion>(bytes, Json::Form::store);
+}
+
 std::optional<Suggestion> read(const std::optional<fs::path>& file) {
     if (!file) return std::nullopt;
     std::optional<std::string> bytes = Files::read(*file);
     if (!bytes) return std::nullopt;
-    // Dates as seconds since 2001, or as ISO-8601 text from a writer of the store form.
-    if (std::optional<Suggestion> s = Json::fromJson<Suggestion>(*bytes, Json::Form::reference)) return s;
-    return Json::fromJson<Suggestion>(*bytes, Json::Form::store);
+    return decoded(*bytes);
 }
 
 }  // namespace
@@ -56,16 +61,16 @@ std::vector<Suggestion> pendingSuggestions() {
     return out;
 }
 
-void resolve(const Suggestion& s) {
-    const VantorStore::RequestQueue q = queue();
-    write(s, q.doneFile(s.id));
-    if (std::optional<fs::path> pending = q.pendingFile(s.id)) Files::remove(*pending);
-}
+void resolve(const Suggestion& s) { queue().resolveKeeping(s, Json::Form::reference, decoded); }
 
 std::optional<Suggestion> suggestion(std::string_view id) {
     const VantorStore::RequestQueue q = queue();
     if (std::optional<Suggestion> answered = read(q.doneFile(id))) return answered;
     return read(q.pendingFile(id));
+}
+
+std::optional<Suggestion> expireStaleSuggestions(Date now) {
+    return VantorStore::expireStale(queue(), Json::Form::reference, pendingSuggestions(), now, resolve);
 }
 
 }  // namespace Relocation

@@ -39,10 +39,16 @@ namespace VantorStore {
 void addUninstall(const UninstallSuggestion& suggestion);
 // The pending proposals that decode and are filed under their own id, oldest first.
 std::vector<UninstallSuggestion> pendingUninstalls();
-// Files the answered proposal in "uninstalls/done" and removes its pending file.
+// Files the answered proposal in "uninstalls/done" and removes its pending file. What the
+// stored proposal holds beyond the record stays: only the members the answer changed
+// are set.
 void resolveUninstall(const UninstallSuggestion& suggestion);
 // The proposal of that id: the answered copy first, else the pending one; none for an
 // id that cannot name a file.
 std::optional<UninstallSuggestion> uninstall(std::string_view id);
+// The monitor's expiry of uninstall proposals (expireStale): stale ones are filed
+// "expired", those that do not decode as an UninstallSuggestion as they were stored; the
+// oldest live one is returned.
+std::optional<UninstallSuggestion> expireStaleUninstalls(Date now);
 
 }  // namespace VantorStore

@@ -4,6 +4,7 @@
 // A request is answered once a file of its name is in "done"; the answered copy wins.
 // Records need an `id` (text) and a `created` (date) member.
 
+#include "VantorCore/Store/ChangedMembers.hpp"
 #include "VantorCore/Store/Documents.hpp"
 
 #include <algorithm>
@@ -60,6 +61,27 @@ struct RequestQueue {
         if (!doneAt) return;
         writeJSON(record, *doneAt);
         Files::remove(*pendingFile(record.id));
+    }
+
+    // Answers a request as resolve() does, keeping what its stored object holds beyond the
+    // record: the object filed under its id (pending, else already answered) is written
+    // back with only the members `record` changes from what that object decodes as
+    // (`decode`: bytes to an optional T) set, in `form`. Nothing stored, or something
+    // other than an object, is replaced by the record whole.
+    template <class T, class Decode> void resolveKeeping(const T& record, Json::Form form, Decode decode) const {
+        auto doneAt = doneFile(record.id);
+        if (!doneAt) return;
+        const fs::path pendingAt = *pendingFile(record.id);
+        std::optional<std::string> stored = Files::read(pendingAt);
+        if (!stored) stored = Files::read(*doneAt);
+        if (std::optional<std::string> updated = Json::toJson(record, form)) {
+            std::optional<std::string> asRead;
+            if (stored)
+                if (std::optional<T> read = decode(*stored)) asRead = Json::toJson(*read, form);
+            std::optional<std::string> kept = stored ? withChangedMembers(*stored, asRead, *updated, form) : std::nullopt;
+            writeDocumentBytes(*doneAt, kept ? *kept : *updated);
+        }
+        Files::remove(pendingAt);
     }
 
     // The request of that id: the answered copy when it decodes, else the pending one.

@@ -10,6 +10,8 @@
 #include "VantorCore/Json/IsoDate.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
+#include "VantorCore/Relocation/UninstallSuggestion.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -35,7 +37,7 @@ const Date now = Clock::fromSecondsSince1970(1.8e9);
 Date ago(double seconds) { return Clock::fromSecondsSince1970(1.8e9 - seconds); }
 
 // A proposal as a fuller writer files it: members this program does not read, of every
-// kind, stay as they are.
+// kind, stay as they are. Without its kind's own members it does not decode as a record.
 json proposal(const std::string& id, double age) {
     return json{{"id", id},
                 {"created", IsoDate::format(ago(age))},
@@ -45,6 +47,22 @@ json proposal(const std::string& id, double age) {
                 {"ratio", 0.25},
                 {"offset", -7},
                 {"items", json::array({json{{"path", "/home/u/.cache/x"}, {"safe", true}}, nullptr})}};
+}
+
+// The same with every member of the kind's record too, dated as that kind is stored: it
+// decodes as a move or uninstall proposal.
+json record(const std::string& kind, const std::string& id, double age) {
+    json j = proposal(id, age);
+    if (kind == "moves") {
+        j["created"] = Clock::secondsSinceReference(ago(age));
+        j["itemIDs"] = {"npm-cache"};
+        j["moved"] = json::array();
+    } else {
+        j["appPath"] = "/opt/gimp";
+        j["appName"] = "Gimp";
+        j["removed"] = false;
+    }
+    return j;
 }
 
 fs::path folder(const std::string& kind, const std::string& state) { return VantorStore::directory() / kind / state; }
@@ -73,35 +91,62 @@ struct Kind {
     std::string shown;  // the window call for a live proposal
 };
 
-TEST(AgentRequests, AStaleProposalIsFiledExpiredWholeAndTheOldestLiveOneIsShown) {
+// The action log's notes of documents that could not be decoded, newest first.
+std::vector<VantorStore::Action> setAsideNotes() {
+    std::vector<VantorStore::Action> out;
+    for (const VantorStore::Action& a : VantorStore::recentActions(200))
+        if (a.kind == "document_set_aside") out.push_back(a);
+    return out;
+}
+
+std::optional<std::string> liveOne(const std::string& kind) {
+    if (kind == "moves") {
+        if (std::optional<Relocation::Suggestion> s = Relocation::expireStaleSuggestions(now)) return s->id;
+    } else if (std::optional<UninstallSuggestion> s = VantorStore::expireStaleUninstalls(now)) {
+        return s->id;
+    }
+    return std::nullopt;
+}
+
+// Stale proposals are filed "expired" whole, whether or not they decode as their kind's
+// record; the oldest live one that decodes is shown, while a live one that does not
+// decode waits; what cannot even be dated stays untouched.
+TEST(AgentRequests, StaleProposalsAreFiledExpiredWholeAndTheOldestLiveRecordIsShown) {
     for (const Kind& kind : {Kind{"moves", "moveWindow.show"}, Kind{"uninstalls", "uninstallWindow.show"}}) {
         SCOPED_TRACE(kind.folder);
-        file(kind.folder, proposal("A", 1000));
-        file(kind.folder, proposal("B", 100));
-        file(kind.folder, proposal("C", 50));
+        file(kind.folder, record(kind.folder, "A", 1000));
+        file(kind.folder, proposal("U", 950));
+        file(kind.folder, proposal("V", 100));
+        file(kind.folder, record(kind.folder, "B", 50));
         fs::create_directories(folder(kind.folder, "pending"));
         ASSERT_TRUE(Files::writeAtomically(folder(kind.folder, "pending") / "D.json", "{\"id\":\"D\"}"));
+        const std::size_t logged = setAsideNotes().size();
 
         Recorder recorder;
         AgentRequests requests(recorder.seam());
         requests.check(now);
 
-        std::optional<json> expired = read(kind.folder, "done", "A");
-        ASSERT_TRUE(expired);
-        json expected = proposal("A", 1000);
-        expected["status"] = "expired";
-        EXPECT_EQ(*expired, expected);
-        EXPECT_FALSE(read(kind.folder, "pending", "A"));
-        EXPECT_EQ(read(kind.folder, "pending", "B"), proposal("B", 100));
-        EXPECT_EQ(read(kind.folder, "pending", "C"), proposal("C", 50));
-        // What does not read as a proposal stays where it is, untouched.
+        for (json expired : {record(kind.folder, "A", 1000), proposal("U", 950)}) {
+            const std::string id = expired["id"];
+            expired["status"] = "expired";
+            EXPECT_EQ(read(kind.folder, "done", id), expired) << id;
+            EXPECT_FALSE(read(kind.folder, "pending", id)) << id;
+        }
+        EXPECT_EQ(read(kind.folder, "pending", "V"), proposal("V", 100));
+        EXPECT_EQ(read(kind.folder, "pending", "B"), record(kind.folder, "B", 50));
         EXPECT_EQ(Files::read(folder(kind.folder, "pending") / "D.json"), "{\"id\":\"D\"}");
         EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), kind.shown), 1);
+        EXPECT_EQ(liveOne(kind.folder), "B");
+        // The one that did not decode is noted, as a document that could not be read is.
+        const std::vector<VantorStore::Action> notes = setAsideNotes();
+        ASSERT_EQ(notes.size(), logged + 1);
+        EXPECT_EQ(notes.front().name, "U.json");
+        EXPECT_EQ(notes.front().detail, "could not be decoded; filed whole as expired");
     }
 }
 
 TEST(AgentRequests, AProposalIsExpiredOnlyAfterFifteenMinutes) {
-    file("uninstalls", proposal("edge", 900));
+    file("uninstalls", record("uninstalls", "edge", 900));
     Recorder recorder;
     AgentRequests requests(recorder.seam());
     requests.checkUninstallRequests(now);

@@ -112,5 +112,6 @@ std::optional<QString> ProcessRow::detail() const {
     return detail_->text();
 }
 bool ProcessRow::tagged() const { return !tag_->isHidden(); }
+QPixmap ProcessRow::icon() const { return icon_->pixmap(); }
 
 }  // namespace Cards

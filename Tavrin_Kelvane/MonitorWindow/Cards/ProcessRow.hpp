@@ -6,6 +6,7 @@
 
 #include "VantorCore/Readings/ProcessSample.hpp"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -36,6 +37,8 @@ public:
     QString value() const;
     std::optional<QString> detail() const;
     bool tagged() const;
+    // The app's icon as drawn (the generic one for a program of no app).
+    QPixmap icon() const;
 
 private:
     class MiddleElided;

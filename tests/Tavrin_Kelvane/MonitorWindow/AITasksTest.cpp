@@ -108,6 +108,29 @@ TEST(HealthCard, SectionsFollowTheSampleAndTheLiveQueue) {
     EXPECT_EQ(card.tasks()->row(10)->valueText(), "42.5%");
 }
 
+// A task row is a card's process row: the app's icon, the name, the "ИИ" tag, and the
+// CPU share at the end; it follows its task in place.
+TEST(AITasks, ARowShowsTheAppIconTheAITagAndTheShare) {
+    SuggestionScene scene;
+    AITasksList list(*scene.monitor, true);
+    list.setAttribute(Qt::WA_DontShowOnScreen);
+    list.show();
+    ProcessSample node = task(10, "node", 30.0, "Cursor");
+    node.path = "/usr/bin/node";
+    list.set({node});
+    AITaskRow* row = list.row(10);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->icon().isNull());
+    EXPECT_TRUE(row->tagged());
+    EXPECT_EQ(row->name(), "node");
+    EXPECT_EQ(row->valueText(), "30.0%");
+    EXPECT_EQ(row->toolTip(), "node · PID 10 · Cursor");
+    node.cpuPercent = 7.26;
+    list.set({node});
+    EXPECT_EQ(list.row(10), row);
+    EXPECT_EQ(row->valueText(), "7.3%");
+}
+
 TEST(AITasks, StopFromTheContextMenuStopsTheTaskAsTheOwner) {
     tavvantest::FakeAgent agent;
     ASSERT_GT(agent.task(), 0);

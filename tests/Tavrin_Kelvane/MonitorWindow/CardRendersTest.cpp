@@ -2,8 +2,13 @@
 
 #include "../QuietMonitor.hpp"
 #include "../ViewRender.hpp"
+#include "ClaudeHome.hpp"
+#include "EventLoop.hpp"
 
+#include "Tavrin_Kelvane/MonitorWindow/HealthCard.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/ModuleCards.hpp"
+
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,59 @@ TEST(CardRenders, EveryModuleOverItsFixtures) {
         card->present({snapshot, dense, monitor, snapshot.metrics.timestamp});
         return card;
     });
+    monitor.willTerminate();
+}
+
+// The health card with the assistant link ready: the score, the advice line, what lowers
+// the health, and the AI tasks of three apps with their icons and tags.
+TEST(CardRenders, TheHealthCardWithTheAssistantLinkReady) {
+    claudeHome::Home home;
+    claudeHome::write(home.home / ".claude.json", R"({"mcpServers":{"tavrin-vantor":{}}})");
+    claudeHome::write(home.settings(), claudeHome::settingsWithOurHooks(home.link() + " hook"));
+    const Integration::Setup setup{Integration::Places::of(home.home, home.home / ".config"),
+                                   [] { return std::optional<std::string>(); }, 60};
+    Monitor::Options options = quietMonitor();
+    options.assistantSetup = [setup] { return setup; };
+    Monitor monitor(std::move(options));
+    monitor.refreshIntegration();
+    ASSERT_TRUE(pumpUntil([&] { return monitor.integration().has_value(); }));
+    ASSERT_TRUE(monitor.integration()->connected());
+
+    VantorSnapshot snapshot = desktop();
+    snapshot.assessment.level = LoadLevel::busy;
+    snapshot.assessment.recommendedParallelJobs = 2;
+    snapshot.assessment.recommendedBuildThreads = 6;
+    Health health;
+    health.score = 78;
+    health.deductions = {{12, "Memory pressure", "нехватка памяти", std::nullopt}, {7, "Swap in use", "своп занят", std::nullopt}};
+    snapshot.health = health;
+    const auto ai = ProcessCategory::aiTask;
+    snapshot.aiTasks = {process(5101, "node", "/opt/claude/node", 48.2, 900, ai),
+                        process(5102, "cargo", "/usr/bin/cargo", 131.0, 1400, ai),
+                        process(5103, "tsc", "/opt/claude/tsc", 12.5, 300, ai)};
+    snapshot.aiTasks[0].appName = "Claude";
+    snapshot.aiTasks[2].appName = "Claude";
+    // Laid out as the page lays it out: in a layout, with the events that follow showing.
+    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    for (const bool dark : {false, true}) {
+        QWidget frame;
+        frame.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+        frame.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(16, 16, 16, 16);
+        auto* card = new HealthCard(monitor, AppLanguage::ru, &frame);
+        column->addWidget(card);
+        card->present(snapshot);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.setFixedWidth(420 + 32);
+        frame.show();
+        pumpUntil([] { return false; }, 0.1);
+        frame.setFixedHeight(frame.heightForWidth(frame.width()) > 0 ? frame.heightForWidth(frame.width())
+                                                                      : frame.sizeHint().height());
+        pumpUntil([] { return false; }, 0.1);
+        const QString file = folder + "/monitor-card-health" + (dark ? "-dark.png" : "-light.png");
+        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+    }
     monitor.willTerminate();
 }
 

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMainWindow>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,33 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
     }
 }
 
+// Embedded in a window that places the page's toolbar above it: no header strip.
+void renderEmbedded(Monitor& monitor) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const TavrinDesignTest::DefaultLocale inLocale(TavrinDesignTest::russian());
+    const Date taken = monitor.snapshot()->metrics.timestamp;
+    for (const bool dark : {false, true}) {
+        QMainWindow window;
+        window.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        MonitorPage::Options options;
+        options.embedded = true;
+        options.meterStyle = [] { return std::optional(MeterStyle::bars); };
+        options.hostName = [] { return std::string("workstation"); };
+        options.language = AppLanguage::ru;
+        options.now = [taken] { return taken + std::chrono::seconds(2); };
+        auto* page = new MonitorPage(monitor, options);
+        window.setCentralWidget(page);
+        window.addToolBar(page->toolbar());
+        page->toolbar()->show();
+        window.resize(1240, 980);
+        window.show();
+        pumpUntil([] { return false; }, 0.1);
+        const QString file = folder + "/monitor-embedded" + (dark ? "-dark" : "-light") + ".png";
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    }
+}
+
 TEST(MonitorPageRender, TheBusyWorkstationInThreeLanguagesAndNarrow) {
     queueScene::Sleeper a, b;
     queueScene::storeTickets({queueScene::running("app", 240, a.pid()), queueScene::waiting("tests", 60, b.pid())});
@@ -126,6 +155,7 @@ TEST(MonitorPageRender, TheBusyWorkstationInThreeLanguagesAndNarrow) {
     }
     render(scene.monitor(), "monitor-narrow", "", {720, 1300}, AppLanguage::ru, TavrinDesignTest::russian(),
            Qt::LeftToRight);
+    renderEmbedded(scene.monitor());
 }
 
 }  // namespace

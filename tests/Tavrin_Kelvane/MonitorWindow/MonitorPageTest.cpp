@@ -4,6 +4,7 @@
 // at the wide boundary, and the stand-in main window telling the monitor it is watched.
 
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
+#include "ClaudeHome.hpp"
 
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTrace.hpp"
@@ -19,9 +20,11 @@
 #include <QAbstractButton>
 #include "TavrinDesign/FreshnessLabel.hpp"
 
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -197,6 +200,84 @@ TEST(MonitorPage, TheSideColumnStandsBesideTheListFromTheWideWidth) {
     EXPECT_FALSE(page.sideColumnBeside());
     EXPECT_GT(page.sideColumn()->y(), page.overviewList()->y());
     EXPECT_EQ(page.sideColumn()->width(), page.overviewList()->width());
+}
+
+// Embedded, the page leaves its header to its window: no strip, the pause control and
+// the notifications button in the toolbar the window places, and a subtitle naming the
+// machine, with the model and chip once the readings have them. On its own it keeps the
+// strip and has neither.
+TEST(MonitorPage, EmbeddedTheControlsGoToTheToolbarAndTheSubtitleNamesTheMachine) {
+    Scene scene;
+    scene.change([](VantorSnapshot& s) { s.sensors.reset(); });
+    MonitorPage::Options options = optionsWith(MeterStyle::bars);
+    options.embedded = true;
+    QMainWindow window;
+    auto* page = new MonitorPage(scene.monitor(), options);
+    window.setCentralWidget(page);
+    ASSERT_TRUE(page->toolbar());
+    window.addToolBar(page->toolbar());
+    page->toolbar()->show();
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1240, 980);
+    window.show();
+    pumpUntil([] { return false; }, 0.05);
+
+    EXPECT_FALSE(page->headerStrip());
+    EXPECT_EQ(page->modelLine(), "");
+    const QList<QToolButton*> buttons = page->toolbar()->findChildren<QToolButton*>();
+    EXPECT_TRUE(buttons.contains(page->pauseButton()));
+    EXPECT_TRUE(buttons.contains(page->notificationsButton()));
+    EXPECT_TRUE(page->pauseButton()->isVisible());
+    EXPECT_EQ(page->subtitle(), "workstation");
+    page->pauseButton()->click();
+    EXPECT_TRUE(page->state().paused());
+    page->pauseButton()->click();
+
+    scene.change([](VantorSnapshot& s) {
+        SensorReport sensors;
+        sensors.model = "ThinkStation P360";
+        sensors.chip = "Intel Core i7-12700";
+        s.sensors = sensors;
+    });
+    EXPECT_EQ(page->subtitle(), "workstation · ThinkStation P360 · Intel Core i7-12700");
+
+    MonitorPage alone(scene.monitor(), optionsWith(MeterStyle::bars));
+    showAt(alone, {1240, 980});
+    EXPECT_TRUE(alone.headerStrip());
+    EXPECT_FALSE(alone.toolbar());
+    EXPECT_EQ(alone.subtitle(), "");
+    EXPECT_EQ(alone.modelLine(), "ThinkStation P360 · Intel Core i7-12700");
+}
+
+// The health card's advice line follows the assistant link as the monitor publishes it:
+// absent before the link's status is read, there once both Claude Code parts are in
+// place (and with it the AI section even without AI tasks), gone when one goes.
+TEST(MonitorPage, TheAdviceLineComesAndGoesWithTheAssistantLink) {
+    claudeHome::Home home;
+    const Integration::Setup setup{Integration::Places::of(home.home, home.home / ".config"),
+                                   [] { return std::optional<std::string>(); }, 60};
+    Scene scene([&](Monitor::Options& o) { o.assistantSetup = [setup] { return setup; }; });
+    scene.change([](VantorSnapshot& s) { s.assessment.recommendedBuildThreads = 6; });
+    MonitorPage page(scene.monitor(), optionsWith(MeterStyle::bars, OverviewOpen{MonitorModule::health}));
+    showAt(page, {1240, 980});
+    const HealthCard* card = page.healthCard();
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->adviceText());
+    EXPECT_FALSE(card->aiSection());
+
+    claudeHome::write(home.home / ".claude.json", R"({"mcpServers":{"tavrin-vantor":{}}})");
+    claudeHome::write(home.settings(), claudeHome::settingsWithOurHooks(home.link() + " hook"));
+    scene.monitor().refreshIntegration();
+    ASSERT_TRUE(pumpUntil([&] { return card->adviceText().has_value(); }));
+    EXPECT_EQ(card->adviceText(), "ИИ может параллельно: тяжёлых задач — 2, потоков сборки — 6");
+    EXPECT_TRUE(card->aiSection());
+    scene.change([](VantorSnapshot& s) { s.assessment.recommendedParallelJobs = 0; });
+    EXPECT_EQ(card->adviceText(), "ИИ: новые тяжёлые задачи не запускать");
+
+    claudeHome::write(home.home / ".claude.json", R"({"mcpServers":{}})");
+    scene.monitor().refreshIntegration();
+    ASSERT_TRUE(pumpUntil([&] { return !card->adviceText().has_value(); }));
+    EXPECT_FALSE(card->aiSection());
 }
 
 TEST(MonitorPage, TheMainWindowOpensTheDiskCardOnEveryRequestAndIsWatched) {

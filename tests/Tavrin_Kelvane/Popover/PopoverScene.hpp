@@ -10,6 +10,7 @@
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -54,9 +55,11 @@ inline VantorSnapshot busyMachine() {
 // A monitor whose every sample is the scene's sample of the moment, dated now.
 class Scene {
 public:
-    Scene() : sample_(std::make_shared<Shared>()) {
+    // `adjust` may change the monitor's options before it is made.
+    explicit Scene(const std::function<void(Monitor::Options&)>& adjust = {}) : sample_(std::make_shared<Shared>()) {
         sample_->snapshot = busyMachine();
         Monitor::Options o = quietMonitor();
+        if (adjust) adjust(o);
         o.sample = [shared = sample_] {
             std::lock_guard lock(shared->mutex);
             VantorSnapshot s = shared->snapshot;

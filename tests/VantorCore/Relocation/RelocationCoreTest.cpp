@@ -6,7 +6,6 @@
 
 #include "Platform/Files.hpp"
 #include "TestFolder.hpp"
-#include "VantorCore/Store/OwnerProposal.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -132,6 +131,24 @@ TEST_F(Copies, EachKindOfDifferenceIsNamed) {
     }
 }
 
+// A folder of many files has its contents compared by several threads: a faithful copy
+// passes, and the one file changed among them is named, whichever thread reads it.
+TEST_F(Copies, AWideFolderIsComparedFileByFile) {
+    for (int i = 0; i < 120; ++i) write(folder / "a/wide" / ("f" + std::to_string(i)), "same " + std::to_string(i));
+    fs::remove_all(folder / "b");
+    ASSERT_EQ(std::system(("cp -a " + (folder / "a").string() + " " + (folder / "b").string()).c_str()), 0);
+    EXPECT_EQ(compared(), std::nullopt);
+    for (int changed : {0, 57, 119}) {
+        const fs::path file = folder / "b/wide" / ("f" + std::to_string(changed));
+        const auto mtime = fs::last_write_time(file);
+        std::ofstream(file, std::ios::in | std::ios::out) << "SAME";
+        fs::last_write_time(file, mtime);
+        EXPECT_EQ(compared(), "wide/f" + std::to_string(changed) + ": contents");
+        std::ofstream(file, std::ios::in | std::ios::out) << "same";
+        fs::last_write_time(file, mtime);
+    }
+}
+
 TEST(RelocationUsers, NamesTheProcessesHoldingAFileAndNotOthers) {
     TestFolder folder;
     write(folder / "held/inside/file", "x");
@@ -188,8 +205,7 @@ TEST(RelocationSuggestions, FiledPendingAndReadBackAnswered) {
 
     // The application expires them like the other proposals, dates and all.
     const Date later = second.created + std::chrono::seconds(901);
-    std::optional<VantorStore::OwnerProposal> shown = VantorStore::expireStaleProposals(VantorStore::RequestQueue::named("moves"), later);
-    EXPECT_EQ(shown, std::nullopt);
+    EXPECT_EQ(expireStaleSuggestions(later), std::nullopt);
     EXPECT_EQ(suggestion(second.id)->status, "expired");
     // Seconds since 2001 as a double keep the date to well under a millisecond.
     EXPECT_LT(std::chrono::abs(suggestion(second.id)->created - second.created), std::chrono::milliseconds(1));
