@@ -165,12 +165,17 @@ void FanController::runMain(std::function<void(FanController&)> step) {
 
 void FanController::after(double seconds, std::function<void(FanController&)> step) {
     if (!env_.timer) return;
-    // A one-shot timer keeps itself until it has fired.
-    auto holder = std::make_shared<std::unique_ptr<FanTimer>>();
-    *holder = env_.timer(seconds, false, [weak = std::weak_ptr<Shared>(shared_), step = std::move(step), holder]() mutable {
-        auto keep = std::move(*holder);
-        if (auto shared = weak.lock(); shared && shared->self) step(*shared->self);
-        holder.reset();
+    // A one-shot timer is kept by the controller until it has fired, and goes with it.
+    const std::uint64_t id = ++nextPending_;
+    pending_[id] = env_.timer(seconds, false, [weak = std::weak_ptr<Shared>(shared_), step = std::move(step), id] {
+        auto shared = weak.lock();
+        if (!shared || !shared->self) return;
+        FanController& self = *shared->self;
+        auto found = self.pending_.find(id);
+        if (found == self.pending_.end()) return;
+        const std::unique_ptr<FanTimer> keep = std::move(found->second);  // this timer, until its work is done
+        self.pending_.erase(found);
+        step(self);
     });
 }
 

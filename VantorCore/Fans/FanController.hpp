@@ -163,6 +163,9 @@ private:
     FanRoster roster_;
     std::unique_ptr<FanTimer> ramp_;
     std::unique_ptr<FanTimer> wake_;
+    // One-shot timers not fired yet; they go with the controller.
+    std::map<std::uint64_t, std::unique_ptr<FanTimer>> pending_;
+    std::uint64_t nextPending_ = 0;
     std::map<int, int> strayTicks_;
     std::map<int, Date> strayResent_;
     std::map<int, int> strayTries_;
