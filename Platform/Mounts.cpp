@@ -1,6 +1,7 @@
 #include "Platform/Mounts.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/HexDigit.hpp"
 #include "Platform/TextFile.hpp"
 
 #include <algorithm>
@@ -48,20 +49,13 @@ std::string unescapedOctal(std::string_view s) {
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // udev writes characters that cannot stand in a link name as "\xNN".
 std::string unescapedHex(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hexDigit(s[i + 2]) >= 0 && hexDigit(s[i + 3]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(s[i + 2]) * 16 + hexDigit(s[i + 3])));
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hexDigitValue(s[i + 2]) >= 0 && hexDigitValue(s[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(hexDigitValue(s[i + 2]) * 16 + hexDigitValue(s[i + 3])));
             i += 3;
             continue;
         }

@@ -5,6 +5,8 @@
 
 #include "Platform/PropertyListForms.hpp"
 
+#include "Platform/HexDigit.hpp"
+
 #include <charconv>
 #include <cstring>
 
@@ -16,14 +18,6 @@ bool isBare(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            std::strchr("_$+/:.-", c) != nullptr;
 }
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 
 // The character an escape such as \n stands for; any other character stands for itself.
 char32_t escaped(char c) {
@@ -169,7 +163,7 @@ private:
                 return true;
             }
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-            const int digit = hexDigit(c);
+            const int digit = hexDigitValue(c);
             if (digit < 0) return false;
             if (high < 0) {
                 high = digit;
@@ -201,7 +195,7 @@ private:
             char32_t code = 0;
             if (c == 'U' || c == 'u') {
                 int digits = 0;
-                while (digits < 4 && !atEnd() && hexDigit(peek()) >= 0) code = code * 16 + hexDigit(text_[at_++]), ++digits;
+                while (digits < 4 && !atEnd() && hexDigitValue(peek()) >= 0) code = code * 16 + hexDigitValue(text_[at_++]), ++digits;
                 if (digits == 0) return std::nullopt;
             } else if (c >= '0' && c <= '7') {
                 code = static_cast<char32_t>(c - '0');

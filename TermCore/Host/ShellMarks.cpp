@@ -1,5 +1,6 @@
 #include "TermCore/Host/ShellMarks.hpp"
 
+#include "Platform/HexDigit.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <charconv>
@@ -51,13 +52,6 @@ void readMark(std::string_view payload, Scan& scan) {
     }
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::optional<std::string> percentDecoded(std::string_view text) {
@@ -69,8 +63,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        int hi = hexValue(text[i + 1]);
-        int lo = hexValue(text[i + 2]);
+        int hi = hexDigitValue(text[i + 1]);
+        int lo = hexDigitValue(text[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -5,6 +5,7 @@
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Json/RecordEquality.hpp"
 #include "VantorCore/Updates/UpdateRecords.hpp"
 
 #include <cstdint>
@@ -12,32 +13,39 @@
 #include <string>
 #include <vector>
 
+// One app with a newer version.
 struct RemoteUpdate {
     std::string name;
     std::string installed;
     std::string available;
     std::string source;  // "appStore", "sparkle", "tavrin" or "testFlight"
     std::optional<std::string> link;
-    std::optional<std::string> path;  // TestFlight updates only
+    std::optional<std::string> path;  // for "testFlight" only
+    // The name followed directly by the installed version.
+    std::string identity() const { return name + installed; }
 
-    friend bool operator==(const RemoteUpdate&, const RemoteUpdate&) = default;
+    friend bool operator==(const RemoteUpdate& a, const RemoteUpdate& b) { return Json::sameRecord(a, b); }
+
     template <class Io, class Self> static void fields(Io& io, Self& self) {
         io("name", self.name)("installed", self.installed)("available", self.available)("source", self.source)(
             "link", self.link)("path", self.path);
     }
 };
 
+// The result of an update check.
+// The result of an update check.
 struct RemoteUpdates {
     Date date{};
     std::vector<RemoteUpdate> updates;
     std::int64_t checked = 0;
-    std::vector<std::string> failed;
-    std::optional<std::vector<std::string>> testFlight;
+    std::vector<std::string> failed;                     // apps whose update source did not answer
+    std::optional<std::vector<std::string>> testFlight;  // TestFlight apps that could not be checked
 
-    friend bool operator==(const RemoteUpdates&, const RemoteUpdates&) = default;
+    friend bool operator==(const RemoteUpdates& a, const RemoteUpdates& b) { return Json::sameRecord(a, b); }
+
     template <class Io, class Self> static void fields(Io& io, Self& self) {
         io("date", self.date)("updates", self.updates)("checked", self.checked)("failed", self.failed)("testFlight",
-                                                                                                      self.testFlight);
+                                                                                                       self.testFlight);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "VantorCore/Updates/UpdateSettings.hpp"
 
+#include "Platform/HexDigit.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -16,26 +18,15 @@
 
 namespace SelfUpdate {
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::vector<std::string> keysFromHex(std::string_view list) {
     std::vector<std::string> keys;
     while (!list.empty()) {
         const size_t comma = std::min(list.find(','), list.size());
         const std::string_view text = list.substr(0, comma);
         list.remove_prefix(std::min(comma + 1, list.size()));
-        if (text.size() != 64 || !std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; })) continue;
+        if (text.size() != 64 || !std::all_of(text.begin(), text.end(), [](char c) { return hexDigitValue(c) >= 0; })) continue;
         std::string key;
-        for (size_t i = 0; i < text.size(); i += 2) key += static_cast<char>(hexValue(text[i]) * 16 + hexValue(text[i + 1]));
+        for (size_t i = 0; i < text.size(); i += 2) key += static_cast<char>(hexDigitValue(text[i]) * 16 + hexDigitValue(text[i + 1]));
         keys.push_back(std::move(key));
     }
     return keys;
