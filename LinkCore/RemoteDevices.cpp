@@ -2,6 +2,7 @@
 
 #include "LinkCore/RemoteFolder.hpp"
 #include "RemoteCore/LinkLog.hpp"
+#include "VantorCore/Json/JsonValue.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ constexpr const char* devicesFile = "devices.json";
 constexpr const char* pairingFile = "pairing.json";
 
 template <class T> std::optional<T> decoded(const std::optional<std::string>& bytes) {
-    if (!bytes || !Remote::withinJsonBounds(*bytes)) return std::nullopt;
+    if (!bytes || !Json::withinWireBounds(*bytes)) return std::nullopt;
     return Json::fromJson<T>(*bytes, Json::Form::store);
 }
 

@@ -2,6 +2,7 @@
 
 #include "LinkCore/RemoteFolder.hpp"
 #include "RemoteCore/UrlText.hpp"
+#include "VantorCore/Json/JsonValue.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -15,7 +16,7 @@ constexpr const char* settingsFile = "runner-settings.json";
 template <class T> std::optional<T> readFile(const RemoteFolder& folder, const std::string& name) {
     int error = 0;
     std::optional<std::string> bytes = folder.read(name, error);
-    if (!bytes || !Remote::withinJsonBounds(*bytes)) return std::nullopt;
+    if (!bytes || !Json::withinWireBounds(*bytes)) return std::nullopt;
     return Json::fromJson<T>(*bytes, Json::Form::store);
 }
 

@@ -35,8 +35,4 @@ struct RemoteHello {
     static std::optional<RemoteHello> decoded(std::string_view bytes);
 };
 
-// True when `text` nests at most `depth` deep and holds at most `values` values, counted
-// without parsing it.
-bool withinJsonBounds(std::string_view text, std::size_t depth = 64, std::size_t values = 1'000'000);
-
 }  // namespace Remote

@@ -74,6 +74,15 @@ Value Value::parse(std::string_view text, Form form) {
     return Value(std::move(doc), root, form);
 }
 
+bool withinWireBounds(std::string_view text) {
+    try {
+        checkWireBounds(text);
+        return true;
+    } catch (const JsonError&) {
+        return false;
+    }
+}
+
 bool Value::isNull() const { return node(node_).is_null(); }
 bool Value::isObject() const { return node(node_).is_object(); }
 bool Value::isArray() const { return node(node_).is_array(); }

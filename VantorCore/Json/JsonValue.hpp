@@ -58,4 +58,8 @@ private:
     Form form_;
 };
 
+// True when `text` stays inside the wire form's bounds (64 levels of nesting, 1,000,000
+// values), counted without parsing it: the check a wire document passes before it is read.
+bool withinWireBounds(std::string_view text);
+
 }  // namespace Json
