@@ -2,6 +2,8 @@
 // A pipe carries whole messages (byte strings) in order between this process and one peer
 // and tells its user when it is ready and when it has closed. It neither encrypts nor
 // retries: once it has reported closing, its user drops it and makes a new one.
+// Dropping a pipe, from any thread, silences it: it waits for a callback in progress to
+// return, so it must not be dropped while holding what its callbacks take.
 
 #include "RemoteCore/LinkQueue.hpp"
 

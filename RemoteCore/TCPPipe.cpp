@@ -1,6 +1,7 @@
 #include "RemoteCore/TCPPipe.hpp"
 
 #include "RemoteCore/LinkQueueIo.hpp"
+#include "RemoteCore/PipeReports.hpp"
 #include "RemoteCore/SendQueue.hpp"
 
 #include <boost/asio/connect.hpp>
@@ -24,11 +25,8 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     std::shared_ptr<LinkQueue> queue;
     tcp::socket socket;
     std::optional<tcp::resolver> resolver;
-    Ready ready;
-    Message message;
-    Closed closed;
+    PipeReports reports;
     bool readyReported = false;
-    bool gone = false;     // the pipe object is gone: report nothing more
     bool reading = true;   // reading stops for good after any report
     bool cancelled = false;
     std::size_t largest = MessagePipe::largestMessage;
@@ -37,7 +35,7 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     SendQueue sends;
 
     void report(std::optional<std::string> reason) {
-        if (!gone && closed) closed(std::move(reason));
+        reports.closed(std::move(reason));
     }
 
     void configure() {
@@ -55,8 +53,8 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
         if (readyReported || cancelled) return;
         readyReported = true;
         configure();
-        if (!gone && ready) ready();
-        if (!gone) readHeader();
+        reports.ready();
+        if (!reports.silenced()) readHeader();
     }
 
     void readHeader() {
@@ -67,7 +65,7 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     }
 
     void didReadHeader(const boost::system::error_code& error, std::size_t got) {
-        if (gone || !reading) return;
+        if (reports.silenced() || !reading) return;
         if (!error && got == 4) {
             std::uint32_t length = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
                                    (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
@@ -92,12 +90,12 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     }
 
     void didReadBody(const boost::system::error_code& error, std::size_t got) {
-        if (gone || !reading) return;
+        if (reports.silenced() || !reading) return;
         if (!error && got == body.size()) {
             std::string delivered = std::move(body);
             body.clear();
-            if (message) message(std::move(delivered));
-            if (!gone && reading && !cancelled) readHeader();
+            reports.message(std::move(delivered));
+            if (!reports.silenced() && reading && !cancelled) readHeader();
             return;
         }
         if (cancelled && error == asio::error::operation_aborted) {
@@ -161,10 +159,8 @@ TCPPipe::TCPPipe(TcpConnection connection) : connection_(std::move(connection)) 
 TCPPipe::~TCPPipe() {
     if (state_) {
         std::shared_ptr<State> state = state_;
-        state->queue->post([state] {
-            state->gone = true;
-            state->cancel();
-        });
+        state->reports.silence();
+        state->queue->post([state] { state->cancel(); });
     } else if (connection_.fd >= 0) {
         ::close(connection_.fd);
     }
@@ -173,9 +169,7 @@ TCPPipe::~TCPPipe() {
 void TCPPipe::start(std::shared_ptr<LinkQueue> queue, Ready onReady, Message onMessage, Closed onClose) {
     if (state_) return;
     state_ = std::make_shared<State>(std::move(queue));
-    state_->ready = std::move(onReady);
-    state_->message = std::move(onMessage);
-    state_->closed = std::move(onClose);
+    state_->reports.set(std::move(onReady), std::move(onMessage), std::move(onClose));
     state_->largest = largest_;
     TcpConnection connection = std::exchange(connection_, TcpConnection{});
     state_->queue->post([state = state_, connection = std::move(connection)] {

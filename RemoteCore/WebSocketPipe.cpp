@@ -1,6 +1,7 @@
 #include "RemoteCore/WebSocketPipe.hpp"
 
 #include "RemoteCore/LinkQueueIo.hpp"
+#include "RemoteCore/PipeReports.hpp"
 #include "RemoteCore/SendQueue.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
@@ -81,12 +82,9 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
     std::array<char, 16384> chunk{};
     std::string assembling;   // a fragmented message so far
     bool assemblingStarted = false;
-    Ready ready;
-    Message message;
-    Closed closed;
+    PipeReports reports;
     bool done = false;
     bool open = false;
-    bool gone = false;
     std::size_t largest = MessagePipe::largestMessage;
     SendQueue sends;
 
@@ -112,7 +110,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
             s->close(ignored);
         }
         sends.drop();
-        if (!gone && closed) closed(std::move(reason));
+        reports.closed(std::move(reason));
     }
 
     void begin() {
@@ -221,7 +219,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         if (accept != Base64::encoded(sha1(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11")))
             return closeOnce("the relay's upgrade answer does not match the request");
         open = true;
-        if (!gone && ready) ready();
+        reports.ready();
         if (done) return;
         writeNext();
         takeFrames();
@@ -301,7 +299,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
                 assemblingStarted = false;
                 std::string whole = std::move(assembling);
                 assembling.clear();
-                if (!gone && message) message(std::move(whole));
+                reports.message(std::move(whole));
             }
         }
         if (!done) readMore([self = shared_from_this()] { self->takeFrames(); });
@@ -378,7 +376,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
                 }
             });
         });
-        if (!gone && closed) closed(std::nullopt);
+        reports.closed(std::nullopt);
     }
 
     static constexpr std::size_t maxHeader = 8192;
@@ -389,18 +387,14 @@ WebSocketPipe::WebSocketPipe(std::string url, std::string caFile) : url_(std::mo
 WebSocketPipe::~WebSocketPipe() {
     if (!state_) return;
     std::shared_ptr<State> state = state_;
-    state->queue->post([state] {
-        state->gone = true;
-        state->userClose();
-    });
+    state->reports.silence();
+    state->queue->post([state] { state->userClose(); });
 }
 
 void WebSocketPipe::start(std::shared_ptr<LinkQueue> queue, Ready onReady, Message onMessage, Closed onClose) {
     if (state_) return;
     state_ = std::make_shared<State>(std::move(queue), url_, caFile_);
-    state_->ready = std::move(onReady);
-    state_->message = std::move(onMessage);
-    state_->closed = std::move(onClose);
+    state_->reports.set(std::move(onReady), std::move(onMessage), std::move(onClose));
     state_->largest = largest_;
     state_->queue->post([state = state_] { state->begin(); });
 }

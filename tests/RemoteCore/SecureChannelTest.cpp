@@ -42,6 +42,14 @@ struct ChannelRecorder {
     }
 };
 
+// A channel keeps reporting until it has reported its end: a test closes it and waits for that
+// before its recorder goes.
+void closeAndWait(const std::shared_ptr<SecureChannel>& channel, ChannelRecorder& saw) {
+    if (!channel) return;
+    channel->close();
+    EXPECT_TRUE(saw.waitUntil([&] { return !saw.closes.empty(); }));
+}
+
 // A pipe that passes everything to a TCP pipe and keeps the sizes of the messages sent.
 struct CountingPipe : MessagePipe {
     explicit CountingPipe(TcpConnection c) : inner(std::move(c)) {}
@@ -81,6 +89,12 @@ struct Link {
         responderFlavorPrologue = responderFlavor;
         this->deadline = deadline;
     }
+    ~Link() {
+        closeAndWait(initiator, initiatorSaw);
+        closeAndWait(responder, responderSaw);
+    }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
     LinkFlavor responderFlavorPrologue;
     std::chrono::milliseconds deadline;
 
@@ -226,6 +240,9 @@ struct RawInitiator {
         responder->authorize = [](const std::string&, const std::string&) { return std::string("{}"); };
         responder->start();
     }
+    ~RawInitiator() { closeAndWait(responder, saw); }
+    RawInitiator(const RawInitiator&) = delete;
+    RawInitiator& operator=(const RawInitiator&) = delete;
 };
 
 TEST(SecureChannel, BeforeReadyABigMessageOrASilentPeerEndsTheLink) {
