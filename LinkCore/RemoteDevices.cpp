@@ -18,8 +18,8 @@ constexpr const char* devicesFile = "devices.json";
 constexpr const char* pairingFile = "pairing.json";
 
 template <class T> std::optional<T> decoded(const std::optional<std::string>& bytes) {
-    if (!bytes || !Json::withinWireBounds(*bytes)) return std::nullopt;
-    return Json::fromJson<T>(*bytes, Json::Form::store);
+    if (!bytes) return std::nullopt;
+    return Json::fromJson<T>(*bytes, Json::Form::wire);
 }
 
 template <class T> std::optional<T> readFile(const RemoteFolder& folder, const char* name) {
@@ -39,7 +39,7 @@ std::vector<Device> devicesForChange(const RemoteFolder& folder) {
 }
 
 void save(const RemoteFolder& folder, const std::vector<Device>& list) {
-    folder.replace(devicesFile, Json::toJson(list, Json::Form::store).value_or(std::string()));
+    folder.replace(devicesFile, Json::toJson(list, Json::Form::wire).value_or(std::string()));
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ Remote::PairingInfo newPairing() {
     Pairing pairing{info.code, now() + std::chrono::seconds(pairingSeconds)};
     if (std::optional<RemoteFolder> folder = RemoteFolder::open(RemoteIdentity::folder(), true)) {
         std::optional<RemoteFolder::Lock> held = folder->lock();
-        folder->replace(pairingFile, Json::toJson(pairing, Json::Form::store).value_or(std::string()));
+        folder->replace(pairingFile, Json::toJson(pairing, Json::Form::wire).value_or(std::string()));
     }
     return info;
 }

@@ -206,6 +206,10 @@ TEST_F(RemoteFolderTest, APairingAdmitsOneDeviceWithItsExactCodeWithinTenMinutes
     EXPECT_EQ(RemoteIdentity::deviceNameForKey(phone), list[0].name);
     EXPECT_EQ(RemoteIdentity::deviceNameForKey(tablet), "?");
     EXPECT_EQ(modeOf(remote / "devices.json"), 0600u);
+    // Devices are kept in the form paired devices read: ISO dates, the key as padded base64.
+    std::string saved = Files::read(remote / "devices.json").value_or("");
+    EXPECT_TRUE(std::regex_search(saved, std::regex(R"("added":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")"))) << saved;
+    EXPECT_TRUE(std::regex_search(saved, std::regex(R"("key":"[A-Za-z0-9+/\\]+=")"))) << saved;
 
     // A paired key comes back without a code and with no pairing open; only lastSeen moves.
     clock += 3600s;

@@ -263,7 +263,12 @@ TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
     const double beforeFirst = cpuSeconds();
     ProcessMap first = ProcessTable::read(2.0, source);
     const double afterFirst = cpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A second at least, longer while a crowded machine gives the child little time.
+    const auto wakeUp = std::chrono::steady_clock::now();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() - wakeUp < std::chrono::seconds(1) ||
+             (cpuSeconds() - afterFirst < 0.2 && std::chrono::steady_clock::now() - wakeUp < std::chrono::seconds(20)));
     const double beforeSecond = cpuSeconds();
     ProcessMap second = ProcessTable::read(2.0, source);
     const double afterSecond = cpuSeconds();
