@@ -3,6 +3,7 @@
 #include "RemoteCore/LinkLog.hpp"
 
 #include <atomic>
+#include <vector>
 
 namespace Remote {
 
@@ -98,7 +99,9 @@ void SecureChannel::end(std::optional<std::string> reason) {
 }
 
 void SecureChannel::becameReady(std::string peerHello, NoiseIK::Transport transport) {
+    sending_ = transport.send;
     transport_ = std::move(transport);
+    sealer_ = LinkQueue::make("link-seal");
     pipe_->limitMessages(MessagePipe::largestMessage);
     report(Event{Event::Kind::ready, std::move(peerHello), {}, {}});
 }
@@ -176,12 +179,24 @@ void SecureChannel::send(Term::TermFrame frame, std::function<void()> completion
             if (completion) completion();
             return;
         }
-        self->sendOnQueue(frame, std::move(completion));
+        self->sendOnQueue(std::move(frame), std::move(completion));
     });
 }
 
-void SecureChannel::sendOnQueue(const Term::TermFrame& frame, std::function<void()> completion) {
+void SecureChannel::sendOnQueue(Term::TermFrame frame, std::function<void()> completion) {
     if (!transport_ || closed_) {
+        if (completion) completion();
+        return;
+    }
+    // Frames reach the sealer in the order they were sent, and it hands their pieces back
+    // in that order.
+    sealer_->post([self = shared_from_this(), frame = std::move(frame), completion = std::move(completion)]() mutable {
+        self->seal(frame, std::move(completion));
+    });
+}
+
+void SecureChannel::seal(const Term::TermFrame& frame, std::function<void()> completion) {
+    if (sealFailed_) {
         if (completion) completion();
         return;
     }
@@ -203,14 +218,26 @@ void SecureChannel::sendOnQueue(const Term::TermFrame& frame, std::function<void
         }
     }
     const std::size_t total = head.size() + tail.size();
-    std::size_t pieces = (total + pieceSize - 1) / pieceSize;
-    // Completions of the pipe may come from outside the queue.
+    const std::size_t pieces = (total + pieceSize - 1) / pieceSize;
+    // Pieces are done with on the queue or, when sealing fails, here.
     auto outstanding = std::make_shared<std::atomic<std::size_t>>(pieces);
     auto shared = std::make_shared<std::function<void()>>(std::move(completion));
-    auto chunkDidSend = [outstanding, shared] {
+    auto pieceDone = [outstanding, shared] {
         if (outstanding->fetch_sub(1) == 1 && *shared) (*shared)();
     };
-    NoiseIK::Transport copy = *transport_;
+    // Sealed pieces go to the queue a batch at a time, so writing starts before a large
+    // frame is sealed whole.
+    constexpr std::size_t batchSize = 16;
+    std::vector<std::string> batch;
+    auto handOver = [&] {
+        queue_->post([self = shared_from_this(), sealed = std::move(batch), pieceDone]() mutable {
+            for (std::string& piece : sealed) {
+                if (self->closed_) pieceDone();
+                else self->pipe_->send(std::move(piece), pieceDone);
+            }
+        });
+        batch = {};
+    };
     std::string joined;
     for (std::size_t k = 0; k < pieces; ++k) {
         const std::size_t start = k * pieceSize, stop = std::min(total, start + pieceSize);
@@ -224,17 +251,18 @@ void SecureChannel::sendOnQueue(const Term::TermFrame& frame, std::function<void
             joined.append(tail.substr(0, stop - head.size()));
             piece = joined;
         }
-        std::string sealed;
         try {
-            sealed = copy.encrypt(piece);
+            batch.push_back(sending_->encrypt({}, piece));
         } catch (const std::exception& e) {
-            end("encrypt: " + std::string(e.what()));
-            if (*shared) (*shared)();
+            sealFailed_ = true;
+            if (!batch.empty()) handOver();
+            queue_->post([self = shared_from_this(), reason = "encrypt: " + std::string(e.what())] { self->end(reason); });
+            for (std::size_t left = pieces - k; left > 0; --left) pieceDone();
             return;
         }
-        pipe_->send(std::move(sealed), chunkDidSend);
+        if (batch.size() == batchSize) handOver();
     }
-    transport_ = std::move(copy);
+    if (!batch.empty()) handOver();
 }
 
 void SecureChannel::close() {

@@ -75,12 +75,18 @@ private:
     void end(std::optional<std::string> reason);
     void report(Event event);
     void becameReady(std::string peerHello, NoiseIK::Transport transport);
-    void sendOnQueue(const Term::TermFrame& frame, std::function<void()> completion);
+    void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
+    void seal(const Term::TermFrame& frame, std::function<void()> completion);
 
     std::unique_ptr<MessagePipe> pipe_;
     std::shared_ptr<LinkQueue> queue_;
     NoiseIK noise_;
-    std::optional<NoiseIK::Transport> transport_;
+    std::optional<NoiseIK::Transport> transport_;  // its receiving half is used on the queue
+    // Outgoing frames are sealed on a thread of their own, so the link's queue keeps reading
+    // and writing meanwhile; made once the channel is ready.
+    std::shared_ptr<LinkQueue> sealer_;
+    std::optional<NoiseIK::CipherState> sending_;  // the sealer's only
+    bool sealFailed_ = false;                      // the sealer's only
     Term::TermFrameReader reader_;
     bool closed_ = false;
     bool started_ = false;

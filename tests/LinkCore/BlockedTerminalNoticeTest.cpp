@@ -1,4 +1,4 @@
-#include "TermCore/Notices/BlockedTerminalNotice.hpp"
+#include "LinkCore/BlockedTerminalNotice.hpp"
 
 #include <gtest/gtest.h>
 
