@@ -6,6 +6,7 @@
 #include "VantorCore/NetGuard/NetGuardEnvironment.hpp"
 #include "VantorCore/NetGuard/NetGuardRunner.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -30,7 +31,10 @@ public:
     std::vector<Check> checks;
     std::vector<std::vector<std::string>> ranks;
     bool rankWorks = true;
+    // The primary interface; a ranking that works moves it to the first present link
+    // not ranked down, unless the system is to ignore the ranking.
     std::optional<std::string> primary;
+    bool follows = true;
     std::map<std::string, std::uint64_t> counters;
     int serviceReads = 0;
 
@@ -76,6 +80,13 @@ public:
                 std::lock_guard lock(mutex_);
                 ranks.push_back(interfaces);
                 works = rankWorks;
+                if (works && follows) {
+                    for (const NetGuardService& s : services) {
+                        if (!s.present || std::find(interfaces.begin(), interfaces.end(), s.bsd) != interfaces.end()) continue;
+                        primary = s.bsd;
+                        break;
+                    }
+                }
             }
             done(works);
         };

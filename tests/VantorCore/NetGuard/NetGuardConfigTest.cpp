@@ -117,7 +117,7 @@ TEST(NetGuardConfig, MergedAppendsNewServicesAndMarksMobileOnesMetered) {
 
 TEST(NetGuardEvent, WritesOnlyWhatItHolds) {
     NetGuardEvent down{NetGuardEvent::Kind::allDown, std::nullopt, std::nullopt, std::nullopt, at(100)};
-    EXPECT_EQ(*Json::toJson(down, Json::Form::reference), R"({"date":100,"kind":"allDown"})");
+    EXPECT_EQ(*Json::toJson(down, Json::Form::reference), R"({"date":100.0,"kind":"allDown"})");
     NetGuardEvent failover{NetGuardEvent::Kind::failover, "a", "b", NetGuardResult::portal, at(100.5)};
     EXPECT_EQ(Json::fromJson<NetGuardEvent>(*Json::toJson(failover, Json::Form::reference), Json::Form::reference), failover);
     for (const char* text : {R"({"kind":"sideways","date":1})", R"({"kind":"back"})", R"({"date":1})",

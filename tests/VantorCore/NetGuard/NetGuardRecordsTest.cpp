@@ -84,7 +84,7 @@ TEST(NetGuardHistoryEntry, AManualSwitchCarriesNoBytes) {
     NetGuardHistoryEntry manual{NetGuardEvent{NetGuardEvent::Kind::manual, std::nullopt, "b", std::nullopt,
                                               Clock::fromSecondsSinceReference(5)},
                                 std::nullopt, "ISP two", std::nullopt};
-    EXPECT_EQ(write(manual), R"({"event":{"date":5,"kind":"manual","to":"b"},"toName":"ISP two"})");
+    EXPECT_EQ(write(manual), R"({"event":{"date":5.0,"kind":"manual","to":"b"},"toName":"ISP two"})");
     NetGuardHistoryEntry failover = manual;
     failover.event.kind = NetGuardEvent::Kind::failover;
     failover.event.from = "a";

@@ -230,7 +230,9 @@ TEST(NetGuardRunnerFiles, APauseSentByAnotherProcessIsTakenWithinTwoSeconds) {
     ASSERT_TRUE(waitUntilTaken());
     NetGuardConfig paused = runner.config();
     EXPECT_TRUE(paused.paused);
-    EXPECT_EQ(paused.pausedUntil, sent + std::chrono::seconds(900));
+    ASSERT_TRUE(paused.pausedUntil);
+    // Its date plus 15 minutes, as far as seconds since 2001 in a double keep it.
+    EXPECT_NEAR(Clock::secondsBetween(sent, *paused.pausedUntil), 900, 1e-5);
     runner.stop();
 }
 

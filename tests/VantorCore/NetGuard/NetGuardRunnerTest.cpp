@@ -272,6 +272,7 @@ TEST(NetGuardRunner, AFailedWithdrawalIsSentAgain) {
 
 TEST(NetGuardRunner, ARankingTheSystemDoesNotFollowIsSentOnceMoreThenWithdrawnForFiveMinutes) {
     Guard g;
+    g.net.follows = false;
     NetGuardConfig pinned = Guard::config();
     pinned.pinned = "mac:2";
     NetGuardRunner& runner = g.started(pinned);
