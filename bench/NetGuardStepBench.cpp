@@ -1,7 +1,9 @@
 // What the internet guard's runner costs every second while nothing is due: one step
-// with two links known, no probe and no change (the status file renewed every tenth
-// step), beside running `ip -j link show` and `ip -j route show`, which a reading of the
+// with two links known (one of them metered, so its counters are read), no probe and no
+// change, beside running `ip -j link show` and `ip -j route show`, which a reading of the
 // links by programs would need. The target: an idle step within a hundredth of the pair.
+// Steps one second apart include the status file's renewal every tenth step (an atomic,
+// synced write); steps a millisecond apart show the step alone.
 
 #include "ProgramRun.hpp"
 #include "VantorCore/NetGuard/NetGuardRunner.hpp"
@@ -15,7 +17,7 @@
 namespace netGuardStepBench {
 namespace {
 
-void BM_NetGuardIdleStep(benchmark::State& state) {
+void idleSteps(benchmark::State& state, double apart) {
     char pattern[] = "/tmp/netguard-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         state.SkipWithError("no temporary folder");
@@ -43,13 +45,16 @@ void BM_NetGuardIdleStep(benchmark::State& state) {
         runner.tick();
         runner.config();
         for (auto _ : state) {
-            *now += 1;
+            *now += apart;
             runner.tick();
         }
     }
     std::filesystem::remove_all(dir);
 }
+void BM_NetGuardIdleStep(benchmark::State& state) { idleSteps(state, 1.0); }
 BENCHMARK(BM_NetGuardIdleStep)->Unit(benchmark::kMicrosecond);
+void BM_NetGuardIdleStepAlone(benchmark::State& state) { idleSteps(state, 0.001); }
+BENCHMARK(BM_NetGuardIdleStepAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_IpLinkAndRouteShow(benchmark::State& state) {
     for (auto _ : state) {
