@@ -126,8 +126,6 @@ public:
         runner.config();
     }
 
-    std::mutex& mutex() { return mutex_; }
-
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
