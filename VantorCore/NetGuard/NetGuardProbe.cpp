@@ -1,5 +1,6 @@
 #include "VantorCore/NetGuard/NetGuardProbe.hpp"
 
+#include "Platform/UserDefaults.hpp"
 #include "VantorCore/Readings/Latency.hpp"
 
 #include <arpa/inet.h>
@@ -188,6 +189,16 @@ NetGuardResult check(const std::string& interface, bool portal, double timeout, 
     std::optional<bool> page = signInPage(interface, timeout, options.portalHost);
     if (page == true) return NetGuardResult::portal;
     return raced ? NetGuardResult::ok : NetGuardResult::failed;
+}
+
+}  // namespace NetGuardProbe
+
+namespace NetGuardProbe {
+
+std::string portalHostSetting() {
+    std::optional<UserDefaults> defaults = UserDefaults::open("com.plorva.TavrinVantor");
+    std::optional<std::string> set = defaults ? defaults->text("netGuardPortalHost") : std::nullopt;
+    return set ? *set : std::string(defaultPortalHost);
 }
 
 }  // namespace NetGuardProbe

@@ -36,3 +36,11 @@ std::optional<bool> signInPage(const std::string& interface, double timeout, con
 NetGuardResult check(const std::string& interface, bool portal, double timeout, const Options& options = {});
 
 }  // namespace NetGuardProbe
+
+namespace NetGuardProbe {
+
+// The check page's host as the owner set it (the `netGuardPortalHost` preference): the
+// default page when unset, none (no page asked) when set empty.
+std::string portalHostSetting();
+
+}  // namespace NetGuardProbe
