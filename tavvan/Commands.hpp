@@ -46,6 +46,7 @@ int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.
 int nettrailSelfTestCommand(const CommandLine& line);
+int netguardCommand(const CommandLine& line);
 
 // The tool server for AI agents, on standard input and output.
 int mcpCommand(const CommandLine& line);

@@ -51,7 +51,7 @@ const Entry commandTable[] = {
     {"connect", connectCommand},
     {"disconnect", disconnectCommand},
     {"connection", connectionCommand},
-    {"netguard", nullptr},
+    {"netguard", netguardCommand},
     {"explain", explainCommand},
     {"sensors", sensorsCommand},
     {"probe", probeCommand},

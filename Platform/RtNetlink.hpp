@@ -1,0 +1,46 @@
+#pragma once
+// The kernel's link and route tables read over rtnetlink: every link with its index,
+// master and permanent address, and the default routes of the main table with their
+// metric and the whole route as the kernel gave it, so that a route can be put back as it
+// was. Read-only here; nothing is changed.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace RtNetlink {
+
+class RtNetlinkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Link {
+    int index = 0;
+    std::string name;
+    std::optional<int> master;          // IFLA_MASTER: a bridge or bond member
+    std::vector<std::uint8_t> permAddress;  // IFLA_PERM_ADDRESS; empty when the kernel gives none
+    std::vector<std::uint8_t> address;      // IFLA_ADDRESS
+    std::string kind;                   // IFLA_INFO_KIND ("veth", "bridge", "wireguard", ...)
+    unsigned flags = 0;                 // IFF_UP, IFF_RUNNING, ...
+};
+
+struct Route {
+    int family = 0;        // AF_INET or AF_INET6
+    int outputLink = 0;    // RTA_OIF; 0 when the route names none
+    std::uint32_t metric = 0;  // RTA_PRIORITY
+    // RTA_MULTIPATH or RTA_NH_ID: the route's next hops are not one link's.
+    bool sharedNextHops = false;
+    // The route's whole message (its header and every attribute), as the kernel sent it.
+    std::vector<std::uint8_t> message;
+};
+
+// Every link. Throws RtNetlinkError when the kernel cannot be asked.
+std::vector<Link> links();
+// The default routes (destination length 0) of the main table of `family`, in the order
+// the kernel lists them. Throws RtNetlinkError when the kernel cannot be asked.
+std::vector<Route> defaultRoutes(int family);
+
+}  // namespace RtNetlink
