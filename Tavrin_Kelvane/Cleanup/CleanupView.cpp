@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -28,11 +29,18 @@ QFont styled(const QWidget& w, TextStyle style, bool semibold = false) {
     return font;
 }
 
+// Texts start at the leading edge also when they are written left to right in a
+// right-to-left window.
+void leading(QLabel* label) {
+    if (label->layoutDirection() == Qt::RightToLeft) label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 QLabel* label(const std::string& text, TextStyle style, QWidget* parent, bool wraps = false) {
     auto* l = new QLabel(QString::fromStdString(text), parent);
     l->setFont(styled(*parent, style));
     l->setWordWrap(wraps);
     l->setTextFormat(Qt::PlainText);
+    leading(l);
     return l;
 }
 
@@ -50,8 +58,32 @@ public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override {
         const QSize inner = widget() ? widget()->sizeHint() : QSize();
-        return {inner.width(), inner.height() + 2 * frameWidth()};
+        return {inner.width(), heightForWidth(inner.width() + 2 * frameWidth())};
     }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    // Wrapped texts make the list taller in a narrower window.
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override {
+        if (!widget()) return 0;
+        const int inner = width - 2 * frameWidth();
+        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(inner) : widget()->sizeHint().height();
+        return height + 2 * frameWidth();
+    }
+
+protected:
+    // The scroll bar is decided with the size at once, not when the list reports later.
+    void resizeEvent(QResizeEvent* event) override {
+        setVerticalScrollBarPolicy(heightForWidth(event->size().width()) <= event->size().height() ? Qt::ScrollBarAlwaysOff
+                                                                                                   : Qt::ScrollBarAsNeeded);
+        QScrollArea::resizeEvent(event);
+    }
+};
+
+// The list inside the scroll view: its wrapped texts measure their height at the width
+// they get, not at the narrowest one, so a list that fits shows no scroll bar.
+class ItemList : public QWidget {
+public:
+    using QWidget::QWidget;
     QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
@@ -190,7 +222,7 @@ QWidget* CleanupView::makeContent() {
 
 QWidget* CleanupView::makeItemList(QWidget* parent) {
     CleanupModel& model = *model_;
-    auto* list = new QWidget();
+    auto* list = new ItemList(parent);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
@@ -211,6 +243,7 @@ QWidget* CleanupView::makeItemList(QWidget* parent) {
         auto* head = new QHBoxLayout();
         auto* title = new QLabel(QString::fromStdString(CleanupTexts::title(item, language_)), row);
         title->setTextFormat(Qt::PlainText);
+        leading(title);
         head->addWidget(title, 1);
         auto* size = label(CleanupTexts::sizeText(item), TextStyle::callout, row);
         colour(size, secondary(*this));

@@ -30,7 +30,7 @@ public:
     bool scanned = false;
 
     // Tells the views that fields changed.
-    void announce() { Q_EMIT changed(); }
+    void announce();
 
 Q_SIGNALS:
     void changed();

@@ -29,7 +29,8 @@ struct CleanupFixture {
         bool userFolders = false;
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    Date now = Clock::now();
+    // Whole seconds, as the store keeps dates.
+    Date now = std::chrono::floor<std::chrono::seconds>(Clock::now());
 
     CleanupFixture() = default;
     // A run still held ends, so no worker waits past the test.

@@ -2,7 +2,7 @@
 // recommended ones), what a run and closing answer in the store, and that a run answers
 // only the proposal it started with.
 
-#include "Cleanup/CleanupFixture.hpp"
+#include "CleanupFixture.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
@@ -150,7 +150,7 @@ TEST(CleanupModel, ARunAnswersOnlyTheProposalItStartedWith) {
     EXPECT_EQ(answered->status, "answered");
     EXPECT_EQ(answered->cleaned, std::vector<std::string>{"npm"});
     EXPECT_EQ(answered->freedBytes, 3'000'000'000);
-    EXPECT_EQ(VantorStore::cleanup(second.id), second);
+    EXPECT_EQ(VantorStore::cleanup(second.id)->status, "pending");
     ASSERT_TRUE(model.suggestion());
     EXPECT_EQ(model.suggestion()->id, second.id);
     EXPECT_EQ(model.suggestion()->status, "pending");

@@ -2,8 +2,8 @@
 // an item's tooltip, and renders of the window (light and dark, with a proposal, and in
 // English, Russian and Hebrew): build/tests/renders/cleanup-*.png.
 
-#include "Cleanup/CleanupFixture.hpp"
-#include "ViewRender.hpp"
+#include "CleanupFixture.hpp"
+#include "../ViewRender.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupTexts.hpp"
 #include "Tavrin_Kelvane/Cleanup/CleanupView.hpp"
@@ -185,7 +185,8 @@ TEST(CleanupView, Renders) {
         if (r.asked) asked = CleanupSuggestion::make("Сборке нужно 20 ГБ, а свободно 6 ГБ.", {"derived", "npm"});
         model.preview(demoItems(), asked);
         renderView(r.base, CleanupView::width, [&](QWidget& frame) {
-            return new CleanupView(model, {}, {}, r.shown, &frame);
+            auto* v = new CleanupView(model, {}, {}, r.shown, &frame);
+            return v;
         });
         if (r.language.isEmpty()) continue;
         for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {

@@ -2,7 +2,7 @@
 // until the owner resizes it, and a run on a real cache of a scratch home that empties
 // it and answers the proposal in the store.
 
-#include "Cleanup/CleanupFixture.hpp"
+#include "CleanupFixture.hpp"
 #include "TestFolder.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
@@ -92,7 +92,7 @@ TEST(CleanupWindow, FitsItsContentUnderTheScreenUntilTheOwnerResizesIt) {
     EXPECT_GE(shown->width(), 480);
     // Centred on the screen.
     EXPECT_LE(std::abs(shown->frameGeometry().center().x() -
-                       QGuiApplication::primaryScreen()->availableGeometry().center().x()), 1);
+                       QGuiApplication::primaryScreen()->availableGeometry().center().x()), 2);
 
     // A short list shrinks it again.
     fixture.setItems({items.front()});

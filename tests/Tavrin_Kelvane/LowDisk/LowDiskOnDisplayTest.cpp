@@ -2,7 +2,7 @@
 // at the top right of the screen's free area and leaves the focus where it was. Skipped on
 // the offscreen platform the other entries use.
 
-#include "LowDisk/LowDiskScene.hpp"
+#include "LowDiskScene.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -3,8 +3,8 @@
 // recovering; the owner's threshold read from the settings; the panel's content and its
 // ways on; and a render: build/tests/renders/lowdisk-<light|dark>.png.
 
-#include "LowDisk/LowDiskScene.hpp"
-#include "ViewRender.hpp"
+#include "LowDiskScene.hpp"
+#include "../ViewRender.hpp"
 
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskModel.hpp"

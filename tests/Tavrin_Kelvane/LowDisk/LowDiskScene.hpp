@@ -4,7 +4,7 @@
 // growth hands back the report the test set, counting its runs.
 
 #include "EventLoop.hpp"
-#include "QuietMonitor.hpp"
+#include "../QuietMonitor.hpp"
 
 #include "Tavrin_Kelvane/LowDisk/LowDiskPanelController.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
