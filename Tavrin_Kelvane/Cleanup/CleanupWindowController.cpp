@@ -47,7 +47,7 @@ void CleanupWindowController::show(std::optional<CleanupSuggestion> suggestion) 
             if (alive.lock()) windowWillClose();
         });
         window->setWindowTitle(QStringLiteral("Очистка"));
-        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                Qt::WindowMaximizeButtonHint);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

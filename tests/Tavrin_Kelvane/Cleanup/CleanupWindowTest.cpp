@@ -2,8 +2,13 @@
 // until the owner resizes it, and a run on a real cache of a scratch home that empties
 // it and answers the proposal in the store.
 
+#include "../QuietMonitor.hpp"
 #include "CleanupFixture.hpp"
 #include "TestFolder.hpp"
+
+#include "Tavrin_Kelvane/Cleanup/CleanupSection.hpp"
+#include "Tavrin_Kelvane/Cleanup/CleanupView.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
@@ -145,6 +150,25 @@ TEST(CleanupWindow, ARunOnARealCacheEmptiesItAndAnswersTheProposal) {
         logged |= a.kind == "cleanup" && a.actor == "owner" && a.detail.ends_with("по просьбе ИИ: room for node_modules");
     EXPECT_TRUE(logged);
     window.setTerminating(true);
+}
+
+// The main window's cleanup section shows the cleanup view over a model of its own,
+// measured as the section opens; the uninstaller link moves the window to its section.
+TEST(CleanupWindow, TheMainWindowsCleanupSectionShowsTheView) {
+    TestFolder home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    Monitor monitor(quietMonitor());
+    MainWindow::show(monitor, MainSection::cleanup);
+    MainWindow* window = MainWindow::existing();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->section(), MainSection::cleanup);
+    auto* section = dynamic_cast<CleanupSection*>(window->content());
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->findChild<CleanupView*>());
+    EXPECT_NE(&section->model(), &monitor.cleanup().model());
+    ASSERT_TRUE(settled(section->model(), 120));
+    window->close();
+    monitor.willTerminate();
 }
 
 }  // namespace
