@@ -35,10 +35,9 @@ bool pending(const std::optional<CleanupSuggestion>& s) { return s && s->status 
 
 }  // namespace CleanupModelFile
 
-using namespace CleanupModelFile;
 
 CleanupModel::CleanupModel(Backend backend, QObject* parent)
-    : QObject(parent), backend_(completed(std::move(backend))), onChange_([] {}) {
+    : QObject(parent), backend_(CleanupModelFile::completed(std::move(backend))), onChange_([] {}) {
     userFolders_ = backend_.userFolders();
 }
 
@@ -95,7 +94,7 @@ void CleanupModel::apply(std::vector<Cleanup::Item> items) {
     for (const Cleanup::Item& item : items_)
         if (!item.skipped) unskipped.insert(item.id);
     selected_.clear();
-    if (pending(suggestion_)) {
+    if (CleanupModelFile::pending(suggestion_)) {
         for (const std::string& id : suggestion_->itemIDs)
             if (unskipped.contains(id)) selected_.insert(id);
     } else if (!result_) {
@@ -111,7 +110,7 @@ void CleanupModel::cleanSelected() {
     const std::vector<std::string> ids(selected_.begin(), selected_.end());
     const std::string detail = CleanupTexts::runDetail(suggestion_ ? &suggestion_->reason : nullptr);
     runFor_.reset();
-    if (pending(suggestion_)) runFor_ = suggestion_;
+    if (CleanupModelFile::pending(suggestion_)) runFor_ = suggestion_;
     running_ = true;
     Q_EMIT changed();
     auto run = backend_.run;
@@ -138,7 +137,7 @@ void CleanupModel::finishClean(const Cleanup::Result& result) {
 }
 
 void CleanupModel::answerSuggestion() {
-    if (!pending(suggestion_)) return;
+    if (!CleanupModelFile::pending(suggestion_)) return;
     // The run under way answers its own proposal when it ends.
     if (!(running_ && runFor_ && runFor_->id == suggestion_->id)) {
         CleanupSuggestion answered = *suggestion_;

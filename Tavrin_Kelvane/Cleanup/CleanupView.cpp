@@ -89,7 +89,7 @@ public:
 
 }  // namespace CleanupViewFile
 
-using namespace CleanupViewFile;
+using namespace TavrinDesign;
 
 CleanupView::CleanupView(CleanupModel& model, std::function<void()> close, std::function<void()> openUninstall,
                          AppLanguage language, QWidget* parent)
@@ -132,20 +132,20 @@ QWidget* CleanupView::makeContent() {
     if (const auto& suggestion = model.suggestion()) {
         auto* row = new QHBoxLayout();
         row->addWidget(new SymbolMark("sparkles", StatusColors::orange.resolved(*this), 16, content), 0, Qt::AlignVCenter);
-        auto* asks = label("ИИ просит освободить место", TextStyle::headline, content);
-        asks->setFont(styled(*content, TextStyle::headline, true));
+        auto* asks = CleanupViewFile::label("ИИ просит освободить место", TextStyle::headline, content);
+        asks->setFont(CleanupViewFile::styled(*content, TextStyle::headline, true));
         row->addWidget(asks, 1);
         column->addLayout(row);
         if (!suggestion->reason.empty()) {
-            auto* reason = label(suggestion->reason, TextStyle::callout, content, true);
-            colour(reason, secondary(*this));
+            auto* reason = CleanupViewFile::label(suggestion->reason, TextStyle::callout, content, true);
+            CleanupViewFile::colour(reason, CleanupViewFile::secondary(*this));
             column->addWidget(reason);
         }
     }
 
-    auto* note = label("Удаляется только то, что восстановится само или скачается заново. Установщики уходят в Корзину.",
+    auto* note = CleanupViewFile::label("Удаляется только то, что восстановится само или скачается заново. Установщики уходят в Корзину.",
                        TextStyle::caption, content, true);
-    colour(note, secondary(*this));
+    CleanupViewFile::colour(note, CleanupViewFile::secondary(*this));
     column->addWidget(note);
 
     if (model.measuring() && model.items().empty()) {
@@ -154,10 +154,10 @@ QWidget* CleanupView::makeContent() {
         row->setContentsMargins(0, 8, 0, 8);
         auto* spinner = new Spinner(content);
         row->addWidget(spinner, 0, Qt::AlignVCenter);
-        row->addWidget(label("Считаю размеры…", TextStyle::callout, content), 1);
+        row->addWidget(CleanupViewFile::label("Считаю размеры…", TextStyle::callout, content), 1);
         column->addLayout(row);
     } else if (model.items().empty()) {
-        auto* nothing = label("Чистить нечего.", TextStyle::callout, content);
+        auto* nothing = CleanupViewFile::label("Чистить нечего.", TextStyle::callout, content);
         nothing->setContentsMargins(0, 8, 0, 8);
         column->addWidget(nothing);
     } else {
@@ -171,14 +171,14 @@ QWidget* CleanupView::makeContent() {
         search->setEnabled(!model.measuring() && !model.running());
         connect(search, &QPushButton::clicked, this, [this] { if (model_) model_->searchUserFolders(); }, Qt::QueuedConnection);
         block->addWidget(search, 0, Qt::AlignLeading);
-        auto* hint = label("Старые установщики и папки сборки проектов.", TextStyle::caption2, content, true);
-        colour(hint, secondary(*this));
+        auto* hint = CleanupViewFile::label("Старые установщики и папки сборки проектов.", TextStyle::caption2, content, true);
+        CleanupViewFile::colour(hint, CleanupViewFile::secondary(*this));
         block->addWidget(hint);
         column->addLayout(block);
     }
 
     auto* uninstall = new LinkButton(QStringLiteral("Удалить ненужные программы…"), content);
-    uninstall->setFont(styled(*content, TextStyle::caption));
+    uninstall->setFont(CleanupViewFile::styled(*content, TextStyle::caption));
     connect(uninstall, &QPushButton::clicked, this, [close = close_, open = openUninstall_] {
         if (close) close();
         if (open) open();
@@ -186,9 +186,9 @@ QWidget* CleanupView::makeContent() {
     column->addWidget(uninstall, 0, Qt::AlignLeading);
 
     if (const auto& result = model.result()) {
-        auto* line = label(CleanupTexts::resultLine(*result), TextStyle::callout, content);
-        line->setFont(styled(*content, TextStyle::callout, true));
-        colour(line, StatusColors::green.resolved(*this));
+        auto* line = CleanupViewFile::label(CleanupTexts::resultLine(*result), TextStyle::callout, content);
+        line->setFont(CleanupViewFile::styled(*content, TextStyle::callout, true));
+        CleanupViewFile::colour(line, StatusColors::green.resolved(*this));
         line->setToolTip(QString::fromStdString(CleanupTexts::resultTooltip(*result)));
         column->addWidget(line);
     }
@@ -222,7 +222,7 @@ QWidget* CleanupView::makeContent() {
 
 QWidget* CleanupView::makeItemList(QWidget* parent) {
     CleanupModel& model = *model_;
-    auto* list = new ItemList(parent);
+    auto* list = new CleanupViewFile::ItemList(parent);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
@@ -243,24 +243,24 @@ QWidget* CleanupView::makeItemList(QWidget* parent) {
         auto* head = new QHBoxLayout();
         auto* title = new QLabel(QString::fromStdString(CleanupTexts::title(item, language_)), row);
         title->setTextFormat(Qt::PlainText);
-        leading(title);
+        CleanupViewFile::leading(title);
         head->addWidget(title, 1);
-        auto* size = label(CleanupTexts::sizeText(item), TextStyle::callout, row);
-        colour(size, secondary(*this));
+        auto* size = CleanupViewFile::label(CleanupTexts::sizeText(item), TextStyle::callout, row);
+        CleanupViewFile::colour(size, CleanupViewFile::secondary(*this));
         head->addWidget(size);
         texts->addLayout(head);
-        auto* afterText = label(CleanupTexts::after(item, language_), TextStyle::caption2, row, true);
-        colour(afterText, secondary(*this));
+        auto* afterText = CleanupViewFile::label(CleanupTexts::after(item, language_), TextStyle::caption2, row, true);
+        CleanupViewFile::colour(afterText, CleanupViewFile::secondary(*this));
         texts->addWidget(afterText);
         if (item.skipped) {
-            auto* skip = label(CleanupTexts::skipNote(item, language_), TextStyle::caption2, row, true);
-            colour(skip, StatusColors::orange.resolved(*this));
+            auto* skip = CleanupViewFile::label(CleanupTexts::skipNote(item, language_), TextStyle::caption2, row, true);
+            CleanupViewFile::colour(skip, StatusColors::orange.resolved(*this));
             texts->addWidget(skip);
         }
         line->addLayout(texts, 1);
         rows->addWidget(row);
     }
-    auto* scroll = new ItemScroll(parent);
+    auto* scroll = new CleanupViewFile::ItemScroll(parent);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -27,7 +27,6 @@ private:
 
 }  // namespace CleanupWindowControllerFile
 
-using namespace CleanupWindowControllerFile;
 
 CleanupWindowController::CleanupWindowController(CleanupModel::Backend backend)
     : model_(std::make_unique<CleanupModel>(std::move(backend))) {}
@@ -43,7 +42,7 @@ bool CleanupWindowController::visible() const { return window_ && window_->isVis
 void CleanupWindowController::show(std::optional<CleanupSuggestion> suggestion) {
     if (!window_) {
         std::weak_ptr<int> alive = alive_;
-        auto window = std::make_unique<CleanupWindow>([this, alive] {
+        auto window = std::make_unique<CleanupWindowControllerFile::CleanupWindow>([this, alive] {
             if (alive.lock()) windowWillClose();
         });
         window->setWindowTitle(QStringLiteral("Очистка"));

@@ -73,10 +73,9 @@ LowDiskPanelController::Hooks completed(LowDiskPanelController::Hooks h) {
 
 }  // namespace LowDiskPanelControllerFile
 
-using namespace LowDiskPanelControllerFile;
 
 LowDiskPanelController::LowDiskPanelController(Hooks hooks)
-    : hooks_(completed(std::move(hooks))), scans_(std::make_unique<SerialQueue>("lowdisk.scan")) {
+    : hooks_(LowDiskPanelControllerFile::completed(std::move(hooks))), scans_(std::make_unique<SerialQueue>("lowdisk.scan")) {
     if (!hooks_.open) {
         hooks_.open = [this](MainSection section) {
             if (monitor_) MainWindow::show(*monitor_, section);
@@ -123,14 +122,14 @@ void LowDiskPanelController::evaluate(const SystemMetrics& metrics) {
 void LowDiskPanelController::refresh(const std::string& path, std::int64_t total, std::int64_t free) {
     model_.free = free;
     model_.total = total;
-    model_.change = DiskHistory::freeChange(path, historyDays, free, hooks_.now());
+    model_.change = DiskHistory::freeChange(path, LowDiskPanelControllerFile::historyDays, free, hooks_.now());
     model_.announce();
 }
 
 void LowDiskPanelController::present() {
     if (!monitor_) return;
     if (!panel_) {
-        panel_ = std::make_unique<LowDiskPanel>();
+        panel_ = std::make_unique<LowDiskPanelControllerFile::LowDiskPanel>();
         auto* layout = new QVBoxLayout(panel_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -156,7 +155,7 @@ void LowDiskPanelController::place() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect room = screen->availableGeometry();
-    panel_->move(room.x() + room.width() - panel_->frameGeometry().width() - edgeGap, room.y() + topGap);
+    panel_->move(room.x() + room.width() - panel_->frameGeometry().width() - LowDiskPanelControllerFile::edgeGap, room.y() + LowDiskPanelControllerFile::topGap);
 }
 
 void LowDiskPanelController::orderOut() {
@@ -172,7 +171,7 @@ void LowDiskPanelController::scanRecent() {
     QObject* gui = QCoreApplication::instance();
     scans_->async([scan = hooks_.scan, progress = progress_, alive, gui, this] {
         static thread_local const bool lowered = [] {
-            return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), scanNice) == 0;
+            return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), LowDiskPanelControllerFile::scanNice) == 0;
         }();
         (void)lowered;
         DiskUsage::Report report = scan(progress);

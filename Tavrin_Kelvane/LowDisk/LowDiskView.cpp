@@ -75,7 +75,7 @@ std::string shortDate(Date date) {
 
 }  // namespace LowDiskViewFile
 
-using namespace LowDiskViewFile;
+using namespace TavrinDesign;
 
 LowDiskView::LowDiskView(LowDiskModel& model, std::function<void()> close, std::function<void(MainSection)> open,
                          std::string home, AppLanguage language, QWidget* parent)
@@ -110,7 +110,7 @@ QWidget* LowDiskView::makeContent() {
     auto* content = new QWidget(this);
     content->setFixedWidth(width);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(padding, padding, padding, padding);
+    column->setContentsMargins(LowDiskViewFile::padding, LowDiskViewFile::padding, LowDiskViewFile::padding, LowDiskViewFile::padding);
     column->setSpacing(10);
     const QColor secondary = secondaryForeground(palette());
 
@@ -121,25 +121,25 @@ QWidget* LowDiskView::makeContent() {
     drive->setObjectName(model.free >= LowDiskRules::criticalLevel ? QStringLiteral("driveOrange")
                                                                    : QStringLiteral("driveRed"));
     header->addWidget(drive, 0, Qt::AlignVCenter);
-    header->addWidget(label("Заканчивается место на диске", TextStyle::headline, content, {}, true), 1);
+    header->addWidget(LowDiskViewFile::label("Заканчивается место на диске", TextStyle::headline, content, {}, true), 1);
     column->addLayout(header);
 
     auto* figures = new QVBoxLayout();
     figures->setSpacing(2);
-    figures->addWidget(label(LowDiskTexts::usageLine(model.total, model.free), TextStyle::callout, content));
-    const std::string since = model.change ? shortDate(model.change->since) : std::string();
+    figures->addWidget(LowDiskViewFile::label(LowDiskTexts::usageLine(model.total, model.free), TextStyle::callout, content));
+    const std::string since = model.change ? LowDiskViewFile::shortDate(model.change->since) : std::string();
     if (auto line = LowDiskTexts::changeLine(model.change, since))
-        figures->addWidget(label(*line, TextStyle::caption, content, secondary));
+        figures->addWidget(LowDiskViewFile::label(*line, TextStyle::caption, content, secondary));
     column->addLayout(figures);
 
     auto* growth = new QVBoxLayout();
     growth->setSpacing(4);
-    growth->addWidget(label(LowDiskTexts::recentTitle(model.recentSince), TextStyle::caption, content, secondary, true));
+    growth->addWidget(LowDiskViewFile::label(LowDiskTexts::recentTitle(model.recentSince), TextStyle::caption, content, secondary, true));
     if (model.scanning) {
         auto* row = new QHBoxLayout();
         row->setSpacing(6);
         row->addWidget(new Spinner(content), 0, Qt::AlignVCenter);
-        row->addWidget(label("Ищу…", TextStyle::caption, content), 1);
+        row->addWidget(LowDiskViewFile::label("Ищу…", TextStyle::caption, content), 1);
         growth->addLayout(row);
     } else if (!model.recent.empty() || !model.scanned) {
         for (const DiskUsage::Change& change : model.recent) {
@@ -149,17 +149,17 @@ QWidget* LowDiskView::makeContent() {
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(6);
             const DiskUsage::Safety safety = DiskUsage::kind(change.path, home_).safety;
-            line->addWidget(new SafetyDot(safetyColour(safety, *this), row), 0, Qt::AlignVCenter);
+            line->addWidget(new LowDiskViewFile::SafetyDot(LowDiskViewFile::safetyColour(safety, *this), row), 0, Qt::AlignVCenter);
             auto* names = new QVBoxLayout();
             names->setSpacing(0);
-            names->addWidget(label(LowDiskTexts::changeTitle(change, home_, language_), TextStyle::callout, row));
-            names->addWidget(label(LowDiskTexts::safetyTitle(safety), TextStyle::caption, row, secondary));
+            names->addWidget(LowDiskViewFile::label(LowDiskTexts::changeTitle(change, home_, language_), TextStyle::callout, row));
+            names->addWidget(LowDiskViewFile::label(LowDiskTexts::safetyTitle(safety), TextStyle::caption, row, secondary));
             line->addLayout(names, 1);
-            line->addWidget(label(LowDiskTexts::growthText(change.bytes), TextStyle::callout, row), 0, Qt::AlignVCenter);
+            line->addWidget(LowDiskViewFile::label(LowDiskTexts::growthText(change.bytes), TextStyle::callout, row), 0, Qt::AlignVCenter);
             growth->addWidget(row);
         }
     } else {
-        auto* none = label("Крупных новых файлов не нашлось: место заняли система, своп или папки, которые Kelvane не видит.",
+        auto* none = LowDiskViewFile::label("Крупных новых файлов не нашлось: место заняли система, своп или папки, которые Kelvane не видит.",
                            TextStyle::caption, content, secondary);
         none->setWordWrap(true);
         growth->addWidget(none);
@@ -167,7 +167,7 @@ QWidget* LowDiskView::makeContent() {
     column->addLayout(growth);
 
     if (auto line = LowDiskTexts::safeLine(model.safeBytes)) {
-        auto* safe = label(*line, TextStyle::caption, content, StatusColors::green.resolved(*this));
+        auto* safe = LowDiskViewFile::label(*line, TextStyle::caption, content, StatusColors::green.resolved(*this));
         safe->setWordWrap(true);
         column->addWidget(safe);
     }
