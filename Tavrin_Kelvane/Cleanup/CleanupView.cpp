@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace CleanupViewFile {
@@ -111,8 +113,11 @@ QSize CleanupView::minimumSizeHint() const { return {width, minimumHeight}; }
 
 void CleanupView::rebuild() {
     if (!model_) return;
+    // A tick in a scrolled list keeps the list where the owner left it.
+    int scrolled = 0;
     // The old content may hold the control whose signal got us here: it goes later.
     if (content_) {
+        if (auto* list = content_->findChild<CleanupViewFile::ItemScroll*>()) scrolled = list->verticalScrollBar()->value();
         layout_->removeWidget(content_);
         content_->hide();
         content_->deleteLater();
@@ -120,6 +125,12 @@ void CleanupView::rebuild() {
     content_ = makeContent();
     layout_->addWidget(content_);
     updateGeometry();
+    if (scrolled > 0) {
+        if (auto* list = content_->findChild<CleanupViewFile::ItemScroll*>()) {
+            // The new list has its range once it is laid out.
+            QTimer::singleShot(0, list, [list, scrolled] { list->verticalScrollBar()->setValue(scrolled); });
+        }
+    }
 }
 
 QWidget* CleanupView::makeContent() {

@@ -19,6 +19,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,21 @@ TEST(CleanupWindow, FitsItsContentUnderTheScreenUntilTheOwnerResizesIt) {
     // Centred on the screen.
     EXPECT_LE(std::abs(shown->frameGeometry().center().x() -
                        QGuiApplication::primaryScreen()->availableGeometry().center().x()), 2);
+
+    // Ticking an item in the scrolled list leaves the list where it was.
+    auto list = [&]() -> QScrollArea* {
+        for (QScrollArea* a : shown->findChildren<QScrollArea*>())
+            if (a->isVisibleTo(shown)) return a;
+        return nullptr;
+    };
+    ASSERT_TRUE(list());
+    pumpUntil([] { return false; }, 0.1);
+    ASSERT_GT(list()->verticalScrollBar()->maximum(), 200);
+    list()->verticalScrollBar()->setValue(200);
+    QScrollArea* before = list();
+    window.model().setSelected("item30", true);
+    ASSERT_NE(list(), before);  // the list was made anew
+    ASSERT_TRUE(pumpUntil([&] { return list() && list()->verticalScrollBar()->value() == 200; }));
 
     // A short list shrinks it again.
     fixture.setItems({items.front()});
