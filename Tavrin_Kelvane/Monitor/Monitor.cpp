@@ -109,7 +109,9 @@ Monitor::Monitor(Options options, QObject* parent)
     if (!options_.sounds) options_.sounds = systemSoundSink();
     lowDisk_ = std::make_unique<LowDiskPanelController>(LowDiskPanelController::Hooks{options_.now, options_.sounds, {}, {}, {}});
     lowDisk_->setMonitor(this);
-    cleanup_ = std::make_unique<CleanupWindowController>();
+    CleanupModel::Backend cleanupBackend;
+    cleanupBackend.now = options_.now;
+    cleanup_ = std::make_unique<CleanupWindowController>(std::move(cleanupBackend));
     cleanup_->setOpenUninstall([this] { MainWindow::show(*this, MainSection::uninstall); });
     requests_.setCleanupWindow(cleanup_.get(), options_.sounds);
 
