@@ -14,7 +14,7 @@ namespace {
 class QtApplication : public ::testing::Environment {
 public:
     void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("TAVRIN_TESTS_ON_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "tavrin-tests";
         static char* argv[] = {name, nullptr};

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
+#include "Tavrin_Kelvane/Cleanup/CleanupSection.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
@@ -11,7 +12,9 @@ namespace {
 
 QPointer<MainWindow> openedWindow;
 
-bool sectionBuilt(MainSection section) { return section == MainSection::queue || section == MainSection::overview; }
+bool sectionBuilt(MainSection section) {
+    return section == MainSection::queue || section == MainSection::overview || section == MainSection::cleanup;
+}
 
 }  // namespace
 
@@ -53,6 +56,8 @@ void MainWindow::showSection(MainSection section) {
         MonitorPage::Options options;
         options.open = open_;
         content_ = new MonitorPage(*monitor_, std::move(options), this);
+    } else if (section == MainSection::cleanup) {
+        content_ = new CleanupSection(*monitor_, this);
     } else {
         content_ = new QueueView(*monitor_, std::nullopt, this);
     }

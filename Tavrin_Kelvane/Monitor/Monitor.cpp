@@ -10,6 +10,10 @@
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
+#include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
+#include "Tavrin_Kelvane/LowDisk/LowDiskPanelController.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/DiskHistory.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -102,8 +106,14 @@ Monitor::Monitor(Options options, QObject* parent)
         QuitSuggestions::Hooks{options_.now, [this] { Q_EMIT changed(Published::suggestion); }, [this] { setActions(); },
                                [this] { panel_->show(); }, [this] { panel_->orderOut(); }, options_.beep},
         *quits_);
-    call("lowDiskPanel.monitor");
-    call("cleanupWindow.openUninstaller");
+    if (!options_.sounds) options_.sounds = systemSoundSink();
+    lowDisk_ = std::make_unique<LowDiskPanelController>(LowDiskPanelController::Hooks{options_.now, options_.sounds, {}, {}, {}});
+    lowDisk_->setMonitor(this);
+    CleanupModel::Backend cleanupBackend;
+    cleanupBackend.now = options_.now;
+    cleanup_ = std::make_unique<CleanupWindowController>(std::move(cleanupBackend));
+    cleanup_->setOpenUninstall([this] { MainWindow::show(*this, MainSection::uninstall); });
+    requests_.setCleanupWindow(cleanup_.get(), options_.sounds);
 
     if (preview_) {
         ProcessTable::setRetryHung(true);
@@ -288,7 +298,7 @@ void Monitor::publish(const VantorSnapshot& sample) {
     }
     if (isShared) postQueueNotices();
     call("widget.save");
-    call("lowDiskPanel.evaluate");
+    lowDisk_->evaluate(sample.metrics);
     now = options_.now();
     if (!freeRecorded_ || Clock::secondsBetween(*freeRecorded_, now) > freeSpaceEvery) {
         freeRecorded_ = now;
@@ -356,6 +366,7 @@ void Monitor::setActions() {
 void Monitor::willTerminate() {
     if (terminated_) return;
     terminated_ = true;
+    cleanup_->setTerminating(true);
     call("windows.terminating");
     call("netGuard.releaseRank");
     call("netTrail.stop");

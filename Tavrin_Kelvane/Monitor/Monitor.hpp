@@ -42,6 +42,9 @@
 #include <vector>
 
 class AssistantLink;
+class CleanupWindowController;
+class LowDiskPanelController;
+struct SoundSink;
 class GuardWorker;
 class HelpWindowController;
 class SuggestionPanelController;
@@ -87,6 +90,8 @@ public:
         // Where the assistant link's status is read and its switch works; by default the
         // current user's places.
         std::function<Integration::Setup()> assistantSetup;
+        // Where the windows' named sounds go ("Tink", "Funk"); by default the desktop's beep.
+        std::shared_ptr<SoundSink> sounds;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -135,6 +140,9 @@ public:
     AppQuits& quits() { return *quits_; }
     const std::optional<IgnoredQuit>& ignoredQuit() const { return quits_->ignoredQuit(); }
     SuggestionPanelController& panel() { return *panel_; }
+    // The cleanup window and the low-disk panel, one each for the monitor's life.
+    CleanupWindowController& cleanup() { return *cleanup_; }
+    LowDiskPanelController& lowDisk() { return *lowDisk_; }
     // The moved folders whose external disk is not connected now, as the last look at
     // the moves (at most every 30 s, off the GUI thread) found them.
     const std::vector<Relocation::Record>& movedAway() const { return movedAway_; }
@@ -230,6 +238,8 @@ private:
     GuardRefusals guardRefusals_;
     std::unique_ptr<GuardWorker> guardWorker_;
     std::unique_ptr<AssistantLink> assistant_;
+    std::unique_ptr<CleanupWindowController> cleanup_;
+    std::unique_ptr<LowDiskPanelController> lowDisk_;
 
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;

@@ -1,5 +1,8 @@
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 
+#include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
+#include "Tavrin_Kelvane/Sound/SoundSink.hpp"
+
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
@@ -32,7 +35,18 @@ void AgentRequests::check(Date now) {
 }
 
 void AgentRequests::checkCleanupRequests(Date now) {
-    if (VantorStore::expireStaleCleanups(now)) call("cleanupWindow.show");
+    const std::optional<CleanupSuggestion> live = VantorStore::expireStaleCleanups(now);
+    if (!live) return;
+    if (!cleanupWindow_) {
+        call("cleanupWindow.show");
+        return;
+    }
+    if (cleanupWindow_->visible()) {
+        const std::optional<CleanupSuggestion>& shown = cleanupWindow_->model().suggestion();
+        if (shown && (shown->id == live->id || shown->status == "pending")) return;
+    }
+    cleanupWindow_->show(*live);
+    if (cleanupSounds_) cleanupSounds_->play("Tink");
 }
 
 void AgentRequests::checkMoveRequests(Date now) {

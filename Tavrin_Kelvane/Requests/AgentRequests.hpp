@@ -20,6 +20,9 @@
 #include <string_view>
 #include <utility>
 
+class CleanupWindowController;
+struct SoundSink;
+
 class AgentRequests {
 public:
     using Seam = std::function<void(std::string_view call)>;
@@ -37,7 +40,14 @@ public:
     // offer; looks at most once a minute.
     void checkUninstallFailures(Date now);
 
+    // The oldest live cleanup proposal goes to the cleanup window with "Tink", unless the
+    // window is open on it or on another pending one. Without a window it is named to the
+    // seam ("cleanupWindow.show").
     void checkCleanupRequests(Date now);
+    void setCleanupWindow(CleanupWindowController* window, std::shared_ptr<SoundSink> sounds) {
+        cleanupWindow_ = window;
+        cleanupSounds_ = std::move(sounds);
+    }
     void checkMoveRequests(Date now);
     void checkUninstallRequests(Date now);
     void checkScanRequests(Date now);
@@ -57,4 +67,6 @@ private:
     std::optional<Date> moveWatched_;  // absent: never, so the first look happens at once
     std::optional<Date> leftoversChecked_;
     std::set<std::string> leftoversOffered_;  // failure signatures offered for a retry
+    CleanupWindowController* cleanupWindow_ = nullptr;
+    std::shared_ptr<SoundSink> cleanupSounds_;
 };

@@ -111,8 +111,7 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
 
     // Construction, then the first pass's background step, then the queued start-up work
     // and the pass's apply step.
-    const std::vector<std::string> construction = {"lowDiskPanel.monitor", "cleanupWindow.openUninstaller",
-                                                   "terminal.registerHotKey"};
+    const std::vector<std::string> construction = {"terminal.registerHotKey"};
     for (std::size_t i = 0; i < construction.size(); ++i) EXPECT_EQ(calls.at(construction[i]), long(i));
     EXPECT_LT(calls.at("sessionHost.check"), calls.at("netTrail.refresh"));
     EXPECT_LT(calls.at("netTrail.refresh"), calls.at("companions.noteConnections"));
@@ -121,7 +120,7 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
 
     ASSERT_TRUE(pumpUntil([&] { return calls.at("companions.autoCheck") >= 0; }));
     const std::vector<std::string> publish = {"vpn.update", "netGuard.tick", "widget.save",
-                                              "lowDiskPanel.evaluate", "relocation.watch", "selfUpdater.dailyCheck",
+                                              "relocation.watch", "selfUpdater.dailyCheck",
                                               "companions.autoCheck"};
     for (std::size_t i = 1; i < publish.size(); ++i) {
         EXPECT_LT(calls.at(publish[i - 1]), calls.at(publish[i])) << publish[i];

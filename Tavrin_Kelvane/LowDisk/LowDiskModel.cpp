@@ -1,0 +1,3 @@
+#include "Tavrin_Kelvane/LowDisk/LowDiskModel.hpp"
+
+void LowDiskModel::announce() { Q_EMIT changed(); }
