@@ -50,8 +50,10 @@ HDDHealth::Scan ExternalDisks::scan(Date now, const ShouldRead& shouldRead) {
         if (!answer) continue;
         const SmartctlAnswers::Meaning meaning = SmartctlAnswers::meaning(*answer);
         if (meaning.verdict == SmartctlAnswers::Verdict::noSMART) {
+            // From now on listed among the disks without SMART, not as a unit.
             std::lock_guard guard(lock_);
             noSMART_.insert(unit.id);
+            result.units->pop_back();
             continue;
         }
         if (std::optional<HDDHealth> reading = readingOf(unit, meaning, now)) result.readings.push_back(*reading);
