@@ -75,6 +75,8 @@ std::optional<std::vector<Disk>> list(const fs::path& sys) {
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (!isUsbWholeDisk(sys, name)) continue;
+        // An empty slot of a card reader: a disk of no sectors.
+        if (TextFile::readWholeNumber(entry.path() / "size") == 0) continue;
         const fs::path usb = usbDeviceOf(sys, name);
         Disk disk;
         disk.device = name;

@@ -31,8 +31,9 @@ bool isDiskName(std::string_view name);
 // the bus does not fit a byte.
 std::optional<std::uint32_t> location(unsigned bus, std::string_view devpath);
 
-// The USB whole disks in the kernel's name order (sdb before sdz before sdaa); absent when
-// <sys>/block cannot be listed.
+// The USB whole disks in the kernel's name order (sdb before sdz before sdaa), leaving out
+// those whose "size" is 0 (a card reader's slot without a card); absent when <sys>/block
+// cannot be listed.
 std::optional<std::vector<Disk>> list(const std::filesystem::path& sys = "/sys");
 
 // Whether `name` passes `isDiskName` and <sys>/block/<name> is a whole disk (no partition)

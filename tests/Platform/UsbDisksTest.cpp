@@ -23,6 +23,11 @@ TEST(UsbDisks, OnlyWholeDisksThroughUsbInKernelOrder) {
     fixture.addUsb("sdaa", second);
     fixture.addUsb("sdb");
     fixture.addPartition("sdb", 1);
+    UsbDiskFixture::Usb reader;
+    reader.devpath = "3";
+    fixture.addUsb("sdc", reader);
+    UsbDiskFixture::put(fixture.sys / "block/sdc/size", "0\n");  // a card reader without a card
+    UsbDiskFixture::put(fixture.sys / "block/sdb/size", "7814037168\n");
 
     std::optional<std::vector<UsbDisks::Disk>> disks = UsbDisks::list(fixture.sys);
     ASSERT_TRUE(disks);
@@ -41,7 +46,7 @@ TEST(UsbDisks, OnlyWholeDisksThroughUsbInKernelOrder) {
     EXPECT_EQ(seagate.location, 0x03142000u);
 
     EXPECT_TRUE(UsbDisks::isUsbWholeDisk(fixture.sys, "sdb"));
-    for (const char* refused : {"sda", "sdb1", "../sdb", "sdc", "", "sdbb/../sdb"})
+    for (const char* refused : {"sda", "sdb1", "../sdb", "sdd", "", "sdbb/../sdb"})
         EXPECT_FALSE(UsbDisks::isUsbWholeDisk(fixture.sys, refused)) << refused;
 }
 
