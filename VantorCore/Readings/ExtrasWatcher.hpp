@@ -1,7 +1,7 @@
 #pragma once
 // The one owner of the slow readings: gathers drive health, device batteries, the external
-// disks' SMART health and latency, each at its own pace, into one shared MonitorExtras that every sampling
-// tick copies into its snapshot.
+// disks' SMART health and latency, each at its own pace, into one shared MonitorExtras that
+// every sampling tick copies into its snapshot.
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Readings/HDDWatch.hpp"
