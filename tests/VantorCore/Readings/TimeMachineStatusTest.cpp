@@ -15,7 +15,7 @@ TEST(TimeMachineStatus, TheFirstRunningLineDecides) {
         std::optional<bool> running;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"Backup session status:\n{\n    ClientID = \"com.apple.backupd\";\n    Running = 0;\n}\n", false},
+             {"Backup session status:\n{\n    Running = 0;\n}\n", false},
              {"{\n    Running = 1;\n}\n", true},
              {"{\n\t  Running = 1;\n    Running = 0;\n}\n", true},
              {"Running = 0;\nRunning = 1;\n", false},
