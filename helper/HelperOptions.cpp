@@ -22,6 +22,10 @@ HelperOptions parseHelperOptions(const std::vector<std::string>& arguments) {
         else if (word == "--copy-dir") options.copyFolder = value();
         else if (word == "--unit-dir") options.unitFolder = value();
         else if (word == "--polkit-dir") options.polkitFolder = value();
+        else if (word == "--smartctl") {
+            options.smartctl = value();
+            if (!options.smartctl.is_absolute()) throw HelperUsageError("--smartctl needs an absolute path");
+        }
         else if (word == "--uid") {
             const std::string text = value();
             std::optional<uid_t> uid = TextFile::wholeNumber<uid_t>(text);

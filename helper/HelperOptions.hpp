@@ -21,6 +21,8 @@ struct HelperOptions {
     std::filesystem::path copyFolder = "/usr/local/libexec/tavrin-kelvane";
     std::filesystem::path unitFolder = "/etc/systemd/system";
     std::filesystem::path polkitFolder = "/etc/polkit-1/rules.d";
+    // The smartctl the helper runs for the application; never looked up on PATH.
+    std::filesystem::path smartctl = "/usr/sbin/smartctl";
 };
 
 // A command line the helper cannot act on.

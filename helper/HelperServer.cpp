@@ -2,9 +2,12 @@
 
 #include "helper/HelperLog.hpp"
 #include "helper/PeerCheck.hpp"
+#include "helper/SmartctlWorker.hpp"
 
+#include "Platform/Smartctl.hpp"
 #include "Platform/ThermalZones.hpp"
 #include "Platform/UnixSocket.hpp"
+#include "Platform/UsbDisks.hpp"
 #include "VantorCore/Fans/FanHelperWire.hpp"
 
 #include <nlohmann/json.hpp>
@@ -32,6 +35,7 @@ double monotonic() {
 
 struct Client {
     uid_t uid = 0;
+    std::uint64_t serial = 0;  // never reused, unlike the descriptor
     std::string in;
     std::string out;
 };
@@ -39,13 +43,14 @@ struct Client {
 class Server {
 public:
     Server(const HelperOptions& options, int listener, HelperService& service)
-        : options_(options), listener_(listener), service_(service) {}
+        : options_(options), listener_(listener), service_(service),
+          smartctl_(options.smartctl.string(), Smartctl::deadline) {}
 
     int run(const sigset_t& mask) {
         const int signals = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
         double nextTick = monotonic() + watchdogPeriod;
         for (;;) {
-            std::vector<pollfd> fds{{signals, POLLIN, 0}, {listener_, POLLIN, 0}};
+            std::vector<pollfd> fds{{signals, POLLIN, 0}, {listener_, POLLIN, 0}, {smartctl_.wakeDescriptor(), POLLIN, 0}};
             for (const auto& [fd, client] : clients_)
                 fds.push_back({fd, static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT)), 0});
             const double wait = std::max(0.0, nextTick - monotonic());
@@ -62,7 +67,8 @@ public:
                 return 0;
             }
             if (fds[1].revents & POLLIN) accept();
-            for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (fds[2].revents & POLLIN) deliverSmartctl();
+            for (std::size_t i = 3; i < fds.size(); ++i) {
                 if (!fds[i].revents) continue;
                 auto found = clients_.find(fds[i].fd);
                 if (found == clients_.end()) continue;
@@ -90,7 +96,7 @@ private:
                 ::close(fd);
                 continue;
             }
-            clients_[fd] = Client{peer->uid, {}, {}};
+            clients_[fd] = Client{peer->uid, ++lastSerial_, {}, {}};
             service_.clientJoined();
         }
     }
@@ -128,6 +134,18 @@ private:
             client.out.erase(0, static_cast<std::size_t>(n));
         }
         return client.out.size() <= mostUnread;
+    }
+
+    // Finished smartctl runs go to the links that asked, if they are still there.
+    void deliverSmartctl() {
+        for (SmartctlWorker::Done& done : smartctl_.collect()) {
+            for (auto& [fd, client] : clients_) {
+                if (client.serial != done.client) continue;
+                client.out += FanHelperWire::line({{"id", done.id}, {"ok", done.ok}, {"message", done.message}});
+                if (!flush(fd, client)) drop(fd);
+                break;
+            }
+        }
     }
 
     void drop(int fd) {
@@ -188,6 +206,12 @@ private:
             if (!good) return reply(false, "bad request"), true;
             auto [ok, message] = service_.setLastRank(list);
             reply(ok, message);
+        } else if (name == FanHelperWire::opSmartctlReading) {
+            // Only a whole USB disk by its plain name: nothing else reaches smartctl.
+            const nlohmann::json disk = arg("disk");
+            if (!disk.is_string() || !UsbDisks::isUsbWholeDisk(options_.places.sys, disk.get<std::string>()))
+                return reply(false, "bad request"), true;
+            smartctl_.submit(client.serial, *id, disk.get<std::string>());
         } else {
             reply(false, "unknown request");
         }
@@ -198,6 +222,9 @@ private:
     int listener_;
     HelperService& service_;
     std::map<int, Client> clients_;
+    std::uint64_t lastSerial_ = 0;
+    // Last: it lets a run under way end before the rest goes.
+    SmartctlWorker smartctl_;
 };
 
 }  // namespace

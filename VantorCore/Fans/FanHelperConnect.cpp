@@ -133,6 +133,10 @@ public:
         send(FanHelperWire::opSetLastRank, {{"names", std::move(names)}}, outcome(std::move(reply)));
     }
 
+    void smartctlReading(std::string disk, std::function<void(bool, std::string)> reply) override {
+        send(FanHelperWire::opSmartctlReading, {{"disk", std::move(disk)}}, outcome(std::move(reply)));
+    }
+
 private:
     static bool okOf(const nlohmann::json& reply) {
         auto ok = reply.find("ok");

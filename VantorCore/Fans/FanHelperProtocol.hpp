@@ -1,6 +1,6 @@
 #pragma once
 // What the application and the privileged helper agree on: the helper's fixed names and
-// version, and its six operations. The application holds a connection that implements the
+// version, and its operations. The application holds a connection that implements the
 // operations over the helper's socket; the helper serves them.
 
 #include <cstdint>
@@ -50,6 +50,12 @@ public:
                                 std::function<void(bool ok, std::string message)> reply) = 0;
     // Puts the named interfaces last in the system's order; an empty list hands all back.
     virtual void setLastRank(std::vector<std::string> names, std::function<void(bool ok, std::string message)> reply) = 0;
+    // smartctl's JSON for the USB disk `disk` ("sdb") as the message; a helper that does not
+    // know the request answers false and "unknown request", and so does this default.
+    virtual void smartctlReading(std::string disk, std::function<void(bool ok, std::string message)> reply) {
+        (void)disk;
+        reply(false, "unknown request");
+    }
 };
 
 // The link to the helper could not be made or the helper failed its checks.

@@ -20,6 +20,7 @@ inline constexpr std::string_view opResetAll = "resetAllWithReply:";
 inline constexpr std::string_view opHeartbeat = "heartbeat";
 inline constexpr std::string_view opSetMemoryLimit = "setMemoryLimit:megabytes:reply:";
 inline constexpr std::string_view opSetLastRank = "setLastRank:reply:";
+inline constexpr std::string_view opSmartctlReading = "smartctlReadingOfDisk:reply:";
 
 // The longest line either side reads; a longer one ends the link.
 inline constexpr std::size_t longestLine = 64 * 1024;

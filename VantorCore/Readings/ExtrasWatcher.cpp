@@ -1,13 +1,23 @@
 #include "VantorCore/Readings/ExtrasWatcher.hpp"
 
+#include "VantorCore/Readings/ExternalDisks.hpp"
+#include "VantorCore/Readings/TimeMachineStatus.hpp"
+
 #include <chrono>
+#include <memory>
 
 ExtrasWatcher::Readers ExtrasWatcher::systemReaders() {
+    auto disks = std::make_shared<ExternalDisks>();
     return Readers{
         [] { return DriveHealth::read(); },
         [] { return DeviceBattery::read(); },
         [](double timeout) { return Latency::probe(timeout); },
         [] { return PublicAddress::fetch(); },
+        Readers::Disks{
+            [disks](Date now, const ExternalDisks::ShouldRead& shouldRead) { return disks->scan(now, shouldRead); },
+            [] { return TimeMachineStatus::running(); },
+            [disks](const std::set<std::string>& except) { return disks->withoutSMART(except); },
+        },
     };
 }
 
@@ -42,8 +52,10 @@ bool ExtrasWatcher::gather(const Conditions& conditions, double uptime, Date now
         std::lock_guard guard(lock_);
         extras_.devices = std::move(devices);
     }
-    // External hard disks are not read on this machine yet: hdds, hddsWaiting and
-    // noSMART stay absent.
+    if (readers_.disks.scan && dueAtLeast(lastHDDScan_, disksEvery, uptime)) {
+        lastHDDScan_ = uptime;
+        checkDisks(now);
+    }
 
     std::optional<double> probeEvery;
     if (conditions.watching) probeEvery = probeWatching;
@@ -63,6 +75,35 @@ bool ExtrasWatcher::gather(const Conditions& conditions, double uptime, Date now
             extras_.latency.reset();
     }
     return true;
+}
+
+void ExtrasWatcher::checkDisks(Date now) {
+    std::set<std::string> tried;
+    bool backupAsked = false;
+    std::optional<bool> backupRunning;
+    // Read a drive only when it is due, has moved data since the last check and no backup
+    // runs; the backup state is asked once per check, when first needed.
+    auto shouldRead = [&](const HDDHealth::Unit& unit) {
+        if (!hddWatch_.due(unit, now) || !hddWatch_.busy(unit)) return false;
+        if (!backupAsked) {
+            backupAsked = true;
+            backupRunning = readers_.disks.backupRunning ? readers_.disks.backupRunning() : std::optional<bool>(false);
+        }
+        if (backupRunning != false) return false;
+        tried.insert(unit.id);
+        return true;
+    };
+    HDDHealth::Scan scan = readers_.disks.scan(now, shouldRead);
+    if (!scan.units) return;
+    HDDWatch::Result shown = hddWatch_.update(*scan.units, scan.readings, tried, now);
+    std::set<std::string> names;
+    for (const HDDHealth::Unit& unit : *scan.units) names.insert(unit.name);
+    std::vector<std::string> noSMART;
+    if (readers_.disks.withoutSMART) noSMART = readers_.disks.withoutSMART(names);
+    std::lock_guard guard(lock_);
+    extras_.hdds = std::move(shown.readings);
+    extras_.hddsWaiting = std::move(shown.waiting);
+    extras_.noSMART = std::move(noSMART);
 }
 
 MonitorExtras ExtrasWatcher::extras() const {

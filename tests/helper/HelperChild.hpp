@@ -34,6 +34,8 @@ struct HelperChild {
     std::filesystem::path socket = folder / "run/fan-helper.sock";
     std::filesystem::path log = folder / "helper.log";
     pid_t pid = 0;
+    // Further arguments for the served helper.
+    std::vector<std::string> extra;
 
     // The helper's own arguments besides the places.
     std::vector<std::string> places() const {
@@ -48,6 +50,7 @@ struct HelperChild {
         std::filesystem::remove(socket);
         std::vector<std::string> arguments{HELPER_BINARY, "--socket", socket.string(), "--app", app, "--uid", uid};
         for (const std::string& p : places()) arguments.push_back(p);
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         // Ready once it says so: the socket's file appears before the socket listens.
         const std::size_t before = starts();
         pid = run(arguments);
