@@ -7,6 +7,8 @@
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
+#include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
+#include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -79,6 +82,8 @@ Monitor::Monitor(Options options, QObject* parent)
     extras_ = std::make_unique<ExtrasProbes>(std::move(extras));
     simKeeper_ = std::make_unique<SimKeeper>();
     help_ = std::make_unique<HelpWindowController>();
+    move_ = std::make_unique<MoveWindowController>(options_.moveWindow);
+    requests_.setMoveWindow(move_.get(), options_.moveSound ? options_.moveSound : systemSoundSink());
     loginItem_ = LoginItem::status();
     traceSaved_ = options_.now();
     embeddedCLI_ = EmbeddedTool::ofThisProgram();
@@ -88,6 +93,8 @@ Monitor::Monitor(Options options, QObject* parent)
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
     scans_ = std::make_unique<SerialQueue>("vantor.scans");
     moves_ = std::make_unique<SerialQueue>("vantor.moves");
+    // The looks at the moved folders are utility work: their thread runs at nice 10.
+    moves_->async([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10); });
 
     if (!preview_) {
         sharedMonitor = this;
@@ -356,6 +363,7 @@ void Monitor::setActions() {
 void Monitor::willTerminate() {
     if (terminated_) return;
     terminated_ = true;
+    move_->terminating = true;
     call("windows.terminating");
     call("netGuard.releaseRank");
     call("netTrail.stop");

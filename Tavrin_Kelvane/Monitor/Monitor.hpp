@@ -12,6 +12,7 @@
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
+#include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 #include "Tavrin_Kelvane/Suggestions/AppQuits.hpp"
 #include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
@@ -44,6 +45,8 @@
 class AssistantLink;
 class GuardWorker;
 class HelpWindowController;
+class MoveWindowController;
+struct SoundSink;
 class SuggestionPanelController;
 class QueueNotices;
 class Sampler;
@@ -87,6 +90,10 @@ public:
         // Where the assistant link's status is read and its switch works; by default the
         // current user's places.
         std::function<Integration::Setup()> assistantSetup;
+        // The move window's seams, and where the sound of a move proposal goes; by
+        // default the machine's own.
+        MoveModel::Options moveWindow;
+        std::shared_ptr<SoundSink> moveSound;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -138,6 +145,9 @@ public:
     // The moved folders whose external disk is not connected now, as the last look at
     // the moves (at most every 30 s, off the GUI thread) found them.
     const std::vector<Relocation::Record>& movedAway() const { return movedAway_; }
+
+    // The move window, one for the whole run.
+    MoveWindowController& moveWindow() { return *move_; }
 
     // Runs a requested disk scan on its own queue and hands the answer back to the GUI thread.
     void runScan(std::function<std::string()> scan, std::function<void(std::string)> answer);
@@ -217,6 +227,7 @@ private:
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
     std::unique_ptr<HelpWindowController> help_;
+    std::unique_ptr<MoveWindowController> move_;
     std::unique_ptr<UserNotifications> notices_;
     std::unique_ptr<QueueNotices> queueNotices_;
     AgentRequests requests_;

@@ -20,6 +20,9 @@
 #include <string_view>
 #include <utility>
 
+class MoveWindowController;
+struct SoundSink;
+
 class AgentRequests {
 public:
     using Seam = std::function<void(std::string_view call)>;
@@ -41,6 +44,12 @@ public:
     void checkMoveRequests(Date now);
     void checkUninstallRequests(Date now);
     void checkScanRequests(Date now);
+    // The move window and the sound of a proposal shown in it; without a window a live
+    // move proposal is named to the seam ("moveWindow.show").
+    void setMoveWindow(MoveWindowController* window, std::shared_ptr<SoundSink> sound) {
+        moveWindow_ = window;
+        moveSound_ = std::move(sound);
+    }
     // Asks a requested scan under way to stop at its next look (quitting).
     void cancelScan();
     bool scanningForAI() const { return scanning_; }
@@ -57,4 +66,6 @@ private:
     std::optional<Date> moveWatched_;  // absent: never, so the first look happens at once
     std::optional<Date> leftoversChecked_;
     std::set<std::string> leftoversOffered_;  // failure signatures offered for a retry
+    MoveWindowController* moveWindow_ = nullptr;
+    std::shared_ptr<SoundSink> moveSound_;
 };
