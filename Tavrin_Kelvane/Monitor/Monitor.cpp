@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -193,6 +195,10 @@ void Monitor::startUp() {
     call("companions.noteConnections");
     call("multiplexer.start");
     call("companionRequests.observe");
+    const std::vector<std::string>& arguments = options_.arguments;
+    if (std::find(arguments.begin(), arguments.end(), "--open-move") != arguments.end()) {
+        MainWindow::show(*this, MainSection::move);
+    }
 }
 
 void Monitor::timerEvent(QTimerEvent* event) {

@@ -9,12 +9,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
 
 class MoveView;
-class QWidget;
 
 class MoveWindowController : public QObject {
 public:

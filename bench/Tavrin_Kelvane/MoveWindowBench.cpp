@@ -14,7 +14,7 @@
 // over the second; "timer_p99_moving_ms" and "timer_p99_idle_ms" the 99th percentile of
 // the timer's intervals, "timer_ratio" the first over the second.
 
-#include "Elapsed.hpp"
+#include "../Elapsed.hpp"
 
 #include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"

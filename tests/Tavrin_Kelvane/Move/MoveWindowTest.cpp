@@ -133,5 +133,17 @@ TEST(MoveWindow, TheMainWindowsMoveSectionShowsTheViewWithoutAProposal) {
     EXPECT_TRUE(monitor.moveWindow().terminating);
 }
 
+TEST(MoveWindow, StartingWithOpenMoveOpensTheMainWindowAtTheMoveSection) {
+    MoveScene scene;
+    Monitor::Options options = quietMonitor();
+    options.moveWindow = scene.options();
+    options.arguments = {"--open-move"};
+    Monitor monitor(std::move(options));
+    ASSERT_TRUE(pumpUntil([] { return MainWindow::existing() != nullptr; }));
+    EXPECT_EQ(MainWindow::existing()->section(), MainSection::move);
+    ASSERT_TRUE(settled(MainWindow::existing()->content()->findChild<MoveView*>()->model()));
+    monitor.willTerminate();
+}
+
 }  // namespace
 }  // namespace moveWindowTest
