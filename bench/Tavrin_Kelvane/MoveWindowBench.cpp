@@ -12,7 +12,9 @@
 //
 // Counters: "window_s" and "driver_s" are the seconds of one move each, "ratio" the first
 // over the second; "timer_p99_moving_ms" and "timer_p99_idle_ms" the 99th percentile of
-// the timer's intervals, "timer_ratio" the first over the second.
+// the timer's intervals, "timer_ratio" the first over the second; "timer_p99_driver_ms" the
+// same while the driver's move runs in its own process, which shows what the machine's
+// own load does to the GUI thread during a move.
 
 #include "../Elapsed.hpp"
 
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -132,11 +135,18 @@ void BM_MoveWindowMove(benchmark::State& state) {
     double driver = 0;
     double movingP99 = 0;
     double idleP99 = 0;
+    double driverP99 = 0;
     for (auto _ : state) {
-        // The driver's move, then back.
+        // The driver's move, with the GUI timer running beside it, then back.
         auto start = std::chrono::steady_clock::now();
-        const int status = std::system(("'" RELOCATION_DRIVER "' move '" + source + "' --disk '" + disk + "' >/dev/null").c_str());
+        std::future<int> moved = std::async(std::launch::async, [&] {
+            return std::system(("'" RELOCATION_DRIVER "' move '" + source + "' --disk '" + disk + "' >/dev/null").c_str());
+        });
+        const std::vector<double> besideDriver = timerIntervals(
+            [&] { return moved.wait_for(std::chrono::seconds(0)) != std::future_status::ready; }, 0);
+        const int status = moved.get();
         driver += benchtools::microsSince(start) / 1e6;
+        driverP99 += p99(besideDriver);
         if (status != 0) {
             state.SkipWithError("the driver's move failed");
             break;
@@ -170,6 +180,7 @@ void BM_MoveWindowMove(benchmark::State& state) {
     state.counters["ratio"] = window / driver;
     state.counters["timer_p99_moving_ms"] = movingP99 / n;
     state.counters["timer_p99_idle_ms"] = idleP99 / n;
+    state.counters["timer_p99_driver_ms"] = driverP99 / n;
     state.counters["timer_ratio"] = movingP99 / idleP99;
 }
 BENCHMARK(BM_MoveWindowMove)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
