@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,45 @@ TEST(MoveWindow, ARunAnswersOnlyTheProposalItStartedWith) {
     EXPECT_TRUE(Relocation::suggestion(first.id)->moved.empty());
     EXPECT_EQ(Relocation::pendingSuggestions(), std::vector<Relocation::Suggestion>{second});
     EXPECT_EQ(controller.model().suggestion(), second);
+    controller.terminating = true;
+}
+
+// The window follows its content after each refresh, up to its screen's height less 60,
+// until the owner resizes it.
+TEST(MoveWindow, TheWindowFollowsItsContentUntilTheOwnerResizesIt) {
+    MoveScene scene;
+    scene.setDisks({disk("A", 50'000'000'000)});
+    const auto rows = [&](int count) {
+        std::vector<Relocation::Candidate> list;
+        for (int i = 0; i < count; ++i) list.push_back(candidate("folder:" + std::to_string(i), scene.home + "/" + std::to_string(i), 1));
+        return list;
+    };
+    scene.setCandidates(rows(5));
+    MoveWindowController controller(scene.options());
+    controller.show(std::nullopt);
+    ASSERT_TRUE(settled(controller.model()));
+    const QSize one = controller.window()->size();
+
+    scene.setCandidates(rows(6));
+    controller.model().refresh();
+    ASSERT_TRUE(settled(controller.model()));
+    const QSize two = controller.window()->size();
+    EXPECT_EQ(two.width(), one.width());
+    EXPECT_GT(two.height(), one.height());
+
+    scene.setCandidates(rows(40));
+    controller.model().refresh();
+    ASSERT_TRUE(settled(controller.model()));
+    const int limit = controller.window()->screen()->availableGeometry().height() - WindowFitter::screenMargin;
+    EXPECT_EQ(controller.window()->height(), limit);
+
+    // The owner makes it 2 wider: it keeps that size.
+    const QSize owners(controller.window()->width() + 2, controller.window()->height() - 100);
+    controller.window()->resize(owners);
+    scene.setCandidates(rows(5));
+    controller.model().refresh();
+    ASSERT_TRUE(settled(controller.model()));
+    EXPECT_EQ(controller.window()->size(), owners);
     controller.terminating = true;
 }
 
