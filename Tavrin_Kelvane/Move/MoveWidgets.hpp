@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the move window draws with: a one-line text cut in the middle when it does
+// Small widgets the move window draws with: a one-line text cut in the middle when it does
 // not fit, and a column that is shown whole when it fits and scrolls when it does not.
 
 #include "Tavrin_Kelvane/Queue/Tint.hpp"
