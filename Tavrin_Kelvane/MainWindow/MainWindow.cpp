@@ -4,6 +4,7 @@
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
+#include "Tavrin_Kelvane/Move/MoveSection.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
 
 #include <QVBoxLayout>
@@ -13,7 +14,13 @@ namespace {
 QPointer<MainWindow> openedWindow;
 
 bool sectionBuilt(MainSection section) {
-    return section == MainSection::queue || section == MainSection::overview || section == MainSection::cleanup;
+    switch (section) {
+    case MainSection::queue:
+    case MainSection::overview:
+    case MainSection::cleanup:
+    case MainSection::move: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -58,6 +65,8 @@ void MainWindow::showSection(MainSection section) {
         content_ = new MonitorPage(*monitor_, std::move(options), this);
     } else if (section == MainSection::cleanup) {
         content_ = new CleanupSection(*monitor_, this);
+    } else if (section == MainSection::move) {
+        content_ = makeMoveSection(monitor_->moveWindow(), this);
     } else {
         content_ = new QueueView(*monitor_, std::nullopt, this);
     }

@@ -7,6 +7,9 @@
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
+#include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
@@ -31,9 +34,11 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -92,6 +97,8 @@ Monitor::Monitor(Options options, QObject* parent)
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
     scans_ = std::make_unique<SerialQueue>("vantor.scans");
     moves_ = std::make_unique<SerialQueue>("vantor.moves");
+    // The looks at the moved folders are utility work: their thread runs at nice 10.
+    moves_->async([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10); });
 
     if (!preview_) {
         sharedMonitor = this;
@@ -114,6 +121,8 @@ Monitor::Monitor(Options options, QObject* parent)
     cleanup_ = std::make_unique<CleanupWindowController>(std::move(cleanupBackend));
     cleanup_->setOpenUninstall([this] { MainWindow::show(*this, MainSection::uninstall); });
     requests_.setCleanupWindow(cleanup_.get(), options_.sounds);
+    move_ = std::make_unique<MoveWindowController>(options_.moveWindow);
+    requests_.setMoveWindow(move_.get(), options_.sounds);
 
     if (preview_) {
         ProcessTable::setRetryHung(true);
@@ -196,6 +205,10 @@ void Monitor::startUp() {
     call("companions.noteConnections");
     call("multiplexer.start");
     call("companionRequests.observe");
+    const std::vector<std::string>& arguments = options_.arguments;
+    if (std::find(arguments.begin(), arguments.end(), "--open-move") != arguments.end()) {
+        MainWindow::show(*this, MainSection::move);
+    }
 }
 
 void Monitor::timerEvent(QTimerEvent* event) {
@@ -367,6 +380,7 @@ void Monitor::willTerminate() {
     if (terminated_) return;
     terminated_ = true;
     cleanup_->setTerminating(true);
+    move_->terminating = true;
     call("windows.terminating");
     call("netGuard.releaseRank");
     call("netTrail.stop");

@@ -12,6 +12,7 @@
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
+#include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 #include "Tavrin_Kelvane/Suggestions/AppQuits.hpp"
 #include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
@@ -47,6 +48,7 @@ class LowDiskPanelController;
 struct SoundSink;
 class GuardWorker;
 class HelpWindowController;
+class MoveWindowController;
 class SuggestionPanelController;
 class QueueNotices;
 class Sampler;
@@ -92,6 +94,8 @@ public:
         std::function<Integration::Setup()> assistantSetup;
         // Where the windows' named sounds go ("Tink", "Funk"); by default the desktop's beep.
         std::shared_ptr<SoundSink> sounds;
+        // The move window's seams; by default the machine's own.
+        MoveModel::Options moveWindow;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -146,6 +150,9 @@ public:
     // The moved folders whose external disk is not connected now, as the last look at
     // the moves (at most every 30 s, off the GUI thread) found them.
     const std::vector<Relocation::Record>& movedAway() const { return movedAway_; }
+
+    // The move window, one for the whole run.
+    MoveWindowController& moveWindow() { return *move_; }
 
     // Runs a requested disk scan on its own queue and hands the answer back to the GUI thread.
     void runScan(std::function<std::string()> scan, std::function<void(std::string)> answer);
@@ -225,6 +232,7 @@ private:
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
     std::unique_ptr<HelpWindowController> help_;
+    std::unique_ptr<MoveWindowController> move_;
     std::unique_ptr<UserNotifications> notices_;
     std::unique_ptr<QueueNotices> queueNotices_;
     AgentRequests requests_;

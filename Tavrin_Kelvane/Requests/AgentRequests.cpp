@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
+#include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
@@ -53,7 +54,16 @@ void AgentRequests::checkMoveRequests(Date now) {
     if (moveWatched_ && Clock::secondsBetween(*moveWatched_, now) < moveWatchEvery) return;
     moveWatched_ = now;
     call("relocation.watch");
-    if (Relocation::expireStaleSuggestions(now)) call("moveWindow.show");
+    std::optional<Relocation::Suggestion> live = Relocation::expireStaleSuggestions(now);
+    if (!live) return;
+    if (!moveWindow_) {
+        call("moveWindow.show");
+        return;
+    }
+    // The owner is answering another proposal: this one waits.
+    if (moveWindow_->isVisible() && moveWindow_->model().hasPendingSuggestion()) return;
+    moveWindow_->show(std::move(live));
+    if (moveSound_) moveSound_->play("Tink");
 }
 
 void AgentRequests::checkUninstallRequests(Date now) {

@@ -21,6 +21,7 @@
 #include <utility>
 
 class CleanupWindowController;
+class MoveWindowController;
 struct SoundSink;
 
 class AgentRequests {
@@ -51,6 +52,12 @@ public:
     void checkMoveRequests(Date now);
     void checkUninstallRequests(Date now);
     void checkScanRequests(Date now);
+    // The move window and the sound of a proposal shown in it; without a window a live
+    // move proposal is named to the seam ("moveWindow.show").
+    void setMoveWindow(MoveWindowController* window, std::shared_ptr<SoundSink> sound) {
+        moveWindow_ = window;
+        moveSound_ = std::move(sound);
+    }
     // Asks a requested scan under way to stop at its next look (quitting).
     void cancelScan();
     bool scanningForAI() const { return scanning_; }
@@ -69,4 +76,6 @@ private:
     std::set<std::string> leftoversOffered_;  // failure signatures offered for a retry
     CleanupWindowController* cleanupWindow_ = nullptr;
     std::shared_ptr<SoundSink> cleanupSounds_;
+    MoveWindowController* moveWindow_ = nullptr;
+    std::shared_ptr<SoundSink> moveSound_;
 };

@@ -2,14 +2,15 @@
 
 #include <QApplication>
 
-namespace SoundSinkFile {
+namespace soundSink {
+namespace {
 
-struct BeepingSink final : SoundSink {
+// Linux has no named system sounds the application could rely on: every name beeps.
+struct SystemBeep final : SoundSink {
     void play(std::string_view) override { QApplication::beep(); }
 };
 
-} // namespace SoundSinkFile
+}  // namespace
+}  // namespace soundSink
 
-std::shared_ptr<SoundSink> systemSoundSink() {
-    return std::make_shared<SoundSinkFile::BeepingSink>();
-}
+std::shared_ptr<SoundSink> systemSoundSink() { return std::make_shared<soundSink::SystemBeep>(); }
