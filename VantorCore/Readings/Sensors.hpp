@@ -8,6 +8,7 @@
 
 #include "VantorCore/Readings/Battery.hpp"
 #include "VantorCore/Readings/Network.hpp"
+#include "Platform/NutClient.hpp"
 #include "VantorCore/Readings/SensorCounters.hpp"
 #include "VantorCore/Readings/SensorReport.hpp"
 
@@ -24,6 +25,8 @@ struct Sources {
     std::filesystem::path procRoot = "/proc";
     std::filesystem::path etcRoot = "/etc";
     std::function<std::vector<NetLinks::Address>()> addresses = NetLinks::addresses;
+    // Where upsd serves the UPSs.
+    Nut::Server ups;
 
     Network::Sources network() const { return {sysRoot, procRoot, addresses}; }
 };

@@ -1,4 +1,5 @@
 #include "VantorCore/Readings/PowerReading.hpp"
+#include "VantorCore/Readings/Sensors.hpp"
 #include "VantorCore/Readings/UPSShutdownCache.hpp"
 
 #include "FakeUpsd.hpp"
@@ -178,6 +179,30 @@ TEST(PowerReading, MainsOnlineMeansNotOnBatteryWhateverTheBatterySays) {
     EXPECT_EQ(r->kind, PowerReading::Kind::battery);
     EXPECT_FALSE(r->onBattery);
     EXPECT_EQ(r->percent, 55);
+}
+
+}  // namespace
+}  // namespace powerReadingTest
+
+namespace powerReadingTest {
+namespace {
+
+TEST(PowerReading, TheSensorReportCarriesAUpsButNeverTheBattery) {
+    FakeUpsd upsd({{"rack", {{"ups.status", "OL"}, {"battery.charge", "97"}}}});
+    Sensors::Sources sources;
+    sources.sysRoot = TAVRIN_FIXTURES "/sys/laptop";
+    sources.procRoot = TAVRIN_FIXTURES "/proc-net/laptop";
+    sources.etcRoot = "/nonexistent/etc";
+    sources.addresses = [] { return std::vector<NetLinks::Address>{}; };
+    sources.ups = upsd.server();
+    SensorReport report = Sensors::read(std::nullopt, SensorCounters{}, sources);
+    ASSERT_TRUE(report.ups);
+    EXPECT_EQ(report.ups->kind, PowerReading::Kind::ups);
+    EXPECT_EQ(report.ups->percent, 97);
+    EXPECT_EQ(report.battery->percent, 83);
+
+    upsd.setUnits({});
+    EXPECT_FALSE(Sensors::read(std::nullopt, SensorCounters{}, sources).ups);
 }
 
 }  // namespace
