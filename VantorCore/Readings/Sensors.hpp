@@ -6,9 +6,9 @@
 // model and CPU name, which do not change while it runs; everything else is read afresh
 // on every call.
 
+#include "Platform/NutClient.hpp"
 #include "VantorCore/Readings/Battery.hpp"
 #include "VantorCore/Readings/Network.hpp"
-#include "Platform/NutClient.hpp"
 #include "VantorCore/Readings/SensorCounters.hpp"
 #include "VantorCore/Readings/SensorReport.hpp"
 
