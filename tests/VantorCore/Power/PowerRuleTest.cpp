@@ -193,11 +193,15 @@ TEST(PowerRule, AGapOfMoreThan15SecondsRestartsAnUndeclaredPeriod) {
         line.run(0, 20, upsOnBattery(80));
         line.tick(21, {});
         line.tick(20 + gap - 1, {});
-        EXPECT_EQ(line.tick(20 + gap, upsOnBattery(80)), std::nullopt);
+        std::vector<PowerEvent> told;
+        if (auto e = line.tick(20 + gap, upsOnBattery(80))) told.push_back(*e);
         EXPECT_EQ(line.rule.onSince, at(restarts ? 20 + gap : 0)) << gap;
-        auto lost = line.run(30 + gap, 60 + gap, upsOnBattery(80));
-        ASSERT_FALSE(lost.empty());
-        EXPECT_EQ(lost[0].since, at(restarts ? 20 + gap : 0)) << gap;
+        auto more = line.run(30 + gap, 60 + gap, upsOnBattery(80));
+        told.insert(told.end(), more.begin(), more.end());
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0].kind, Kind::lost);
+        EXPECT_EQ(told[0].since, at(restarts ? 20 + gap : 0)) << gap;
+        EXPECT_EQ(told[0].at, at(restarts ? 50 + gap : 35)) << gap;
     }
     // The own battery standing in while the UPS is away counts as absence too.
     Timeline line;

@@ -134,9 +134,9 @@ TEST(UPSMeterPoller, AHangingReadLeavesNoOldValueStandingAndNoSecondRead) {
     EXPECT_EQ(poller.latest(true, 52), good);  // 30 s: still standing
     EXPECT_EQ(poller.latest(true, 53), std::nullopt);
     EXPECT_EQ(poller.latest(true, 200), std::nullopt);
-    EXPECT_EQ(reads, 1);
     release.set_value();
     poller.waitForReads();
+    EXPECT_EQ(reads, 1);
 }
 
 TEST(UPSMeterPoller, RetryGaps) {
