@@ -99,8 +99,20 @@ std::vector<Description> describeBatteries(const std::vector<PowerSupply::Supply
         d["Type"] = "InternalBattery";
         d["Is Present"] = true;
         d["Name"] = s.name;
-        if (auto capacity = s.integer("capacity")) d["Current Capacity"] = *capacity;
         d["Max Capacity"] = 100;
+        if (auto capacity = s.integer("capacity")) {
+            d["Current Capacity"] = *capacity;
+        } else {
+            // A driver without "capacity": what is stored against what it holds when full.
+            for (auto [now, full] : {std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"}}) {
+                auto n = s.integer(now);
+                auto f = s.integer(full);
+                if (!n || !f || *f <= 0) continue;
+                d["Current Capacity"] = *n;
+                d["Max Capacity"] = *f;
+                break;
+            }
+        }
         std::string status = s.text("status").value_or("");
         bool onBattery = adapters ? !anyOnline : status == "Discharging";
         d["Power Source State"] = onBattery ? "Battery Power" : "AC Power";

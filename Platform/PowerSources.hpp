@@ -7,8 +7,9 @@
 //   "Is Present"          flag   always true (absent sources are not listed)
 //   "Name"                text   a UPS's device.model, else ups.model, else its upsd
 //                                name; a battery's kernel name ("BAT0")
-//   "Current Capacity"    whole  battery.charge, or the kernel's "capacity"
-//   "Max Capacity"        whole  100
+//   "Current Capacity"    whole  battery.charge, or the kernel's "capacity"; without
+//                                it the battery's energy (or charge) now
+//   "Max Capacity"        whole  100; with energy or charge, their value when full
 //   "Power Source State"  text   "Battery Power" while the source runs on its battery,
 //                                else "AC Power"
 //   "Is Charging"         flag   ups.status holds CHRG; the battery's status "Charging"

@@ -64,6 +64,12 @@ TEST(PowerSources, TheBatteryRunsOnItselfOnlyWhenNoAdapterIsOnline) {
     EXPECT_EQ(d[0].at("Power Source State"), Value("AC Power"));
     EXPECT_EQ(d[0].at("Is Charging"), Value(true));
 
+    // Without "capacity", the stored energy against the energy when full.
+    d = PowerSources::describeBatteries({supply("BAT1", {{"type", "Battery"}, {"energy_now", "30000000"},
+                                                         {"energy_full", "40000000"}})});
+    EXPECT_EQ(d[0].at("Current Capacity"), Value(30000000));
+    EXPECT_EQ(d[0].at("Max Capacity"), Value(40000000));
+
     // A device's own battery is no source of the machine's.
     EXPECT_TRUE(PowerSources::describeBatteries({supply("mouse", {{"type", "Battery"}, {"scope", "Device"}})}).empty());
 }
