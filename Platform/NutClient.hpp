@@ -27,7 +27,7 @@ struct NutError : std::runtime_error {
 };
 
 // Where upsd listens: a numeric IPv4 or IPv6 address (no name is looked up, so the
-// deadline holds from the first step) and a port.
+// deadline holds from the first step) and a port. An empty host asks no upsd at all.
 struct Server {
     std::string host = "127.0.0.1";
     std::uint16_t port = 3493;
