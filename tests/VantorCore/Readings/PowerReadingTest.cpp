@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace powerReadingTest {
 namespace {
@@ -203,6 +205,33 @@ TEST(PowerReading, TheSensorReportCarriesAUpsButNeverTheBattery) {
 
     upsd.setUnits({});
     EXPECT_FALSE(Sensors::read(std::nullopt, SensorCounters{}, sources).ups);
+}
+
+}  // namespace
+}  // namespace powerReadingTest
+
+namespace powerReadingTest {
+namespace {
+
+TEST(PowerReading, CallersThatFindTheThresholdsStaleWaitForOneQuery) {
+    std::atomic<int> queries{0};
+    UPSShutdownCache cache(
+        [&] {
+            ++queries;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return std::optional<UPSShutdown>(UPSShutdown{25, {}, {}});
+        },
+        [] { return 50.0; });
+    std::vector<std::thread> callers;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([&] {
+            if (cache.get() == UPSShutdown{25, {}, {}}) ++answered;
+        });
+    }
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(answered, 4);
 }
 
 }  // namespace
