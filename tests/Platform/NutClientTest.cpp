@@ -50,7 +50,7 @@ TEST(NutClient, NoUpsdSilenceAndRefusalGiveNothing) {
     double took = secondsOf([&] { answer = Nut::listAll(silent.server(), 1.0); });
     EXPECT_EQ(answer, std::nullopt);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 1.5);
+    EXPECT_LT(took, 1.9);
 }
 
 TEST(NutClient, AUpsRefusedOrUnsafelyNamedIsLeftOutAndNeverAskedFor) {

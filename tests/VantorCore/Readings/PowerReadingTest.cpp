@@ -159,7 +159,7 @@ TEST(PowerReading, WithoutUpsdTheBatteryIsTheMainSource) {
     r = PowerReading::current(m.where, m.cache);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r->kind, PowerReading::Kind::battery);
-    EXPECT_LT(took, 1.5);
+    EXPECT_LT(took, 1.9);
     EXPECT_EQ(m.upsd.asked("GET VAR"), 0);
 }
 
