@@ -1,6 +1,7 @@
 #include "VantorCore/Readings/Sensors.hpp"
 
 #include "VantorCore/Readings/SMC.hpp"
+#include "VantorCore/Readings/UPSShutdownCache.hpp"
 #include "VantorCore/Readings/SensorsMachine.hpp"
 #include "VantorCore/Readings/SensorsTemperatures.hpp"
 
@@ -126,7 +127,9 @@ SensorReport read(const std::optional<SensorCounters>& since, const SensorCounte
 
     report.gpuPercent = gpuPercent(sources.sysRoot);
     report.battery = battery(sources.sysRoot);
-    if (auto power = PowerReading::current(); power && power->kind == PowerReading::Kind::ups) report.ups = power;
+    if (auto power = PowerReading::current({sources.sysRoot, sources.ups}, UPSShutdownCache::process());
+        power && power->kind == PowerReading::Kind::ups)
+        report.ups = power;
 
     report.connections = Network::connections(before, now.interfaces, elapsed, sources.network());
 

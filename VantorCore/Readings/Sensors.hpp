@@ -6,6 +6,7 @@
 // model and CPU name, which do not change while it runs; everything else is read afresh
 // on every call.
 
+#include "Platform/NutClient.hpp"
 #include "VantorCore/Readings/Battery.hpp"
 #include "VantorCore/Readings/Network.hpp"
 #include "VantorCore/Readings/SensorCounters.hpp"
@@ -24,6 +25,8 @@ struct Sources {
     std::filesystem::path procRoot = "/proc";
     std::filesystem::path etcRoot = "/etc";
     std::function<std::vector<NetLinks::Address>()> addresses = NetLinks::addresses;
+    // Where upsd serves the UPSs.
+    Nut::Server ups;
 
     Network::Sources network() const { return {sysRoot, procRoot, addresses}; }
 };

@@ -20,6 +20,7 @@ Sensors::Sources laptop() {
     s.procRoot = TAVRIN_FIXTURES "/proc-net/laptop";
     s.etcRoot = "/nonexistent/etc";
     s.addresses = [] { return std::vector<NetLinks::Address>{}; };
+    s.ups.host = "";  // no upsd is asked, whatever this machine runs
     return s;
 }
 
