@@ -132,7 +132,7 @@ TEST(PowerRecorder, BuildsTheSampleFromTheReportAndTheMeter) {
         report.ups = upsReading(true, 90);
         recorder.record(report, t, 10);
         recorder.record(report, plus(t, 3), 13);
-        recorder.save(true);
+        recorder.history()->save(plus(t, 3), 60, true);  // the quit's save, on the fixture's clock
         EXPECT_EQ(fed.meterAsked, (std::vector<std::pair<bool, double>>{{true, 10}, {true, 13}}));
         EXPECT_EQ(fed.chargerAsked, 0) << "no battery, no charger";
         EXPECT_EQ(text(PowerHistory::dayFile(dir.path(), "2026-03-10")),
@@ -148,7 +148,7 @@ TEST(PowerRecorder, BuildsTheSampleFromTheReportAndTheMeter) {
         report.ups = upsReading(false, 100);
         recorder.record(report, t, 10);
         recorder.record(report, plus(t, 3), 13);
-        recorder.save(true);
+        recorder.history()->save(plus(t, 3), 60, true);  // the quit's save, on the fixture's clock
         EXPECT_EQ(text(PowerHistory::dayFile(dir.path(), "2026-03-10")),
                   R"([{"covered":3.0,"length":300,"start":"2026-03-10T12:00:00Z","ups":{"maxW":72.0,"seconds":3.0,"wh":0.06},"upsEstimated":true}])");
     }
@@ -162,7 +162,7 @@ TEST(PowerRecorder, BuildsTheSampleFromTheReportAndTheMeter) {
         report.battery = SensorReport::Battery{};
         recorder.record(report, t, 10);
         recorder.record(report, plus(t, 3), 13);
-        recorder.save(true);
+        recorder.history()->save(plus(t, 3), 60, true);  // the quit's save, on the fixture's clock
         EXPECT_EQ(fed.meterAsked.front(), (std::pair<bool, double>{false, 10}));
         EXPECT_EQ(text(PowerHistory::dayFile(dir.path(), "2026-03-10")),
                   R"([{"charger":{"maxW":0.0,"seconds":3.0,"wh":0.0},"covered":3.0,"length":300,)"
