@@ -83,13 +83,15 @@ TEST(PowerRecorder, AWriterKilledAtRandomMomentsLeavesEveryFileDecodable) {
     TestFolder dir;
     std::mt19937 random(20261217);
     std::uniform_int_distribution<int> pause(2, 40);
+    int days = 0;
     for (int run = 0; run < 25; ++run) {
         ProgramLines churn({POWER_DRIVER, "churn", dir.path().string()});
         ASSERT_TRUE(churn.lineWith("started"));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         ::kill(churn.pid(), SIGKILL);
         churn.wait();
-        int days = 0;
+        // Killed in its first write, a writer leaves no day file yet, only its temporary one.
+        if (!fs::exists(dir / "days")) continue;
         for (const auto& e : fs::directory_iterator(dir / "days")) {
             const std::string name = e.path().filename().string();
             EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
@@ -97,9 +99,10 @@ TEST(PowerRecorder, AWriterKilledAtRandomMomentsLeavesEveryFileDecodable) {
             ++days;
             EXPECT_TRUE(Json::fromJson<std::vector<PowerBucket>>(text(e.path()), Json::Form::store)) << name;
         }
-        EXPECT_GT(days, 0);
-        EXPECT_TRUE(Json::fromJson<std::vector<PowerOutage>>(text(dir / "outages.json"), Json::Form::store));
+        if (fs::exists(dir / "outages.json"))
+            EXPECT_TRUE(Json::fromJson<std::vector<PowerOutage>>(text(dir / "outages.json"), Json::Form::store));
     }
+    EXPECT_GT(days, 0) << "the writers got as far as writing days";
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos);
 }
