@@ -28,7 +28,7 @@ double roundedTop(double top) {
     return 10 * power * gridLines;
 }
 
-QString number(double value) {
+QString axisNumber(double value) {
     if (value == std::floor(value)) return QString::number(value, 'f', 0);
     return QLocale().toString(value, 'f', value < 1 ? 2 : 1);
 }
@@ -74,7 +74,7 @@ void PowerChart::paintEvent(QPaintEvent*) {
         p.setPen(QPen(grid, 1));
         p.drawLine(QPointF(plot.left(), y(value)), QPointF(plot.right(), y(value)));
         p.setPen(secondary);
-        p.drawText(QRectF(0, y(value) - 8, axisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter, number(value));
+        p.drawText(QRectF(0, y(value) - 8, axisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter, axisNumber(value));
     }
 
     QColor blue = Cards::resolve(Cards::CardColor::blue, palette());

@@ -21,7 +21,7 @@ using namespace TavrinDesign;
 
 constexpr int minuteMs = 60'000;
 
-QLabel* caption(QWidget* parent, const std::string& content, bool wraps = true) {
+QLabel* glanceCaption(QWidget* parent, const std::string& content, bool wraps = true) {
     QLabel* label = Cards::makeText(parent, TextStyle::caption, true, wraps);
     Cards::setText(*label, content);
     return label;
@@ -85,12 +85,12 @@ void PowerHistoryGlance::present() {
                       std::nullopt, {}});
             column->addWidget(row);
         } else {
-            column->addWidget(caption(lines_, "История питания начнётся с этой минуты."));
+            column->addWidget(glanceCaption(lines_, "История питания начнётся с этой минуты."));
         }
     }
     if (ups_) {
         const std::optional<PowerOutage> last = model_->lastOutage();
-        column->addWidget(caption(lines_, last ? "Последнее отключение: " + PowerTexts::outageText(*last, Clock::now(), model_->place)
+        column->addWidget(glanceCaption(lines_, last ? "Последнее отключение: " + PowerTexts::outageText(*last, Clock::now(), model_->place)
                                                : "Отключений питания не было."));
         if (const std::optional<bool> push = PowerTexts::powerPushState()) {
             auto* line = new QHBoxLayout;
@@ -99,7 +99,7 @@ void PowerHistoryGlance::present() {
             symbol->set(*push ? "iphone.radiowaves.left.and.right" : "iphone.slash",
                         *push ? std::nullopt : std::optional(Cards::CardColor::orange));
             line->addWidget(symbol, 0, Qt::AlignTop);
-            QLabel* notice = caption(lines_, *push ? "iPhone узнаёт, когда пропадает питание"
+            QLabel* notice = glanceCaption(lines_, *push ? "iPhone узнаёт, когда пропадает питание"
                                                    : "iPhone не узнает об отключении: включите «Пропало и вернулось питание» в его настройках уведомлений.");
             if (!*push) {
                 QPalette palette = notice->palette();

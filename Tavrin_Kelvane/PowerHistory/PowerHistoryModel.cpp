@@ -28,7 +28,7 @@ PowerPeriod currentDay() {
     return p;
 }
 
-std::string formatted(Date date, const char* skeleton, const PowerPeriod::Calendar& calendar) {
+std::string periodText(Date date, const char* skeleton, const PowerPeriod::Calendar& calendar) {
     const icu::Locale locale = icu::Locale::createFromName(calendar.locale.c_str());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
@@ -119,13 +119,13 @@ std::string PowerHistoryModel::title() const {
     case PowerPeriod::Kind::day:
         if (period_.offset == 0) return "Сегодня";
         if (period_.offset == -1) return "Вчера";
-        return formatted(interval.from, "EEEEdMMMM", calendar);
+        return periodText(interval.from, "EEEEdMMMM", calendar);
     case PowerPeriod::Kind::week:
-        return formatted(interval.from, "dMMM", calendar) + " – " + formatted(lastDay, "dMMM", calendar);
+        return periodText(interval.from, "dMMM", calendar) + " – " + periodText(lastDay, "dMMM", calendar);
     case PowerPeriod::Kind::month:
-        return formatted(interval.from, "yMMMM", calendar);
+        return periodText(interval.from, "yMMMM", calendar);
     case PowerPeriod::Kind::custom:
-        return formatted(interval.from, "yMMMd", calendar) + " – " + formatted(lastDay, "yMMMd", calendar);
+        return periodText(interval.from, "yMMMd", calendar) + " – " + periodText(lastDay, "yMMMd", calendar);
     }
     return "";
 }

@@ -41,7 +41,7 @@ constexpr KindSegment segments[] = {{PowerPeriod::Kind::day, "День"},
                                     {PowerPeriod::Kind::month, "Месяц"},
                                     {PowerPeriod::Kind::custom, "Период…"}};
 
-QLabel* text(QWidget* parent, const std::string& content, TextStyle style, bool secondary, bool wraps = true) {
+QLabel* viewText(QWidget* parent, const std::string& content, TextStyle style, bool secondary, bool wraps = true) {
     QLabel* label = Cards::makeText(parent, style, secondary, wraps);
     Cards::setText(*label, content);
     return label;
@@ -54,7 +54,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 0, 0, 0);
         row->setSpacing(4);
-        row->addWidget(text(this, label, TextStyle::caption, true, false));
+        row->addWidget(viewText(this, label, TextStyle::caption, true, false));
     }
 
 protected:
@@ -284,12 +284,12 @@ void PowerHistoryView::present() {
         std::string measure = PowerTexts::measureTitle(main->measure);
         if (main->estimated) measure += " (оценка по проценту нагрузки)";
         line->addWidget(headline_, 0, Qt::AlignBaseline);
-        line->addWidget(text(totals, measure, TextStyle::subheadline, true, false), 0, Qt::AlignBaseline);
+        line->addWidget(viewText(totals, measure, TextStyle::subheadline, true, false), 0, Qt::AlignBaseline);
         line->addStretch(1);
         column->addLayout(line);
-        column->addWidget(text(totals, PowerTexts::powerStatsText(s, *main), TextStyle::callout, true));
+        column->addWidget(viewText(totals, PowerTexts::powerStatsText(s, *main), TextStyle::callout, true));
         if (std::optional<double> e = PowerTexts::shownEstimate(s, *main)) {
-            estimate_ = text(totals, "Если и остальное время так же: ≈ " + PowerTexts::energyText(*e, place) +
+            estimate_ = viewText(totals, "Если и остальное время так же: ≈ " + PowerTexts::energyText(*e, place) +
                                          " за весь период (оценка).", TextStyle::callout, true);
             column->addWidget(estimate_);
         }
@@ -315,7 +315,7 @@ void PowerHistoryView::present() {
         chartColumn->addLayout(legend);
         bodyLayout_->addWidget(chartBox);
     } else {
-        empty_ = text(body_, "За этот период Kelvane ничего не измерил: Mac был выключен, спал или Kelvane не работал.",
+        empty_ = viewText(body_, "За этот период Kelvane ничего не измерил: Mac был выключен, спал или Kelvane не работал.",
                       TextStyle::subheadline, true);
         bodyLayout_->addWidget(empty_);
     }
@@ -328,7 +328,7 @@ void PowerHistoryView::present() {
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(4);
         if (s.outages.empty()) {
-            rows->addWidget(text(list, "Питание не пропадало.", TextStyle::subheadline, true));
+            rows->addWidget(viewText(list, "Питание не пропадало.", TextStyle::subheadline, true));
         } else {
             for (const PowerOutage& o : s.outages) {
                 auto* row = new QHBoxLayout;
@@ -336,7 +336,7 @@ void PowerHistoryView::present() {
                 auto* symbol = new Cards::CardSymbol(13, list);
                 symbol->set(o.offFrom ? "powersleep" : "bolt.slash", Cards::CardColor::orange);
                 row->addWidget(symbol, 0, Qt::AlignTop);
-                row->addWidget(text(list, PowerTexts::outageText(o, model_->now(), place), TextStyle::subheadline, false), 1);
+                row->addWidget(viewText(list, PowerTexts::outageText(o, model_->now(), place), TextStyle::subheadline, false), 1);
                 rows->addLayout(row);
             }
         }
@@ -373,14 +373,14 @@ void PowerHistoryView::present() {
                 auto* row = new Cards::Row(content);
                 row->set({PowerTexts::measureTitle(t.measure), PowerTexts::energyText(t.kwh, place), std::nullopt, {}});
                 one->addWidget(row);
-                one->addWidget(text(content, PowerTexts::powerStatsText(s, t), TextStyle::caption, true));
-                one->addWidget(text(content, PowerTexts::measureExplanation(t.measure), TextStyle::caption, true));
+                one->addWidget(viewText(content, PowerTexts::powerStatsText(s, t), TextStyle::caption, true));
+                one->addWidget(viewText(content, PowerTexts::measureExplanation(t.measure), TextStyle::caption, true));
                 lines->addLayout(one);
             }
             std::string note = "Пропуски (Mac спал или был выключен, Kelvane не работал) не заполняются: их энергия не считается.";
             for (const PowerSummary::Total& t : s.totals)
                 if (t.measure == PowerMeasure::ups) note += " Нагрузку ИБП и сам Mac не складывают: Mac уже входит в нагрузку ИБП.";
-            lines->addWidget(text(content, note, TextStyle::caption, true));
+            lines->addWidget(viewText(content, note, TextStyle::caption, true));
             column->addWidget(content);
         }
         detailsBox_ = box;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr double staleAfter = PowerHistory::staleAfter;
 
-icu::TimeZone* zoneOf(const PowerTexts::Place& place) {
+icu::TimeZone* textsZone(const PowerTexts::Place& place) {
     if (!place.timeZone.empty()) {
         icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(place.timeZone));
         if (*zone != icu::TimeZone::getUnknown()) return zone;
@@ -33,13 +33,13 @@ icu::TimeZone* zoneOf(const PowerTexts::Place& place) {
     return icu::TimeZone::createDefault();
 }
 
-icu::Locale localeOf(const PowerTexts::Place& place) {
+icu::Locale textsLocale(const PowerTexts::Place& place) {
     return place.locale.empty() ? icu::Locale::getDefault() : icu::Locale::createFromName(place.locale.c_str());
 }
 
-UDate udate(Date d) { return Clock::secondsSince1970(d) * 1000.0; }
+UDate textsUDate(Date d) { return Clock::secondsSince1970(d) * 1000.0; }
 
-std::string utf8(const icu::UnicodeString& text) {
+std::string textsUtf8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
@@ -47,9 +47,9 @@ std::string utf8(const icu::UnicodeString& text) {
 
 bool sameDay(Date a, Date b, const PowerTexts::Place& place) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zoneOf(place), status);
+    icu::GregorianCalendar calendar(textsZone(place), status);
     const auto dayOf = [&](Date d) {
-        calendar.setTime(udate(d), status);
+        calendar.setTime(textsUDate(d), status);
         return std::vector<int32_t>{calendar.get(UCAL_EXTENDED_YEAR, status), calendar.get(UCAL_MONTH, status),
                                     calendar.get(UCAL_DATE, status)};
     };
@@ -57,7 +57,7 @@ bool sameDay(Date a, Date b, const PowerTexts::Place& place) {
     return U_SUCCESS(status) && same;
 }
 
-std::string isolated(const std::string& text) { return "\u2068" + text + "\u2069"; }
+std::string textsIsolated(const std::string& text) { return "\u2068" + text + "\u2069"; }
 
 }  // namespace
 }  // namespace powerTextsFile
@@ -71,7 +71,7 @@ Place currentPlace() { return {icu::Locale::getDefault().getName(), ""}; }
 PowerPeriod::Calendar currentCalendar() { return {"", icu::Locale::getDefault().getName()}; }
 
 std::string energyText(double kwh, const Place& place) {
-    const PowerFigures::EnergyText e = PowerFigures::energyText(kwh, localeOf(place).getName());
+    const PowerFigures::EnergyText e = PowerFigures::energyText(kwh, textsLocale(place).getName());
     return e.text + (e.kilowattHours ? " кВт·ч" : " Вт·ч");
 }
 
@@ -94,7 +94,7 @@ std::string measureExplanation(PowerMeasure measure) {
 }
 
 std::string outageTime(Date date, Date now, const Place& place) {
-    const icu::Locale locale = localeOf(place);
+    const icu::Locale locale = textsLocale(place);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateFormat> format;
     if (sameDay(date, now, place)) {
@@ -107,10 +107,10 @@ std::string outageTime(Date date, Date now, const Place& place) {
         }
     }
     if (!format || U_FAILURE(status)) return "";
-    format->adoptTimeZone(zoneOf(place));
+    format->adoptTimeZone(textsZone(place));
     icu::UnicodeString text;
-    format->format(udate(date), text);
-    return utf8(text);
+    format->format(textsUDate(date), text);
+    return textsUtf8(text);
 }
 
 std::string durationText(double seconds, const Place& place) {
@@ -138,26 +138,26 @@ std::string durationText(double seconds, const Place& place) {
         if (count == 0 && !(i == firstShown && whole == 0)) continue;
         measures.emplace_back(icu::Formattable(static_cast<int64_t>(count)), units[i].make(status), status);
     }
-    icu::MeasureFormat format(localeOf(place), UMEASFMT_WIDTH_SHORT, status);
+    icu::MeasureFormat format(textsLocale(place), UMEASFMT_WIDTH_SHORT, status);
     icu::UnicodeString text;
     icu::FieldPosition position;
     if (U_SUCCESS(status) && !measures.empty())
         format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
     if (U_FAILURE(status) || text.isEmpty()) return std::to_string(whole) + " s";
-    return utf8(text);
+    return textsUtf8(text);
 }
 
 std::string outageText(const PowerOutage& o, Date now, const Place& place) {
-    const std::string begun = isolated(outageTime(o.start, now, place));
+    const std::string begun = textsIsolated(outageTime(o.start, now, place));
     const std::string lowest = std::to_string(o.lowest) + " %";
     if (!o.end) {
         if (Clock::secondsBetween(o.lastSeen, now) > staleAfter)
-            return begun + " · после " + isolated(outageTime(o.lastSeen, now, place)) + " данных нет · минимум " + lowest;
+            return begun + " · после " + textsIsolated(outageTime(o.lastSeen, now, place)) + " данных нет · минимум " + lowest;
         return begun + " · сейчас от ИБП, " + lowest;
     }
     if (!o.offFrom) return begun + " · " + durationText(Clock::secondsBetween(o.start, *o.end), place) + " · минимум " + lowest;
-    return begun + " · с " + isolated(outageTime(*o.offFrom, now, place)) + " Mac не отвечал, снова с " +
-           isolated(outageTime(*o.end, now, place)) + " · минимум " + lowest;
+    return begun + " · с " + textsIsolated(outageTime(*o.offFrom, now, place)) + " Mac не отвечал, снова с " +
+           textsIsolated(outageTime(*o.end, now, place)) + " · минимум " + lowest;
 }
 
 bool stillRunning(const PowerSummary& s) { return s.elapsed < Clock::secondsBetween(s.from, s.to) - 60; }

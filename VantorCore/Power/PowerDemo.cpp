@@ -10,9 +10,9 @@
 namespace powerDemoFile {
 namespace {
 
-constexpr double slot = 300;
+constexpr double demoSlot = 300;
 constexpr double sampleEvery = 30;
-constexpr double depth = 3'024'000;     // 35 days
+constexpr double demoDepth = 3'024'000;     // 35 days
 constexpr double longAgo = 1'666'800;   // the long outage: 463 hours back
 constexpr double shortAgo = 183'600;    // the short one: 51 hours back
 
@@ -38,7 +38,7 @@ using namespace powerDemoFile;
 void PowerHistory::writeDemo(const Path& folder, Date now, bool ups) {
     PowerHistory history(folder);
     const double end = Clock::secondsSince1970(now);
-    double cursor = std::floor((end - depth) / slot) * slot;
+    double cursor = std::floor((end - demoDepth) / demoSlot) * demoSlot;
     double uptime = 1000;
     const double longStart = end - longAgo, shortStart = end - shortAgo;
     UErrorCode status = U_ZERO_ERROR;
@@ -50,7 +50,7 @@ void PowerHistory::writeDemo(const Path& folder, Date now, bool ups) {
                                 (longStart + 3000 <= cursor && cursor < longStart + 5400))
                              : (t.hour <= 6 || t.hour == 23);
         if (off) {
-            cursor += slot;
+            cursor += demoSlot;
             continue;
         }
         const double amplitude = t.hour >= 9 && t.hour <= 18 ? 14.0 : 4.2;

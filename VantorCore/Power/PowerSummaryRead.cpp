@@ -14,8 +14,8 @@
 namespace powerSummaryReadFile {
 namespace {
 
-constexpr double week = 604'800;
-constexpr double day = 86'400;
+constexpr double barWeek = 604'800;
+constexpr double barDay = 86'400;
 constexpr int mostBars = 100;
 constexpr double shortestStep = 300;
 constexpr double finestAsked = 60;
@@ -36,7 +36,7 @@ double widened(double asked, double span) {
     if (!(asked >= 0)) asked = 0;
     const double bars = span / std::max(asked, finestAsked);
     if (bars <= mostBars) return std::max(asked, shortestStep);
-    return std::max(1.0, std::ceil(span / mostBars / week)) * week;
+    return std::max(1.0, std::ceil(span / mostBars / barWeek)) * barWeek;
 }
 
 // Midnight of the day holding `at`, moved on by `days` days, in the calendar; nothing
@@ -62,7 +62,7 @@ std::vector<double> barStarts(double from, double to, double step, icu::Calendar
     for (double cursor = from; cursor < to;) {
         starts.push_back(cursor);
         std::optional<double> next;
-        if (step >= day && calendar) next = daysOn(*calendar, cursor, std::max(1L, std::lround(step / day)));
+        if (step >= barDay && calendar) next = daysOn(*calendar, cursor, std::max(1L, std::lround(step / barDay)));
         if (!next || *next <= cursor) next = cursor + step;
         cursor = *next;
     }
