@@ -99,8 +99,9 @@ TEST(PowerRecorder, AWriterKilledAtRandomMomentsLeavesEveryFileDecodable) {
             ++days;
             EXPECT_TRUE(Json::fromJson<std::vector<PowerBucket>>(text(e.path()), Json::Form::store)) << name;
         }
-        if (fs::exists(dir / "outages.json"))
+        if (fs::exists(dir / "outages.json")) {
             EXPECT_TRUE(Json::fromJson<std::vector<PowerOutage>>(text(dir / "outages.json"), Json::Form::store));
+        }
     }
     EXPECT_GT(days, 0) << "the writers got as far as writing days";
     for (const auto& e : fs::directory_iterator(dir.path()))
