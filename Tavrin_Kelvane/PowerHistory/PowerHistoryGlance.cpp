@@ -72,7 +72,9 @@ void PowerHistoryGlance::hideEvent(QHideEvent* event) {
 void PowerHistoryGlance::present() {
     if (lines_) {
         layout_->removeWidget(lines_);
-        delete lines_;
+        lines_->hide();
+        lines_->setParent(nullptr);
+        lines_->deleteLater();
     }
     lines_ = new QWidget(this);
     auto* column = new QVBoxLayout(lines_);

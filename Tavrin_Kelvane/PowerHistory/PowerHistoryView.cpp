@@ -247,8 +247,14 @@ void PowerHistoryView::presentHeader() {
 
 void PowerHistoryView::present() {
     presentHeader();
+    // The old pieces go once the event under way is over: the details' toggle that asked
+    // for this is among them.
     while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) delete w;
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     headline_ = estimate_ = empty_ = nullptr;
