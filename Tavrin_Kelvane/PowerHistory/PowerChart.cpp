@@ -58,7 +58,7 @@ void PowerChart::paintEvent(QPaintEvent*) {
     const QColor secondary = TavrinDesign::secondaryForeground(palette());
     QFont small = TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::caption2);
     p.setFont(small);
-    const QRectF plot(axisWidth, unitHeight, width() - axisWidth - 4, height() - unitHeight - labelHeight);
+    const QRectF plot(axisWidth, unitHeight + 8, width() - axisWidth - 4, height() - unitHeight - 8 - labelHeight);
     const double top = roundedTop(model_.top);
     const double from = Clock::secondsSince1970(model_.from), to = Clock::secondsSince1970(model_.to);
     const double span = to > from ? to - from : 1;

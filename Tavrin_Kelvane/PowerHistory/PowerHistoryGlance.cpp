@@ -115,12 +115,15 @@ void PowerHistoryGlance::present() {
     auto* link = new QLabel(lines_);
     link->setFont(fontOfStyle(font(), TextStyle::callout));
     link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"power\">История питания…</a>"));
+    // The link in the cards' blue, which reads on light and dark windows alike.
+    const QString blue = Cards::resolve(Cards::CardColor::blue, palette()).name();
+    link->setText(QStringLiteral("<a href=\"power\" style=\"color:%1\">История питания…</a>").arg(blue));
     connect(link, &QLabel::linkActivated, this, [this] {
         if (openHistory) openHistory();
     });
     column->addWidget(link);
     layout_->addWidget(lines_);
+    lines_->show();
     updateGeometry();
 }
 

@@ -90,6 +90,7 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QWidget;
     auto* pageRow = new QHBoxLayout(page);
@@ -269,6 +270,7 @@ void PowerHistoryView::present() {
         busy->setMaximumWidth(120);
         spinner_ = busy;
         bodyLayout_->addWidget(busy, 0, Qt::AlignHCenter);
+        busy->show();
         return;
     }
     const PowerSummary& s = *loaded;
@@ -392,6 +394,10 @@ void PowerHistoryView::present() {
         detailsBox_ = box;
         bodyLayout_->addWidget(box);
     }
+    // Shown now rather than when the event loop comes round, so a render right after a
+    // load has them.
+    for (int i = 0; i < bodyLayout_->count(); ++i)
+        if (QWidget* w = bodyLayout_->itemAt(i)->widget()) w->show();
 }
 
 QStringList PowerHistoryView::texts() const {

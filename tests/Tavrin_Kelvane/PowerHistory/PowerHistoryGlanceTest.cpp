@@ -19,7 +19,9 @@ TEST(PowerHistoryGlance, ShowsTodayTheLastOutageAndTheLink) {
     PowerFolder folder;
     PowerHistoryGlance glance(true);
     fix(glance.model(), now);
-    EXPECT_EQ(glance.texts(), (QStringList{"Отключений питания не было.", "<a href=\"power\">История питания…</a>"}))
+    EXPECT_EQ(glance.texts().mid(0, 1), (QStringList{"Отключений питания не было."}));
+    EXPECT_EQ(glance.texts().size(), 2);
+    EXPECT_TRUE(glance.texts().back().contains("История питания…"))
         << "before the first load: no today line, no phone notice without a paired phone";
 
     glance.model().load();
@@ -32,7 +34,8 @@ TEST(PowerHistoryGlance, ShowsTodayTheLastOutageAndTheLink) {
     PowerHistoryGlance laptop(false);
     fix(laptop.model(), now);
     laptop.model().load();
-    EXPECT_EQ(laptop.texts(), (QStringList{"Сегодня · Сам Mac = 40 Вт·ч", "<a href=\"power\">История питания…</a>"}));
+    EXPECT_EQ(laptop.texts().size(), 2) << "no outage line without a UPS";
+    EXPECT_EQ(laptop.texts().front(), "Сегодня · Сам Mac = 40 Вт·ч");
 
     int opened = 0;
     laptop.openHistory = [&] { ++opened; };

@@ -37,8 +37,8 @@ TEST(PowerHistoryModel, TitlesThePeriodInTheOwnersCalendar) {
         {period(model, PowerPeriod::Kind::day, -2), "воскресенье, 8 марта"},
         {period(model, PowerPeriod::Kind::week, 0), "9 мар. – 15 мар."},
         {period(model, PowerPeriod::Kind::week, -1), "2 мар. – 8 мар."},
-        {period(model, PowerPeriod::Kind::month, -1), "февраль 2026 г."},
-        {custom, "4 мар. 2026 г. – 10 мар. 2026 г."},
+        {period(model, PowerPeriod::Kind::month, -1), "февраль 2026\u202Fг."},
+        {custom, "4 мар. 2026\u202Fг. – 10 мар. 2026\u202Fг."},
     };
     for (const Case& c : cases) {
         model.setPeriod(c.period);
@@ -83,7 +83,7 @@ TEST(PowerHistoryModel, TheLastOutageOfFiveYears) {
     PowerReading ups;
     ups.kind = PowerReading::Kind::ups;
     ups.name = "Eaton 5E";
-    const Date t = Clock::now() - std::chrono::hours(30);
+    const Date t = std::chrono::floor<std::chrono::seconds>(Clock::now() - std::chrono::hours(30));  // as stored
     for (double s : {0.0, 3.0}) {
         ups.onBattery = s == 0;
         history.record({}, ups, plus(t, s), s);
