@@ -1,6 +1,9 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryGlance.hpp"
 
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/ViewRender.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
 
 #include <QLabel>
@@ -59,6 +62,23 @@ TEST(PowerHistoryGlance, ReloadsWhenShownAndEveryMinuteWhileShown) {
     EXPECT_EQ(glance.model().loading(), 3) << "shown again, read again";
     settle();
     EXPECT_TRUE(glance.model().today());
+}
+
+TEST(PowerHistoryGlance, ItsLinkOpensTheMainWindowAtThePowerSection) {
+    PowerFolder folder;
+    auto monitor = std::make_unique<Monitor>(quietMonitor());
+    {
+        PowerHistoryGlance glance(true);
+        glance.findChildren<QLabel*>().back()->linkActivated("power");
+    }
+    ASSERT_NE(MainWindow::existing(), nullptr);
+    EXPECT_EQ(MainWindow::existing()->section(), MainSection::power);
+    EXPECT_NE(dynamic_cast<PowerHistoryView*>(MainWindow::existing()->content()), nullptr);
+    MainWindow::existing()->close();
+    monitor->willTerminate();
+    monitor.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainWindow::existing(), nullptr);
 }
 
 TEST(PowerHistoryGlance, RendersBehindAUPSWithItsLastOutage) {
