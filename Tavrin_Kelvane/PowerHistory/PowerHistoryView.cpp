@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -68,6 +69,37 @@ protected:
 
 private:
     QColor color_;
+};
+
+// The mark of an outage row: a slashed bolt, or a crescent ("powersleep") when the
+// machine gave no readings during part of it.
+class OutageMark : public QWidget {
+public:
+    OutageMark(bool asleep, QWidget* parent) : QWidget(parent), asleep_(asleep) {
+        setFixedSize(13, 13);
+        setAccessibleName(asleep ? QStringLiteral("powersleep") : QStringLiteral("bolt.slash"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Cards::resolve(Cards::CardColor::orange, palette()));
+        const QRectF box(0.5, 0.5, width() - 1.0, height() - 1.0);
+        if (!asleep_) {
+            p.drawPath(Cards::cardSymbolPath("bolt.slash", box));
+            return;
+        }
+        QPainterPath moon;
+        moon.addEllipse(box);
+        QPainterPath bite;
+        bite.addEllipse(box.translated(box.width() * 0.38, -box.height() * 0.22));
+        p.drawPath(moon.subtracted(bite));
+    }
+
+private:
+    bool asleep_;
 };
 
 Date fromQDate(const QDate& date) {
@@ -341,9 +373,7 @@ void PowerHistoryView::present() {
             for (const PowerOutage& o : s.outages) {
                 auto* row = new QHBoxLayout;
                 row->setSpacing(8);
-                auto* symbol = new Cards::CardSymbol(13, list);
-                symbol->set(o.offFrom ? "powersleep" : "bolt.slash", Cards::CardColor::orange);
-                row->addWidget(symbol, 0, Qt::AlignTop);
+                row->addWidget(new OutageMark(o.offFrom.has_value(), list), 0, Qt::AlignTop);
                 row->addWidget(viewText(list, PowerTexts::outageText(o, model_->now(), place), TextStyle::subheadline, false), 1);
                 rows->addLayout(row);
             }

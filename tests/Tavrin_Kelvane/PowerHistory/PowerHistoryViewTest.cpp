@@ -116,14 +116,12 @@ TEST(PowerHistoryView, RendersADayBehindAUPS) {
     const Date demoNow = Clock::now();
     PowerHistory::writeDemo(folder.path(), demoNow, true);
     PowerHistoryModel::setRenderingScreenshots(true);
-    PowerHistoryView* shown = nullptr;
     renderView("power-history", 720, [&](QWidget& frame) {
-        shown = new PowerHistoryView(true, &frame);
-        shown->setMinimumHeight(760);
-        shown->setDetailsOpen(true);
-        return shown;
+        auto* view = new PowerHistoryView(true, &frame);
+        view->setMinimumHeight(760);
+        view->setDetailsOpen(true);
+        return view;
     });
-    ASSERT_TRUE(shown);
 }
 
 TEST(PowerHistoryView, RendersAWeekOfALaptop) {
@@ -137,6 +135,24 @@ TEST(PowerHistoryView, RendersAWeekOfALaptop) {
         p.kind = PowerPeriod::Kind::week;
         view->model().setPeriod(p);
         view->model().load();
+        return view;
+    });
+}
+
+TEST(PowerHistoryView, RendersThreeWeeksWithTheirOutages) {
+    PowerFolder folder;
+    const Date demoNow = Clock::now();
+    PowerHistory::writeDemo(folder.path(), demoNow, true);
+    PowerHistoryModel::setRenderingScreenshots(true);
+    renderView("power-history-outages", 720, [&](QWidget& frame) {
+        auto* view = new PowerHistoryView(true, &frame);
+        view->setMinimumHeight(700);
+        view->setCustomRange(plus(demoNow, -20 * 86'400.0), demoNow);
+        view->chooseKind(PowerPeriod::Kind::custom);
+        view->model().load();
+        EXPECT_EQ(view->model().summary()->outages.size(), 2u);
+        EXPECT_EQ(view->chart()->model().rules.size(), 2u);
+        EXPECT_EQ(view->chart()->model().unit, "кВт·ч");
         return view;
     });
 }
