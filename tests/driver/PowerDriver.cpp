@@ -6,11 +6,10 @@
 //       recording switch left to the environment; prints "recording" once it holds the
 //       history; after TICKS ticks (default: never) saves with force and ends.
 //   power-driver churn DIR
-//       writes a history as fast as it can on a made-up clock that runs 3 s per tick,
-//       with outages coming and going and every tick saved; prints "started" first.
+//       records as fast as it can on a made-up clock that runs 3 s per tick, with
+//       outages coming and going; prints "started" first.
 
 #include "Platform/Clock.hpp"
-#include "VantorCore/Power/PowerHistory.hpp"
 #include "VantorCore/Power/PowerRecorder.hpp"
 
 #include <chrono>
@@ -40,22 +39,22 @@ int record(const std::string& dir, int tickMs, long ticks) {
 }
 
 int churn(const std::string& dir) {
-    PowerHistory history(dir);
+    PowerRecorder recorder(dir, true, {[](bool, double) { return PowerRecorder::MeterReading{57, true}; }, {}});
     std::printf("started\n");
     std::fflush(stdout);
     double wall = 1'770'000'000, uptime = 1000;
+    SensorReport report;
+    report.systemWatts = 20;
+    PowerReading ups;
+    ups.kind = PowerReading::Kind::ups;
+    ups.name = "UPS";
     for (long i = 0;; ++i) {
-        PowerReading ups;
-        ups.kind = PowerReading::Kind::ups;
-        ups.name = "UPS";
         ups.onBattery = (i / 40) % 3 == 0;
         ups.percent = 100 - static_cast<int>(i % 40);
-        PowerSample sample;
-        sample.ups = 50 + static_cast<double>(i % 7);
-        sample.mac = 20;
-        sample.onUPSBattery = ups.onBattery;
-        history.record(sample, ups, Clock::fromSecondsSince1970(wall), uptime);
-        history.save(Clock::fromSecondsSince1970(wall), 0, false);
+        report.ups = ups;
+        recorder.record(report, Clock::fromSecondsSince1970(wall), uptime);
+        // 3 s of made-up time a tick: the day file is written every 20th tick, outage
+        // changes at once.
         wall += 3;
         uptime += 3;
     }
