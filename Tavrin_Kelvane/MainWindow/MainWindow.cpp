@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/Move/MoveSection.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
 
 #include <QVBoxLayout>
@@ -18,7 +19,8 @@ bool sectionBuilt(MainSection section) {
     case MainSection::queue:
     case MainSection::overview:
     case MainSection::cleanup:
-    case MainSection::move: return true;
+    case MainSection::move:
+    case MainSection::power: return true;
     default: return false;
     }
 }
@@ -67,6 +69,9 @@ void MainWindow::showSection(MainSection section) {
         content_ = new CleanupSection(*monitor_, this);
     } else if (section == MainSection::move) {
         content_ = makeMoveSection(monitor_->moveWindow(), this);
+    } else if (section == MainSection::power) {
+        const auto& snapshot = monitor_->snapshot();
+        content_ = new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
     } else {
         content_ = new QueueView(*monitor_, std::nullopt, this);
     }

@@ -19,6 +19,7 @@
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/DiskHistory.hpp"
+#include "VantorCore/Power/PowerRecorder.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
@@ -102,6 +103,7 @@ Monitor::Monitor(Options options, QObject* parent)
 
     if (!preview_) {
         sharedMonitor = this;
+        power_ = std::make_unique<PowerRecorder>(PowerHistory::defaultDirectory(), std::nullopt);
         alerts_.disks = DiskHealthState::load(DiskHealthState::appFile);
     }
     if (!options_.beep) options_.beep = [] { QApplication::beep(); };
@@ -260,7 +262,10 @@ void Monitor::sampleInBackground(bool isShared) {
         if (options_.processes) pass->processes = options_.processes();
         snapshot.extras = extras_->extras();
         VantorStore::saveStatus(snapshot);
-        if (isShared) call("powerRecorder.record");
+        if (isShared) {
+            call("powerRecorder.record");
+            if (power_) power_->record(snapshot.sensors, options_.now(), Clock::monotonicSeconds());
+        }
         const Date now = options_.now();
         const std::vector<QueueTicket> tickets = JobQueue::current(now);
         pass->ledger = simKeeper_->look(pass->processes, tickets, now);
@@ -393,6 +398,7 @@ void Monitor::willTerminate() {
     std::future<void> done = saved->get_future();
     queue_->async([this, saved] {
         call("powerHistory.save");
+        if (power_) power_->save(true);
         saved->set_value();
     });
     const bool stuck = done.wait_for(quitWait) != std::future_status::ready;

@@ -47,6 +47,7 @@ class CleanupWindowController;
 class LowDiskPanelController;
 struct SoundSink;
 class GuardWorker;
+class PowerRecorder;
 class HelpWindowController;
 class MoveWindowController;
 class SuggestionPanelController;
@@ -252,6 +253,7 @@ private:
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SimKeeper> simKeeper_;
+    std::unique_ptr<PowerRecorder> power_;  // the shared monitor's alone
     // Declared last, so they are drained and ended before what their work touches goes.
     std::unique_ptr<ExtrasProbes> extras_;
     std::unique_ptr<SerialQueue> queue_;

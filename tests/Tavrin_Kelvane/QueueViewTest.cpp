@@ -199,7 +199,7 @@ TEST(QueueView, TheMainWindowShowsTheQueueAndTellsTheMonitorItIsWatched) {
     EXPECT_TRUE(scene.monitor->watching());
     QWidget* shown = MainWindow::existing()->content();
     // A section not built here keeps the one shown.
-    MainWindow::show(*scene.monitor, MainSection::power);
+    MainWindow::show(*scene.monitor, MainSection::activity);
     EXPECT_EQ(MainWindow::existing()->section(), MainSection::queue);
     EXPECT_EQ(MainWindow::existing()->content(), shown);
     MainWindow::existing()->close();

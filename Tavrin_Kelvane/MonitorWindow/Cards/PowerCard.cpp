@@ -4,6 +4,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardSymbols.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/PowerModel.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/Ring.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryGlance.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
 #include <QHBoxLayout>
@@ -65,12 +66,6 @@ private:
     QLabel* shutdown_;
 };
 
-// The place of a power-history glance: empty until the power history is built.
-class GlancePlace : public QWidget {
-public:
-    explicit GlancePlace(QWidget* parent) : QWidget(parent) { setFixedHeight(0); }
-};
-
 }  // namespace
 
 PowerCard::PowerCard(QWidget* parent) : StackCard(10, parent) {}
@@ -82,7 +77,8 @@ void PowerCard::present(const CardInputs& inputs) {
         const auto& battery = sensors->battery;
         const auto& ups = sensors->ups;
         const auto glance = [](BlockList& blocks, const std::string& key) {
-            blocks.place<GlancePlace>(key, [](QWidget* p) { return new GlancePlace(p); });
+            const bool underUPS = key == "glance:ups";
+            blocks.place<PowerHistoryGlance>(key, [underUPS](QWidget* p) { return new PowerHistoryGlance(underUPS, p); });
         };
         if (battery)
             b.place<ChargeBlock>("battery", [](QWidget* p) { return new ChargeBlock(true, p); })

@@ -1,9 +1,8 @@
 #pragma once
 // The power card: the battery with its charge ring and time estimate, a UPS when one is
 // attached, the power draw with its history, and the battery's condition. The power
-// history's glances have their places under the UPS block and in the draw section; they
-// are made once per card and kept across redraws (the glance belongs to another view and
-// shows nothing in this build).
+// history's glances stand under the UPS block and in the draw section; they are made once
+// per card and kept across redraws.
 
 #include "Tavrin_Kelvane/MonitorWindow/Cards/StackCard.hpp"
 

@@ -1,0 +1,92 @@
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryGlance.hpp"
+
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
+#include "Tavrin_Kelvane/ViewRender.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
+
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace powerHistoryGlanceTest {
+namespace {
+
+using namespace powerViewFixture;
+
+const Date now = at("2026-03-10T13:00:00Z");
+
+TEST(PowerHistoryGlance, ShowsTodayTheLastOutageAndTheLink) {
+    PowerFolder folder;
+    PowerHistoryGlance glance(true);
+    fix(glance.model(), now);
+    EXPECT_EQ(glance.texts().mid(0, 1), (QStringList{"Отключений питания не было."}));
+    EXPECT_EQ(glance.texts().size(), 2);
+    EXPECT_TRUE(glance.texts().back().contains("История питания…"))
+        << "before the first load: no today line, no phone notice without a paired phone";
+
+    glance.model().load();
+    EXPECT_EQ(glance.texts().front(), "История питания начнётся с этой минуты.");
+
+    folder.record(at("2026-03-10T05:00:00Z"), 3600, 40);
+    glance.model().load();
+    EXPECT_EQ(glance.texts().front(), "Сегодня · Сам Mac = 40 Вт·ч");
+
+    PowerHistoryGlance laptop(false);
+    fix(laptop.model(), now);
+    laptop.model().load();
+    EXPECT_EQ(laptop.texts().size(), 2) << "no outage line without a UPS";
+    EXPECT_EQ(laptop.texts().front(), "Сегодня · Сам Mac = 40 Вт·ч");
+
+    int opened = 0;
+    laptop.openHistory = [&] { ++opened; };
+    laptop.findChildren<QLabel*>().back()->linkActivated("power");
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(PowerHistoryGlance, ReloadsWhenShownAndEveryMinuteWhileShown) {
+    PowerFolder folder;
+    PowerHistoryGlance glance(false);
+    glance.setAttribute(Qt::WA_DontShowOnScreen);
+    glance.show();
+    EXPECT_EQ(glance.model().loading(), 1);
+    EXPECT_TRUE(glance.minute().isActive());
+    EXPECT_EQ(glance.minute().interval(), 60'000);
+    QMetaObject::invokeMethod(&glance.minute(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(glance.model().loading(), 2);
+    glance.hide();
+    EXPECT_FALSE(glance.minute().isActive());
+    glance.show();
+    EXPECT_EQ(glance.model().loading(), 3) << "shown again, read again";
+    settle();
+    EXPECT_TRUE(glance.model().today());
+}
+
+TEST(PowerHistoryGlance, ItsLinkOpensTheMainWindowAtThePowerSection) {
+    PowerFolder folder;
+    auto monitor = std::make_unique<Monitor>(quietMonitor());
+    {
+        PowerHistoryGlance glance(true);
+        glance.findChildren<QLabel*>().back()->linkActivated("power");
+    }
+    ASSERT_NE(MainWindow::existing(), nullptr);
+    EXPECT_EQ(MainWindow::existing()->section(), MainSection::power);
+    EXPECT_NE(dynamic_cast<PowerHistoryView*>(MainWindow::existing()->content()), nullptr);
+    MainWindow::existing()->close();
+    monitor->willTerminate();
+    monitor.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainWindow::existing(), nullptr);
+}
+
+TEST(PowerHistoryGlance, RendersBehindAUPSWithItsLastOutage) {
+    PowerFolder folder;
+    PowerHistory::writeDemo(folder.path(), Clock::now(), true);
+    PowerHistoryModel::setRenderingScreenshots(true);
+    renderView("power-glance", 300, [](QWidget& frame) { return new PowerHistoryGlance(true, &frame); });
+}
+
+}  // namespace
+}  // namespace powerHistoryGlanceTest

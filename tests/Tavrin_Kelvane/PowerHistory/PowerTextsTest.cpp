@@ -1,0 +1,94 @@
+#include "Tavrin_Kelvane/PowerHistory/PowerTexts.hpp"
+
+#include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace powerTextsTest {
+namespace {
+
+using namespace powerViewFixture;
+
+TEST(PowerTexts, EnergyInRussianWithItsUnit) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0042, "4,2 Вт·ч"}, {0.05, "50 Вт·ч"},     {0, "0,0 Вт·ч"},         {1.234, "1,23 кВт·ч"},
+        {12.34, "12,3 кВт·ч"}, {123.4, "123 кВт·ч"}, {12345.6, "12346 кВт·ч"},
+    };
+    for (const auto& [kwh, text] : cases) EXPECT_EQ(PowerTexts::energyText(kwh, russian), text) << kwh;
+}
+
+PowerOutage outage(Date start, std::optional<Date> end, Date lastSeen, std::optional<Date> offFrom = std::nullopt) {
+    PowerOutage o;
+    o.start = start;
+    o.end = end;
+    o.ups = "Eaton 5E";
+    o.startPercent = 100;
+    o.lowest = 63;
+    o.lastSeen = lastSeen;
+    o.offFrom = offFrom;
+    return o;
+}
+
+TEST(PowerTexts, OutageLinesByState) {
+    const Date now = at("2026-03-10T13:00:00Z");  // 14:00 in Berlin
+    const Date start = at("2026-03-10T10:00:00Z");
+    const std::string b = "\u2068" "11:00" "\u2069";
+    struct Case {
+        const char* name;
+        PowerOutage outage;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"openAndSilentFor601Seconds", outage(start, std::nullopt, plus(now, -601)),
+         b + " · после \u2068" "13:49" "\u2069 данных нет · минимум 63 %"},
+        {"openAndSeen600SecondsAgo", outage(start, std::nullopt, plus(now, -600)), b + " · сейчас от ИБП, 63 %"},
+        {"fortyFiveMinutesTenSeconds", outage(start, plus(start, 2710), start), b + " · 45 мин 10 с · минимум 63 %"},
+        {"twoHoursFiveMinutes", outage(start, plus(start, 7500), start), b + " · 2 ч 5 мин · минимум 63 %"},
+        {"thirtyHoursTwentyMinutes", outage(plus(start, -86'400), plus(start, 22'800), start),
+         "\u2068" "9 мар., 11:00" "\u2069 · 1 дн. 6 ч · минимум 63 %"},
+        {"anEndBeforeItsStart", outage(start, plus(start, -5), start), b + " · 0 с · минимум 63 %"},
+        {"offThenBack", outage(start, plus(start, 3600), plus(start, 600), plus(start, 600)),
+         b + " · с \u2068" "11:10" "\u2069 Mac не отвечал, снова с \u2068" "12:00" "\u2069 · минимум 63 %"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PowerTexts::outageText(c.outage, now, russian), c.line) << c.name;
+}
+
+PowerSummary summaryOf(const char* from, const char* to, double elapsed, double covered) {
+    PowerSummary s;
+    s.from = at(from);
+    s.to = at(to);
+    s.elapsed = elapsed;
+    s.covered = covered;
+    return s;
+}
+
+TEST(PowerTexts, StatisticsAndEstimateFollowWhetherThePeriodStillRuns) {
+    // Today until 14:00 of a day from midnight, 8 of 14 hours measured.
+    PowerSummary today = summaryOf("2026-03-09T23:00:00Z", "2026-03-10T23:00:00Z", 14 * 3600, 8 * 3600);
+    const PowerSummary::Total mac{PowerMeasure::mac, 0.336, 8 * 3600, 42.5, 61.49, false};
+    EXPECT_EQ(PowerTexts::powerStatsText(today, mac), "в среднем 43 Вт · пик 61 Вт · измерено 57 % прошедшего времени");
+    ASSERT_TRUE(PowerTexts::shownEstimate(today, mac));
+    EXPECT_DOUBLE_EQ(*PowerTexts::shownEstimate(today, mac), 1.02);
+
+    // Yesterday, whole: 98 % covered shows no estimate, 97 % does.
+    PowerSummary yesterday = summaryOf("2026-03-08T23:00:00Z", "2026-03-09T23:00:00Z", 86'400, 0.98 * 86'400);
+    PowerSummary::Total measured = mac;
+    measured.seconds = 0.98 * 86'400;
+    EXPECT_EQ(PowerTexts::powerStatsText(yesterday, measured), "в среднем 43 Вт · пик 61 Вт · измерено 98 % времени периода");
+    EXPECT_FALSE(PowerTexts::shownEstimate(yesterday, measured));
+    yesterday.covered = 0.97 * 86'400;
+    EXPECT_TRUE(PowerTexts::shownEstimate(yesterday, measured));
+
+    // Too little measured of a running week: no estimate.
+    PowerSummary week = summaryOf("2026-03-08T23:00:00Z", "2026-03-15T23:00:00Z", 86'400, 5 * 3600);
+    PowerSummary::Total little = mac;
+    little.seconds = 5 * 3600;
+    little.averageW.reset();
+    EXPECT_FALSE(PowerTexts::shownEstimate(week, little));
+    EXPECT_EQ(PowerTexts::powerStatsText(week, little), "пик 61 Вт · измерено 21 % прошедшего времени");
+}
+
+TEST(PowerTexts, NoPhoneHearsOfPowerLossesYet) { EXPECT_FALSE(PowerTexts::powerPushState()); }
+
+}  // namespace
+}  // namespace powerTextsTest

@@ -1,0 +1,70 @@
+#pragma once
+// A power folder of the test's own that every power view reads, a fixed moment in
+// Berlin written in Russian, and quick ways to fill the folder.
+
+#include "TestFolder.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryModel.hpp"
+#include "VantorCore/Json/IsoDate.hpp"
+#include "VantorCore/Power/PowerHistory.hpp"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <stdexcept>
+#include <string>
+
+namespace powerViewFixture {
+
+inline Date at(const std::string& iso) {
+    std::optional<Date> d = IsoDate::parse(iso);
+    if (!d) throw std::runtime_error("bad date " + iso);
+    return *d;
+}
+
+inline Date plus(Date d, double seconds) { return Clock::fromSecondsSince1970(Clock::secondsSince1970(d) + seconds); }
+
+inline const PowerPeriod::Calendar berlin{"Europe/Berlin", "ru_RU"};
+inline const PowerTexts::Place russian{"ru_RU", "Europe/Berlin"};
+
+// Points the power views at a folder of its own while it lives.
+class PowerFolder {
+public:
+    PowerFolder() { PowerHistory::setDirectoryOverride(folder_.path()); }
+    ~PowerFolder() {
+        QThreadPool::globalInstance()->waitForDone();
+        PowerHistory::setDirectoryOverride(std::nullopt);
+        PowerHistoryModel::setRenderingScreenshots(false);
+    }
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+    // Samples every 3 s from `from` for `seconds`, of the given watts, with or without a UPS.
+    void record(Date from, double seconds, double macWatts, std::optional<double> upsWatts = std::nullopt) {
+        PowerHistory history(folder_.path());
+        for (double s = 0; s <= seconds; s += 3) {
+            PowerSample sample;
+            sample.mac = macWatts;
+            sample.ups = upsWatts;
+            history.record(sample, std::nullopt, plus(from, s), 1000 + s);
+        }
+        history.save(plus(from, seconds), 60, true);
+    }
+
+private:
+    TestFolder folder_;
+};
+
+// Gives a model the fixed moment and the Berlin calendar in Russian.
+inline void fix(PowerHistoryModel& model, Date now) {
+    model.now = [now] { return now; };
+    model.calendar = berlin;
+    model.place = russian;
+}
+
+// Lets background loads end and their results arrive.
+inline void settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace powerViewFixture
