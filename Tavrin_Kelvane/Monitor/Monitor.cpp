@@ -20,6 +20,7 @@
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/DiskHistory.hpp"
 #include "VantorCore/Power/PowerRecorder.hpp"
+#include "VantorCore/Power/UPSMeterPoller.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
@@ -103,7 +104,16 @@ Monitor::Monitor(Options options, QObject* parent)
 
     if (!preview_) {
         sharedMonitor = this;
-        power_ = std::make_unique<PowerRecorder>(PowerHistory::defaultDirectory(), std::nullopt);
+        // The UPS's output watts come from its meter, read in the background at its own pace.
+        upsMeter_ = std::make_unique<UPSMeter::Poller>();
+        PowerRecorder::Options powerOptions;
+        powerOptions.meter = [meter = upsMeter_.get()](bool upsPresent,
+                                                       double uptime) -> std::optional<PowerRecorder::MeterReading> {
+            std::optional<UPSMeter::Reading> reading = meter->latest(upsPresent, uptime);
+            if (!reading) return std::nullopt;
+            return PowerRecorder::MeterReading{reading->watts, reading->measured};
+        };
+        power_ = std::make_unique<PowerRecorder>(PowerHistory::defaultDirectory(), std::nullopt, std::move(powerOptions));
         alerts_.disks = DiskHealthState::load(DiskHealthState::appFile);
     }
     if (!options_.beep) options_.beep = [] { QApplication::beep(); };

@@ -48,6 +48,9 @@ class LowDiskPanelController;
 struct SoundSink;
 class GuardWorker;
 class PowerRecorder;
+namespace UPSMeter {
+class Poller;
+}
 class HelpWindowController;
 class MoveWindowController;
 class SuggestionPanelController;
@@ -253,7 +256,8 @@ private:
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SimKeeper> simKeeper_;
-    std::unique_ptr<PowerRecorder> power_;  // the shared monitor's alone
+    std::unique_ptr<UPSMeter::Poller> upsMeter_;  // the shared monitor's alone; read by power_
+    std::unique_ptr<PowerRecorder> power_;         // the shared monitor's alone
     // Declared last, so they are drained and ended before what their work touches goes.
     std::unique_ptr<ExtrasProbes> extras_;
     std::unique_ptr<SerialQueue> queue_;
