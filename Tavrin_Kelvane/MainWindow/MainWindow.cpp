@@ -4,6 +4,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 
 #include <QVBoxLayout>
 
@@ -11,7 +12,9 @@ namespace {
 
 QPointer<MainWindow> openedWindow;
 
-bool sectionBuilt(MainSection section) { return section == MainSection::queue || section == MainSection::overview; }
+bool sectionBuilt(MainSection section) {
+    return section == MainSection::queue || section == MainSection::overview || section == MainSection::uninstall;
+}
 
 }  // namespace
 
@@ -53,6 +56,8 @@ void MainWindow::showSection(MainSection section) {
         MonitorPage::Options options;
         options.open = open_;
         content_ = new MonitorPage(*monitor_, std::move(options), this);
+    } else if (section == MainSection::uninstall) {
+        content_ = new UninstallSection({}, this);
     } else {
         content_ = new QueueView(*monitor_, std::nullopt, this);
     }

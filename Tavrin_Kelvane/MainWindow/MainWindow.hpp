@@ -1,7 +1,7 @@
 #pragma once
 // The main window as far as this build has it: a plain window that shows one section.
-// Only the overview (the monitor page) and the queue are built; asking for another
-// section keeps the one it shows. It never opens by itself at launch. While it is on
+// Only the overview (the monitor page), the queue and the uninstaller are built; asking
+// for another section keeps the one it shows. It never opens by itself at launch. While it is on
 // screen the monitor is told it is watched.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"

@@ -10,6 +10,8 @@
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
+#include "Tavrin_Kelvane/Sound/SoundSink.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/DiskHistory.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -102,6 +104,17 @@ Monitor::Monitor(Options options, QObject* parent)
         QuitSuggestions::Hooks{options_.now, [this] { Q_EMIT changed(Published::suggestion); }, [this] { setActions(); },
                                [this] { panel_->show(); }, [this] { panel_->orderOut(); }, options_.beep},
         *quits_);
+    if (!options_.sound) options_.sound = systemSoundSink();
+    if (!preview_) {
+        uninstall_ = std::make_unique<UninstallWindowController>();
+        requests_.setUninstallWindow(AgentRequests::UninstallWindow{
+            [this] { return uninstall_->visible(); }, [this] { return uninstall_->model().suggestion(); },
+            [this] { return uninstall_->model().offerRetry(); },
+            [this](std::optional<UninstallSuggestion> suggestion, bool retry) {
+                uninstall_->show(std::move(suggestion), std::nullopt, retry);
+            },
+            options_.sound});
+    }
     call("lowDiskPanel.monitor");
     call("cleanupWindow.openUninstaller");
 
@@ -356,6 +369,7 @@ void Monitor::setActions() {
 void Monitor::willTerminate() {
     if (terminated_) return;
     terminated_ = true;
+    if (uninstall_) uninstall_->setTerminating();
     call("windows.terminating");
     call("netGuard.releaseRank");
     call("netTrail.stop");

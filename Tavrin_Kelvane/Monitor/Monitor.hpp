@@ -44,6 +44,8 @@
 class AssistantLink;
 class GuardWorker;
 class HelpWindowController;
+struct SoundSink;
+class UninstallWindowController;
 class SuggestionPanelController;
 class QueueNotices;
 class Sampler;
@@ -87,6 +89,8 @@ public:
         // Where the assistant link's status is read and its switch works; by default the
         // current user's places.
         std::function<Integration::Setup()> assistantSetup;
+        // Where "Tink" and the other short sounds go; by default the desktop's beep.
+        std::shared_ptr<SoundSink> sound;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -128,6 +132,8 @@ public:
     FanController& fans();
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
+    // The uninstaller window, one for the whole run (none for a preview monitor).
+    UninstallWindowController* uninstallWindow() { return uninstall_.get(); }
     // Quit suggestions and the owner's answers; the one shown in the panel.
     QuitSuggestions& suggestions() { return *suggestions_; }
     const std::optional<QuitSuggestion>& suggestion() const { return suggestions_->suggestion(); }
@@ -217,6 +223,7 @@ private:
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
     std::unique_ptr<HelpWindowController> help_;
+    std::unique_ptr<UninstallWindowController> uninstall_;
     std::unique_ptr<UserNotifications> notices_;
     std::unique_ptr<QueueNotices> queueNotices_;
     AgentRequests requests_;

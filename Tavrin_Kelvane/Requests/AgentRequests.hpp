@@ -11,6 +11,7 @@
 #include "Platform/Clock.hpp"
 
 #include "VantorCore/Disk/DiskUsage.hpp"
+#include "VantorCore/Relocation/UninstallSuggestion.hpp"
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+struct SoundSink;
 
 class AgentRequests {
 public:
@@ -41,6 +44,20 @@ public:
     void checkMoveRequests(Date now);
     void checkUninstallRequests(Date now);
     void checkScanRequests(Date now);
+    // The uninstaller window as the checks see it. Until it is set, its calls are named
+    // to the seam ("uninstallWindow.show", "uninstallWindow.showRetry").
+    struct UninstallWindow {
+        std::function<bool()> visible;
+        // The proposal its model holds.
+        std::function<std::optional<UninstallSuggestion>()> held;
+        // The model's `offerRetry`.
+        std::function<bool()> offerRetry;
+        // Shows it for a proposal, or for a retry.
+        std::function<void(std::optional<UninstallSuggestion> suggestion, bool retry)> show;
+        std::shared_ptr<SoundSink> sound;
+    };
+    void setUninstallWindow(UninstallWindow window) { uninstall_ = std::move(window); }
+
     // Asks a requested scan under way to stop at its next look (quitting).
     void cancelScan();
     bool scanningForAI() const { return scanning_; }
@@ -57,4 +74,5 @@ private:
     std::optional<Date> moveWatched_;  // absent: never, so the first look happens at once
     std::optional<Date> leftoversChecked_;
     std::set<std::string> leftoversOffered_;  // failure signatures offered for a retry
+    UninstallWindow uninstall_;
 };
