@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
 
+#include "TavrinDesign/AdaptiveColor.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
@@ -10,6 +11,7 @@
 
 #include <QFileIconProvider>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,7 +23,7 @@ namespace uninstallAppList {
 namespace {
 
 constexpr int iconSide = 20;
-constexpr int controlsWidth = 190;
+constexpr int controlsWidth = 250;
 
 // Paints one row from the list's apps.
 class RowPainter : public QStyledItemDelegate {
@@ -54,8 +56,10 @@ public:
         const QRect iconRect = QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter,
                                                    QSize(iconSide, iconSide), content);
         icon(app.path).paint(painter, iconRect);
-        const QColor primary = TavrinDesign::primaryForeground(option.palette);
-        const QColor secondary = TavrinDesign::secondaryForeground(option.palette);
+        // The window's text colours: the list's own palette is the style sheet's.
+        const QPalette& colours = list_.parentWidget() ? list_.parentWidget()->palette() : option.palette;
+        const QColor primary = TavrinDesign::primaryForeground(colours);
+        const QColor secondary = TavrinDesign::secondaryForeground(colours);
         const QString size = QString::fromStdString(app.bytes ? formatByteSize(*app.bytes) : "—");
         QFont sizeFont = TavrinDesign::fontOfStyle(option.font, TavrinDesign::TextStyle::callout);
         sizeFont.setStyleHint(QFont::Monospace);
@@ -99,7 +103,8 @@ public:
     RowControls(UninstallModel& model, const Uninstall::App& app, const UninstallWidgets::Hooks& hooks, QWidget* parent)
         : QWidget(parent), model_(model), app_(app) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 0, 8, 0);
+        // Clear of the scroll bar, which the row's rectangle may reach under.
+        row->setContentsMargins(8, 0, 8 + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
         row->addStretch(1);
         row->addWidget(UninstallRunningControls::make(model, app, hooks, true, this));
     }
@@ -129,8 +134,6 @@ UninstallAppList::UninstallAppList(UninstallModel& model, UninstallWidgets::Hook
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QListWidget { border: 1px solid palette(mid); border-radius: 6px; "
-                                 "background: palette(base); }"));
     connect(this, &QListWidget::clicked, this, [this](const QModelIndex& index) {
         const std::size_t row = static_cast<std::size_t>(index.row());
         if (model_.running() || row >= rows_.size()) return;
@@ -175,7 +178,25 @@ void UninstallAppList::refresh() {
 
 void UninstallAppList::showEvent(QShowEvent* event) {
     QListWidget::showEvent(event);
+    paintFrame();
     centreSelected();
+}
+
+void UninstallAppList::changeEvent(QEvent* event) {
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !framing_) paintFrame();
+}
+
+void UninstallAppList::paintFrame() {
+    // The text background of the appearance, in a rounded frame of the secondary colour.
+    framing_ = true;
+    const QWidget& host = parentWidget() ? *parentWidget() : *this;
+    const bool dark = TavrinDesign::appearanceOf(host) == TavrinDesign::Appearance::dark;
+    QColor border = TavrinDesign::primaryForeground(host.palette());
+    border.setAlphaF(0.3F);
+    setStyleSheet(QStringLiteral("QListWidget { border: 1px solid %1; border-radius: 6px; background: %2; }")
+                      .arg(border.name(QColor::HexArgb), dark ? QStringLiteral("#1e1e1e") : QStringLiteral("#ffffff")));
+    framing_ = false;
 }
 
 void UninstallAppList::centreSelected() {

@@ -30,9 +30,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void centreSelected();
+    void paintFrame();
 
     UninstallModel& model_;
     UninstallWidgets::Hooks hooks_;
@@ -40,4 +42,5 @@ private:
     std::set<std::string> quittingShown_;
     std::optional<std::string> selectedPath_;
     bool wasLoading_ = false;
+    bool framing_ = false;
 };

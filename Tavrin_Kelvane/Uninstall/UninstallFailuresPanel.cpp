@@ -68,7 +68,9 @@ QWidget* failureRow(const Uninstall::Failure& failure, AppLanguage language, con
     reveal->setFlat(true);
     reveal->setCursor(Qt::PointingHandCursor);
     reveal->setFont(TavrinDesign::fontOfStyle(reveal->font(), TextStyle::caption));
-    reveal->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; }"));
+    const bool dark = TavrinDesign::appearanceOf(*parent) == TavrinDesign::Appearance::dark;
+    reveal->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
+                              .arg(dark ? QStringLiteral("#409cff") : QStringLiteral("#0a64d6")));
     QObject::connect(reveal, &QPushButton::clicked, row, [show = hooks.reveal, path = failure.path] { show(path); });
     line->addWidget(reveal);
     return row;

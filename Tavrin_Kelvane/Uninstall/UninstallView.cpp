@@ -117,9 +117,9 @@ QWidget* UninstallView::banner() {
     auto* head = new QHBoxLayout;
     head->addWidget(UninstallWidgets::text(QStringLiteral("✦"), TextStyle::headline, Tint::orange, false, box));
     head->addWidget(UninstallWidgets::text(
-        q(UninstallTexts::text("ИИ предлагает удалить «%1»", model_.language(), {s.appName})), TextStyle::headline,
-        Tint::primary, true, box));
-    head->addStretch(1);
+                        q(UninstallTexts::text("ИИ предлагает удалить «%1»", model_.language(), {s.appName})),
+                        TextStyle::headline, Tint::primary, true, box),
+                    1);
     column->addLayout(head);
     if (!s.reason.empty())
         column->addWidget(UninstallWidgets::text(q(s.reason), TextStyle::callout, Tint::secondary, true, box));

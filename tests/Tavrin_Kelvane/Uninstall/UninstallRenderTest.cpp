@@ -64,6 +64,7 @@ void render(const QString& file, AppLanguage language, const std::function<void(
         view->adjustSize();
         view->resize(560, view->sizeHint().height());
         frame.resize(view->size());
+        QCoreApplication::processEvents();  // the list lays its row widgets out
         const QString name = folder + "/" + file.arg(dark ? "dark" : "light");
         EXPECT_TRUE(frame.grab().save(name)) << name.toStdString();
     }
