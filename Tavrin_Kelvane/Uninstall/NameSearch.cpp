@@ -37,34 +37,37 @@ bool isAccent(std::uint32_t element) { return (element >> 16) == 0; }
 
 using namespace nameSearch;
 
-NameSearch::NameSearch(const std::vector<std::string>& names) {
+struct NameSearch::Rules {
+    std::unique_ptr<icu::RuleBasedCollator> collator;
+};
+
+NameSearch::NameSearch(const std::vector<std::string>& names) : rules_(std::make_unique<Rules>(Rules{collator()})) {
     names_.reserve(names.size());
-    std::unique_ptr<icu::RuleBasedCollator> rules = collator();
-    for (const std::string& name : names) {
-        if (!rules) {
-            // Without collation rules: the characters themselves.
-            Elements plain;
-            const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name).foldCase();
-            for (int32_t i = 0; i < text.length(); ++i) plain.push_back(static_cast<std::uint32_t>(text[i]) << 16);
-            names_.push_back(std::move(plain));
-            continue;
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::CollationElementIterator> it(
-            rules->createCollationElementIterator(icu::UnicodeString::fromUTF8(name)));
-        Elements elements;
-        for (int32_t e = it->next(status); U_SUCCESS(status) && e != icu::CollationElementIterator::NULLORDER;
-             e = it->next(status)) {
-            const std::uint32_t key = static_cast<std::uint32_t>(e) & secondaryMask;
-            if (key != 0) elements.push_back(key);  // ignorable at this strength
-        }
-        names_.push_back(std::move(elements));
-    }
+    for (const std::string& name : names) names_.push_back(elementsOf(name));
 }
 
+NameSearch::~NameSearch() = default;
+NameSearch::NameSearch(NameSearch&&) noexcept = default;
+NameSearch& NameSearch::operator=(NameSearch&&) noexcept = default;
+
 NameSearch::Elements NameSearch::elementsOf(std::string_view text) const {
-    const NameSearch one({std::string(text)});
-    return one.names_.front();
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    Elements elements;
+    if (!rules_->collator) {
+        // Without collation rules: the characters themselves, case folded.
+        const icu::UnicodeString folded = icu::UnicodeString(unicode).foldCase();
+        for (int32_t i = 0; i < folded.length(); ++i) elements.push_back(static_cast<std::uint32_t>(folded[i]) << 16);
+        return elements;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::CollationElementIterator> it(rules_->collator->createCollationElementIterator(unicode));
+    for (int32_t e = it->next(status); U_SUCCESS(status) && e != icu::CollationElementIterator::NULLORDER;
+         e = it->next(status)) {
+        const std::uint32_t key = static_cast<std::uint32_t>(e) & secondaryMask;
+        if (key != 0) elements.push_back(key);  // ignorable at this strength
+    }
+    return elements;
 }
 
 bool NameSearch::holds(const Elements& name, const Elements& part) {

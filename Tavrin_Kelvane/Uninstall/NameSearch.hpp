@@ -5,6 +5,7 @@
 // per keystroke compares numbers only. A match does not end inside a letter's accents.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@
 class NameSearch {
 public:
     explicit NameSearch(const std::vector<std::string>& names);
+    ~NameSearch();
+    NameSearch(NameSearch&&) noexcept;
+    NameSearch& operator=(NameSearch&&) noexcept;
 
     // Whether the name at `index` contains `part`; an empty part is contained in nothing.
     bool contains(std::size_t index, std::string_view part) const;
@@ -25,5 +29,7 @@ private:
     Elements elementsOf(std::string_view text) const;
     static bool holds(const Elements& name, const Elements& part);
 
+    struct Rules;
+    std::unique_ptr<Rules> rules_;  // the collation, kept for the queries
     std::vector<Elements> names_;
 };

@@ -100,14 +100,13 @@ void UninstallModel::setOfferRetry(bool on) {
 
 std::vector<Uninstall::App> UninstallModel::filtered() const {
     if (UninstallLists::trimmedQuery(query_).empty()) return apps_;
-    std::vector<std::string> names;
-    names.reserve(apps_.size());
-    for (const Uninstall::App& a : apps_) names.push_back(a.name);
-    if (!names_ || names != namesOf_) {
-        names_.emplace(names);
-        namesOf_ = std::move(names);
-    }
+    if (!names_) names_.emplace(UninstallLists::nameSearch(apps_));
     return UninstallLists::filtered(apps_, query_, *names_);
+}
+
+void UninstallModel::setApps(std::vector<Uninstall::App> apps) {
+    apps_ = std::move(apps);
+    names_.reset();
 }
 
 std::int64_t UninstallModel::totalBytes() const {
@@ -138,7 +137,7 @@ void UninstallModel::load(std::optional<std::string> select) {
                   sources = options_.sources] {
         std::vector<Uninstall::App> list = Uninstall::installedApps(false, listTimeout, home, roots, sources);
         postTo(self, [list, select](UninstallModel& m) {
-            m.apps_ = list;
+            m.setApps(list);
             const auto listed = [&](const std::string& path) {
                 return std::find_if(list.begin(), list.end(), [&](const Uninstall::App& a) { return a.path == path; });
             };
@@ -153,7 +152,7 @@ void UninstallModel::load(std::optional<std::string> select) {
         Uninstall::measureApps(list, measureTimeout);
         UninstallLists::sortBySize(list);
         postTo(self, [list](UninstallModel& m) {
-            m.apps_ = list;
+            m.setApps(list);
             if (m.selected_) {
                 for (const Uninstall::App& a : list) {
                     if (a.path == m.selected_->path) {
@@ -335,7 +334,7 @@ void UninstallModel::dropFailures() {
 
 void UninstallModel::preview(std::vector<Uninstall::App> apps, std::optional<Uninstall::App> selected,
                              std::vector<Uninstall::Leftover> leftovers, std::optional<UninstallSuggestion> suggestion) {
-    apps_ = std::move(apps);
+    setApps(std::move(apps));
     selected_ = std::move(selected);
     leftovers_ = std::move(leftovers);
     suggestion_ = std::move(suggestion);

@@ -115,9 +115,10 @@ private:
     void log(const std::string& kind, std::int32_t pid, const std::string& name, const std::string& detail) const;
 
     Options options_;
-    // The names of `apps_` prepared for searching; made again once the list changed.
+    // The names of `apps_` prepared for searching, made on the first search after the
+    // list changed.
     mutable std::optional<NameSearch> names_;
-    mutable std::vector<std::string> namesOf_;
+    void setApps(std::vector<Uninstall::App> apps);
     AppLanguage language_;
     std::vector<Uninstall::App> apps_;
     bool loading_ = false;
