@@ -17,7 +17,6 @@ namespace uninstallDetails {
 namespace {
 
 using TavrinDesign::TextStyle;
-using UninstallWidgets::Tint;
 
 constexpr int leftoverRowHeight = 34;
 constexpr int leftoverListMost = 170;

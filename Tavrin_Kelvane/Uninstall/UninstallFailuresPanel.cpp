@@ -20,7 +20,6 @@ namespace uninstallFailuresPanel {
 namespace {
 
 using TavrinDesign::TextStyle;
-using UninstallWidgets::Tint;
 
 constexpr int rowHeight = 34;
 constexpr int listMost = 150;

@@ -20,7 +20,6 @@ namespace uninstallView {
 namespace {
 
 using TavrinDesign::TextStyle;
-using UninstallWidgets::Tint;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 

@@ -40,6 +40,8 @@ private:
         case Tint::secondary: return TavrinDesign::secondaryForeground(p);
         case Tint::orange: return TavrinDesign::StatusColors::orange.resolved(p);
         case Tint::green: return TavrinDesign::StatusColors::green.resolved(p);
+        case Tint::yellow: return TavrinDesign::StatusColors::yellow.resolved(p);
+        case Tint::red: return TavrinDesign::StatusColors::red.resolved(p);
         case Tint::primary:
         default: return TavrinDesign::primaryForeground(p);
         }

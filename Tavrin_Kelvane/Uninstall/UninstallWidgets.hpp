@@ -6,6 +6,7 @@
 
 #include "TavrinDesign/AdaptiveColor.hpp"
 #include "TavrinDesign/TextStyle.hpp"
+#include "Tavrin_Kelvane/Queue/Tint.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
 #include <QLabel>
@@ -17,8 +18,6 @@
 class QWidget;
 
 namespace UninstallWidgets {
-
-enum class Tint { primary, secondary, orange, green };
 
 // A label in `style` and `tint`, wrapping when `wrap`; semibold when `bold`.
 QLabel* text(const QString& text, TavrinDesign::TextStyle style, Tint tint, bool wrap, QWidget* parent,
