@@ -2,14 +2,14 @@
 
 #include <QApplication>
 
-namespace soundSink {
-namespace {
+namespace SoundSinkFile {
 
-struct SystemSound : SoundSink {
+struct BeepingSink final : SoundSink {
     void play(std::string_view) override { QApplication::beep(); }
 };
 
-}  // namespace
-}  // namespace soundSink
+} // namespace SoundSinkFile
 
-std::shared_ptr<SoundSink> systemSoundSink() { return std::make_shared<soundSink::SystemSound>(); }
+std::shared_ptr<SoundSink> systemSoundSink() {
+    return std::make_shared<SoundSinkFile::BeepingSink>();
+}

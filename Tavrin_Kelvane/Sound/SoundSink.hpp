@@ -1,6 +1,6 @@
 #pragma once
-// Where the application's short sounds go ("Tink", "Funk", beeps): the desktop's beep by
-// default, a recorder in tests.
+// Where the windows send their named sounds ("Tink", "Funk", a beep). A seam, so tests
+// record what was played instead of hearing it.
 
 #include <memory>
 #include <string_view>
@@ -10,5 +10,5 @@ struct SoundSink {
     virtual void play(std::string_view name) = 0;
 };
 
-// The desktop's own sound: every name plays as the system beep.
+// The desktop's sink: every named sound is the desktop's beep.
 std::shared_ptr<SoundSink> systemSoundSink();
