@@ -104,7 +104,7 @@ Monitor::Monitor(Options options, QObject* parent)
         QuitSuggestions::Hooks{options_.now, [this] { Q_EMIT changed(Published::suggestion); }, [this] { setActions(); },
                                [this] { panel_->show(); }, [this] { panel_->orderOut(); }, options_.beep},
         *quits_);
-    if (!options_.sound) options_.sound = systemSoundSink();
+    if (!options_.sounds) options_.sounds = systemSoundSink();
     if (!preview_) {
         uninstall_ = std::make_unique<UninstallWindowController>();
         requests_.setUninstallWindow(AgentRequests::UninstallWindow{
@@ -113,7 +113,7 @@ Monitor::Monitor(Options options, QObject* parent)
             [this](std::optional<UninstallSuggestion> suggestion, bool retry) {
                 uninstall_->show(std::move(suggestion), std::nullopt, retry);
             },
-            options_.sound});
+            options_.sounds});
     }
     call("lowDiskPanel.monitor");
     call("cleanupWindow.openUninstaller");

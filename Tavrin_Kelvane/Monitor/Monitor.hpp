@@ -89,8 +89,8 @@ public:
         // Where the assistant link's status is read and its switch works; by default the
         // current user's places.
         std::function<Integration::Setup()> assistantSetup;
-        // Where "Tink" and the other short sounds go; by default the desktop's beep.
-        std::shared_ptr<SoundSink> sound;
+        // Where the windows' named sounds go ("Tink", "Funk"); by default the desktop's beep.
+        std::shared_ptr<SoundSink> sounds;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
