@@ -13,3 +13,5 @@ UninstallSection::UninstallSection(UninstallModel::Options options, QWidget* par
     layout->addWidget(view_);
     model_->begin(std::nullopt, std::nullopt, false);
 }
+
+UninstallSection::~UninstallSection() { delete view_; }

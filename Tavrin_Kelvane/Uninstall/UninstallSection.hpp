@@ -12,6 +12,8 @@ class UninstallView;
 class UninstallSection : public QWidget {
 public:
     explicit UninstallSection(UninstallModel::Options options = {}, QWidget* parent = nullptr);
+    // The view goes before the model it shows.
+    ~UninstallSection() override;
 
     UninstallModel& model() { return *model_; }
     UninstallView* view() const { return view_; }
