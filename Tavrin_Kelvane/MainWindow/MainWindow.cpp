@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/Move/MoveSection.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 
 #include <QVBoxLayout>
 
@@ -20,7 +21,8 @@ bool sectionBuilt(MainSection section) {
     case MainSection::overview:
     case MainSection::cleanup:
     case MainSection::move:
-    case MainSection::power: return true;
+    case MainSection::power:
+    case MainSection::uninstall: return true;
     default: return false;
     }
 }
@@ -72,6 +74,8 @@ void MainWindow::showSection(MainSection section) {
     } else if (section == MainSection::power) {
         const auto& snapshot = monitor_->snapshot();
         content_ = new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
+    } else if (section == MainSection::uninstall) {
+        content_ = new UninstallSection({}, this);
     } else {
         content_ = new QueueView(*monitor_, std::nullopt, this);
     }

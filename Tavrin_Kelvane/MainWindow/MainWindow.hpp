@@ -1,8 +1,8 @@
 #pragma once
 // The main window as far as this build has it: a plain window that shows one section.
-// Only the overview (the monitor page), the power history and the queue are built;
-// asking for another section keeps the one it shows. It never opens by itself at launch.
-// While it is on screen the monitor is told it is watched.
+// The overview (the monitor page), the cleanup, move, uninstall and power sections and the
+// queue are built; asking for another section keeps the one it shows. It never opens by
+// itself at launch. While it is on screen the monitor is told it is watched.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewOpen.hpp"

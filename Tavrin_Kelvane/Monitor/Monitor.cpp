@@ -17,6 +17,7 @@
 #include "Tavrin_Kelvane/LowDisk/LowDiskPanelController.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/DiskHistory.hpp"
 #include "VantorCore/Power/PowerRecorder.hpp"
@@ -135,6 +136,16 @@ Monitor::Monitor(Options options, QObject* parent)
     requests_.setCleanupWindow(cleanup_.get(), options_.sounds);
     move_ = std::make_unique<MoveWindowController>(options_.moveWindow);
     requests_.setMoveWindow(move_.get(), options_.sounds);
+    if (!preview_) {
+        uninstall_ = std::make_unique<UninstallWindowController>();
+        requests_.setUninstallWindow(AgentRequests::UninstallWindow{
+            [this] { return uninstall_->visible(); }, [this] { return uninstall_->model().suggestion(); },
+            [this] { return uninstall_->model().offerRetry(); },
+            [this](std::optional<UninstallSuggestion> suggestion, bool retry) {
+                uninstall_->show(std::move(suggestion), std::nullopt, retry);
+            },
+            options_.sounds});
+    }
 
     if (preview_) {
         ProcessTable::setRetryHung(true);
@@ -396,6 +407,7 @@ void Monitor::willTerminate() {
     terminated_ = true;
     cleanup_->setTerminating(true);
     move_->terminating = true;
+    if (uninstall_) uninstall_->setTerminating();
     call("windows.terminating");
     call("netGuard.releaseRank");
     call("netTrail.stop");

@@ -53,6 +53,7 @@ class Poller;
 }
 class HelpWindowController;
 class MoveWindowController;
+class UninstallWindowController;
 class SuggestionPanelController;
 class QueueNotices;
 class Sampler;
@@ -141,6 +142,8 @@ public:
     FanController& fans();
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
+    // The uninstaller window, one for the whole run (none for a preview monitor).
+    UninstallWindowController* uninstallWindow() { return uninstall_.get(); }
     // Quit suggestions and the owner's answers; the one shown in the panel.
     QuitSuggestions& suggestions() { return *suggestions_; }
     const std::optional<QuitSuggestion>& suggestion() const { return suggestions_->suggestion(); }
@@ -237,6 +240,7 @@ private:
     std::unique_ptr<FanController> fans_;
     std::unique_ptr<HelpWindowController> help_;
     std::unique_ptr<MoveWindowController> move_;
+    std::unique_ptr<UninstallWindowController> uninstall_;
     std::unique_ptr<UserNotifications> notices_;
     std::unique_ptr<QueueNotices> queueNotices_;
     AgentRequests requests_;

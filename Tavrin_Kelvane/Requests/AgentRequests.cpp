@@ -67,7 +67,19 @@ void AgentRequests::checkMoveRequests(Date now) {
 }
 
 void AgentRequests::checkUninstallRequests(Date now) {
-    if (VantorStore::expireStaleUninstalls(now)) call("uninstallWindow.show");
+    const std::optional<UninstallSuggestion> live = VantorStore::expireStaleUninstalls(now);
+    if (!live) return;
+    if (!uninstall_.show) {
+        call("uninstallWindow.show");
+        return;
+    }
+    if (uninstall_.visible()) {
+        // The owner is answering this proposal, or another one: this one waits.
+        const std::optional<UninstallSuggestion> held = uninstall_.held();
+        if (held && (held->id == live->id || held->status == "pending")) return;
+    }
+    uninstall_.show(*live, false);
+    if (uninstall_.sound) uninstall_.sound->play("Tink");
 }
 
 void AgentRequests::checkScanRequests(Date now) {
@@ -114,8 +126,8 @@ void AgentRequests::cancelScan() {
 }
 
 void AgentRequests::checkUninstallFailures(Date now) {
-    // The uninstaller window is not in this build: it is never open, and a retry may
-    // always be offered.
+    // Not while the window is open, nor when the owner turned the offers off.
+    if (uninstall_.show && (uninstall_.visible() || !uninstall_.offerRetry())) return;
     if (leftoversChecked_ && Clock::secondsBetween(*leftoversChecked_, now) <= leftoversEvery) return;
     leftoversChecked_ = now;
     const std::vector<Uninstall::Failure> failures = Uninstall::savedFailures();
@@ -123,5 +135,11 @@ void AgentRequests::checkUninstallFailures(Date now) {
     std::vector<std::string> marks;
     for (const Uninstall::Failure& f : failures) marks.push_back(f.path + (Uninstall::canAccess(f) ? "+" : "-"));
     std::sort(marks.begin(), marks.end());
-    if (leftoversOffered_.insert(Text::joined(marks, "|")).second) call("uninstallWindow.showRetry");
+    if (!leftoversOffered_.insert(Text::joined(marks, "|")).second) return;
+    if (!uninstall_.show) {
+        call("uninstallWindow.showRetry");
+        return;
+    }
+    uninstall_.show(std::nullopt, true);
+    if (uninstall_.sound) uninstall_.sound->play("Tink");
 }

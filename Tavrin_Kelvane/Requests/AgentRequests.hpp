@@ -11,6 +11,7 @@
 #include "Platform/Clock.hpp"
 
 #include "VantorCore/Disk/DiskUsage.hpp"
+#include "VantorCore/Relocation/UninstallSuggestion.hpp"
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,20 @@ public:
         moveWindow_ = window;
         moveSound_ = std::move(sound);
     }
+    // The uninstaller window as the checks see it. Until it is set, its calls are named
+    // to the seam ("uninstallWindow.show", "uninstallWindow.showRetry").
+    struct UninstallWindow {
+        std::function<bool()> visible;
+        // The proposal its model holds.
+        std::function<std::optional<UninstallSuggestion>()> held;
+        // The model's `offerRetry`.
+        std::function<bool()> offerRetry;
+        // Shows it for a proposal, or for a retry.
+        std::function<void(std::optional<UninstallSuggestion> suggestion, bool retry)> show;
+        std::shared_ptr<SoundSink> sound;
+    };
+    void setUninstallWindow(UninstallWindow window) { uninstall_ = std::move(window); }
+
     // Asks a requested scan under way to stop at its next look (quitting).
     void cancelScan();
     bool scanningForAI() const { return scanning_; }
@@ -78,4 +93,5 @@ private:
     std::shared_ptr<SoundSink> cleanupSounds_;
     MoveWindowController* moveWindow_ = nullptr;
     std::shared_ptr<SoundSink> moveSound_;
+    UninstallWindow uninstall_;
 };

@@ -207,5 +207,11 @@ std::vector<Failure> savedFailures();
 // Replaces the file with the protected, permission and other failures (removes it when
 // none is left), under the file's lock; a file that does not decode is set aside first.
 void saveFailures(const std::vector<Failure>& failures);
+// Changes only the caller's own entries of the file, under its lock, so failures another
+// process kept meanwhile stay: the entries whose path is in `replaced` or is the path of
+// one of `added` go, then the protected, permission and other ones of `added` follow the
+// rest, in their order. Answers the file's entries afterwards (the missing paths left
+// out, as savedFailures does); none when the file's lock cannot be taken.
+std::optional<std::vector<Failure>> changeFailures(const std::vector<std::string>& replaced, const std::vector<Failure>& added);
 
 }  // namespace Uninstall

@@ -9,6 +9,7 @@
 #include "VantorCore/Text/RawNames.hpp"
 
 #include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace Uninstall {
@@ -70,11 +71,19 @@ std::vector<Failure> savedFailures() {
     return kept;
 }
 
+namespace {
+
+// Only these kinds are worth a retry.
+bool worthRetrying(const Failure& f) {
+    return f.kind == Failure::Kind::protected_ || f.kind == Failure::Kind::permission || f.kind == Failure::Kind::other;
+}
+
+}  // namespace
+
 void saveFailures(const std::vector<Failure>& failures) {
     std::vector<Failure> kept;
     for (const Failure& f : failures) {
-        if (f.kind == Failure::Kind::protected_ || f.kind == Failure::Kind::permission || f.kind == Failure::Kind::other)
-            kept.push_back(f);
+        if (worthRetrying(f)) kept.push_back(f);
     }
     try {
         const Files::FileLock held = Files::FileLock::acquire(failuresLock());
@@ -89,6 +98,32 @@ void saveFailures(const std::vector<Failure>& failures) {
         // Without the lock (no data directory) nothing can be kept: the failures stay in
         // the caller's result.
     }
+}
+
+std::optional<std::vector<Failure>> changeFailures(const std::vector<std::string>& replaced,
+                                                   const std::vector<Failure>& added) {
+    std::set<std::string> gone(replaced.begin(), replaced.end());
+    for (const Failure& f : added) gone.insert(f.path);
+    std::vector<Failure> now;
+    try {
+        const Files::FileLock held = Files::FileLock::acquire(failuresLock());
+        for (Failure& f :
+             VantorStore::readDocumentForChange<std::vector<Failure>>(failuresFile()).value_or(std::vector<Failure>{})) {
+            if (!gone.count(f.path)) now.push_back(std::move(f));
+        }
+        for (const Failure& f : added) {
+            if (worthRetrying(f)) now.push_back(f);
+        }
+        if (now.empty()) {
+            Files::remove(failuresFile());
+        } else {
+            writeJSON(now, failuresFile());
+        }
+    } catch (const Files::FileError&) {
+        return std::nullopt;  // without the lock nothing is kept
+    }
+    std::erase_if(now, [](const Failure& f) { return !exists(f.path); });
+    return now;
 }
 
 }  // namespace Uninstall

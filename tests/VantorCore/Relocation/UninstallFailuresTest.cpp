@@ -3,6 +3,7 @@
 
 #include "UninstallFixture.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/Documents.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,39 @@ TEST(UninstallFailures, KeepsOnlyWhatARetryCanMend) {
         setAside += item.path().filename().string().rfind("uninstall-leftovers.json.bad-", 0) == 0;
     EXPECT_EQ(setAside, 1);
     EXPECT_EQ(Uninstall::savedFailures().size(), 1u);
+}
+
+// Each writer changes only its own entries: the rest of the file, even entries whose
+// paths are gone now, stays in its order, and a file that does not decode is set aside.
+TEST(UninstallFailures, AChangeReplacesOnlyTheCallersOwnEntries) {
+    UninstallFixture fx;
+    const std::string a = UninstallFixture::file(fx.cache() + "/a");
+    const std::string b = UninstallFixture::file(fx.cache() + "/b");
+    const std::string c = UninstallFixture::file(fx.cache() + "/c");
+    const Failure other{a, "Permission denied", Kind::permission, "Other"};
+    const Failure away{"/nowhere", "y", Kind::protected_, "Away"};
+    Uninstall::saveFailures({other, away, {b, "old", Kind::other, "Mine"}});
+
+    std::optional<std::vector<Failure>> now =
+        Uninstall::changeFailures({}, {{b, "new", Kind::permission, "Mine"}, {c, "gone", Kind::gone, "Mine"}});
+    ASSERT_TRUE(now);
+    EXPECT_EQ(*now, (std::vector<Failure>{other, {b, "new", Kind::permission, "Mine"}}));
+
+    now = Uninstall::changeFailures({b, c}, {});
+    ASSERT_TRUE(now);
+    EXPECT_EQ(*now, std::vector<Failure>{other});
+    std::optional<std::vector<Failure>> stored = VantorStore::readDocument<std::vector<Failure>>(failuresFile());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (std::vector<Failure>{other, away})) << "another writer's entry stays even while its path is away";
+
+    UninstallFixture::file(failuresFile(), "not json");
+    now = Uninstall::changeFailures({}, {{c, "r", Kind::other, "Mine"}});
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->size(), 1u);
+    bool setAside = false;
+    for (const fs::directory_entry& e : fs::directory_iterator(failuresFile().parent_path()))
+        if (e.path().filename().string().rfind("uninstall-leftovers.json.bad-", 0) == 0) setAside = true;
+    EXPECT_TRUE(setAside);
 }
 
 TEST(UninstallFailures, ClassifiesErrorsAndTellsWhenARetryMaySucceed) {

@@ -1,0 +1,210 @@
+#include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
+
+#include "TavrinDesign/AdaptiveColor.hpp"
+#include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/TextStyle.hpp"
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallModel.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallRunningControls.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallTexts.hpp"
+#include "VantorCore/Text/Joined.hpp"
+
+#include <QFileIconProvider>
+#include <QHBoxLayout>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+
+#include <map>
+
+namespace uninstallAppList {
+namespace {
+
+constexpr int iconSide = 20;
+constexpr int controlsWidth = 250;
+
+// Paints one row from the list's apps.
+class RowPainter : public QStyledItemDelegate {
+public:
+    RowPainter(UninstallAppList& list, UninstallModel& model) : QStyledItemDelegate(&list), list_(list), model_(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const QFont caption = TavrinDesign::fontOfStyle(option.font, TavrinDesign::TextStyle::caption2);
+        const int lines = QFontMetrics(option.font).height() + QFontMetrics(caption).height();
+        return {200, std::max(iconSide, lines) + 8};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const std::size_t row = static_cast<std::size_t>(index.row());
+        if (row >= list_.rows().size()) return;
+        const Uninstall::App& app = list_.rows()[row];
+        painter->save();
+        const QRect r = option.rect;
+        if (model_.selected() && model_.selected()->path == app.path) {
+            QColor accent = option.palette.color(QPalette::Highlight);
+            accent.setAlphaF(0.25F);
+            painter->fillRect(r, accent);
+        }
+        const bool rtl = option.direction == Qt::RightToLeft;
+        QRect content = r.adjusted(8, 4, -8, -4);
+        if (app.running) {
+            if (rtl) content.setLeft(content.left() + controlsWidth);
+            else content.setRight(content.right() - controlsWidth);
+        }
+        const QRect iconRect = QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter,
+                                                   QSize(iconSide, iconSide), content);
+        icon(app.path).paint(painter, iconRect);
+        // The window's text colours: the list's own palette is the style sheet's.
+        const QPalette& colours = list_.parentWidget() ? list_.parentWidget()->palette() : option.palette;
+        const QColor primary = TavrinDesign::primaryForeground(colours);
+        const QColor secondary = TavrinDesign::secondaryForeground(colours);
+        const QString size = QString::fromStdString(app.bytes ? formatByteSize(*app.bytes) : "—");
+        QFont sizeFont = TavrinDesign::fontOfStyle(option.font, TavrinDesign::TextStyle::callout);
+        sizeFont.setStyleHint(QFont::Monospace);
+        const int sizeWidth = QFontMetrics(sizeFont).horizontalAdvance(size) + 4;
+        QRect textRect = content.adjusted(rtl ? sizeWidth + 8 : iconSide + 8, 0, rtl ? -(iconSide + 8) : -(sizeWidth + 8), 0);
+        const QFont caption = TavrinDesign::fontOfStyle(option.font, TavrinDesign::TextStyle::caption2);
+        const int nameHeight = QFontMetrics(option.font).height();
+        const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+        painter->setFont(option.font);
+        painter->setPen(primary);
+        painter->drawText(textRect, leading | Qt::TextSingleLine,
+                          QFontMetrics(option.font).elidedText(QString::fromStdString(app.name), Qt::ElideRight,
+                                                               textRect.width()));
+        painter->setFont(caption);
+        painter->setPen(secondary);
+        painter->drawText(textRect.adjusted(0, nameHeight, 0, 0), leading | Qt::TextSingleLine,
+                          QFontMetrics(caption).elidedText(QString::fromStdString(list_.subtitle(app)), Qt::ElideRight,
+                                                           textRect.width()));
+        painter->setFont(sizeFont);
+        painter->drawText(content, (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, size);
+        painter->restore();
+    }
+
+private:
+    QIcon icon(const std::string& path) const {
+        auto found = icons_.find(path);
+        if (found != icons_.end()) return found->second;
+        QIcon made = QFileIconProvider().icon(QFileInfo(QString::fromStdString(path)));
+        icons_.emplace(path, made);
+        return made;
+    }
+
+    UninstallAppList& list_;
+    UninstallModel& model_;
+    mutable std::map<std::string, QIcon> icons_;
+};
+
+// The quit controls laid over a running app's row; a click beside them selects the row.
+class RowControls : public QWidget {
+public:
+    RowControls(UninstallModel& model, const Uninstall::App& app, const UninstallWidgets::Hooks& hooks, QWidget* parent)
+        : QWidget(parent), model_(model), app_(app) {
+        auto* row = new QHBoxLayout(this);
+        // Clear of the scroll bar, which the row's rectangle may reach under.
+        row->setContentsMargins(8, 0, 8 + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
+        row->addStretch(1);
+        row->addWidget(UninstallRunningControls::make(model, app, hooks, true, this));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!model_.running()) model_.select(app_);
+        event->accept();
+    }
+
+private:
+    UninstallModel& model_;
+    Uninstall::App app_;
+};
+
+}  // namespace
+}  // namespace uninstallAppList
+
+using namespace uninstallAppList;
+
+UninstallAppList::UninstallAppList(UninstallModel& model, UninstallWidgets::Hooks hooks, QWidget* parent)
+    : QListWidget(parent), model_(model), hooks_(std::move(hooks)) {
+    setItemDelegate(new RowPainter(*this, model_));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setUniformItemSizes(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    connect(this, &QListWidget::clicked, this, [this](const QModelIndex& index) {
+        const std::size_t row = static_cast<std::size_t>(index.row());
+        if (model_.running() || row >= rows_.size()) return;
+        model_.select(rows_[row]);
+    });
+}
+
+std::string UninstallAppList::subtitle(const Uninstall::App& app) const {
+    std::vector<std::string> parts;
+    if (app.version && !app.version->empty()) parts.push_back(*app.version);
+    if (app.running) parts.push_back(UninstallTexts::text("открыта", model_.language()));
+    if (app.lastUsed)
+        parts.push_back(UninstallTexts::text(
+            "открывали %1", model_.language(), {UninstallTexts::relativeDate(*app.lastUsed, Clock::now(), model_.language())}));
+    return Text::joined(parts, " · ");
+}
+
+QSize UninstallAppList::sizeHint() const { return {560, model_.selected() ? 200 : 320}; }
+
+void UninstallAppList::refresh() {
+    std::vector<Uninstall::App> rows = model_.filtered();
+    if (rows != rows_ || model_.quitting() != quittingShown_) {
+        rows_ = std::move(rows);
+        quittingShown_ = model_.quitting();
+        clear();
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            auto* item = new QListWidgetItem(this);
+            item->setData(Qt::UserRole, QString::fromStdString(rows_[i].path));
+            if (rows_[i].running) setItemWidget(item, new RowControls(model_, rows_[i], hooks_, this));
+        }
+    }
+    setMinimumHeight(model_.selected() ? 90 : 160);
+    updateGeometry();
+    viewport()->update();
+    const std::optional<std::string> selected =
+        model_.selected() ? std::optional<std::string>(model_.selected()->path) : std::nullopt;
+    const bool loadEnded = wasLoading_ && !model_.loading();
+    if ((selected && selected != selectedPath_) || (loadEnded && selected)) centreSelected();
+    selectedPath_ = selected;
+    wasLoading_ = model_.loading();
+}
+
+void UninstallAppList::showEvent(QShowEvent* event) {
+    QListWidget::showEvent(event);
+    paintFrame();
+    centreSelected();
+}
+
+void UninstallAppList::changeEvent(QEvent* event) {
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !framing_) paintFrame();
+}
+
+void UninstallAppList::paintFrame() {
+    // The text background of the appearance, in a rounded frame of the secondary colour.
+    framing_ = true;
+    const QWidget& host = parentWidget() ? *parentWidget() : *this;
+    const bool dark = TavrinDesign::appearanceOf(host) == TavrinDesign::Appearance::dark;
+    QColor border = TavrinDesign::primaryForeground(host.palette());
+    border.setAlphaF(0.3F);
+    setStyleSheet(QStringLiteral("QListWidget { border: 1px solid %1; border-radius: 6px; background: %2; }")
+                      .arg(border.name(QColor::HexArgb), dark ? QStringLiteral("#1e1e1e") : QStringLiteral("#ffffff")));
+    framing_ = false;
+}
+
+void UninstallAppList::centreSelected() {
+    if (!model_.selected()) return;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].path == model_.selected()->path) {
+            scrollToItem(item(static_cast<int>(i)), QAbstractItemView::PositionAtCenter);
+            return;
+        }
+    }
+}

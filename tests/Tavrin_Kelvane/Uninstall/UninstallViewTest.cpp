@@ -1,0 +1,130 @@
+#include "UninstallScene.hpp"
+
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallView.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace uninstallViewTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace uninstallScene;
+
+struct Asked {
+    std::vector<std::string> deletes, forces;
+    bool confirmDelete = false, confirmForce = false;
+
+    UninstallWidgets::Hooks hooks() {
+        UninstallWidgets::Hooks h;
+        h.confirmDelete = [this](const std::string& name, AppLanguage) {
+            deletes.push_back(name);
+            return confirmDelete;
+        };
+        h.confirmForceQuit = [this](const std::string& name) {
+            forces.push_back(name);
+            return confirmForce;
+        };
+        return h;
+    }
+};
+
+Uninstall::App toolOf(const Scene& s, bool running) {
+    Uninstall::App tool;
+    tool.path = s.app;
+    tool.name = "Tool";
+    tool.bytes = 1048576;
+    tool.running = running;
+    return tool;
+}
+
+TEST(UninstallView, PermanentDeletionAsksFirstAndACancelRemovesNothing) {
+    Scene s;
+    UninstallModel model(s.options());
+    const Uninstall::App tool = toolOf(s, false);
+    model.preview({tool}, tool, {{s.config, ".config", 2048, false}}, std::nullopt);
+    Asked asked;
+    UninstallView view(model, [] {}, asked.hooks());
+    EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Переместить в Корзину"));
+    view.deleteNowChoice()->click();
+    EXPECT_TRUE(model.deleteNow());
+    EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Удалить навсегда"));
+    EXPECT_TRUE(UninstallModel(s.options()).deleteNow()) << "kept in the user defaults";
+
+    view.primaryButton()->click();
+    EXPECT_EQ(asked.deletes, std::vector<std::string>{"Tool"});
+    EXPECT_FALSE(model.running());
+    EXPECT_TRUE(fs::exists(s.app));
+
+    asked.confirmDelete = true;
+    view.primaryButton()->click();
+    EXPECT_TRUE(model.running());
+    EXPECT_FALSE(view.primaryButton()->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return !model.running() && !model.loading(); }, 30));
+    EXPECT_FALSE(fs::exists(s.app));
+    EXPECT_FALSE(fs::exists(s.config));
+    EXPECT_EQ(model.message(), "«Tool» удалена вместе с файлами: 1. Освобождено < 1 МБ.");
+    EXPECT_TRUE(asked.forces.empty());
+    model.setDeleteNow(false);
+}
+
+TEST(UninstallView, ARunningAppForcedToQuitAsksThroughTheAlertFirst) {
+    Scene s;
+    UninstallModel model(s.options());
+    const Uninstall::App tool = toolOf(s, true);
+    model.preview({tool}, tool, {}, std::nullopt);
+    Asked asked;
+    UninstallView view(model, [] {}, asked.hooks());
+    view.findChild<QCheckBox*>(QStringLiteral("forceQuitChoice"))->click();
+    ASSERT_TRUE(model.forceQuit());
+    view.primaryButton()->click();
+    EXPECT_EQ(asked.forces, std::vector<std::string>{"Tool"});
+    EXPECT_FALSE(model.running()) << "cancelled: nothing removed";
+    EXPECT_TRUE(fs::exists(s.app));
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("outcome")), nullptr);
+}
+
+TEST(UninstallView, TheSearchFiltersTheListButKeepsTheSelection) {
+    Scene s;
+    UninstallModel model(s.options());
+    Uninstall::App a = toolOf(s, false), b = toolOf(s, false);
+    b.path = "/opt/gimp";
+    b.name = "GIMP";
+    model.preview({a, b}, a, {}, std::nullopt);
+    UninstallView view(model, [] {});
+    EXPECT_EQ(view.appList()->count(), 2);
+    view.search()->setText(QStringLiteral("  gim "));
+    EXPECT_EQ(model.query(), "  gim ");
+    ASSERT_EQ(view.appList()->count(), 1);
+    EXPECT_EQ(view.appList()->rows()[0].name, "GIMP");
+    EXPECT_EQ(model.selected()->name, "Tool") << "hidden by the filter, still selected";
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("details")));
+    view.search()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(view.appList()->count(), 0);
+}
+
+TEST(UninstallView, TheApplicationOwnsOneWindowTheMainWindowASectionOfItsOwn) {
+    Monitor monitor(quietMonitor());
+    ASSERT_TRUE(monitor.uninstallWindow());
+    EXPECT_FALSE(monitor.uninstallWindow()->terminating());
+    MainWindow::show(monitor, MainSection::uninstall);
+    ASSERT_TRUE(MainWindow::existing());
+    EXPECT_EQ(MainWindow::existing()->section(), MainSection::uninstall);
+    auto* section = dynamic_cast<UninstallSection*>(MainWindow::existing()->content());
+    ASSERT_TRUE(section);
+    EXPECT_NE(&section->model(), &monitor.uninstallWindow()->model());
+    monitor.willTerminate();
+    EXPECT_TRUE(monitor.uninstallWindow()->terminating());
+    pumpUntil([&] { return !section->model().loading(); }, 30);
+}
+
+}  // namespace
+}  // namespace uninstallViewTest
