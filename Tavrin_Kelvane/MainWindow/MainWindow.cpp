@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
+#include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
@@ -7,15 +8,27 @@
 
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QPointer<MainWindow> openedWindow;
 
-bool sectionBuilt(MainSection section) { return section == MainSection::queue || section == MainSection::overview; }
+bool sectionBuilt(MainSection section) {
+    return section == MainSection::queue || section == MainSection::overview || section == MainSection::disk;
+}
 
 }  // namespace
 
 MainWindow* MainWindow::existing() { return openedWindow.data(); }
+
+void MainWindow::showDisk(Monitor& monitor, std::optional<std::string> volumePath) {
+    show(monitor);
+    MainWindow& window = *openedWindow;
+    window.diskVolume_ = std::move(volumePath);
+    if (window.section_ != MainSection::disk) window.showSection(MainSection::disk);
+    else if (window.diskVolume_) window.disk_->select(std::exchange(window.diskVolume_, std::nullopt));
+}
 
 void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std::optional<MonitorModule> module) {
     dismissMenuBarWindow();
@@ -36,6 +49,8 @@ MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) 
     setWindowTitle(QStringLiteral("Tavrin Kelvane"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
+    disk_ = new DiskUsageModel(DiskUsageModel::Options{}, this);
+    disk_->setMonitor(&monitor);
     showSection(MainSection::queue);
 }
 
@@ -53,6 +68,10 @@ void MainWindow::showSection(MainSection section) {
         MonitorPage::Options options;
         options.open = open_;
         content_ = new MonitorPage(*monitor_, std::move(options), this);
+    } else if (section == MainSection::disk) {
+        content_ = new DiskUsageView(*disk_, [this] { showSection(MainSection::overview); }, this);
+        if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));
+        diskEntered_ = true;
     } else {
         content_ = new QueueView(*monitor_, std::nullopt, this);
     }

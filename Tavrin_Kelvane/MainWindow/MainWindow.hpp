@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
+class DiskUsageModel;
 class Monitor;
 class QVBoxLayout;
 
@@ -24,6 +26,8 @@ public:
                      std::optional<MonitorModule> module = std::nullopt);
     // The window, when it was opened; one for the whole run.
     static MainWindow* existing();
+    // Opens the window at its disk section showing `volumePath` (none: the one it shows).
+    static void showDisk(Monitor& monitor, std::optional<std::string> volumePath);
 
     MainSection section() const { return section_; }
     QWidget* content() const { return content_; }
@@ -44,4 +48,9 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
     std::optional<OverviewOpen> open_;
+    // The disk section's state, kept while the window lives; the volume handed to it
+    // and whether it was entered yet.
+    DiskUsageModel* disk_ = nullptr;
+    std::optional<std::string> diskVolume_;
+    bool diskEntered_ = false;
 };

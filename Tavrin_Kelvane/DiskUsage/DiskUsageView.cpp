@@ -1,0 +1,350 @@
+#include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
+
+#include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/SmallViews/Divider.hpp"
+#include "Tavrin_Kelvane/SmallViews/Tag.hpp"
+#include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace DiskUsageViewFile {
+
+using TavrinDesign::TextStyle;
+using namespace DiskUsageWidgets;
+
+QDateTime local(Date date) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+}
+
+QPushButton* smallButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFont(TavrinDesign::fontOfStyle(b->font(), TextStyle::caption));
+    return b;
+}
+
+QScrollArea* scrolled(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
+}  // namespace DiskUsageViewFile
+
+using namespace DiskUsageViewFile;
+
+DiskUsageView::DiskUsageView(DiskUsageModel& model, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), model_(model), close_(std::move(close)) {
+    setMinimumSize(640, 480);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&model_, &DiskUsageModel::changed, this, [this](bool progressOnly) {
+        if (progressOnly && progressLabel_) {
+            progressLabel_->setText(qs(model_.progressText()));
+        } else {
+            rebuild();
+        }
+    });
+    rebuild();
+}
+
+void DiskUsageView::rebuild() {
+    if (body_) {
+        layout_->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+    }
+    progressLabel_ = nullptr;
+    body_ = new QWidget(this);
+    auto* col = column(body_, 10);
+    col->setContentsMargins(16, 16, 16, 16);
+    if (model_.volumes().size() >= 2) col->addWidget(picker());
+    for (const DiskUsage::Volume& v : model_.volumes()) {
+        if (v.path == model_.volumePath()) {
+            col->addWidget(summary(v));
+            break;
+        }
+    }
+    col->addWidget(statusLine());
+    col->addWidget(tabBar());
+    QWidget* content = tabContent();
+    content->setMinimumHeight(220);
+    col->addWidget(content, 1);
+    col->addWidget(horizontalDivider(body_));
+    col->addWidget(footer());
+    layout_->addWidget(body_);
+    // Shown now, not on the next turn of the event loop, so what was asked shows at once.
+    if (isVisible()) body_->show();
+}
+
+QWidget* DiskUsageView::picker() {
+    auto* w = new QWidget(body_);
+    auto* l = row(w, 0);
+    auto* group = new QButtonGroup(w);
+    for (const DiskUsage::Volume& v : model_.volumes()) {
+        auto* b = new QPushButton(qs(v.name), w);
+        b->setCheckable(true);
+        b->setChecked(v.path == model_.volumePath());
+        group->addButton(b);
+        l->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, path = v.path] { model_.open(path); });
+    }
+    w->setAccessibleName(QStringLiteral("Диск"));
+    return w;
+}
+
+QWidget* DiskUsageView::summary(const DiskUsage::Volume& v) {
+    auto* w = new QWidget(body_);
+    auto* col = column(w, 4);
+    auto* title = new QWidget(w);
+    auto* t = row(title, 6);
+    t->addWidget(label(qs(v.name), TextStyle::headline, false, title));
+    if (!v.isInternal) t->addWidget(new Tag(QStringLiteral("внешний"), {0.039, 0.518, 1.0, 0.0, 0.478, 1.0}, title));
+    t->addStretch(1);
+    t->addWidget(label(qs(formatUsedOfTotalFree(formatByteSize(DiskUsageTexts::usedBytes(v)), formatByteSize(v.totalBytes),
+                                                formatByteSize(v.freeBytes))),
+                       TextStyle::callout, true, title));
+    col->addWidget(title);
+
+    std::vector<DiskUsageTexts::Segment> segments = DiskUsageTexts::segments(model_.report(), v, model_.home());
+    col->addWidget(new UsageBar(segments, v.totalBytes, w));
+
+    auto* legend = new QWidget(w);
+    auto* g = row(legend, 12);
+    for (const DiskUsageTexts::Segment& s : segments) {
+        auto* item = new QWidget(legend);
+        auto* i = row(item, 4);
+        i->addWidget(new Dot(s.tint, 7, item));
+        i->addWidget(label(qs(s.name + " " + formatByteSize(s.bytes)), TextStyle::caption2, true, item));
+        g->addWidget(item);
+    }
+    if (v.purgeableBytes >= 1) {
+        QLabel* p = label(qs("очищаемое " + formatByteSize(v.purgeableBytes)), TextStyle::caption2, true, legend);
+        p->setToolTip(QStringLiteral("macOS освобождает его сама, когда место нужно"));
+        g->addWidget(p);
+    }
+    g->addStretch(1);
+    col->addWidget(legend);
+    return w;
+}
+
+QWidget* DiskUsageView::statusLine() {
+    auto* w = new QWidget(body_);
+    auto* l = row(w, 8);
+    if (model_.scanning()) {
+        auto* busy = new QProgressBar(w);
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setFixedSize(16, 6);
+        l->addWidget(busy);
+        progressLabel_ = label(qs(model_.progressText()), TextStyle::caption, true, w);
+        l->addWidget(progressLabel_);
+        l->addStretch(1);
+        QPushButton* stop = smallButton(QStringLiteral("Остановить"), w);
+        connect(stop, &QPushButton::clicked, this, [this] { model_.stop(); });
+        l->addWidget(stop);
+    } else if (const auto& report = model_.report()) {
+        const QString time = QLocale().toString(local(report->date).time(), QLocale::ShortFormat);
+        l->addWidget(label(qs(DiskUsageTexts::statusText(*report, time.toStdString())), TextStyle::caption, true, w));
+        if (!report->complete) {
+            l->addWidget(tintedLabel(QStringLiteral("(не до конца)"), TextStyle::caption, DiskUsageTexts::Tint::orange, w));
+        }
+        l->addStretch(1);
+        QPushButton* again = smallButton(QStringLiteral("Пересчитать"), w);
+        connect(again, &QPushButton::clicked, this, [this] { model_.scan(); });
+        l->addWidget(again);
+    } else {
+        l->addStretch(1);
+    }
+    return w;
+}
+
+QWidget* DiskUsageView::tabBar() {
+    auto* w = new QWidget(body_);
+    auto* l = row(w, 0);
+    auto* group = new QButtonGroup(w);
+    const std::pair<DiskUsageModel::Tab, const char*> tabs[] = {
+        {DiskUsageModel::Tab::advice, "Советы"}, {DiskUsageModel::Tab::folders, "Папки"}, {DiskUsageModel::Tab::files, "Большие файлы"}};
+    for (const auto& [tab, text] : tabs) {
+        auto* b = new QPushButton(QString::fromUtf8(text), w);
+        b->setCheckable(true);
+        b->setChecked(model_.tab() == tab);
+        group->addButton(b);
+        l->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, tab = tab] { model_.setTab(tab); });
+    }
+    return w;
+}
+
+QWidget* DiskUsageView::tabContent() {
+    const auto& report = model_.report();
+    if (!report) return new QWidget(body_);
+    switch (model_.tab()) {
+    case DiskUsageModel::Tab::advice: {
+        QWidget* inner = adviceTab();
+        inner->setContentsMargins(0, 0, 6, 0);
+        return scrolled(inner, body_);
+    }
+    case DiskUsageModel::Tab::folders: return foldersTab(*report);
+    case DiskUsageModel::Tab::files: return scrolled(filesTab(*report), body_);
+    }
+    return new QWidget(body_);
+}
+
+QWidget* DiskUsageView::adviceTab() {
+    const DiskUsage::Report& report = *model_.report();
+    auto* w = new QWidget;
+    auto* col = column(w, 12);
+    if (!report.recent.empty()) col->addWidget(recentBox(report));
+    if (report.volume.isStartup) {
+        const DiskUsageTexts::MoveHint hint = DiskUsageTexts::moveHint(report, model_.home());
+        if (!hint.titles.empty()) col->addWidget(moveHint(hint));
+    }
+    for (const auto safety : {DiskUsage::Safety::safe, DiskUsage::Safety::review, DiskUsage::Safety::keep}) {
+        if (QWidget* section = adviceSection(report, safety)) col->addWidget(section);
+    }
+    if (report.advice.empty()) {
+        col->addWidget(label(QStringLiteral("Крупного, что стоило бы разобрать, не нашлось."), TextStyle::callout, false, w));
+    }
+    col->addStretch(1);
+    return w;
+}
+
+QWidget* DiskUsageView::recentBox(const DiskUsage::Report& report) {
+    auto* w = new QWidget;
+    auto* col = column(w, 6);
+    auto* head = new QWidget(w);
+    auto* h = row(head, 6);
+    h->addWidget(new SymbolMark("clock.arrow.circlepath", DiskUsageTexts::Tint::blue, 14, head));
+    QString title = QStringLiteral("Заняло место за последнюю неделю");
+    if (report.recentSince) {
+        const QDateTime since = local(*report.recentSince);
+        title = QStringLiteral("Выросло с ") + QLocale().toString(since.date(), QStringLiteral("d MMM yyyy")) + " " +
+                QLocale().toString(since.time(), QLocale::ShortFormat);
+    }
+    h->addWidget(label(title, TextStyle::headline, false, head));
+    h->addStretch(1);
+    col->addWidget(head);
+    for (const DiskUsage::Change& c : report.recent) {
+        const DiskUsage::Kind kind = DiskUsage::kind(c.path, model_.home());
+        auto* line = new QWidget(w);
+        line->setToolTip(qs(c.path));
+        auto* r = row(line, 8);
+        r->setContentsMargins(15, 0, 0, 0);
+        r->addWidget(new Dot(DiskUsageTexts::safetyTint(kind.safety), 7, line));
+        auto* texts = new QWidget(line);
+        auto* t = column(texts, 0);
+        t->addWidget(middleCut(qs(DiskUsageTexts::adviceTitle(c.path, c.name, kind, model_.home())), TextStyle::callout,
+                               false, true, texts));
+        t->addWidget(middleCut(qs(DiskUsageTexts::adviceDetail(c.path, c.name, kind, model_.home())), TextStyle::caption2,
+                               true, false, texts));
+        r->addWidget(texts, 1);
+        r->addWidget(label(qs("+" + formatByteSize(c.bytes)), TextStyle::callout, false, line));
+        if (QWidget* button = actionButton(kind.action, line)) r->addWidget(button);
+        col->addWidget(line);
+    }
+    return w;
+}
+
+QWidget* DiskUsageView::moveHint(const DiskUsageTexts::MoveHint& hint) {
+    auto* w = new QWidget;
+    auto* col = column(w, 4);
+    auto* head = new QWidget(w);
+    auto* h = row(head, 6);
+    h->addWidget(new SymbolMark("externaldrive", DiskUsageTexts::Tint::secondary, 12, head));
+    h->addWidget(label(QStringLiteral("Можно перенести на внешний диск"), TextStyle::headline, false, head));
+    h->addStretch(1);
+    h->addWidget(label(qs(formatByteSize(hint.bytes)), TextStyle::callout, true, head));
+    auto* move = new QPushButton(QStringLiteral("Перенести…"), head);
+    connect(move, &QPushButton::clicked, this, [this] {
+        if (Monitor* monitor = model_.monitor()) MainWindow::show(*monitor, MainSection::move);
+    });
+    h->addWidget(move);
+    col->addWidget(head);
+    std::string titles;
+    for (const std::string& t : hint.titles) titles += (titles.empty() ? "" : ", ") + t;
+    QLabel* list = label(qs(titles), TextStyle::callout, true, w);
+    list->setWordWrap(true);
+    col->addWidget(list);
+    return w;
+}
+
+QWidget* DiskUsageView::adviceSection(const DiskUsage::Report& report, DiskUsage::Safety safety) {
+    const std::vector<DiskUsage::Advice> items = DiskUsageTexts::adviceOf(report, safety);
+    if (items.empty()) return nullptr;
+    auto* w = new QWidget;
+    auto* col = column(w, 6);
+    auto* head = new QWidget(w);
+    auto* h = row(head, 6);
+    h->addWidget(new Dot(DiskUsageTexts::safetyTint(safety), 9, head));
+    h->addWidget(label(qs(DiskUsageTexts::safetyTitle(safety)), TextStyle::headline, false, head));
+    h->addWidget(middleCut(qs(DiskUsageTexts::safetySubtitle(safety)), TextStyle::caption, true, false, head), 1);
+    std::int64_t sum = 0;
+    for (const DiskUsage::Advice& a : items) sum += a.bytes;
+    h->addWidget(label(qs(formatByteSize(sum)), TextStyle::callout, true, head));
+    col->addWidget(head);
+    for (const DiskUsage::Advice& a : items) {
+        QWidget* r = adviceRow(a);
+        r->setParent(w);
+        r->setToolTip(qs(a.path));
+        r->setContentsMargins(15, 0, 0, 0);
+        col->addWidget(r);
+    }
+    return w;
+}
+
+QWidget* DiskUsageView::actionButton(const DiskUsage::Action& action, QWidget* parent) {
+    const std::optional<std::string> text = DiskUsageTexts::actionLabel(action);
+    if (!text) return nullptr;
+    QPushButton* b = smallButton(qs(*text), parent);
+    connect(b, &QPushButton::clicked, this, [this, action] { model_.perform(action); });
+    return b;
+}
+
+QWidget* DiskUsageView::footer() {
+    auto* w = new QWidget(body_);
+    auto* l = row(w, 6);
+    l->addWidget(label(QStringLiteral("Только просмотр: удаляете вы."), TextStyle::caption, true, w));
+    l->addWidget(new HowItWorks(QStringLiteral("Kelvane здесь только показывает. Удаляете вы, в файловом менеджере или в "
+                                               "самой программе; ИИ может лишь посоветовать."),
+                                w));
+    l->addStretch(1);
+    auto* done = new QPushButton(QStringLiteral("Готово"), w);
+    connect(done, &QPushButton::clicked, this, [this] {
+        if (close_) close_();
+    });
+    l->addWidget(done);
+    return w;
+}
+
+void DiskUsageView::goUp(const DiskUsage::Node& from) {
+    const auto& report = model_.report();
+    if (!report) return;
+    const DiskUsage::Node* up = DiskUsageTexts::parent(from, report->root);
+    if (up) model_.setFolder(up->path);
+    else model_.setFolder(std::nullopt);
+}
+
+void DiskUsageView::open(const DiskUsage::Node& node) {
+    if (!node.children.empty() && !node.lock) model_.setFolder(node.path);
+}
