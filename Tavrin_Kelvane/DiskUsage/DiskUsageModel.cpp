@@ -222,6 +222,7 @@ void DiskUsageModel::finishCount(const std::string& folder, const std::string& v
     if (copy.bigFiles.size() > mostBigFiles) copy.bigFiles.resize(mostBigFiles);
     copy.advice = DiskUsage::advise(copy, home_, mostAdvice);
     report_ = copy;
+    std::erase_if(copy.bigFiles, [&](const DiskUsage::BigFile& f) { return trashed_.contains(f.path); });
     reports_[volumePath] = std::move(copy);
     Q_EMIT changed(false);
 }
@@ -235,6 +236,12 @@ void DiskUsageModel::trash(const DiskUsage::BigFile& file) {
         return;
     }
     trashed_.insert(file.path);
+    // The file leaves the kept reports too: the next walk forgets `trashed`, and a report
+    // shown again from the cache must not offer a file that is no longer there. The report
+    // on screen keeps it, hidden by `trashed`.
+    for (auto& [path, kept] : reports_) {
+        std::erase_if(kept.bigFiles, [&](const DiskUsage::BigFile& f) { return f.path == file.path; });
+    }
     VantorStore::log(VantorStore::Action{options_.now(), "owner", "trash_file", 0, DiskPlaces::lastComponent(file.path),
                                          formatByteSize(file.bytes) + " · " + file.path});
     Q_EMIT changed(false);

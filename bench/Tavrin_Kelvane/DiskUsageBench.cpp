@@ -1,7 +1,9 @@
 // The disk-usage screen's full scan of the 500,000-file tree (bench/DuBenchTree.hpp),
 // started from its model and shown in its view, beside `tavvan du T --json` on the same
 // tree, with warm caches (one walk first warms them for both):
-// - "model_s" and "tavvan_s": wall time of each; "model_vs_tavvan" their ratio.
+// - "model_s" and "tavvan_s": wall time of each; "model_vs_tavvan" their ratio; "walk_s" the
+//   part of "model_s" the walk itself took (as its report says); "direct_s" the same walk
+//   called straight from the benchmark's thread, with no event loop running beside it.
 // - "p99_scan_ms" and "p99_idle_ms": the 99th percentile of the intervals between the ticks
 //   of a 10 ms GUI timer while the scan runs and while nothing runs for as long;
 //   "scan_vs_idle" their ratio.
@@ -89,7 +91,7 @@ void BM_DiskUsageScanBesideTavvanDu(benchmark::State& state) {
     view.show();
     runQuietly({TAVVAN_BINARY, "du", tree, "--json"});  // warms the caches
 
-    double modelSeconds = 0, tavvanSeconds = 0;
+    double modelSeconds = 0, walkSeconds = 0, tavvanSeconds = 0, directSeconds = 0;
     std::vector<double> scanning, idle;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -97,6 +99,7 @@ void BM_DiskUsageScanBesideTavvanDu(benchmark::State& state) {
         if (!model.scanning()) model.scan();
         std::vector<double> during = ticksUntil([&] { return !model.scanning(); });
         modelSeconds += secondsSince(start);
+        walkSeconds += model.report() ? model.report()->seconds : 0;
         scanning.insert(scanning.end(), during.begin(), during.end());
 
         const auto quietStart = std::chrono::steady_clock::now();
@@ -107,10 +110,17 @@ void BM_DiskUsageScanBesideTavvanDu(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         runQuietly({TAVVAN_BINARY, "du", tree, "--json"});
         tavvanSeconds += secondsSince(start);
+
+        start = std::chrono::steady_clock::now();
+        DiskUsage::scan(std::nullopt, volume, DiskUsage::Access{}, DiskUsageModel::deadlineSeconds,
+                        std::make_shared<DiskUsage::Progress>(), DiskUsage::home());
+        directSeconds += secondsSince(start);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["model_s"] = modelSeconds / n;
+    state.counters["walk_s"] = walkSeconds / n;
     state.counters["tavvan_s"] = tavvanSeconds / n;
+    state.counters["direct_s"] = directSeconds / n;
     state.counters["model_vs_tavvan"] = modelSeconds / std::max(tavvanSeconds, 1e-9);
     state.counters["p99_scan_ms"] = p99(scanning);
     state.counters["p99_idle_ms"] = p99(idle);

@@ -171,6 +171,33 @@ TEST(DiskUsageModel, ACountIsDroppedWhenTheReportWentOrItsPathDid) {
     EXPECT_TRUE(scene.model->counting().empty());
 }
 
+TEST(DiskUsageModel, ATrashedFileStaysGoneWhenItsCachedReportIsShownAgain) {
+    const DiskUsage::Volume a = volume("/media/owner/A", "A");
+    const DiskUsage::Volume b = volume("/media/owner/B", "B");
+    Scene scene({a, b}, [] {
+        DiskUsageModel::Options o;
+        o.trash = [](const std::string&) {};
+        return o;
+    }());
+    scene.scan = [&](const std::optional<std::string>&, const DiskUsage::Volume& v, const DiskUsage::Access&, double,
+                     const std::shared_ptr<DiskUsage::Progress>&, const std::string&) {
+        DiskUsage::Report r = report(v, node(v.path, 1), scene.now);
+        r.bigFiles = {{v.path + "/big.iso", 300'000'000, std::nullopt}};
+        return r;
+    };
+    scene.model->select(a.path);
+    scene.held.runAll();
+    scene.model->trash(scene.model->report()->bigFiles.front());
+    // Another volume's walk forgets what was trashed; the first volume's cached report
+    // comes back without the file.
+    scene.model->open(b.path);
+    scene.held.runAll();
+    EXPECT_TRUE(scene.model->trashed().empty());
+    scene.model->open(a.path);
+    ASSERT_TRUE(scene.model->report());
+    EXPECT_TRUE(scene.model->report()->bigFiles.empty());
+}
+
 TEST(DiskUsageModel, AdviceActionsReachTheirPlacesAndNothingElse) {
     std::vector<std::string> calls;
     DiskUsageModel::Options options;
