@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -131,11 +130,7 @@ QWidget* DiskUsageView::folderRow(const DiskUsage::Node& node, std::int64_t scal
         l->addWidget(new SizeBar(node.bytes, scale, DiskUsageTexts::safetyTint(kind.safety), r));
         l->addWidget(sizeText(node.bytes, r));
     } else if (model().counting().contains(node.path)) {
-        auto* busy = new QProgressBar(r);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedSize(16, 6);
-        l->addWidget(busy);
+        l->addWidget(new Spinner(r));
     } else if (*node.lock == DiskUsage::Lock::noAccess) {
         l->addWidget(label(QStringLiteral("нет доступа"), TextStyle::caption2, true, r));
     } else {

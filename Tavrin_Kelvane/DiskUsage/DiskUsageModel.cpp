@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace DiskUsageModelFile {
 
@@ -47,9 +49,6 @@ DiskUsageModel::Options withDefaults(DiskUsageModel::Options o) {
         o.showUninstall = [](Monitor& monitor, const std::string&) { MainWindow::show(monitor, MainSection::uninstall); };
     }
     if (!o.sound) o.sound = systemSoundSink();
-    if (!o.background) {
-        o.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-    }
     return o;
 }
 
@@ -83,11 +82,26 @@ DiskUsageModel::DiskUsageModel(Options options, QObject* parent)
     : QObject(parent),
       options_(DiskUsageModelFile::withDefaults(std::move(options))),
       home_(options_.home()),
-      progress_(std::make_shared<DiskUsage::Progress>()) {}
+      progress_(std::make_shared<DiskUsage::Progress>()) {
+    if (!options_.background) {
+        pool_ = new QThreadPool(this);
+        options_.background = [pool = pool_](std::function<void()> work) {
+            pool->start([work = std::move(work)] {
+                // The walker's threads inherit this thread's niceness.
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), walkNice);
+                work();
+            });
+        };
+    }
+}
 
 DiskUsageModel::~DiskUsageModel() {
-    // A walk nobody waits for any more stops at its next look.
+    // Walks nobody waits for any more stop at their next look; the pool then waits for them.
     progress_->cancel();
+    for (const auto& count : counts_) {
+        if (auto running = count.lock()) running->cancel();
+    }
+    if (pool_) pool_->waitForDone();
 }
 
 std::function<void(std::function<void(DiskUsageModel&)>)> DiskUsageModel::postBack() {
@@ -195,9 +209,11 @@ void DiskUsageModel::count(const std::string& folder) {
     Q_EMIT changed(false);
 
     auto post = postBack();
-    options_.background([scan = options_.scan, post, volume, a, folder, home = home_] {
-        DiskUsage::Report counted =
-            scan(folder, volume, a, deadlineSeconds, std::make_shared<DiskUsage::Progress>(), home);
+    auto progress = std::make_shared<DiskUsage::Progress>();
+    std::erase_if(counts_, [](const std::weak_ptr<DiskUsage::Progress>& p) { return p.expired(); });
+    counts_.push_back(progress);
+    options_.background([scan = options_.scan, post, volume, a, folder, home = home_, progress] {
+        DiskUsage::Report counted = scan(folder, volume, a, deadlineSeconds, progress, home);
         post([folder, path = volume.path, counted = std::move(counted)](DiskUsageModel& model) mutable {
             model.finishCount(folder, path, std::move(counted));
         });

@@ -24,6 +24,7 @@
 #include <vector>
 
 class Monitor;
+class QThreadPool;
 class QTimer;
 struct SoundSink;
 
@@ -40,6 +41,9 @@ public:
     static constexpr int tickMilliseconds = 400;
     static constexpr std::size_t mostBigFiles = 60;
     static constexpr std::size_t mostAdvice = 30;
+    // Walks run a little below the GUI thread, as work the owner asked for but does not
+    // steer while it runs.
+    static constexpr int walkNice = 5;
 
     using Scan = std::function<DiskUsage::Report(const std::optional<std::string>& path, const DiskUsage::Volume& volume,
                                                  const DiskUsage::Access& access, double deadline,
@@ -65,7 +69,7 @@ public:
         // Opens the uninstaller with an application selected.
         std::function<void(Monitor& monitor, const std::string& app)> showUninstall;
         std::shared_ptr<SoundSink> sound;
-        // Runs work off the GUI thread.
+        // Runs work off the GUI thread; by default on the model's own threads at `walkNice`.
         std::function<void(std::function<void()>)> background;
     };
 
@@ -145,6 +149,10 @@ private:
     std::set<std::string> allowed_;
     QPointer<Monitor> monitor_;
     std::function<void()> onChange_;
+    // The counts under way, stopped when the model goes.
+    std::vector<std::weak_ptr<DiskUsage::Progress>> counts_;
+    // The threads of the default background; they finish their work before the model goes.
+    QThreadPool* pool_ = nullptr;
 };
 
 // "advice", "folders", "files"; none for any other text.

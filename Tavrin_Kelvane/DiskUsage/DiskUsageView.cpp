@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -61,6 +60,7 @@ DiskUsageView::DiskUsageView(DiskUsageModel& model, std::function<void()> close,
     connect(&model_, &DiskUsageModel::changed, this, [this](bool progressOnly) {
         if (progressOnly && progressLabel_) {
             progressLabel_->setText(qs(model_.progressText()));
+            if (spinner_) spinner_->step();
         } else {
             rebuild();
         }
@@ -75,6 +75,7 @@ void DiskUsageView::rebuild() {
         body_->deleteLater();
     }
     progressLabel_ = nullptr;
+    spinner_ = nullptr;
     body_ = new QWidget(this);
     auto* col = column(body_, 10);
     col->setContentsMargins(16, 16, 16, 16);
@@ -152,11 +153,8 @@ QWidget* DiskUsageView::statusLine() {
     auto* w = new QWidget(body_);
     auto* l = row(w, 8);
     if (model_.scanning()) {
-        auto* busy = new QProgressBar(w);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedSize(16, 6);
-        l->addWidget(busy);
+        spinner_ = new Spinner(w);
+        l->addWidget(spinner_);
         progressLabel_ = label(qs(model_.progressText()), TextStyle::caption, true, w);
         l->addWidget(progressLabel_);
         l->addStretch(1);

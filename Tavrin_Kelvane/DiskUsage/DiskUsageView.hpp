@@ -11,6 +11,9 @@
 
 #include <functional>
 
+namespace DiskUsageWidgets {
+class Spinner;
+}
 class QLabel;
 class QVBoxLayout;
 
@@ -49,4 +52,5 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* progressLabel_ = nullptr;
+    DiskUsageWidgets::Spinner* spinner_ = nullptr;
 };

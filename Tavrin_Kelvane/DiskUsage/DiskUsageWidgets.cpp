@@ -293,6 +293,25 @@ void SymbolMark::paintEvent(QPaintEvent*) {
     drawSymbol(painter, symbol_, QRectF(rect()), color(tint_, palette()));
 }
 
+Spinner::Spinner(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+
+void Spinner::step() {
+    phase_ = (phase_ + 1) % 8;
+    update();
+}
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor track = color(DiskUsageTexts::Tint::secondary, palette());
+    track.setAlphaF(0.3);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    painter.setPen(QPen(track, 2));
+    painter.drawEllipse(box);
+    painter.setPen(QPen(color(DiskUsageTexts::Tint::secondary, palette()), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(box, (90 - phase_ * 45) * 16, -120 * 16);
+}
+
 void Row::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
     QWidget::mouseDoubleClickEvent(event);

@@ -109,6 +109,20 @@ private:
 // Draws one of the symbols in `box`.
 void drawSymbol(QPainter& painter, const char* symbol, const QRectF& box, const QColor& color);
 
+// A small busy mark: an arc that moves on by one step at each `step()`, so it costs one
+// repaint per progress tick and nothing in between.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent);
+    void step();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int phase_ = 0;
+};
+
 // A row whose whole rectangle answers a double click.
 class Row : public QWidget {
 public:

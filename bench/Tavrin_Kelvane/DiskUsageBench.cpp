@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -51,12 +52,14 @@ void runQuietly(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
-// Runs the event loop until `done`, with a 10 ms timer whose tick intervals are kept.
+// Runs the event loop (asleep between events) until `done`, with a 10 ms timer whose tick
+// intervals are kept; `done` is looked at on every tick.
 std::vector<double> ticksUntil(const std::function<bool()>& done) {
     std::vector<double> intervals;
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(10);
@@ -64,9 +67,10 @@ std::vector<double> ticksUntil(const std::function<bool()>& done) {
         const qint64 now = clock.nsecsElapsed();
         intervals.push_back(static_cast<double>(now - last) / 1e6);
         last = now;
+        if (done()) loop.quit();
     });
     timer.start();
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!done()) loop.exec();
     return intervals;
 }
 
