@@ -52,7 +52,6 @@ QLabel* sizeText(std::int64_t bytes, QWidget* parent) {
 
 }  // namespace DiskUsageListsFile
 
-using namespace DiskUsageListsFile;
 
 QWidget* DiskUsageView::foldersTab(const DiskUsage::Report& report) {
     const DiskUsage::Node* shown = nullptr;
@@ -61,11 +60,11 @@ QWidget* DiskUsageView::foldersTab(const DiskUsage::Report& report) {
     const std::string shownPath = shown->path;
 
     auto* w = new QWidget;
-    auto* col = column(w, 6);
+    auto* col = DiskUsageWidgets::column(w, 6);
     auto* head = new QWidget(w);
-    auto* h = row(head, 6);
+    auto* h = DiskUsageWidgets::row(head, 6);
     if (shown->path != report.root.path) {
-        auto* back = new SymbolButton("chevron.backward", QString(), head);
+        auto* back = new DiskUsageWidgets::SymbolButton("chevron.backward", QString(), head);
         connect(back, &QToolButton::clicked, this, [this, shownPath] {
             const auto& current = model().report();
             if (!current) return;
@@ -77,18 +76,18 @@ QWidget* DiskUsageView::foldersTab(const DiskUsage::Report& report) {
     const std::string title = shown->path == report.root.path
                                   ? report.volume.name
                                   : DiskUsageTexts::displayPath(shown->path, shown->name, model().home());
-    QLabel* titleLabel = middleCut(qs(title), TextStyle::callout, false, false, head);
+    QLabel* titleLabel = DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(title), TavrinDesign::TextStyle::callout, false, false, head);
     QFont bold = titleLabel->font();
     bold.setWeight(QFont::DemiBold);
     titleLabel->setFont(bold);
     h->addWidget(titleLabel, 1);
-    h->addWidget(label(qs(formatByteSize(shown->bytes)), TextStyle::callout, true, head));
+    h->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(formatByteSize(shown->bytes)), TavrinDesign::TextStyle::callout, true, head));
     col->addWidget(head);
 
     auto* list = new QWidget;
-    auto* rows = column(list, 2);
+    auto* rows = DiskUsageWidgets::column(list, 2);
     if (shown->children.empty()) {
-        rows->addWidget(label(QStringLiteral("Здесь нет папок крупнее 1 МБ."), TextStyle::caption, true, list));
+        rows->addWidget(DiskUsageWidgets::label(QStringLiteral("Здесь нет папок крупнее 1 МБ."), TavrinDesign::TextStyle::caption, true, list));
     }
     const std::int64_t scale = std::max<std::int64_t>(shown->bytes, 1);
     for (const DiskUsage::Node& child : shown->children) rows->addWidget(folderRow(child, scale, list));
@@ -106,9 +105,9 @@ QWidget* DiskUsageView::foldersTab(const DiskUsage::Report& report) {
 
 QWidget* DiskUsageView::folderRow(const DiskUsage::Node& node, std::int64_t scale, QWidget* parent) {
     const DiskUsage::Kind kind = DiskUsage::kind(node.path, model().home());
-    auto* r = new Row(parent);
-    r->setObjectName(qs(node.path));
-    auto* l = row(r, 8);
+    auto* r = new DiskUsageWidgets::Row(parent);
+    r->setObjectName(DiskUsageWidgets::qs(node.path));
+    auto* l = DiskUsageWidgets::row(r, 8);
     l->setContentsMargins(0, 3, 0, 3);
     const bool opens = !node.children.empty() && !node.lock;
     const std::string path = node.path;
@@ -116,37 +115,37 @@ QWidget* DiskUsageView::folderRow(const DiskUsage::Node& node, std::int64_t scal
         if (opens) model().setFolder(path);
     };
 
-    auto* dot = new Dot(DiskUsageTexts::safetyTint(kind.safety), 7, r);
-    dot->setToolTip(kindTip(kind));
+    auto* dot = new DiskUsageWidgets::Dot(DiskUsageTexts::safetyTint(kind.safety), 7, r);
+    dot->setToolTip(DiskUsageListsFile::kindTip(kind));
     l->addWidget(dot);
-    l->addWidget(icon(node.path, node.isFolder, 18, r));
+    l->addWidget(DiskUsageListsFile::icon(node.path, node.isFolder, 18, r));
     auto* texts = new QWidget(r);
-    auto* t = column(texts, 0);
-    t->addWidget(middleCut(qs(DiskUsageTexts::folderTitle(node, model().home())), TextStyle::callout, false, true, texts));
-    t->addWidget(middleCut(qs(DiskUsageTexts::whatText(kind)), TextStyle::caption2, true, false, texts));
+    auto* t = DiskUsageWidgets::column(texts, 0);
+    t->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::folderTitle(node, model().home())), TavrinDesign::TextStyle::callout, false, true, texts));
+    t->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::whatText(kind)), TavrinDesign::TextStyle::caption2, true, false, texts));
     l->addWidget(texts, 1);
 
     if (!node.lock) {
-        l->addWidget(new SizeBar(node.bytes, scale, DiskUsageTexts::safetyTint(kind.safety), r));
-        l->addWidget(sizeText(node.bytes, r));
+        l->addWidget(new DiskUsageWidgets::SizeBar(node.bytes, scale, DiskUsageTexts::safetyTint(kind.safety), r));
+        l->addWidget(DiskUsageListsFile::sizeText(node.bytes, r));
     } else if (model().counting().contains(node.path)) {
-        l->addWidget(new Spinner(r));
+        l->addWidget(new DiskUsageWidgets::Spinner(r));
     } else if (*node.lock == DiskUsage::Lock::noAccess) {
-        l->addWidget(label(QStringLiteral("нет доступа"), TextStyle::caption2, true, r));
+        l->addWidget(DiskUsageWidgets::label(QStringLiteral("нет доступа"), TavrinDesign::TextStyle::caption2, true, r));
     } else {
         auto* count = new QPushButton(QStringLiteral("Посчитать"), r);
-        count->setFont(TavrinDesign::fontOfStyle(count->font(), TextStyle::caption));
+        count->setFont(TavrinDesign::fontOfStyle(count->font(), TavrinDesign::TextStyle::caption));
         count->setToolTip(QStringLiteral("macOS спросит разрешение для этой папки"));
         connect(count, &QPushButton::clicked, this, [this, path] { model().count(path); });
         l->addWidget(count);
     }
 
-    SymbolButton* end = nullptr;
+    DiskUsageWidgets::SymbolButton* end = nullptr;
     if (opens) {
-        end = new SymbolButton("chevron.forward", QString(), r);
+        end = new DiskUsageWidgets::SymbolButton("chevron.forward", QString(), r);
         connect(end, &QToolButton::clicked, this, [this, path] { model().setFolder(path); });
     } else {
-        end = new SymbolButton("magnifyingglass", revealTip, r);
+        end = new DiskUsageWidgets::SymbolButton("magnifyingglass", DiskUsageListsFile::revealTip, r);
         end->setEnabled(node.path != "/System");
         connect(end, &QToolButton::clicked, this, [this, path] { model().reveal(path); });
     }
@@ -156,10 +155,10 @@ QWidget* DiskUsageView::folderRow(const DiskUsage::Node& node, std::int64_t scal
 
 QWidget* DiskUsageView::filesTab(const DiskUsage::Report& report) {
     auto* w = new QWidget;
-    auto* col = column(w, 4);
+    auto* col = DiskUsageWidgets::column(w, 4);
     col->setContentsMargins(0, 0, 6, 0);
     if (report.bigFiles.empty()) {
-        col->addWidget(label(QStringLiteral("Файлов крупнее 200 МБ нет."), TextStyle::caption, true, w));
+        col->addWidget(DiskUsageWidgets::label(QStringLiteral("Файлов крупнее 200 МБ нет."), TavrinDesign::TextStyle::caption, true, w));
     }
     for (const DiskUsage::BigFile& file : report.bigFiles) {
         if (model().trashed().contains(file.path)) continue;
@@ -172,29 +171,29 @@ QWidget* DiskUsageView::filesTab(const DiskUsage::Report& report) {
 QWidget* DiskUsageView::fileRow(const DiskUsage::BigFile& file, QWidget* parent) {
     const DiskUsage::Kind kind = DiskUsage::kind(file.path, model().home());
     auto* r = new QWidget(parent);
-    r->setObjectName(qs(file.path));
-    auto* l = row(r, 8);
-    auto* dot = new Dot(DiskUsageTexts::safetyTint(kind.safety), 7, r);
-    dot->setToolTip(kindTip(kind));
+    r->setObjectName(DiskUsageWidgets::qs(file.path));
+    auto* l = DiskUsageWidgets::row(r, 8);
+    auto* dot = new DiskUsageWidgets::Dot(DiskUsageTexts::safetyTint(kind.safety), 7, r);
+    dot->setToolTip(DiskUsageListsFile::kindTip(kind));
     l->addWidget(dot);
-    l->addWidget(icon(file.path, false, 18, r));
+    l->addWidget(DiskUsageListsFile::icon(file.path, false, 18, r));
     auto* texts = new QWidget(r);
-    auto* t = column(texts, 0);
-    t->addWidget(middleCut(qs(DiskPlaces::lastComponent(file.path)), TextStyle::callout, false, true, texts));
-    t->addWidget(middleCut(qs(DiskUsageTexts::displayPath(DiskPlaces::parentOf(file.path), "", model().home())),
-                           TextStyle::caption2, true, false, texts));
+    auto* t = DiskUsageWidgets::column(texts, 0);
+    t->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskPlaces::lastComponent(file.path)), TavrinDesign::TextStyle::callout, false, true, texts));
+    t->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::displayPath(DiskPlaces::parentOf(file.path), "", model().home())),
+                           TavrinDesign::TextStyle::caption2, true, false, texts));
     l->addWidget(texts, 1);
     if (file.modified) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(file.modified->time_since_epoch()).count();
         const QDate day = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
-        l->addWidget(label(QLocale().toString(day, QStringLiteral("d MMM yyyy")), TextStyle::caption2, true, r));
+        l->addWidget(DiskUsageWidgets::label(QLocale().toString(day, QStringLiteral("d MMM yyyy")), TavrinDesign::TextStyle::caption2, true, r));
     }
-    l->addWidget(sizeText(file.bytes, r));
+    l->addWidget(DiskUsageListsFile::sizeText(file.bytes, r));
     const std::string path = file.path;
-    auto* show = new SymbolButton("magnifyingglass", revealTip, r);
+    auto* show = new DiskUsageWidgets::SymbolButton("magnifyingglass", DiskUsageListsFile::revealTip, r);
     connect(show, &QToolButton::clicked, this, [this, path] { model().reveal(path); });
     l->addWidget(show);
-    auto* trash = new SymbolButton("trash", QStringLiteral("В Корзину"), r);
+    auto* trash = new DiskUsageWidgets::SymbolButton("trash", QStringLiteral("В Корзину"), r);
     trash->setEnabled(kind.safety != DiskUsage::Safety::keep);
     connect(trash, &QToolButton::clicked, this, [this, file] { model().trash(file); });
     l->addWidget(trash);
@@ -203,21 +202,21 @@ QWidget* DiskUsageView::fileRow(const DiskUsage::BigFile& file, QWidget* parent)
 
 QWidget* DiskUsageView::adviceRow(const DiskUsage::Advice& advice) {
     auto* r = new QWidget;
-    auto* l = row(r, 8);
+    auto* l = DiskUsageWidgets::row(r, 8);
     l->setAlignment(Qt::AlignTop);
-    l->addWidget(icon(advice.path, true, 20, r), 0, Qt::AlignTop);
+    l->addWidget(DiskUsageListsFile::icon(advice.path, true, 20, r), 0, Qt::AlignTop);
     auto* texts = new QWidget(r);
-    auto* t = column(texts, 1);
+    auto* t = DiskUsageWidgets::column(texts, 1);
     auto* top = new QWidget(texts);
-    auto* tl = row(top, 6);
-    tl->addWidget(middleCut(qs(DiskUsageTexts::adviceTitle(advice.path, advice.name, advice.kind, model().home())),
-                            TextStyle::callout, false, true, top),
+    auto* tl = DiskUsageWidgets::row(top, 6);
+    tl->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::adviceTitle(advice.path, advice.name, advice.kind, model().home())),
+                            TavrinDesign::TextStyle::callout, false, true, top),
                   1);
-    tl->addWidget(label(qs(formatByteSize(advice.bytes)), TextStyle::callout, false, top));
+    tl->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(formatByteSize(advice.bytes)), TavrinDesign::TextStyle::callout, false, top));
     t->addWidget(top);
-    t->addWidget(middleCut(qs(DiskUsageTexts::adviceDetail(advice.path, advice.name, advice.kind, model().home())),
-                           TextStyle::caption, true, false, texts));
-    QLabel* how = label(qs(DiskUsageTexts::howText(advice.kind)), TextStyle::caption2, true, texts);
+    t->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::adviceDetail(advice.path, advice.name, advice.kind, model().home())),
+                           TavrinDesign::TextStyle::caption, true, false, texts));
+    QLabel* how = DiskUsageWidgets::label(DiskUsageWidgets::qs(DiskUsageTexts::howText(advice.kind)), TavrinDesign::TextStyle::caption2, true, texts);
     how->setWordWrap(true);
     t->addWidget(how);
     l->addWidget(texts, 1);

@@ -50,7 +50,6 @@ QScrollArea* scrolled(QWidget* content, QWidget* parent) {
 
 }  // namespace DiskUsageViewFile
 
-using namespace DiskUsageViewFile;
 
 DiskUsageView::DiskUsageView(DiskUsageModel& model, std::function<void()> close, QWidget* parent)
     : QWidget(parent), model_(model), close_(std::move(close)) {
@@ -59,7 +58,7 @@ DiskUsageView::DiskUsageView(DiskUsageModel& model, std::function<void()> close,
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&model_, &DiskUsageModel::changed, this, [this](bool progressOnly) {
         if (progressOnly && progressLabel_) {
-            progressLabel_->setText(qs(model_.progressText()));
+            progressLabel_->setText(DiskUsageWidgets::qs(model_.progressText()));
             if (spinner_) spinner_->step();
         } else {
             rebuild();
@@ -77,7 +76,7 @@ void DiskUsageView::rebuild() {
     progressLabel_ = nullptr;
     spinner_ = nullptr;
     body_ = new QWidget(this);
-    auto* col = column(body_, 10);
+    auto* col = DiskUsageWidgets::column(body_, 10);
     col->setContentsMargins(16, 16, 16, 16);
     if (model_.volumes().size() >= 2) col->addWidget(picker());
     for (const DiskUsage::Volume& v : model_.volumes()) {
@@ -100,10 +99,10 @@ void DiskUsageView::rebuild() {
 
 QWidget* DiskUsageView::picker() {
     auto* w = new QWidget(body_);
-    auto* l = row(w, 0);
+    auto* l = DiskUsageWidgets::row(w, 0);
     auto* group = new QButtonGroup(w);
     for (const DiskUsage::Volume& v : model_.volumes()) {
-        auto* b = new QPushButton(qs(v.name), w);
+        auto* b = new QPushButton(DiskUsageWidgets::qs(v.name), w);
         b->setCheckable(true);
         b->setChecked(v.path == model_.volumePath());
         group->addButton(b);
@@ -116,31 +115,31 @@ QWidget* DiskUsageView::picker() {
 
 QWidget* DiskUsageView::summary(const DiskUsage::Volume& v) {
     auto* w = new QWidget(body_);
-    auto* col = column(w, 4);
+    auto* col = DiskUsageWidgets::column(w, 4);
     auto* title = new QWidget(w);
-    auto* t = row(title, 6);
-    t->addWidget(label(qs(v.name), TextStyle::headline, false, title));
+    auto* t = DiskUsageWidgets::row(title, 6);
+    t->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(v.name), TavrinDesign::TextStyle::headline, false, title));
     if (!v.isInternal) t->addWidget(new Tag(QStringLiteral("внешний"), {0.039, 0.518, 1.0, 0.0, 0.478, 1.0}, title));
     t->addStretch(1);
-    t->addWidget(label(qs(formatUsedOfTotalFree(formatByteSize(DiskUsageTexts::usedBytes(v)), formatByteSize(v.totalBytes),
+    t->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(formatUsedOfTotalFree(formatByteSize(DiskUsageTexts::usedBytes(v)), formatByteSize(v.totalBytes),
                                                 formatByteSize(v.freeBytes))),
-                       TextStyle::callout, true, title));
+                       TavrinDesign::TextStyle::callout, true, title));
     col->addWidget(title);
 
     std::vector<DiskUsageTexts::Segment> segments = DiskUsageTexts::segments(model_.report(), v, model_.home());
-    col->addWidget(new UsageBar(segments, v.totalBytes, w));
+    col->addWidget(new DiskUsageWidgets::UsageBar(segments, v.totalBytes, w));
 
     auto* legend = new QWidget(w);
-    auto* g = row(legend, 12);
+    auto* g = DiskUsageWidgets::row(legend, 12);
     for (const DiskUsageTexts::Segment& s : segments) {
         auto* item = new QWidget(legend);
-        auto* i = row(item, 4);
-        i->addWidget(new Dot(s.tint, 7, item));
-        i->addWidget(label(qs(s.name + " " + formatByteSize(s.bytes)), TextStyle::caption2, true, item));
+        auto* i = DiskUsageWidgets::row(item, 4);
+        i->addWidget(new DiskUsageWidgets::Dot(s.tint, 7, item));
+        i->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(s.name + " " + formatByteSize(s.bytes)), TavrinDesign::TextStyle::caption2, true, item));
         g->addWidget(item);
     }
     if (v.purgeableBytes >= 1) {
-        QLabel* p = label(qs("очищаемое " + formatByteSize(v.purgeableBytes)), TextStyle::caption2, true, legend);
+        QLabel* p = DiskUsageWidgets::label(DiskUsageWidgets::qs("очищаемое " + formatByteSize(v.purgeableBytes)), TavrinDesign::TextStyle::caption2, true, legend);
         p->setToolTip(QStringLiteral("macOS освобождает его сама, когда место нужно"));
         g->addWidget(p);
     }
@@ -151,24 +150,24 @@ QWidget* DiskUsageView::summary(const DiskUsage::Volume& v) {
 
 QWidget* DiskUsageView::statusLine() {
     auto* w = new QWidget(body_);
-    auto* l = row(w, 8);
+    auto* l = DiskUsageWidgets::row(w, 8);
     if (model_.scanning()) {
-        spinner_ = new Spinner(w);
+        spinner_ = new DiskUsageWidgets::Spinner(w);
         l->addWidget(spinner_);
-        progressLabel_ = label(qs(model_.progressText()), TextStyle::caption, true, w);
+        progressLabel_ = DiskUsageWidgets::label(DiskUsageWidgets::qs(model_.progressText()), TavrinDesign::TextStyle::caption, true, w);
         l->addWidget(progressLabel_);
         l->addStretch(1);
-        QPushButton* stop = smallButton(QStringLiteral("Остановить"), w);
+        QPushButton* stop = DiskUsageViewFile::smallButton(QStringLiteral("Остановить"), w);
         connect(stop, &QPushButton::clicked, this, [this] { model_.stop(); });
         l->addWidget(stop);
     } else if (const auto& report = model_.report()) {
-        const QString time = QLocale().toString(local(report->date).time(), QLocale::ShortFormat);
-        l->addWidget(label(qs(DiskUsageTexts::statusText(*report, time.toStdString())), TextStyle::caption, true, w));
+        const QString time = QLocale().toString(DiskUsageViewFile::local(report->date).time(), QLocale::ShortFormat);
+        l->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(DiskUsageTexts::statusText(*report, time.toStdString())), TavrinDesign::TextStyle::caption, true, w));
         if (!report->complete) {
-            l->addWidget(tintedLabel(QStringLiteral("(не до конца)"), TextStyle::caption, DiskUsageTexts::Tint::orange, w));
+            l->addWidget(DiskUsageWidgets::tintedLabel(QStringLiteral("(не до конца)"), TavrinDesign::TextStyle::caption, DiskUsageTexts::Tint::orange, w));
         }
         l->addStretch(1);
-        QPushButton* again = smallButton(QStringLiteral("Пересчитать"), w);
+        QPushButton* again = DiskUsageViewFile::smallButton(QStringLiteral("Пересчитать"), w);
         connect(again, &QPushButton::clicked, this, [this] { model_.scan(); });
         l->addWidget(again);
     } else {
@@ -179,7 +178,7 @@ QWidget* DiskUsageView::statusLine() {
 
 QWidget* DiskUsageView::tabBar() {
     auto* w = new QWidget(body_);
-    auto* l = row(w, 0);
+    auto* l = DiskUsageWidgets::row(w, 0);
     auto* group = new QButtonGroup(w);
     const std::pair<DiskUsageModel::Tab, const char*> tabs[] = {
         {DiskUsageModel::Tab::advice, "Советы"}, {DiskUsageModel::Tab::folders, "Папки"}, {DiskUsageModel::Tab::files, "Большие файлы"}};
@@ -201,10 +200,10 @@ QWidget* DiskUsageView::tabContent() {
     case DiskUsageModel::Tab::advice: {
         QWidget* inner = adviceTab();
         inner->setContentsMargins(0, 0, 6, 0);
-        return scrolled(inner, body_);
+        return DiskUsageViewFile::scrolled(inner, body_);
     }
     case DiskUsageModel::Tab::folders: return foldersTab(*report);
-    case DiskUsageModel::Tab::files: return scrolled(filesTab(*report), body_);
+    case DiskUsageModel::Tab::files: return DiskUsageViewFile::scrolled(filesTab(*report), body_);
     }
     return new QWidget(body_);
 }
@@ -212,7 +211,7 @@ QWidget* DiskUsageView::tabContent() {
 QWidget* DiskUsageView::adviceTab() {
     const DiskUsage::Report& report = *model_.report();
     auto* w = new QWidget;
-    auto* col = column(w, 12);
+    auto* col = DiskUsageWidgets::column(w, 12);
     if (!report.recent.empty()) col->addWidget(recentBox(report));
     if (report.volume.isStartup) {
         const DiskUsageTexts::MoveHint hint = DiskUsageTexts::moveHint(report, model_.home());
@@ -222,7 +221,7 @@ QWidget* DiskUsageView::adviceTab() {
         if (QWidget* section = adviceSection(report, safety)) col->addWidget(section);
     }
     if (report.advice.empty()) {
-        col->addWidget(label(QStringLiteral("Крупного, что стоило бы разобрать, не нашлось."), TextStyle::callout, false, w));
+        col->addWidget(DiskUsageWidgets::label(QStringLiteral("Крупного, что стоило бы разобрать, не нашлось."), TavrinDesign::TextStyle::callout, false, w));
     }
     col->addStretch(1);
     return w;
@@ -230,34 +229,34 @@ QWidget* DiskUsageView::adviceTab() {
 
 QWidget* DiskUsageView::recentBox(const DiskUsage::Report& report) {
     auto* w = new QWidget;
-    auto* col = column(w, 6);
+    auto* col = DiskUsageWidgets::column(w, 6);
     auto* head = new QWidget(w);
-    auto* h = row(head, 6);
-    h->addWidget(new SymbolMark("clock.arrow.circlepath", DiskUsageTexts::Tint::blue, 14, head));
+    auto* h = DiskUsageWidgets::row(head, 6);
+    h->addWidget(new DiskUsageWidgets::SymbolMark("clock.arrow.circlepath", DiskUsageTexts::Tint::blue, 14, head));
     QString title = QStringLiteral("Заняло место за последнюю неделю");
     if (report.recentSince) {
-        const QDateTime since = local(*report.recentSince);
+        const QDateTime since = DiskUsageViewFile::local(*report.recentSince);
         title = QStringLiteral("Выросло с ") + QLocale().toString(since.date(), QStringLiteral("d MMM yyyy")) + " " +
                 QLocale().toString(since.time(), QLocale::ShortFormat);
     }
-    h->addWidget(label(title, TextStyle::headline, false, head));
+    h->addWidget(DiskUsageWidgets::label(title, TavrinDesign::TextStyle::headline, false, head));
     h->addStretch(1);
     col->addWidget(head);
     for (const DiskUsage::Change& c : report.recent) {
         const DiskUsage::Kind kind = DiskUsage::kind(c.path, model_.home());
         auto* line = new QWidget(w);
-        line->setToolTip(qs(c.path));
-        auto* r = row(line, 8);
+        line->setToolTip(DiskUsageWidgets::qs(c.path));
+        auto* r = DiskUsageWidgets::row(line, 8);
         r->setContentsMargins(15, 0, 0, 0);
-        r->addWidget(new Dot(DiskUsageTexts::safetyTint(kind.safety), 7, line));
+        r->addWidget(new DiskUsageWidgets::Dot(DiskUsageTexts::safetyTint(kind.safety), 7, line));
         auto* texts = new QWidget(line);
-        auto* t = column(texts, 0);
-        t->addWidget(middleCut(qs(DiskUsageTexts::adviceTitle(c.path, c.name, kind, model_.home())), TextStyle::callout,
+        auto* t = DiskUsageWidgets::column(texts, 0);
+        t->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::adviceTitle(c.path, c.name, kind, model_.home())), TavrinDesign::TextStyle::callout,
                                false, true, texts));
-        t->addWidget(middleCut(qs(DiskUsageTexts::adviceDetail(c.path, c.name, kind, model_.home())), TextStyle::caption2,
+        t->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::adviceDetail(c.path, c.name, kind, model_.home())), TavrinDesign::TextStyle::caption2,
                                true, false, texts));
         r->addWidget(texts, 1);
-        r->addWidget(label(qs("+" + formatByteSize(c.bytes)), TextStyle::callout, false, line));
+        r->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs("+" + formatByteSize(c.bytes)), TavrinDesign::TextStyle::callout, false, line));
         if (QWidget* button = actionButton(kind.action, line)) r->addWidget(button);
         col->addWidget(line);
     }
@@ -266,13 +265,13 @@ QWidget* DiskUsageView::recentBox(const DiskUsage::Report& report) {
 
 QWidget* DiskUsageView::moveHint(const DiskUsageTexts::MoveHint& hint) {
     auto* w = new QWidget;
-    auto* col = column(w, 4);
+    auto* col = DiskUsageWidgets::column(w, 4);
     auto* head = new QWidget(w);
-    auto* h = row(head, 6);
-    h->addWidget(new SymbolMark("externaldrive", DiskUsageTexts::Tint::secondary, 12, head));
-    h->addWidget(label(QStringLiteral("Можно перенести на внешний диск"), TextStyle::headline, false, head));
+    auto* h = DiskUsageWidgets::row(head, 6);
+    h->addWidget(new DiskUsageWidgets::SymbolMark("externaldrive", DiskUsageTexts::Tint::secondary, 12, head));
+    h->addWidget(DiskUsageWidgets::label(QStringLiteral("Можно перенести на внешний диск"), TavrinDesign::TextStyle::headline, false, head));
     h->addStretch(1);
-    h->addWidget(label(qs(formatByteSize(hint.bytes)), TextStyle::callout, true, head));
+    h->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(formatByteSize(hint.bytes)), TavrinDesign::TextStyle::callout, true, head));
     auto* move = new QPushButton(QStringLiteral("Перенести…"), head);
     connect(move, &QPushButton::clicked, this, [this] {
         if (Monitor* monitor = model_.monitor()) MainWindow::show(*monitor, MainSection::move);
@@ -281,7 +280,7 @@ QWidget* DiskUsageView::moveHint(const DiskUsageTexts::MoveHint& hint) {
     col->addWidget(head);
     std::string titles;
     for (const std::string& t : hint.titles) titles += (titles.empty() ? "" : ", ") + t;
-    QLabel* list = label(qs(titles), TextStyle::callout, true, w);
+    QLabel* list = DiskUsageWidgets::label(DiskUsageWidgets::qs(titles), TavrinDesign::TextStyle::callout, true, w);
     list->setWordWrap(true);
     col->addWidget(list);
     return w;
@@ -291,20 +290,20 @@ QWidget* DiskUsageView::adviceSection(const DiskUsage::Report& report, DiskUsage
     const std::vector<DiskUsage::Advice> items = DiskUsageTexts::adviceOf(report, safety);
     if (items.empty()) return nullptr;
     auto* w = new QWidget;
-    auto* col = column(w, 6);
+    auto* col = DiskUsageWidgets::column(w, 6);
     auto* head = new QWidget(w);
-    auto* h = row(head, 6);
-    h->addWidget(new Dot(DiskUsageTexts::safetyTint(safety), 9, head));
-    h->addWidget(label(qs(DiskUsageTexts::safetyTitle(safety)), TextStyle::headline, false, head));
-    h->addWidget(middleCut(qs(DiskUsageTexts::safetySubtitle(safety)), TextStyle::caption, true, false, head), 1);
+    auto* h = DiskUsageWidgets::row(head, 6);
+    h->addWidget(new DiskUsageWidgets::Dot(DiskUsageTexts::safetyTint(safety), 9, head));
+    h->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(DiskUsageTexts::safetyTitle(safety)), TavrinDesign::TextStyle::headline, false, head));
+    h->addWidget(DiskUsageWidgets::middleCut(DiskUsageWidgets::qs(DiskUsageTexts::safetySubtitle(safety)), TavrinDesign::TextStyle::caption, true, false, head), 1);
     std::int64_t sum = 0;
     for (const DiskUsage::Advice& a : items) sum += a.bytes;
-    h->addWidget(label(qs(formatByteSize(sum)), TextStyle::callout, true, head));
+    h->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(formatByteSize(sum)), TavrinDesign::TextStyle::callout, true, head));
     col->addWidget(head);
     for (const DiskUsage::Advice& a : items) {
         QWidget* r = adviceRow(a);
         r->setParent(w);
-        r->setToolTip(qs(a.path));
+        r->setToolTip(DiskUsageWidgets::qs(a.path));
         r->setContentsMargins(15, 0, 0, 0);
         col->addWidget(r);
     }
@@ -314,15 +313,15 @@ QWidget* DiskUsageView::adviceSection(const DiskUsage::Report& report, DiskUsage
 QWidget* DiskUsageView::actionButton(const DiskUsage::Action& action, QWidget* parent) {
     const std::optional<std::string> text = DiskUsageTexts::actionLabel(action);
     if (!text) return nullptr;
-    QPushButton* b = smallButton(qs(*text), parent);
+    QPushButton* b = DiskUsageViewFile::smallButton(DiskUsageWidgets::qs(*text), parent);
     connect(b, &QPushButton::clicked, this, [this, action] { model_.perform(action); });
     return b;
 }
 
 QWidget* DiskUsageView::footer() {
     auto* w = new QWidget(body_);
-    auto* l = row(w, 6);
-    l->addWidget(label(QStringLiteral("Только просмотр: удаляете вы."), TextStyle::caption, true, w));
+    auto* l = DiskUsageWidgets::row(w, 6);
+    l->addWidget(DiskUsageWidgets::label(QStringLiteral("Только просмотр: удаляете вы."), TavrinDesign::TextStyle::caption, true, w));
     l->addWidget(new HowItWorks(QStringLiteral("Kelvane здесь только показывает. Удаляете вы, в файловом менеджере или в "
                                                "самой программе; ИИ может лишь посоветовать."),
                                 w));
