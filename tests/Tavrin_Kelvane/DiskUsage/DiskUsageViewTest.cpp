@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -26,6 +26,14 @@ QPushButton* button(const QWidget& view, const QString& text) {
         if (b->text() == text && b->isVisibleTo(&view)) return b;
     }
     return nullptr;
+}
+
+// A double click sent to the widget itself, leaving no pointer state behind for later tests.
+void doubleClick(QWidget* widget) {
+    const QPointF local(widget->rect().center());
+    QMouseEvent event(QEvent::MouseButtonDblClick, local, widget->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
 }
 
 QWidget* row(const QWidget& view, const std::string& path) {
@@ -124,15 +132,15 @@ TEST(DiskUsageView, FolderRowsOfferWhatEachFolderAllows) {
     ASSERT_NE(locked, nullptr);
     EXPECT_NE(toolButton(*locked, reveal), nullptr);
     EXPECT_NE(button(*locked, "Посчитать"), nullptr);
-    QTest::mouseDClick(locked, Qt::LeftButton);
+    doubleClick(locked);
     EXPECT_EQ(scene.model->folder(), std::nullopt);
     // A folder with children opens on a double click; the back button climbs one level.
-    QTest::mouseDClick(row(view, home), Qt::LeftButton);
+    doubleClick(row(view, home));
     EXPECT_EQ(scene.model->folder(), home);
     QCoreApplication::processEvents();
     EXPECT_TRUE(shows(view, "Ваша папка"));
     EXPECT_TRUE(shows(view, "нет доступа"));
-    QTest::mouseDClick(row(view, home + "/.cache"), Qt::LeftButton);
+    doubleClick(row(view, home + "/.cache"));
     EXPECT_EQ(scene.model->folder(), home + "/.cache");
     QCoreApplication::processEvents();
     QToolButton* back = nullptr;
