@@ -41,9 +41,9 @@ public:
     static constexpr int tickMilliseconds = 400;
     static constexpr std::size_t mostBigFiles = 60;
     static constexpr std::size_t mostAdvice = 30;
-    // Walks run a little below the GUI thread, as work the owner asked for but does not
-    // steer while it runs.
-    static constexpr int walkNice = 5;
+    // Walks run below the GUI thread (their threads inherit this niceness), so the screen
+    // stays smooth while eight walker threads share the cores with it.
+    static constexpr int walkNice = 10;
 
     using Scan = std::function<DiskUsage::Report(const std::optional<std::string>& path, const DiskUsage::Volume& volume,
                                                  const DiskUsage::Access& access, double deadline,
