@@ -6,6 +6,8 @@
 // The tree is made once under $TMPDIR (or /tmp) as tavrin-du-bench and kept for later runs;
 // TAVRIN_DU_BENCH_TREE names another folder.
 
+#include "DuBenchTree.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,57 +50,6 @@ bool installed(const std::string& program) {
     return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-void write(const fs::path& file, std::size_t bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    static const std::string block(8192, 'x');
-    if (bytes > 0) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, block.data(), std::min(bytes, block.size()));
-    }
-    ::close(fd);
-}
-
-// 500,000 files: 400 folders of 1,000 small files, one folder of 50,000, a chain of 500
-// folders with 100 files each, and every tenth file of the first 100 folders linked again
-// into a folder of links.
-const std::string& tree() {
-    static const std::string root = [] {
-        if (const char* named = std::getenv("TAVRIN_DU_BENCH_TREE")) return std::string(named);
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrin-du-bench";
-    }();
-    static const bool made = [] {
-        const fs::path base = root;
-        if (fs::exists(base / ".complete")) return true;
-        fs::remove_all(base);
-        for (int d = 0; d < 400; ++d) {
-            const fs::path folder = base / "wide-and-many" / ("d" + std::to_string(d));
-            fs::create_directories(folder);
-            for (int f = 0; f < 1000; ++f) write(folder / ("f" + std::to_string(f)), static_cast<std::size_t>(f % 9) * 1000);
-        }
-        fs::create_directories(base / "one-wide");
-        for (int f = 0; f < 50000; ++f) write(base / "one-wide" / ("w" + std::to_string(f)), 100);
-        fs::path deep = base / "deep";
-        for (int level = 0; level < 500; ++level) {
-            deep /= "l";
-            fs::create_directories(deep);
-            for (int f = 0; f < 100; ++f) write(deep / ("f" + std::to_string(f)), 500);
-        }
-        fs::create_directories(base / "links");
-        for (int d = 0; d < 100; ++d) {
-            for (int f = 0; f < 1000; f += 10) {
-                std::error_code ignored;
-                fs::create_hard_link(base / "wide-and-many" / ("d" + std::to_string(d)) / ("f" + std::to_string(f)),
-                                     base / "links" / ("d" + std::to_string(d) + "-" + std::to_string(f)), ignored);
-            }
-        }
-        write(base / ".complete", 0);
-        return true;
-    }();
-    (void)made;
-    return root;
-}
-
 bool dropCaches() {
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -130,7 +81,7 @@ void walked(benchmark::State& state, std::vector<std::string> arguments, bool co
     state.counters["rss_kib"] = static_cast<double>(rss);
 }
 
-std::string target(int which) { return which == 0 ? tree() : std::string("/usr"); }
+std::string target(int which) { return which == 0 ? duBenchTree() : std::string("/usr"); }
 
 void BM_TavvanDu(benchmark::State& state) {
     walked(state, {TAVVAN_BINARY, "du", target(static_cast<int>(state.range(0))), "--json"}, state.range(1) != 0);

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupSection.hpp"
+#include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
@@ -10,6 +11,8 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -22,7 +25,8 @@ bool sectionBuilt(MainSection section) {
     case MainSection::cleanup:
     case MainSection::move:
     case MainSection::power:
-    case MainSection::uninstall: return true;
+    case MainSection::uninstall:
+    case MainSection::disk: return true;
     default: return false;
     }
 }
@@ -30,6 +34,14 @@ bool sectionBuilt(MainSection section) {
 }  // namespace
 
 MainWindow* MainWindow::existing() { return openedWindow.data(); }
+
+void MainWindow::showDisk(Monitor& monitor, std::optional<std::string> volumePath) {
+    show(monitor);
+    MainWindow& window = *openedWindow;
+    window.diskVolume_ = std::move(volumePath);
+    if (window.section_ != MainSection::disk) window.showSection(MainSection::disk);
+    else if (window.diskVolume_) window.disk_->select(std::exchange(window.diskVolume_, std::nullopt));
+}
 
 void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std::optional<MonitorModule> module) {
     dismissMenuBarWindow();
@@ -50,6 +62,8 @@ MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) 
     setWindowTitle(QStringLiteral("Tavrin Kelvane"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
+    disk_ = new DiskUsageModel(DiskUsageModel::Options{}, this);
+    disk_->setMonitor(&monitor);
     showSection(MainSection::queue);
 }
 
@@ -76,6 +90,10 @@ void MainWindow::showSection(MainSection section) {
         content_ = new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
     } else if (section == MainSection::uninstall) {
         content_ = new UninstallSection({}, this);
+    } else if (section == MainSection::disk) {
+        content_ = new DiskUsageView(*disk_, [this] { showSection(MainSection::overview); }, this);
+        if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));
+        diskEntered_ = true;
     } else {
         content_ = new QueueView(*monitor_, std::nullopt, this);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The main window as far as this build has it: a plain window that shows one section.
-// The overview (the monitor page), the cleanup, move, uninstall and power sections and the
-// queue are built; asking for another section keeps the one it shows. It never opens by
+// The overview (the monitor page), the cleanup, disk, move, uninstall and power sections
+// and the queue are built; asking for another section keeps the one it shows. It never opens by
 // itself at launch. While it is on screen the monitor is told it is watched.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
+class DiskUsageModel;
 class Monitor;
 class QVBoxLayout;
 
@@ -24,6 +26,8 @@ public:
                      std::optional<MonitorModule> module = std::nullopt);
     // The window, when it was opened; one for the whole run.
     static MainWindow* existing();
+    // Opens the window at its disk section showing `volumePath` (none: the one it shows).
+    static void showDisk(Monitor& monitor, std::optional<std::string> volumePath);
 
     MainSection section() const { return section_; }
     QWidget* content() const { return content_; }
@@ -44,4 +48,9 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
     std::optional<OverviewOpen> open_;
+    // The disk section's state, kept while the window lives; the volume handed to it
+    // and whether it was entered yet.
+    DiskUsageModel* disk_ = nullptr;
+    std::optional<std::string> diskVolume_;
+    bool diskEntered_ = false;
 };

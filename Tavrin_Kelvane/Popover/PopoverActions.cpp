@@ -11,9 +11,10 @@
 PopoverActions PopoverActions::application(Monitor& monitor) {
     QPointer<Monitor> held(&monitor);
     PopoverActions actions;
-    actions.openMain = [held](std::optional<MainSection> section, std::optional<std::string>) {
+    actions.openMain = [held](std::optional<MainSection> section, std::optional<std::string> volume) {
         dismissMenuBarWindow();
-        if (held) MainWindow::show(*held, section);
+        if (held && section == MainSection::disk) MainWindow::showDisk(*held, std::move(volume));
+        else if (held) MainWindow::show(*held, section);
     };
     actions.openModule = [held](MonitorModule module) {
         dismissMenuBarWindow();

@@ -1,0 +1,202 @@
+// The disk-usage screen drawn from its model: the volume picker, folder rows and their
+// buttons, the big files' trash button, and its renders.
+
+#include "DiskUsageScene.hpp"
+
+#include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
+#include "TavrinDesign/Appearances.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace DiskUsageViewTestFile {
+
+using namespace DiskUsageScene;
+
+const std::string home = "/home/owner";
+
+QPushButton* button(const QWidget& view, const QString& text) {
+    for (QPushButton* b : view.findChildren<QPushButton*>()) {
+        if (b->text() == text && b->isVisibleTo(&view)) return b;
+    }
+    return nullptr;
+}
+
+// A double click sent to the widget itself, leaving no pointer state behind for later tests.
+void doubleClick(QWidget* widget) {
+    const QPointF local(widget->rect().center());
+    QMouseEvent event(QEvent::MouseButtonDblClick, local, widget->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+QWidget* row(const QWidget& view, const std::string& path) {
+    for (QWidget* w : view.findChildren<QWidget*>(QString::fromStdString(path))) {
+        if (w->isVisibleTo(&view)) return w;
+    }
+    return nullptr;
+}
+
+QToolButton* toolButton(const QWidget& row, const QString& tip) {
+    for (QToolButton* b : row.findChildren<QToolButton*>()) {
+        if (b->toolTip() == tip) return b;
+    }
+    return nullptr;
+}
+
+bool shows(const QWidget& view, const QString& text) {
+    for (const QLabel* l : view.findChildren<QLabel*>()) {
+        if (l->text() == text && l->isVisibleTo(&view)) return true;
+    }
+    return false;
+}
+
+DiskUsage::Advice advice(const std::string& path, std::int64_t bytes) {
+    DiskUsage::Advice a;
+    a.path = path;
+    a.name = path.substr(path.find_last_of('/') + 1);
+    a.bytes = bytes;
+    a.kind = DiskUsage::kind(path, home);
+    return a;
+}
+
+// A startup disk as an owner's machine might show it.
+DiskUsage::Report sampleReport(Date date) {
+    DiskUsage::Volume v = volume("/", "Linux", 500'000'000'000, 120'000'000'000);
+    v.purgeableBytes = 0;
+    DiskUsage::Node homeNode = node(home, 210'000'000'000,
+                                    {node(home + "/Videos", 90'000'000'000), node(home + "/.cache", 40'000'000'000,
+                                                                                   {node(home + "/.cache/pip", 3'000'000'000)}),
+                                     node(home + "/src", 35'000'000'000), node(home + "/.npm", 2'400'000'000),
+                                     node(home + "/Documents", 0, {}, DiskUsage::Lock::privacy),
+                                     node(home + "/.local/share/Trash", 0, {}, DiskUsage::Lock::noAccess)});
+    DiskUsage::Report r = report(v,
+                                 node("/", 380'000'000'000,
+                                      {homeNode, node("/System", 120'000'000'000), node("/opt", 30'000'000'000)}),
+                                 date);
+    r.seconds = 42.4;
+    r.advice = {advice(home + "/.cache/pip", 3'000'000'000), advice(home + "/.npm", 2'400'000'000),
+                advice(home + "/Videos", 90'000'000'000), advice(home + "/src/site/node_modules", 1'200'000'000),
+                advice(home + "/.local/share/flatpak", 12'000'000'000)};
+    r.recent = {{home + "/Downloads", "Downloads", 4'000'000'000}};
+    r.bigFiles = {{home + "/Videos/trip.mkv", 8'000'000'000, std::nullopt}, {home + "/.var/app/com.example.Game/data.pak", 4'000'000'000, std::nullopt}};
+    return r;
+}
+
+TEST(DiskUsageView, OneVolumeHasNoPickerAndTwoSwitchToAYoungReportAtOnce) {
+    const DiskUsage::Volume a = volume("/", "Linux");
+    const DiskUsage::Volume b = volume("/media/owner/Archive", "Archive");
+    Scene scene({a});
+    scene.model->select(std::nullopt);
+    scene.held.runAll();
+    DiskUsageView view(*scene.model, {});
+    view.show();
+    EXPECT_EQ(button(view, "Archive"), nullptr);
+    EXPECT_EQ(button(view, "Linux"), nullptr);
+
+    scene.volumes = {a, b};
+    scene.model->select(std::string("/media/owner/Archive"));
+    scene.held.runAll();
+    scene.model->open("/");
+    QCoreApplication::processEvents();
+    ASSERT_NE(button(view, "Archive"), nullptr);
+    const int before = scene.scans;
+    button(view, "Archive")->click();
+    EXPECT_EQ(scene.scans, before);
+    EXPECT_FALSE(scene.model->scanning());
+    EXPECT_EQ(scene.model->report()->volume.path, b.path);
+}
+
+TEST(DiskUsageView, FolderRowsOfferWhatEachFolderAllows) {
+    Scene scene({volume("/", "Linux")});
+    DiskUsage::Report r = sampleReport(scene.now);
+    r.root.children.push_back(node("/locked", 0, {node("/locked/x", 5'000'000)}, DiskUsage::Lock::privacy));
+    scene.model->preview(r, scene.volumes, DiskUsageModel::Tab::folders);
+    DiskUsageView view(*scene.model, {});
+    view.resize(700, 700);
+    view.show();
+    const QString reveal = QStringLiteral("Показать в файловом менеджере");
+
+    // The system's share cannot be shown in the file manager.
+    ASSERT_NE(row(view, "/System"), nullptr);
+    EXPECT_FALSE(toolButton(*row(view, "/System"), reveal)->isEnabled());
+    // A locked folder with children shows its lock and the magnifying glass, and a double
+    // click does not open it.
+    QWidget* locked = row(view, "/locked");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_NE(toolButton(*locked, reveal), nullptr);
+    EXPECT_NE(button(*locked, "Посчитать"), nullptr);
+    doubleClick(locked);
+    EXPECT_EQ(scene.model->folder(), std::nullopt);
+    // A folder with children opens on a double click; the back button climbs one level.
+    doubleClick(row(view, home));
+    EXPECT_EQ(scene.model->folder(), home);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(view, "Ваша папка"));
+    EXPECT_TRUE(shows(view, "нет доступа"));
+    doubleClick(row(view, home + "/.cache"));
+    EXPECT_EQ(scene.model->folder(), home + "/.cache");
+    QCoreApplication::processEvents();
+    QToolButton* back = nullptr;
+    for (QToolButton* b : view.findChildren<QToolButton*>()) {
+        if (b->accessibleName() == "chevron.backward" && b->isVisibleTo(&view)) back = b;
+    }
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_EQ(scene.model->folder(), home);
+    // Counting asks the model, which shows the folder as being counted.
+    ASSERT_NE(row(view, home + "/Documents"), nullptr);
+    button(*row(view, home + "/Documents"), "Посчитать")->click();
+    EXPECT_TRUE(scene.model->counting().contains(home + "/Documents"));
+}
+
+TEST(DiskUsageView, TheTrashButtonIsOffForFilesToKeepAndShowingRevealsThePath) {
+    Scene scene({volume("/", "Linux")});
+    DiskUsage::Report r = sampleReport(scene.now);
+    scene.model->preview(r, scene.volumes, DiskUsageModel::Tab::files);
+    DiskUsageView view(*scene.model, {});
+    view.show();
+    ASSERT_EQ(DiskUsage::kind(home + "/.var/app/com.example.Game/data.pak", home).safety, DiskUsage::Safety::keep);
+    EXPECT_FALSE(toolButton(*row(view, home + "/.var/app/com.example.Game/data.pak"), QStringLiteral("В Корзину"))->isEnabled());
+    EXPECT_TRUE(toolButton(*row(view, home + "/Videos/trip.mkv"), QStringLiteral("В Корзину"))->isEnabled());
+    toolButton(*row(view, home + "/Videos/trip.mkv"), QStringLiteral("Показать в файловом менеджере"))->click();
+    EXPECT_EQ(scene.revealed, std::vector<std::string>{home + "/Videos/trip.mkv"});
+}
+
+// As renderView, but the scroll areas settle (their posted layout requests run) first.
+void renderSettled(const QString& name, DiskUsageModel& model) {
+    constexpr int margin = 16, width = 680, height = 640;
+    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const bool dark : {false, true}) {
+        QWidget frame;
+        frame.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+        frame.setAutoFillBackground(true);
+        auto* view = new DiskUsageView(model, {}, &frame);
+        view->setGeometry(margin, margin, width, height);
+        frame.resize(width + 2 * margin, height + 2 * margin);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.show();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
+        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+    }
+}
+
+TEST(DiskUsageRenders, AdviceAndFolders) {
+    for (const auto& [name, tab] : {std::pair{"disk-advice", DiskUsageModel::Tab::advice},
+                                    std::pair{"disk-folders", DiskUsageModel::Tab::folders}}) {
+        Scene scene({volume("/", "Linux", 500'000'000'000, 120'000'000'000),
+                     volume("/media/owner/Archive", "Archive", 2'000'000'000'000, 1'500'000'000'000)});
+        scene.model->preview(sampleReport(scene.now), scene.volumes, tab);
+        renderSettled(name, *scene.model);
+    }
+}
+
+}  // namespace DiskUsageViewTestFile
