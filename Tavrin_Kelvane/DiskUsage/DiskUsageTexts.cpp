@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageTexts.hpp"
 
+#include "Tavrin_Kelvane/Move/MoveWording.hpp"
+
 #include "VantorCore/Disk/DiskPlaces.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Text/Hebrew.hpp"
@@ -177,26 +179,7 @@ std::optional<std::string> actionLabel(const DiskUsage::Action& action) {
 }
 
 std::string moveTitle(const std::string& id, const std::string& title) {
-    static const std::map<std::string, std::string, std::less<>> titles{
-        {"xcode-derived-data", "Xcode DerivedData"},
-        {"xcode-archives", "Архивы Xcode"},
-        {"ios-device-support", "Символы устройств iOS"},
-        {"watchos-device-support", "Символы устройств watchOS"},
-        {"huggingface-models", "Модели ИИ (Hugging Face)"},
-        {"ollama-models", "Модели ИИ (Ollama)"},
-        {"lmstudio-models", "Модели ИИ (LM Studio)"},
-        {"iphone-backups", "Резервные копии iPhone и iPad"},
-        {"npm-cache", "Кэш npm"},
-        {"pip-cache", "Кэш pip"},
-        {"homebrew-cache", "Загрузки Homebrew"},
-        {"yarn-cache", "Кэш Yarn"},
-        {"gradle-cache", "Кэши Gradle"},
-        {"go-build-cache", "Кэш сборки Go"},
-        {"cocoapods-cache", "Кэш CocoaPods"},
-        {"swiftpm-cache", "Кэш пакетов Swift"},
-    };
-    const auto found = titles.find(id);
-    return found == titles.end() ? title : found->second;
+    return ::moveTitle(id, title, AppLanguage::ru);
 }
 
 MoveHint moveHint(const DiskUsage::Report& report, const std::string& home) {
