@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
 
+#include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
+
 #include "Tavrin_Kelvane/Cleanup/CleanupView.hpp"
 
 #include <QCloseEvent>
@@ -71,14 +73,7 @@ void CleanupWindowController::show(std::optional<CleanupSuggestion> suggestion) 
     model_->clearResult();
     model_->measure();
     refit();
-    if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    showCentred(*window_);
 }
 
 void CleanupWindowController::refit() {

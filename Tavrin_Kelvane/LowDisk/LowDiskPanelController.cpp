@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/LowDisk/LowDiskPanelController.hpp"
 
+#include "Tavrin_Kelvane/Windows/FloatingPanel.hpp"
+
 #include "Platform/UserDefaults.hpp"
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskTexts.hpp"
@@ -31,27 +33,6 @@ constexpr double historyDays = 7.0;
 // The search yields to what the owner does.
 constexpr int scanNice = 10;
 
-// The panel's window: a dragged background moves it.
-class LowDiskPanel : public QWidget {
-public:
-    LowDiskPanel()
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAutoFillBackground(true);
-        setWindowTitle(QStringLiteral("Tavrin Kelvane"));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
-        QWidget::mousePressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
 
 LowDiskPanelController::Hooks completed(LowDiskPanelController::Hooks h) {
     if (!h.now) h.now = [] { return Clock::now(); };
@@ -129,7 +110,7 @@ void LowDiskPanelController::refresh(const std::string& path, std::int64_t total
 void LowDiskPanelController::present() {
     if (!monitor_) return;
     if (!panel_) {
-        panel_ = std::make_unique<LowDiskPanelControllerFile::LowDiskPanel>();
+        panel_ = std::make_unique<FloatingPanel>();
         auto* layout = new QVBoxLayout(panel_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
 
+#include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
+
 #include "Tavrin_Kelvane/Move/MoveStrings.hpp"
 #include "Tavrin_Kelvane/Move/MoveView.hpp"
 
@@ -14,14 +16,6 @@ namespace {
 
 constexpr int contentWidth = 500;
 constexpr int contentHeight = 360;
-
-void centre(QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
-}
 
 }  // namespace
 }  // namespace moveWindowController
@@ -63,10 +57,7 @@ void MoveWindowController::show(std::optional<Relocation::Suggestion> suggestion
     model_->refresh();
     view_->rebuildNow();
     fitter_.fit(window_);
-    moveWindowController::centre(*window_);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    showCentred(*window_);
 }
 
 void MoveWindowController::refit() {

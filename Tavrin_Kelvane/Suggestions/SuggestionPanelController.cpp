@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 
+#include "Tavrin_Kelvane/Windows/FloatingPanel.hpp"
+
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
 
@@ -17,27 +19,6 @@ namespace {
 constexpr int edgeGap = 16;  // from the right edge of the free area
 constexpr int topGap = 12;   // from its top
 
-// The panel's window: a dragged background moves it.
-class SuggestionPanel : public QWidget {
-public:
-    SuggestionPanel()
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAutoFillBackground(true);
-        setWindowTitle(QStringLiteral("Tavrin Kelvane"));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
-        QWidget::mousePressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
 
 }  // namespace
 
@@ -48,7 +29,7 @@ SuggestionPanelController::~SuggestionPanelController() = default;
 void SuggestionPanelController::show() {
     if (!monitor_) return;
     if (!panel_) {
-        panel_ = std::make_unique<SuggestionPanel>();
+        panel_ = std::make_unique<FloatingPanel>();
         auto* layout = new QVBoxLayout(panel_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 
+#include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
+
 #include "Tavrin_Kelvane/Uninstall/UninstallTexts.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallView.hpp"
 
@@ -66,14 +68,7 @@ void UninstallWindowController::show(std::optional<UninstallSuggestion> suggesti
     }
     model_->begin(std::move(suggestion), std::move(path), retry);
     refit();
-    if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    showCentred(*window_);
 }
 
 void UninstallWindowController::refit() {
