@@ -17,6 +17,7 @@
 #include "VantorCore/Relocation/Relocation.hpp"
 
 #include "Elapsed.hpp"
+#include "RelocationTree.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -38,38 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string benchRoot() {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrin-relocation-bench";
-}
-
-void writeFile(const fs::path& file, const std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (!bytes.empty()) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    }
-    ::close(fd);
-}
-
-// `files` files of `kib` KiB, 1,000 to a folder, the folders 100 to a parent, with
-// contents that differ from file to file; written once and synced, as an old folder is.
-fs::path tree(long files, long kib) {
-    const fs::path base = fs::path(benchRoot()) / (std::to_string(files) + "x" + std::to_string(kib));
-    if (fs::exists(base / "complete")) return base;
-    fs::remove_all(base);
-    std::string block(static_cast<std::size_t>(kib) * 1024, '\0');
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 13);
-    for (long f = 0; f < files; ++f) {
-        const fs::path folder = base / "home" / "src" / ("g" + std::to_string(f / 100000)) / ("d" + std::to_string(f / 1000));
-        if (f % 1000 == 0) fs::create_directories(folder);
-        if (!block.empty()) std::memcpy(block.data(), &f, sizeof f);
-        writeFile(folder / ("f" + std::to_string(f)), block);
-    }
-    ::sync();
-    writeFile(base / "complete", "");
-    return base;
-}
+using relocationTree::benchRoot;
+using relocationTree::tree;
+using relocationTree::writeFile;
 
 // Runs a program to its end, output thrown away; false unless it exits 0.
 bool runQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

@@ -17,6 +17,7 @@
 // own load does to the GUI thread during a move.
 
 #include "../Elapsed.hpp"
+#include "../RelocationTree.hpp"
 
 #include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
@@ -45,33 +46,8 @@ namespace fs = std::filesystem;
 constexpr long files = 100'000;
 constexpr long kib = 20;
 
-fs::path benchRoot() {
-    const char* tmp = std::getenv("TMPDIR");
-    return fs::path(tmp && *tmp ? tmp : "/tmp") / "tavrin-relocation-bench";
-}
 
-// The relocation benchmark's tree: 1,000 files to a folder, the folders 100 to a parent.
-fs::path tree() {
-    const fs::path base = benchRoot() / (std::to_string(files) + "x" + std::to_string(kib));
-    if (fs::exists(base / "complete")) return base;
-    fs::remove_all(base);
-    std::string block(static_cast<std::size_t>(kib) * 1024, '\0');
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 13);
-    for (long f = 0; f < files; ++f) {
-        const fs::path folder = base / "home" / "src" / ("g" + std::to_string(f / 100000)) / ("d" + std::to_string(f / 1000));
-        if (f % 1000 == 0) fs::create_directories(folder);
-        std::memcpy(block.data(), &f, sizeof f);
-        const int fd = ::open((folder / ("f" + std::to_string(f))).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t written = ::write(fd, block.data(), block.size());
-            ::close(fd);
-        }
-    }
-    ::sync();
-    const int fd = ::open((base / "complete").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-    return base;
-}
+fs::path tree() { return relocationTree::tree(files, kib); }
 
 double p99(std::vector<double> values) {
     if (values.empty()) return 0;
