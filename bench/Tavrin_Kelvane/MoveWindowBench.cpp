@@ -46,7 +46,6 @@ namespace fs = std::filesystem;
 constexpr long files = 100'000;
 constexpr long kib = 20;
 
-
 fs::path tree() { return relocationTree::tree(files, kib); }
 
 double p99(std::vector<double> values) {
