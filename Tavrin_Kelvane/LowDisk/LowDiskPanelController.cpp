@@ -110,12 +110,9 @@ void LowDiskPanelController::refresh(const std::string& path, std::int64_t total
 void LowDiskPanelController::present() {
     if (!monitor_) return;
     if (!panel_) {
-        panel_ = std::make_unique<FloatingPanel>();
-        auto* layout = new QVBoxLayout(panel_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
+        auto panel = std::make_unique<FloatingPanel>();
         std::weak_ptr<int> alive = alive_;
-        layout->addWidget(new LowDiskView(
+        panel->hold(new LowDiskView(
             model_,
             [this, alive] {
                 if (alive.lock()) orderOut();
@@ -123,7 +120,8 @@ void LowDiskPanelController::present() {
             [this, alive](MainSection section) {
                 if (alive.lock()) hooks_.open(section);
             },
-            DiskUsage::home(), Language::current(), panel_.get()));
+            DiskUsage::home(), Language::current(), panel.get()));
+        panel_ = std::move(panel);
     }
     place();
     panel_->show();

@@ -29,12 +29,10 @@ SuggestionPanelController::~SuggestionPanelController() = default;
 void SuggestionPanelController::show() {
     if (!monitor_) return;
     if (!panel_) {
-        panel_ = std::make_unique<FloatingPanel>();
-        auto* layout = new QVBoxLayout(panel_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        view_ = new SuggestionView(*monitor_, panel_.get());
-        layout->addWidget(view_);
+        auto panel = std::make_unique<FloatingPanel>();
+        view_ = new SuggestionView(*monitor_, panel.get());
+        panel->hold(view_);
+        panel_ = std::move(panel);
     }
     view_->rebuild();
     place();

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWindow>
 
 FloatingPanel::FloatingPanel()
@@ -9,6 +10,13 @@ FloatingPanel::FloatingPanel()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(true);
     setWindowTitle(QStringLiteral("Tavrin Kelvane"));
+}
+
+void FloatingPanel::hold(QWidget* content) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(content);
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,8 @@
 class FloatingPanel : public QWidget {
 public:
     FloatingPanel();
+    // Makes `content` the panel's one child; the panel takes its size.
+    void hold(QWidget* content);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
