@@ -107,9 +107,8 @@ TEST(CleanupWindow, FitsItsContentUnderTheScreenUntilTheOwnerResizesIt) {
             if (a->isVisibleTo(shown)) return a;
         return nullptr;
     };
-    ASSERT_TRUE(list());
-    pumpUntil([] { return false; }, 0.1);
-    ASSERT_GT(list()->verticalScrollBar()->maximum(), 200);
+    // The view lays its rows out after the model's last change reaches it.
+    ASSERT_TRUE(pumpUntil([&] { return list() && list()->verticalScrollBar()->maximum() > 200; }));
     list()->verticalScrollBar()->setValue(200);
     QScrollArea* before = list();
     window.model().setSelected("item30", true);
