@@ -37,12 +37,10 @@ struct Namespaces {
 struct Provider {
     pid_t pid = -1;
     Provider(const std::string& ns, bool up, const std::string& replyFile) {
+        const PreparedExec provider("/usr/bin/env", {"ip", "netns", "exec", ns, "python3", fixtures + "provider.py",
+                                                     up ? "up" : "down", replyFile});
         pid = ::fork();
-        if (pid == 0) {
-            ::execlp("ip", "ip", "netns", "exec", ns.c_str(), "python3", (fixtures + "provider.py").c_str(),
-                     up ? "up" : "down", replyFile.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        if (pid == 0) provider.exec();
         // Until it listens: the check page answers.
         for (int i = 0; i < 100; ++i) {
             if (shell("ip netns exec " + ns + " bash -c 'exec 3<>/dev/tcp/198.51.100.80/80' 2>/dev/null") == 0) break;

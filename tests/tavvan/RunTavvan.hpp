@@ -2,6 +2,8 @@
 // Runs the built tavvan program as a user or an agent would and captures what it prints.
 // The child inherits the test program's environment (its own data folder) plus `env`.
 
+#include "PreparedExec.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -25,6 +27,7 @@ struct Ran {
 
 inline Ran runTavvan(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {},
                      const std::string& program = TAVVAN_BINARY) {
+    const PreparedExec run(program, arguments, env);
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return {};
@@ -34,13 +37,7 @@ inline Ran runTavvan(const std::vector<std::string>& arguments, const std::map<s
         ::dup2(errPipe[1], 2);
         int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0) ::dup2(devNull, 0);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        run.exec();
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);

@@ -1,6 +1,7 @@
 #pragma once
 // `tavvan term-host` run by a test as a process of its own, with its streams on /dev/null.
 
+#include "PreparedExec.hpp"
 #include "TermCore/Host/Waiting.hpp"
 
 #include <cstdlib>
@@ -13,15 +14,14 @@
 namespace termHostProcess {
 
 inline pid_t startHost(const std::map<std::string, std::string>& env = {}) {
+    const PreparedExec host(TAVVAN_BINARY, {"term-host"}, env);
     pid_t pid = ::fork();
     if (pid == 0) {
         int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, 0);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execl(TAVVAN_BINARY, TAVVAN_BINARY, "term-host", static_cast<char*>(nullptr));
-        ::_exit(127);
+        host.exec();
     }
     return pid;
 }
