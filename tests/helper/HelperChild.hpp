@@ -59,13 +59,14 @@ struct HelperChild {
 
     // Starts the helper program with `arguments`; its standard error goes to the log.
     pid_t run(const std::vector<std::string>& arguments) const {
+        // Made before the fork: the child of a process with other threads must not allocate.
+        std::vector<char*> argv;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         pid_t child = ::fork();
         if (child == 0) {
             int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             ::dup2(fd, 2);
-            std::vector<char*> argv;
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }

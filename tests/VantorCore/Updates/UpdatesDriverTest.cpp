@@ -4,6 +4,8 @@
 #include "TestFolder.hpp"
 #include "Platform/Signatures.hpp"
 
+#include "PreparedExec.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,20 +31,14 @@ Ran runDriver(const std::vector<std::string>& args, const std::map<std::string, 
     const std::string driver = (fs::read_symlink("/proc/self/exe").parent_path() / "updates-driver").string();
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    const PreparedExec run(program.empty() ? driver : program, args, env);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 2);
-        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-        std::vector<std::string> all = program.empty() ? std::vector<std::string>{driver} : std::vector<std::string>{program};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        run.exec();
     }
     ::close(out[1]);
     Ran ran;
