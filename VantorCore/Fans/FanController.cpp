@@ -198,6 +198,7 @@ void FanController::registerHelper(std::function<void()> then) {
         if (then) then();
         return;
     }
+    ++installGeneration_;
     std::shared_ptr<FanHelperService> service = env_.service;
     env_.background([service, weak = std::weak_ptr<Shared>(shared_), main = env_.main, then = std::move(then)] {
         std::optional<std::string> failure = service->install();
@@ -225,6 +226,7 @@ void FanController::reinstall(const std::function<void()>& completion) {
     verified_ = false;
     heartbeat_.reset();
     dropConnection();
+    ++installGeneration_;
     std::shared_ptr<FanHelperService> service = env_.service;
     env_.background([service, weak = std::weak_ptr<Shared>(shared_), main = env_.main, completion] {
         std::optional<std::string> failure = service->install();
@@ -253,13 +255,15 @@ void FanController::automaticReinstall() {
     heartbeat_.reset();
     dropConnection();
     std::shared_ptr<FanHelperService> service = env_.service;
-    env_.background([service, weak = std::weak_ptr<Shared>(shared_), main = env_.main] {
+    const std::uint64_t generation = installGeneration_;
+    env_.background([service, weak = std::weak_ptr<Shared>(shared_), main = env_.main, generation] {
         std::optional<std::string> refused = service->restart();
         const bool current = !refused && service->programCurrent();
-        main([weak, refused, current] {
+        main([weak, refused, current, generation] {
             auto shared = weak.lock();
             if (!shared || !shared->self) return;
             FanController& self = *shared->self;
+            if (self.installGeneration_ != generation) return;
             if (refused) {
                 self.setHelper({HelperState::Kind::unavailable, *refused});
                 return;

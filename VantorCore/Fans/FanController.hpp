@@ -152,6 +152,9 @@ private:
     bool heldBack_ = false;
     std::shared_ptr<FanHelperProtocol> connection_;
     std::uint64_t connectionGeneration_ = 0;
+    // Counts the owner's installs: an automatic restart that ends after one leaves its
+    // result unsaid, as the install's is newer.
+    std::uint64_t installGeneration_ = 0;
     std::unique_ptr<FanTimer> heartbeat_;
     bool autoReinstalled_ = false;
     Date statusRead_ = Clock::distantPast();

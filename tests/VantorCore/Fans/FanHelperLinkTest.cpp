@@ -173,6 +173,32 @@ TEST(FanHelperLink, AReinstallWaitsForTheUnitUpToTenTimesAndCompletesOnce) {
     EXPECT_TRUE(fans.verified());
 }
 
+TEST(FanHelperLink, AnInstallByTheOwnerOutlivesTheStartUpRestartThatEndsAfterIt) {
+    Rig rig;
+    rig.service->state = Status::enabled;
+    rig.service->current = false;
+    rig.service->currentAfterRestart = false;  // the restart alone leaves the old program
+    // Work sent to the background waits until the test runs it, in the order it chooses.
+    std::vector<std::function<void()>> held;
+    FanControllerEnvironment env = rig.environment();
+    env.background = [&](std::function<void()> work) { held.push_back(std::move(work)); };
+    auto fans = std::make_unique<FanController>(std::move(env));
+    ASSERT_EQ(held.size(), 1u);  // the start-up restart
+    int completions = 0;
+    fans->reinstall([&] { ++completions; });
+    ASSERT_EQ(held.size(), 2u);  // the owner's install
+    rig.service->current = true;
+    held[1]();  // the install ends first...
+    rig.loop.drain();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(fans->helper().kind, Kind::ready);
+    held[0]();  // ...and the restart's older answer after it changes nothing
+    rig.loop.drain();
+    EXPECT_EQ(rig.service->restarts, 1);
+    EXPECT_EQ(fans->helper().kind, Kind::ready);
+    EXPECT_TRUE(fans->verified());
+}
+
 TEST(FanHelperLink, ALostConnectionIsMadeAgainOnTheNextRequestAndTheOwnerIsTold) {
     Rig rig;
     FanController& fans = rig.start();
