@@ -202,7 +202,18 @@ std::vector<Route> defaultRoutes(int family) {
             case RTA_TABLE: table = numberOf(a); break;
             case RTA_OIF: route.outputLink = static_cast<int>(numberOf(a)); break;
             case RTA_PRIORITY: route.metric = numberOf(a); break;
-            case RTA_MULTIPATH:
+            case RTA_MULTIPATH: {
+                route.sharedNextHops = true;
+                std::size_t left = RTA_PAYLOAD(a);
+                const auto* hop = static_cast<const rtnexthop*>(RTA_DATA(a));
+                while (left >= sizeof(rtnexthop) && hop->rtnh_len >= sizeof(rtnexthop) && hop->rtnh_len <= left) {
+                    route.nextHopLinks.push_back(hop->rtnh_ifindex);
+                    const auto step = static_cast<std::size_t>(RTNH_ALIGN(hop->rtnh_len));
+                    left -= std::min(step, left);
+                    hop = RTNH_NEXT(hop);
+                }
+                break;
+            }
             case RTA_NH_ID: route.sharedNextHops = true; break;
             default: break;
             }

@@ -39,6 +39,8 @@ struct Route {
     std::uint32_t metric = 0;  // RTA_PRIORITY
     // RTA_MULTIPATH or RTA_NH_ID: the route's next hops are not one link's.
     bool sharedNextHops = false;
+    // The links of RTA_MULTIPATH's next hops (a next-hop object's are not known here).
+    std::vector<int> nextHopLinks;
     // The route's whole message (its header and every attribute), as the kernel sent it.
     std::vector<std::uint8_t> message;
 };
