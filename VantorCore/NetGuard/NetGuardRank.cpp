@@ -111,6 +111,7 @@ bool NetGuardRank::save() {
 
 std::optional<std::string> NetGuardRank::set(const std::vector<std::string>& names) {
     if (!mayChangeRoutes()) return noRanking;
+    if (names.empty() && held_.empty()) return std::nullopt;
     wanted_ = std::set<std::string>(names.begin(), names.end());
     Tables tables;
     try {
