@@ -4,6 +4,7 @@
 #include "helper/HelperChild.hpp"
 
 #include "Platform/UnixSocket.hpp"
+#include "VantorCore/Fans/HelperService.hpp"
 #include "VantorCore/NetGuard/RankNamespace.hpp"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,36 @@ TEST(HelperRank, AKillAtAnyMomentOfRankingIsUndoneByTheNextStart) {
         EXPECT_EQ(ns.routes(), before) << "round " << round;
         helper.child.stop(SIGKILL);
     }
+}
+
+TEST(HelperRank, TheWatchdogReleasesTheRankingAMinuteAfterTheLastRequest) {
+    RankNamespace ns;
+    SKIP_WITHOUT_NAMESPACES(ns);
+    const std::string before = ns.routes();
+    RankNamespace::Inside inside(ns.name);
+    TestFolder folder;
+    FanFixture{}.write(folder / "sys");
+    CeilingFixture cgroups{folder.path()};
+    double now = 1000;
+    std::vector<std::string> lines;
+    HelperService service({folder / "sys", {cgroups.cgroup, cgroups.proc}, folder / "state/helper.json"},
+                          [&] { return now; }, [&](const std::string& line) { lines.push_back(line); },
+                          [] { return 0; });
+    ASSERT_EQ(service.setLastRank({"a0"}), (HelperService::Outcome{true, ""}));
+    now += 59;
+    ASSERT_EQ(service.setLastRank({"a0"}), (HelperService::Outcome{true, ""}));
+    // Ranked links keep the helper alive long after its last other activity.
+    now += 60;
+    EXPECT_FALSE(service.watchdogTick());
+    EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
+    now += 1;
+    EXPECT_FALSE(service.watchdogTick());
+    EXPECT_EQ(ns.routes(), before);
+    EXPECT_TRUE(service.ranked().empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "watchdog: no word from the app, ranking released"), lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ranked last: a0"), 1);
+    now += 200;
+    EXPECT_TRUE(service.watchdogTick());
 }
 
 }  // namespace

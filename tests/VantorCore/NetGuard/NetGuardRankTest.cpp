@@ -8,26 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <sched.h>
 
 namespace netGuardRankTest {
 namespace {
-
-// This thread inside the namespace while it lives.
-struct Inside {
-    int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    explicit Inside(const std::string& name) {
-        int fd = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) ADD_FAILURE() << "cannot enter " << name;
-        if (fd >= 0) ::close(fd);
-    }
-    ~Inside() {
-        ::setns(home, CLONE_NEWNET);
-        ::close(home);
-    }
-};
 
 struct NetGuardRankTest : ::testing::Test {
     TestFolder folder;
@@ -49,7 +33,7 @@ struct NetGuardRankTest : ::testing::Test {
 TEST_F(NetGuardRankTest, RanksOnlyTheNamedLinksAndGivesEveryRouteBack) {
     SKIP_WITHOUT_NAMESPACES(ns);
     const std::string before = ns.routes();
-    Inside inside(ns.name);
+    RankNamespace::Inside inside(ns.name);
     NetGuardRank ranking = rank();
     ASSERT_EQ(ranking.set({"a0"}), std::nullopt);
     EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
@@ -76,7 +60,7 @@ TEST_F(NetGuardRankTest, RanksOnlyTheNamedLinksAndGivesEveryRouteBack) {
 
 TEST_F(NetGuardRankTest, AnOriginalPutBackBySomeoneElseIsRankedAgain) {
     SKIP_WITHOUT_NAMESPACES(ns);
-    Inside inside(ns.name);
+    RankNamespace::Inside inside(ns.name);
     NetGuardRank ranking = rank();
     ASSERT_EQ(ranking.set({"a0"}), std::nullopt);
     ns.ip("-4 route replace default via 10.1.0.1 dev a0 metric 100");
@@ -89,7 +73,7 @@ TEST_F(NetGuardRankTest, AnOriginalPutBackBySomeoneElseIsRankedAgain) {
 
 TEST_F(NetGuardRankTest, NamesNoRankableLinkHasAreRefusedAndTheOthersRankedAllTheSame) {
     SKIP_WITHOUT_NAMESPACES(ns);
-    Inside inside(ns.name);
+    RankNamespace::Inside inside(ns.name);
     const std::string longName(16, 'a');
     struct Row {
         std::vector<std::string> names;
@@ -111,7 +95,7 @@ TEST_F(NetGuardRankTest, ARouteOverSeveralLinksIsLeftAlone) {
     SKIP_WITHOUT_NAMESPACES(ns);
     ns.ip("route add default metric 50 nexthop via 10.1.0.1 dev a0 nexthop via 10.2.0.1 dev b0");
     const std::string before = ns.routes();
-    Inside inside(ns.name);
+    RankNamespace::Inside inside(ns.name);
     NetGuardRank ranking = rank();
     EXPECT_EQ(ranking.set({"a0"}), "macOS refused to rank a0");
     // The link's own routes are ranked; the shared one is as it was.
@@ -123,7 +107,7 @@ TEST_F(NetGuardRankTest, ARouteOverSeveralLinksIsLeftAlone) {
 
 TEST_F(NetGuardRankTest, ALinkGoneWhileRankedIsDroppedAndItsNamesakeLeftAlone) {
     SKIP_WITHOUT_NAMESPACES(ns);
-    Inside inside(ns.name);
+    RankNamespace::Inside inside(ns.name);
     NetGuardRank ranking = rank();
     ASSERT_EQ(ranking.set({"a0"}), std::nullopt);
     ns.ip("link del a0");
@@ -141,7 +125,7 @@ TEST_F(NetGuardRankTest, ALinkGoneWhileRankedIsDroppedAndItsNamesakeLeftAlone) {
 TEST_F(NetGuardRankTest, ALaterInstanceOfTheSameBootGivesBackWhatAnEarlierOneHeld) {
     SKIP_WITHOUT_NAMESPACES(ns);
     const std::string before = ns.routes();
-    Inside inside(ns.name);
+    RankNamespace::Inside inside(ns.name);
     ASSERT_EQ(rank().set({"a0", "b0"}), std::nullopt);
     const std::string ranked = ns.routes();
     {

@@ -7,11 +7,29 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 struct RankNamespace {
+    // The calling thread inside the namespace `name` while it lives.
+    struct Inside {
+        int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        explicit Inside(const std::string& name) {
+            int fd = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) ADD_FAILURE() << "cannot enter " << name;
+            if (fd >= 0) ::close(fd);
+        }
+        ~Inside() {
+            ::setns(home, CLONE_NEWNET);
+            ::close(home);
+        }
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
+    };
+
     inline static int made = 0;
     std::string name = "tvg" + std::to_string(::getpid()) + "r" + std::to_string(++made);
     bool up = false;
