@@ -145,9 +145,13 @@ void NetGuardRank::recheck() {
         return;
     }
     releaseUnwanted(tables);
-    for (const std::string& name : interfaces()) {
+    std::vector<std::pair<std::string, int>> kept;
+    for (const Entry& entry : held_)
+        if (wanted_.count(entry.link)) kept.emplace_back(entry.link, entry.ifindex);
+    for (const auto& [name, ifindex] : kept) {
+        // A link gone, or another one under its name, waits for the next request.
         const RtNetlink::Link* link = tables.link(name);
-        if (!link) continue;  // gone: released on the next request
+        if (!link || link->index != ifindex) continue;
         if (std::optional<std::string> failed = rankLink(name, *link, tables)) note("rank: " + *failed);
     }
 }

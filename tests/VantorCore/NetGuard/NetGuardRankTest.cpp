@@ -117,6 +117,8 @@ TEST_F(NetGuardRankTest, ALinkGoneWhileRankedIsDroppedAndItsNamesakeLeftAlone) {
     ns.ip("link set a0 up");
     ns.ip("route add default via 10.9.0.1 dev a0 metric 1000100");
     const std::string before = ns.routes();
+    ranking.recheck();
+    EXPECT_EQ(ns.routes(), before);
     ASSERT_EQ(ranking.set({}), std::nullopt);
     EXPECT_TRUE(ranking.interfaces().empty());
     EXPECT_EQ(ns.routes(), before);
