@@ -124,6 +124,25 @@ TEST_F(NetGuardRankTest, ALinkGoneWhileRankedIsDroppedAndItsNamesakeLeftAlone) {
     EXPECT_EQ(ns.routes(), before);
 }
 
+TEST_F(NetGuardRankTest, AReleaseTheKernelRefusesStaysHeldAndIsTriedAgain) {
+    SKIP_WITHOUT_NAMESPACES(ns);
+    const std::string before = ns.routes();
+    RankNamespace::Inside inside(ns.name);
+    NetGuardRank ranking = rank();
+    ASSERT_EQ(ranking.set({"a0"}), std::nullopt);
+    // Without its address the link's gateway is out of reach: the original cannot come back.
+    ns.ip("-6 addr del fd01::2/64 dev a0");
+    EXPECT_EQ(ranking.set({}), std::nullopt);
+    EXPECT_EQ(ranking.interfaces(), std::vector<std::string>{"a0"});
+    EXPECT_EQ(ns.defaultMetric("-6", "a0"), "1000100");
+    EXPECT_EQ(rank().interfaces(), std::vector<std::string>{"a0"});
+    ns.ip("-6 addr add fd01::2/64 dev a0 nodad");
+    ranking.recheck();
+    EXPECT_TRUE(ranking.interfaces().empty());
+    EXPECT_EQ(ns.routes(), before);
+    EXPECT_TRUE(rank().interfaces().empty());
+}
+
 TEST_F(NetGuardRankTest, ALaterInstanceOfTheSameBootGivesBackWhatAnEarlierOneHeld) {
     SKIP_WITHOUT_NAMESPACES(ns);
     const std::string before = ns.routes();
