@@ -247,22 +247,37 @@ std::vector<std::uint8_t> rebuilt(const Route& route, std::uint16_t type, std::u
         out.resize(at + RTA_ALIGN(length), 0);
         std::memcpy(out.data() + at, attribute, length);
     };
+    auto appendNumber = [&](unsigned short type, std::uint32_t value) {
+        std::uint8_t attribute[RTA_LENGTH(sizeof(std::uint32_t))]{};
+        rtattr header{static_cast<unsigned short>(RTA_LENGTH(sizeof(std::uint32_t))), type};
+        std::memcpy(attribute, &header, sizeof header);
+        std::memcpy(attribute + RTA_LENGTH(0), &value, sizeof value);
+        append(attribute, sizeof attribute);
+    };
+    // An expiring IPv6 route (a router advertisement's) tells its time left only in the
+    // cache figures, in clock ticks; a new one is given it in seconds.
+    std::optional<std::uint32_t> expires;
+    bool expiresGiven = false;
     std::size_t offset = NLMSG_SPACE(sizeof(rtmsg));
     while (offset + sizeof(rtattr) <= total) {
         rtattr attribute{};
         std::memcpy(&attribute, kept.data() + offset, sizeof attribute);
         if (attribute.rta_len < sizeof(rtattr) || offset + attribute.rta_len > total) break;
+        if (attribute.rta_type == RTA_EXPIRES) expiresGiven = true;
+        if (attribute.rta_type == RTA_CACHEINFO && attribute.rta_len >= RTA_LENGTH(sizeof(rta_cacheinfo))) {
+            rta_cacheinfo cache{};
+            std::memcpy(&cache, kept.data() + offset + RTA_LENGTH(0), sizeof cache);
+            const long ticks = ::sysconf(_SC_CLK_TCK);
+            if (cache.rta_expires > 0 && ticks > 0)
+                expires = static_cast<std::uint32_t>((static_cast<long>(cache.rta_expires) + ticks - 1) / ticks);
+        }
         if (attribute.rta_type != RTA_PRIORITY && attribute.rta_type != RTA_CACHEINFO)
             append(kept.data() + offset, attribute.rta_len);
         offset += RTA_ALIGN(attribute.rta_len);
     }
-    if (metric) {
-        std::uint8_t attribute[RTA_LENGTH(sizeof(std::uint32_t))]{};
-        rtattr header{static_cast<unsigned short>(RTA_LENGTH(sizeof(std::uint32_t))), RTA_PRIORITY};
-        std::memcpy(attribute, &header, sizeof header);
-        std::memcpy(attribute + RTA_LENGTH(0), &*metric, sizeof *metric);
-        append(attribute, sizeof attribute);
-    }
+    if (expires && !expiresGiven && type == RTM_NEWROUTE && head->rtm_family == AF_INET6)
+        appendNumber(RTA_EXPIRES, *expires);
+    if (metric) appendNumber(RTA_PRIORITY, *metric);
     auto* header = reinterpret_cast<nlmsghdr*>(out.data());
     header->nlmsg_len = static_cast<std::uint32_t>(out.size());
     header->nlmsg_type = type;

@@ -71,6 +71,19 @@ TEST_F(NetGuardRankTest, AnOriginalPutBackBySomeoneElseIsRankedAgain) {
     EXPECT_EQ(ns.ip("-6 route show default dev a0").find("metric 100 "), std::string::npos);
 }
 
+TEST_F(NetGuardRankTest, AnExpiringRouteKeepsItsTimeLeftWhenRankedAndReleased) {
+    SKIP_WITHOUT_NAMESPACES(ns);
+    ns.ip("-6 route replace default via fd01::1 dev a0 metric 100 expires 600");
+    RankNamespace::Inside inside(ns.name);
+    NetGuardRank ranking = rank();
+    ASSERT_EQ(ranking.set({"a0"}), std::nullopt);
+    const std::string ranked = ns.ip("-6 route show default dev a0");
+    EXPECT_NE(ranked.find("metric 1000100 expires 59"), std::string::npos) << ranked;
+    ranking.clear();
+    const std::string released = ns.ip("-6 route show default dev a0");
+    EXPECT_NE(released.find("metric 100 expires 59"), std::string::npos) << released;
+}
+
 TEST_F(NetGuardRankTest, NamesNoRankableLinkHasAreRefusedAndTheOthersRankedAllTheSame) {
     SKIP_WITHOUT_NAMESPACES(ns);
     RankNamespace::Inside inside(ns.name);
