@@ -76,12 +76,18 @@ TEST_F(NetGuardRankTest, AnExpiringRouteKeepsItsTimeLeftWhenRankedAndReleased) {
     ns.ip("-6 route replace default via fd01::1 dev a0 metric 100 expires 600");
     RankNamespace::Inside inside(ns.name);
     NetGuardRank ranking = rank();
+    // Seconds left of the 600 given: "metric M expires Ssec".
+    auto left = [&](const std::string& metric) {
+        const std::string shown = ns.ip("-6 route show default dev a0");
+        const std::string mark = "metric " + metric + " expires ";
+        const std::size_t at = shown.find(mark);
+        return at == std::string::npos ? -1 : std::atoi(shown.c_str() + at + mark.size());
+    };
     ASSERT_EQ(ranking.set({"a0"}), std::nullopt);
-    const std::string ranked = ns.ip("-6 route show default dev a0");
-    EXPECT_NE(ranked.find("metric 1000100 expires 59"), std::string::npos) << ranked;
+    EXPECT_GE(left("1000100"), 590);
     ranking.clear();
-    const std::string released = ns.ip("-6 route show default dev a0");
-    EXPECT_NE(released.find("metric 100 expires 59"), std::string::npos) << released;
+    EXPECT_GE(left("100"), 590);
+    EXPECT_LE(left("100"), 600);
 }
 
 TEST_F(NetGuardRankTest, NamesNoRankableLinkHasAreRefusedAndTheOthersRankedAllTheSame) {
