@@ -2,7 +2,7 @@
 // The kernel's link and route tables read over rtnetlink: every link with its index,
 // master and permanent address, and the default routes of the main table with their
 // metric and the whole route as the kernel gave it, so that a route can be put back as it
-// was. Read-only here; nothing is changed.
+// was; a kept route re-added at another metric or deleted, and a watch on route changes.
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +15,12 @@ namespace RtNetlink {
 class RtNetlinkError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    RtNetlinkError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+    // The kernel's errno (EEXIST, ESRCH, EPERM, ...); 0 when the kernel was not reached.
+    int code() const { return code_; }
+
+private:
+    int code_ = 0;
 };
 
 struct Link {
@@ -33,6 +39,8 @@ struct Route {
     std::uint32_t metric = 0;  // RTA_PRIORITY
     // RTA_MULTIPATH or RTA_NH_ID: the route's next hops are not one link's.
     bool sharedNextHops = false;
+    // The links of RTA_MULTIPATH's next hops (a next-hop object's are not known here).
+    std::vector<int> nextHopLinks;
     // The route's whole message (its header and every attribute), as the kernel sent it.
     std::vector<std::uint8_t> message;
 };
@@ -42,5 +50,29 @@ std::vector<Link> links();
 // The default routes (destination length 0) of the main table of `family`, in the order
 // the kernel lists them. Throws RtNetlinkError when the kernel cannot be asked.
 std::vector<Route> defaultRoutes(int family);
+
+// Adds `route` (a message from defaultRoutes) again with `metric`, every other attribute
+// as it was. A route already there with the same next hop fails with EEXIST. Throws
+// RtNetlinkError with the kernel's text.
+void addWithMetric(const Route& route, std::uint32_t metric);
+// Deletes `route` (a message from defaultRoutes). Throws RtNetlinkError with the kernel's text.
+void remove(const Route& route);
+
+// A socket told of every IPv4 and IPv6 route change, for a poll loop.
+class RouteWatch {
+public:
+    // Throws RtNetlinkError.
+    RouteWatch();
+    ~RouteWatch();
+    RouteWatch(const RouteWatch&) = delete;
+    RouteWatch& operator=(const RouteWatch&) = delete;
+
+    int descriptor() const { return fd_; }
+    // Reads what is waiting without blocking; true when a route changed (or news was lost).
+    bool drain();
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace RtNetlink

@@ -4,6 +4,7 @@
 #include "helper/PeerCheck.hpp"
 #include "helper/SmartctlWorker.hpp"
 
+#include "Platform/RtNetlink.hpp"
 #include "Platform/Smartctl.hpp"
 #include "Platform/ThermalZones.hpp"
 #include "Platform/UnixSocket.hpp"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -44,13 +46,23 @@ class Server {
 public:
     Server(const HelperOptions& options, int listener, HelperService& service)
         : options_(options), listener_(listener), service_(service),
-          smartctl_(options.smartctl.string(), Smartctl::deadline) {}
+          smartctl_(options.smartctl.string(), Smartctl::deadline) {
+        try {
+            routeWatch_ = std::make_unique<RtNetlink::RouteWatch>();
+        } catch (const RtNetlink::RtNetlinkError& e) {
+            // Without it, routes put back are ranked again on the watchdog's step.
+            helperLog(std::string("route watch: ") + e.what());
+        }
+    }
 
     int run(const sigset_t& mask) {
         const int signals = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
         double nextTick = monotonic() + watchdogPeriod;
         for (;;) {
-            std::vector<pollfd> fds{{signals, POLLIN, 0}, {listener_, POLLIN, 0}, {smartctl_.wakeDescriptor(), POLLIN, 0}};
+            std::vector<pollfd> fds{{signals, POLLIN, 0},
+                                    {listener_, POLLIN, 0},
+                                    {smartctl_.wakeDescriptor(), POLLIN, 0},
+                                    {routeWatch_ ? routeWatch_->descriptor() : -1, POLLIN, 0}};
             for (const auto& [fd, client] : clients_)
                 fds.push_back({fd, static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT)), 0});
             const double wait = std::max(0.0, nextTick - monotonic());
@@ -68,7 +80,8 @@ public:
             }
             if (fds[1].revents & POLLIN) accept();
             if (fds[2].revents & POLLIN) deliverSmartctl();
-            for (std::size_t i = 3; i < fds.size(); ++i) {
+            if ((fds[3].revents & POLLIN) && routeWatch_->drain()) service_.routesChanged();
+            for (std::size_t i = 4; i < fds.size(); ++i) {
                 if (!fds[i].revents) continue;
                 auto found = clients_.find(fds[i].fd);
                 if (found == clients_.end()) continue;
@@ -223,6 +236,7 @@ private:
     HelperService& service_;
     std::map<int, Client> clients_;
     std::uint64_t lastSerial_ = 0;
+    std::unique_ptr<RtNetlink::RouteWatch> routeWatch_;
     // Last: it lets a run under way end before the rest goes.
     SmartctlWorker smartctl_;
 };

@@ -10,6 +10,7 @@ namespace {
 
 constexpr double heartbeatLimit = 30;
 constexpr double idleLimit = 120;
+constexpr double rankLimit = 60;
 constexpr double headroom = 0.8;
 constexpr int serious = 2;
 
@@ -30,8 +31,11 @@ HelperService::HelperService(Places places, std::function<double()> now, std::fu
       holdings_(HelperStateFile::load(places_.state, HelperStateFile::bootId(places_.roots.proc))),
       engine_(places_.sys, holdings_.fans),
       lastHeartbeat_(now_()),
-      lastActivity_(now_()) {
+      lastActivity_(now_()),
+      rank_(places_.state.parent_path() / "netguard-rank.json", places_.roots.proc),
+      rankAsked_(now_()) {
     engine_.log = log_;
+    rank_.log = log_;
     engine_.takenChanged = [this](const std::vector<TakenFan>& taken) {
         holdings_.fans = taken;
         save();
@@ -46,6 +50,8 @@ void HelperService::giveBackLeftovers() {
     if (!holdings_.fans.empty()) log_("giving back " + std::to_string(holdings_.fans.size()) + " fan(s) of an earlier run");
     engine_.resetAll();
     liftCeilings();
+    if (!rank_.interfaces().empty()) log_("giving back the ranking of an earlier run");
+    rank_.clear();
 }
 
 std::string HelperService::status() const {
@@ -139,8 +145,23 @@ HelperService::Outcome HelperService::setLastRank(const std::vector<std::string>
         });
     });
     if (!valid) return {false, "not interface names"};
-    return {false, "this macOS has no interface ranking"};
+    const std::vector<std::string> before = rank_.interfaces();
+    std::optional<std::string> error = rank_.set(names);
+    rankAsked_ = now_();
+    const std::vector<std::string> after = rank_.interfaces();
+    if (before != after) {
+        std::string joined;
+        for (const std::string& name : after) joined += (joined.empty() ? "" : " ") + name;
+        log_("ranked last: " + joined);
+    }
+    if (error) {
+        log_("rank: " + *error);
+        return {false, *error};
+    }
+    return {true, ""};
 }
+
+void HelperService::routesChanged() { rank_.recheck(); }
 
 void HelperService::clientJoined() { ++clients_; }
 
@@ -155,6 +176,13 @@ void HelperService::clientLeft() {
 
 bool HelperService::watchdogTick() {
     const double now = now_();
+    if (!rank_.interfaces().empty() && now - rankAsked_ > rankLimit) {
+        log_("watchdog: no word from the app, ranking released");
+        rank_.clear();
+    } else {
+        // A release that failed is tried again; a route put back is ranked again.
+        rank_.recheck();
+    }
     std::vector<FanInfo> forced;
     for (const FanInfo& fan : engine_.fans())
         if (fan.manual) forced.push_back(fan);
@@ -173,7 +201,7 @@ bool HelperService::watchdogTick() {
         }
         return false;
     }
-    if (clients_ > 0 || !holdings_.limited.empty()) return false;
+    if (clients_ > 0 || !holdings_.limited.empty() || !rank_.interfaces().empty()) return false;
     if (now - lastActivity_ > idleLimit) {
         log_("idle, exiting");
         return true;
@@ -185,6 +213,7 @@ void HelperService::terminate() {
     log_("SIGTERM: back to automatic");
     engine_.resetAll();
     liftCeilings();
+    rank_.clear();
 }
 
 void HelperService::liftCeilings() {

@@ -8,6 +8,7 @@
 #include "VantorCore/Fans/FanEngine.hpp"
 #include "VantorCore/Fans/HelperStateFile.hpp"
 #include "VantorCore/Fans/MemoryCeiling.hpp"
+#include "VantorCore/NetGuard/NetGuardRank.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +35,7 @@ public:
     FanEngine& engine() { return engine_; }
 
     // Gives back what an earlier run of this boot left: every fan it took, every ceiling
-    // it set. Run once at start-up and by `--hand-back`.
+    // it set, every link it ranked. Run once at start-up and by `--hand-back`.
     void giveBackLeftovers();
 
     std::string status() const;
@@ -50,10 +51,13 @@ public:
 
     // The watchdog step; true when the helper has been idle long enough to exit.
     bool watchdogTick();
-    // SIGTERM: fans back, ceilings lifted.
+    // SIGTERM: fans back, ceilings lifted, ranking released.
     void terminate();
+    // The kernel's routes changed: a ranked link's route put back is ranked again.
+    void routesChanged();
 
     int clients() const { return clients_; }
+    std::vector<std::string> ranked() const { return rank_.interfaces(); }
     const std::vector<HeldCeiling>& limited() const { return holdings_.limited; }
 
 private:
@@ -69,4 +73,7 @@ private:
     double lastHeartbeat_;
     double lastActivity_;
     int clients_ = 0;
+    // Kept beside the state file.
+    NetGuardRank rank_;
+    double rankAsked_;
 };

@@ -221,16 +221,21 @@ TEST(HelperService, MemoryCeilingRefusals) {
     EXPECT_TRUE(h.logged("memory ceiling 1023 MB for pid 4242: refused, ceiling under 1 GB"));
 }
 
-TEST(HelperService, RankNamesAreCheckedThoughNothingCanBeRanked) {
+TEST(HelperService, RankNamesAreCheckedBeforeTheRanking) {
     Helper h;
     const std::string seventeen(17, 'e');
     std::vector<std::string> many(33, "en0");
     for (const std::vector<std::string>& names : std::vector<std::vector<std::string>>{
              many, {"en 0"}, {"wl-0"}, {"ён0"}, {seventeen}})
         EXPECT_EQ(h.service->setLastRank(names), (HelperService::Outcome{false, "not interface names"}));
-    for (const std::vector<std::string>& names : std::vector<std::vector<std::string>>{{}, {"enp3s0", ""}})
-        EXPECT_EQ(h.service->setLastRank(names),
-                  (HelperService::Outcome{false, "this macOS has no interface ranking"}));
+    // Good names reach the ranking: without the right to change routes it has none; with
+    // it, a name no link has is refused by name.
+    const bool root = ::geteuid() == 0;
+    const HelperService::Outcome released =
+        root ? HelperService::Outcome{true, ""} : HelperService::Outcome{false, "this macOS has no interface ranking"};
+    EXPECT_EQ(h.service->setLastRank({}), released);
+    EXPECT_EQ(h.service->setLastRank({"zz9zz", ""}),
+              (HelperService::Outcome{false, root ? "no interface " : "this macOS has no interface ranking"}));
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The helper program ranking links last inside network namespaces made for each test:
+// requests over its socket, routes read with ip, and every way the helper can end.
+
+#include "helper/HelperChild.hpp"
+
+#include "Platform/UnixSocket.hpp"
+#include "VantorCore/Fans/HelperService.hpp"
+#include "VantorCore/NetGuard/RankNamespace.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <random>
+#include <sys/socket.h>
+
+namespace helperRankTest {
+namespace {
+
+std::string ipProgram() {
+    for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+        if (::access(path, X_OK) == 0) return path;
+    return "ip";
+}
+
+// The helper served inside the namespace.
+struct RankHelper {
+    const RankNamespace& ns;
+    HelperChild child;
+
+    explicit RankHelper(const RankNamespace& n) : ns(n) {}
+
+    std::vector<std::string> inside(std::vector<std::string> arguments) const {
+        std::vector<std::string> all{ipProgram(), "netns", "exec", ns.name, HELPER_BINARY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        for (const std::string& p : child.places()) all.push_back(p);
+        return all;
+    }
+    void start() {
+        std::filesystem::create_directories(child.socket.parent_path());
+        std::filesystem::remove(child.socket);
+        const std::size_t before = child.starts();
+        child.pid = child.run(inside({"--socket", child.socket.string(), "--app", thisProgram(), "--uid", "65534"}));
+        ASSERT_TRUE(within(10, [&] { return child.starts() > before; })) << child.logText();
+    }
+    int handBack() const {
+        int status = 0;
+        ::waitpid(child.run(inside({"--hand-back"})), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Sends a rank request; its reply as (ok, message), or nothing when the link closed.
+    std::optional<std::pair<bool, std::string>> rank(const std::vector<std::string>& names, bool wait = true) const {
+        int fd = UnixSocket::connectTo(child.socket);
+        const std::string line =
+            nlohmann::json{{"id", 1}, {"op", "setLastRank:reply:"}, {"args", {{"names", names}}}}.dump() + "\n";
+        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+        std::string reply;
+        char c;
+        while (wait && ::recv(fd, &c, 1, 0) == 1 && c != '\n') reply += c;
+        ::close(fd);
+        if (!wait || reply.empty()) return std::nullopt;
+        nlohmann::json document = nlohmann::json::parse(reply);
+        return std::pair{document.at("ok").get<bool>(), document.at("message").get<std::string>()};
+    }
+};
+
+using Outcome = std::optional<std::pair<bool, std::string>>;
+
+TEST(HelperRank, RanksWhatTheAppNamesAndKeepsItRanked) {
+    RankNamespace ns;
+    SKIP_WITHOUT_NAMESPACES(ns);
+    const std::string before = ns.routes();
+    RankHelper helper(ns);
+    helper.start();
+    EXPECT_EQ(helper.rank({"a0"}), (Outcome{{true, ""}}));
+    EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
+    EXPECT_EQ(ns.defaultMetric("-6", "a0"), "1000100");
+    EXPECT_NE(ns.ip("-4 route get 1.1.1.1").find("dev b0"), std::string::npos);
+    EXPECT_NE(ns.ip("-6 route get 2606:4700::1111").find("dev b0"), std::string::npos);
+    EXPECT_EQ(helper.rank({"a0"}), (Outcome{{true, ""}}));
+    EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
+
+    // Put back by someone else: ranked again as soon as the kernel tells of it.
+    ns.ip("-4 route replace default via 10.1.0.1 dev a0 metric 100");
+    EXPECT_TRUE(within(1, [&] { return ns.ip("-4 route show default dev a0").find("metric 100 ") == std::string::npos; }))
+        << ns.ip("-4 route show default dev a0");
+    EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
+
+    struct Row {
+        std::vector<std::string> names;
+        std::string message;
+    };
+    for (const Row& row : {Row{{"a0/1"}, "not interface names"}, Row{{"zz9", "a0"}, "no interface zz9"},
+                           Row{{"lo"}, "no interface lo"}}) {
+        EXPECT_EQ(helper.rank(row.names), (Outcome{{false, row.message}})) << row.message;
+    }
+    // The refused list changed nothing; the one with a good name among bad ones ranked it;
+    // lo alone released it.
+    EXPECT_EQ(ns.defaultMetric("-4", "a0"), "100");
+    EXPECT_EQ(helper.rank({"a0"}), (Outcome{{true, ""}}));
+
+    EXPECT_EQ(helper.rank({}), (Outcome{{true, ""}}));
+    EXPECT_EQ(ns.routes(), before);
+    EXPECT_TRUE(helper.child.logText().find("ranked last: a0") != std::string::npos);
+    EXPECT_EQ(helper.child.stop(), 0);
+}
+
+TEST(HelperRank, EveryWayTheHelperEndsLeavesTheRoutesAsTheyWere) {
+    RankNamespace ns;
+    SKIP_WITHOUT_NAMESPACES(ns);
+    const std::string before = ns.routes();
+    enum class End { term, killThenStart, killThenHandBack };
+    for (End end : {End::term, End::killThenStart, End::killThenHandBack}) {
+        RankHelper helper(ns);
+        helper.start();
+        ASSERT_EQ(helper.rank({"a0", "b0"}), (Outcome{{true, ""}}));
+        ASSERT_EQ(ns.defaultMetric("-6", "b0"), "1000200");
+        switch (end) {
+        case End::term: EXPECT_EQ(helper.child.stop(SIGTERM), 0); break;
+        case End::killThenStart:
+            helper.child.stop(SIGKILL);
+            helper.start();
+            helper.child.stop(SIGTERM);
+            break;
+        case End::killThenHandBack:
+            helper.child.stop(SIGKILL);
+            EXPECT_EQ(helper.handBack(), 0);
+            break;
+        }
+        EXPECT_EQ(ns.routes(), before) << static_cast<int>(end);
+    }
+}
+
+TEST(HelperRank, AKillAtAnyMomentOfRankingIsUndoneByTheNextStart) {
+    RankNamespace ns;
+    SKIP_WITHOUT_NAMESPACES(ns);
+    const std::string before = ns.routes();
+    std::mt19937 random(static_cast<unsigned>(::getpid()));
+    RankHelper helper(ns);
+    for (int round = 0; round < 20; ++round) {
+        helper.start();
+        helper.rank({"a0", "b0"}, false);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20'000)(random));
+        helper.child.stop(SIGKILL);
+        helper.start();
+        EXPECT_EQ(ns.routes(), before) << "round " << round;
+        helper.child.stop(SIGKILL);
+    }
+}
+
+TEST(HelperRank, TheWatchdogReleasesTheRankingAMinuteAfterTheLastRequest) {
+    RankNamespace ns;
+    SKIP_WITHOUT_NAMESPACES(ns);
+    const std::string before = ns.routes();
+    RankNamespace::Inside inside(ns.name);
+    TestFolder folder;
+    FanFixture{}.write(folder / "sys");
+    CeilingFixture cgroups{folder.path()};
+    double now = 1000;
+    std::vector<std::string> lines;
+    HelperService service({folder / "sys", {cgroups.cgroup, cgroups.proc}, folder / "state/helper.json"},
+                          [&] { return now; }, [&](const std::string& line) { lines.push_back(line); },
+                          [] { return 0; });
+    ASSERT_EQ(service.setLastRank({"a0"}), (HelperService::Outcome{true, ""}));
+    now += 59;
+    ASSERT_EQ(service.setLastRank({"a0"}), (HelperService::Outcome{true, ""}));
+    // Ranked links keep the helper alive long after its last other activity.
+    now += 60;
+    EXPECT_FALSE(service.watchdogTick());
+    EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
+    now += 1;
+    EXPECT_FALSE(service.watchdogTick());
+    EXPECT_EQ(ns.routes(), before);
+    EXPECT_TRUE(service.ranked().empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "watchdog: no word from the app, ranking released"), lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ranked last: a0"), 1);
+    now += 200;
+    EXPECT_TRUE(service.watchdogTick());
+}
+
+}  // namespace
+}  // namespace helperRankTest
