@@ -242,6 +242,8 @@ std::vector<std::uint8_t> rebuilt(const Route& route, std::uint16_t type, std::u
     auto* head = reinterpret_cast<rtmsg*>(out.data() + NLMSG_HDRLEN);
     // Dead and link-down marks are the kernel's to give; a request carrying them is refused.
     head->rtm_flags &= RTNH_F_ONLINK;
+    // `out` grows below, which moves it: what is needed of the header is taken now.
+    const unsigned char family = head->rtm_family;
     auto append = [&](const std::uint8_t* attribute, std::size_t length) {
         const std::size_t at = out.size();
         out.resize(at + RTA_ALIGN(length), 0);
@@ -275,7 +277,7 @@ std::vector<std::uint8_t> rebuilt(const Route& route, std::uint16_t type, std::u
             append(kept.data() + offset, attribute.rta_len);
         offset += RTA_ALIGN(attribute.rta_len);
     }
-    if (expires && !expiresGiven && type == RTM_NEWROUTE && head->rtm_family == AF_INET6)
+    if (expires && !expiresGiven && type == RTM_NEWROUTE && family == AF_INET6)
         appendNumber(RTA_EXPIRES, *expires);
     if (metric) appendNumber(RTA_PRIORITY, *metric);
     auto* header = reinterpret_cast<nlmsghdr*>(out.data());
