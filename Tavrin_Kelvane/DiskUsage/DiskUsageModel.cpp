@@ -1,7 +1,7 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageModel.hpp"
 
 #include "Platform/Trash.hpp"
-#include "Tavrin_Kelvane/DiskUsage/RevealItem.hpp"
+#include "Tavrin_Kelvane/Windows/RevealItem.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"

@@ -5,7 +5,7 @@
 #include "VantorCore/Disk/DiskPlaces.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Text/Hebrew.hpp"
-#include "VantorCore/Text/SearchContains.hpp"
+#include "VantorCore/Text/LocaleContains.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +98,7 @@ std::string adviceDetail(const std::string& path, const std::string& name, const
     const std::string isolated = "\u2066" + displayPath(path, name, home) + "\u2069";
     const std::string what = whatText(kind);
     if (!kind.namesItself() && kind.what != buildFolder && !what.empty() &&
-        !Text::searchContains(adviceTitle(path, name, kind, home), what)) {
+        !Text::localeContains(adviceTitle(path, name, kind, home), what)) {
         return what + " · " + isolated;
     }
     return isolated;

@@ -2,9 +2,9 @@
 
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/StatusColors.hpp"
-#include "Tavrin_Kelvane/Uninstall/FileManagerReveal.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallTexts.hpp"
 #include "Tavrin_Kelvane/Windows/ForceQuitAlert.hpp"
+#include "Tavrin_Kelvane/Windows/RevealItem.hpp"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -104,7 +104,7 @@ Hooks completed(Hooks hooks) {
             return box.clickedButton() == remove;
         };
     }
-    if (!hooks.reveal) hooks.reveal = [](const std::string& path) { FileManagerReveal::show(path); };
+    if (!hooks.reveal) hooks.reveal = [](const std::string& path) { revealItem(path); };
     return hooks;
 }
 

@@ -5,7 +5,7 @@
 #include "PrivateBus.hpp"
 
 #include "Platform/FileViewer.hpp"
-#include "Tavrin_Kelvane/DiskUsage/RevealItem.hpp"
+#include "Tavrin_Kelvane/Windows/RevealItem.hpp"
 
 #include <QDesktopServices>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Tavrin_Kelvane/DiskUsage/RevealItem.hpp"
+#include "Tavrin_Kelvane/Windows/RevealItem.hpp"
 
 #include "Platform/FileViewer.hpp"
 #include "Platform/SecretService.hpp"
