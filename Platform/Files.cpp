@@ -130,7 +130,9 @@ fs::path temporaryName(const fs::path& file) {
     return file.parent_path() / hidden;
 }
 
-bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) {
+namespace {
+
+bool replaceWhole(const fs::path& file, std::string_view bytes, mode_t mode, bool sync) {
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
@@ -139,13 +141,23 @@ bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) 
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     // Set aside by another writer in the meantime (ENOENT) is as good as set aside here.
     if (ok && standsInTheWay(file) && !renameAside(file) && errno != ENOENT) ok = false;
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
+}
+
+}  // namespace
+
+bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) {
+    return replaceWhole(file, bytes, mode, true);
+}
+
+bool replaceUnsynced(const fs::path& file, std::string_view bytes, mode_t mode) {
+    return replaceWhole(file, bytes, mode, false);
 }
 
 std::optional<fs::path> renameAside(const fs::path& file) {

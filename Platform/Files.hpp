@@ -62,6 +62,12 @@ bool writeAll(int fd, std::string_view bytes);
 // previous file untouched.
 bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode = 0666);
 
+// As writeAtomically, without syncing: for a file renewed every few seconds whose loss in
+// a crash costs nothing (a heartbeat its readers treat as stale soon after), where a sync
+// each time would cost more than everything else its writer does. A reader still sees
+// the old or the new content whole while the system runs.
+bool replaceUnsynced(const fs::path& file, std::string_view bytes, mode_t mode = 0666);
+
 // The temporary name used by writeAtomically for `file`: hidden, carrying the writer's
 // pid and a per-process counter and random part, ending in ".tmp".
 fs::path temporaryName(const fs::path& file);

@@ -2,8 +2,10 @@
 // with two links known (one of them metered, so its counters are read), no probe and no
 // change, beside running `ip -j link show` and `ip -j route show`, which a reading of the
 // links by programs would need. The target: an idle step within a hundredth of the pair.
-// Steps one second apart include the status file's renewal every tenth step (an atomic,
-// synced write); steps a millisecond apart show the step alone.
+// Steps one second apart include the status file's renewal every tenth step; steps a
+// millisecond apart show the step alone. The steps' CPU column is the whole process's
+// (the runner's queue included); the pair's `children_cpu_us` is what the two programs
+// themselves spent, beside the wall time the pair takes.
 
 #include "ProgramRun.hpp"
 #include "VantorCore/NetGuard/NetGuardRunner.hpp"
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 
 namespace netGuardStepBench {
 namespace {
@@ -52,15 +55,25 @@ void idleSteps(benchmark::State& state, double apart) {
     std::filesystem::remove_all(dir);
 }
 void BM_NetGuardIdleStep(benchmark::State& state) { idleSteps(state, 1.0); }
-BENCHMARK(BM_NetGuardIdleStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetGuardIdleStep)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 void BM_NetGuardIdleStepAlone(benchmark::State& state) { idleSteps(state, 0.001); }
-BENCHMARK(BM_NetGuardIdleStepAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetGuardIdleStepAlone)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+double childrenCpuMicroseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
 
 void BM_IpLinkAndRouteShow(benchmark::State& state) {
+    const double before = childrenCpuMicroseconds();
     for (auto _ : state) {
         benchmark::DoNotOptimize(benchtools::runProgram({"/usr/sbin/ip", "-j", "link", "show"}));
         benchmark::DoNotOptimize(benchtools::runProgram({"/usr/sbin/ip", "-j", "route", "show"}));
     }
+    state.counters["children_cpu_us"] =
+        benchmark::Counter(childrenCpuMicroseconds() - before, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_IpLinkAndRouteShow)->Unit(benchmark::kMicrosecond);
 

@@ -164,5 +164,10 @@ void NetGuardRunner::Core::publish() {
         if (previous == status && t - written->second < statusEvery) return;
     }
     written = std::make_pair(status, t);
-    writeDocument(directory / NetGuardFiles::statusName, status);
+    // A heartbeat renewed every ten seconds and stale a minute later: not worth a sync.
+    const fs::path file = directory / NetGuardFiles::statusName;
+    if (std::optional<std::string> bytes = Json::toJson(status, Json::Form::reference)) {
+        Files::createDirectories(directory, 0700);
+        Files::replaceUnsynced(file, *bytes);
+    }
 }
