@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 
 #include <map>
@@ -103,8 +104,7 @@ public:
     RowControls(UninstallModel& model, const Uninstall::App& app, const UninstallWidgets::Hooks& hooks, QWidget* parent)
         : QWidget(parent), model_(model), app_(app) {
         auto* row = new QHBoxLayout(this);
-        // Clear of the scroll bar, which the row's rectangle may reach under.
-        row->setContentsMargins(8, 0, 8 + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
+        row->setContentsMargins(8, 0, 8, 0);
         row->addStretch(1);
         row->addWidget(UninstallRunningControls::make(model, app, hooks, true, this));
     }
@@ -180,6 +180,13 @@ void UninstallAppList::showEvent(QShowEvent* event) {
     QListWidget::showEvent(event);
     paintFrame();
     centreSelected();
+}
+
+void UninstallAppList::resizeEvent(QResizeEvent* event) {
+    QListWidget::resizeEvent(event);
+    // Rows keep the width they were laid out at: laid out again, they and the quit
+    // controls over them follow a list made narrower or wider.
+    if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
 }
 
 void UninstallAppList::changeEvent(QEvent* event) {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,14 @@ void render(const QString& file, AppLanguage language, const std::function<void(
         view->resize(560, view->sizeHint().height());
         frame.resize(view->size());
         QCoreApplication::processEvents();  // the list lays its row widgets out
+        QCoreApplication::processEvents();  // and again at the width it was given
+        // A running app's quit controls lie within the list's visible width.
+        if (auto* list = frame.findChild<QListWidget*>()) {
+            for (QWidget* row : list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                EXPECT_GE(row->x(), 0);
+                EXPECT_LE(row->x() + row->width(), list->viewport()->width());
+            }
+        }
         const QString name = folder + "/" + file.arg(dark ? "dark" : "light");
         EXPECT_TRUE(frame.grab().save(name)) << name.toStdString();
     }
