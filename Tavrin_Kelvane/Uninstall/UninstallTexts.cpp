@@ -6,11 +6,7 @@
 namespace uninstallTexts {
 namespace {
 
-struct Translation {
-    std::string_view ru, en, he;
-};
-
-constexpr Translation translations[] = {
+constexpr Language::TextRow translations[] = {
     {"Удалить программу", "Uninstall an App", "הסרת תוכנה"},
     {"Удаление «%1» не завершилось: файлы ниже остались. Их можно удалить снова.",
      "Uninstalling “%1” did not finish: the files below are still there. You can remove them again.",
@@ -130,16 +126,8 @@ namespace UninstallTexts {
 
 std::string text(std::string_view russian, AppLanguage language, const std::vector<std::string>& values) {
     using namespace uninstallTexts;
-    std::string_view pattern = russian;
-    if (language != AppLanguage::ru) {
-        for (const Translation& t : translations) {
-            if (t.ru == russian) {
-                pattern = language == AppLanguage::en ? t.en : t.he;
-                break;
-            }
-        }
-    }
-    std::string out = filled(pattern, values);
+    std::string out = filled(Language::fromTable(translations, russian, language), values);
+    // A value may bring the first Hebrew into a text whose pattern has none.
     return language == AppLanguage::he ? Language::rtlMarked(std::move(out)) : out;
 }
 

@@ -67,6 +67,16 @@ std::string rtlMarked(std::string text) {
     return std::string(rightToLeftMark) + text;
 }
 
+std::string fromTable(std::span<const TextRow> rows, std::string_view russian, AppLanguage language) {
+    if (language != AppLanguage::ru) {
+        for (const TextRow& row : rows) {
+            if (row.ru != russian) continue;
+            return language == AppLanguage::en ? std::string(row.en) : rtlMarked(std::string(row.he));
+        }
+    }
+    return std::string(russian);
+}
+
 std::string text(AppLanguage language, std::string en, std::optional<std::string> ru, std::optional<std::string> he) {
     switch (language) {
     case AppLanguage::en:

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,15 @@ bool containsHebrew(std::string_view text);
 // The text with a right-to-left mark (U+200F) in front when it holds Hebrew and does not
 // already begin with a Hebrew letter or that mark; otherwise the text unchanged.
 std::string rtlMarked(std::string text);
+
+// One text in the three languages, for a table of texts looked up by their Russian.
+struct TextRow {
+    std::string_view ru, en, he;
+};
+
+// The text of the row whose Russian is `russian`, in `language`: the Russian itself for
+// Russian and when no row has it. Hebrew is marked right to left.
+std::string fromTable(std::span<const TextRow> rows, std::string_view russian, AppLanguage language);
 
 // The text for `language`: a missing Russian or Hebrew text falls back to English; the
 // Hebrew choice is marked right to left.

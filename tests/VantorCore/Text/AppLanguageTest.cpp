@@ -69,5 +69,14 @@ TEST(AppLanguage, PickersFallBackToEnglishAndMarkTheHebrewChoice) {
               (Lines{mark + "1 " + shalom, shalom}));
 }
 
+TEST(AppLanguage, TablesAreLookedUpByTheirRussianText) {
+    const std::string three = "3 " + shalom;
+    const Language::TextRow rows[] = {{"Диск", "Disk", three}, {"Папка", "Folder", shalom}};
+    EXPECT_EQ(Language::fromTable(rows, "Диск", AppLanguage::ru), "Диск");
+    EXPECT_EQ(Language::fromTable(rows, "Папка", AppLanguage::en), "Folder");
+    EXPECT_EQ(Language::fromTable(rows, "Диск", AppLanguage::he), mark + "3 " + shalom);
+    EXPECT_EQ(Language::fromTable(rows, "Файл", AppLanguage::en), "Файл");  // no row: the Russian as written
+}
+
 }  // namespace
 }  // namespace appLanguageTest
