@@ -82,10 +82,17 @@ void NetGuardHelperRanking::run() {
 
 void NetGuardHelperRanking::send(const std::vector<std::string>& names, std::uint64_t serial) {
     if (!helper_) {
+        std::uint64_t connection = 0;
+        {
+            std::lock_guard lock(mutex_);
+            connection = ++connection_;
+            dropHelper_ = false;  // what the old connection said at its end is spent
+        }
         try {
-            helper_ = openFanHelper(socket_, [this] {
+            // An old connection's end, told while it is taken down, leaves the new one be.
+            helper_ = openFanHelper(socket_, [this, connection] {
                 std::lock_guard lock(mutex_);
-                dropHelper_ = true;
+                if (connection == connection_) dropHelper_ = true;
             });
         } catch (const FanHelperLinkError&) {
             answer(serial, false);

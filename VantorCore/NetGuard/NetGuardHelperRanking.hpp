@@ -61,6 +61,7 @@ private:
     std::optional<bool> answered_;
     Clock::time_point deadline_{};
     bool dropHelper_ = false;  // the connection broke or failed a request: make a new one
+    std::uint64_t connection_ = 0;  // counts the connections made
     bool ending_ = false;
     std::thread thread_;
 };

@@ -187,11 +187,12 @@ TEST(NetGuardHelperRanking, AnUnansweredRequestFailsAfterTheLimitAndItsLateAnswe
     NetGuardHelperRanking ranking(place.socket, 0.3);
 
     ranking.rank({"a0"}, outcomes.of("a0"));
+    ASSERT_TRUE(within(5, [&] { return helper.heldCount() == 1; }));
     ranking.rank({"b0"}, outcomes.of("b0"));  // waits for the first one's answer or its limit
     ASSERT_TRUE(outcomes.reach(1));
     EXPECT_EQ(outcomes.get(), (std::vector<std::string>{"a0=false"}));
     // The next wish went out on a connection made afresh: the old one may be stuck.
-    ASSERT_TRUE(within(5, [&] { return helper.heldCount() == 2; }));
+    ASSERT_TRUE(within(5, [&] { return helper.heldCount() == 2; })) << testing::PrintToString(helper.requests());
     EXPECT_EQ(helper.requests(), (std::vector<std::string>{"1:a0", "2:b0"}));
     helper.release(true);  // the first request's answer, too late
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
