@@ -133,13 +133,17 @@ public:
         });
         return found;
     }
+    // The next status, and the next history entry of an event of `kind`.
     std::optional<json> nextStatus(double seconds, const std::function<bool(const json&)>& match) {
-        return next(seconds, [&](const json& line) { return line.value("kind", "") == "status" && match(line["status"]); });
+        std::optional<json> line =
+            next(seconds, [&](const json& l) { return l.value("kind", "") == "status" && match(l["status"]); });
+        return line ? std::optional((*line)["status"]) : std::nullopt;
     }
     std::optional<json> nextEvent(double seconds, const std::string& kind) {
-        return next(seconds, [&](const json& line) {
-            return line.value("kind", "") == "event" && line["event"]["event"].value("kind", "") == kind;
+        std::optional<json> line = next(seconds, [&](const json& l) {
+            return l.value("kind", "") == "event" && l["event"]["event"].value("kind", "") == kind;
         });
+        return line ? std::optional((*line)["event"]) : std::nullopt;
     }
     // The lines after the last one found.
     std::vector<json> rest() {
@@ -272,10 +276,10 @@ TEST(NetGuardDriver, GuardsTwoRealLinksThroughTheHelper) {
     a.start(false);
     std::optional<json> failover = driver.nextEvent(20, "failover");
     ASSERT_TRUE(failover);
-    EXPECT_EQ((*failover)["event"]["event"]["from"], idA);
-    EXPECT_EQ((*failover)["event"]["event"]["to"], idB);
-    EXPECT_EQ((*failover)["event"]["event"]["why"], "failed");
-    EXPECT_EQ((*failover)["event"]["toName"], "ISP two");
+    EXPECT_EQ((*failover)["event"]["from"], idA);
+    EXPECT_EQ((*failover)["event"]["to"], idB);
+    EXPECT_EQ((*failover)["event"]["why"], "failed");
+    EXPECT_EQ((*failover)["toName"], "ISP two");
     EXPECT_TRUE(driver.nextStatus(5, [&](const json& s) { return s["onBackup"] == true && s["active"] == idB; }));
     EXPECT_TRUE(within(3, [&] { return via("b0"); })) << ns.ip("-4 route get 1.1.1.1");
     EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
@@ -317,7 +321,7 @@ TEST(NetGuardDriver, GuardsTwoRealLinksThroughTheHelper) {
     a.start(true);
     std::optional<json> back = driver.nextEvent(20, "back");
     ASSERT_TRUE(back);
-    EXPECT_EQ((*back)["event"]["event"]["to"], idA);
+    EXPECT_EQ((*back)["event"]["to"], idA);
     EXPECT_TRUE(within(3, [&] { return ns.routes() == before; })) << ns.routes();
 
     // Onto the backup once more, then every probe hangs (the providers' answers are
