@@ -6,19 +6,12 @@
 // fails, finds no helper or has no answer within the time limit completes with false,
 // and the next waiting wish goes.
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-class FanHelperProtocol;
 
 class NetGuardHelperRanking {
 public:
@@ -26,7 +19,8 @@ public:
     static constexpr double answerWithin = 3.0;
 
     explicit NetGuardHelperRanking(std::filesystem::path socket, double timeout = answerWithin);
-    // A wish still waiting or out is completed with false.
+    // A wish still waiting or out is completed with false. May be called from a
+    // completion: the sender's thread then ends on its own.
     ~NetGuardHelperRanking();
     NetGuardHelperRanking(const NetGuardHelperRanking&) = delete;
     NetGuardHelperRanking& operator=(const NetGuardHelperRanking&) = delete;
@@ -38,30 +32,9 @@ public:
     bool waitIdle(double seconds);
 
 private:
-    struct Wish {
-        std::vector<std::string> names;
-        std::function<void(bool)> completion;
-    };
-    using Clock = std::chrono::steady_clock;
-
-    void run();
-    // Sends `names` on the connection, made first when there is none; outside the lock.
-    void send(const std::vector<std::string>& names, std::uint64_t serial);
-    void answer(std::uint64_t serial, bool ok);
-
-    std::filesystem::path socket_;
-    Clock::duration timeout_;
-    std::unique_ptr<FanHelperProtocol> helper_;  // touched only by the sender's thread
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Wish> waiting_;
-    std::optional<Wish> out_;
-    std::uint64_t serial_ = 0;  // the request out; answers to others are dropped
-    std::optional<bool> answered_;
-    Clock::time_point deadline_{};
-    bool dropHelper_ = false;  // the connection broke or failed a request: make a new one
-    std::uint64_t connection_ = 0;  // counts the connections made
-    bool ending_ = false;
+    // What the sender's thread shares with its owner; it outlives an owner destroyed from
+    // one of its completions.
+    struct State;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };

@@ -254,5 +254,17 @@ TEST(NetGuardHelperRanking, EndingTellsTheWishesStillOwed) {
     EXPECT_EQ(told, (std::vector<std::string>{"a0=false", "b0=false"}));
 }
 
+TEST(NetGuardHelperRanking, MayBeLetGoFromItsOwnCompletion) {
+    TestFolder folder;  // no helper listens here
+    auto owner = std::make_unique<NetGuardHelperRanking>(folder / "helper.sock");
+    std::atomic<bool> told{false};
+    owner->rank({"a0"}, [&](bool ok) {
+        EXPECT_FALSE(ok);
+        owner.reset();
+        told = true;
+    });
+    EXPECT_TRUE(within(5, [&] { return told.load(); }));
+}
+
 }  // namespace
 }  // namespace netGuardHelperRankingTest
