@@ -71,7 +71,7 @@ std::vector<std::string> splitAtCommas(const std::string& text) {
 
 std::optional<Arguments> parse(int argc, char** argv) {
     Arguments a;
-    a.machine.portalHost = NetGuardProbe::portalHostSetting();
+    std::optional<std::string> portalHost;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -84,7 +84,7 @@ std::optional<Arguments> parse(int argc, char** argv) {
             a.machine.probeHosts = splitAtCommas(*v);
         } else if (word == "--portal-host") {
             if (!(v = value())) return std::nullopt;
-            a.machine.portalHost = *v;
+            portalHost = *v;
         } else if (word == "--helper-socket") {
             if (!(v = value())) return std::nullopt;
             a.helperSocket = *v;
@@ -95,6 +95,7 @@ std::optional<Arguments> parse(int argc, char** argv) {
         }
     }
     if (a.words.empty() || (a.words[0] != "rank" && a.words.size() != 1)) return std::nullopt;
+    a.machine.portalHost = portalHost ? *portalHost : NetGuardProbe::portalHostSetting();
     return a;
 }
 
