@@ -250,8 +250,9 @@ TEST(NetGuardDriver, GuardsTwoRealLinksThroughTheHelper) {
     }
 
     TestFolder data;
-    const json config{{"enabled", true},      {"interval", 2},       {"suspectInterval", 1}, {"failuresToLeave", 2},
-                      {"returnHold", 2},      {"successesToReturn", 2}, {"grace", 0}};
+    // Short holds, so that a switch and a return come within seconds.
+    const json config{{"enabled", true},    {"interval", 2},   {"suspectInterval", 1}, {"failuresToLeave", 2},
+                      {"returnHold", 2},    {"successesToReturn", 2}, {"grace", 0}};
     ASSERT_TRUE(Files::writeAtomically(data / "netguard.json", config.dump()));
     Driver driver(driverWith({data.path().string(), "--probe-hosts", "1.1.1.1,8.8.8.8", "--portal-host", "198.51.100.80"}));
     auto reconfigure = [&](bool enabled) {
