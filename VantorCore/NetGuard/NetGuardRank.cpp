@@ -51,8 +51,7 @@ bool harmless(const RtNetlink::RtNetlinkError& e, bool adding) {
 using namespace netGuardRankImpl;
 
 NetGuardRank::NetGuardRank(std::filesystem::path stateFile, std::filesystem::path procRoot, std::string systemBus)
-    : stateFile_(std::move(stateFile)), procRoot_(std::move(procRoot)), systemBus_(std::move(systemBus)),
-      bootId_(HelperStateFile::bootId(procRoot_)) {
+    : stateFile_(std::move(stateFile)), systemBus_(std::move(systemBus)), bootId_(HelperStateFile::bootId(procRoot)) {
     std::optional<std::string> text = Files::read(stateFile_);
     if (!text) return;
     const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);

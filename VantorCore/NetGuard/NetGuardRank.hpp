@@ -95,7 +95,6 @@ private:
     void noteManager(const std::string& why);
 
     std::filesystem::path stateFile_;
-    std::filesystem::path procRoot_;
     std::string systemBus_;
     std::string managerNoted_;  // the last word about NetworkManager in the log
     std::string bootId_;

@@ -53,7 +53,8 @@ NetworkManagerDevice::Session* NetGuardRank::Manager::session() {
         return nullptr;
     }
     try {
-        if (!opened->serviceHere(owner_.procRoot_)) {
+        // The running system's processes, whatever root the boot's id is read from.
+        if (!opened->serviceHere("/proc")) {
             owner_.noteManager("NetworkManager not running in this network namespace: links ranked by their routes");
             return nullptr;
         }
