@@ -85,12 +85,13 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         refusals_ = count;
     }
-    // The device activated anew from its settings: their own values applied, announced.
-    void reactivate() {
+    // The device activated anew from its settings: their own values applied, announced
+    // unless `quietly` (as when someone else applies settings to it).
+    void reactivate(bool quietly = false) {
         std::lock_guard<std::mutex> hold(lock_);
         applied_ = given();
         ++version_;
-        announce_ = true;
+        announce_ = !quietly;
     }
 
 private:

@@ -78,13 +78,20 @@ TEST(HelperRankManager, RanksThroughItsSettingsAndAgainWhenTheDeviceIsActivatedA
     EXPECT_EQ(got[2].settings, withMetric(-1));
     EXPECT_EQ(ns.routes(), before);
 
+    // Settings applied by someone else meanwhile are theirs: the release leaves them.
+    EXPECT_EQ(helper.rank({"a0"}), ranked);
+    manager.reactivate(true);
+    EXPECT_EQ(helper.rank({}), ranked);
+    EXPECT_EQ(manager.reapplied().size(), 4u);
+
     // A kill leaves what to give back in the state file: the hand-back applies it.
     EXPECT_EQ(helper.rank({"a0"}), ranked);
     helper.child.stop(SIGKILL);
     EXPECT_EQ(helper.handBack(), 0);
     got = manager.reapplied();
-    ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[4].settings, withMetric(-1));
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[4].settings, withMetric(1'000'100));
+    EXPECT_EQ(got[5].settings, withMetric(-1));
     EXPECT_EQ(ns.routes(), before);
 }
 
