@@ -39,7 +39,8 @@ const Api* loadApi() {
               load(library, "sd_bus_get_fd", loaded.getFd) && load(library, "sd_bus_get_events", loaded.getEvents) &&
               load(library, "sd_bus_get_timeout", loaded.getTimeout) &&
               load(library, "sd_bus_message_copy", loaded.messageCopy) &&
-              load(library, "sd_bus_message_rewind", loaded.messageRewind);
+              load(library, "sd_bus_message_rewind", loaded.messageRewind) &&
+              load(library, "sd_bus_match_signal_async", loaded.matchSignalAsync);
     if (!ok) {
         ::dlclose(library);
         return nullptr;

@@ -64,6 +64,10 @@ struct Api {
     // being built, without decoding it; rewinding reads a message again from its start.
     int (*messageCopy)(sd_bus_message*, sd_bus_message*, int);
     int (*messageRewind)(sd_bus_message*, int);
+    // As matchSignal, with the bus told of the match without waiting for its answer (the
+    // last handler, null here, would hear it; a refused match ends the connection).
+    int (*matchSignalAsync)(sd_bus*, void**, const char*, const char*, const char*, const char*, Handler, Handler,
+                            void*);
 };
 
 // The functions of libsystemd.so.0, loaded once per process; null when the library or

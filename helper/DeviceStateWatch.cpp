@@ -19,10 +19,11 @@ void DeviceStateWatch::connect() {
     try {
         auto bus = std::make_unique<SdBus::Connection>(address_);
         // Any sender: a signal only has the links looked at again, through NetworkManager's
-        // own answers, and NetworkManager's name may move to another connection.
-        SdBus::check(bus->functions().matchSignal(bus->handle(), nullptr, nullptr, nullptr,
-                                                  "org.freedesktop.NetworkManager.Device", "StateChanged",
-                                                  &DeviceStateWatch::onStateChanged, this),
+        // own answers, and NetworkManager's name may move to another connection. Not waited
+        // for: a bus that does not answer must not hold up the helper's loop.
+        SdBus::check(bus->functions().matchSignalAsync(bus->handle(), nullptr, nullptr, nullptr,
+                                                       "org.freedesktop.NetworkManager.Device", "StateChanged",
+                                                       &DeviceStateWatch::onStateChanged, nullptr, this),
                      "watching device states");
         bus_ = std::move(bus);
     } catch (const SdBus::SdBusError&) {
