@@ -42,6 +42,7 @@ public:
         bool managed = true;
         bool external = false;  // its active connection set up by someone else
         std::uint32_t state = 100;
+        std::chrono::milliseconds delay{0};  // before each answer of its own
     };
     static constexpr const char* devicePath = "/org/freedesktop/NetworkManager/Devices/3";
     static constexpr const char* activePath = "/org/freedesktop/NetworkManager/ActiveConnection/7";
@@ -115,6 +116,7 @@ private:
         const BusServerApi& api = *busServerApi();
         const std::string member = api.member(m);
         const std::string path = api.path(m);
+        std::this_thread::sleep_for(device_.delay);
         std::lock_guard<std::mutex> hold(lock_);
         if (member == "GetDeviceByIpIface") {
             const char* name = nullptr;

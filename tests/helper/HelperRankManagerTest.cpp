@@ -165,5 +165,26 @@ TEST(HelperRankManager, ARefusalIsTriedOnceMoreAndNeverFallsBackToTheRoutes) {
     }
 }
 
+TEST(HelperRankManager, ANetworkManagerThatDoesNotAnswerIsGivenUpOnInTimeAndItsLinkLeftAlone) {
+    RankNamespace ns;
+    SKIP_WITHOUT_NAMESPACES(ns);
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const std::string before = ns.routes();
+    FakeNetworkManager manager(bus.address, {.name = "a0", .ifindex = ifindexOf(ns, "a0"),
+                                             .delay = std::chrono::milliseconds(4000)});
+    ASSERT_TRUE(manager.ready());
+    RankNamespace::Inside inside(ns.name);
+    RankHelper helper(ns);
+    helper.extra = {"--system-bus", bus.address};
+    helper.start();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(helper.rank({"a0"}), (Outcome{{false, "macOS refused to rank a0"}}));
+    // Within the app's 3 s wait for an answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    EXPECT_EQ(ns.routes(), before);
+    helper.child.stop();
+}
+
 }  // namespace
 }  // namespace helperRankManagerTest
