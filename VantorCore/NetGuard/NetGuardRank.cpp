@@ -246,8 +246,8 @@ bool NetGuardRank::release(const Entry& entry, const Tables& tables) {
 
 std::optional<std::string> NetGuardRank::rankLink(const std::string& name, const RtNetlink::Link& link,
                                                   const Tables& tables) {
-    // Links are ranked through their default routes. A link that a network manager owns
-    // would be ranked through that manager instead, here, before any route is touched.
+    // Through its default routes (a link NetworkManager runs never comes here: set() sends
+    // it to rankManaged).
     auto held = std::find_if(held_.begin(), held_.end(), [&](const Entry& e) { return e.link == name; });
     if (held != held_.end() && held->ifindex != link.index) {
         // The link held under this name is gone: its entry is dropped unchanged.
