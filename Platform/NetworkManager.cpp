@@ -7,29 +7,22 @@
 
 namespace NetworkManager {
 
-namespace {
-
-constexpr const char* service = "org.freedesktop.NetworkManager";
-constexpr const char* devicePath = "/org/freedesktop/NetworkManager";
-
-struct Budget {
-    double deadline;
-    // What is left in microseconds; throws once nothing is.
-    std::uint64_t left() const {
-        double rest = deadline - Clock::monotonicSeconds();
-        if (rest <= 0) throw SdBus::SdBusError("no time left");
-        return static_cast<std::uint64_t>(rest * 1e6) + 1;
-    }
-};
+std::uint64_t Budget::left() const {
+    double rest = deadline - Clock::monotonicSeconds();
+    if (rest <= 0) throw SdBus::SdBusError("no time left");
+    return static_cast<std::uint64_t>(rest * 1e6) + 1;
+}
 
 std::string deviceOf(SdBus::Connection& bus, const std::string& name, const Budget& budget) {
-    SdBus::Message request = bus.methodCall(service, devicePath, service, "GetDeviceByIpIface");
+    SdBus::Message request = bus.methodCall(service, rootPath, service, "GetDeviceByIpIface");
     SdBus::check(bus.functions().messageAppend(request.get(), "s", name.c_str()), "device request");
     SdBus::Message reply = bus.call(request, budget.left());
     const char* path = nullptr;
     SdBus::check(bus.functions().messageRead(reply.get(), "o", &path), "device path");
     return path ? path : "";
 }
+
+namespace {
 
 // The Id of the link's active connection; empty when it has none.
 std::string idOf(SdBus::Connection& bus, const LinkRef& link, const Budget& budget) {

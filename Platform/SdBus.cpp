@@ -37,7 +37,10 @@ const Api* loadApi() {
               load(library, "sd_bus_error_free", loaded.errorFree) &&
               load(library, "sd_bus_match_signal", loaded.matchSignal) && load(library, "sd_bus_process", loaded.process) &&
               load(library, "sd_bus_get_fd", loaded.getFd) && load(library, "sd_bus_get_events", loaded.getEvents) &&
-              load(library, "sd_bus_get_timeout", loaded.getTimeout);
+              load(library, "sd_bus_get_timeout", loaded.getTimeout) &&
+              load(library, "sd_bus_message_copy", loaded.messageCopy) &&
+              load(library, "sd_bus_message_rewind", loaded.messageRewind) &&
+              load(library, "sd_bus_match_signal_async", loaded.matchSignalAsync);
     if (!ok) {
         ::dlclose(library);
         return nullptr;
@@ -132,6 +135,14 @@ std::uint32_t Connection::unsignedProperty(const char* destination, const char* 
     std::uint32_t value = 0;
     check(api_->messageRead(reply.get(), "u", &value), "property value");
     return value;
+}
+
+bool Connection::boolProperty(const char* destination, const char* path, const char* interface, const char* property,
+                              std::uint64_t timeoutMicroseconds) {
+    Message reply = getProperty(*this, destination, path, interface, property, "b", timeoutMicroseconds);
+    int value = 0;
+    check(api_->messageRead(reply.get(), "b", &value), "property value");
+    return value != 0;
 }
 
 }  // namespace SdBus

@@ -60,6 +60,14 @@ struct Api {
     int (*getFd)(sd_bus*);
     int (*getEvents)(sd_bus*);
     int (*getTimeout)(sd_bus*, std::uint64_t*);
+    // Copies the source's next complete value (or, with `all`, the rest) into a message
+    // being built, without decoding it; rewinding reads a message again from its start.
+    int (*messageCopy)(sd_bus_message*, sd_bus_message*, int);
+    int (*messageRewind)(sd_bus_message*, int);
+    // As matchSignal, with the bus told of the match without waiting for its answer (the
+    // last handler, null here, would hear it; a refused match ends the connection).
+    int (*matchSignalAsync)(sd_bus*, void**, const char*, const char*, const char*, const char*, Handler, Handler,
+                            void*);
 };
 
 // The functions of libsystemd.so.0, loaded once per process; null when the library or
@@ -96,6 +104,8 @@ public:
                                const char* property, char type, std::uint64_t timeoutMicroseconds);
     std::uint32_t unsignedProperty(const char* destination, const char* path, const char* interface,
                                    const char* property, std::uint64_t timeoutMicroseconds);
+    bool boolProperty(const char* destination, const char* path, const char* interface, const char* property,
+                      std::uint64_t timeoutMicroseconds);
 
 private:
     const Api* api_;

@@ -18,6 +18,7 @@ HelperOptions parseHelperOptions(const std::vector<std::string>& arguments) {
         else if (word == "--cgroup") options.places.roots.cgroup = value();
         else if (word == "--proc") options.places.roots.proc = value();
         else if (word == "--state") options.places.state = value();
+        else if (word == "--system-bus") options.places.systemBus = value();
         else if (word == "--app") options.app = value();
         else if (word == "--copy-dir") options.copyFolder = value();
         else if (word == "--unit-dir") options.unitFolder = value();

@@ -1,5 +1,6 @@
 #include "helper/HelperServer.hpp"
 
+#include "helper/DeviceStateWatch.hpp"
 #include "helper/HelperLog.hpp"
 #include "helper/PeerCheck.hpp"
 #include "helper/SmartctlWorker.hpp"
@@ -46,7 +47,7 @@ class Server {
 public:
     Server(const HelperOptions& options, int listener, HelperService& service)
         : options_(options), listener_(listener), service_(service),
-          smartctl_(options.smartctl.string(), Smartctl::deadline) {
+          deviceStates_(options.places.systemBus), smartctl_(options.smartctl.string(), Smartctl::deadline) {
         try {
             routeWatch_ = std::make_unique<RtNetlink::RouteWatch>();
         } catch (const RtNetlink::RtNetlinkError& e) {
@@ -62,7 +63,8 @@ public:
             std::vector<pollfd> fds{{signals, POLLIN, 0},
                                     {listener_, POLLIN, 0},
                                     {smartctl_.wakeDescriptor(), POLLIN, 0},
-                                    {routeWatch_ ? routeWatch_->descriptor() : -1, POLLIN, 0}};
+                                    {routeWatch_ ? routeWatch_->descriptor() : -1, POLLIN, 0},
+                                    deviceStates_.pollEntry()};
             for (const auto& [fd, client] : clients_)
                 fds.push_back({fd, static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT)), 0});
             const double wait = std::max(0.0, nextTick - monotonic());
@@ -81,7 +83,10 @@ public:
             if (fds[1].revents & POLLIN) accept();
             if (fds[2].revents & POLLIN) deliverSmartctl();
             if ((fds[3].revents & POLLIN) && routeWatch_->drain()) service_.routesChanged();
-            for (std::size_t i = 4; i < fds.size(); ++i) {
+            // A device activated again has its own settings back: ranked again at once. (Asked
+            // every turn: what arrived during a call of its own waits in the connection.)
+            if (deviceStates_.serve()) service_.routesChanged();
+            for (std::size_t i = 5; i < fds.size(); ++i) {
                 if (!fds[i].revents) continue;
                 auto found = clients_.find(fds[i].fd);
                 if (found == clients_.end()) continue;
@@ -92,6 +97,7 @@ public:
             }
             if (monotonic() >= nextTick) {
                 nextTick += watchdogPeriod;
+                deviceStates_.retry();
                 if (service_.watchdogTick()) return 0;
             }
         }
@@ -237,6 +243,7 @@ private:
     std::map<int, Client> clients_;
     std::uint64_t lastSerial_ = 0;
     std::unique_ptr<RtNetlink::RouteWatch> routeWatch_;
+    DeviceStateWatch deviceStates_;
     // Last: it lets a run under way end before the rest goes.
     SmartctlWorker smartctl_;
 };

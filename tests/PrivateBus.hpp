@@ -23,6 +23,10 @@ struct BusServerApi {
     const char* (*path)(SdBus::sd_bus_message*);
     int (*reply)(SdBus::sd_bus_message*, const char*, ...);
     int (*emitSignal)(SdBus::sd_bus*, const char*, const char*, const char*, const char*, ...);
+    int (*replyError)(SdBus::sd_bus_message*, const char*, const char*, ...);
+    int (*newMethodReturn)(SdBus::sd_bus_message*, SdBus::sd_bus_message**);
+    int (*send)(SdBus::sd_bus*, SdBus::sd_bus_message*, std::uint64_t*);
+    const char* (*interface)(SdBus::sd_bus_message*);
 };
 
 inline const BusServerApi* busServerApi() {
@@ -38,6 +42,11 @@ inline const BusServerApi* busServerApi() {
         api.path = reinterpret_cast<decltype(api.path)>(::dlsym(library, "sd_bus_message_get_path"));
         api.reply = reinterpret_cast<decltype(api.reply)>(::dlsym(library, "sd_bus_reply_method_return"));
         api.emitSignal = reinterpret_cast<decltype(api.emitSignal)>(::dlsym(library, "sd_bus_emit_signal"));
+        api.replyError = reinterpret_cast<decltype(api.replyError)>(::dlsym(library, "sd_bus_reply_method_errorf"));
+        api.newMethodReturn =
+            reinterpret_cast<decltype(api.newMethodReturn)>(::dlsym(library, "sd_bus_message_new_method_return"));
+        api.send = reinterpret_cast<decltype(api.send)>(::dlsym(library, "sd_bus_send"));
+        api.interface = reinterpret_cast<decltype(api.interface)>(::dlsym(library, "sd_bus_message_get_interface"));
         return &api;
     }();
     return loaded;

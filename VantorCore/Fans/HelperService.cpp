@@ -32,7 +32,7 @@ HelperService::HelperService(Places places, std::function<double()> now, std::fu
       engine_(places_.sys, holdings_.fans),
       lastHeartbeat_(now_()),
       lastActivity_(now_()),
-      rank_(places_.state.parent_path() / "netguard-rank.json", places_.roots.proc),
+      rank_(places_.state.parent_path() / "netguard-rank.json", places_.roots.proc, places_.systemBus),
       rankAsked_(now_()) {
     engine_.log = log_;
     rank_.log = log_;

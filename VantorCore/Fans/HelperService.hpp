@@ -9,6 +9,7 @@
 #include "VantorCore/Fans/HelperStateFile.hpp"
 #include "VantorCore/Fans/MemoryCeiling.hpp"
 #include "VantorCore/NetGuard/NetGuardRank.hpp"
+#include "Platform/NetworkManager.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,7 @@ public:
         std::filesystem::path sys = "/sys";
         MemoryCeiling::Roots roots;
         std::filesystem::path state = "/var/lib/tavrin-kelvane/helper-state.json";
+        std::string systemBus = NetworkManager::systemBus;  // where links' manager is asked
     };
 
     // Thermal state numbers: 0 nominal, 1 fair, 2 serious, 3 critical.

@@ -1,5 +1,7 @@
 #include "VantorCore/NetGuard/NetGuardRank.hpp"
 
+#include "VantorCore/NetGuard/NetGuardRankParts.hpp"
+
 #include "Platform/Files.hpp"
 #include "VantorCore/Fans/HelperStateFile.hpp"
 #include "VantorCore/NetGuard/NetGuardLinks.hpp"
@@ -21,6 +23,7 @@ namespace {
 using NetGuardSystem::rankBand;
 
 const std::string noRanking = "this macOS has no interface ranking";
+const std::string managerBackend = "networkmanager";
 
 // CAP_NET_ADMIN in the effective set: without it the kernel refuses every route change.
 bool mayChangeRoutes() {
@@ -47,40 +50,33 @@ bool harmless(const RtNetlink::RtNetlinkError& e, bool adding) {
 
 using namespace netGuardRankImpl;
 
-struct NetGuardRank::Tables {
-    std::vector<RtNetlink::Link> links;
-    std::vector<RtNetlink::Route> routes;  // IPv4 and IPv6 main-table defaults
-
-    // Throws RtNetlinkError.
-    static Tables read() {
-        Tables tables{RtNetlink::links(), RtNetlink::defaultRoutes(AF_INET)};
-        for (RtNetlink::Route& route : RtNetlink::defaultRoutes(AF_INET6)) tables.routes.push_back(std::move(route));
-        return tables;
-    }
-    const RtNetlink::Link* link(const std::string& name) const {
-        auto found = std::find_if(links.begin(), links.end(), [&](const RtNetlink::Link& l) { return l.name == name; });
-        return found == links.end() ? nullptr : &*found;
-    }
-};
-
-NetGuardRank::NetGuardRank(std::filesystem::path stateFile, std::filesystem::path procRoot)
-    : stateFile_(std::move(stateFile)), bootId_(HelperStateFile::bootId(procRoot)) {
+NetGuardRank::NetGuardRank(std::filesystem::path stateFile, std::filesystem::path procRoot, std::string systemBus)
+    : stateFile_(std::move(stateFile)), systemBus_(std::move(systemBus)), bootId_(HelperStateFile::bootId(procRoot)) {
     std::optional<std::string> text = Files::read(stateFile_);
     if (!text) return;
     const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
     if (!document.is_object() || bootId_.empty() || document.value("bootId", std::string()) != bootId_) return;
     try {
         for (const nlohmann::json& item : document.value("links", nlohmann::json::array())) {
-            Entry entry{item.at("link").get<std::string>(), item.at("ifindex").get<int>(), {}};
+            Entry entry{item.at("link").get<std::string>(), item.at("ifindex").get<int>(), {}, Backend::routes, {}};
             for (const nlohmann::json& original : item.at("originals"))
                 entry.originals.push_back(
                     {original.at("family").get<int>(), original.at("metric").get<std::uint32_t>()});
+            // Entries without a backend were written before links were ranked otherwise.
+            if (item.value("backend", std::string()) == managerBackend) {
+                entry.backend = Backend::networkManager;
+                for (const nlohmann::json& setting : item.at("settings"))
+                    entry.settings.push_back(
+                        {setting.at("family").get<int>(), setting.at("metric").get<std::int64_t>()});
+            }
             held_.push_back(std::move(entry));
         }
     } catch (const nlohmann::json::exception&) {
         // A damaged entry: what could be read is kept.
     }
 }
+
+NetGuardRank::~NetGuardRank() = default;
 
 std::vector<std::string> NetGuardRank::interfaces() const {
     std::vector<std::string> names;
@@ -100,7 +96,15 @@ bool NetGuardRank::save() {
         nlohmann::json originals = nlohmann::json::array();
         for (const Original& original : entry.originals)
             originals.push_back({{"family", original.family}, {"metric", original.metric}});
-        links.push_back({{"link", entry.link}, {"ifindex", entry.ifindex}, {"originals", originals}});
+        nlohmann::json item{{"link", entry.link}, {"ifindex", entry.ifindex}, {"originals", originals}};
+        if (entry.backend == Backend::networkManager) {
+            nlohmann::json settings = nlohmann::json::array();
+            for (const Setting& setting : entry.settings)
+                settings.push_back({{"family", setting.family}, {"metric", setting.metric}});
+            item["backend"] = managerBackend;
+            item["settings"] = settings;
+        }
+        links.push_back(std::move(item));
     }
     const nlohmann::json document{{"bootId", bootId_}, {"links", links}};
     if (!stateFile_.parent_path().empty()) Files::createDirectories(stateFile_.parent_path(), 0700);
@@ -120,7 +124,8 @@ std::optional<std::string> NetGuardRank::set(const std::vector<std::string>& nam
         note(std::string("rank: ") + e.what());
         return names.empty() ? std::nullopt : std::optional<std::string>("macOS refused to rank " + names.back());
     }
-    releaseUnwanted(tables);
+    Manager manager(*this);
+    releaseUnwanted(tables, manager);
     std::optional<std::string> error;
     for (const std::string& name : names) {
         const RtNetlink::Link* link = tables.link(name);
@@ -128,7 +133,28 @@ std::optional<std::string> NetGuardRank::set(const std::vector<std::string>& nam
             error = "no interface " + name;
             continue;
         }
-        if (std::optional<std::string> failed = rankLink(name, *link, tables)) error = failed;
+        auto held = std::find_if(held_.begin(), held_.end(),
+                                 [&](const Entry& e) { return e.link == name && e.ifindex == link->index; });
+        std::optional<std::string> failed;
+        if (held != held_.end() && held->backend == Backend::routes) {
+            // A link keeps the way it was ranked until it is released.
+            failed = rankLink(name, *link, tables);
+        } else {
+            const bool heldByManager = held != held_.end();
+            try {
+                if (std::optional<std::string> device = managedDevice(name, *link, manager))
+                    failed = rankManaged(name, *link, tables, *manager.session(), *device);
+                else if (heldByManager)
+                    failed = "macOS refused to rank " + name;  // NetworkManager no longer runs it
+                else
+                    failed = rankLink(name, *link, tables);
+            } catch (const NetworkManagerDevice::DeviceError& e) {
+                // NetworkManager may run this link: its routes are not touched behind its back.
+                note("rank " + name + ": NetworkManager: " + e.what());
+                failed = "macOS refused to rank " + name;
+            }
+        }
+        if (failed) error = failed;
     }
     return error;
 }
@@ -144,23 +170,48 @@ void NetGuardRank::recheck() {
         note(std::string("rank: ") + e.what());
         return;
     }
-    releaseUnwanted(tables);
-    std::vector<std::pair<std::string, int>> kept;
+    Manager manager(*this);
+    releaseUnwanted(tables, manager);
+    struct Kept {
+        std::string name;
+        int ifindex;
+        Backend backend;
+    };
+    std::vector<Kept> kept;
     for (const Entry& entry : held_)
-        if (wanted_.count(entry.link)) kept.emplace_back(entry.link, entry.ifindex);
-    for (const auto& [name, ifindex] : kept) {
+        if (wanted_.count(entry.link)) kept.push_back({entry.link, entry.ifindex, entry.backend});
+    for (const Kept& entry : kept) {
         // A link gone, or another one under its name, waits for the next request.
-        const RtNetlink::Link* link = tables.link(name);
-        if (!link || link->index != ifindex) continue;
-        if (std::optional<std::string> failed = rankLink(name, *link, tables)) note("rank: " + *failed);
+        const RtNetlink::Link* link = tables.link(entry.name);
+        if (!link || link->index != entry.ifindex) continue;
+        std::optional<std::string> failed;
+        if (entry.backend == Backend::routes) {
+            failed = rankLink(entry.name, *link, tables);
+        } else if (NetworkManagerDevice::Session* session = manager.session()) {
+            try {
+                // Only an activated device has settings to rank; its activation brings it here again.
+                std::optional<NetworkManagerDevice::Device> device = session->device(entry.name);
+                if (!device || device->ifindex != static_cast<std::uint32_t>(entry.ifindex) ||
+                    device->state != NetworkManagerDevice::activated)
+                    continue;
+                failed = rankManaged(entry.name, *link, tables, *session, device->path);
+            } catch (const NetworkManagerDevice::DeviceError& e) {
+                note("rank " + entry.name + ": NetworkManager: " + e.what());
+            }
+        }
+        if (failed) note("rank: " + *failed);
     }
 }
 
-void NetGuardRank::releaseUnwanted(const Tables& tables) {
+void NetGuardRank::releaseUnwanted(const Tables& tables, Manager& manager) {
     const std::size_t before = held_.size();
     std::vector<Entry> kept;
-    for (Entry& entry : held_)
-        if (wanted_.count(entry.link) || !release(entry, tables)) kept.push_back(std::move(entry));
+    for (Entry& entry : held_) {
+        const bool released = !wanted_.count(entry.link) && (entry.backend == Backend::networkManager
+                                                                 ? releaseManaged(entry, tables, manager)
+                                                                 : release(entry, tables));
+        if (!released) kept.push_back(std::move(entry));
+    }
     held_ = std::move(kept);
     if (held_.size() != before) save();
 }
@@ -195,15 +246,15 @@ bool NetGuardRank::release(const Entry& entry, const Tables& tables) {
 
 std::optional<std::string> NetGuardRank::rankLink(const std::string& name, const RtNetlink::Link& link,
                                                   const Tables& tables) {
-    // Links are ranked through their default routes. A link that a network manager owns
-    // would be ranked through that manager instead, here, before any route is touched.
+    // Through its default routes (a link NetworkManager runs never comes here: set() sends
+    // it to rankManaged).
     auto held = std::find_if(held_.begin(), held_.end(), [&](const Entry& e) { return e.link == name; });
     if (held != held_.end() && held->ifindex != link.index) {
         // The link held under this name is gone: its entry is dropped unchanged.
         held_.erase(held);
         held = held_.end();
     }
-    Entry entry = held != held_.end() ? *held : Entry{name, link.index, {}};
+    Entry entry = held != held_.end() ? *held : Entry{name, link.index, {}, Backend::routes, {}};
     std::optional<std::string> error;
     std::vector<const RtNetlink::Route*> demote;
     for (const RtNetlink::Route& route : tables.routes) {

@@ -1,7 +1,7 @@
 // The helper program ranking links last inside network namespaces made for each test:
 // requests over its socket, routes read with ip, and every way the helper can end.
 
-#include "helper/HelperChild.hpp"
+#include "helper/RankHelper.hpp"
 
 #include "Platform/UnixSocket.hpp"
 #include "VantorCore/Fans/HelperService.hpp"
@@ -16,54 +16,8 @@
 namespace helperRankTest {
 namespace {
 
-std::string ipProgram() {
-    for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
-        if (::access(path, X_OK) == 0) return path;
-    return "ip";
-}
-
-// The helper served inside the namespace.
-struct RankHelper {
-    const RankNamespace& ns;
-    HelperChild child;
-
-    explicit RankHelper(const RankNamespace& n) : ns(n) {}
-
-    std::vector<std::string> inside(std::vector<std::string> arguments) const {
-        std::vector<std::string> all{ipProgram(), "netns", "exec", ns.name, HELPER_BINARY};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        for (const std::string& p : child.places()) all.push_back(p);
-        return all;
-    }
-    void start() {
-        std::filesystem::create_directories(child.socket.parent_path());
-        std::filesystem::remove(child.socket);
-        const std::size_t before = child.starts();
-        child.pid = child.run(inside({"--socket", child.socket.string(), "--app", thisProgram(), "--uid", "65534"}));
-        ASSERT_TRUE(within(10, [&] { return child.starts() > before; })) << child.logText();
-    }
-    int handBack() const {
-        int status = 0;
-        ::waitpid(child.run(inside({"--hand-back"})), &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // Sends a rank request; its reply as (ok, message), or nothing when the link closed.
-    std::optional<std::pair<bool, std::string>> rank(const std::vector<std::string>& names, bool wait = true) const {
-        int fd = UnixSocket::connectTo(child.socket);
-        const std::string line =
-            nlohmann::json{{"id", 1}, {"op", "setLastRank:reply:"}, {"args", {{"names", names}}}}.dump() + "\n";
-        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-        std::string reply;
-        char c;
-        while (wait && ::recv(fd, &c, 1, 0) == 1 && c != '\n') reply += c;
-        ::close(fd);
-        if (!wait || reply.empty()) return std::nullopt;
-        nlohmann::json document = nlohmann::json::parse(reply);
-        return std::pair{document.at("ok").get<bool>(), document.at("message").get<std::string>()};
-    }
-};
-
-using Outcome = std::optional<std::pair<bool, std::string>>;
+using rankHelper::RankHelper;
+using rankHelper::Outcome;
 
 TEST(HelperRank, RanksWhatTheAppNamesAndKeepsItRanked) {
     RankNamespace ns;

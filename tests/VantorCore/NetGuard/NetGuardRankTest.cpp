@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <net/if.h>
 
 namespace netGuardRankTest {
 namespace {
@@ -182,6 +183,32 @@ TEST_F(NetGuardRankTest, ALaterInstanceOfTheSameBootGivesBackWhatAnEarlierOneHel
     later.clear();
     EXPECT_EQ(ns.routes(), before);
     EXPECT_TRUE(rank().interfaces().empty());
+}
+
+TEST_F(NetGuardRankTest, HeldEntriesOfEitherWayAreGivenBackByTheirRoutesWhenNoManagerRunsThem) {
+    SKIP_WITHOUT_NAMESPACES(ns);
+    const std::string before = ns.routes();
+    RankNamespace::Inside inside(ns.name);
+    const std::string index = std::to_string(::if_nametoindex("a0"));
+    std::filesystem::create_directories(state.parent_path());
+    const std::string originals = R"("originals": [{"family": 2, "metric": 100}, {"family": 10, "metric": 100}])";
+    // As written before links were ranked any other way; and one ranked through a
+    // NetworkManager no longer on the bus.
+    for (const std::string& extra :
+         {std::string(), std::string(R"(, "backend": "networkmanager", "settings": [{"family": 2, "metric": -1}])")}) {
+        ns.ip("-4 route replace default via 10.1.0.1 dev a0 metric 1000100");
+        ns.ip("-4 route del default via 10.1.0.1 dev a0 metric 100");
+        ns.ip("-6 route replace default via fd01::1 dev a0 metric 1000100");
+        ns.ip("-6 route del default via fd01::1 dev a0 metric 100");
+        ASSERT_EQ(ns.defaultMetric("-6", "a0"), "1000100");
+        std::ofstream(state) << R"({"bootId": "boot-one", "links": [{"link": "a0", "ifindex": )" << index << ", "
+                             << originals << extra << "}]}\n";
+        NetGuardRank ranking(state, proc, "unix:path=" + (folder / "no-bus").string());
+        EXPECT_EQ(ranking.interfaces(), std::vector<std::string>{"a0"});
+        ranking.clear();
+        EXPECT_TRUE(ranking.interfaces().empty()) << extra;
+        EXPECT_EQ(ns.routes(), before) << extra;
+    }
 }
 
 }  // namespace
