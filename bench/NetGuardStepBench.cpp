@@ -1,13 +1,15 @@
-// What the internet guard's runner costs every second while nothing is due: one step
-// with two links known (one of them metered, so its counters are read), no probe and no
-// change, beside running `ip -j link show` and `ip -j route show`, which a reading of the
-// links by programs would need. The target: an idle step within a hundredth of the pair.
-// Steps one second apart include the status file's renewal every tenth step; steps a
-// millisecond apart show the step alone. The steps' CPU column is the whole process's
-// (the runner's queue included); the pair's `children_cpu_us` is what the two programs
-// themselves spent, beside the wall time the pair takes.
+// The links the internet guard chooses between, read from the kernel's tables, beside
+// running `ip -j link show` and `ip -j route show`, which a reading of the links by
+// programs would need (target: within three tenths of the pair). And what the guard's
+// runner costs every second while nothing is due: one step with two links known (one of
+// them metered, so its counters are read), no probe and no change, beside the same pair
+// (target: within a hundredth). Steps one second apart include the status file's renewal
+// every tenth step; steps a millisecond apart show the step alone. The CPU column of the
+// steps and of the reading is the whole process's (the runner's queue included); the
+// pair's `children_cpu_us` is what the two programs themselves spent.
 
 #include "ProgramRun.hpp"
+#include "VantorCore/NetGuard/NetGuardLinks.hpp"
 #include "VantorCore/NetGuard/NetGuardRunner.hpp"
 
 #include <benchmark/benchmark.h>
@@ -65,6 +67,11 @@ double childrenCpuMicroseconds() {
     auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
     return us(usage.ru_utime) + us(usage.ru_stime);
 }
+
+void BM_NetGuardServices(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(NetGuardSystem::services());
+}
+BENCHMARK(BM_NetGuardServices)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_IpLinkAndRouteShow(benchmark::State& state) {
     const double before = childrenCpuMicroseconds();
