@@ -12,8 +12,10 @@
 //       {"kind":"stopped"}; the driver then waits for the probes still running and for the
 //       helper's answer to the withdrawal, and ends.
 //   netguard-driver rank NAME… [--helper-socket PATH]
-//       asks the helper to rank exactly these interfaces last and prints
-//       {"kind":"rank","ok":…}; exits 0 when the helper did it, else 1.
+//       asks the helper to rank exactly these interfaces last, as the runner's ranking
+//       does, and prints {"kind":"rank","ok":…,"message":…} with the helper's own answer
+//       ("" when it did it, none when it did not answer within the runner's wait);
+//       exits 0 when the helper did it, else 1.
 //
 // The probe hosts default to the latency probe's, the portal host to the owner's setting,
 // the helper socket to the installed helper's.
@@ -24,6 +26,8 @@
 #include "VantorCore/NetGuard/NetGuardMachine.hpp"
 #include "VantorCore/NetGuard/NetGuardProbe.hpp"
 #include "VantorCore/NetGuard/NetGuardRunner.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -100,13 +104,26 @@ std::optional<Arguments> parse(int argc, char** argv) {
 }
 
 int rank(const Arguments& a) {
-    auto ranking = std::make_shared<NetGuardHelperRanking>(a.helperSocket);
-    NetGuardEnvironment env = NetGuardMachine::environment(a.machine, ranking);
-    std::promise<bool> done;
-    env.rank(std::vector<std::string>(a.words.begin() + 1, a.words.end()), [&done](bool ok) { done.set_value(ok); });
-    const bool ok = done.get_future().get();
-    emit(std::string("{\"kind\":\"rank\",\"ok\":") + (ok ? "true" : "false") + "}");
-    return ok ? 0 : 1;
+    // The helper's connection itself, for its answer's text, which the runner's ranking
+    // reduces to whether it worked.
+    nlohmann::json line{{"kind", "rank"}, {"ok", false}, {"message", nullptr}};
+    try {
+        std::unique_ptr<FanHelperProtocol> helper = openFanHelper(a.helperSocket, {});
+        auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+        std::future<std::pair<bool, std::string>> answered = answer->get_future();
+        helper->setLastRank(std::vector<std::string>(a.words.begin() + 1, a.words.end()),
+                            [answer](bool ok, std::string message) { answer->set_value({ok, std::move(message)}); });
+        if (answered.wait_for(std::chrono::duration<double>(NetGuardHelperRanking::answerWithin)) ==
+            std::future_status::ready) {
+            auto [ok, message] = answered.get();
+            line["ok"] = ok;
+            line["message"] = message;
+        }
+    } catch (const FanHelperLinkError& e) {
+        std::cerr << "netguard-driver: " << e.what() << "\n";
+    }
+    emit(line.dump());
+    return line["ok"].get<bool>() ? 0 : 1;
 }
 
 int run(const Arguments& a) {

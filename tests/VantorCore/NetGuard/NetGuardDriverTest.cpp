@@ -235,14 +235,16 @@ TEST(NetGuardDriver, GuardsTwoRealLinksThroughTheHelper) {
         struct Row {
             std::vector<std::string> names;
             int status;
+            std::string message;
             bool viaB;
         };
-        for (const Row& row : {Row{{"a0"}, 0, true}, Row{{"zz9", "a0"}, 1, true}, Row{{}, 0, false}}) {
+        for (const Row& row : {Row{{"a0"}, 0, "", true}, Row{{"a0/1"}, 1, "not interface names", true},
+                               Row{{"zz9", "a0"}, 1, "no interface zz9", true}, Row{{}, 0, "", false}}) {
             std::vector<std::string> arguments{"rank"};
             arguments.insert(arguments.end(), row.names.begin(), row.names.end());
             Driver rank(driverWith(arguments));
-            EXPECT_TRUE(rank.next(10, [&](const json& line) { return line == json{{"kind", "rank"}, {"ok", row.status == 0}}; }))
-                << row.status;
+            const json expected{{"kind", "rank"}, {"ok", row.status == 0}, {"message", row.message}};
+            EXPECT_TRUE(rank.next(10, [&](const json& line) { return line == expected; })) << expected.dump();
             EXPECT_EQ(rank.end(), row.status);
             EXPECT_EQ(via("b0"), row.viaB) << ns.ip("-4 route get 1.1.1.1");
         }
