@@ -18,6 +18,15 @@ constexpr const char* metricKey = "route-metric";
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// An error reply that only says the object, interface or property asked is not there.
+bool withoutSuchThing(const std::string& error) {
+    for (const char* name : {"org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.UnknownInterface",
+                             "org.freedesktop.DBus.Error.UnknownProperty", "org.freedesktop.DBus.Error.UnknownMethod",
+                             "org.freedesktop.DBus.Error.InvalidArgs"})
+        if (startsWith(error, name)) return true;
+    return false;
+}
+
 bool sameNamespace(const std::filesystem::path& a, const std::filesystem::path& b) {
     struct stat first {};
     struct stat second {};
@@ -84,9 +93,15 @@ std::optional<Device> Session::device(const std::string& name) {
         const std::string active =
             bus_->stringProperty(service, path, deviceInterface, "ActiveConnection", 'o', budget_.left());
         if (!active.empty() && active != "/") {
-            const std::uint32_t flags =
-                bus_->unsignedProperty(service, active.c_str(), activeInterface, "StateFlags", budget_.left());
-            device.external = (flags & externalFlag) != 0;
+            try {
+                const std::uint32_t flags =
+                    bus_->unsignedProperty(service, active.c_str(), activeInterface, "StateFlags", budget_.left());
+                device.external = (flags & externalFlag) != 0;
+            } catch (const SdBus::SdBusError& e) {
+                // A NetworkManager older than its activation flags (or an active connection
+                // that went away meanwhile) says nothing of an outside set-up.
+                if (!withoutSuchThing(e.what())) throw;
+            }
         }
         return device;
     } catch (const SdBus::SdBusError& e) {

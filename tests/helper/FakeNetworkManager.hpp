@@ -41,6 +41,7 @@ public:
         std::uint32_t ifindex = 0;
         bool managed = true;
         bool external = false;  // its active connection set up by someone else
+        bool flags = true;      // whether the active connection has StateFlags at all
         std::uint32_t state = 100;
         std::chrono::milliseconds delay{0};  // before each answer of its own
     };
@@ -134,7 +135,7 @@ private:
             if (path == devicePath && p == "Ifindex") return api.reply(m, "v", "u", device_.ifindex);
             if (path == devicePath && p == "State") return api.reply(m, "v", "u", device_.state);
             if (path == devicePath && p == "ActiveConnection") return api.reply(m, "v", "o", activePath);
-            if (path == activePath && p == "StateFlags")
+            if (path == activePath && p == "StateFlags" && device_.flags)
                 return api.reply(m, "v", "u", device_.external ? 0x80u | 0x0fu : 0x0fu);
             return -EINVAL;
         }

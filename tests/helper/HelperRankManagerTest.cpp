@@ -95,6 +95,25 @@ TEST(HelperRankManager, RanksThroughItsSettingsAndAgainWhenTheDeviceIsActivatedA
     EXPECT_EQ(ns.routes(), before);
 }
 
+TEST(HelperRankManager, AnActiveConnectionWithoutActivationFlagsCountsAsNetworkManagersOwn) {
+    RankNamespace ns;
+    SKIP_WITHOUT_NAMESPACES(ns);
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const std::string before = ns.routes();
+    FakeNetworkManager manager(bus.address, {.name = "a0", .ifindex = ifindexOf(ns, "a0"), .flags = false});
+    ASSERT_TRUE(manager.ready());
+    RankNamespace::Inside inside(ns.name);
+    RankHelper helper(ns);
+    helper.extra = {"--system-bus", bus.address};
+    helper.start();
+    EXPECT_EQ(helper.rank({"a0"}), ranked);
+    ASSERT_EQ(manager.reapplied().size(), 1u) << helper.child.logText();
+    EXPECT_EQ(manager.reapplied()[0].settings, withMetric(1'000'100));
+    EXPECT_EQ(ns.routes(), before);
+    EXPECT_EQ(helper.rank({}), ranked);
+}
+
 TEST(HelperRankManager, ALinkNetworkManagerDoesNotRunHereIsRankedByItsRoutes) {
     struct Row {
         const char* what;
