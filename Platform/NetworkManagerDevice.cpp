@@ -90,18 +90,18 @@ std::optional<Device> Session::device(const std::string& name) {
         device.managed = bus_->boolProperty(service, path, deviceInterface, "Managed", budget_.left());
         device.ifindex = bus_->unsignedProperty(service, path, deviceInterface, "Ifindex", budget_.left());
         device.state = bus_->unsignedProperty(service, path, deviceInterface, "State", budget_.left());
-        const std::string active =
-            bus_->stringProperty(service, path, deviceInterface, "ActiveConnection", 'o', budget_.left());
-        if (!active.empty() && active != "/") {
-            try {
+        try {
+            const std::string active =
+                bus_->stringProperty(service, path, deviceInterface, "ActiveConnection", 'o', budget_.left());
+            if (!active.empty() && active != "/") {
                 const std::uint32_t flags =
                     bus_->unsignedProperty(service, active.c_str(), activeInterface, "StateFlags", budget_.left());
                 device.external = (flags & externalFlag) != 0;
-            } catch (const SdBus::SdBusError& e) {
-                // A NetworkManager older than its activation flags (or an active connection
-                // that went away meanwhile) says nothing of an outside set-up.
-                if (!withoutSuchThing(e.what())) throw;
             }
+        } catch (const SdBus::SdBusError& e) {
+            // A NetworkManager older than its activation flags (or an active connection that
+            // went away meanwhile) says nothing of an outside set-up.
+            if (!withoutSuchThing(e.what())) throw;
         }
         return device;
     } catch (const SdBus::SdBusError& e) {
