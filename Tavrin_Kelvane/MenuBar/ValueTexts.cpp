@@ -5,6 +5,7 @@
 #include "VantorCore/Disk/DiskUsage.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -45,6 +46,17 @@ std::string formatByteSize(std::int64_t bytes) {
     }
     if (bytes >= megabyte) return formatMegabytesOrGigabytes(static_cast<std::uint64_t>(bytes));
     return "< 1 " + std::string(UnitWords::megabytes);
+}
+
+std::string formatByteSize(std::int64_t bytes, AppLanguage language) {
+    std::string text = formatByteSize(bytes);
+    if (language == AppLanguage::ru) return text;
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> units{
+        {{"МБ", "MB"}, {"ГБ", "GB"}, {"ТБ", "TB"}}};
+    for (const auto& [ru, latin] : units) {
+        if (const std::size_t at = text.find(ru); at != std::string::npos) text.replace(at, ru.size(), latin);
+    }
+    return text;
 }
 
 std::string memoryStyleBytes(std::uint64_t bytes, char decimalSeparator) {

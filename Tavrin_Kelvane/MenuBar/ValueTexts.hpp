@@ -6,6 +6,7 @@
 
 #include "VantorCore/Readings/ProcessSample.hpp"
 #include "VantorCore/Readings/SystemMetrics.hpp"
+#include "VantorCore/Text/AppLanguage.hpp"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ std::string formatMegabytesOrGigabytes(std::uint64_t bytes);
 // "< 1 МБ" below 1 MB (zero and negative counts too), then as
 // formatMegabytesOrGigabytes, and from 1 TB terabytes with one decimal: "1.0 ТБ".
 std::string formatByteSize(std::int64_t bytes);
+// The same with the units in the language's letters: "MB", "GB", "TB" but in Russian.
+std::string formatByteSize(std::int64_t bytes, AppLanguage language);
 
 // "<used> из <total> · свободно <free>".
 std::string formatUsedOfTotalFree(std::string_view used, std::string_view total, std::string_view free);

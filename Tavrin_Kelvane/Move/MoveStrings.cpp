@@ -1,9 +1,5 @@
 #include "Tavrin_Kelvane/Move/MoveStrings.hpp"
 
-#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
-
-#include <array>
-
 namespace MoveStrings {
 
 namespace moveStrings {
@@ -104,15 +100,5 @@ std::string localized(std::string_view russian, std::string_view value, AppLangu
     return text;
 }
 
-std::string byteSize(std::int64_t bytes, AppLanguage language) {
-    std::string text = formatByteSize(bytes);
-    if (language == AppLanguage::ru) return text;
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> units{
-        {{"МБ", "MB"}, {"ГБ", "GB"}, {"ТБ", "TB"}}};
-    for (const auto& [ru, latin] : units) {
-        if (const std::size_t at = text.find(ru); at != std::string::npos) text.replace(at, ru.size(), latin);
-    }
-    return text;
-}
 
 }  // namespace MoveStrings

@@ -18,7 +18,4 @@ std::string localized(std::string_view russian, AppLanguage language);
 // The same with the first "%@" replaced by `value`.
 std::string localized(std::string_view russian, std::string_view value, AppLanguage language);
 
-// A byte count as the windows write it ("3.2 ГБ"), with the unit in the language's letters.
-std::string byteSize(std::int64_t bytes, AppLanguage language);
-
 }  // namespace MoveStrings

@@ -6,6 +6,7 @@
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
 #include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "Tavrin_Kelvane/Move/MoveStrings.hpp"
 #include "Tavrin_Kelvane/Move/MoveViewTexts.hpp"
@@ -192,7 +193,7 @@ void MoveView::rebuild() {
         }
         row->addStretch(1);
         if (chosen) {
-            row->addWidget(new LineText(sayWith("свободно %@", MoveStrings::byteSize(chosen->freeBytes, language)), callout,
+            row->addWidget(new LineText(sayWith("свободно %@", formatByteSize(chosen->freeBytes, language)), callout,
                                         Tint::secondary, false, true, content_));
         }
         disk->addLayout(row);
@@ -247,7 +248,7 @@ void MoveView::rebuild() {
                 auto* label = column(1);
                 auto* top = new QHBoxLayout();
                 top->addWidget(new MiddleCutText(q(moveTitle(item.id, item.title, language)), body, Tint::primary, row), 1);
-                top->addWidget(new LineText(item.bytes ? q(MoveStrings::byteSize(*item.bytes, language)) : QStringLiteral("?"),
+                top->addWidget(new LineText(item.bytes ? q(formatByteSize(*item.bytes, language)) : QStringLiteral("?"),
                                             callout, Tint::secondary, false, true, row));
                 label->addLayout(top);
                 if (item.blocked) {
@@ -287,7 +288,7 @@ void MoveView::rebuild() {
                                  0, Qt::AlignLeading);
                 names->addStretch(1);
                 line->addLayout(names, 1);
-                line->addWidget(new LineText(q(MoveStrings::byteSize(record.bytes, language)), callout, Tint::secondary, false,
+                line->addWidget(new LineText(q(formatByteSize(record.bytes, language)), callout, Tint::secondary, false,
                                              true, row),
                                 0, Qt::AlignTop);
                 auto* back = linkButton(say("Вернуть на Mac"), row);

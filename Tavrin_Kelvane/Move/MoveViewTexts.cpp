@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Move/MoveViewTexts.hpp"
 
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "Tavrin_Kelvane/Move/MoveStrings.hpp"
 
@@ -27,7 +28,7 @@ std::string movedPlaceText(const Relocation::Record& record, AppLanguage languag
 
 std::string moveButtonTitle(std::int64_t selectedBytes, AppLanguage language) {
     if (selectedBytes < 1) return MoveStrings::localized("Перенести выбранное", language);
-    return MoveStrings::localized("Перенести %@", MoveStrings::byteSize(selectedBytes, language), language);
+    return MoveStrings::localized("Перенести %@", formatByteSize(selectedBytes, language), language);
 }
 
 bool moveButtonEnabled(const MoveModel& model) {

@@ -26,6 +26,33 @@ namespace {
 constexpr int iconSide = 20;
 constexpr int controlsWidth = 250;
 
+// The quit controls laid over a running app's row; a click beside them selects the row.
+class RowControls : public QWidget {
+public:
+    RowControls(UninstallModel& model, const Uninstall::App& app, const UninstallWidgets::Hooks& hooks, QWidget* parent)
+        : QWidget(parent), model_(model), app_(app) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 0, 8, 0);
+        row->addStretch(1);
+        controls_ = UninstallRunningControls::make(model, app, hooks, true, this);
+        row->addWidget(controls_);
+    }
+
+    // The width the controls take at the row's end, margins included.
+    int reserved() const { return controls_->sizeHint().width() + 16; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!model_.running()) model_.select(app_);
+        event->accept();
+    }
+
+private:
+    UninstallModel& model_;
+    Uninstall::App app_;
+    QWidget* controls_ = nullptr;
+};
+
 // Paints one row from the list's apps.
 class RowPainter : public QStyledItemDelegate {
 public:
@@ -51,8 +78,11 @@ public:
         const bool rtl = option.direction == Qt::RightToLeft;
         QRect content = r.adjusted(8, 4, -8, -4);
         if (app.running) {
-            if (rtl) content.setLeft(content.left() + controlsWidth);
-            else content.setRight(content.right() - controlsWidth);
+            // The size stands just before the quit controls laid over the row.
+            const auto* controls = dynamic_cast<const RowControls*>(list_.indexWidget(index));
+            const int reserved = controls ? controls->reserved() : controlsWidth;
+            if (rtl) content.setLeft(content.left() + reserved);
+            else content.setRight(content.right() - reserved);
         }
         const QRect iconRect = QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter,
                                                    QSize(iconSide, iconSide), content);
@@ -61,7 +91,7 @@ public:
         const QPalette& colours = list_.parentWidget() ? list_.parentWidget()->palette() : option.palette;
         const QColor primary = TavrinDesign::primaryForeground(colours);
         const QColor secondary = TavrinDesign::secondaryForeground(colours);
-        const QString size = QString::fromStdString(app.bytes ? formatByteSize(*app.bytes) : "—");
+        const QString size = QString::fromStdString(app.bytes ? formatByteSize(*app.bytes, model_.language()) : "—");
         QFont sizeFont = TavrinDesign::fontOfStyle(option.font, TavrinDesign::TextStyle::callout);
         sizeFont.setStyleHint(QFont::Monospace);
         const int sizeWidth = QFontMetrics(sizeFont).horizontalAdvance(size) + 4;
@@ -96,28 +126,6 @@ private:
     UninstallAppList& list_;
     UninstallModel& model_;
     mutable std::map<std::string, QIcon> icons_;
-};
-
-// The quit controls laid over a running app's row; a click beside them selects the row.
-class RowControls : public QWidget {
-public:
-    RowControls(UninstallModel& model, const Uninstall::App& app, const UninstallWidgets::Hooks& hooks, QWidget* parent)
-        : QWidget(parent), model_(model), app_(app) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 0, 8, 0);
-        row->addStretch(1);
-        row->addWidget(UninstallRunningControls::make(model, app, hooks, true, this));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (!model_.running()) model_.select(app_);
-        event->accept();
-    }
-
-private:
-    UninstallModel& model_;
-    Uninstall::App app_;
 };
 
 }  // namespace

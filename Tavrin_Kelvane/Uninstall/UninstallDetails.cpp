@@ -48,7 +48,7 @@ QWidget* leftoverRow(UninstallModel& model, const Uninstall::Leftover& leftover,
                                             leftover.byName ? Tint::orange : Tint::secondary, false, row));
     line->addLayout(names, 1);
     const std::string size =
-        leftover.bytes ? formatByteSize(*leftover.bytes) : UninstallTexts::text("данные песочницы", language);
+        leftover.bytes ? formatByteSize(*leftover.bytes, language) : UninstallTexts::text("данные песочницы", language);
     line->addWidget(UninstallWidgets::text(q(size), TextStyle::caption, Tint::secondary, false, row));
     return row;
 }
@@ -120,7 +120,7 @@ QWidget* make(UninstallModel& model, const UninstallWidgets::Hooks& hooks, QWidg
     auto* header = new QHBoxLayout;
     header->addWidget(UninstallWidgets::text(q(app.name), TextStyle::headline, Tint::primary, false, details));
     header->addStretch(1);
-    header->addWidget(UninstallWidgets::text(q(app.bytes ? formatByteSize(*app.bytes) : "—"), TextStyle::callout,
+    header->addWidget(UninstallWidgets::text(q(app.bytes ? formatByteSize(*app.bytes, language) : "—"), TextStyle::callout,
                                              Tint::secondary, false, details));
     column->addLayout(header);
     auto* path = new UninstallWidgets::MiddleElidedLabel(q(abbreviated(app.path, Uninstall::home())), details);

@@ -28,7 +28,7 @@ std::string afterUninstall(const std::string& name, const std::string& appPath, 
     const auto holds = [&](const std::vector<std::string>& paths) {
         return std::find(paths.begin(), paths.end(), appPath) != paths.end();
     };
-    const std::string size = formatByteSize(result.bytes);
+    const std::string size = formatByteSize(result.bytes, language);
     const std::string others = std::to_string(result.trashed.empty() ? 0 : result.trashed.size() - 1);
     std::string message;
     if (!holds(result.trashed)) {
@@ -57,7 +57,7 @@ std::string afterUninstall(const std::string& name, const std::string& appPath, 
 }
 
 std::string afterRetry(std::size_t removed, std::int64_t bytes, std::size_t left, AppLanguage language) {
-    if (left == 0) return text("Остатки удалены: %1, %2.", language, {std::to_string(removed), formatByteSize(bytes)});
+    if (left == 0) return text("Остатки удалены: %1, %2.", language, {std::to_string(removed), formatByteSize(bytes, language)});
     return text("Удалено: %1. Всё ещё не удаётся: %2.", language, {std::to_string(removed), std::to_string(left)});
 }
 

@@ -1,6 +1,7 @@
 // How the move window words the relocation core's folders and problems, in Russian and
 // in the two other languages.
 
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Move/MoveStrings.hpp"
 #include "Tavrin_Kelvane/Move/MoveWording.hpp"
 
@@ -59,9 +60,9 @@ TEST(MoveWording, TextsWithoutARowShowAsWrittenAndSizesFollowTheLanguage) {
     EXPECT_EQ(MoveStrings::localized("нет такой строки", AppLanguage::en), "нет такой строки");
     // A value holding "%@" is put in once, as it is.
     EXPECT_EQ(MoveStrings::localized("Переношу: %@", "%@", AppLanguage::ru), "Переношу: %@");
-    EXPECT_EQ(MoveStrings::byteSize(3'435'973'837, AppLanguage::ru), "3.2 ГБ");
-    EXPECT_EQ(MoveStrings::byteSize(3'435'973'837, AppLanguage::en), "3.2 GB");
-    EXPECT_EQ(MoveStrings::byteSize(0, AppLanguage::he), "< 1 MB");
+    EXPECT_EQ(formatByteSize(3'435'973'837, AppLanguage::ru), "3.2 ГБ");
+    EXPECT_EQ(formatByteSize(3'435'973'837, AppLanguage::en), "3.2 GB");
+    EXPECT_EQ(formatByteSize(0, AppLanguage::he), "< 1 MB");
 }
 
 }  // namespace
