@@ -149,17 +149,8 @@ QLabel* middleCut(const QString& text, TavrinDesign::TextStyle style, bool secon
     return l;
 }
 
-Dot::Dot(DiskUsageTexts::Tint tint, int side, QWidget* parent) : QWidget(parent), tint_(tint) {
-    setFixedSize(side, side);
-}
-
-void Dot::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color(tint_, palette()));
-    painter.drawEllipse(QRectF(rect()));
-}
+Dot::Dot(DiskUsageTexts::Tint tint, int side, QWidget* parent)
+    : ColorDot(side, [tint](const QPalette& palette) { return color(tint, palette); }, parent) {}
 
 SizeBar::SizeBar(std::int64_t bytes, std::int64_t scale, DiskUsageTexts::Tint tint, QWidget* parent)
     : QWidget(parent), bytes_(bytes), scale_(scale), tint_(tint) {

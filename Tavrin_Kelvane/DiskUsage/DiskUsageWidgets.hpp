@@ -5,6 +5,7 @@
 
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageTexts.hpp"
+#include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 
 #include <QToolButton>
 #include <QWidget>
@@ -37,15 +38,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 QLabel* middleCut(const QString& text, TavrinDesign::TextStyle style, bool secondary, bool defaultFont, QWidget* parent);
 
 // A filled circle `side` wide.
-class Dot : public QWidget {
+class Dot : public ColorDot {
 public:
     Dot(DiskUsageTexts::Tint tint, int side, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    DiskUsageTexts::Tint tint_;
 };
 
 // An 80 × 5 track with a fill of `bytes` in `scale`, in the safety colour at 0.7.

@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/LowDisk/LowDiskTexts.hpp"
 #include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
 #include "Tavrin_Kelvane/Queue/Spinner.hpp"
+#include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -41,23 +42,6 @@ QLabel* label(const std::string& text, TextStyle style, QWidget* parent, QColor 
     return l;
 }
 
-// The coloured circle of a row's safety.
-class SafetyDot : public QWidget {
-public:
-    SafetyDot(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(dotSide, dotSide); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QRectF(0, 0, dotSide, dotSide));
-    }
-
-private:
-    QColor color_;
-};
 
 QColor safetyColour(DiskUsage::Safety safety, const QWidget& w) {
     switch (safety) {
@@ -149,7 +133,7 @@ QWidget* LowDiskView::makeContent() {
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(6);
             const DiskUsage::Safety safety = DiskUsage::kind(change.path, home_).safety;
-            line->addWidget(new LowDiskViewFile::SafetyDot(LowDiskViewFile::safetyColour(safety, *this), row), 0, Qt::AlignVCenter);
+            line->addWidget(new ColorDot(LowDiskViewFile::dotSide, LowDiskViewFile::safetyColour(safety, *this), row), 0, Qt::AlignVCenter);
             auto* names = new QVBoxLayout();
             names->setSpacing(0);
             names->addWidget(LowDiskViewFile::label(LowDiskTexts::changeTitle(change, home_, language_), TextStyle::callout, row));

@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/AITasks.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+#include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 #include "Tavrin_Kelvane/SmallViews/Section.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Dial.hpp"
@@ -60,25 +61,15 @@ QWidget* labelledLine(QueueWidgets::LineText*& label, QueueWidgets::LineText*& v
 }  // namespace
 
 // A filled circle in the level's colour.
-class HealthLevelDot : public QWidget {
+class HealthLevelDot : public ColorDot {
 public:
-    explicit HealthLevelDot(QWidget* parent) : QWidget(parent) { setFixedSize(dotSide, dotSide); }
-    void setTint(Tint tint) {
-        tint_ = tint;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QueueWidgets::color(tint_, palette()));
-        painter.drawEllipse(QRectF(rect()));
-    }
+    explicit HealthLevelDot(QWidget* parent) : ColorDot(dotSide, colorOf(Tint::green), parent) {}
+    void setTint(Tint tint) { setColor(colorOf(tint)); }
 
 private:
-    Tint tint_ = Tint::green;
+    static Color colorOf(Tint tint) {
+        return [tint](const QPalette& palette) { return QueueWidgets::color(tint, palette); };
+    }
 };
 
 namespace HealthTexts {

@@ -10,6 +10,7 @@
 #include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 #include "Tavrin_Kelvane/Suggestions/AppIcon.hpp"
 #include "VantorCore/Actions/QuitPlan.hpp"
 
@@ -34,25 +35,6 @@ constexpr int iconSide = 22;
 constexpr int headerSymbolSide = 16;
 constexpr int dotSide = 8;
 
-// A filled circle, centred on a line of `lineHeight`.
-class Dot : public QWidget {
-public:
-    Dot(QColor color, int lineHeight, QWidget* parent) : QWidget(parent), color_(color) {
-        setFixedSize(dotSide, std::max(dotSide, lineHeight));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QRectF(0, (height() - dotSide) / 2.0, dotSide, dotSide));
-    }
-
-private:
-    QColor color_;
-};
 
 // Text whose digits keep their width from sample to sample, at the leading edge of its
 // room; with `wraps` it breaks between words onto more lines when the room is narrow.
@@ -219,7 +201,7 @@ void SuggestionView::rebuild() {
             load->setSpacing(6);
             const QFont caption = TavrinDesign::fontOfStyle(base, TextStyle::caption);
             const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(caption).height()));
-            load->addWidget(new Dot(levelColor(snapshot->assessment.level, *this), lineHeight, content_), 0, Qt::AlignTop);
+            load->addWidget(new ColorDot(dotSide, levelColor(snapshot->assessment.level, *this), content_, lineHeight), 0, Qt::AlignTop);
             const long cpu = std::lround(snapshot->metrics.cpu.usage * 100);
             const std::string text = "Сейчас: " + title(snapshot->assessment.level) + ", CPU " + std::to_string(cpu) +
                                      "%, память " + memorySummaryText(snapshot->metrics.memory);

@@ -3,18 +3,14 @@
 // pressure word.
 
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
-
-#include <QWidget>
+#include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 
 namespace Cards {
 
-class DotMark : public QWidget {
+class DotMark : public ColorDot {
 public:
     DotMark(int side, QWidget* parent);
     void set(CardColor color);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     CardColor color_ = CardColor::green;
