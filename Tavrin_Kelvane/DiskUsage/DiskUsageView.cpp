@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 
+#include "TavrinDesign/HueColors.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
@@ -119,7 +120,7 @@ QWidget* DiskUsageView::summary(const DiskUsage::Volume& v) {
     auto* title = new QWidget(w);
     auto* t = DiskUsageWidgets::row(title, 6);
     t->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(v.name), TavrinDesign::TextStyle::headline, false, title));
-    if (!v.isInternal) t->addWidget(new Tag(QStringLiteral("внешний"), {0.039, 0.518, 1.0, 0.0, 0.478, 1.0}, title));
+    if (!v.isInternal) t->addWidget(new Tag(QStringLiteral("внешний"), TavrinDesign::HueColors::blue, title));
     t->addStretch(1);
     t->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(formatUsedOfTotalFree(formatByteSize(DiskUsageTexts::usedBytes(v)), formatByteSize(v.totalBytes),
                                                 formatByteSize(v.freeBytes))),

@@ -1,7 +1,7 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
 
-#include "TavrinDesign/AdaptiveColor.hpp"
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/HueColors.hpp"
 #include "TavrinDesign/StatusColors.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 
@@ -23,14 +23,11 @@ namespace DiskUsageWidgets {
 
 namespace DiskUsageWidgetsFile {
 
-using TavrinDesign::AdaptiveColor;
-
-// The named colours, dark and light variants.
-constexpr AdaptiveColor blue{0.039, 0.518, 1.0, 0.0, 0.478, 1.0};
-constexpr AdaptiveColor purple{0.749, 0.353, 0.949, 0.686, 0.322, 0.871};
-constexpr AdaptiveColor teal{0.251, 0.784, 0.878, 0.188, 0.690, 0.780};
-constexpr AdaptiveColor pink{1.0, 0.216, 0.373, 1.0, 0.176, 0.333};
-constexpr AdaptiveColor gray{0.557, 0.557, 0.576, 0.557, 0.557, 0.576};
+using TavrinDesign::HueColors::blue;
+using TavrinDesign::HueColors::gray;
+using TavrinDesign::HueColors::pink;
+using TavrinDesign::HueColors::purple;
+using TavrinDesign::HueColors::teal;
 
 // A label whose text takes a named colour of its parent's palette, again whenever that
 // palette changes (so a label made before it joined a dark window still turns light).
