@@ -1,14 +1,8 @@
 #include "helper/DeviceStateWatch.hpp"
 
+#include "Platform/NetworkManagerDevice.hpp"
+
 #include <cstdint>
-
-namespace deviceStateWatchImpl {
-namespace {
-
-constexpr std::uint32_t activated = 100;
-
-}  // namespace
-}  // namespace deviceStateWatchImpl
 
 DeviceStateWatch::DeviceStateWatch(std::string address) : address_(std::move(address)) { connect(); }
 
@@ -60,7 +54,7 @@ int DeviceStateWatch::onStateChanged(SdBus::sd_bus_message* message, void* self,
     auto* watch = static_cast<DeviceStateWatch*>(self);
     std::uint32_t now = 0, before = 0, reason = 0;
     if (watch->bus_->functions().messageRead(message, "uuu", &now, &before, &reason) >= 0 &&
-        now == deviceStateWatchImpl::activated)
+        now == NetworkManagerDevice::activated)
         watch->activated_ = true;
     return 0;
 }

@@ -264,7 +264,7 @@ std::optional<std::string> NetGuardRank::rankLink(const std::string& name, const
             continue;
         }
         // A value already ours is never raised again; its original is known all the same.
-        const Original original{route.family, ours(route.metric) ? route.metric - rankBand : route.metric};
+        const Original original{route.family, NetGuardSystem::ownMetric(route.metric)};
         if (std::find(entry.originals.begin(), entry.originals.end(), original) == entry.originals.end())
             entry.originals.push_back(original);
         if (!ours(route.metric)) demote.push_back(&route);

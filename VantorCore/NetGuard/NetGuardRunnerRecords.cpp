@@ -28,10 +28,17 @@ template <class T> std::optional<T> loadDocument(const fs::path& file) {
     return std::nullopt;
 }
 
-// Written atomically, the folder chain created; a failure leaves the old file.
-template <class T> void writeDocument(const fs::path& file, const T& value) {
-    if (std::optional<std::string> bytes = Json::toJson(value, Json::Form::reference))
+// Written atomically, the folder chain created; a failure leaves the old file. `synced`
+// off for a file whose loss in a crash costs nothing.
+template <class T> void writeDocument(const fs::path& file, const T& value, bool synced = true) {
+    std::optional<std::string> bytes = Json::toJson(value, Json::Form::reference);
+    if (!bytes) return;
+    if (synced) {
         VantorStore::writeDocumentBytes(file, *bytes);
+    } else {
+        Files::createDirectories(file.parent_path(), 0700);
+        Files::replaceUnsynced(file, *bytes);
+    }
 }
 
 // "2025-03": the year and month of `date` in the local time zone.
@@ -165,9 +172,5 @@ void NetGuardRunner::Core::publish() {
     }
     written = std::make_pair(status, t);
     // A heartbeat renewed every ten seconds and stale a minute later: not worth a sync.
-    const fs::path file = directory / NetGuardFiles::statusName;
-    if (std::optional<std::string> bytes = Json::toJson(status, Json::Form::reference)) {
-        Files::createDirectories(directory, 0700);
-        Files::replaceUnsynced(file, *bytes);
-    }
+    writeDocument(directory / NetGuardFiles::statusName, status, false);
 }
