@@ -35,13 +35,21 @@ std::string unitArgument(const std::string& text) {
 }
 
 // The folder and every folder above it that exists must be root's and closed to others,
-// or whoever could change them could change what root runs.
+// or whoever could change them could change what root runs. A root-owned folder with the
+// sticky bit (/tmp, /var/tmp) is safe above a root-owned folder that already exists: nobody
+// else may rename or remove that child. It is never the folder itself, nor one in which a
+// missing folder would still have to be made, where anybody could have made it first.
 std::optional<std::string> unsafeFolder(const fs::path& folder) {
+    bool existsBelow = false;
     for (fs::path at = folder;; at = at.parent_path()) {
         struct stat info {};
-        if (::stat(at.c_str(), &info) == 0 &&
-            (!S_ISDIR(info.st_mode) || info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0))
-            return at.string() + ": not root-owned or writable by others";
+        if (::stat(at.c_str(), &info) == 0) {
+            const bool openToOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+            const bool stickyAbove = existsBelow && (info.st_mode & S_ISVTX) != 0;
+            if (!S_ISDIR(info.st_mode) || info.st_uid != 0 || (openToOthers && !stickyAbove))
+                return at.string() + ": not root-owned or writable by others";
+            existsBelow = true;
+        }
         if (at == at.parent_path() || at.empty()) return std::nullopt;
     }
 }

@@ -1,7 +1,6 @@
 #include "helper/HelperInstall.hpp"
 
 #include "Platform/Bounded.hpp"
-#include "TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,15 +104,57 @@ TEST(HelperInstall, InstallsTheCopyUnitsAndRuleAndUninstallsThemAgain) {
 
 TEST(HelperInstall, RefusesFoldersOthersCouldChange) {
     if (::geteuid() != 0) GTEST_SKIP() << "installing is root's";
-    TestFolder underTmp;  // /tmp is writable by everyone
-    fs::permissions(underTmp.path(), fs::perms(0755));
-    Install install(underTmp.path());
+    // Each case makes one folder under a root-owned one and installs beneath `root`; the
+    // install must name `named` and leave nothing behind.
+    struct Case {
+        const char* name;
+        const char* made;  // the folder made, relative to the base
+        unsigned mode;
+        uid_t owner;
+        const char* root;   // where the install goes, relative to the base
+        const char* named;  // the folder the refusal names, relative to the base
+    };
+    const Case cases[] = {
+        {"writable by others, no sticky bit", "open", 0777, 0, "open/inner", "open"},
+        {"writable by the group", "group", 0775, 0, "group/inner", "group"},
+        {"another owner's", "other", 0755, 65534, "other/inner", "other"},
+        // Sticky, but the install would still have to make its folders in it.
+        {"sticky with nothing made below it yet", "sticky", 01777, 0, "sticky", "sticky"},
+        // Sticky as the unit folder itself.
+        {"sticky as the folder written into", "root", 0755, 0, "root", "root/units"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RootFolder base;
+        const fs::path made = base.path / c.made;
+        fs::create_directories(made);
+        fs::permissions(made, fs::perms(c.mode & 0777));
+        ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
+        fs::create_directories(base.path / c.root);
+        Install install(base.path / c.root);
+        if (std::string(c.named) == "root/units") ASSERT_EQ(::chmod((base.path / c.named).c_str(), 01777), 0);
+        ASSERT_EQ(::chown(made.c_str(), c.owner, 0), 0);
+
+        Bounded::Result result = install.run("--install", {"--app", "/opt/app"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, (base.path / c.named).string() + ": not root-owned or writable by others\n");
+        EXPECT_FALSE(fs::exists(install.root / "libexec"));
+        EXPECT_TRUE(fs::is_empty(install.root / "units"));
+        EXPECT_FALSE(fs::exists(install.root / "systemctl.log"));
+    }
+}
+
+TEST(HelperInstall, AStickyRootFolderIsSafeAboveARootFolderThatExists) {
+    if (::geteuid() != 0) GTEST_SKIP() << "installing is root's";
+    // As /tmp above a checkout: nobody but root can rename or remove `inner`.
+    RootFolder base;
+    const fs::path sticky = base.path / "sticky";
+    fs::create_directories(sticky / "inner");
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    Install install(sticky / "inner");
     Bounded::Result result = install.run("--install", {"--app", "/opt/app"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, "/tmp: not root-owned or writable by others\n");
-    EXPECT_FALSE(fs::exists(underTmp / "libexec"));
-    EXPECT_TRUE(fs::is_empty(underTmp / "units"));
-    EXPECT_FALSE(fs::exists(underTmp / "systemctl.log"));
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(text(install.root / "libexec/tavrin-kelvane/tavrin-kelvane-helper"), text(HELPER_BINARY));
 }
 
 TEST(HelperInstall, UnitArgumentsStayLiteral) {
