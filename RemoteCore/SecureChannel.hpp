@@ -9,7 +9,7 @@
 #include "RemoteCore/MessagePipe.hpp"
 #include "RemoteCore/NoiseIK.hpp"
 #include "RemoteCore/TCPPipe.hpp"
-#include "TermCore/Host/TermFrame.hpp"
+#include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,8 @@
 #include "RemoteCore/UrlText.hpp"
 
 #include "Platform/Base64.hpp"
-#include "TermCore/Host/ShellMarks.hpp"
+#include "Platform/HexDigit.hpp"
+#include "VantorCore/Text/Utf8.hpp"
 
 namespace Remote {
 
@@ -22,7 +23,24 @@ std::string percentEscaped(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> percentDecoded(std::string_view text) { return Term::ShellMarks::percentDecoded(text); }
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int hi = hexDigitValue(text[i + 1]);
+        int lo = hexDigitValue(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    if (!Utf8::isValid(out)) return std::nullopt;
+    return out;
+}
 
 std::string base64URLEncoded(std::string_view bytes) {
     std::string text = Base64::encoded(bytes);

@@ -6,7 +6,7 @@
 #include "Elapsed.hpp"
 #include "TermBenchCorpus.hpp"
 
-#include "TermCore/Host/TermFrame.hpp"
+#include "RemoteCore/HostProtocol/TermFrame.hpp"
 #include "TermCore/Host/TermHost.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of `tavvan term` that its sub-commands share.
 
-#include "TermCore/Host/TermMessage.hpp"
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
 
 #include <string>
 #include <vector>

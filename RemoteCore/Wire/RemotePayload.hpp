@@ -2,7 +2,7 @@
 // The envelope of the messages exchanged with paired devices: a payload record travels
 // as wire-form JSON text in the control message's `data`.
 
-#include "TermCore/Host/TermMessage.hpp"
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
 
 #include <functional>
 #include <optional>

@@ -5,7 +5,7 @@
 // host's hang-up) of at most a set time.
 
 #include "TermCore/Host/TermConnection.hpp"
-#include "TermCore/Host/TermFrame.hpp"
+#include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 // Sessions of the host that show a terminal of the outside multiplexer are titled
 // "quillo " and the terminal's address; this recognises them.
 
-#include "TermCore/Host/TermMessage.hpp"
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
 
 #include <optional>
 #include <string>

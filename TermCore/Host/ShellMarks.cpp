@@ -1,6 +1,7 @@
 #include "TermCore/Host/ShellMarks.hpp"
 
-#include "Platform/HexDigit.hpp"
+#include "RemoteCore/UrlText.hpp"
+
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <charconv>
@@ -40,7 +41,7 @@ void readMark(std::string_view payload, Scan& scan) {
         mark.start = true;
         for (std::size_t i = 2; i < parts.size(); ++i) {
             if (parts[i].substr(0, 12) == "cmdline_url=") {
-                mark.command = percentDecoded(parts[i].substr(12));
+                mark.command = Remote::percentDecoded(parts[i].substr(12));
                 break;
             }
         }
@@ -53,25 +54,6 @@ void readMark(std::string_view payload, Scan& scan) {
 }
 
 }  // namespace
-
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int hi = hexDigitValue(text[i + 1]);
-        int lo = hexDigitValue(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    if (!Utf8::isValid(out)) return std::nullopt;
-    return out;
-}
 
 Scan scan(std::string_view chunk) {
     Scan result;

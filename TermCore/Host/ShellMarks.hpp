@@ -28,7 +28,4 @@ struct Scan {
 
 Scan scan(std::string_view chunk);
 
-// "%20" and the like decoded; absent for a broken escape or text that is not UTF-8.
-std::optional<std::string> percentDecoded(std::string_view text);
-
 }  // namespace Term::ShellMarks

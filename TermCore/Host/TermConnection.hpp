@@ -10,7 +10,7 @@
 // the loop, so no write can reach it after it was closed.
 
 #include "TermCore/Host/EventLoop.hpp"
-#include "TermCore/Host/TermFrame.hpp"
+#include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <chrono>
 #include <cstddef>

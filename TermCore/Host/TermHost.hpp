@@ -12,7 +12,7 @@
 #include "TermCore/Host/SavedSession.hpp"
 #include "TermCore/Host/TermConnection.hpp"
 #include "TermCore/Host/TermHostError.hpp"
-#include "TermCore/Host/TermMessage.hpp"
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
 #include "TermCore/Host/TermSessionStore.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
 

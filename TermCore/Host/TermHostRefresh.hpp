@@ -4,7 +4,7 @@
 // sessions with their screens before it goes, and stopping this user's host processes.
 
 #include "TermCore/Host/SavedSession.hpp"
-#include "TermCore/Host/TermMessage.hpp"
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
 #include "TermCore/Host/TermSessionStore.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
 

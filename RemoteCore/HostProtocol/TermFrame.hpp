@@ -2,7 +2,7 @@
 // The unit of the session host's byte stream: a control message, input for a session or
 // output of a session, each behind a 4-byte big-endian body length.
 
-#include "TermCore/Host/TermMessage.hpp"
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TermCore/Host/TermFrame.hpp"
+#include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include "VantorCore/Json/JsonForm.hpp"
 #include "VantorCore/Text/Utf8.hpp"

@@ -1,4 +1,4 @@
-#include "TermCore/Host/TermFrame.hpp"
+#include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include "VantorCore/Json/IsoDate.hpp"
 
