@@ -132,7 +132,9 @@ TEST(HelperInstall, RefusesFoldersOthersCouldChange) {
         ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
         fs::create_directories(base.path / c.root);
         Install install(base.path / c.root);
-        if (std::string(c.named) == "root/units") ASSERT_EQ(::chmod((base.path / c.named).c_str(), 01777), 0);
+        if (std::string(c.named) == "root/units") {
+            ASSERT_EQ(::chmod((base.path / c.named).c_str(), 01777), 0);
+        }
         ASSERT_EQ(::chown(made.c_str(), c.owner, 0), 0);
 
         Bounded::Result result = install.run("--install", {"--app", "/opt/app"});
