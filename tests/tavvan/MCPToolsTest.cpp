@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <csignal>
@@ -512,7 +513,12 @@ TEST(MCPTools, StatusAndProcessLists) {
     ASSERT_GT(all.size(), 1U);
     const json tasks = parsed(call("list_processes", json{{"limit", "500"}, {"category", "system"}}));
     for (const json& entry : tasks) EXPECT_EQ(entry.at("category"), "system");
-    EXPECT_GT(parsed(call("list_processes", json{{"limit", 500}, {"category", "SYSTEM"}})).size(), tasks.size());
+    // Category names are matched exactly: "SYSTEM" names none, so nothing is left out,
+    // this test program (no system task) included, however many processes the machine runs.
+    const json unfiltered = parsed(call("list_processes", json{{"limit", 1000000}, {"category", "SYSTEM"}}));
+    EXPECT_TRUE(std::any_of(unfiltered.begin(), unfiltered.end(),
+                            [](const json& entry) { return entry.at("pid") == ::getpid() && entry.at("category") != "system"; }))
+        << unfiltered.dump();
 }
 
 TEST(MCPTools, DiskReportListsVolumesAndCaches) {
