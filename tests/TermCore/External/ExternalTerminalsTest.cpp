@@ -35,7 +35,9 @@ struct PrivateTmux {
     }
 };
 
-const char* quietShell = "env PS1='$ ' bash --norc --noprofile";
+// tmux runs the command with the user's shell; dash forks for it where bash would exec,
+// which would leave a parent shell as the pane's process and the pane forever busy.
+const char* quietShell = "exec env PS1='$ ' bash --norc --noprofile";
 
 bool eventually(const std::function<bool()>& done) {
     for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
