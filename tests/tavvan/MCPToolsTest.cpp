@@ -506,9 +506,10 @@ TEST(MCPTools, StatusAndProcessLists) {
 
     EXPECT_EQ(parsed(call("list_processes", json{{"limit", 0}})), json::array());
     EXPECT_EQ(parsed(call("list_processes", json{{"limit", -1}})), json::array());
-    // Application groups only, whatever apps other tests have running meanwhile.
+    // Application groups only, whatever apps other tests have running meanwhile; an app
+    // without an identifier (an AppImage without a desktop entry) has no "bundle_id".
     for (const json& app : parsed(call("list_processes", json{{"category", "apps"}, {"sort_by", "cpu"}})))
-        EXPECT_TRUE(app.contains("bundle_id") && app.contains("main_pid") && app.contains("processes")) << app.dump();
+        EXPECT_TRUE(app.contains("main_pid") && app.contains("processes") && !app.contains("pid")) << app.dump();
     const json all = parsed(call("list_processes", json{{"limit", 500}, {"sort_by", "memory"}}));
     ASSERT_GT(all.size(), 1U);
     const json tasks = parsed(call("list_processes", json{{"limit", "500"}, {"category", "system"}}));
