@@ -164,7 +164,12 @@ TEST(NetTrailSelfTestCommandTest, TriesTheSilentAddressWhateverThePorts) {
         "ip addr add 192.0.2.2/24 dev t0; ip link set t0 up; ip link set lo up\n";
     for (const std::string ports : {"x 70000", "", "0 0 0"}) {
         Ran ran = inNamespace(setUp + std::string(TAVVAN_BINARY) + " nettrail-selftest " + ports +
-                              " & child=$!\nsleep 0.7\nss -Htn state syn-sent\nwait $child\necho status=$?\n");
+                              " & child=$!\n"
+                              // The attempt is listed from when the child makes it until it
+                              // closes it 1.5 s later: looked for until then.
+                              "for i in $(seq 400); do\n"
+                              "  out=$(ss -Htn state syn-sent); case $out in *192.0.2.1:9*) break ;; esac; sleep 0.05\n"
+                              "done\necho \"$out\"\nwait $child\necho status=$?\n");
         EXPECT_EQ(ran.status, 0) << ran.out;
         std::size_t lines = std::count(ran.out.begin(), ran.out.end(), '\n');
         EXPECT_EQ(lines, 2u) << ports << ": " << ran.out;
