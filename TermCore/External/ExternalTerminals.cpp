@@ -23,14 +23,19 @@ std::string_view withoutOuterBreaks(std::string_view text) {
     return text;
 }
 
-std::vector<std::string> withSocket(const TmuxClient& tmux, std::vector<std::string> arguments) {
+// The client's options before `arguments`. "-u" makes tmux treat this client as UTF-8
+// whatever the caller's locale: a client it takes for ASCII (no LANG, LC_ALL or LC_CTYPE
+// naming UTF-8, as in a fresh login shell) gets every tab and non-ASCII byte of an
+// answer as "_", which leaves a listing with no fields.
+std::vector<std::string> clientArguments(const TmuxClient& tmux, std::vector<std::string> arguments) {
     if (!tmux.socket.empty()) arguments.insert(arguments.begin(), {"-S", tmux.socket});
+    arguments.insert(arguments.begin(), "-u");
     return arguments;
 }
 
 bool succeeds(const TmuxClient& tmux, const std::vector<std::string>& arguments) {
     if (tmux.program.empty()) return false;
-    return Bounded::run(tmux.program, withSocket(tmux, arguments), tmux.timeoutSeconds).status == 0;
+    return Bounded::run(tmux.program, clientArguments(tmux, arguments), tmux.timeoutSeconds).status == 0;
 }
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -56,7 +61,7 @@ namespace ExternalTerminals {
 
 std::optional<std::string> run(const TmuxClient& tmux, const std::vector<std::string>& arguments) {
     if (tmux.program.empty()) return std::nullopt;
-    Bounded::Result result = Bounded::run(tmux.program, withSocket(tmux, arguments), tmux.timeoutSeconds);
+    Bounded::Result result = Bounded::run(tmux.program, clientArguments(tmux, arguments), tmux.timeoutSeconds);
     if (result.status != 0) return std::nullopt;
     return std::string(withoutOuterBreaks(Utf8::repaired(result.output)));
 }

@@ -54,9 +54,10 @@ std::optional<std::string> read(const TmuxClient& tmux, std::string_view id);
 // Types `text` literally into the pane, then Enter; true when tmux took both.
 bool send(const TmuxClient& tmux, std::string_view id, std::string_view text);
 
-// Runs the client with `arguments` (after the socket option); its output, made valid
-// UTF-8 and without line breaks at either end, or nothing when it could not start,
-// failed or ran past the deadline.
+// Runs the client with `arguments` (after the options that make it a UTF-8 client of
+// `tmux.socket`, whatever the caller's locale); its output, made valid UTF-8 and without
+// line breaks at either end, or nothing when it could not start, failed or ran past the
+// deadline.
 std::optional<std::string> run(const TmuxClient& tmux, const std::vector<std::string>& arguments);
 
 // Whether a tmux server answers (`tmux ls` succeeds).

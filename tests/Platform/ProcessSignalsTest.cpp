@@ -34,7 +34,9 @@ TEST(ProcessSignals, SignalsTheProcessOnlyWhileItHasTheStartTicksGiven) {
 
 TEST(ProcessSignals, AZombieIsGoneAndLowPidsAreNeverSignalled) {
     pid_t child = startChild([] { return 0; });
-    ::usleep(100'000);  // exited, not reaped: a zombie
+    // Waits for it to end and leaves it unreaped: a zombie.
+    siginfo_t exited{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &exited, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(ProcessSignals::startTicks(child));
     waitChild(child);
 

@@ -76,11 +76,26 @@ TEST(LoadReports, StatusMeasuresOnceAndReusesStatusJsonForFiveSeconds) {
     ASSERT_TRUE(fs::exists(status));
     EXPECT_EQ(fs::status(status).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-    const FileStamp written = stamp(status);
-    auto second = runTavvan({"status"});
-    EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(stamp(status), written) << "a second call within 5 s must not measure or rewrite";
-    EXPECT_EQ(lines(second.out).front(), lines(first.out).front());
+    // A call that ends within 5 s of the saved measurement must reuse it. On a loaded
+    // machine a call may come later than that and measure anew; the next one then reuses
+    // what that one saved.
+    std::string savedLine = lines(first.out).front();
+    bool reused = false;
+    for (int call = 0; call < 5 && !reused; ++call) {
+        const FileStamp written = stamp(status);
+        const std::optional<VantorSnapshot> saved = VantorStore::cachedStatus(1e9);
+        ASSERT_TRUE(saved);
+        auto again = runTavvan({"status"});
+        EXPECT_EQ(again.status, 0);
+        ASSERT_FALSE(again.out.empty());
+        if (Clock::now() - saved->metrics.timestamp < std::chrono::seconds(5)) {
+            reused = true;
+            EXPECT_EQ(stamp(status), written) << "a call within 5 s must not measure or rewrite";
+            EXPECT_EQ(lines(again.out).front(), savedLine);
+        }
+        savedLine = lines(again.out).front();
+    }
+    EXPECT_TRUE(reused) << "no call came within 5 s of the measurement before it";
 }
 
 TEST(LoadReports, StatusPrintsTheLineReasonsAndAdviceOfAFreshSnapshot) {

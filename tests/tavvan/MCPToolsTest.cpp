@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <csignal>
@@ -505,14 +506,20 @@ TEST(MCPTools, StatusAndProcessLists) {
 
     EXPECT_EQ(parsed(call("list_processes", json{{"limit", 0}})), json::array());
     EXPECT_EQ(parsed(call("list_processes", json{{"limit", -1}})), json::array());
-    // Application groups only, whatever apps other tests have running meanwhile.
+    // Application groups only, whatever apps other tests have running meanwhile; an app
+    // without an identifier (an AppImage without a desktop entry) has no "bundle_id".
     for (const json& app : parsed(call("list_processes", json{{"category", "apps"}, {"sort_by", "cpu"}})))
-        EXPECT_TRUE(app.contains("bundle_id") && app.contains("main_pid") && app.contains("processes")) << app.dump();
+        EXPECT_TRUE(app.contains("main_pid") && app.contains("processes") && !app.contains("pid")) << app.dump();
     const json all = parsed(call("list_processes", json{{"limit", 500}, {"sort_by", "memory"}}));
     ASSERT_GT(all.size(), 1U);
     const json tasks = parsed(call("list_processes", json{{"limit", "500"}, {"category", "system"}}));
     for (const json& entry : tasks) EXPECT_EQ(entry.at("category"), "system");
-    EXPECT_GT(parsed(call("list_processes", json{{"limit", 500}, {"category", "SYSTEM"}})).size(), tasks.size());
+    // Category names are matched exactly: "SYSTEM" names none, so nothing is left out,
+    // this test program (no system task) included, however many processes the machine runs.
+    const json unfiltered = parsed(call("list_processes", json{{"limit", 1000000}, {"category", "SYSTEM"}}));
+    EXPECT_TRUE(std::any_of(unfiltered.begin(), unfiltered.end(),
+                            [](const json& entry) { return entry.at("pid") == ::getpid() && entry.at("category") != "system"; }))
+        << unfiltered.dump();
 }
 
 TEST(MCPTools, DiskReportListsVolumesAndCaches) {

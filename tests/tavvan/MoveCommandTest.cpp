@@ -19,6 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 using tavvantest::runTavvan;
 
+// The listing without its "disk: " lines: the disks are this machine's, whatever is
+// plugged in or mounted while the test runs.
+std::string withoutDisks(const std::string& listing) {
+    std::string kept;
+    for (std::size_t start = 0; start < listing.size();) {
+        std::size_t end = listing.find('\n', start);
+        end = end == std::string::npos ? listing.size() : end + 1;
+        if (listing.compare(start, 6, "disk: ") != 0) kept.append(listing, start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
 TEST(MoveCommand, ListsMovedFoldersAndSaysNothingMoved) {
     TestFolder folder;
     const fs::path records = folder / "relocations.json";
@@ -33,7 +46,7 @@ TEST(MoveCommand, ListsMovedFoldersAndSaysNothingMoved) {
                                                  {"TAVVAN_STORE_DIR", (folder / "store").string()}};
     const auto text = runTavvan({"move"}, env);
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, "moved: npm cache → Archive (3 GB)\nmoved: pip cache → Gone (1.5 GB) — disk not connected\n"
+    EXPECT_EQ(withoutDisks(text.out), "moved: npm cache → Archive (3 GB)\nmoved: pip cache → Gone (1.5 GB) — disk not connected\n"
                         "Nothing was moved; moving happens in Tavrin Kelvane → Services → Перенести на внешний диск.\n");
     const auto json = runTavvan({"move", "--json"}, env);
     EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line";

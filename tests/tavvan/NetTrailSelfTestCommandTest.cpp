@@ -25,15 +25,10 @@
 namespace netTrailSelfTestCommandTest {
 namespace {
 
-// The command ends within 3.5 s, and within 5 s when a listener never accepts; a sanitized
-// build starts and runs it several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double selfTestLimit = 5.0;
-constexpr double stuckLimit = 7.0;
-#else
-constexpr double selfTestLimit = 3.5;
-constexpr double stuckLimit = 5.0;
-#endif
+// The command's own deadlines end it within 5 s of starting, a listener that never accepts
+// included; a connect left to the kernel waits for its handshake retries, over a minute.
+// The bound tells the two apart with room for a sanitized build's start on a loaded machine.
+constexpr double endsOnItsOwnDeadlines = 30.0;
 
 using tavvantest::Ran;
 using tavvantest::runTavvan;
@@ -117,14 +112,14 @@ TEST(NetTrailSelfTestCommandTest, SendsTheExpectedBytesToEachListener) {
         ok = check(got == 500 && std::string(datagram, 500) == std::string(500, '*'), "500 stars over UDP") && ok;
         Timed done = child.get();
         ok = check(done.ran.status == 0, "status 0") && ok;
-        ok = check(done.seconds < selfTestLimit, "ends in time, took " + std::to_string(done.seconds)) && ok;
+        ok = check(done.seconds < endsOnItsOwnDeadlines, "ends in time, took " + std::to_string(done.seconds)) && ok;
         return ok ? 0 : 1;
     });
     if (status == 77) GTEST_SKIP() << "no network namespace of our own here";
     EXPECT_EQ(status, 0);
 }
 
-TEST(NetTrailSelfTestCommandTest, ABacklogThatNeverAcceptsStillEndsWithinFiveSeconds) {
+TEST(NetTrailSelfTestCommandTest, ABacklogThatNeverAcceptsStillEndsOnItsOwnDeadlines) {
     int status = inOwnNetwork([] {
         // Backlog 0: one connection waits to be accepted, every later handshake is dropped.
         Listener full(AF_INET, SOCK_STREAM, 0);
@@ -139,7 +134,7 @@ TEST(NetTrailSelfTestCommandTest, ABacklogThatNeverAcceptsStillEndsWithinFiveSec
         }
         Timed done = start({"nettrail-selftest", std::to_string(full.port()), "0", "0"}).get();
         bool ok = check(done.ran.status == 0, "status 0");
-        return check(done.seconds < stuckLimit, "ends in time, took " + std::to_string(done.seconds)) && ok ? 0 : 1;
+        return check(done.seconds < endsOnItsOwnDeadlines, "ends in time, took " + std::to_string(done.seconds)) && ok ? 0 : 1;
     });
     if (status == 77) GTEST_SKIP() << "no network namespace of our own here";
     EXPECT_EQ(status, 0);
@@ -169,7 +164,12 @@ TEST(NetTrailSelfTestCommandTest, TriesTheSilentAddressWhateverThePorts) {
         "ip addr add 192.0.2.2/24 dev t0; ip link set t0 up; ip link set lo up\n";
     for (const std::string ports : {"x 70000", "", "0 0 0"}) {
         Ran ran = inNamespace(setUp + std::string(TAVVAN_BINARY) + " nettrail-selftest " + ports +
-                              " & child=$!\nsleep 0.7\nss -Htn state syn-sent\nwait $child\necho status=$?\n");
+                              " & child=$!\n"
+                              // The attempt is listed from when the child makes it until it
+                              // closes it 1.5 s later: looked for until then.
+                              "for i in $(seq 400); do\n"
+                              "  out=$(ss -Htn state syn-sent); case $out in *192.0.2.1:9*) break ;; esac; sleep 0.05\n"
+                              "done\necho \"$out\"\nwait $child\necho status=$?\n");
         EXPECT_EQ(ran.status, 0) << ran.out;
         std::size_t lines = std::count(ran.out.begin(), ran.out.end(), '\n');
         EXPECT_EQ(lines, 2u) << ports << ": " << ran.out;

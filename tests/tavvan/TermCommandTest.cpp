@@ -256,8 +256,9 @@ TEST(TermCommand, ExternalListsReadsAndTypesIntoTmuxPanes) {
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "No tmux sessions (tmux is not running).\n");
 
+    // "exec": the pane's process is bash itself, whichever shell tmux runs the command with.
     ASSERT_EQ(Bounded::run((bin / "tmux").string(),
-                           {"new-session", "-d", "-s", "main", "-x", "80", "-y", "24", "env PS1='$ ' bash --norc --noprofile"},
+                           {"new-session", "-d", "-s", "main", "-x", "80", "-y", "24", "exec env PS1='$ ' bash --norc --noprofile"},
                            20)
                   .status,
               0);

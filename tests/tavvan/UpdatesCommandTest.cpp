@@ -1,6 +1,7 @@
 #include "HttpsTestServer.hpp"
 #include "RunTavvan.hpp"
 #include "TestFolder.hpp"
+#include "UserNamespace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,14 @@ std::string feedKeys(const HttpsTestServer& server, const std::string& path, con
     return "X-SUFeedURL=" + server.url(path) + "\nX-CFBundleShortVersionString=" + version + "\n";
 }
 
+// Each run trusts the test's authority through a bind mount made as root of a user
+// namespace of its own.
 class UpdatesCommand : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!userNamespaceRefusal().empty()) GTEST_SKIP() << userNamespaceRefusal();
+    }
+
     HttpsTestServer server{[](const HttpsTestServer::Request& r) {
         if (r.path == "/a.xml") return HttpsTestServer::Reply{200, appcast()};
         if (r.path == "/down.xml") return HttpsTestServer::Reply{500, ""};

@@ -35,7 +35,9 @@ struct PrivateTmux {
     }
 };
 
-const char* quietShell = "env PS1='$ ' bash --norc --noprofile";
+// tmux runs the command with the user's shell; dash forks for it where bash would exec,
+// which would leave a parent shell as the pane's process and the pane forever busy.
+const char* quietShell = "exec env PS1='$ ' bash --norc --noprofile";
 
 bool eventually(const std::function<bool()>& done) {
     for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
@@ -86,6 +88,31 @@ TEST(ExternalTerminals, ListsReadsAndDrivesThePanesOfARunningServer) {
     EXPECT_EQ(ExternalTerminals::read(server.client, "tmux|%7"), std::nullopt);
 }
 
+// A login shell on a fresh system has no LANG, LC_ALL or LC_CTYPE: tmux takes such a
+// client for ASCII unless told otherwise, and writes tabs and non-ASCII bytes as "_".
+TEST(ExternalTerminals, ListsAndReadsPanesWhateverTheCallersLocale) {
+    PrivateTmux server;
+    ASSERT_EQ(server.tmux({"new-session", "-d", "-s", "сеанс", "-x", "80", "-y", "24", quietShell}).status, 0);
+    fs::path withoutLocale = server.folder / "tmux";
+    std::ofstream(withoutLocale) << "#!/bin/sh\nexec env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE -u TMUX "
+                                 << server.client.program << " \"$@\"\n";
+    fs::permissions(withoutLocale, fs::perms::owner_all);
+    TmuxClient client = server.client;
+    client.program = withoutLocale.string();
+
+    std::vector<ExternalSession> panes = ExternalTerminals::sessions(client);
+    ASSERT_EQ(panes.size(), 1u);
+    EXPECT_EQ(panes[0].id, "tmux|%0");
+    EXPECT_EQ(panes[0].name, "сеанс:0.0");
+    EXPECT_TRUE(panes[0].tty.starts_with("/dev/pts/")) << panes[0].tty;
+
+    ASSERT_TRUE(ExternalTerminals::send(client, "tmux|%0", "echo три слова"));
+    EXPECT_TRUE(eventually([&] {
+        auto text = ExternalTerminals::read(client, "tmux|%0");
+        return text && text->find("\nтри слова\n") != std::string::npos;
+    }));
+}
+
 TEST(ExternalTerminals, RefusesIdsOfNoPaneAndNeverStartsAServer) {
     PrivateTmux server;
     for (const char* id : {"", "tmux", "tmux|", "|", "iTerm2|%0", "tmux|main:0", "tmux|%", "tmux|%1|x", "tmux|{last}"}) {
@@ -107,7 +134,7 @@ TEST(ExternalTerminals, GivesUpOnAClientThatHangs) {
     TestFolder folder;
     fs::path fake = folder / "tmux";
     // Answers that it runs, then never finishes anything else.
-    std::ofstream(fake) << "#!/bin/sh\n[ \"$1\" = ls ] && exit 0\nexec sleep 1000\n";
+    std::ofstream(fake) << "#!/bin/sh\ncase \" $* \" in *\" ls \"*) exit 0;; esac\nexec sleep 1000\n";
     fs::permissions(fake, fs::perms::owner_all);
     TmuxClient hanging;
     hanging.program = fake.string();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +18,12 @@ using hostHarness::Client;
 using hostHarness::Host;
 using hostHarness::message;
 using hostHarness::ScratchHome;
+
+// The name of this user's login shell, which a session without a command runs.
+std::string loginShellName() {
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr && entry->pw_shell != nullptr ? std::filesystem::path(entry->pw_shell).filename().string() : "";
+}
 
 TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
     ScratchHome scratch;
@@ -43,12 +50,17 @@ TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
     ASSERT_TRUE(attached);
     EXPECT_EQ(attached->cols, 80);
     EXPECT_EQ(attached->rows, 24);
-    EXPECT_EQ(attached->title, "bash");  // the login shell's name: root's is bash here
+    EXPECT_EQ(attached->title, loginShellName());
     ASSERT_TRUE(attached->sessions && attached->sessions->size() == 1);
     EXPECT_EQ(attached->sessions->at(0).clients, 1);
-    auto frames = client.frames();
-    auto at = std::find_if(frames.begin(), frames.end(), [](const Term::TermFrame& f) { return f.message.op == "attached"; });
-    ASSERT_NE(at + 1, frames.end());
+    // The frame after "attached" may still be on its way.
+    std::vector<Term::TermFrame> frames;
+    auto at = frames.end();
+    ASSERT_TRUE(waitFor([&] {
+        frames = client.frames();
+        at = std::find_if(frames.begin(), frames.end(), [](const Term::TermFrame& f) { return f.message.op == "attached"; });
+        return at != frames.end() && at + 1 != frames.end();
+    }, 10));
     EXPECT_EQ((at + 1)->kind, Term::TermFrame::Kind::output);
 
     // A second client attaching twice counts once.
@@ -91,7 +103,7 @@ TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
     client.send(rename);
     title = other.next("title");
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->title, "bash");
+    EXPECT_EQ(title->title, loginShellName());
 
     // A client that leaves lowers the count; one that detaches too.
     other.send(message("detach", id));
@@ -160,9 +172,9 @@ TEST(TermHostRequests, SizesAreClampedAndResizedOnlyByAttachedClients) {
 }
 
 TEST(TermHostRequests, OnlyTheSameUserIsServed) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
     ScratchHome scratch;
     Host host(scratch);
-    ASSERT_EQ(::getuid(), 0u) << "needs root to run a peer as another user";
     ::chmod(scratch.socket().c_str(), 0666);  // so the other user reaches the check at all
     // The peer runs as uid 65534 with the capability that passes file permissions.
     std::filesystem::path script = scratch.home() / "peer.py";

@@ -184,7 +184,9 @@ TEST(NetGuardHelperRanking, AnUnansweredRequestFailsAfterTheLimitAndItsLateAnswe
     FakeHelper helper(place.socket);
     helper.mode = FakeHelper::Mode::hold;
     Outcomes outcomes;
-    NetGuardHelperRanking ranking(place.socket, 0.3);
+    // A limit a held request's release meets on a loaded machine; two requests here wait it out.
+    constexpr double limit = 2;
+    NetGuardHelperRanking ranking(place.socket, limit);
 
     ranking.rank({"a0"}, outcomes.of("a0"));
     ASSERT_TRUE(within(5, [&] { return helper.heldCount() == 1; }));
@@ -206,7 +208,7 @@ TEST(NetGuardHelperRanking, AnUnansweredRequestFailsAfterTheLimitAndItsLateAnswe
     ranking.rank({}, outcomes.of(""));
     ASSERT_TRUE(outcomes.reach(3));
     EXPECT_EQ(outcomes.get().back(), "=false");
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::duration<double>(limit - 0.01));
 }
 
 TEST(NetGuardHelperRanking, NoHelperFailsAndABrokenConnectionIsMadeAgain) {

@@ -84,9 +84,23 @@ TEST(PowerRecorder, AWriterKilledAtRandomMomentsLeavesEveryFileDecodable) {
     std::mt19937 random(20261217);
     std::uniform_int_distribution<int> pause(2, 40);
     int days = 0;
-    for (int run = 0; run < 25; ++run) {
+    const auto aDayWritten = [&] {
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(dir / "days", error))
+            if (e.path().extension() == ".json") return true;
+        return false;
+    };
+    constexpr int runs = 25;
+    for (int run = 0; run < runs; ++run) {
         ProgramLines churn({POWER_DRIVER, "churn", dir.path().string()});
         ASSERT_TRUE(churn.lineWith("started"));
+        // On a loaded machine every earlier writer may have been killed before its first
+        // day: the last one writes one before its random moment comes.
+        if (run == runs - 1) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!aDayWritten() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         ::kill(churn.pid(), SIGKILL);
         churn.wait();

@@ -31,8 +31,10 @@ public:
         return lines;
     }
 
-    // Probing with this script in `store`, with a short time-out so lost answers are quick.
-    SimHealth::Probing probing(const std::filesystem::path& store, double timeout = 0.3) const {
+    // Probing with this script in `store`, with a time-out short enough that lost answers
+    // cost little, and long enough for a script that answers to start and answer on a
+    // loaded machine.
+    SimHealth::Probing probing(const std::filesystem::path& store, double timeout = 2) const {
         SimHealth::Probing p;
         p.directory = store;
         p.timeout = timeout;

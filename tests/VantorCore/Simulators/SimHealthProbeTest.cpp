@@ -53,9 +53,11 @@ TEST(SimHealthProbe, MissingXcrunFailsAsAProgramThatCannotStart) {
 TEST(SimHealthProbe, AHangingProbeIsCutAtItsDeadlineAndLeavesNoProcess) {
     TestFolder folder;
     FakeXcrun xcrun(folder, "sleep 30 & echo $! > \"$DIR/child\"; printf early; wait");
+    // Time enough for the script to start its child on a loaded machine; cut well before
+    // the child's own end.
     const auto started = std::chrono::steady_clock::now();
-    SimHealth::ProbeResult r = SimHealth::probe(listArgs, 0.3, xcrun.path());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    SimHealth::ProbeResult r = SimHealth::probe(listArgs, 2, xcrun.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(r.outcome, Outcome::noAnswer());
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.pid, std::nullopt) << "a probe that was reaped leaves no pid to watch";

@@ -27,18 +27,18 @@ public:
             ::execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Give the shell time to set its trap.
-        ::usleep(200 * 1000);
+        // The shell must have set its trap before anyone sends TERM.
+        for (int i = 0; ignoresTerm && i < 6000 && !ignoring(SIGTERM); ++i) ::usleep(10 * 1000);
     }
     ~FakeService() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
     pid_t pid() const { return pid_; }
-    // The signal that ended it, 0 when it still runs.
+    // The signal that ended it, 0 when it still runs after ten seconds.
     int endedBy() const {
         int status = 0;
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             if (::waitpid(pid_, &status, WNOHANG) == pid_) return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
             ::usleep(10 * 1000);
         }
@@ -46,6 +46,14 @@ public:
     }
 
 private:
+    // Whether the service ignores `signal`, as its status in /proc says.
+    bool ignoring(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("SigIgn:")) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+        return false;
+    }
+
     pid_t pid_ = -1;
 };
 

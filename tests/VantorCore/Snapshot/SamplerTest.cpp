@@ -135,14 +135,17 @@ ino_t inodeOf(const std::filesystem::path& file) {
 TEST(Sampler, LineageHoldsAITasksOnlyAndIsWrittenOnlyWhenItChanges) {
     std::filesystem::path file = VantorStore::lineageFile();
     Files::remove(file);
-    // An agent of its own name, so the fakes of tests running beside it are no agents here.
+    // An agent of a name of this process's own (15 bytes at most, as the kernel keeps
+    // it), so the fakes of tests running beside it, this same test of another build or
+    // checkout included, are no agents here.
+    const std::string agentName = "lineage-" + std::to_string(::getpid());
     VantorConfig config = VantorConfig::defaults();
-    config.agentCommands = {"lineage-agent"};
+    config.agentCommands = {agentName};
     Sampler sampler(config, 0);
     sampler.sample();
     EXPECT_FALSE(Files::exists(file));  // no AI task: never created empty
 
-    FakeAgent fake(1, "lineage-agent");
+    FakeAgent fake(1, agentName.c_str());
     ASSERT_GT(fake.task, 0);
     sampler.sample();
     VantorStore::Lineage lineage = VantorStore::loadLineage();

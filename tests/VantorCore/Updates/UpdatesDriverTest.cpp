@@ -2,6 +2,7 @@
 #include "ReleaseTarball.hpp"
 #include "SigningKey.hpp"
 #include "TestFolder.hpp"
+#include "UserNamespace.hpp"
 #include "Platform/Signatures.hpp"
 
 #include "PreparedExec.hpp"
@@ -227,6 +228,8 @@ TEST_F(Swap, StartsNothingWithoutRelaunch) {
 }
 
 TEST_F(Swap, RefusesAParentItCannotWrite) {
+    // The parent is made read-only by a bind mount, as root of a user namespace.
+    if (!userNamespaceRefusal().empty()) GTEST_SKIP() << userNamespaceRefusal();
     const std::string driver = (fs::read_symlink("/proc/self/exe").parent_path() / "updates-driver").string();
     const std::string command = "mount --bind " + root.string() + " " + root.string() + " && mount -o remount,bind,ro " +
                                 root.string() + " && exec " + driver + " swap " + (root / "tavrin-kelvane").string() + " " +
