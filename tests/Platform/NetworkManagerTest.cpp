@@ -94,7 +94,7 @@ TEST(NetworkManagerTest, ActiveConnectionIdsOfMatchingLinks) {
     PrivateBus bus;
     if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
     StandIn standIn(bus.address, false);
-    for (int i = 0; i < 100 && !standIn.ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !standIn.ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(standIn.ready());
 
     std::vector<NetworkManager::LinkRef> links = {{"wg7", 7}, {"wg8", 8}, {"wg9", 9}, {"tun0", 3}};
@@ -108,7 +108,7 @@ TEST(NetworkManagerTest, ASlowServiceIsGivenUpOnWithinTheBudget) {
     PrivateBus bus;
     if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
     StandIn standIn(bus.address, true);
-    for (int i = 0; i < 100 && !standIn.ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !standIn.ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(standIn.ready());
     double start = Clock::monotonicSeconds();
     EXPECT_TRUE(NetworkManager::activeConnectionIds(bus.address, {{"wg7", 7}, {"wg8", 8}}, 0.5).empty());

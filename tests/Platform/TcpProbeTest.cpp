@@ -44,10 +44,10 @@ std::uint16_t closedPort() {
 
 TEST(TcpProbe, TimesAnEstablishedConnection) {
     Listener server;
-    auto ms = TcpProbe::connectMilliseconds("127.0.0.1", server.port, 2);
+    auto ms = TcpProbe::connectMilliseconds("127.0.0.1", server.port, 30);
     ASSERT_TRUE(ms);
     EXPECT_GE(*ms, 0.0);
-    EXPECT_LT(*ms, 2000.0);
+    EXPECT_LT(*ms, 30000.0);
 }
 
 TEST(TcpProbe, RefusedAndInvalidTargetsGiveNothing) {

@@ -4,7 +4,9 @@
 //   power-driver record DIR TICK_MS [TICKS]
 //       records a report of 10 W every TICK_MS milliseconds on the real clocks, with the
 //       recording switch left to the environment; prints "recording" once it holds the
-//       history; after TICKS ticks (default: never) saves with force and ends.
+//       history, and before that "waiting SECONDS" after each tick that did not get it,
+//       SECONDS being the monotonic clock as that tick began; after TICKS ticks (default:
+//       never) saves with force and ends.
 //   power-driver churn DIR
 //       records as fast as it can on a made-up clock that runs 3 s per tick, with
 //       outages coming and going; prints "started" first.
@@ -26,8 +28,12 @@ int record(const std::string& dir, int tickMs, long ticks) {
     report.systemWatts = 10;
     bool told = false;
     for (long i = 0; ticks < 0 || i < ticks; ++i) {
-        recorder.record(report, Clock::now(), Clock::monotonicSeconds());
-        if (recorder.history() && !told) {
+        const double began = Clock::monotonicSeconds();
+        recorder.record(report, Clock::now(), began);
+        if (!recorder.history()) {
+            std::printf("waiting %.6f\n", began);
+            std::fflush(stdout);
+        } else if (!told) {
             std::printf("recording\n");
             std::fflush(stdout);
             told = true;

@@ -2,7 +2,7 @@
 // the folders, disks and records it leaves and can end it between two steps. Not
 // installed.
 //
-//   relocation-driver [--cp PATH] [--kill-after STEP] COMMAND ARGS...
+//   relocation-driver [--cp PATH] [--kill-after STEP] [--proc FOLDER] COMMAND ARGS...
 //     move SOURCE (--disk MOUNT | --root FOLDER) [--id ID] [--title TITLE] [--regrows]
 //     restore SOURCE
 //     watch
@@ -15,7 +15,8 @@
 //
 // --cp sets the copier; --kill-after ends the process with SIGKILL once STEP is done
 // (journal, copied, compared, set-aside, checked, linked, recorded, cleaned, swapped,
-// relinked, stood-in). Prints the outcome on stdout; a failure prints "error: TEXT"
+// relinked, stood-in); --proc sets where the processes that may use a folder are
+// listed (/proc by default). Prints the outcome on stdout; a failure prints "error: TEXT"
 // and exits 1; bad arguments exit 2.
 
 #include "tests/driver/RelocationDriver.hpp"
@@ -134,9 +135,11 @@ int runRefusal(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    while (args.size() >= 2 && (args[0] == "--cp" || args[0] == "--kill-after")) {
+    while (args.size() >= 2 && (args[0] == "--cp" || args[0] == "--kill-after" || args[0] == "--proc")) {
         if (args[0] == "--cp") {
             tools.copier = args[1];
+        } else if (args[0] == "--proc") {
+            tools.proc = args[1];
         } else {
             const std::string step = args[1];
             tools.afterStep = [step](std::string_view done) {

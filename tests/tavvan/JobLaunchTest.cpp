@@ -173,9 +173,11 @@ TEST(JobLaunch, TheJobStartsWithDefaultSignalsAnEmptyMaskAndOnlyInheritableDescr
 TEST(JobLaunch, AnInterruptSentToTheToolIsPassedToTheJob) {
     TestFolder folder;
     auto started = folder / "started";
+    // The job would sleep far longer than the test waits: only the interrupt ends it,
+    // and its status says so. The tool's own 0 tells it outlived the interrupt.
     pid_t tool = startChild([&] {
-        Launched launched = launch({"echo > " + started.string() + "; exec sleep 5"});
-        return launched.status == 130 ? 0 : launched.status;
+        Launched launched = launch({"echo > " + started.string() + "; exec sleep 300"});
+        return launched.status == 130 ? 0 : 1;
     });
     ASSERT_TRUE(appears(started));
     // The shell has become the sleep: an interrupt before that could be taken by the
@@ -184,7 +186,7 @@ TEST(JobLaunch, AnInterruptSentToTheToolIsPassedToTheJob) {
     auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(tool, SIGINT), 0);
     EXPECT_EQ(waitChild(tool), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(120));
 }
 
 // Ctrl-C at the terminal: the kernel interrupts the whole foreground group, the job

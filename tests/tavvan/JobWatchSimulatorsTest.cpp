@@ -150,7 +150,7 @@ TEST_F(JobWatchSimulatorsTest, AHangingServiceStopsTheSilentSimulatorJobAndTheRu
         std::getline(comm, name);
         return name == "simctl" && JobQueue::processTree(pid, JobQueue::parentTable()).size() == 2;
     };
-    for (int i = 0; i < 500 && !settled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !settled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(settled());
 
     QueueWaiter::WatchSources s = sources();

@@ -267,7 +267,7 @@ TEST_F(JobWatchTest, TheWatcherRunsItsPassesOnTimersUntilCancelled) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     };
     auto watcher = QueueWaiter::watch(jobPid, supervision(0.3), stop, ended, limitQueue, sources);
-    for (int i = 0; i < 200 && !stop->reason(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !stop->reason(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(stop->reason(), Result::timedOut);
     EXPECT_EQ(ticket("job").limitSeconds, 0);
     EXPECT_TRUE(ticket("job").peakLoad) << "the first look pass came at once";

@@ -470,7 +470,7 @@ TEST(MCPTools, SuggestQuitAppsWithoutAppsProposesTheCandidates) {
     {
         TestFolder folder;
         AppStandIn app(folder / "bin");
-        for (int i = 0; i < 100 && !VantorStore::appProcessRunning(); ++i) ::usleep(10000);
+        for (int i = 0; i < 6000 && !VantorStore::appProcessRunning(); ++i) ::usleep(10000);
         answer = parsed(MCPTools::suggestQuitApps(snapshot, json{{"apps", nullptr}}));
     }
     EXPECT_EQ(answer->at("apps"), (json{"Player", "Editor"}));

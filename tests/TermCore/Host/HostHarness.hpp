@@ -116,11 +116,18 @@ public:
         std::lock_guard lock(mutex_);
         return output_[session];
     }
+    // Each look goes through what came since the last one only: a session's output may
+    // run to many megabytes, and going through all of it every few milliseconds under
+    // the lock would hold up the frames still coming.
     bool outputHas(const std::string& session, const std::string& text, double seconds = 10) {
+        std::size_t from = 0;
         return waitFor(
             [&] {
                 std::lock_guard lock(mutex_);
-                return output_[session].find(text) != std::string::npos;
+                const std::string& output = output_[session];
+                if (output.find(text, from) != std::string::npos) return true;
+                from = output.size() >= text.size() ? output.size() - text.size() + 1 : 0;
+                return false;
             },
             seconds);
     }

@@ -66,11 +66,13 @@ TEST(TermHostSlowClient, AHugeScreenReplaysInFramesAReaderAccepts) {
         "awk 'BEGIN{for(i=0;i<1000000;i++) printf \"\\033[38;2;%d;%d;%dm#\", i%256, int(i/256)%256, int(i/65536)}'; "
         "echo; echo painted; sleep 1000",
         1000, 1000);
-    ASSERT_TRUE(client.outputHas(id, "painted", 60));
+    // Painting and replaying a million cells takes minutes on a loaded machine under the
+    // sanitizer; the waits end as soon as the word comes.
+    ASSERT_TRUE(client.outputHas(id, "painted", 600));
     Client late(scratch.socket());
     late.send(message("attach", id));
-    ASSERT_TRUE(late.next("attached"));
-    ASSERT_TRUE(late.outputHas(id, "painted", 60));
+    ASSERT_TRUE(late.next("attached", 600));
+    ASSERT_TRUE(late.outputHas(id, "painted", 600));
     EXPECT_FALSE(late.closed());
     std::size_t frames = 0;
     for (const auto& f : late.frames())

@@ -85,7 +85,7 @@ TEST(FolderSize, AHangingDuGivesNothingAndLeavesNoProcessBehind) {
         pid_t pid = 0;
         ASSERT_TRUE(file >> pid) << name;
         // The group was sent SIGKILL; give the kernel a moment to finish it off.
-        for (int i = 0; i < 200 && ProcessSignals::startTicks(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 6000 && ProcessSignals::startTicks(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(ProcessSignals::startTicks(pid)) << name << " " << pid << " still runs";
     }
 }

@@ -162,7 +162,7 @@ TEST(Integration, AHangingMcpAddIsKilledWithItsGroupAtTheLimit) {
     auto gone = [&] {
         return ::kill(child, 0) != 0 || readAll("/proc/" + std::to_string(child) + "/stat").find(") Z ") != std::string::npos;
     };
-    for (int wait = 0; wait < 100 && !gone(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int wait = 0; wait < 3000 && !gone(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(gone()) << "the child it left in its group is killed too";
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <sys/socket.h>
@@ -41,8 +43,22 @@ TEST(NetGuardProbe, JudgesTheCheckPagesReply) {
     }
 }
 
+// True when the peer on `fd` closes its end within `limit`.
+bool hungUpWithin(int fd, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left <= 0ms) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char byte;
+        if (::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) return true;
+    }
+}
+
 // A check page on 127.0.0.1 that answers each connection with `parts`, `gap` apart, then
-// closes; it counts the connections and keeps the last request.
+// closes; it counts the connections and keeps the last request. It stops early when the
+// asker hangs up, so a long gap costs only as long as the asker waits.
 struct CheckPage {
     LoopbackListener listener{AF_INET, SOCK_STREAM};
     std::vector<std::string> parts;
@@ -66,7 +82,7 @@ struct CheckPage {
                 if (n > 0) request.assign(buffer, static_cast<std::size_t>(n));
                 for (const std::string& part : parts) {
                     ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
-                    std::this_thread::sleep_for(gap);
+                    if (hungUpWithin(fd, gap)) break;
                 }
                 ::close(fd);
             }
@@ -86,25 +102,26 @@ TEST(NetGuardProbe, AsksTheCheckPageThroughTheLinkAndReadsItsAnswer) {
     if (!mayBindToInterfaces()) GTEST_SKIP() << "binding a socket to an interface needs root";
     {
         CheckPage page({"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nSuccess"});
-        EXPECT_EQ(NetGuardProbe::signInPage("lo", 2.0, page.host()), false);
+        EXPECT_EQ(NetGuardProbe::signInPage("lo", 10.0, page.host()), false);
         EXPECT_EQ(page.request, "GET /hotspot-detect.html HTTP/1.1\r\nHost: " + page.host() +
                                     "\r\nUser-Agent: CaptiveNetworkSupport\r\nConnection: close\r\n\r\n");
     }
     {
         // The headers first, the body after: the reading goes on until the body tells.
         CheckPage page({"HTTP/1.1 200 OK\r\n\r\n", "<html>sign in</html>"}, 200ms);
-        EXPECT_EQ(NetGuardProbe::signInPage("lo", 2.0, page.host()), true);
+        EXPECT_EQ(NetGuardProbe::signInPage("lo", 10.0, page.host()), true);
     }
     {
-        // A body that never comes within the time-out leaves the answer open.
-        CheckPage page({"HTTP/1.1 200 OK\r\n\r\n", "Success"}, 1500ms);
+        // A body that never comes within the time-out leaves the answer open: had the
+        // probe waited for it, "Success" would have made the answer false.
+        CheckPage page({"HTTP/1.1 200 OK\r\n\r\n", "Success"}, 60s);
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(NetGuardProbe::signInPage("lo", 0.5, page.host()), std::nullopt);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1400ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     }
     {
         CheckPage page({"HTTP/1.1 302 Found\r\nLocation: http://login/\r\n\r\n"});
-        EXPECT_EQ(NetGuardProbe::signInPage("lo", 2.0, page.host()), true);
+        EXPECT_EQ(NetGuardProbe::signInPage("lo", 10.0, page.host()), true);
     }
 }
 

@@ -68,7 +68,7 @@ protected:
                          nullptr);
             ::_exit(127);
         }
-        for (int i = 0; i < 100 && !secretServiceOwned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 1200 && !secretServiceOwned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(secretServiceOwned());
     }
 

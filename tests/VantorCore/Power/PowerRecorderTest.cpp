@@ -1,4 +1,5 @@
 #include "VantorCore/Power/PowerRecorder.hpp"
+#include "Platform/Clock.hpp"
 
 #include "ProgramLines.hpp"
 #include "TestFolder.hpp"
@@ -64,19 +65,26 @@ TEST(PowerRecorder, ABuildCopyRecordsOnlyWithTheSwitchSetToOne) {
     }
 }
 
-TEST(PowerRecorder, TheSecondProcessTakesOverWithinATickOfTheFirstBeingKilled) {
+TEST(PowerRecorder, TheSecondProcessTakesOverAtItsFirstTickAfterTheFirstIsKilled) {
     TestFolder dir;
-    const std::vector<std::string> argv{"/usr/bin/env", "TAVRIN_POWER_RECORD=1", POWER_DRIVER, "record", dir.path().string(), "1000"};
+    const std::vector<std::string> argv{"/usr/bin/env", "TAVRIN_POWER_RECORD=1", POWER_DRIVER, "record", dir.path().string(), "200"};
     ProgramLines first(argv);
     ASSERT_TRUE(first.lineWith("recording"));
     ProgramLines second(argv);
-    EXPECT_FALSE(second.line(std::chrono::milliseconds(2500))) << "the lock is held";
+    const auto held = second.line();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->rfind("waiting ", 0), 0u) << "the lock is held: " << *held;
     ::kill(first.pid(), SIGKILL);
-    const auto killed = std::chrono::steady_clock::now();
     first.wait();
-    ASSERT_TRUE(second.lineWith("recording", std::chrono::seconds(10)));
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-    EXPECT_LT(took, 1.5) << "one tick of 1 s, and some room for a loaded machine";
+    const double freed = Clock::monotonicSeconds();
+    // Every tick that began once the lock was free takes it, however slowly ticks come.
+    for (;;) {
+        const auto line = second.line(std::chrono::seconds(60));
+        ASSERT_TRUE(line) << "the second never took over";
+        if (*line == "recording") break;
+        ASSERT_EQ(line->rfind("waiting ", 0), 0u) << *line;
+        EXPECT_LT(std::stod(line->substr(8)), freed) << "a tick after the first ended did not take over";
+    }
 }
 
 TEST(PowerRecorder, AWriterKilledAtRandomMomentsLeavesEveryFileDecodable) {

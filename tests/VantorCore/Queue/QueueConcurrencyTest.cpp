@@ -82,12 +82,16 @@ TEST(QueueConcurrency, FiftyProcessesJoiningAtOnceLoseNoTicket) {
         stopReading.closeWrite();
         release.closeWrite();  // else the holders would never see the release
         int torn = 0;
-        // Reads until the parent closes its end.
+        // Reads until the parent closes its end. Only a text not seen just before is
+        // decoded: decoding a list of a thousand tickets over and over would take the
+        // processor from the joiners on a loaded machine.
+        std::optional<std::string> last;
         while (true) {
             pollfd p{stopReading.fds[0], POLLIN, 0};
             if (::poll(&p, 1, 0) > 0) break;
             std::optional<std::string> text = Files::read(queueFile);
-            if (text && !JobQueue::decodeTickets(*text)) ++torn;
+            if (text && text != last && !JobQueue::decodeTickets(*text)) ++torn;
+            last = std::move(text);
             ::usleep(2000);  // leaves the joiners the processor now and then
         }
         return torn == 0 ? 0 : 1;

@@ -158,7 +158,7 @@ TEST(RelocationUsers, NamesTheProcessesHoldingAFileAndNotOthers) {
         ::execl("/bin/sh", "sh", "-c", ("exec sleep 30 < '" + (folder / "held/inside/file").string() + "'").c_str(), nullptr);
         ::_exit(127);
     }
-    for (int i = 0; i < 100 && users((folder / "held").string()).empty(); ++i) ::usleep(20000);
+    for (int i = 0; i < 3000 && users((folder / "held").string()).empty(); ++i) ::usleep(20000);
     EXPECT_EQ(users((folder / "held").string()), std::vector<std::string>{"sleep"});
     EXPECT_TRUE(users((folder / "other").string()).empty());
     EXPECT_EQ(users((folder / "held").string(), folder / "no-proc"), std::vector<std::string>{"unknown"});

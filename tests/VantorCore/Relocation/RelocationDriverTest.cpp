@@ -99,11 +99,14 @@ listing "$HOME/f" | diff "$T/before" - && echo unchanged; ls -A "$T/disk"; echo 
 }
 
 // Killed after each step, the next recovery leaves either the folder as it was and no
-// record, or the link, its record and a copy equal to the folder.
+// record, or the link, its record and a copy equal to the folder. The processes asked
+// whether they use the folder are the script's shell alone: going through every process
+// of a loaded machine takes most of a move's time, and is another test's concern.
 TEST(RelocationDriver, RecoveryAfterAKillLeavesTheFolderOrAVerifiedMove) {
+    const std::string shellAlone = "mkdir \"$T/proc\"; ln -s /proc/$$ \"$T/proc/$$\"; D=\"$D --proc $T/proc\"\n";
     for (const char* step : {"journal", "copied", "compared", "set-aside", "checked", "linked", "recorded", "cleaned"}) {
         TestFolder folder;
-        Outcome out = run(folder, std::string("exec 2>/dev/null; step=") + step + R"SH(
+        Outcome out = run(folder, std::string("exec 2>/dev/null; step=") + step + "\n" + shellAlone + R"SH(
 fill "$HOME/f"; listing "$HOME/f" > "$T/before"; cp -a "$HOME/f" "$T/original"
 $D --kill-after $step move "$HOME/f" --root "$T/disk" >/dev/null & wait $!; echo "status $?"
 $D recover >/dev/null
@@ -118,7 +121,7 @@ fi
     }
     for (const char* step : {"journal", "copied", "compared", "swapped", "cleaned"}) {
         TestFolder folder;
-        Outcome out = run(folder, std::string("exec 2>/dev/null; step=") + step + R"SH(
+        Outcome out = run(folder, std::string("exec 2>/dev/null; step=") + step + "\n" + shellAlone + R"SH(
 fill "$HOME/f"; listing "$HOME/f" > "$T/before"
 $D move "$HOME/f" --root "$T/disk" >/dev/null
 $D --kill-after $step restore "$HOME/f" >/dev/null & wait $!; echo "status $?"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <map>
 
@@ -144,22 +145,32 @@ TEST(UninstallApps, TellsTheProcessesThatRunFromAnApp) {
 
     const pid_t fromImage = startChild([&] {
         ::setenv("APPIMAGE", image.c_str(), 1);
-        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
         return 1;
     });
     const std::string program = (apps / "Sleeper/bin/Sleeper").string();
     const pid_t fromFolder = startChild([&] {
-        ::execl(program.c_str(), "Sleeper", "30", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), "Sleeper", "300", static_cast<char*>(nullptr));
         return 1;
     });
-    // Give both time to start their programs.
-    for (int i = 0; i < 100 && (Uninstall::processes(image).empty() || Uninstall::processes((apps / "Sleeper").string()).empty()); ++i)
+    // The process table holds the two children and this test: going through a loaded
+    // machine's whole table may outlast the listing's time bound before it reaches them.
+    const fs::path table = fx.home().parent_path() / "proc";
+    fs::create_directories(table);
+    for (pid_t pid : {fromImage, fromFolder, ::getpid()})
+        fs::create_directory_symlink("/proc/" + std::to_string(pid), table / std::to_string(pid));
+    Uninstall::Sources sources = fx.sources();
+    sources.procRoot = table.string();
+    const auto runningFrom = [&](const fs::path& app) { return Uninstall::processes(app.string(), sources.procRoot); };
+    // Both have started their programs once the table shows them running from the apps.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((runningFrom(image).empty() || runningFrom(apps / "Sleeper").empty()) && std::chrono::steady_clock::now() < until)
         ::usleep(20000);
 
-    EXPECT_EQ(Uninstall::processes(image), std::vector<std::int32_t>{fromImage});
-    EXPECT_EQ(Uninstall::processes((apps / "Sleeper").string()), std::vector<std::int32_t>{fromFolder});
-    EXPECT_TRUE(Uninstall::processes((apps / "Idle").string()).empty());
-    const auto found = byPath(Uninstall::installedApps(false, 20, fx.homePath(), {"~/Applications"}, fx.sources()));
+    EXPECT_EQ(runningFrom(image), std::vector<std::int32_t>{fromImage});
+    EXPECT_EQ(runningFrom(apps / "Sleeper"), std::vector<std::int32_t>{fromFolder});
+    EXPECT_TRUE(runningFrom(apps / "Idle").empty());
+    const auto found = byPath(Uninstall::installedApps(false, 20, fx.homePath(), {"~/Applications"}, sources));
     EXPECT_TRUE(found.at(image).running);
     EXPECT_TRUE(found.at((apps / "Sleeper").string()).running);
     EXPECT_FALSE(found.at((apps / "Idle").string()).running);

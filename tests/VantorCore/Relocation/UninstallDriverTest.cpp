@@ -56,7 +56,7 @@ TEST(UninstallDriver, TrashesTheAppAndTheChosenLeftoversAndRefusesWhatItMustNot)
         ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
         return 1;
     });
-    for (int i = 0; i < 100 && Uninstall::processes(app).empty(); ++i) ::usleep(20000);
+    for (int i = 0; i < 3000 && Uninstall::processes(app).empty(); ++i) ::usleep(20000);
     Ran ran = shell(driver + "uninstall " + quoted(app) + roots + " --leftover " + quoted(fx.config() + "/Tool"));
     ::kill(running, SIGKILL);
     waitChild(running);

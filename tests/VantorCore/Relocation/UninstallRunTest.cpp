@@ -75,7 +75,7 @@ TEST(UninstallRun, RefusesAnAppTheListingDoesNotOfferOrThatRuns) {
         ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
         return 1;
     });
-    for (int i = 0; i < 100 && Uninstall::processes(s.app).empty(); ++i) ::usleep(20000);
+    for (int i = 0; i < 3000 && Uninstall::processes(s.app).empty(); ++i) ::usleep(20000);
     result = s.run({s.cache});
     ::kill(running, SIGKILL);
     waitChild(running);
