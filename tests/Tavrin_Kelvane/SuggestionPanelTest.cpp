@@ -78,7 +78,6 @@ TEST(SuggestionPanel, ShowsWhoAskedTheLoadAndOneRowPerApp) {
     VantorStore::addSuggestion(asked);
     ASSERT_TRUE(scene.pass());
     ASSERT_TRUE(scene.panelShown());
-    pumpUntil([] { return false; }, 0.1);
 
     QStringList texts = scene.texts();
     EXPECT_TRUE(texts.contains("ИИ просит освободить ресурсы"));
@@ -116,7 +115,7 @@ void render(SuggestionScene& scene, bool dark, bool hebrew, const QString& file)
     QWidget* panel = scene.panel();
     panel->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
     panel->setLayoutDirection(hebrew ? Qt::RightToLeft : Qt::LeftToRight);
-    pumpUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(pumpQueued());  // the rebuild the change queued
     panel->adjustSize();
     QImage image(panel->size() * 2, QImage::Format_ARGB32);
     image.setDevicePixelRatio(2);
