@@ -124,7 +124,7 @@ TEST(SimulatorsDownLine, ProbingAgainShowsWhatTheServiceSaid) {
     xcrunOnPath(bin, "exit 0");
     probeButton(line)->click();
     EXPECT_TRUE(line.busy());
-    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }));
     EXPECT_EQ(line.after(), QStringLiteral("Служба отвечает. Задачи с симулятором пойдут сами."));
     EXPECT_TRUE(probeButton(line)->isVisibleTo(&line));
 
@@ -132,7 +132,7 @@ TEST(SimulatorsDownLine, ProbingAgainShowsWhatTheServiceSaid) {
     ASSERT_TRUE(Files::remove(bin / "xcrun"));
     probeButton(line)->click();
     EXPECT_EQ(line.after(), std::nullopt);  // cleared while it runs
-    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }));
     EXPECT_EQ(line.after(), QStringLiteral("simctl недоступен: cannot start xcrun"));
 }
 
@@ -190,7 +190,8 @@ TEST(SimulatorsDownLine, RestartingAsksFirstNamingWhoUsesSimulators) {
 
     box->button(QMessageBox::Cancel)->click();
     ASSERT_TRUE(pumpUntil([&] { return line.confirmation() == nullptr; }));
-    pumpUntil([] { return false; }, 0.2);
+    pumpQueued();
+    EXPECT_FALSE(line.busy());  // no restart began
     EXPECT_EQ(held.restarts, 0);
     EXPECT_EQ(line.after(), std::nullopt);
 
@@ -225,7 +226,7 @@ TEST(SimulatorsDownLine, AResultAfterTheLineIsGoneIsDropped) {
     delete line;  // the service answered meanwhile and the caller dropped the line
     held.release = true;
     QThreadPool::globalInstance()->waitForDone();
-    pumpUntil([] { return false; }, 0.2);  // the result arrives and finds no line
+    pumpQueued();  // the result arrives and finds no line
 }
 
 void render(bool dark, bool rightToLeft, const QString& file) {
