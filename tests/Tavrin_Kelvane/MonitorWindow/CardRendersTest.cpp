@@ -112,10 +112,10 @@ TEST(CardRenders, TheHealthCardWithTheAssistantLinkReady) {
         frame.setAttribute(Qt::WA_DontShowOnScreen);
         frame.setFixedWidth(420 + 32);
         frame.show();
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         frame.setFixedHeight(frame.heightForWidth(frame.width()) > 0 ? frame.heightForWidth(frame.width())
                                                                       : frame.sizeHint().height());
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         const QString file = folder + "/monitor-card-health" + (dark ? "-dark.png" : "-light.png");
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
     }

@@ -98,7 +98,7 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
         frame.resize(size);
         page->resize(size);
         frame.show();
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
         EXPECT_EQ(page->state().selected(), MonitorModule::cpu);
@@ -126,7 +126,7 @@ void renderEmbedded(Monitor& monitor) {
         page->toolbar()->show();
         window.resize(1240, 980);
         window.show();
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         const QString file = folder + "/monitor-embedded" + (dark ? "-dark" : "-light") + ".png";
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
     }
