@@ -104,7 +104,7 @@ TEST(DiskUsageView, OneVolumeHasNoPickerAndTwoSwitchToAYoungReportAtOnce) {
     scene.model->select(std::string("/media/owner/Archive"));
     scene.held.runAll();
     scene.model->open("/");
-    QCoreApplication::processEvents();
+    pumpQueued();
     ASSERT_NE(button(view, "Archive"), nullptr);
     const int before = scene.scans;
     button(view, "Archive")->click();
@@ -137,12 +137,12 @@ TEST(DiskUsageView, FolderRowsOfferWhatEachFolderAllows) {
     // A folder with children opens on a double click; the back button climbs one level.
     doubleClick(row(view, home));
     EXPECT_EQ(scene.model->folder(), home);
-    QCoreApplication::processEvents();
+    pumpQueued();
     EXPECT_TRUE(shows(view, "Ваша папка"));
     EXPECT_TRUE(shows(view, "нет доступа"));
     doubleClick(row(view, home + "/.cache"));
     EXPECT_EQ(scene.model->folder(), home + "/.cache");
-    QCoreApplication::processEvents();
+    pumpQueued();
     QToolButton* back = nullptr;
     for (QToolButton* b : view.findChildren<QToolButton*>()) {
         if (b->accessibleName() == "chevron.backward" && b->isVisibleTo(&view)) back = b;
@@ -183,7 +183,7 @@ void renderSettled(const QString& name, DiskUsageModel& model) {
         frame.resize(width + 2 * margin, height + 2 * margin);
         frame.setAttribute(Qt::WA_DontShowOnScreen);
         frame.show();
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        pumpQueued();
         const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
     }

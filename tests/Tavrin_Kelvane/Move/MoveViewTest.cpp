@@ -207,7 +207,7 @@ TEST(MoveView, Renders) {
         frame.show();
         view->resize(view->sizeHint());
         frame.resize(view->size());
-        QCoreApplication::processEvents();
+        pumpQueued();
         const QString name = QStringLiteral("move-") + (look.dark ? "dark" : "light") +
                              (look.language ? "-" + QString::fromUtf8(Language::rawValue(*look.language).data()) : QString());
         EXPECT_TRUE(frame.grab().save(folder + "/" + name + ".png")) << name.toStdString();
