@@ -3,6 +3,7 @@
 // a real sleeping process so the monitor counts it as live, and a shared quiet monitor
 // whose passes the test waits for.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "QuietMonitor.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
@@ -112,13 +113,6 @@ public:
     int publishes = 0;
     int beeps = 0;
 };
-
-// build/tests/renders, made when missing.
-inline QString rendersFolder() {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // Renders a widget at twice its size, as the screen would.
 inline bool renderTo(QWidget& widget, const QString& file) {

@@ -3,6 +3,7 @@
 // after the line is gone, and its renders: build/tests/renders/simulators-down-line-<light|dark>.png
 // and, laid out right to left, simulators-down-line-dark-he.png.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "TestFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
@@ -251,7 +252,7 @@ void render(bool dark, bool rightToLeft, const QString& file) {
 }
 
 TEST(SimulatorsDownLine, RendersLightAndDark) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     render(false, false, folder + "/simulators-down-line-light.png");
     render(true, false, folder + "/simulators-down-line-dark.png");

@@ -3,6 +3,7 @@
 // screen, and renders in light, dark and right-to-left Hebrew:
 // build/tests/renders/suggestion-panel-<light|dark>.png and suggestion-panel-dark-he.png.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "SuggestionScene.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "TestApps.hpp"
@@ -128,7 +129,7 @@ TEST(SuggestionPanel, RendersLightDarkAndHebrew) {
     TestApp editor("Editor");
     paintIcon(editor.root() + "/" + editor.id() + ".png");
     TestApp player("Player");
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     SuggestionScene scene;
     scene.setSample(busyMac(editor.root()));

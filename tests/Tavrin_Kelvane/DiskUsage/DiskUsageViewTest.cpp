@@ -1,6 +1,7 @@
 // The disk-usage screen drawn from its model: the volume picker, folder rows and their
 // buttons, the big files' trash button, and its renders.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "DiskUsageScene.hpp"
 
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
@@ -172,7 +173,7 @@ TEST(DiskUsageView, TheTrashButtonIsOffForFilesToKeepAndShowingRevealsThePath) {
 // As renderView, but the scroll areas settle (their posted layout requests run) first.
 void renderSettled(const QString& name, DiskUsageModel& model) {
     constexpr int margin = 16, width = 680, height = 640;
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         QWidget frame;

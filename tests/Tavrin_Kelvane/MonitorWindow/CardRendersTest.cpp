@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "CardFixtures.hpp"
 
 #include "../QuietMonitor.hpp"
@@ -99,7 +100,7 @@ TEST(CardRenders, TheHealthCardWithTheAssistantLinkReady) {
     snapshot.aiTasks[0].appName = "Claude";
     snapshot.aiTasks[2].appName = "Claude";
     // Laid out as the page lays it out: in a layout, with the events that follow showing.
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     for (const bool dark : {false, true}) {
         QWidget frame;
         frame.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());

@@ -3,6 +3,7 @@
 // size), in English, Russian and Hebrew; and the panel of files a removal left behind.
 // Each on a light and a dark window.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
@@ -49,7 +50,7 @@ struct RenderLanguage {
 };
 
 void render(const QString& file, AppLanguage language, const std::function<void(UninstallModel&)>& fill) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         UninstallModel::Options options;
