@@ -27,7 +27,7 @@ public:
               }
               pauseForever();
           }) {
-        waitUntil([&] { return JobQueue::processTree(child_.pid(), JobQueue::parentTable()).size() == 3; });
+        waitUntil([&] { return JobQueue::processTree(child_.pid(), JobQueue::parentTable()).size() == 3; }, patience);
         for (std::int32_t pid : JobQueue::processTree(child_.pid(), JobQueue::parentTable()))
             if (pid != child_.pid()) children_.push_back(pid);
         std::sort(children_.begin(), children_.end());
@@ -41,16 +41,18 @@ public:
     std::int32_t pid() const { return child_.pid(); }
     const std::vector<std::int32_t>& children() const { return children_; }
 
-    // Waits up to 5 s for the process to be stopped.
-    bool stopped(std::int32_t pid) const { return waitUntil([&] { return processState(pid) == 'T'; }, 5); }
-    // Waits up to 5 s for no child to be stopped.
+    // Waits for the process to be stopped (a signal is taken when its process is next
+    // scheduled, which a loaded machine delays); false after 30 s.
+    bool stopped(std::int32_t pid) const { return waitUntil([&] { return processState(pid) == 'T'; }, patience); }
+    // Waits for no child to be stopped; false after 30 s.
     bool childrenRun() const {
         return waitUntil([&] {
             return std::none_of(children_.begin(), children_.end(), [](std::int32_t p) { return processState(p) == 'T'; });
-        }, 5);
+        }, patience);
     }
 
 private:
+    static constexpr double patience = 30;
     LiveChild child_;
     std::vector<std::int32_t> children_;
 };

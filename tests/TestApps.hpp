@@ -6,6 +6,7 @@
 
 #include "Platform/ProcessSignals.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -50,11 +51,11 @@ public:
             }
             ::_exit(127);
         }
-        // Running the copied program, as the user asked for.
-        for (int i = 0; i < 2000; ++i) {
-            if (started(asUser)) break;
-            ::usleep(1000);
-        }
+        // Running the copied program, as the user asked for, and past its `trap` when it
+        // ignores TERM: a TERM sent before that would end it. A loaded machine may take
+        // seconds to get there.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!started(asUser, kind) && std::chrono::steady_clock::now() < until) ::usleep(1000);
         startTicks_ = ProcessSignals::startTicks(pid_).value_or(0);
     }
 
@@ -96,12 +97,25 @@ private:
         return text;
     }
 
-    bool started(std::optional<uid_t> asUser) const {
+    bool started(std::optional<uid_t> asUser, Kind kind) const {
         std::error_code error;
         const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", error);
         if (error || exe.string() != program_) return false;
         struct stat info {};
-        return !asUser || (::stat(("/proc/" + std::to_string(pid_)).c_str(), &info) == 0 && info.st_uid == *asUser);
+        if (asUser && (::stat(("/proc/" + std::to_string(pid_)).c_str(), &info) != 0 || info.st_uid != *asUser))
+            return false;
+        return kind != Kind::ignoresTerm || ignoresTerm();
+    }
+
+    // Whether the process has set TERM aside (the SigIgn mask of /proc/PID/status).
+    bool ignoresTerm() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigIgn:", 0) != 0) continue;
+            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+            return (mask >> (SIGTERM - 1)) & 1;
+        }
+        return false;
     }
 
     std::string name_;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -59,8 +60,27 @@ TEST(ValueMotionPath, ACrossfadeReplacesThePictureWithinTheFade) {
 }
 
 void runUntilStill(const TavrinValueMotion& motion) {
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(30'000);
     while (motion.isMoving() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The frame shown just after a motion to `fraction` began: the motion runs on the wall
+// clock, so a frame read after the test was held up longer than the shortest motion
+// (a busy machine) tells nothing; such a try is made again from rest.
+ValueMotionFrame frameJustAfter(TavrinValueMotion& motion, double from, double fraction) {
+    ValueMotionFrame frame;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        runUntilStill(motion);
+        motion.setFraction(from);
+        runUntilStill(motion);
+        QElapsedTimer taken;
+        taken.start();
+        motion.setFraction(fraction);
+        frame = motion.frame();
+        if (taken.elapsed() < 100) return frame;
+    }
+    ADD_FAILURE() << "never read a frame within 100 ms of the start";
+    return frame;
 }
 
 TEST(ValueMotion, TheFirstFractionIsShownAtOnceAndLaterOnesMoveThere) {
@@ -71,9 +91,8 @@ TEST(ValueMotion, TheFirstFractionIsShownAtOnceAndLaterOnesMoveThere) {
     EXPECT_FALSE(motion.isMoving());
     EXPECT_EQ(motion.frame().incoming, (ValueLayer{0.3, 1.0}));
 
-    motion.setFraction(0.7);
+    EXPECT_LT(frameJustAfter(motion, 0.3, 0.7).incoming.fraction, 0.7);
     EXPECT_TRUE(motion.isMoving());
-    EXPECT_LT(motion.frame().incoming.fraction, 0.7);
     runUntilStill(motion);
     EXPECT_FALSE(motion.isMoving());
     EXPECT_EQ(motion.frame().incoming, (ValueLayer{0.7, 1.0}));
@@ -84,8 +103,7 @@ TEST(ValueMotion, WithReducedMotionTheNewPictureFadesIn) {
     TavrinValueMotion motion(view);
     motion.setReduceMotion(true);
     motion.setFraction(0.3);
-    motion.setFraction(0.7);
-    const ValueMotionFrame frame = motion.frame();
+    const ValueMotionFrame frame = frameJustAfter(motion, 0.3, 0.7);
     EXPECT_EQ(frame.incoming.fraction, 0.7);
     ASSERT_TRUE(frame.outgoing);
     EXPECT_EQ(frame.outgoing->fraction, 0.3);

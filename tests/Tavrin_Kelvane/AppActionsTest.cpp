@@ -251,7 +251,7 @@ TEST(AppActions, StopEndsAnAgentsTaskAndARefusalOnlyBeeps) {
     EXPECT_EQ(stop->toolTip(), "Остановить");
     stop->click();
     ASSERT_TRUE(pumpUntil([&] { return !actions.stopping(); }));
-    EXPECT_TRUE(tavvantest::taskEnds(agent.task()));
+    EXPECT_TRUE(pumpUntil([&] { return !ProcessSignals::startTicks(agent.task()); })) << "the task still runs";
     std::vector<VantorStore::Action> stops = SuggestionScene::logged("stop_ai_process");
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].actor, "owner");
@@ -282,14 +282,14 @@ TEST(AppActions, TheSimulatorAppShutsTheSimulatorsDown) {
     simulator.category = ProcessCategory::userApp;
 
     AppActions::of(*scene.monitor).quit(simulator);
-    ASSERT_TRUE(pumpUntil([] { return !SuggestionScene::logged("simulators_shutdown").empty(); }, 20));
+    ASSERT_TRUE(pumpUntil([] { return !SuggestionScene::logged("simulators_shutdown").empty(); }));
     EXPECT_EQ(Files::read(bin / "asked"), "simctl shutdown all\n");
     EXPECT_EQ(SuggestionScene::logged("quit_app").front().detail, "menu");
     EXPECT_EQ(SuggestionScene::logged("simulators_shutdown").front().detail, "simctl shutdown all: done");
 
     whenAlertShows([](QMessageBox& box) { buttonTitled(box, "Закрыть принудительно")->click(); });
     AppActions::of(*scene.monitor).forceQuit(simulator);
-    ASSERT_TRUE(pumpUntil([] { return SuggestionScene::logged("simulators_shutdown").size() == 2; }, 20));
+    ASSERT_TRUE(pumpUntil([] { return SuggestionScene::logged("simulators_shutdown").size() == 2; }));
     EXPECT_EQ(SuggestionScene::logged("quit_app").front().detail, "force · menu");
     EXPECT_EQ(SuggestionScene::logged("simulators_shutdown").front().detail, "killed 0 simulator processes");
     EXPECT_EQ(Files::read(bin / "asked"), "simctl shutdown all\n");  // not asked again

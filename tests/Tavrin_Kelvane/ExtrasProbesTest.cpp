@@ -64,8 +64,10 @@ ExtrasProbes::Options options(Fakes& f, Gate* gate = nullptr) {
     return o;
 }
 
+// Kicks until a kick is taken (none is while a probe runs); false after 30 s.
 bool retried(const std::function<bool()>& kick) {
-    for (int i = 0; i < 5000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
         if (kick()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

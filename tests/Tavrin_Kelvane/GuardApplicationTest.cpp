@@ -363,7 +363,7 @@ TEST(GuardApplication, WhileAStepIsInFlightTicksSkipTheGuardAndAnOwnersResumeWai
     // children: the guard's scope is asked for, and its answer is held.
     cgroups.hold();
     ASSERT_TRUE(g.at(15, false));
-    ASSERT_TRUE(waitUntil([&] { return cgroups.asked() == 1; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return cgroups.asked() == 1; }, eventPatience));
     EXPECT_TRUE(g.monitor->overloadGuardInFlight());
     const OverloadGuard published = g.monitor->overloadGuard();
 
@@ -404,7 +404,7 @@ TEST(GuardApplication, QuittingWithAStepInFlightWaitsForItAndGivesBackWhatItDid)
     ASSERT_TRUE(g.run(0, 12));
     cgroups.hold();
     ASSERT_TRUE(g.at(15, false));
-    ASSERT_TRUE(waitUntil([&] { return cgroups.asked() == 1; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return cgroups.asked() == 1; }, eventPatience));
     std::thread answer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cgroups.open();

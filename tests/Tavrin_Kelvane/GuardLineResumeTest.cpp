@@ -41,10 +41,11 @@ public:
                        auto stat = ProcFs::stat(ProcFs::defaultRoot, pid);
                        return stat && stat->comm == "sleep";
                    });
-        });
+        }, eventPatience);
         std::sort(pids_.begin(), pids_.end());
         for (std::int32_t pid : pids_) ::kill(pid, SIGSTOP);
-        waitUntil([&] { return std::all_of(pids_.begin(), pids_.end(), [](std::int32_t p) { return processState(p) == 'T'; }); });
+        waitUntil([&] { return std::all_of(pids_.begin(), pids_.end(), [](std::int32_t p) { return processState(p) == 'T'; }); },
+                  eventPatience);
     }
 
     std::int32_t root() const { return child_.pid(); }
@@ -121,9 +122,9 @@ TEST(GuardLineResume, TheOwnersPressContinuesTheTreeOnceAndSparesItForTenMinutes
     resume->click();
     resume->click();
     ASSERT_TRUE(pumpUntil([&] { return !monitor.overloadGuardInFlight() && line->isHidden(); }));
-    pumpUntil([] { return false; }, 0.2);
+    pumpQueued();
 
-    EXPECT_TRUE(waitUntil([&] { return tree.running(); }, 5));
+    EXPECT_TRUE(waitUntil([&] { return tree.running(); }, eventPatience));
     EXPECT_TRUE(monitor.overloadGuard().paused.empty());
     EXPECT_EQ(monitor.overloadGuard().cooldowns,
               (std::map<std::int32_t, Date>{{tree.root(), now + std::chrono::seconds(600)}}));

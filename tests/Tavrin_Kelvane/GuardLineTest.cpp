@@ -3,6 +3,7 @@
 // build/tests/renders/guard-line-<light|dark>.png.
 
 #include "TavrinDesign/Appearances.hpp"
+#include "EventLoop.hpp"
 #include "ViewRender.hpp"
 
 #include "Tavrin_Kelvane/Guard/GuardLine.hpp"
@@ -101,7 +102,7 @@ TEST(GuardLine, EachPausedRowHandsItsRootToResume) {
     // The host hands the state without that tree: its row goes, the other stays.
     state.paused.pop_back();
     line.setState(state);
-    QCoreApplication::processEvents();
+    pumpQueued();
     EXPECT_EQ(rowNames(line), (QStringList{"Ridero RE приторможены: 1", "На паузе: xcodebuild · 1,5 ГБ"}));
     line.hide();
 }
@@ -112,7 +113,7 @@ TEST(GuardLine, ALongNameIsCutAtItsTailAndTheButtonStaysWhole) {
     GuardLine line(state, {});
     line.setFixedWidth(360);
     line.show();
-    QCoreApplication::processEvents();
+    pumpQueued();
     const QString name = QString::fromStdString(guardLineRows(state, '.').paused[0].text);
     QPushButton* button = resumeButton(line, name);
     ASSERT_TRUE(button);

@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 
 // The design tests' offscreen renders and palettes.
@@ -245,7 +246,7 @@ TEST(HelpWindow, TheOnlineAddressIsTheSettingWhenItIsAWholeAddress) {
 // links take the accent of the appearance and that the title sits on the reading side.
 TEST(HelpWindow, RendersInBothAppearancesAndEveryLanguage) {
     using TavrinDesign::Appearance;
-    const QDir folder(QCoreApplication::applicationDirPath() + "/renders");
+    const QDir folder(rendersFolder());
     ASSERT_TRUE(folder.mkpath("."));
     const auto accent = TavrinDesign::TavrinTokens::accent(TavrinDesign::TavrinTokens::App::kelvane);
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {

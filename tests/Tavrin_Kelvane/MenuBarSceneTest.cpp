@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "LabelSamples.hpp"
 
@@ -111,7 +112,7 @@ TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
     EXPECT_FALSE(popover.view().loadPage()->isHidden());
     EXPECT_EQ(popover.view().footer()->quitButton()->text(), QStringLiteral("Выход"));
 
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         popover.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());

@@ -125,7 +125,8 @@ TEST(Monitor, TheSharedMonitorStartsSamplesAndPublishesInOrder) {
     for (std::size_t i = 1; i < publish.size(); ++i) {
         EXPECT_LT(calls.at(publish[i - 1]), calls.at(publish[i])) << publish[i];
     }
-    EXPECT_FALSE(monitor.sampling());
+    // The pass is over (the timer may have begun the next one on a slow machine: it too ends).
+    EXPECT_TRUE(pumpUntil([&] { return !monitor.sampling(); }));
     // status.json with every sample, history.json at once, trace.json not before a minute.
     EXPECT_TRUE(Files::exists(VantorStore::statusFile()));
     EXPECT_TRUE(Files::exists(VantorStore::historyFile()));
@@ -219,8 +220,8 @@ TEST(Monitor, TrafficComesFromSamplesWithSensorsAndTheFansGetTheHottestCpuReadin
     ASSERT_EQ(monitor.traffic().samples.size(), 1u);
     EXPECT_EQ(monitor.traffic().samples[0], (TrafficHistory::Sample{5, 6}));
     EXPECT_EQ(monitor.fans().lastFans().size(), 1u);
-    monitor.tick();
-    ASSERT_TRUE(pumpUntil([&] { return n == 2 && !monitor.sampling(); }));
+    monitor.tick();  // or the timer's tick, on a slow machine
+    ASSERT_TRUE(pumpUntil([&] { return n >= 2 && !monitor.sampling(); }));
     EXPECT_EQ(monitor.traffic().samples.size(), 1u);  // no sensors: unchanged
     EXPECT_EQ(monitor.fans().lastFans().size(), 1u);  // a fan missing from one sample is still listed
     monitor.willTerminate();

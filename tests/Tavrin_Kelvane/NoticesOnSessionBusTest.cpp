@@ -2,6 +2,7 @@
 // a notification server of the test's records what the application posts.
 
 #include "NotificationServer.hpp"
+#include "StandardErrorCapture.hpp"
 #include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,14 @@ using notificationServer::NotificationServer;
 using notificationServer::Posted;
 
 Posted notice(const QString& title, const QString& body) { return {QStringLiteral("Tavrin Kelvane"), 0, title, body, -1}; }
+
+// Runs the loop until every call handed to the server so far has been answered: the
+// calls go one at a time, and a listing asked now comes after them.
+bool answeredSoFar(UserNotifications& notices) {
+    auto answered = std::make_shared<bool>(false);
+    notices.deliveredNotificationIDs(QString(), [answered](const QStringList&) { *answered = true; });
+    return pumpUntil([answered] { return *answered; });
+}
 
 TEST(NoticesOnSessionBus, EachAlertPostsItsOwnTitleAndBody) {
     NotificationServer server({QStringLiteral("body")});
@@ -95,7 +106,7 @@ TEST(NoticesOnSessionBus, APublishedSampleThatFiresARulePostsItsNotice) {
     ASSERT_TRUE(pumpUntil([&] { return !server.posted.empty(); }));
     monitor.tick();  // the rule fired once: a second pass posts nothing more
     ASSERT_TRUE(pumpUntil([&] { return !monitor.sampling(); }));
-    pumpUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(answeredSoFar(monitor.notices()));
     EXPECT_EQ(server.posted, std::vector<Posted>{notice("Аккумулятор Mac ниже 20 %", "Осталось 12 %. Подключите питание.")});
     monitor.willTerminate();
 }
@@ -104,13 +115,15 @@ TEST(NoticesOnSessionBus, WithoutAServerANoticeOnlyBeepsAndSaysSoOncePerRun) {
     ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.Notifications")));
     UserNotifications notices;
-    testing::internal::CaptureStderr();
+    StandardErrorCapture captured;
     notices.post(QStringLiteral("one"), QStringLiteral("first"));
     notices.post(QStringLiteral("two"), QStringLiteral("second"));
+    ASSERT_TRUE(pumpUntil([&] { return captured.text().find("tavrin-kelvane: notices cannot be shown (") != std::string::npos; }))
+        << captured.text();
+    // The second notice finds no server either and says nothing more.
     pumpUntil([] { return false; }, 1);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = captured.text();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find("tavrin-kelvane: notices cannot be shown ("), std::string::npos) << said;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // each appearance: build/tests/renders/queue-options-<light|dark>.png.
 
 #include "TavrinDesign/Appearances.hpp"
+#include "EventLoop.hpp"
 #include "ViewRender.hpp"
 
 #include "Platform/UserDefaults.hpp"
@@ -166,7 +167,7 @@ TEST(QueueGuardOptions, LabelsWrapInANarrowRoom) {
     QueueGuardOptions options;
     options.setFixedWidth(200);
     options.show();
-    QCoreApplication::processEvents();
+    pumpQueued();  // laid out at the width it was given
     for (CheckRow* row : options.findChildren<CheckRow*>()) {
         SCOPED_TRACE(row->label()->text().toStdString());
         EXPECT_LE(row->mapTo(&options, QPoint(row->width(), 0)).x(), 200);

@@ -4,6 +4,7 @@
 
 #include "EventLoop.hpp"
 #include "NotificationServer.hpp"
+#include "StandardErrorCapture.hpp"
 
 #include "QuietMonitor.hpp"
 
@@ -318,7 +319,7 @@ TEST_F(QueueNoticesOnSessionBus, TheSharedMonitorTellsTheQueueItPublishes) {
                                        *Json::toJson(tickets, Json::Form::queue)));
     Monitor monitor(quietMonitor());
     // The first publication lists what is shown; a later one posts.
-    ASSERT_TRUE(pumpUntil([&] { return !server->posted.empty(); }, 15));
+    ASSERT_TRUE(pumpUntil([&] { return !server->posted.empty(); }));
     EXPECT_EQ(server->posted, std::vector<Posted>{silentNotice("A", 12, 1)});
     monitor.willTerminate();
 }
@@ -328,15 +329,13 @@ TEST_F(QueueNoticesOnSessionBus, TheSharedMonitorTellsTheQueueItPublishes) {
 TEST(QueueNoticesWithoutServerOnSessionBus, TheListingIsNotWaitedFor) {
     std::vector<Pushed> pushed;
     App app(pushed, Clock::now());
-    testing::internal::CaptureStderr();
+    StandardErrorCapture said;
     app.queue->postQueueNotices({silentJob("A"), waiting("W")}, std::nullopt);
     ASSERT_TRUE(pumpUntil([&] { return !app.notices->listingMayAnswer(); }));
     app.queue->postQueueNotices({silentJob("A"), waiting("W")}, std::nullopt);
-    pumpUntil([] { return false; }, 0.3);
-    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(pumpUntil([&] { return said.text().find("notices cannot be shown") != std::string::npos; })) << said.text();
     EXPECT_EQ(pushed.size(), 3u);
     EXPECT_EQ(app.listed, 0);
-    EXPECT_NE(said.find("notices cannot be shown"), std::string::npos) << said;
 }
 
 }  // namespace

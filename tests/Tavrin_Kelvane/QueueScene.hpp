@@ -3,6 +3,7 @@
 // a real sleeping process so the monitor counts it as live, and a shared quiet monitor
 // whose passes the test waits for.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "QuietMonitor.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
@@ -79,7 +80,7 @@ inline std::vector<std::string> idsOf(const std::vector<QueueTicket>& tickets) {
 inline std::string fileText(const std::filesystem::path& file) { return Files::read(file).value_or(std::string()); }
 
 // Waits until every pressed queue change has run.
-inline bool controlsDone(double seconds = 10) {
+inline bool controlsDone(double seconds = eventPatience) {
     return pumpUntil([] { return QueueControls::shared().pending() == 0; }, seconds);
 }
 
@@ -105,9 +106,7 @@ public:
         const int before = publishes;
         monitor->tick();
         if (!pumpUntil([&] { return publishes > before && !monitor->sampling(); })) return false;
-        bool drained = false;
-        QTimer::singleShot(0, [&drained] { drained = true; });
-        return pumpUntil([&drained] { return drained; });
+        return pumpQueued();
     }
 
     std::unique_ptr<Monitor> monitor;
@@ -115,16 +114,9 @@ public:
     int beeps = 0;
 };
 
-// build/tests/renders, made when missing.
-inline QString rendersFolder() {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Renders a widget at twice its size, as the screen would.
 inline bool renderTo(QWidget& widget, const QString& file) {
-    pumpUntil([] { return false; }, 0.1);
+    pumpQueued();
     QImage image(widget.size() * 2, QImage::Format_ARGB32);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);

@@ -170,12 +170,13 @@ TEST(QueueSection, MovesRefreshTheSharedMonitorAtOnce) {
     EXPECT_EQ(scene.publishes, publishes);  // without a pass
 }
 
-// Another process holds the queue's lock for 2 s: the presses wait for it off the GUI
-// thread, the window keeps drawing, and they are carried out in the order pressed.
+// Another process holds the queue's lock until the test lets it go: the presses wait for
+// it off the GUI thread, the window keeps drawing, and they are carried out in the order
+// pressed.
 TEST(QueueSection, PressesWaitForTheLockInOrderWhileTheWindowDraws) {
     Sleeper holder;
     storeTickets({waiting("A", 300, holder.pid()), waiting("B", 200, holder.pid()), waiting("C", 100, holder.pid())});
-    QueueLockHolder other(JobQueue::lockURL(JobQueue::directory()), 2);
+    QueueLockHolder other(JobQueue::lockURL(JobQueue::directory()), 600);
     ASSERT_GT(other.pid(), 0);
 
     QueueSection section(inputsOf(shownQueue()));
@@ -194,11 +195,12 @@ TEST(QueueSection, PressesWaitForTheLockInOrderWhileTheWindowDraws) {
     section.row("A")->runNowButton()->click();
     section.row("C")->moveMenu()->action(JobQueue::Move::up)->trigger();     // A, C, B
     section.row("B")->moveMenu()->action(JobQueue::Move::first)->trigger();  // B, A, C
-    pumpUntil([] { return false; }, 1.0);
+    // The loop keeps turning and the window keeps drawing while the presses wait.
+    EXPECT_TRUE(pumpUntil([&] { return ticks > 20 && canvas.paints > 10; }))
+        << ticks << " ticks, " << canvas.paints << " paints";
     EXPECT_EQ(QueueControls::shared().pending(), 3);
     EXPECT_FALSE(JobQueue::load()[0].forced);
-    EXPECT_GT(ticks, 20);
-    EXPECT_GT(canvas.paints, 10);
+    other.letGo();
     ASSERT_TRUE(controlsDone());
     int status = -1;
     EXPECT_TRUE(pumpUntil([&] { return other.ended(&status); }));
@@ -250,8 +252,7 @@ TEST(QueueSection, CancellingTheStopLeavesTheQueueAsItWas) {
         if (asking->buttonRole(b) == QMessageBox::RejectRole) cancel = b;
     ASSERT_NE(cancel, nullptr);
     cancel->click();
-    pumpUntil([] { return false; }, 0.3);
-    EXPECT_EQ(stop->asking(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return stop->asking() == nullptr; }));
     EXPECT_EQ(QueueControls::shared().pending(), 0);
     EXPECT_EQ(fileText(JobQueue::queueURL(JobQueue::directory())), before);
     EXPECT_TRUE(JobQueue::history(Clock::now()).empty());
@@ -291,6 +292,7 @@ TEST(QueueSection, ConfirmingTheStopEndsTheJobAndKillsWhatIgnoresTermAfterThreeS
     for (QAbstractButton* b : stop->asking()->buttons())
         if (b->text() == "Остановить") confirm = b;
     ASSERT_NE(confirm, nullptr);
+    const double confirmed = Clock::monotonicSeconds();
     confirm->click();
     ASSERT_TRUE(controlsDone());
 
@@ -301,9 +303,9 @@ TEST(QueueSection, ConfirmingTheStopEndsTheJobAndKillsWhatIgnoresTermAfterThreeS
     EXPECT_EQ(history[0].result, QueueRecord::Result::removed);
     EXPECT_EQ(fileText(VantorStore::actionsFile()), log);  // a stop logs nothing
     EXPECT_EQ(holder.wait(), 128 + SIGTERM);
-    pumpUntil([] { return false; }, 1.5);
-    EXPECT_TRUE(ProcessSignals::alive(child, childTicks)) << "killed before the three seconds";
-    EXPECT_TRUE(pumpUntil([&] { return !ProcessSignals::alive(child, childTicks); }, 5)) << "still running";
+    EXPECT_TRUE(pumpUntil([&] { return !ProcessSignals::alive(child, childTicks); })) << "still running";
+    // The rest is killed only when its three seconds after the TERM are up.
+    EXPECT_GE(Clock::monotonicSeconds() - confirmed, 3.0) << "killed before the three seconds";
 }
 
 TEST(QueueSection, HealthButtonOpensItsDetailsUnderIt) {
@@ -320,8 +322,7 @@ TEST(QueueSection, HealthButtonOpensItsDetailsUnderIt) {
     EXPECT_TRUE(button.popup()->isVisible());
     EXPECT_EQ(button.popup()->windowFlags() & Qt::Popup, Qt::Popup);
     button.popup()->close();
-    pumpUntil([] { return false; }, 0.1);
-    EXPECT_FALSE(button.shown());
+    EXPECT_TRUE(pumpUntil([&] { return !button.shown(); }));
 }
 
 TEST(QueueSection, Renders) {

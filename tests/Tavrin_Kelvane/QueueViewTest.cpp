@@ -93,7 +93,7 @@ TEST(QueueView, AJobThatEndsWhileShownIsAmongTheFinishedWithinTwoPublishes) {
     bool seen = false;
     for (int i = 0; i < 2 && !seen; ++i) {
         ASSERT_TRUE(scene.pass());
-        pumpUntil([] { return false; }, 0.05);
+        pumpQueued();
         seen = showsFinished(view, "app · build R");
     }
     EXPECT_TRUE(seen);
@@ -108,7 +108,7 @@ TEST(QueueView, PublishesThatOnlyChangeSilenceReadNoHistoryFile) {
     QueueView view(*scene.monitor);
     view.show();
     ASSERT_TRUE(scene.pass());
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
     ASSERT_TRUE(showsFinished(view, "app · build R"));
 
     OpenWatch watch({JobQueue::historyURL(dir), JobQueue::weekHistoryURL(dir)});
@@ -119,7 +119,7 @@ TEST(QueueView, PublishesThatOnlyChangeSilenceReadNoHistoryFile) {
         JobQueue::report("S", 60 * i, std::nullopt);
         ASSERT_TRUE(scene.pass());
     }
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
     const std::vector<JobRows::Row>& rows = view.section()->model().rows;
     auto silent = std::find_if(rows.begin(), rows.end(), [](const JobRows::Row& r) { return r.id == "S"; });
     ASSERT_NE(silent, rows.end());
@@ -130,7 +130,7 @@ TEST(QueueView, PublishesThatOnlyChangeSilenceReadNoHistoryFile) {
     JobQueue::appendHistory({QueueRecord(waiting("G", 50, holder.pid()), Clock::now(), QueueRecord::Result::gaveUp)},
                             Clock::now());
     ASSERT_TRUE(scene.pass());
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
     EXPECT_TRUE(showsFinished(view, "app · build G"));
 }
 
@@ -139,7 +139,7 @@ TEST(QueueView, TheEmptyQueueAndHistorySayNothingRanAndTheSimulatorsHide) {
     QueueView view(*scene.monitor);
     view.show();
     ASSERT_TRUE(scene.pass());
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
     QStringList texts;
     for (QWidget* w : view.findChildren<QWidget*>())
         if (w->isVisibleTo(&view) && !w->accessibleName().isEmpty()) texts << w->accessibleName();
@@ -179,7 +179,7 @@ TEST(QueueView, ShuttingASimulatorDownLogsItAsTheOwnersOnlyWhenItWorked) {
         } else {
             EXPECT_EQ(shutdowns.size(), before);
             EXPECT_EQ(list.failed(), "iPhone 15");
-            pumpUntil([] { return false; }, 0.05);
+            pumpQueued();
             bool shown = false;
             for (QWidget* w : list.findChildren<QWidget*>())
                 shown = shown || (w->accessibleName() == "Не выключился: iPhone 15" && w->isVisibleTo(&list));
@@ -206,8 +206,7 @@ TEST(QueueView, TheMainWindowShowsTheQueueAndTellsTheMonitorItIsWatched) {
     EXPECT_FALSE(scene.monitor->watching());
     scene.monitor->willTerminate();
     scene.monitor.reset();
-    pumpUntil([] { return false; }, 0.05);
-    EXPECT_EQ(MainWindow::existing(), nullptr);  // it went with its monitor
+    EXPECT_TRUE(pumpUntil([] { return MainWindow::existing() == nullptr; }));  // it went with its monitor
 }
 
 TEST(QueueView, Renders) {

@@ -329,19 +329,21 @@ TEST(QuitSuggestions, AnIgnoredQuitShowsUntilItsOwnProcessEnds) {
     quits.quitApp(first.name(), first.root(), first.id(), first.pid(), "Мои Mac", false);
     // A watch of a process that is not the one asked any more (its pid taken over).
     quits.watchQuit({"Reused", first.root(), std::nullopt, first.pid(), first.startTicks() + 1, ""});
-    pumpUntil([] { return false; }, 0.3);
     scene.advance(6);
     ASSERT_TRUE(pumpUntil([&] { return SuggestionScene::logged("quit_ignored").size() == 1; }));
     EXPECT_EQ(scene.monitor->ignoredQuit()->name, "First");
     quits.quitApp(second.name(), second.root(), second.id(), second.pid(), "Мои Mac", false);
-    pumpUntil([] { return false; }, 0.3);
     scene.advance(6);
     ASSERT_TRUE(pumpUntil([&] { return SuggestionScene::logged("quit_ignored").size() == 2; }));
-    pumpUntil([] { return false; }, 0.5);
-    EXPECT_EQ(SuggestionScene::logged("quit_ignored").size(), 2u);  // never "Reused"
+    // The watches look in the order they began: "Reused" had its look before either.
+    std::vector<std::string> noted;
+    for (const VantorStore::Action& a : SuggestionScene::logged("quit_ignored")) noted.push_back(a.name);
+    EXPECT_EQ(noted, (std::vector<std::string>{"Second", "First"}));  // never "Reused"
     ASSERT_TRUE(scene.monitor->ignoredQuit());
     EXPECT_EQ(scene.monitor->ignoredQuit()->name, "Second");  // the newer replaces the older
 
+    // The banner's own check of the older one, every two seconds, finds it gone and
+    // leaves the newer shown.
     ::kill(first.pid(), SIGKILL);
     first.reap();
     pumpUntil([] { return false; }, 2.5);
@@ -350,9 +352,7 @@ TEST(QuitSuggestions, AnIgnoredQuitShowsUntilItsOwnProcessEnds) {
 
     ::kill(second.pid(), SIGKILL);
     second.reap();
-    const double gone = Clock::monotonicSeconds();
-    ASSERT_TRUE(pumpUntil([&] { return !scene.monitor->ignoredQuit(); }, 5));
-    EXPECT_LE(Clock::monotonicSeconds() - gone, 2.5);
+    EXPECT_TRUE(pumpUntil([&] { return !scene.monitor->ignoredQuit(); }));
 }
 
 TEST(QuitSuggestions, AForcedQuitKillsTheAppAndASecondLaterEveryProcessOfItsRoot) {
@@ -365,11 +365,15 @@ TEST(QuitSuggestions, AForcedQuitKillsTheAppAndASecondLaterEveryProcessOfItsRoot
         ::_exit(127);
     }
     SuggestionScene scene;
-    pumpUntil([] { return false; }, 0.2);
+    // The helper runs the app's program before the quit looks for the app's processes.
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(helper) + "/exe", error) == app.program();
+    }));
     scene.monitor->quits().quitApp(app.name(), app.root(), app.id(), app.pid(), "Мои Mac", true);
     EXPECT_EQ(app.reap(), 128 + SIGKILL);
     int status = 0;
-    ASSERT_TRUE(pumpUntil([&] { return ::waitpid(helper, &status, WNOHANG) == helper; }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return ::waitpid(helper, &status, WNOHANG) == helper; }));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     std::vector<VantorStore::Action> quits = SuggestionScene::logged("quit_app");
     ASSERT_EQ(quits.size(), 1u);

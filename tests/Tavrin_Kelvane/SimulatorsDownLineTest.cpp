@@ -3,6 +3,7 @@
 // after the line is gone, and its renders: build/tests/renders/simulators-down-line-<light|dark>.png
 // and, laid out right to left, simulators-down-line-dark-he.png.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "TestFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
@@ -124,7 +125,7 @@ TEST(SimulatorsDownLine, ProbingAgainShowsWhatTheServiceSaid) {
     xcrunOnPath(bin, "exit 0");
     probeButton(line)->click();
     EXPECT_TRUE(line.busy());
-    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }));
     EXPECT_EQ(line.after(), QStringLiteral("Служба отвечает. Задачи с симулятором пойдут сами."));
     EXPECT_TRUE(probeButton(line)->isVisibleTo(&line));
 
@@ -132,7 +133,7 @@ TEST(SimulatorsDownLine, ProbingAgainShowsWhatTheServiceSaid) {
     ASSERT_TRUE(Files::remove(bin / "xcrun"));
     probeButton(line)->click();
     EXPECT_EQ(line.after(), std::nullopt);  // cleared while it runs
-    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !line.busy(); }));
     EXPECT_EQ(line.after(), QStringLiteral("simctl недоступен: cannot start xcrun"));
 }
 
@@ -190,7 +191,8 @@ TEST(SimulatorsDownLine, RestartingAsksFirstNamingWhoUsesSimulators) {
 
     box->button(QMessageBox::Cancel)->click();
     ASSERT_TRUE(pumpUntil([&] { return line.confirmation() == nullptr; }));
-    pumpUntil([] { return false; }, 0.2);
+    pumpQueued();
+    EXPECT_FALSE(line.busy());  // no restart began
     EXPECT_EQ(held.restarts, 0);
     EXPECT_EQ(line.after(), std::nullopt);
 
@@ -225,7 +227,7 @@ TEST(SimulatorsDownLine, AResultAfterTheLineIsGoneIsDropped) {
     delete line;  // the service answered meanwhile and the caller dropped the line
     held.release = true;
     QThreadPool::globalInstance()->waitForDone();
-    pumpUntil([] { return false; }, 0.2);  // the result arrives and finds no line
+    pumpQueued();  // the result arrives and finds no line
 }
 
 void render(bool dark, bool rightToLeft, const QString& file) {
@@ -250,7 +252,7 @@ void render(bool dark, bool rightToLeft, const QString& file) {
 }
 
 TEST(SimulatorsDownLine, RendersLightAndDark) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     render(false, false, folder + "/simulators-down-line-light.png");
     render(true, false, folder + "/simulators-down-line-dark.png");

@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "LabelSamples.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -124,7 +125,7 @@ TEST(StatusLabel, RendersOnALightAndADarkPanel) {
     snapshot.assessment.level = LoadLevel::critical;
     rows.push_back(std::get<QImage>(labelOf(snapshot, {"cpu,memory,disk,power", together, numbers, true}).content));
 
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     constexpr int margin = 8;  // points around and between the rows
     int width = 0;

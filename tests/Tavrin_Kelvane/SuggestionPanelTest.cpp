@@ -3,6 +3,7 @@
 // screen, and renders in light, dark and right-to-left Hebrew:
 // build/tests/renders/suggestion-panel-<light|dark>.png and suggestion-panel-dark-he.png.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "SuggestionScene.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "TestApps.hpp"
@@ -78,7 +79,6 @@ TEST(SuggestionPanel, ShowsWhoAskedTheLoadAndOneRowPerApp) {
     VantorStore::addSuggestion(asked);
     ASSERT_TRUE(scene.pass());
     ASSERT_TRUE(scene.panelShown());
-    pumpUntil([] { return false; }, 0.1);
 
     QStringList texts = scene.texts();
     EXPECT_TRUE(texts.contains("ИИ просит освободить ресурсы"));
@@ -116,7 +116,7 @@ void render(SuggestionScene& scene, bool dark, bool hebrew, const QString& file)
     QWidget* panel = scene.panel();
     panel->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
     panel->setLayoutDirection(hebrew ? Qt::RightToLeft : Qt::LeftToRight);
-    pumpUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(pumpQueued());  // the rebuild the change queued
     panel->adjustSize();
     QImage image(panel->size() * 2, QImage::Format_ARGB32);
     image.setDevicePixelRatio(2);
@@ -129,7 +129,7 @@ TEST(SuggestionPanel, RendersLightDarkAndHebrew) {
     TestApp editor("Editor");
     paintIcon(editor.root() + "/" + editor.id() + ".png");
     TestApp player("Player");
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     SuggestionScene scene;
     scene.setSample(busyMac(editor.root()));

@@ -1,6 +1,7 @@
 #pragma once
 // A monitor for the quit-suggestion tests: its samples come from the test, its clock
-// runs ahead when the test says so, beeps are counted, and every pass is waited for.
+// stands still until the test moves it (a loaded machine's slow passes add no time),
+// beeps are counted, and every pass is waited for.
 
 #include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
@@ -41,7 +42,7 @@ public:
     ~SuggestionScene() { monitor->willTerminate(); }
 
     Date now() const {
-        return Clock::now() + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(offset_.load()));
+        return start_ + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(offset_.load()));
     }
     void advance(double seconds) { offset_ = offset_.load() + seconds; }
 
@@ -50,12 +51,12 @@ public:
         next_ = std::move(sample);
     }
 
-    // One whole sampling pass with the sample set now.
+    // One whole sampling pass with the sample set now, and the redraws it queued.
     bool pass() {
-        pumpUntil([this] { return !monitor->sampling(); });
+        if (!pumpUntil([this] { return !monitor->sampling(); })) return false;
         const int before = samplesTaken();
         monitor->tick();
-        return pumpUntil([&] { return samplesTaken() > before && !monitor->sampling(); });
+        return pumpUntil([&] { return samplesTaken() > before && !monitor->sampling(); }) && pumpQueued();
     }
 
     int samplesTaken() {
@@ -105,5 +106,6 @@ private:
     std::mutex mutex_;
     VantorSnapshot next_;
     int samples_ = 0;
+    const Date start_ = Clock::now();
     std::atomic<double> offset_{0};
 };

@@ -2,6 +2,7 @@
 // Renders a view on a window-coloured frame of each appearance into
 // build/tests/renders/<name>-<light|dark>.png.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@
 // with a margin around it.
 inline void renderView(const QString& name, int width, const std::function<QWidget*(QWidget& frame)>& make) {
     constexpr int margin = 16;
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         QWidget frame;

@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "WidgetInput.hpp"
 
@@ -116,7 +117,7 @@ TEST(ForceQuitAlert, OnlyTheFirstButtonConfirms) {
 
 // build/tests/renders/force-quit-alert-<light|dark>.png
 TEST(ForceQuitAlert, Render) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         const std::unique_ptr<ForceQuitAlert> alert = forceQuitAlert(QStringLiteral("Visual Studio Code"));

@@ -15,17 +15,21 @@
 //   guard PID              the guard sees this process's tree from now on; it sees no
 //                          other, so it never touches the machine's own agents
 //   panel                  {"shown":..,"texts":[..],"ignoredQuit":..,"keptFor":{bundle path: seconds}}
-//   close APP | keep APP   the app row's "Закрыть" or "Оставить"
-//   not-now                the panel's "Не сейчас"
+//   close APP | keep APP   the app row's "Закрыть" or "Оставить", answered once the click
+//                          has been handled
+//   not-now                the panel's "Не сейчас", answered likewise
 //   force                  force quits the app that ignored its quit
 //   link                   the owner's switch of the assistant link, answered once it is
 //                          done: {"connected":..} (false too when there is no tool to link)
+//   notices                answered once every notice posted so far has reached the
+//                          notification server (needs one on the session bus)
 //   quit                   quits as the application does (also on SIGTERM and at the end of input)
 // Samples start "ok" with "normal" pressure, whatever this machine's load.
 
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 #include "VantorCore/Advisor/Advisor.hpp"
 #include "VantorCore/Advisor/LoadLevel.hpp"
@@ -37,6 +41,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -94,6 +99,13 @@ bool pumpUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Runs the event loop until the work queued so far (a button's queued click) has run.
+bool queuedWorkRan() {
+    auto reached = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [reached] { *reached = true; });
+    return pumpUntil([reached] { return *reached; });
 }
 
 // The panel's button titled `title` in the row of the app `app` (outside the rows when
@@ -233,13 +245,13 @@ public:
                 panelButton(*monitor_, command == "close" ? "Закрыть" : "Оставить", QString::fromStdString(rest));
             if (!button) return "error: no such button for " + rest;
             button->click();
-            return "ok";
+            return queuedWorkRan() ? "ok" : "error: the click was not handled";
         }
         if (command == "not-now") {
             QAbstractButton* button = panelButton(*monitor_, "Не сейчас", {});
             if (!button) return "error: no panel";
             button->click();
-            return "ok";
+            return queuedWorkRan() ? "ok" : "error: the click was not handled";
         }
         if (command == "force") {
             if (!monitor_->ignoredQuit()) return "error: no ignored quit";
@@ -251,6 +263,12 @@ public:
             if (!pumpUntil([this] { return !monitor_->connecting(); })) return "error: the switch did not end";
             const bool connected = monitor_->integration() && monitor_->integration()->connected();
             return nlohmann::json{{"connected", connected}}.dump();
+        }
+        if (command == "notices") {
+            // Calls go to the server one at a time: a listing asked now is answered after them.
+            auto answered = std::make_shared<bool>(false);
+            monitor_->notices().deliveredNotificationIDs(QString(), [answered](const QStringList&) { *answered = true; });
+            return pumpUntil([answered] { return *answered; }) ? "ok" : "error: the notification server did not answer";
         }
         return "error: unknown command " + command;
     }

@@ -51,7 +51,8 @@ public:
     FakeNetworkManager(const std::string& address, Device device) : device_(std::move(device)) {
         connection_ = std::make_unique<SdBus::Connection>(address);
         thread_ = std::thread([this] { serve(); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Ready once it serves; a loaded machine may take seconds to get there.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!ready_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~FakeNetworkManager() {

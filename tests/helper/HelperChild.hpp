@@ -6,9 +6,12 @@
 #include "VantorCore/Fans/CeilingFixture.hpp"
 #include "VantorCore/Fans/FanFixture.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -16,6 +19,10 @@
 #include <vector>
 
 inline std::string thisProgram() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// How long a test waits for what normally comes at once: room for a sanitized build on
+// a loaded two-core machine.
+inline constexpr double helperPatience = 30;
 
 // Waits up to `seconds` for `done`.
 template <class Done> bool within(double seconds, Done done) {
@@ -54,7 +61,7 @@ struct HelperChild {
         // Ready once it says so: the socket's file appears before the socket listens.
         const std::size_t before = starts();
         pid = run(arguments);
-        within(10, [&] { return starts() > before; });
+        if (!within(helperPatience, [&] { return starts() > before; })) ADD_FAILURE() << "the helper did not start: " << logText();
     }
 
     // Starts the helper program with `arguments`; its standard error goes to the log.

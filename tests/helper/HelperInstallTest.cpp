@@ -18,11 +18,26 @@ std::string text(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A folder of root's, closed to others, outside /tmp: beside the helper program.
+// Whether `folder` and every folder above it are root's and closed to others.
+bool rootsAllTheWay(const fs::path& folder) {
+    for (fs::path at = fs::absolute(folder);; at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0 ||
+            (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+        if (at == at.parent_path()) return true;
+    }
+}
+
+// A folder of root's, closed to others: beside the helper program, or, when the build
+// lies where others may write (a checkout under /tmp), in root's own folders.
 struct RootFolder {
     fs::path path;
     RootFolder() {
-        std::string pattern = (fs::path(HELPER_BINARY).parent_path() / "install-test-XXXXXX").string();
+        fs::path where = fs::path(HELPER_BINARY).parent_path();
+        for (const fs::path& candidate : {fs::path("/var/lib"), fs::path("/root"), fs::path("/run")})
+            if (!rootsAllTheWay(where) && rootsAllTheWay(candidate)) where = candidate;
+        std::string pattern = (where / "tavrin-install-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path = pattern;
         fs::permissions(path, fs::perms(0755));

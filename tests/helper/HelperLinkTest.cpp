@@ -41,7 +41,7 @@ struct Link {
         helper->setMemoryLimit(pid, megabytes, [&](bool ok, std::string m) { outcome.set_value({ok, std::move(m)}); });
         return outcome.get_future().get();
     }
-    bool closed(double seconds = 5) {
+    bool closed(double seconds = helperPatience) {
         return gone->get_future().wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
     }
 };
@@ -81,7 +81,7 @@ TEST(HelperLink, StatusAndFansOverTheSocket) {
 
     // The client gone: the fans go back to the chip.
     link.helper.reset();
-    EXPECT_TRUE(within(5, [&] { return h.get("pwm1_enable") == "2"; })) << h.logText();
+    EXPECT_TRUE(within(helperPatience, [&] { return h.get("pwm1_enable") == "2"; })) << h.logText();
     EXPECT_EQ(h.stop(), 0);
 }
 
@@ -101,7 +101,7 @@ TEST(HelperLink, RepliesOwedWhenTheHelperEndsFailAndTheLinkMayBeDroppedThen) {
     link->setFan(0, "manual", 3000, [&](bool ok, std::string m) { outcome.set_value({ok, std::move(m)}); });
     h.stop(SIGKILL);
     EXPECT_EQ(outcome.get_future().get(), (std::pair<bool, std::string>{false, ""}));
-    EXPECT_EQ(dropped.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(dropped.get_future().wait_for(std::chrono::duration<double>(helperPatience)), std::future_status::ready);
 }
 
 TEST(HelperLink, BadLinesAreAnsweredOrEndTheLink) {

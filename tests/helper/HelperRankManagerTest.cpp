@@ -65,7 +65,7 @@ TEST(HelperRankManager, RanksThroughItsSettingsAndAgainWhenTheDeviceIsActivatedA
 
     // Activated anew from its own settings: ranked again at once.
     manager.reactivate();
-    EXPECT_TRUE(within(1, [&] { return manager.reapplied().size() == 2; })) << helper.child.logText();
+    EXPECT_TRUE(within(helperPatience, [&] { return manager.reapplied().size() == 2; })) << helper.child.logText();
     got = manager.reapplied();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].settings, withMetric(1'000'100));

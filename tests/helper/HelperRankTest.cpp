@@ -35,7 +35,7 @@ TEST(HelperRank, RanksWhatTheAppNamesAndKeepsItRanked) {
 
     // Put back by someone else: ranked again as soon as the kernel tells of it.
     ns.ip("-4 route replace default via 10.1.0.1 dev a0 metric 100");
-    EXPECT_TRUE(within(1, [&] { return ns.ip("-4 route show default dev a0").find("metric 100 ") == std::string::npos; }))
+    EXPECT_TRUE(within(helperPatience, [&] { return ns.ip("-4 route show default dev a0").find("metric 100 ") == std::string::npos; }))
         << ns.ip("-4 route show default dev a0");
     EXPECT_EQ(ns.defaultMetric("-4", "a0"), "1000100");
 

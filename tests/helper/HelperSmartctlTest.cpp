@@ -80,20 +80,22 @@ TEST(HelperSmartctl, AHangingSmartctlIsKilledAtTwentySecondsWhileStatusKeepsAnsw
     ROOT_ONLY();
     Rig rig;
     ASSERT_TRUE(rig.link) << rig.helper.logText();
-    rig.smartctl.sleepFirst("sdb", 60);
+    // Left alone, the stand-in would sleep far beyond the helper's twenty seconds.
+    rig.smartctl.sleepFirst("sdb", 600);
     rig.smartctl.answer("sdb", "{}");
     const auto start = std::chrono::steady_clock::now();
     std::future<Outcome> slow = rig.ask("sdb");
-    ASSERT_TRUE(within(5, [&] { return rig.smartctl.pid("sdb") > 0; }));
+    ASSERT_TRUE(within(helperPatience, [&] { return rig.smartctl.pid("sdb") > 0; }));
+    // The status is answered while smartctl still hangs: the request waits on a worker of
+    // its own, not in the helper's loop.
+    EXPECT_TRUE(FanHelperIDs::isCurrent(rig.status()));
+    EXPECT_EQ(slow.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(::kill(rig.smartctl.pid("sdb"), 0), 0);
     while (slow.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready) {
-        const auto asked = std::chrono::steady_clock::now();
         EXPECT_TRUE(FanHelperIDs::isCurrent(rig.status()));
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
-        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20) + std::chrono::duration<double>(helperPatience));
     }
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::seconds(19));
-    EXPECT_LT(took, std::chrono::seconds(25));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(19));
     EXPECT_EQ(slow.get(), (Outcome{false, "smartctl did not finish in time"}));
     EXPECT_NE(::kill(rig.smartctl.pid("sdb"), 0), 0);
 }

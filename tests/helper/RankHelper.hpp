@@ -44,7 +44,7 @@ struct RankHelper {
         std::filesystem::remove(child.socket);
         const std::size_t before = child.starts();
         child.pid = child.run(inside({"--socket", child.socket.string(), "--app", thisProgram(), "--uid", "65534"}));
-        ASSERT_TRUE(within(10, [&] { return child.starts() > before; })) << child.logText();
+        ASSERT_TRUE(within(helperPatience, [&] { return child.starts() > before; })) << child.logText();
     }
     int handBack() const {
         int status = 0;

@@ -1,10 +1,14 @@
 // One application object for the program's tests: the session-bus objects they put up
-// answer while a test waits in the event loop.
+// answer while a test waits in the event loop. The programs the tests start get a home of
+// their own beside the data folders, so they neither read the user's profile (the owner's
+// login shell asked where a tool is) nor wait on what it does.
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -12,6 +16,8 @@ namespace {
 class CoreApplication : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (const char* data = std::getenv("XDG_DATA_HOME"))
+            ::setenv("HOME", (std::filesystem::path(data).parent_path() / "home").c_str(), 1);
         static int argc = 1;
         static char name[] = "tavrin-kelvane-tests";
         static char* argv[] = {name, nullptr};

@@ -94,12 +94,12 @@ TEST(DriverNoticesOnSessionBus, HalfAMinuteOfCriticalMemoryPostsTheMemoryNoticeO
     ASSERT_EQ(driver.send("pressure critical"), "ok");
     ASSERT_EQ(driver.send("tick"), "ok");
     ASSERT_TRUE(driver.passAt(27));
-    pumpUntil([&] { return !server.posted.empty(); }, 1);
+    ASSERT_EQ(driver.send("notices"), "ok");
     EXPECT_TRUE(server.posted.empty());
     ASSERT_TRUE(driver.passAt(3));
     ASSERT_TRUE(pumpUntil([&] { return !server.posted.empty(); }, patience));
     ASSERT_TRUE(driver.passes(3));
-    pumpUntil([] { return false; }, 0.5);
+    ASSERT_EQ(driver.send("notices"), "ok");
     EXPECT_EQ(server.posted, std::vector<Posted>{memoryNotice});
     EXPECT_EQ(driver.err().find("notices cannot be shown"), std::string::npos);
 }

@@ -21,6 +21,9 @@ namespace fakeTrayWatcher {
 inline const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 inline const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// How long a call to an item waits for its answer: the bus's own default, room for a
+// sanitized application on a loaded machine.
+inline constexpr int callTimeoutMs = 25'000;
 
 class FakeTrayWatcher : public QDBusVirtualObject {
 public:
@@ -97,7 +100,7 @@ inline std::optional<QVariant> itemProperty(const QString& service, const QStrin
     QDBusMessage ask = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
                                                       propertiesInterface, QStringLiteral("Get"));
     ask << QStringLiteral("org.kde.StatusNotifierItem") << name;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 2000);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
@@ -168,7 +171,7 @@ inline std::vector<MenuEntry> menuEntries(const QString& service) {
                                                       QStringLiteral("com.canonical.dbusmenu"),
                                                       QStringLiteral("GetLayout"));
     ask << 0 << -1 << QStringList();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 2000);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return entries;
     detail::readLayout(reply.arguments().at(1).value<QDBusArgument>(), entries);
     return entries;
@@ -182,7 +185,7 @@ inline bool clickMenuEntry(const QString& service, int id) {
                                                         QStringLiteral("com.canonical.dbusmenu"),
                                                         QStringLiteral("Event"));
     click << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
-    return QDBusConnection::sessionBus().call(click, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+    return QDBusConnection::sessionBus().call(click, QDBus::Block, callTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace fakeTrayWatcher

@@ -2,6 +2,7 @@
 // The monitor driver (tests/driver/MonitorDriver.cpp) run by a test: one command at a
 // time, each waiting for its answer line.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -30,7 +31,7 @@ public:
         for (const auto& [name, value] : changes) env.insert(QString::fromStdString(name), QString::fromStdString(value));
         process_.setProcessEnvironment(env);
         process_.start(QStringLiteral(MONITOR_DRIVER), {});
-        started_ = process_.waitForStarted(5000);
+        started_ = process_.waitForStarted(static_cast<int>(patience * 1000));
     }
     ~Driver() {
         if (process_.state() != QProcess::NotRunning) {
@@ -43,6 +44,8 @@ public:
 
     bool started() const { return started_; }
 
+    // Sends one command and waits for its answer line; the test's own event loop runs
+    // meanwhile, so bus objects of the test's answer the driver.
     std::string send(const std::string& command) {
         process_.write((command + "\n").c_str());
         QElapsedTimer timer;
@@ -56,7 +59,8 @@ public:
             }
             if (timer.elapsed() > patience * 1000 || process_.state() == QProcess::NotRunning)
                 return "no answer: " + process_.readAllStandardError().toStdString();
-            process_.waitForReadyRead(100);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            process_.waitForReadyRead(10);
         }
     }
     // Moves the clock on by `seconds` and makes a whole pass there.

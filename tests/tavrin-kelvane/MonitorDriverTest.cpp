@@ -266,7 +266,7 @@ TEST(MonitorDriver, TheOwnerQuitsAnAgentsProposedAppsAndForcesTheOneThatIgnoredI
 
     ASSERT_EQ(driver.send("force"), "ok");
     EXPECT_EQ(stubborn.reap(), 128 + SIGKILL);
-    ASSERT_TRUE(pumpUntil([&] { return driver.panel()["ignoredQuit"].is_null(); }, 2));
+    ASSERT_TRUE(pumpUntil([&] { return driver.panel()["ignoredQuit"].is_null(); }));
     quits = logged("quit_app");
     ASSERT_EQ(quits.size(), 3u) << described(quits);
     EXPECT_EQ(quits.back().detail, "force · Сборка идёт");

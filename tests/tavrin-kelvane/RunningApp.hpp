@@ -19,7 +19,7 @@ namespace runningApp {
 // How long a test waits for what normally comes within a tick: long enough for a loaded
 // machine running sanitized builds side by side. How fast things come is the benchmarks'
 // business, not the tests'.
-inline constexpr double patience = 20;
+inline constexpr double patience = 30;
 
 class RunningApp {
 public:
@@ -37,7 +37,7 @@ public:
         QStringList list;
         for (const std::string& argument : arguments) list << QString::fromStdString(argument);
         process_.start(QStringLiteral(TAVRIN_KELVANE_BINARY), list);
-        started_ = process_.waitForStarted(5000);
+        started_ = process_.waitForStarted(static_cast<int>(patience * 1000));
     }
     ~RunningApp() {
         if (process_.state() != QProcess::NotRunning) {

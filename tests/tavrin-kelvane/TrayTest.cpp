@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,14 @@ using runningApp::RunningApp;
 using runningApp::patience;
 
 UserDefaults settings() { return *UserDefaults::open(QueueGuardSettings::suite); }
+
+// When status.json was last written: once every pass.
+std::optional<std::filesystem::file_time_type> statusTime() {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(VantorStore::statusFile(), error);
+    if (error) return std::nullopt;
+    return written;
+}
 
 // The registered item whose tooltip begins with `title`.
 std::optional<QString> itemTitled(const FakeTrayWatcher& watcher, const std::string& title) {
@@ -51,7 +60,11 @@ TEST(Tray, ThePanelGetsTheMainItemAndTheChosenMetricsFollowTheSettings) {
             return status && fakeTrayWatcher::toolTipTitle(main) == Compact::line(*status);
         },
         patience));
-    pumpUntil([] { return false; }, 3.5);  // a tick later, still one item
+    // Two passes later (the first of them wholly applied), still one item.
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::optional<std::filesystem::file_time_type> before = statusTime();
+        ASSERT_TRUE(pumpUntil([&] { return statusTime() > before; }, patience)) << app.err();
+    }
     EXPECT_EQ(watcher.items().size(), 1);
 
     UserDefaults defaults = settings();
@@ -63,8 +76,13 @@ TEST(Tray, ThePanelGetsTheMainItemAndTheChosenMetricsFollowTheSettings) {
 
     // The panel's menu of a metric item offers to take it out of the bar.
     std::optional<int> remove;
-    for (const auto& entry : fakeTrayWatcher::menuEntries(*memory))
-        if (entry.label == "Убрать из панели") remove = entry.id;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& entry : fakeTrayWatcher::menuEntries(*memory))
+                if (entry.label == "Убрать из панели") remove = entry.id;
+            return remove.has_value();
+        },
+        patience));
     ASSERT_TRUE(remove);
     ASSERT_TRUE(fakeTrayWatcher::clickMenuEntry(*memory, *remove));
     EXPECT_TRUE(pumpUntil([&] { return settings().text("barMetrics") == std::string("cpu"); }, patience));

@@ -95,6 +95,6 @@ inline Cleanup::Item cleanupItem(std::string id, std::optional<std::int64_t> byt
 }
 
 // Waits until the model is neither measuring nor running.
-inline bool settled(CleanupModel& model, double seconds = 10) {
+inline bool settled(CleanupModel& model, double seconds = eventPatience) {
     return pumpUntil([&] { return !model.measuring() && !model.running(); }, seconds);
 }

@@ -2,6 +2,7 @@
 // an item's tooltip, and renders of the window (light and dark, with a proposal, and in
 // English, Russian and Hebrew): build/tests/renders/cleanup-*.png.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "CleanupFixture.hpp"
 #include "../ViewRender.hpp"
 
@@ -178,7 +179,7 @@ TEST(CleanupView, Renders) {
                                       {"cleanup", "he", AppLanguage::he, false},
                                       {"cleanup-ai", "", AppLanguage::ru, true},
                                       {"cleanup", "", AppLanguage::ru, false}};
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders/";
+    const QString folder = rendersFolder() + "/";
     for (const Render& r : renders) {
         CleanupModel model(fixture.backend());
         std::optional<CleanupSuggestion> asked;

@@ -100,8 +100,7 @@ TEST(DiskUsageTrash, ABigFileGoesToTheHomeTrashWithOneLogLine) {
     EXPECT_EQ(lines[0].name, "film.mkv");
     EXPECT_EQ(lines[0].detail, "3.2 ГБ · " + file.string());
     EXPECT_EQ(lines[0].pid, 0);
-    pumpUntil([&] { return row(view, file.string()) == nullptr; }, 1);
-    EXPECT_EQ(row(view, file.string()), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return row(view, file.string()) == nullptr; }));
     // The list is empty now, without the "no big files" line.
     EXPECT_FALSE(shows(view, QStringLiteral("Файлов крупнее 200 МБ нет.")));
 }
@@ -127,7 +126,7 @@ TEST(DiskUsageTrash, AFailingTrashBeepsOnceAndKeepsTheRow) {
     EXPECT_EQ(scene.sink->played, std::vector<std::string>{"beep"});
     EXPECT_TRUE(scene.model->trashed().empty());
     EXPECT_TRUE(trashLines().empty());
-    QCoreApplication::processEvents();
+    pumpQueued();
     EXPECT_NE(row(view, file.string()), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The disk-usage screen drawn from its model: the volume picker, folder rows and their
 // buttons, the big files' trash button, and its renders.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "DiskUsageScene.hpp"
 
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
@@ -104,7 +105,7 @@ TEST(DiskUsageView, OneVolumeHasNoPickerAndTwoSwitchToAYoungReportAtOnce) {
     scene.model->select(std::string("/media/owner/Archive"));
     scene.held.runAll();
     scene.model->open("/");
-    QCoreApplication::processEvents();
+    pumpQueued();
     ASSERT_NE(button(view, "Archive"), nullptr);
     const int before = scene.scans;
     button(view, "Archive")->click();
@@ -137,12 +138,12 @@ TEST(DiskUsageView, FolderRowsOfferWhatEachFolderAllows) {
     // A folder with children opens on a double click; the back button climbs one level.
     doubleClick(row(view, home));
     EXPECT_EQ(scene.model->folder(), home);
-    QCoreApplication::processEvents();
+    pumpQueued();
     EXPECT_TRUE(shows(view, "Ваша папка"));
     EXPECT_TRUE(shows(view, "нет доступа"));
     doubleClick(row(view, home + "/.cache"));
     EXPECT_EQ(scene.model->folder(), home + "/.cache");
-    QCoreApplication::processEvents();
+    pumpQueued();
     QToolButton* back = nullptr;
     for (QToolButton* b : view.findChildren<QToolButton*>()) {
         if (b->accessibleName() == "chevron.backward" && b->isVisibleTo(&view)) back = b;
@@ -172,7 +173,7 @@ TEST(DiskUsageView, TheTrashButtonIsOffForFilesToKeepAndShowingRevealsThePath) {
 // As renderView, but the scroll areas settle (their posted layout requests run) first.
 void renderSettled(const QString& name, DiskUsageModel& model) {
     constexpr int margin = 16, width = 680, height = 640;
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         QWidget frame;
@@ -183,7 +184,7 @@ void renderSettled(const QString& name, DiskUsageModel& model) {
         frame.resize(width + 2 * margin, height + 2 * margin);
         frame.setAttribute(Qt::WA_DontShowOnScreen);
         frame.show();
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        pumpQueued();
         const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
     }

@@ -27,7 +27,9 @@ class RecordingFileManager {
 public:
     explicit RecordingFileManager(const std::string& address) : bus_(address) {
         thread_ = std::thread([this] { serve(); });
-        for (int i = 0; i < 500 && !ready_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Ready once it serves; a loaded machine may take seconds to get there.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ready_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~RecordingFileManager() {
         stop_ = true;

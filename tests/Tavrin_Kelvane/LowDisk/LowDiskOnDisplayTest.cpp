@@ -28,12 +28,16 @@ TEST(LowDiskOnDisplay, ThePanelSitsTopRightAndTakesNoFocus) {
     ASSERT_TRUE(scene.shown());
     QWidget* panel = scene.lowDisk().panel();
     ASSERT_TRUE(pumpUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
-    pumpUntil([] { return false; }, 0.3);
 
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect frame = panel->frameGeometry();
-    EXPECT_EQ(frame.x() + frame.width(), room.x() + room.width() - 16);
-    EXPECT_EQ(frame.y(), room.y() + 12);
+    auto placed = [&] {
+        const QRect frame = panel->frameGeometry();
+        return frame.x() + frame.width() == room.x() + room.width() - 16 && frame.y() == room.y() + 12;
+    };
+    EXPECT_TRUE(pumpUntil(placed)) << panel->frameGeometry().x() << "," << panel->frameGeometry().y();
+    // Whatever the display server had to say about the focus has arrived.
+    QGuiApplication::sync();
+    pumpQueued();
     EXPECT_EQ(QGuiApplication::focusWindow(), focused.windowHandle());
 }
 

@@ -38,6 +38,14 @@ QPushButton* button(const QWidget* root, const QString& title) {
     return nullptr;
 }
 
+// The button once the panel shows it: content made while the panel is on screen shows
+// when the loop comes round.
+QPushButton* shownButton(const QWidget* root, const QString& title) {
+    QPushButton* found = nullptr;
+    pumpUntil([&] { return (found = button(root, title)) != nullptr; });
+    return found;
+}
+
 TEST(LowDiskPanel, EachRaisingPlaysFunkLogsOnceAndSearchesOnce) {
     LowDiskScene scene;
     DiskUsage::Report report;
@@ -52,9 +60,12 @@ TEST(LowDiskPanel, EachRaisingPlaysFunkLogsOnceAndSearchesOnce) {
     EXPECT_EQ(lines[0].actor, "vantor");
     EXPECT_EQ(lines[0].name, "Диск");
     EXPECT_EQ(lines[0].detail, "4.3 GB free");
-    ASSERT_TRUE(pumpUntil([&] { return scene.lowDisk().model().scanned; }));
+    // The search's result reaches the panel's rows once the loop has shown them.
+    const QString growth = QString::fromStdString(LowDiskTexts::growthText(3 * GB));
+    EXPECT_TRUE(pumpUntil([&] { return labels(scene.lowDisk().panel()).contains(growth); }))
+        << labels(scene.lowDisk().panel()).join(" | ").toStdString();
+    EXPECT_TRUE(scene.lowDisk().model().scanned);
     EXPECT_EQ(scene.scans.load(), 1);
-    EXPECT_TRUE(labels(scene.lowDisk().panel()).contains(QString::fromStdString(LowDiskTexts::growthText(3 * GB))));
 
     // Critical already: falling further stays quiet up to six hours, the figures refresh.
     scene.setFree(2 * GB);
@@ -89,7 +100,7 @@ TEST(LowDiskPanel, ADismissedPanelComesBackOnlyWhenItGetsCriticalOrSixHoursPass)
     scene.setFree(8 * GB);
     ASSERT_TRUE(scene.pass());
     ASSERT_TRUE(scene.shown());
-    QPushButton* later = button(scene.lowDisk().panel(), "Не сейчас");
+    QPushButton* later = shownButton(scene.lowDisk().panel(), "Не сейчас");
     ASSERT_TRUE(later);
     later->click();
     ASSERT_TRUE(pumpUntil([&] { return !scene.shown(); }));
@@ -107,7 +118,9 @@ TEST(LowDiskPanel, ADismissedPanelComesBackOnlyWhenItGetsCriticalOrSixHoursPass)
     EXPECT_TRUE(scene.lowDisk().panel()->findChild<SymbolMark*>(QStringLiteral("driveRed")));
     EXPECT_EQ(scene.sounds->played.size(), 2u);
 
-    button(scene.lowDisk().panel(), "Не сейчас")->click();
+    later = shownButton(scene.lowDisk().panel(), "Не сейчас");
+    ASSERT_TRUE(later);
+    later->click();
     ASSERT_TRUE(pumpUntil([&] { return !scene.shown(); }));
     scene.advance(21'000);
     scene.setFree(3 * GB);

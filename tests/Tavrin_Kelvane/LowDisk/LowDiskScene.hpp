@@ -1,7 +1,7 @@
 #pragma once
 // A monitor for the low-disk tests: its samples carry the startup volume the test sets,
-// its clock runs ahead when told, sounds are recorded, and its panel's search for recent
-// growth hands back the report the test set, counting its runs.
+// its clock stands still until the test moves it, sounds are recorded, and its panel's
+// search for recent growth hands back the report the test set, counting its runs.
 
 #include "EventLoop.hpp"
 #include "../QuietMonitor.hpp"
@@ -50,7 +50,7 @@ public:
     ~LowDiskScene() { monitor->willTerminate(); }
 
     Date now() const {
-        return Clock::now() + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(offset_.load()));
+        return start_ + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(offset_.load()));
     }
     void advance(double seconds) { offset_ = offset_.load() + seconds; }
 
@@ -65,12 +65,12 @@ public:
         report_ = std::move(report);
     }
 
-    // One whole sampling pass with the volume set now.
+    // One whole sampling pass with the volume set now, and the redraws it queued.
     bool pass() {
-        pumpUntil([this] { return !monitor->sampling(); });
+        if (!pumpUntil([this] { return !monitor->sampling(); })) return false;
         const int before = samplesTaken();
         monitor->tick();
-        return pumpUntil([&] { return samplesTaken() > before && !monitor->sampling(); });
+        return pumpUntil([&] { return samplesTaken() > before && !monitor->sampling(); }) && pumpQueued();
     }
     int samplesTaken() {
         std::lock_guard lock(mutex_);
@@ -96,5 +96,6 @@ private:
     std::int64_t total_ = 0;
     DiskUsage::Report report_;
     int samples_ = 0;
+    const Date start_ = Clock::now();
     std::atomic<double> offset_{0};
 };

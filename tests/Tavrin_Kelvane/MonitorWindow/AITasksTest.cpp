@@ -158,7 +158,7 @@ TEST(AITasks, StopFromTheContextMenuStopsTheTaskAsTheOwner) {
     EXPECT_EQ(offered, "Остановить");
     AppActions& actions = AppActions::of(*scene.monitor);
     ASSERT_TRUE(pumpUntil([&] { return !actions.stopping(); }));
-    EXPECT_TRUE(tavvantest::taskEnds(agent.task()));
+    EXPECT_TRUE(pumpUntil([&] { return !ProcessSignals::startTicks(agent.task()); })) << "the task still runs";
     const std::vector<VantorStore::Action> stops = SuggestionScene::logged("stop_ai_process");
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].actor, "owner");

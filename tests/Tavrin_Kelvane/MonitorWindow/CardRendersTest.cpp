@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "CardFixtures.hpp"
 
 #include "../QuietMonitor.hpp"
@@ -99,7 +100,7 @@ TEST(CardRenders, TheHealthCardWithTheAssistantLinkReady) {
     snapshot.aiTasks[0].appName = "Claude";
     snapshot.aiTasks[2].appName = "Claude";
     // Laid out as the page lays it out: in a layout, with the events that follow showing.
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     for (const bool dark : {false, true}) {
         QWidget frame;
         frame.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
@@ -112,10 +113,10 @@ TEST(CardRenders, TheHealthCardWithTheAssistantLinkReady) {
         frame.setAttribute(Qt::WA_DontShowOnScreen);
         frame.setFixedWidth(420 + 32);
         frame.show();
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         frame.setFixedHeight(frame.heightForWidth(frame.width()) > 0 ? frame.heightForWidth(frame.width())
                                                                       : frame.sizeHint().height());
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         const QString file = folder + "/monitor-card-health" + (dark ? "-dark.png" : "-light.png");
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
     }

@@ -235,7 +235,7 @@ TEST(ModuleCards, TheAddressIsLookedUpOnceOnADoublePress) {
     button->click();
     EXPECT_TRUE(monitor.fetchingAddress());
     EXPECT_FALSE(button->isVisibleTo(&card.card()));  // a spinner while it asks
-    ASSERT_TRUE(pumpUntil([&] { return !monitor.fetchingAddress(); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return !monitor.fetchingAddress(); }));
     ASSERT_TRUE(pumpUntil([&] {
         return !monitor.sampling() && monitor.snapshot()->extras && monitor.snapshot()->extras->publicAddress;
     }));

@@ -2,6 +2,7 @@
 // jobs in the queue, AI tasks and the processor card open, 1240 by 980, in English,
 // Russian and Hebrew (right to left), and narrow, each on a light and a dark window.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -80,7 +81,7 @@ void storeTrace() {
 
 void render(Monitor& monitor, const QString& name, const QString& suffix, QSize size, AppLanguage language, const QLocale& locale,
             Qt::LayoutDirection direction) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     const TavrinDesignTest::DefaultLocale inLocale(locale);
     const Date taken = monitor.snapshot()->metrics.timestamp;
@@ -98,7 +99,7 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
         frame.resize(size);
         page->resize(size);
         frame.show();
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
         EXPECT_EQ(page->state().selected(), MonitorModule::cpu);
@@ -107,7 +108,7 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
 
 // Embedded in a window that places the page's toolbar above it: no header strip.
 void renderEmbedded(Monitor& monitor) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     const TavrinDesignTest::DefaultLocale inLocale(TavrinDesignTest::russian());
     const Date taken = monitor.snapshot()->metrics.timestamp;
     for (const bool dark : {false, true}) {
@@ -126,7 +127,7 @@ void renderEmbedded(Monitor& monitor) {
         page->toolbar()->show();
         window.resize(1240, 980);
         window.show();
-        pumpUntil([] { return false; }, 0.1);
+        pumpQueued();
         const QString file = folder + "/monitor-embedded" + (dark ? "-dark" : "-light") + ".png";
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
     }

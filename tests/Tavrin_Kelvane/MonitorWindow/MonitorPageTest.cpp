@@ -29,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace monitorPageTest {
 namespace {
@@ -50,7 +52,7 @@ void showAt(MonitorPage& page, QSize size) {
     page.setAttribute(Qt::WA_DontShowOnScreen);
     page.resize(size);
     page.show();
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
 }
 
 std::optional<MonitorModule> shownCard(const MonitorPage& page) {
@@ -126,22 +128,36 @@ TEST(MonitorPage, RowsToggleTheDetailsCardAndTheCardFollowsTheSelection) {
 }
 
 TEST(MonitorPage, PauseBeforeTheFirstSampleStaysOff) {
+    // The first sample waits until the test has looked at the page without it.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    auto held = std::make_shared<Held>();
     Monitor::Options o = quietMonitor();
-    o.sample = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    o.sample = [held] {
+        std::unique_lock lock(held->mutex);
+        held->changed.wait(lock, [&] { return held->released; });
         VantorSnapshot s;
         s.metrics.timestamp = Clock::now();
         return s;
     };
+    auto release = [held] {
+        std::lock_guard lock(held->mutex);
+        held->released = true;
+        held->changed.notify_all();
+    };
     Monitor monitor(std::move(o));
     MonitorPage page(monitor, optionsWith(MeterStyle::bars));
     showAt(page, {1240, 980});
-    ASSERT_FALSE(monitor.snapshot());
+    EXPECT_FALSE(monitor.snapshot());
     EXPECT_FALSE(page.scrollArea()->isVisible());  // only the progress indicator
     page.pauseButton()->click();
     EXPECT_FALSE(page.pauseButton()->isChecked());
     EXPECT_FALSE(page.state().paused());
-    pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }, 10);
+    release();
+    EXPECT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
     monitor.willTerminate();
 }
 
@@ -162,14 +178,12 @@ TEST(MonitorPage, PausedTheSampleHoldsWhileTheSlotsStayLive) {
         s.assessment.level = LoadLevel::critical;
         s.metrics.cpu.usage = 0.97;
     });
-    pumpUntil([&] { return !scene.monitor().jobQueue().empty(); }, 5);
-    pumpUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(pumpUntil([&] { return page.freeSlots()->counts().free == 1; }));  // the running job is live
     EXPECT_EQ(page.verdict()->lane(), 1);
     EXPECT_EQ(page.row(MonitorModule::cpu)->row().value, "62");
     EXPECT_EQ(page.freshness()->updated().toMSecsSinceEpoch(),
               std::chrono::duration_cast<std::chrono::milliseconds>(held.time_since_epoch()).count());
     EXPECT_EQ(page.state().selected(), MonitorModule::cpu);
-    EXPECT_EQ(page.freeSlots()->counts().free, 1);  // the running job is live
 
     page.pauseButton()->click();
     EXPECT_FALSE(page.state().paused());
@@ -188,7 +202,7 @@ TEST(MonitorPage, TheSideColumnStandsBesideTheListFromTheWideWidth) {
     ASSERT_EQ(MonitorPage::wideContent, 560 + 16 + 300);
 
     page.resize(atBoundary, 980);
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
     ASSERT_EQ(scroll->viewport()->width(), MonitorPage::wideContent + 2 * MonitorPage::padding);
     EXPECT_TRUE(page.sideColumnBeside());
     EXPECT_EQ(page.sideColumn()->width(), 300);
@@ -196,7 +210,7 @@ TEST(MonitorPage, TheSideColumnStandsBesideTheListFromTheWideWidth) {
     EXPECT_GT(page.sideColumn()->x(), page.overviewList()->x());
 
     page.resize(atBoundary - 1, 980);
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
     EXPECT_FALSE(page.sideColumnBeside());
     EXPECT_GT(page.sideColumn()->y(), page.overviewList()->y());
     EXPECT_EQ(page.sideColumn()->width(), page.overviewList()->width());
@@ -220,7 +234,7 @@ TEST(MonitorPage, EmbeddedTheControlsGoToTheToolbarAndTheSubtitleNamesTheMachine
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(1240, 980);
     window.show();
-    pumpUntil([] { return false; }, 0.05);
+    pumpQueued();
 
     EXPECT_FALSE(page->headerStrip());
     EXPECT_EQ(page->modelLine(), "");
@@ -288,8 +302,8 @@ TEST(MonitorPage, TheMainWindowOpensTheDiskCardOnEveryRequestAndIsWatched) {
     MainWindow* window = MainWindow::existing();
     ASSERT_TRUE(window);
     window->setAttribute(Qt::WA_DontShowOnScreen);
-    pumpUntil([] { return false; }, 0.05);
-    EXPECT_TRUE(scene.monitor().watching());
+    EXPECT_TRUE(pumpUntil([&] { return scene.monitor().watching(); }));
+    pumpQueued();
     auto* page = dynamic_cast<MonitorPage*>(window->content());
     ASSERT_TRUE(page);
     EXPECT_EQ(shownCard(*page), MonitorModule::disk);

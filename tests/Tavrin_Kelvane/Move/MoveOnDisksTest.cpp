@@ -1,5 +1,6 @@
 // The move window's model on real disks: ext4 images of different sizes and an exfat one,
-// loop-mounted in a mount namespace of the test's own (root only; skipped otherwise).
+// loop-mounted in a mount namespace of the test's own, where the machine's own disks are
+// out of sight (root only; skipped otherwise).
 // The test runs this program again inside that namespace, where the second test below
 // does the work; run on its own, that one skips.
 
@@ -28,6 +29,11 @@ TEST(MoveWindowOnDisks, MovesToTheRoomiestExt4DiskAndNamesTheFolderWhoseCopyDiff
     TestFolder box;
     const std::string script = (box / "disks.sh").string();
     std::ofstream(script) << "set -e\nT='" << box.path().string() << "'\n" << R"SH(
+# The machine's own disks (a stick, another test's image) are no part of this test: out
+# of sight in this namespace only.
+findmnt -ln -o TARGET | sort -r | while IFS= read -r m; do
+  case "$m" in /media/*|/mnt/*|/run/media/*) umount -l "$m" 2>/dev/null || true ;; esac
+done
 image() { truncate -s "$3" "$T/$1.img"; mkfs."$2" "$T/$1.img" >/dev/null 2>&1; mkdir -p "$T/$1"; mount -o loop "$T/$1.img" "$T/$1"; }
 image small ext4 3G || { echo "no loop device"; exit 0; }
 image roomy ext4 5G

@@ -3,6 +3,7 @@
 // is off while a move runs, and renders in three languages:
 // build/tests/renders/move-<light|dark>[-<en|ru|he>].png.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "MoveScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -167,7 +168,7 @@ TEST(MoveView, AnAnsweredProposalShowsNoBanner) {
 // The window as an agent's proposal opens it: the proposal, one unencrypted disk, three
 // candidates (one blocked, one not measured), two moved folders and a message.
 TEST(MoveView, Renders) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     struct Look {
         std::optional<AppLanguage> language;
@@ -207,7 +208,7 @@ TEST(MoveView, Renders) {
         frame.show();
         view->resize(view->sizeHint());
         frame.resize(view->size());
-        QCoreApplication::processEvents();
+        pumpQueued();
         const QString name = QStringLiteral("move-") + (look.dark ? "dark" : "light") +
                              (look.language ? "-" + QString::fromUtf8(Language::rawValue(*look.language).data()) : QString());
         EXPECT_TRUE(frame.grab().save(folder + "/" + name + ".png")) << name.toStdString();

@@ -37,7 +37,10 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <memory>
 
 namespace menuViewTest {
 namespace {
@@ -149,7 +152,7 @@ TEST(MenuView, BackAndTheLeftArrowReturnToTheLoadPage) {
         if (byKey) QTest::keyClick(&popover, Qt::Key_Left);
         else headers.front()->backButton()->click();
         // A key clicks its button as a person's click does, after a moment.
-        EXPECT_TRUE(pumpUntil([&] { return view.page() == MenuPage::load; }, 2)) << (byKey ? "left arrow" : "Назад");
+        EXPECT_TRUE(pumpUntil([&] { return view.page() == MenuPage::load; })) << (byKey ? "left arrow" : "Назад");
     }
     // On the load page the left arrow changes nothing.
     QTest::keyClick(&popover, Qt::Key_Left);
@@ -172,7 +175,7 @@ TEST(MenuView, CtrlCommaAndCtrlOOpenTheSettingsAndMainWindowsFromEveryPage) {
         item.open(true);
         if (onSystem) item.view.loadPage()->systemLink()->click();
         QTest::keyClick(&popover, Qt::Key_O, Qt::ControlModifier);
-        ASSERT_TRUE(pumpUntil([] { return MainWindow::existing() && MainWindow::existing()->isVisible(); }, 2));
+        ASSERT_TRUE(pumpUntil([] { return MainWindow::existing() && MainWindow::existing()->isVisible(); }));
         EXPECT_TRUE(MainWindow::existing()->isVisible());
         EXPECT_FALSE(popover.isVisible());
         MainWindow::existing()->close();
@@ -363,14 +366,21 @@ TEST(MenuView, TheProgramsPageHasItsHeaderAndAMenuMadeWithTheLogPageShowsTheLoad
 // kills the app at once, with no further question.
 TEST(MenuView, TheIgnoredQuitBannerKeepsOrForcesTheApp) {
     TestApp stubborn("Stubborn", TestApp::Kind::ignoresTerm);
-    Scene scene;
+    // The monitor's clock runs ahead when the test says: the app's six seconds pass at once.
+    auto ahead = std::make_shared<std::atomic<double>>(0);
+    Scene scene([ahead](Monitor::Options& o) {
+        o.now = [ahead] {
+            return Clock::now() + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(ahead->load()));
+        };
+    });
     scene.pass();
     Shown shown(scene.monitor());
     IgnoredQuitBanner* banner = shown.view.loadPage()->ignoredQuitBanner();
     EXPECT_TRUE(banner->isHidden());
     const IgnoredQuit quit{stubborn.name(), stubborn.root(), stubborn.id(), stubborn.pid(), stubborn.startTicks(), ""};
     scene.monitor().quits().watchQuit(quit);
-    ASSERT_TRUE(pumpUntil([&] { return !banner->isHidden(); }, 10));
+    *ahead = *ahead + 6;
+    ASSERT_TRUE(pumpUntil([&] { return !banner->isHidden(); }));
     EXPECT_EQ(banner->title(), QStringLiteral("Stubborn не закрылась"));
     banner->keepButton()->click();
     EXPECT_TRUE(banner->isHidden());
@@ -378,7 +388,8 @@ TEST(MenuView, TheIgnoredQuitBannerKeepsOrForcesTheApp) {
     EXPECT_TRUE(stubborn.running());
 
     scene.monitor().quits().watchQuit(quit);
-    ASSERT_TRUE(pumpUntil([&] { return !banner->isHidden(); }, 10));
+    *ahead = *ahead + 6;
+    ASSERT_TRUE(pumpUntil([&] { return !banner->isHidden(); }));
     banner->forceButton()->click();
     EXPECT_TRUE(banner->isHidden());
     EXPECT_EQ(stubborn.reap(), 128 + SIGKILL);

@@ -3,6 +3,7 @@
 // disk, in English, Russian and Hebrew (right to left), and the system page, each on a
 // light and a dark panel.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "PopoverScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -28,7 +29,7 @@ struct RenderLanguage {
 // Renders a view of the scene's monitor on both panels as <name>-<light|dark><suffix>.png.
 void render(Monitor& monitor, MenuPage page, const QString& name, const QString& suffix, AppLanguage language,
             Qt::LayoutDirection direction) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     const Date taken = monitor.snapshot()->metrics.timestamp;
     for (const bool dark : {false, true}) {

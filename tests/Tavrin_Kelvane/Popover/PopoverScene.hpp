@@ -10,6 +10,8 @@
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,12 +82,13 @@ public:
         }
         pass();
     }
-    // Waits for the first or a fresh pass.
+    // Waits for a fresh pass and the redraws it queued.
     void pass() {
-        pumpUntil([&] { return !monitor_->sampling(); }, 10);
+        if (!pumpUntil([&] { return !monitor_->sampling(); })) ADD_FAILURE() << "a pass did not end";
         monitor_->tick();
-        pumpUntil([&] { return !monitor_->sampling() && monitor_->snapshot().has_value(); }, 10);
-        pumpUntil([] { return false; }, 0.05);  // the queued redraws
+        if (!pumpUntil([&] { return !monitor_->sampling() && monitor_->snapshot().has_value(); }))
+            ADD_FAILURE() << "no pass published a sample";
+        pumpQueued();
     }
 
 private:

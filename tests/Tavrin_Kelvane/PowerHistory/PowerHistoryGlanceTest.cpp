@@ -77,8 +77,7 @@ TEST(PowerHistoryGlance, ItsLinkOpensTheMainWindowAtThePowerSection) {
     MainWindow::existing()->close();
     monitor->willTerminate();
     monitor.reset();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(MainWindow::existing(), nullptr);
+    EXPECT_TRUE(pumpUntil([] { return MainWindow::existing() == nullptr; }));  // it went with its monitor
 }
 
 TEST(PowerHistoryGlance, RendersBehindAUPSWithItsLastOutage) {

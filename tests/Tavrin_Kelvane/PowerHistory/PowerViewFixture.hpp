@@ -2,6 +2,7 @@
 // A power folder of the test's own that every power view reads, a fixed moment in
 // Berlin written in Russian, and quick ways to fill the folder.
 
+#include "EventLoop.hpp"
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryModel.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
@@ -63,8 +64,7 @@ inline void fix(PowerHistoryModel& model, Date now) {
 // Lets background loads end and their results arrive.
 inline void settle() {
     QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    pumpQueued();
 }
 
 }  // namespace powerViewFixture

@@ -31,7 +31,7 @@ TEST(UninstallModel, AProposalSelectsItsAppAndRemovingItAnswersTheProposal) {
     VantorStore::addUninstall(suggestion);
 
     model.begin(suggestion, std::nullopt, false);
-    ASSERT_TRUE(pumpUntil([&] { return settled(model) && !model.leftovers().empty(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return settled(model) && !model.leftovers().empty(); }));
     ASSERT_TRUE(model.selected());
     EXPECT_EQ(model.selected()->path, s.app);
     EXPECT_TRUE(model.selected()->bytes.has_value()) << "the measured list replaced the selection";
@@ -57,7 +57,7 @@ TEST(UninstallModel, AProposalSelectsItsAppAndRemovingItAnswersTheProposal) {
     EXPECT_FALSE(model.suggestion()) << "answered and let go";
     EXPECT_FALSE(fs::exists(s.app));
     EXPECT_TRUE(fs::exists(s.named)) << "not chosen, not touched";
-    ASSERT_TRUE(pumpUntil([&] { return !model.loading(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !model.loading(); }));
     EXPECT_FALSE(listed(model, s.app)) << "the list was loaded again";
 
     const std::optional<UninstallSuggestion> answered = VantorStore::uninstall(suggestion.id);
@@ -91,7 +91,7 @@ TEST(UninstallModel, ALeftoverSearchThatEndsAfterTheSelectionMovedChangesNothing
     ASSERT_EQ(jobs.size(), 2u);
     jobs.front()();  // Tool's search ends first, for an app no longer selected
     jobs.pop_front();
-    pumpUntil([] { return false; }, 0.2);
+    pumpQueued();  // its result has arrived
     EXPECT_TRUE(model.findingLeftovers());
     EXPECT_TRUE(model.leftovers().empty());
     jobs.front()();
@@ -117,7 +117,7 @@ TEST(UninstallModel, FailuresAnotherProcessSavedSurviveEveryChangeTheWindowMakes
     model.begin(std::nullopt, std::nullopt, true);
     ASSERT_EQ(model.remaining(), std::vector<Uninstall::Failure>{kept});
     EXPECT_TRUE(model.failed());
-    ASSERT_TRUE(pumpUntil([&] { return settled(model); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return settled(model); }));
 
     const auto otherProcessKeeps = [&] {
         const pid_t pid = startChild([&] { return Uninstall::changeFailures({}, {foreign}) ? 0 : 1; });
@@ -132,11 +132,11 @@ TEST(UninstallModel, FailuresAnotherProcessSavedSurviveEveryChangeTheWindowMakes
     // A retry replaces only what it retried.
     Uninstall::saveFailures({kept});
     model.begin(std::nullopt, std::nullopt, false);
-    ASSERT_TRUE(pumpUntil([&] { return settled(model); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return settled(model); }));
     ASSERT_EQ(model.remaining(), std::vector<Uninstall::Failure>{kept});
     otherProcessKeeps();
     model.retry();
-    ASSERT_TRUE(pumpUntil([&] { return !model.retrying(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !model.retrying(); }));
     EXPECT_FALSE(fs::exists(mine)) << "the retry removed the window's own";
     EXPECT_EQ(Uninstall::savedFailures(), std::vector<Uninstall::Failure>{foreign});
     EXPECT_EQ(model.remaining(), std::vector<Uninstall::Failure>{foreign}) << "what the file holds now";

@@ -42,7 +42,7 @@ struct SleepingApp {
         app.running = true;
         const std::string line = std::string(script).replace(script.find("APPDIR"), 6, folder.string());
         pid = s.start("/usr/bin/setsid", {"sh", "-c", line});
-        for (int i = 0; i < 250 && Uninstall::processes(app.path).empty(); ++i) ::usleep(20000);
+        pumpUntil([&] { return !Uninstall::processes(app.path).empty(); });
     }
 };
 
@@ -68,7 +68,8 @@ TEST(UninstallQuit, CloseSendsTermAndTheAppThatQuitsLosesItsControls) {
     EXPECT_EQ(model.quitting(), std::set<std::string>{sleeper.app.path});
     EXPECT_FALSE(detailsButton(view, "quit")) << "a spinner in place of the buttons";
     model.quit(sleeper.app, false);  // a second request while the first runs starts nothing
-    ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }, 12));
+    ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }));
+    ASSERT_TRUE(stopsRunning(sleeper.pid, eventPatience)) << "not asked to quit";
     EXPECT_EQ(waitChild(sleeper.pid), 128 + SIGTERM);
     s.children.clear();
     EXPECT_FALSE(model.selected()->running);
@@ -103,7 +104,8 @@ TEST(UninstallQuit, AnAppThatIgnoresTermIsReportedAfterTenSecondsAndForcedAfterT
     QElapsedTimer waited;
     waited.start();
     leftClick(detailsButton(view, "quit"), QPoint(4, 4));
-    ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }, 15));
+    // Ten seconds of the app's own, and the usual patience after them.
+    ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }, 10 + eventPatience));
     EXPECT_GE(waited.elapsed(), 9800);
     EXPECT_EQ(model.message(), "«Stubborn» не закрылась. Нажмите «Принудительно».");
     EXPECT_TRUE(model.failed());
@@ -119,7 +121,8 @@ TEST(UninstallQuit, AnAppThatIgnoresTermIsReportedAfterTenSecondsAndForcedAfterT
 
     confirm = true;
     leftClick(detailsButton(view, "forceQuit"), QPoint(4, 4));
-    ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }, 6));
+    ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }));
+    ASSERT_TRUE(stopsRunning(stubborn.pid, eventPatience)) << "not killed";
     EXPECT_EQ(waitChild(stubborn.pid), 128 + SIGKILL);
     s.children.clear();
     EXPECT_FALSE(model.selected()->running);

@@ -3,6 +3,8 @@
 // size), in English, Russian and Hebrew; and the panel of files a removal left behind.
 // Each on a light and a dark window.
 
+#include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "EventLoop.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallModel.hpp"
@@ -48,7 +50,7 @@ struct RenderLanguage {
 };
 
 void render(const QString& file, AppLanguage language, const std::function<void(UninstallModel&)>& fill) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/renders";
+    const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         UninstallModel::Options options;
@@ -65,8 +67,7 @@ void render(const QString& file, AppLanguage language, const std::function<void(
         view->adjustSize();
         view->resize(560, view->sizeHint().height());
         frame.resize(view->size());
-        QCoreApplication::processEvents();  // the list lays its row widgets out
-        QCoreApplication::processEvents();  // and again at the width it was given
+        pumpQueued();  // the list lays its row widgets out, and again at the width it was given
         // A running app's quit controls lie within the list's visible width.
         if (auto* list = frame.findChild<QListWidget*>()) {
             for (QWidget* row : list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -45,7 +45,7 @@ TEST(UninstallWindow, ClosingAnswersAPendingProposalAsRefusedUnlessTheApplicatio
     controller.show(first, std::nullopt, false);
     ASSERT_TRUE(controller.visible());
     EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Удалить программу"));
-    ASSERT_TRUE(pumpUntil([&] { return !controller.model().loading() && !controller.model().findingLeftovers(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !controller.model().loading() && !controller.model().findingLeftovers(); }));
     controller.window()->close();
     EXPECT_FALSE(controller.visible());
     EXPECT_FALSE(controller.model().suggestion());
@@ -62,7 +62,7 @@ TEST(UninstallWindow, ClosingAnswersAPendingProposalAsRefusedUnlessTheApplicatio
     controller.window()->close();
     EXPECT_EQ(VantorStore::uninstall(second.id)->status, "pending") << "left for the monitor to expire";
     EXPECT_EQ(declined().size(), 1u);
-    pumpUntil([&] { return !controller.model().loading() && !controller.model().findingLeftovers(); }, 20);
+    pumpUntil([&] { return !controller.model().loading() && !controller.model().findingLeftovers(); });
 }
 
 TEST(UninstallWindow, AProposalIsShownWithTinkUnlessTheWindowIsAnsweringOne) {
@@ -81,7 +81,7 @@ TEST(UninstallWindow, AProposalIsShownWithTinkUnlessTheWindowIsAnsweringOne) {
     requests.checkUninstallRequests(Clock::now());
     EXPECT_EQ(sounds->played.size(), 1u) << "the window already holds it";
     EXPECT_TRUE(seam.empty());
-    ASSERT_TRUE(pumpUntil([&] { return !controller.model().loading() && !controller.model().findingLeftovers(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !controller.model().loading() && !controller.model().findingLeftovers(); }));
     EXPECT_EQ(controller.model().selected()->path, s.app);
 }
 
@@ -101,7 +101,7 @@ TEST(UninstallWindow, ASavedFailureReopensTheWindowOnceWithTink) {
     EXPECT_TRUE(controller.model().failed());
     EXPECT_EQ(controller.model().message(),
               "Удаление «Tool» не завершилось, а доступ к оставшимся файлам теперь есть. Нажмите «Повторить».");
-    ASSERT_TRUE(pumpUntil([&] { return !controller.model().loading(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return !controller.model().loading(); }));
 
     controller.window()->close();
     requests.checkUninstallFailures(start + std::chrono::seconds(61));
@@ -119,7 +119,7 @@ TEST(UninstallWindow, ASavedFailureReopensTheWindowOnceWithTink) {
     requests.checkUninstallFailures(start + std::chrono::seconds(184));
     EXPECT_TRUE(controller.visible());
     EXPECT_EQ(sounds->played.size(), 2u);
-    pumpUntil([&] { return !controller.model().loading(); }, 20);
+    pumpUntil([&] { return !controller.model().loading(); });
 }
 
 }  // namespace
