@@ -1,6 +1,8 @@
 // Libraries opened when first needed: the functions bound from them, and the errors of a
 // library that is missing or lacks a function, as the layers that load one report them.
 
+#include "Platform/Crypto.hpp"
+#include "Platform/CryptoFunctions.hpp"
 #include "Platform/CurlFunctions.hpp"
 #include "Platform/HttpRequest.hpp"
 #include "Platform/RuntimeLibrary.hpp"
@@ -55,10 +57,16 @@ TEST(RuntimeLibrary, EachLayerReportsItsLibraryWithItsOwnError) {
               0U);
     EXPECT_EQ(errorOf<HttpRequest::HttpError>([] { HttpRequest::loadCurlFunctions("libc.so.6"); }),
               "libc.so.6 could not be loaded: it has no curl_global_init");
+    EXPECT_EQ(errorOf<Crypto::CryptoError>([] { Crypto::loadCryptoFunctions("libcrypto-absent.so.3"); })
+                  .rfind("libcrypto-absent.so.3 could not be loaded: ", 0),
+              0U);
+    EXPECT_EQ(errorOf<Crypto::CryptoError>([] { Crypto::loadCryptoFunctions("libc.so.6"); }),
+              "libc.so.6 could not be loaded: it has no ERR_get_error");
 }
 
 TEST(RuntimeLibrary, TheInstalledLibrariesLoadWhole) {
     EXPECT_NO_THROW(HttpRequest::curl());
+    EXPECT_NO_THROW(Crypto::openssl());
     EXPECT_EQ(&HttpRequest::curl(), &HttpRequest::curl()) << "loaded once";
 }
 
