@@ -4,6 +4,7 @@
 #include "Platform/Crypto.hpp"
 #include "Platform/CryptoFunctions.hpp"
 #include "Platform/CurlFunctions.hpp"
+#include "Platform/ExpatFunctions.hpp"
 #include "Platform/HttpRequest.hpp"
 #include "Platform/RuntimeLibrary.hpp"
 
@@ -62,11 +63,14 @@ TEST(RuntimeLibrary, EachLayerReportsItsLibraryWithItsOwnError) {
               0U);
     EXPECT_EQ(errorOf<Crypto::CryptoError>([] { Crypto::loadCryptoFunctions("libc.so.6"); }),
               "libc.so.6 could not be loaded: it has no ERR_get_error");
+    EXPECT_EQ(errorOf<RuntimeLibrary::LoadError>([] { Expat::loadExpatFunctions("libc.so.6"); }),
+              "libc.so.6 could not be loaded: it has no XML_ParserCreate");
 }
 
 TEST(RuntimeLibrary, TheInstalledLibrariesLoadWhole) {
     EXPECT_NO_THROW(HttpRequest::curl());
     EXPECT_NO_THROW(Crypto::openssl());
+    EXPECT_NO_THROW(Expat::expat());
     EXPECT_EQ(&HttpRequest::curl(), &HttpRequest::curl()) << "loaded once";
 }
 
