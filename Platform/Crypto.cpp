@@ -1,18 +1,16 @@
 #include "Platform/Crypto.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "Platform/CryptoFunctions.hpp"
 
 namespace Crypto {
 
 namespace {
 
 [[noreturn]] void fail(const char* what) {
+    const CryptoFunctions& api = openssl();
     char text[256] = {};
-    ERR_error_string_n(ERR_get_error(), text, sizeof text);
-    ERR_clear_error();
+    api.errErrorStringN(api.errGetError(), text, sizeof text);
+    api.errClearError();
     throw CryptoError(std::string(what) + ": " + text);
 }
 
@@ -23,35 +21,33 @@ constexpr std::size_t tagSize = 16;
 
 // One cipher and one digest context per thread, set up again for every message: making
 // them anew each time costs as much as sealing a short message.
-EVP_CIPHER_CTX* cipherContext() {
-    thread_local std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                                    EVP_CIPHER_CTX_free);
+EVP_CIPHER_CTX* cipherContext(const CryptoFunctions& api) {
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, decltype(CryptoFunctions::evpCipherCtxFree)> ctx(
+        api.evpCipherCtxNew(), api.evpCipherCtxFree);
     return ctx.get();
 }
-EVP_MD_CTX* digestContext() {
-    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+EVP_MD_CTX* digestContext(const CryptoFunctions& api) {
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(CryptoFunctions::evpMdCtxFree)> ctx(api.evpMdCtxNew(),
+                                                                                        api.evpMdCtxFree);
     return ctx.get();
 }
-struct CipherContext {
-    EVP_CIPHER_CTX* ctx = cipherContext();
-};
 
 // Algorithms fetched once per process: fetching by name on every call costs more than a
 // whole SHA-256 of a short message. Fetched algorithms may be shared by threads.
-const EVP_MD* sha256Digest() {
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+const EVP_MD* sha256Digest(const CryptoFunctions& api) {
+    static EVP_MD* md = api.evpMdFetch(nullptr, "SHA256", nullptr);
     return md;
 }
-const EVP_CIPHER* chachaPoly() {
-    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+const EVP_CIPHER* chachaPoly(const CryptoFunctions& api) {
+    static EVP_CIPHER* cipher = api.evpCipherFetch(nullptr, "ChaCha20-Poly1305", nullptr);
     return cipher;
 }
 // A key-generation context for X25519, one per thread (contexts are not shared).
-EVP_PKEY_CTX* x25519Generator() {
-    thread_local std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx = [] {
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> made(
-            EVP_PKEY_CTX_new_from_name(nullptr, "X25519", nullptr), EVP_PKEY_CTX_free);
-        if (made && EVP_PKEY_keygen_init(made.get()) != 1) made.reset();
+EVP_PKEY_CTX* x25519Generator(const CryptoFunctions& api) {
+    using Context = std::unique_ptr<EVP_PKEY_CTX, decltype(CryptoFunctions::evpPkeyCtxFree)>;
+    thread_local Context ctx = [&api] {
+        Context made(api.evpPkeyCtxNewFromName(nullptr, "X25519", nullptr), api.evpPkeyCtxFree);
+        if (made && api.evpPkeyKeygenInit(made.get()) != 1) made.reset();
         return made;
     }();
     return ctx.get();
@@ -76,82 +72,90 @@ std::string hmacSha256(std::string_view key, std::string_view bytes) {
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && openssl().cryptoMemcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string sha256(std::string_view bytes) {
+    const CryptoFunctions& api = openssl();
     std::string digest(32, '\0');
     unsigned int length = 0;
-    EVP_MD_CTX* ctx = digestContext();
-    if (sha256Digest() == nullptr || ctx == nullptr || EVP_DigestInit_ex(ctx, sha256Digest(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 || EVP_DigestFinal_ex(ctx, bytesOf(digest), &length) != 1)
+    EVP_MD_CTX* ctx = digestContext(api);
+    const EVP_MD* md = sha256Digest(api);
+    if (md == nullptr || ctx == nullptr || api.evpDigestInitEx(ctx, md, nullptr) != 1 ||
+        api.evpDigestUpdate(ctx, bytes.data(), bytes.size()) != 1 || api.evpDigestFinalEx(ctx, bytesOf(digest), &length) != 1)
         fail("SHA-256");
     return digest;
 }
 
 std::string randomBytes(std::size_t size) {
+    const CryptoFunctions& api = openssl();
     std::string out(size, '\0');
-    if (size > 0 && RAND_bytes(bytesOf(out), static_cast<int>(size)) != 1) fail("RAND_bytes");
+    if (size > 0 && api.randBytes(bytesOf(out), static_cast<int>(size)) != 1) fail("RAND_bytes");
     return out;
 }
 
 X25519Key X25519Key::generate() {
+    const CryptoFunctions& api = openssl();
     EVP_PKEY* made = nullptr;
-    if (x25519Generator() == nullptr || EVP_PKEY_keygen(x25519Generator(), &made) != 1) fail("X25519 key generation");
+    EVP_PKEY_CTX* generator = x25519Generator(api);
+    if (generator == nullptr || api.evpPkeyKeygen(generator, &made) != 1) fail("X25519 key generation");
     X25519Key key;
-    key.key_.reset(made, EVP_PKEY_free);
+    key.key_.reset(made, api.evpPkeyFree);
     key.raw_.assign(32, '\0');
     key.public_.assign(32, '\0');
     std::size_t length = 32;
-    if (EVP_PKEY_get_raw_private_key(made, bytesOf(key.raw_), &length) != 1 || length != 32) fail("X25519 private key");
+    if (api.evpPkeyGetRawPrivateKey(made, bytesOf(key.raw_), &length) != 1 || length != 32) fail("X25519 private key");
     length = 32;
-    if (EVP_PKEY_get_raw_public_key(made, bytesOf(key.public_), &length) != 1 || length != 32) fail("X25519 public key");
+    if (api.evpPkeyGetRawPublicKey(made, bytesOf(key.public_), &length) != 1 || length != 32) fail("X25519 public key");
     return key;
 }
 
 std::optional<X25519Key> X25519Key::fromRaw(std::string_view raw) {
     if (raw.size() != 32) return std::nullopt;
-    EVP_PKEY* made = EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, bytesOf(raw), raw.size());
+    const CryptoFunctions& api = openssl();
+    EVP_PKEY* made = api.evpPkeyNewRawPrivateKey(EVP_PKEY_X25519, nullptr, bytesOf(raw), raw.size());
     if (made == nullptr) fail("X25519 private key");
     X25519Key key;
-    key.key_.reset(made, EVP_PKEY_free);
+    key.key_.reset(made, api.evpPkeyFree);
     key.raw_ = std::string(raw);
     key.public_.assign(32, '\0');
     std::size_t length = 32;
-    if (EVP_PKEY_get_raw_public_key(made, bytesOf(key.public_), &length) != 1 || length != 32) fail("X25519 public key");
+    if (api.evpPkeyGetRawPublicKey(made, bytesOf(key.public_), &length) != 1 || length != 32) fail("X25519 public key");
     return key;
 }
 
 std::string X25519Key::agree(std::string_view peerPublic) const {
     if (peerPublic.size() != 32) throw CryptoError("X25519: a public key has 32 bytes, not " +
                                                    std::to_string(peerPublic.size()));
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> peer(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, bytesOf(peerPublic), peerPublic.size()), EVP_PKEY_free);
+    const CryptoFunctions& api = openssl();
+    std::unique_ptr<EVP_PKEY, decltype(CryptoFunctions::evpPkeyFree)> peer(
+        api.evpPkeyNewRawPublicKey(EVP_PKEY_X25519, nullptr, bytesOf(peerPublic), peerPublic.size()), api.evpPkeyFree);
     if (!peer) fail("X25519 public key");
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key_.get(), nullptr),
-                                                                     EVP_PKEY_CTX_free);
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) != 1)
+    std::unique_ptr<EVP_PKEY_CTX, decltype(CryptoFunctions::evpPkeyCtxFree)> ctx(api.evpPkeyCtxNew(key_.get(), nullptr),
+                                                                                 api.evpPkeyCtxFree);
+    if (!ctx || api.evpPkeyDeriveInit(ctx.get()) != 1 || api.evpPkeyDeriveSetPeer(ctx.get(), peer.get()) != 1)
         fail("X25519");
     std::string secret(32, '\0');
     std::size_t length = 32;
-    if (EVP_PKEY_derive(ctx.get(), bytesOf(secret), &length) != 1 || length != 32) fail("X25519");
+    if (api.evpPkeyDerive(ctx.get(), bytesOf(secret), &length) != 1 || length != 32) fail("X25519");
     return secret;
 }
 
 std::string seal(std::string_view key, std::string_view nonce, std::string_view ad, std::string_view plaintext) {
     if (key.size() != 32 || nonce.size() != 12) throw CryptoError("ChaCha20-Poly1305: wrong key or nonce size");
-    CipherContext c;
+    const CryptoFunctions& api = openssl();
+    EVP_CIPHER_CTX* ctx = cipherContext(api);
     std::string out(plaintext.size() + tagSize, '\0');
     int length = 0;
-    if (c.ctx == nullptr || EVP_EncryptInit_ex(c.ctx, chachaPoly(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
+    if (ctx == nullptr || api.evpEncryptInitEx(ctx, chachaPoly(api), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
         fail("ChaCha20-Poly1305");
-    if (!ad.empty() && EVP_EncryptUpdate(c.ctx, nullptr, &length, bytesOf(ad), static_cast<int>(ad.size())) != 1)
+    if (!ad.empty() && api.evpEncryptUpdate(ctx, nullptr, &length, bytesOf(ad), static_cast<int>(ad.size())) != 1)
         fail("ChaCha20-Poly1305");
     if (!plaintext.empty() &&
-        EVP_EncryptUpdate(c.ctx, bytesOf(out), &length, bytesOf(plaintext), static_cast<int>(plaintext.size())) != 1)
+        api.evpEncryptUpdate(ctx, bytesOf(out), &length, bytesOf(plaintext), static_cast<int>(plaintext.size())) != 1)
         fail("ChaCha20-Poly1305");
-    if (EVP_EncryptFinal_ex(c.ctx, bytesOf(out) + plaintext.size(), &length) != 1) fail("ChaCha20-Poly1305");
-    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_GET_TAG, tagSize, bytesOf(out) + plaintext.size()) != 1)
+    if (api.evpEncryptFinalEx(ctx, bytesOf(out) + plaintext.size(), &length) != 1) fail("ChaCha20-Poly1305");
+    if (api.evpCipherCtxCtrl(ctx, EVP_CTRL_AEAD_GET_TAG, tagSize, bytesOf(out) + plaintext.size()) != 1)
         fail("ChaCha20-Poly1305");
     return out;
 }
@@ -160,20 +164,21 @@ std::optional<std::string> open(std::string_view key, std::string_view nonce, st
                                 std::string_view sealed) {
     if (key.size() != 32 || nonce.size() != 12) throw CryptoError("ChaCha20-Poly1305: wrong key or nonce size");
     if (sealed.size() < tagSize) return std::nullopt;
+    const CryptoFunctions& api = openssl();
     const std::size_t size = sealed.size() - tagSize;
     std::string tag(sealed.substr(size));
-    CipherContext c;
+    EVP_CIPHER_CTX* ctx = cipherContext(api);
     std::string out(size, '\0');
     int length = 0;
-    if (c.ctx == nullptr || EVP_DecryptInit_ex(c.ctx, chachaPoly(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
+    if (ctx == nullptr || api.evpDecryptInitEx(ctx, chachaPoly(api), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
         fail("ChaCha20-Poly1305");
-    if (!ad.empty() && EVP_DecryptUpdate(c.ctx, nullptr, &length, bytesOf(ad), static_cast<int>(ad.size())) != 1)
+    if (!ad.empty() && api.evpDecryptUpdate(ctx, nullptr, &length, bytesOf(ad), static_cast<int>(ad.size())) != 1)
         fail("ChaCha20-Poly1305");
-    if (size > 0 && EVP_DecryptUpdate(c.ctx, bytesOf(out), &length, bytesOf(sealed), static_cast<int>(size)) != 1)
+    if (size > 0 && api.evpDecryptUpdate(ctx, bytesOf(out), &length, bytesOf(sealed), static_cast<int>(size)) != 1)
         fail("ChaCha20-Poly1305");
-    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_TAG, tagSize, bytesOf(tag)) != 1) fail("ChaCha20-Poly1305");
-    if (EVP_DecryptFinal_ex(c.ctx, bytesOf(out) + size, &length) != 1) {
-        ERR_clear_error();
+    if (api.evpCipherCtxCtrl(ctx, EVP_CTRL_AEAD_SET_TAG, tagSize, bytesOf(tag)) != 1) fail("ChaCha20-Poly1305");
+    if (api.evpDecryptFinalEx(ctx, bytesOf(out) + size, &length) != 1) {
+        api.errClearError();
         return std::nullopt;
     }
     return out;

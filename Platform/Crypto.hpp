@@ -1,7 +1,8 @@
 #pragma once
 // Cryptography through OpenSSL: message authentication and comparison in constant time,
 // digests, random bytes, X25519 key agreement and ChaCha20-Poly1305 sealing. Bytes are
-// held in std::string.
+// held in std::string. libcrypto is loaded by the first call (CryptoFunctions); when it
+// cannot be, every call throws CryptoError naming it.
 
 #include <memory>
 #include <optional>
@@ -13,7 +14,7 @@ struct evp_pkey_st;
 
 namespace Crypto {
 
-// OpenSSL refused an operation; the text is OpenSSL's.
+// OpenSSL refused an operation (the text is OpenSSL's) or could not be loaded.
 struct CryptoError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

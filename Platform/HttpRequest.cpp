@@ -1,22 +1,16 @@
 #include "Platform/HttpRequest.hpp"
 
-#include <curl/curl.h>
+#include "Platform/CurlFunctions.hpp"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <unistd.h>
 
 namespace HttpRequest {
 
 namespace {
-
-void setUpOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Sink {
     std::string body;
@@ -52,58 +46,51 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using Headers = std::unique_ptr<curl_slist, decltype(CurlFunctions::slistFreeAll)>;
 
-Headers list(const std::vector<std::string>& lines) {
+Headers list(const CurlFunctions& api, const std::vector<std::string>& lines) {
     curl_slist* head = nullptr;
     for (const std::string& line : lines) {
-        curl_slist* next = curl_slist_append(head, line.c_str());
+        curl_slist* next = api.slistAppend(head, line.c_str());
         if (!next) {
-            curl_slist_free_all(head);
+            api.slistFreeAll(head);
             throw HttpError("out of memory");
         }
         head = next;
     }
-    return Headers(head, &curl_slist_free_all);
+    return Headers(head, api.slistFreeAll);
 }
 
 bool sane(double seconds) { return std::isfinite(seconds) && seconds > 0 && seconds <= 86400; }
 
 Response perform(const std::string& url, const Options& options, Sink& sink) {
     if (!sane(options.idleSeconds) || !sane(options.capSeconds)) throw HttpError("bad time-out");
-    setUpOnce();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) throw HttpError("out of memory");
-    CURL* c = curl.get();
+    const CurlFunctions& api = curl();
+    std::unique_ptr<CURL, decltype(CurlFunctions::easyCleanup)> handle(api.easyInit(), api.easyCleanup);
+    if (!handle) throw HttpError("out of memory");
+    CURL* c = handle.get();
     const char* schemes = options.httpsOnly ? "https" : "http,https";
-    Headers headers = list(options.headers);
-    Headers connectTo = list(options.connectTo);
+    Headers headers = list(api, options.headers);
+    Headers connectTo = list(api, options.connectTo);
     // Slower than one byte a second for the idle time counts as idle.
     const long idle = std::max(1L, std::lround(options.idleSeconds));
-    bool ok = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, schemes) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_USERAGENT, options.userAgent.c_str()) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, std::lround(options.capSeconds * 1000.0)) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::lround(options.idleSeconds * 1000.0)) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idle) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo.get()) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
-    if (ok && options.caBundle) ok = curl_easy_setopt(c, CURLOPT_CAINFO, options.caBundle->c_str()) == CURLE_OK;
+    const auto set = [&](CURLoption option, auto value) { return api.easySetopt(c, option, value) == CURLE_OK; };
+    bool ok = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PROTOCOLS_STR, schemes) &&
+              set(CURLOPT_REDIR_PROTOCOLS_STR, schemes) && set(CURLOPT_FOLLOWLOCATION, 1L) &&
+              set(CURLOPT_MAXREDIRS, 5L) && set(CURLOPT_HTTPGET, 1L) && set(CURLOPT_USERAGENT, options.userAgent.c_str()) &&
+              set(CURLOPT_TIMEOUT_MS, std::lround(options.capSeconds * 1000.0)) &&
+              set(CURLOPT_CONNECTTIMEOUT_MS, std::lround(options.idleSeconds * 1000.0)) &&
+              set(CURLOPT_LOW_SPEED_LIMIT, 1L) && set(CURLOPT_LOW_SPEED_TIME, idle) && set(CURLOPT_NOSIGNAL, 1L) &&
+              set(CURLOPT_HTTPHEADER, headers.get()) && set(CURLOPT_CONNECT_TO, connectTo.get()) &&
+              set(CURLOPT_WRITEFUNCTION, &collect) && set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    if (ok && options.caBundle) ok = set(CURLOPT_CAINFO, options.caBundle->c_str());
     if (!ok) throw HttpError("the request could not be set up");
-    const CURLcode done = curl_easy_perform(c);
+    const CURLcode done = api.easyPerform(c);
     if (sink.tooLarge) throw HttpError("too large");
     if (sink.writeError != 0) throw HttpError(std::string("cannot write: ") + std::strerror(sink.writeError));
-    if (done != CURLE_OK) throw HttpError(curl_easy_strerror(done));
+    if (done != CURLE_OK) throw HttpError(api.easyStrerror(done));
     long status = 0;
-    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) throw HttpError("no status");
+    if (api.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) throw HttpError("no status");
     return Response{status, std::move(sink.body)};
 }
 

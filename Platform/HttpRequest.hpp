@@ -2,7 +2,8 @@
 // HTTP GET requests with the guards that reads of outside servers need: https only (also
 // after redirects), a chosen CA bundle, a host sent to another address, extra headers,
 // an idle time-out and a cap on the whole request, a cap on the body. Bodies are taken
-// into memory or written to a file.
+// into memory or written to a file. libcurl is loaded by the first request (CurlFunctions);
+// when it cannot be, every request throws HttpError naming it.
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,8 @@
 
 namespace HttpRequest {
 
-// The request did not complete: no connection, a time-out, a body over its cap, a
-// refused scheme, or a file that could not be written. The text says which.
+// The request did not complete: libcurl missing, no connection, a time-out, a body over
+// its cap, a refused scheme, or a file that could not be written. The text says which.
 struct HttpError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

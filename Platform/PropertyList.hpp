@@ -2,7 +2,8 @@
 // Property lists: reads the XML, binary ("bplist00") and old OpenStep text forms into
 // values, and writes the XML form. The bytes are taken as untrusted: a document that is
 // truncated, refers outside itself or to an object that contains it, nests containers
-// deeper than 64 or claims more objects than its bytes could hold gives nothing.
+// deeper than 64 or claims more objects than its bytes could hold gives nothing. expat,
+// which reads the XML form, is loaded by the first XML document (ExpatFunctions).
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +17,8 @@
 
 namespace PropertyList {
 
-// A document the XML writer cannot write.
+// A document the XML writer cannot write, or an XML document read while expat cannot be
+// loaded (the text names the library and the reason).
 struct PropertyListError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

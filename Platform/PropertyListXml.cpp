@@ -3,9 +3,9 @@
 
 #include "Platform/Base64.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/ExpatFunctions.hpp"
 #include "Platform/PropertyListForms.hpp"
-
-#include <expat.h>
+#include "Platform/RuntimeLibrary.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -165,25 +165,31 @@ struct XmlReader {
     void fail() { failed = true; }
 };
 
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
+const Expat::ExpatFunctions& loadedExpat() {
+    try {
+        return Expat::expat();
+    } catch (const RuntimeLibrary::LoadError& error) {
+        throw PropertyListError(error.what());
+    }
+}
 
 }  // namespace
 
 std::optional<Value> parseXml(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    const Expat::ExpatFunctions& api = loadedExpat();
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(api.parserFree)> parser(api.parserCreate("UTF-8"),
+                                                                                      api.parserFree);
     if (!parser) return std::nullopt;
     XmlReader reader;
-    XML_SetUserData(parser.get(), &reader);
-    XML_SetElementHandler(
+    api.setUserData(parser.get(), &reader);
+    api.setElementHandler(
         parser.get(), [](void* r, const XML_Char* name, const XML_Char**) { static_cast<XmlReader*>(r)->start(name); },
         [](void* r, const XML_Char*) { static_cast<XmlReader*>(r)->end(); });
-    XML_SetCharacterDataHandler(parser.get(), [](void* r, const XML_Char* data, int length) {
+    api.setCharacterDataHandler(parser.get(), [](void* r, const XML_Char* data, int length) {
         static_cast<XmlReader*>(r)->characters(data, length);
     });
-    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK)
+    if (api.parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK)
         return std::nullopt;
     if (reader.failed) return std::nullopt;
     return std::move(reader.root);

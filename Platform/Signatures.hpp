@@ -1,6 +1,7 @@
 #pragma once
 // Digests and signatures through OpenSSL: SHA-256 (whole or in pieces), Ed25519 checks
 // against raw public keys, and ES256 signatures made with a P-256 key from a PEM file.
+// Like Crypto's, every call throws CryptoError when libcrypto cannot be loaded.
 
 #include "Platform/Crypto.hpp"
 
@@ -18,6 +19,8 @@ public:
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
     void add(std::string_view bytes);
+    // The digest as 32 bytes; the hash cannot be fed after.
+    std::string digest();
     // The digest as 64 lower-case hexadecimal digits; the hash cannot be fed after.
     std::string hex();
 

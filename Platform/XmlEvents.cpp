@@ -1,6 +1,7 @@
 #include "Platform/XmlEvents.hpp"
 
-#include <expat.h>
+#include "Platform/ExpatFunctions.hpp"
+#include "Platform/RuntimeLibrary.hpp"
 
 #include <climits>
 #include <memory>
@@ -10,7 +11,16 @@ namespace XmlEvents {
 
 namespace {
 
+const Expat::ExpatFunctions& loadedExpat() {
+    try {
+        return Expat::expat();
+    } catch (const RuntimeLibrary::LoadError& error) {
+        throw XmlEventsError(error.what());
+    }
+}
+
 struct State {
+    const Expat::ExpatFunctions& api;
     XML_Parser parser;
     Handler& handler;
     bool inCdata = false;
@@ -19,19 +29,17 @@ struct State {
 
 State& stateOf(void* user) { return *static_cast<State*>(user); }
 
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
-
 }  // namespace
 
 bool parse(std::string_view document, Handler& handler) {
     if (document.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate(nullptr));
+    const Expat::ExpatFunctions& api = loadedExpat();
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(api.parserFree)> parser(api.parserCreate(nullptr),
+                                                                                      api.parserFree);
     if (!parser) return false;
-    State state{parser.get(), handler};
-    XML_SetUserData(parser.get(), &state);
-    XML_SetElementHandler(
+    State state{api, parser.get(), handler};
+    api.setUserData(parser.get(), &state);
+    api.setElementHandler(
         parser.get(),
         [](void* user, const XML_Char* name, const XML_Char** attributes) {
             std::vector<std::pair<std::string_view, std::string_view>> list;
@@ -39,20 +47,20 @@ bool parse(std::string_view document, Handler& handler) {
             stateOf(user).handler.start(name, list);
         },
         [](void* user, const XML_Char* name) { stateOf(user).handler.end(name); });
-    XML_SetCharacterDataHandler(parser.get(), [](void* user, const XML_Char* data, int length) {
+    api.setCharacterDataHandler(parser.get(), [](void* user, const XML_Char* data, int length) {
         State& s = stateOf(user);
         s.handler.text(std::string_view(data, static_cast<std::size_t>(length)), s.inCdata);
     });
-    XML_SetCdataSectionHandler(
+    api.setCdataSectionHandler(
         parser.get(), [](void* user) { stateOf(user).inCdata = true; }, [](void* user) { stateOf(user).inCdata = false; });
-    XML_SetEntityDeclHandler(parser.get(), [](void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+    api.setEntityDeclHandler(parser.get(), [](void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                               const XML_Char*, const XML_Char*, const XML_Char*) {
         State& s = stateOf(user);
         s.refused = true;
-        XML_StopParser(s.parser, XML_FALSE);
+        s.api.stopParser(s.parser, XML_FALSE);
     });
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    const bool parsed = XML_Parse(parser.get(), document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
+    api.setParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    const bool parsed = api.parse(parser.get(), document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
     return parsed && !state.refused;
 }
 

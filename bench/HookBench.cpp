@@ -1,6 +1,6 @@
 // What the hook costs an agent before each tool call: `tavvan hook` on a typical
 // PreToolUse event with a fresh status.json, beside `cat status.json` in the same run.
-// The hook's target is a median within five times the cat's.
+// The hook's target is a median within twice the cat's.
 
 #include "BusyStatus.hpp"
 #include "ProgramRun.hpp"
@@ -53,7 +53,7 @@ std::string longInputFile() {
 
 void BM_HookCatStatusJson(benchmark::State& state) { timed(state, {"/bin/cat", fixture().statusFile()}, inputFile()); }
 void BM_HookPreToolUse(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}, inputFile()); }
-// Not part of the five-times target: how a 200 KB command line costs the hook.
+// Not part of the twice-the-cat target: how a 200 KB command line costs the hook.
 void BM_HookLongCommand(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}, longInputFile()); }
 
 }  // namespace

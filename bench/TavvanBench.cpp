@@ -1,6 +1,7 @@
 // What an agent pays for one call of the command-line tool: starting the program, and a
 // load report answered from a fresh status.json. Each is put beside the same work done by
-// the simplest programs (/bin/true, cat of the same file) in the same run.
+// the simplest programs (/bin/true, cat of the same file) in the same run; the medians of
+// nine repetitions are the figures. The target: `status` within twice the cat's median.
 
 #include "BusyStatus.hpp"
 #include "ProgramRun.hpp"
@@ -32,8 +33,8 @@ void BM_TavvanStatusJson(benchmark::State& state) { timed(state, {TAVVAN_BINARY,
 
 }  // namespace
 
-BENCHMARK(BM_BinTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TavvanHelp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CatStatusJson)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TavvanStatus)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TavvanStatusJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BinTrue)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TavvanHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CatStatusJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TavvanStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TavvanStatusJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);

@@ -2,8 +2,7 @@
 
 #include "Platform/Bounded.hpp"
 #include "Platform/ProgramPath.hpp"
-
-#include <openssl/evp.h>
+#include "Platform/Signatures.hpp"
 
 #include <fstream>
 #include <memory>
@@ -25,18 +24,14 @@ std::string trimmed(std::string text) {
 std::optional<std::string> sha256Of(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    Crypto::Sha256 hash;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(in.gcount())) != 1) return std::nullopt;
+        hash.add(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
         if (in.eof()) break;
     }
     if (in.bad()) return std::nullopt;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(digest), size);
+    return hash.digest();
 }
 
 std::filesystem::path thisProgram() {

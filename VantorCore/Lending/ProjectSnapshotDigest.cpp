@@ -1,33 +1,44 @@
 #include "VantorCore/Lending/ProjectSnapshotDigest.hpp"
 
-#include <openssl/evp.h>
+#include "Platform/Signatures.hpp"
+
+#include <algorithm>
 
 namespace Snapshot {
 
+// Crypto's digest, its failures told as this digest's own.
 struct Sha256::Context {
-    EVP_MD_CTX* ctx = nullptr;
-    ~Context() { EVP_MD_CTX_free(ctx); }
+    Crypto::Sha256 hash;
 };
 
-Sha256::Sha256() : context_(std::make_unique<Context>()) {
-    context_->ctx = EVP_MD_CTX_new();
-    if (context_->ctx == nullptr || EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1) {
-        throw DigestError("cannot start a SHA-256 digest");
+Sha256::Sha256() {
+    try {
+        context_ = std::make_unique<Context>();
+    } catch (const Crypto::CryptoError& error) {
+        throw DigestError(std::string("cannot start a SHA-256 digest: ") + error.what());
     }
 }
 
 Sha256::~Sha256() = default;
 
 void Sha256::update(const void* bytes, std::size_t count) {
-    if (EVP_DigestUpdate(context_->ctx, bytes, count) != 1) throw DigestError("cannot feed the SHA-256 digest");
+    try {
+        context_->hash.add(std::string_view(static_cast<const char*>(bytes), count));
+    } catch (const Crypto::CryptoError& error) {
+        throw DigestError(std::string("cannot feed the SHA-256 digest: ") + error.what());
+    }
 }
 
 Digest Sha256::finish() {
-    Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_->ctx, digest.data(), &length) != 1 || length != digest.size()) {
-        throw DigestError("cannot finish the SHA-256 digest");
+    std::string bytes;
+    try {
+        bytes = context_->hash.digest();
+    } catch (const Crypto::CryptoError& error) {
+        throw DigestError(std::string("cannot finish the SHA-256 digest: ") + error.what());
     }
+    Digest digest{};
+    if (bytes.size() != digest.size()) throw DigestError("cannot finish the SHA-256 digest");
+    std::copy(bytes.begin(), bytes.end(), digest.begin());
     return digest;
 }
 

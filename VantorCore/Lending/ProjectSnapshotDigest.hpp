@@ -14,7 +14,7 @@ namespace Snapshot {
 
 using Digest = std::array<std::uint8_t, 32>;
 
-// The hashing library failed (it cannot, short of running out of memory).
+// The hashing library failed: it could not be loaded, or ran out of memory.
 struct DigestError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -1,10 +1,8 @@
 #include "VantorCore/Updates/ReleaseArchive.hpp"
 
 #include "VantorCore/Text/PathComponents.hpp"
+#include "VantorCore/Updates/ArchiveFunctions.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <memory>
 #include <optional>
@@ -16,14 +14,14 @@ namespace SelfUpdate {
 
 namespace {
 
-using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
-using DiskWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
+using Reader = std::unique_ptr<archive, decltype(ArchiveFunctions::readFree)>;
+using DiskWriter = std::unique_ptr<archive, decltype(ArchiveFunctions::writeFree)>;
 
-Reader openArchive(const std::string& path) {
-    Reader reader(archive_read_new(), &archive_read_free);
-    if (!reader || archive_read_support_filter_gzip(reader.get()) != ARCHIVE_OK ||
-        archive_read_support_format_tar(reader.get()) != ARCHIVE_OK ||
-        archive_read_open_filename(reader.get(), path.c_str(), 1 << 20) != ARCHIVE_OK)
+Reader openArchive(const ArchiveFunctions& api, const std::string& path) {
+    Reader reader(api.readNew(), api.readFree);
+    if (!reader || api.readSupportFilterGzip(reader.get()) != ARCHIVE_OK ||
+        api.readSupportFormatTar(reader.get()) != ARCHIVE_OK ||
+        api.readOpenFilename(reader.get(), path.c_str(), 1 << 20) != ARCHIVE_OK)
         throw Failure("the archive did not open");
     return reader;
 }
@@ -61,16 +59,17 @@ bool inside(const std::vector<std::string>& parts, const std::string& top) { ret
 }  // namespace
 
 void checkArchive(const std::string& path, const std::string& top) {
-    Reader reader = openArchive(path);
+    const ArchiveFunctions& api = libarchive();
+    Reader reader = openArchive(api, path);
     std::set<std::string> links;  // symbolic links met so far, as paths
     bool sawTop = false;
     std::optional<std::string> outside;  // the first entry beside the release's folder
     archive_entry* entry = nullptr;
     for (;;) {
-        const int got = archive_read_next_header(reader.get(), &entry);
+        const int got = api.readNextHeader(reader.get(), &entry);
         if (got == ARCHIVE_EOF) break;
         if (got != ARCHIVE_OK && got != ARCHIVE_WARN) throw Failure("the archive did not open");
-        const char* raw = archive_entry_pathname(entry);
+        const char* raw = api.entryPathname(entry);
         const std::string name = raw ? raw : "";
         const auto unsafe = [&] { return Failure("unsafe entry in the archive: " + name); };
         if (name.empty() || name.front() == '/') throw unsafe();
@@ -80,16 +79,16 @@ void checkArchive(const std::string& path, const std::string& top) {
         if (!inside(parts, top) && !outside) outside = name;
         for (size_t n = 1; n < parts.size(); ++n)
             if (links.contains(joinedPath({parts.begin(), parts.begin() + static_cast<long>(n)}))) throw unsafe();
-        const mode_t mode = archive_entry_mode(entry);
-        const mode_t type = archive_entry_filetype(entry);
+        const mode_t mode = api.entryMode(entry);
+        const mode_t type = api.entryFiletype(entry);
         if ((mode & (S_ISUID | S_ISGID)) != 0) throw unsafe();
-        if (const char* hard = archive_entry_hardlink(entry)) {
+        if (const char* hard = api.entryHardlink(entry)) {
             const std::vector<std::string> target = components(hard);
             if (hard[0] == '/' || !resolved({}, hard) || !inside(target, top) || *resolved({}, hard) != target) throw unsafe();
             for (size_t n = 1; n < target.size(); ++n)
                 if (links.contains(joinedPath({target.begin(), target.begin() + static_cast<long>(n)}))) throw unsafe();
         } else if (type == AE_IFLNK) {
-            const char* to = archive_entry_symlink(entry);
+            const char* to = api.entrySymlink(entry);
             if (!to || to[0] == '/') throw unsafe();
             std::optional<std::vector<std::string>> target =
                 resolved(std::vector<std::string>(parts.begin(), parts.end() - 1), to);
@@ -99,45 +98,46 @@ void checkArchive(const std::string& path, const std::string& top) {
             throw unsafe();  // devices, FIFOs, sockets
         }
         if (parts.size() == 1 && parts.front() == top && type == AE_IFDIR) sawTop = true;
-        if (archive_read_data_skip(reader.get()) != ARCHIVE_OK) throw Failure("the archive did not open");
+        if (api.readDataSkip(reader.get()) != ARCHIVE_OK) throw Failure("the archive did not open");
     }
     if (!sawTop) throw Failure("no " + top + "/ in the archive");
     if (outside) throw Failure("unsafe entry in the archive: " + *outside);
 }
 
 void extractArchive(const std::string& path, const std::string& into) {
-    Reader reader = openArchive(path);
-    DiskWriter writer(archive_write_disk_new(), &archive_write_free);
+    const ArchiveFunctions& api = libarchive();
+    Reader reader = openArchive(api, path);
+    DiskWriter writer(api.writeDiskNew(), api.writeFree);
     // The entries were checked already and `into` is a fresh folder of our own; the
     // names are made absolute below it, so the writer's refusal of absolute names and of
     // links on the way (the way to `into` may have some) cannot be used.
     const int flags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                       ARCHIVE_EXTRACT_NO_OVERWRITE;
-    if (!writer || archive_write_disk_set_options(writer.get(), flags) != ARCHIVE_OK)
+    if (!writer || api.writeDiskSetOptions(writer.get(), flags) != ARCHIVE_OK)
         throw Failure("the archive could not be extracted");
     archive_entry* entry = nullptr;
     for (;;) {
-        int got = archive_read_next_header(reader.get(), &entry);
+        int got = api.readNextHeader(reader.get(), &entry);
         if (got == ARCHIVE_EOF) break;
         if (got != ARCHIVE_OK && got != ARCHIVE_WARN) throw Failure("the archive did not open");
-        const std::string name = archive_entry_pathname(entry);
-        archive_entry_set_pathname(entry, (into + "/" + name).c_str());
-        if (const char* hard = archive_entry_hardlink(entry)) archive_entry_set_hardlink(entry, (into + "/" + hard).c_str());
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+        const std::string name = api.entryPathname(entry);
+        api.entrySetPathname(entry, (into + "/" + name).c_str());
+        if (const char* hard = api.entryHardlink(entry)) api.entrySetHardlink(entry, (into + "/" + hard).c_str());
+        if (api.writeHeader(writer.get(), entry) != ARCHIVE_OK)
             throw Failure("the archive could not be extracted: " + name);
-        if (archive_entry_size(entry) > 0) {
+        if (api.entrySize(entry) > 0) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
-            while ((got = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+            while ((got = api.readDataBlock(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+                if (api.writeDataBlock(writer.get(), block, size, offset) != ARCHIVE_OK)
                     throw Failure("the archive could not be extracted: " + name);
             }
             if (got != ARCHIVE_EOF) throw Failure("the archive did not open");
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) throw Failure("the archive could not be extracted: " + name);
+        if (api.writeFinishEntry(writer.get()) != ARCHIVE_OK) throw Failure("the archive could not be extracted: " + name);
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK) throw Failure("the archive could not be extracted");
+    if (api.writeClose(writer.get()) != ARCHIVE_OK) throw Failure("the archive could not be extracted");
 }
 
 }  // namespace SelfUpdate

@@ -1,5 +1,6 @@
 #include "Platform/Base64.hpp"
 #include "Platform/Crypto.hpp"
+#include "Platform/Signatures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,18 @@ TEST(Crypto, HmacSha256MatchesTheStandardVectors) {
     EXPECT_TRUE(Crypto::sameSecret(one, one));
     EXPECT_FALSE(Crypto::sameSecret(one, two));
     EXPECT_FALSE(Crypto::sameSecret(one, one.substr(1)));
+}
+
+TEST(Crypto, Sha256InPiecesMatchesTheStandardVector) {
+    // FIPS 180-2, "abc".
+    EXPECT_EQ(Crypto::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    Crypto::Sha256 pieces;
+    pieces.add("a");
+    pieces.add("");
+    pieces.add("bc");
+    const std::string digest = pieces.digest();
+    EXPECT_EQ(Base64::encoded(digest), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+    EXPECT_EQ(digest, Crypto::sha256("abc"));
 }
 
 }  // namespace

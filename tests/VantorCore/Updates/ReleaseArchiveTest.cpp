@@ -1,5 +1,6 @@
 #include "ReleaseTarball.hpp"
 #include "TestFolder.hpp"
+#include "VantorCore/Updates/ArchiveFunctions.hpp"
 #include "VantorCore/Updates/ReleaseArchive.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
 
@@ -82,6 +83,21 @@ TEST(ReleaseArchive, NamesAMissingTopFolderAndAnUnreadableArchive) {
     EXPECT_EQ(failureOf(dir / "empty.tar.gz"), "no " + top + "/ in the archive");
     std::ofstream(dir / "junk.tar.gz") << "not an archive";
     EXPECT_EQ(failureOf(dir / "junk.tar.gz"), "the archive did not open");
+}
+
+// libarchive is opened by the first archive; one that cannot be had is the update's own
+// failure, naming the library.
+TEST(ReleaseArchive, AMissingArchiveLibraryIsAFailureNamingIt) {
+    const auto failure = [](const char* soname) -> std::string {
+        try {
+            SelfUpdate::loadArchiveFunctions(soname);
+        } catch (const SelfUpdate::Failure& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(failure("libarchive-absent.so.13").rfind("libarchive-absent.so.13 could not be loaded: ", 0), 0U);
+    EXPECT_EQ(failure("libc.so.6"), "libc.so.6 could not be loaded: it has no archive_read_new");
 }
 
 }  // namespace
