@@ -1,7 +1,8 @@
 #include "VantorCore/Disk/DiskWalker.hpp"
 
-#include "Platform/Files.hpp"
+#include "Platform/ThreadSchedule.hpp"
 #include "VantorCore/Disk/DiskPlaces.hpp"
+#include "VantorCore/Disk/WalkWidth.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,7 +29,12 @@ constexpr std::size_t mostChildren = 300;
 constexpr std::int64_t bigFile = 209'715'200;       // 200 MiB
 constexpr std::int64_t lookEvery = 5000;            // entries between looks at cancel and deadline
 constexpr std::int64_t flushEvery = 256;            // entries a thread counts before adding them up
-constexpr int mostThreads = 8;
+constexpr int mostCores = 8;                        // threads while the processor bounds the walk
+constexpr int mostThreads = 16;                     // threads however long the calls wait
+constexpr int seekingThreads = 2;                   // threads on a seeking disk
+constexpr std::int64_t reportEvery = 1024;          // calls a thread times before reporting them, unless one waited
+// A call faster than this did not wait for a device; a slower one is asked how long it slept.
+constexpr std::chrono::microseconds mayHaveWaited{10};
 
 // An open folder, closed when the last of its subfolders has been opened from it.
 struct Descriptor {
@@ -103,19 +110,9 @@ void raiseOpenFileLimit() {
     });
 }
 
-bool rotational(dev_t device) {
-    const std::string node =
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    for (const std::string& file : {node + "/queue/rotational", node + "/../queue/rotational"}) {
-        if (std::optional<std::string> text = Files::read(file)) return text->starts_with("1");
-    }
-    return false;
-}
-
-int threadsFor(dev_t device) {
-    if (rotational(device)) return 2;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, mostThreads);
+WalkLimits limitsHere() {
+    const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, mostCores);
+    return WalkLimits{cores, mostThreads, seekingThreads};
 }
 
 struct linux_dirent64 {
@@ -128,10 +125,15 @@ struct linux_dirent64 {
 
 }  // namespace
 
-// One root's walk: folders are tasks on a shared stack that the threads take from.
+// One root's walk: folders are tasks on a shared stack that the threads take from. Unless
+// the number of threads is given, the calls into the file system are timed and the threads
+// that take folders follow what bounds the walk (WalkWidth.hpp); threads are started as
+// they are first needed and left idle while fewer are wanted.
 struct WalkRun {
     Walker& walker;
     dev_t rootDevice = 0;
+    const bool adaptive;
+    const WalkLimits limits;
 
     std::mutex lock;
     std::condition_variable ready;
@@ -140,8 +142,14 @@ struct WalkRun {
         std::shared_ptr<Descriptor> parent;
     };
     std::vector<Task> stack;
-    int busy = 0;
+    std::atomic<int> busy{0};  // changed under the lock, read without it by the timing
+    int width = 1;             // threads with a lower index take folders
+    std::vector<std::thread> helpers;
     std::deque<Dir> dirs;  // every folder met; a parent comes before its children
+
+    std::mutex waitsLock;  // taken before the lock when both are
+    WalkWaits seen;  // since the last decision
+    WalkWidth decided;
 
     std::mutex metLock;
     std::vector<Met> single;  // big files with one link
@@ -150,17 +158,92 @@ struct WalkRun {
     struct Local {
         std::int64_t entries = 0, bytes = 0, files = 0;
         std::vector<Met> single, linked;
+        WalkWaits waits;
+        std::chrono::steady_clock::time_point lastCall;  // when the call before ended
+        ThreadSchedule::Reader schedule;                  // made by the thread that walks with it
+        ThreadSchedule::Counts scheduled;                 // as last read
+        std::chrono::nanoseconds queuedReported{0};       // queued for a processor until the last report
     };
 
-    explicit WalkRun(Walker& w) : walker(w) {}
+    WalkRun(Walker& w, int threads)
+        : walker(w),
+          adaptive(threads <= 0),
+          limits(threads > 0 ? WalkLimits{threads, threads, threads} : limitsHere()),
+          decided{limits.cores, false} {}
 
+    // A folder met; called under the lock once threads run.
     Dir* add(std::string name, Dir* parent, std::uint32_t ordinal) {
-        std::lock_guard hold(lock);
         Dir& d = dirs.emplace_back();
         d.name = std::move(name);
         d.parent = parent;
         d.ordinal = ordinal;
         return &d;
+    }
+
+    bool timing(const Local& local) const { return adaptive && local.schedule.readable(); }
+
+    // Starts timing calls afresh, after a stretch that was no call (taking a task, a lock).
+    void restartClock(Local& local) const {
+        if (timing(local)) local.lastCall = std::chrono::steady_clock::now();
+    }
+
+    // Counts the call that just ended, timed from the end of the one before it; a slow one
+    // waited for the device as long as it slept.
+    void timed(Local& local) {
+        if (!timing(local)) return;
+        const auto now = std::chrono::steady_clock::now();
+        const auto took = now - local.lastCall;
+        local.lastCall = now;
+        ++local.waits.calls;
+        local.waits.called += took;
+        if (took < mayHaveWaited) return;
+        const std::optional<ThreadSchedule::Counts> counts = local.schedule.read();
+        if (!counts) return;
+        const ThreadSchedule::Counts before = std::exchange(local.scheduled, *counts);
+        if (counts->runs == before.runs) return;  // never off the processor
+        // Queued since the last reading, which may reach back before this call: the sleep
+        // is rather under- than overstated.
+        const auto slept = took - (counts->queued - before.queued);
+        if (slept < mayHaveWaited) return;  // preempted
+        ++local.waits.waits;
+        local.waits.waited += slept;
+        const int listing = busy.load(std::memory_order_relaxed);
+        if (listing >= WalkWaits::fewestListing) local.waits.perRead.push_back(slept / listing);
+    }
+
+    // Adds the thread's timed calls to what the walk has seen, and sets the number of
+    // threads anew when enough has been seen.
+    void report(Local& local) {
+        if (!adaptive || (local.waits.waits == 0 && local.waits.calls < reportEvery)) return;
+        // Time spent queued for a processor that others keep busy tells nothing of the device.
+        if (const std::optional<ThreadSchedule::Counts> counts = local.schedule.read()) {
+            const auto queued = counts->queued - std::exchange(local.queuedReported, counts->queued);
+            local.waits.called = std::max(local.waits.called - queued, local.waits.waited);
+            local.scheduled = *counts;
+        }
+        std::lock_guard hold(waitsLock);
+        seen.add(local.waits);
+        local.waits = WalkWaits{};
+        if (!seen.full()) return;
+        decided = walkWidth(seen, decided, limits);
+        seen = WalkWaits{};
+        std::lock_guard holdTasks(lock);  // always taken after waitsLock
+        setWidth(decided.threads);
+    }
+
+    // Lets `threads` threads take folders, starting those not started yet; when no more
+    // can be started, the walk goes on with those it has. Called under the lock.
+    void setWidth(int threads) {
+        while (static_cast<int>(helpers.size()) + 1 < threads) {
+            try {
+                helpers.emplace_back([this, index = static_cast<int>(helpers.size()) + 1] { work(index); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads walk the same tree
+            }
+        }
+        const int before = width;
+        width = std::min(threads, static_cast<int>(helpers.size()) + 1);
+        if (width > before) ready.notify_all();
     }
 
     void flush(Local& local, const Dir* at) {
@@ -186,6 +269,13 @@ struct WalkRun {
         if (std::chrono::steady_clock::now() > o.deadline) walker.stopped_ = true;
     }
 
+    // Flushes the counts and the timed calls in the middle of a listing.
+    void flushListing(Local& local, const Dir* at) {
+        flush(local, at);
+        report(local);
+        restartClock(local);
+    }
+
     bool isProtected(const Dir* dir) {
         if (!walker.privacyNames_.contains(dir->name) && !walker.privacy_.contains(dir->name)) return false;
         const std::string path = pathOf(dir);
@@ -196,7 +286,9 @@ struct WalkRun {
     void list(Task task, Local& local) {
         Dir* dir = task.dir;
         const int parentFd = task.parent ? task.parent->fd : AT_FDCWD;
+        restartClock(local);
         int fd = ::openat(parentFd, dir->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        timed(local);
         task.parent.reset();
         if (fd < 0) {
             dir->state = State::noAccess;
@@ -204,19 +296,22 @@ struct WalkRun {
         }
         auto self = std::make_shared<Descriptor>(fd);
         struct stat own {};
-        if (::fstat(fd, &own) != 0) {
+        const int statted = ::fstat(fd, &own);
+        timed(local);
+        if (statted != 0) {
             dir->state = State::noAccess;
             return;
         }
         dir->state = State::walked;
         if (own.st_dev != rootDevice) return;  // a mount point: an empty folder
 
-        std::vector<Task> found;
+        std::vector<std::pair<std::string, std::uint32_t>> subfolders;  // name and place
         alignas(8) char buffer[32768];
         std::uint32_t ordinal = 0;
         for (;;) {
             if (walker.stopped_) break;
             const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            timed(local);
             if (got == 0) break;
             if (got < 0) {
                 dir->state = State::failed;
@@ -235,6 +330,7 @@ struct WalkRun {
                     stated = ::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                                      STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BLOCKS | STATX_MTIME | STATX_BTIME,
                                      &sx) == 0;
+                    timed(local);
                     if (!stated) {
                         ++local.entries;
                         continue;  // no stat information: ignored
@@ -243,13 +339,7 @@ struct WalkRun {
                 }
                 if (type == DT_DIR) {
                     local.entries += 2;  // met on the way in and on the way out
-                    Dir* child = add(name, dir, place);
-                    dir->children.push_back(child);
-                    if (isProtected(child)) {
-                        child->state = State::privacy;
-                    } else {
-                        found.push_back({child, self});
-                    }
+                    subfolders.emplace_back(name, place);
                     continue;
                 }
                 ++local.entries;
@@ -271,22 +361,37 @@ struct WalkRun {
                 dir->files += 1;
                 if (recent) dir->recent += size;
                 if (big) local.single.push_back(Met{dir, place, size, recent, name, sx.stx_mtime.tv_sec, 0, 0});
-                if (local.entries >= flushEvery) flush(local, dir);
+                if (local.entries >= flushEvery) flushListing(local, dir);
             }
-            if (local.entries >= flushEvery) flush(local, dir);
+            if (local.entries >= flushEvery) flushListing(local, dir);
         }
         flush(local, dir);
-        if (found.empty()) return;
+        report(local);
+        if (subfolders.empty()) return;
         std::lock_guard hold(lock);
-        for (auto it = found.rbegin(); it != found.rend(); ++it) stack.push_back(std::move(*it));
-        ready.notify_all();
+        const std::size_t before = stack.size();
+        for (auto& [name, place] : subfolders) {
+            Dir* child = add(std::move(name), dir, place);
+            dir->children.push_back(child);
+            if (isProtected(child)) {
+                child->state = State::privacy;
+            } else {
+                stack.push_back({child, self});
+            }
+        }
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(before), stack.end());
+        if (stack.size() > before) ready.notify_all();
     }
 
-    void work() {
+    void work(int index) {
         Local local;
+        if (std::optional<ThreadSchedule::Counts> counts = local.schedule.read()) {
+            local.scheduled = *counts;
+            local.queuedReported = counts->queued;
+        }
         std::unique_lock hold(lock);
         for (;;) {
-            ready.wait(hold, [&] { return !stack.empty() || busy == 0; });
+            ready.wait(hold, [&] { return (!stack.empty() && index < width) || (stack.empty() && busy == 0); });
             if (stack.empty()) return;
             Task task = std::move(stack.back());
             stack.pop_back();
@@ -303,11 +408,14 @@ struct WalkRun {
         }
     }
 
-    void run(Dir* root, int threads) {
-        stack.push_back({root, nullptr});
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < threads; ++i) helpers.emplace_back([this] { work(); });
-        work();
+    void run(Dir* root) {
+        {
+            std::lock_guard hold(lock);
+            stack.push_back({root, nullptr});
+            setWidth(decided.threads);
+        }
+        work(0);
+        // No thread is listing: none starts another, and each idle one sees the end.
         for (std::thread& t : helpers) t.join();
     }
 };
@@ -345,14 +453,14 @@ std::optional<Node> Walker::walk(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
 
-    WalkRun run(*this);
+    WalkRun run(*this, options_.threads);
     run.rootDevice = st.st_dev;
     Dir* root = run.add(path, nullptr, 0);
     if (privacy_.contains(path) && isLocked(path, options_.home, options_.access)) {
         skipped.push_back(lockedNode(path, Lock::privacy));
         return std::nullopt;
     }
-    run.run(root, options_.threads > 0 ? options_.threads : threadsFor(st.st_dev));
+    run.run(root);
 
     // Files with several links count at the link met first, unless an earlier root had one.
     auto earlier = [](const Met& a, const Met& b) { return placeOf(a.dir, a.ordinal) < placeOf(b.dir, b.ordinal); };

@@ -1,6 +1,6 @@
 #pragma once
 // The disk walker: measures folder trees with openat, getdents64 and statx, folders in
-// parallel, with a result that does not depend on the number of threads. Links are never
+// parallel (as many at once as the device serves well), with a result that does not depend on the number of threads. Links are never
 // followed (the starting path included), other file systems below a start are not
 // entered (a mount point is an empty folder), paths have no length limit (every folder
 // is opened relative to its parent). Sizes are allocated blocks; a file with several
@@ -42,7 +42,7 @@ public:
         std::string home;
         std::chrono::steady_clock::time_point deadline;
         std::shared_ptr<Progress> progress;
-        int threads = 0;  // 0: by the disk (1-2 on a rotational one, else up to 8 by the cores)
+        int threads = 0;  // 0: by what the device does (WalkWidth.hpp)
     };
 
     explicit Walker(Options options);

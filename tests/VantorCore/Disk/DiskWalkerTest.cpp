@@ -91,7 +91,7 @@ TEST(DiskWalker, CountsAllocatedBytesOnceAndTheSameWithAnyNumberOfThreads) {
     EXPECT_EQ(one.bigFiles[0].path, (root / "big/video").string());
     EXPECT_TRUE(one.skipped.empty());
 
-    for (int threads : {2, 6}) {
+    for (int threads : {2, 6, 0}) {  // 0: as many as the device serves well
         DiskUsage::Walker many = walker(threads);
         EXPECT_EQ(many.walk(folder.path().string()), single) << threads;
         EXPECT_EQ(many.bigFiles, one.bigFiles);
