@@ -18,19 +18,21 @@ std::string text(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Whether `folder` and every folder above it are root's and closed to others.
+// Whether `folder` and every folder above it are root's and closed to others, but for
+// root's sticky folders (/tmp) above it, as the helper itself judges them.
 bool rootsAllTheWay(const fs::path& folder) {
-    for (fs::path at = fs::absolute(folder);; at = at.parent_path()) {
+    const fs::path top = fs::absolute(folder);
+    for (fs::path at = top;; at = at.parent_path()) {
         struct stat info {};
         if (::stat(at.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0 ||
-            (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (at == top || (info.st_mode & S_ISVTX) == 0)))
             return false;
         if (at == at.parent_path()) return true;
     }
 }
 
 // A folder of root's, closed to others: beside the helper program, or, when the build
-// lies where others may write (a checkout under /tmp), in root's own folders.
+// lies where others may write or below another user's folder, in root's own folders.
 struct RootFolder {
     fs::path path;
     RootFolder() {
