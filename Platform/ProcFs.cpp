@@ -421,6 +421,9 @@ std::optional<std::uint64_t> bootTime(const fs::path& root) {
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> out;
     for (std::string_view line : TextFile::lines(*text)) {
+        // Only the btime line is split: the interrupt counts before it can run to thousands
+        // of numbers, and every process read looks the boot time up.
+        if (!line.starts_with("btime")) continue;
         auto parts = TextFile::words(line);
         if (parts.size() >= 2 && parts[0] == "btime") {
             out = TextFile::wholeNumber<std::uint64_t>(parts[1]);
