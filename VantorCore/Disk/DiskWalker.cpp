@@ -11,11 +11,11 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
