@@ -46,6 +46,13 @@ struct SleepingApp {
     }
 };
 
+// The button once the details on screen show it: a loaded machine may lay them out late.
+QPushButton* shownButton(UninstallView& view, const char* name) {
+    QPushButton* button = nullptr;
+    pumpUntil([&] { return (button = detailsButton(view, name)) != nullptr; });
+    return button;
+}
+
 std::vector<VantorStore::Action> quits() {
     std::vector<VantorStore::Action> out;
     for (const VantorStore::Action& a : VantorStore::recentActions(20))
@@ -114,13 +121,21 @@ TEST(UninstallQuit, AnAppThatIgnoresTermIsReportedAfterTenSecondsAndForcedAfterT
     EXPECT_TRUE(ProcessSignals::alive(stubborn.pid, *ProcessSignals::startTicks(stubborn.pid)));
 
     // Cancelling the alert quits nothing and logs nothing.
-    leftClick(detailsButton(view, "forceQuit"), QPoint(4, 4));
+    {
+        QPushButton* forceQuit = shownButton(view, "forceQuit");
+        ASSERT_TRUE(forceQuit);
+        leftClick(forceQuit, QPoint(4, 4));
+    }
     EXPECT_EQ(asked, std::vector<std::string>{"Stubborn"});
     EXPECT_TRUE(model.quitting().empty());
     EXPECT_EQ(quits().size(), 1u);
 
     confirm = true;
-    leftClick(detailsButton(view, "forceQuit"), QPoint(4, 4));
+    {
+        QPushButton* forceQuit = shownButton(view, "forceQuit");
+        ASSERT_TRUE(forceQuit);
+        leftClick(forceQuit, QPoint(4, 4));
+    }
     ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }));
     ASSERT_TRUE(stopsRunning(stubborn.pid, eventPatience)) << "not killed";
     EXPECT_EQ(waitChild(stubborn.pid), 128 + SIGKILL);
