@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ProcFs {
@@ -92,14 +93,47 @@ std::vector<std::int32_t> HeldFiles::pids(const fs::path& root, double now, doub
         // The root's "self" names this process by its pid in the root's namespace.
         std::error_code error;
         ownNamespace_ = fs::read_symlink(root / "self", error).native() == std::to_string(::getpid());
+        liveRoot_ = *ownNamespace_ && isProcFileSystem(root);
     }
-    if (*ownNamespace_ && !listAgain_ && last && last == lastPid_ && now - listedAt_ < relist) return read_;
+    const bool known = *ownNamespace_ && !listAgain_ && last && lastPid_ && now - listedAt_ < relist;
+    if (known && *last == *lastPid_) return read_;
+    // The kernel hands pids out in turn, so every process that appeared since the last
+    // pass has one after that pass's last pid, up to this one. When they are few, those
+    // are asked for one by one instead of listing the whole root.
+    if (known && liveRoot_ && *last > *lastPid_ &&
+        static_cast<std::size_t>(*last - *lastPid_) <= std::max<std::size_t>(64, read_.size() / 2)) {
+        if (auto added = processesAmong(*lastPid_ + 1, *last)) {
+            std::vector<std::int32_t> pids = read_;
+            const auto middle = static_cast<std::ptrdiff_t>(pids.size());
+            pids.insert(pids.end(), added->begin(), added->end());
+            std::inplace_merge(pids.begin(), pids.begin() + middle, pids.end());
+            pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+            lastPid_ = last;
+            return pids;
+        }
+    }
     std::vector<std::int32_t> listed = ProcFs::pids(root);
     std::sort(listed.begin(), listed.end());
     lastPid_ = last;
     listedAt_ = now;
     listAgain_ = false;
     return listed;
+}
+
+std::optional<std::vector<std::int32_t>> HeldFiles::processesAmong(std::int32_t first, std::int32_t last) {
+    std::vector<std::int32_t> found;
+    for (std::int32_t id = first; id <= last; ++id) {
+        // A process answers with a descriptor of its own; an id that names nothing (any
+        // more) with ESRCH, a thread of a process with ENOENT (EINVAL before Linux 6.9).
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, id, 0));
+        if (fd >= 0) {
+            ::close(fd);
+            found.push_back(id);
+        } else if (errno != ESRCH && errno != ENOENT && errno != EINVAL) {
+            return std::nullopt;
+        }
+    }
+    return found;
 }
 
 void HeldFiles::keepOnly(const std::vector<std::int32_t>& read) {

@@ -68,6 +68,10 @@ public:
     bool holding() const { return fd_.load(std::memory_order_relaxed) >= 0; }
 
 private:
+    // The processes among the pids from `first` to `last`, ascending; absent when the
+    // kernel could not tell of one.
+    static std::optional<std::vector<std::int32_t>> processesAmong(std::int32_t first, std::int32_t last);
+
     std::shared_ptr<DescriptorBudget> budget_;
     const bool statFile_;
     std::atomic<int> fd_{-1};
@@ -112,10 +116,14 @@ public:
     // A quarter of the descriptors this process may open (its soft limit).
     static std::size_t shareOfDescriptors();
 
-    // The pids of a pass, ascending: the root's own list, or, while the kernel has handed
-    // out no pid since that list was made (the last pid of loadavg is the same) and it is
-    // less than `relist` seconds old, the pids whose stat the last pass read. No process
-    // can have appeared without a new pid, and one that has ended since is found out when
+    // The pids of a pass, ascending: the root's own list, or, while that list is less than
+    // `relist` seconds old, the pids whose stat the last pass read together with the
+    // processes that appeared since. No process can have appeared without a new pid (the
+    // last pid of loadavg tells the latest), and the kernel hands pids out in turn: when
+    // it has handed out none since the last pass, there are none to add; when it has
+    // handed out a few, those that name a process now are added (asked of the kernel one
+    // by one, on the proc file system itself); when many, or when the pids have wrapped
+    // around, the root is listed again. A process that has ended since is found out when
     // its stat is read; a stat that failed to read for any other reason has the root
     // listed again. Only for the proc file system of this process's own pid namespace
     // (the one loadavg speaks of); `now` is monotonic seconds.
@@ -135,6 +143,10 @@ public:
     bool holds(std::int32_t pid) const { return files_.count(pid) > 0; }
 
 private:
+    // The processes among the pids from `first` to `last`, ascending; absent when the
+    // kernel could not tell of one.
+    static std::optional<std::vector<std::int32_t>> processesAmong(std::int32_t first, std::int32_t last);
+
     std::shared_ptr<DescriptorBudget> budget_;
     std::unordered_map<std::int32_t, std::shared_ptr<ProcessFiles>> files_;
     // The pids the last pass read, and what stood when the root was last listed.
@@ -143,6 +155,7 @@ private:
     double listedAt_ = 0;
     bool listAgain_ = false;
     std::optional<bool> ownNamespace_;
+    bool liveRoot_ = false;
 };
 
 }  // namespace ProcFs

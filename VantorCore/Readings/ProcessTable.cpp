@@ -479,7 +479,7 @@ ProcessMap read(double deadline, const Source& source) {
     // process that has not run since its details were read is answered here from the
     // cache, user included, and no other file of it is touched; the others go on the
     // work list with the files read for them.
-    const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
+    const std::uint64_t bootTime = source.bootTime ? *source.bootTime : ProcFs::bootTime(root).value_or(0);
     const bool procFileSystem = ProcFs::isProcFileSystem(root);
     const double monotonicNow = Clock::monotonicSeconds();
     // In pid order (the proc file system lists them so already), so the work goes out in

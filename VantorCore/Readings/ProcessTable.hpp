@@ -123,6 +123,9 @@ struct Source {
     // next (on a proc file system; a fixture tree is always read afresh). For a caller
     // that reads every few seconds. Not owned.
     ProcFs::HeldFiles* heldFiles = nullptr;
+    // The root's boot time when the caller has just read it; absent means reading it
+    // from the root's stat.
+    std::optional<std::uint64_t> bootTime;
 };
 
 // The full read. Waits at most `deadline` seconds for the details; processes whose

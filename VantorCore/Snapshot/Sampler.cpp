@@ -300,6 +300,7 @@ VantorSnapshot Sampler::sample() {
     SystemReading system = SystemReading::now();
     ProcessTable::Source source;
     source.heldFiles = &heldFiles_;
+    source.bootTime = system.bootTime;
     ProcessMap read = ProcessTable::read(2.0, source);
     SystemMetrics metrics = SystemMetrics::between(lastSystem_ ? *lastSystem_ : system, system);
     const double interval = lastSystem_ ? start - lastTime_ : 0;

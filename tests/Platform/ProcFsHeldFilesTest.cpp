@@ -298,3 +298,43 @@ TEST(ProcFsHeldFiles, HeldThreadFilesFollowTheThreadsOfTheProcess) {
     stop = true;
     first.join();
 }
+
+TEST(ProcFsHeldFiles, AProcessThatAppearsBetweenPassesIsFoundAndAThreadIsNot) {
+    const ProcFs::OpenRoot root(ProcFs::defaultRoot);
+    ProcFs::HeldFiles files(0);
+    auto pass = [&](double now) {
+        std::vector<std::int32_t> pids = files.pids(ProcFs::defaultRoot, now), read;
+        for (std::int32_t pid : pids) {
+            if (files.read(root, pid)) read.push_back(pid);
+        }
+        files.keepOnly(read);
+        return read;
+    };
+    auto has = [](const std::vector<std::int32_t>& pids, std::int32_t pid) {
+        return std::binary_search(pids.begin(), pids.end(), pid);
+    };
+    pass(100);
+    // A thread and a process, both after the pass: the next pass knows the process only.
+    std::atomic<std::int32_t> threadId{0};
+    std::atomic<bool> stop{false};
+    std::thread thread([&] {
+        threadId = static_cast<std::int32_t>(::gettid());
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (threadId == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pid_t child = startChild([] {
+        ::pause();
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    std::vector<std::int32_t> next = pass(101);
+    EXPECT_TRUE(has(next, child));
+    EXPECT_FALSE(has(next, threadId));
+    EXPECT_TRUE(has(next, ::getpid()));
+    // Ended and reaped: gone from the pass after.
+    ::kill(child, SIGKILL);
+    waitChild(child);
+    EXPECT_FALSE(has(pass(102), child));
+    stop = true;
+    thread.join();
+}
