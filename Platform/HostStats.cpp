@@ -66,6 +66,10 @@ CpuStat parseCpuStat(std::string_view text) {
     CpuStat stat;
     for (std::string_view line : TextFile::lines(text)) {
         std::string_view name = nextWord(line);
+        if (name == "btime") {
+            stat.bootTime = TextFile::wholeNumber<std::uint64_t>(nextWord(line));
+            continue;
+        }
         if (name.substr(0, 3) != "cpu") continue;
         auto ticks = ticksOf(line);
         if (!ticks) continue;

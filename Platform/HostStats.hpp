@@ -47,6 +47,8 @@ struct CpuStat {
     std::optional<CpuTicks> all;
     // The "cpuN" lines of the online processors, in the kernel's order.
     std::vector<CpuLine> cpus;
+    // The "btime" line: the wall-clock second the machine started.
+    std::optional<std::uint64_t> bootTime;
 };
 
 CpuStat parseCpuStat(std::string_view text);

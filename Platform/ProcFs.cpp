@@ -1,6 +1,7 @@
 #include "Platform/ProcFs.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/ProcFsHeldFiles.hpp"
 #include "Platform/TextFile.hpp"
 
 #include <algorithm>
@@ -10,9 +11,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <mutex>
 #include <linux/magic.h>
 #include <span>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -86,15 +87,32 @@ std::optional<std::string_view> readWhole(int fd, std::span<char> buffer, std::s
 // A record file opened read-only; closed with the answer.
 BeneathFiles::Descriptor openRecord(const char* file) { return BeneathFiles::Descriptor(::open(file, O_RDONLY | O_CLOEXEC)); }
 
-// A record file parsed by `parse(text)` straight from a buffer on the stack.
-template <class Parse> auto parseRecord(const char* file, Parse parse) -> decltype(parse(std::string_view())) {
-    BeneathFiles::Descriptor fd = openRecord(file);
+// An open record file parsed by `parse(text)` straight from a buffer on the stack.
+template <class Parse> auto parseOpen(const BeneathFiles::Descriptor& fd, Parse parse) -> decltype(parse(std::string_view())) {
     if (!fd) return std::nullopt;
     char buffer[4096];
     std::string spill;
     auto text = readWhole(fd.get(), buffer, spill);
     if (!text) return std::nullopt;
     return parse(*text);
+}
+
+// A record file parsed by `parse(text)`: where `held` holds it open when it does, else
+// opened (and then offered to `held`).
+template <class Parse>
+auto parseRecord(const char* file, Parse parse, HeldFile* held = nullptr) -> decltype(parse(std::string_view())) {
+    if (held) {
+        if (BeneathFiles::Descriptor fd = held->take()) {
+            if (auto parsed = parseOpen(fd, parse)) {
+                held->put(std::move(fd));
+                return parsed;
+            }
+        }
+    }
+    BeneathFiles::Descriptor fd = openRecord(file);
+    auto parsed = parseOpen(fd, parse);
+    if (parsed && held) held->put(std::move(fd));
+    return parsed;
 }
 
 // The stat of a process from its open stat file, with the file's owner when asked.
@@ -239,53 +257,7 @@ std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner)
     return statOf(root.open(pid, "stat"), withOwner);
 }
 
-StatFiles::StatFiles(std::size_t most) : most_(most) {}
-
-std::size_t StatFiles::shareOfDescriptors() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
-    return static_cast<std::size_t>(limit.rlim_cur / 4);
-}
-
-std::optional<Stat> StatFiles::read(const OpenRoot& root, std::int32_t pid) {
-    if (auto held = files_.find(pid); held != files_.end()) {
-        if (auto parsed = statOf(held->second, false)) return parsed;
-        // Its process has ended; the pid may belong to another one by now.
-        files_.erase(held);
-    }
-    errno = 0;
-    BeneathFiles::Descriptor file = root.open(pid, "stat");
-    auto parsed = statOf(file, false);
-    // A process that has ended leaves no file (ENOENT) or one that reads no more (ESRCH).
-    // Any other failure (no descriptor left, say) says nothing of the process, so the
-    // root is listed again at the next pass rather than leaving it out until then.
-    if (!parsed && errno != ENOENT && errno != ESRCH) listAgain_ = true;
-    if (parsed && files_.size() < most_) files_.emplace(pid, std::move(file));
-    return parsed;
-}
-
-std::vector<std::int32_t> StatFiles::pids(const fs::path& root, double now, double relist) {
-    // Read before the root is listed: a pid handed out meanwhile shows at the next pass.
-    const std::optional<std::int32_t> last = lastPid(root);
-    if (!ownNamespace_) {
-        // The root's "self" names this process by its pid in the root's namespace.
-        ownNamespace_ = readLink((root / "self").c_str()) == std::to_string(::getpid());
-    }
-    if (*ownNamespace_ && !listAgain_ && last && last == lastPid_ && now - listedAt_ < relist) return read_;
-    std::vector<std::int32_t> listed = ProcFs::pids(root);
-    std::sort(listed.begin(), listed.end());
-    lastPid_ = last;
-    listedAt_ = now;
-    listAgain_ = false;
-    return listed;
-}
-
-void StatFiles::keepOnly(const std::vector<std::int32_t>& read) {
-    for (auto it = files_.begin(); it != files_.end();) {
-        it = std::binary_search(read.begin(), read.end(), it->first) ? std::next(it) : files_.erase(it);
-    }
-    read_ = read;
-}
+std::optional<Stat> stat(const BeneathFiles::Descriptor& file) { return statOf(file, false); }
 
 std::optional<std::int32_t> lastPid(const fs::path& root) {
     return parseRecord((root / "loadavg").c_str(), [](std::string_view text) -> std::optional<std::int32_t> {
@@ -335,8 +307,10 @@ std::optional<Status> parseStatus(std::string_view text) {
     return s;
 }
 
-std::optional<Status> status(const fs::path& root, std::int32_t pid) {
-    return parseRecord(ProcessPath(root, pid, "status").c_str(), parseStatus);
+std::optional<Status> status(const fs::path& root, std::int32_t pid) { return status(root, pid, nullptr); }
+
+std::optional<Status> status(const fs::path& root, std::int32_t pid, HeldFile* held) {
+    return parseRecord(ProcessPath(root, pid, "status").c_str(), parseStatus, held);
 }
 
 std::optional<std::string> executable(const fs::path& root, std::int32_t pid) {
@@ -368,7 +342,9 @@ std::optional<std::vector<std::string>> commandLine(const fs::path& root, std::i
     return splitCommandLine(*bytes);
 }
 
-std::optional<Io> io(const fs::path& root, std::int32_t pid) {
+std::optional<Io> io(const fs::path& root, std::int32_t pid) { return io(root, pid, nullptr); }
+
+std::optional<Io> io(const fs::path& root, std::int32_t pid, HeldFile* held) {
     return parseRecord(ProcessPath(root, pid, "io").c_str(), [](std::string_view text) -> std::optional<Io> {
         std::optional<std::uint64_t> read, write;
         forEachLine(text, [&](std::string_view name, std::string_view rest) {
@@ -379,21 +355,69 @@ std::optional<Io> io(const fs::path& root, std::int32_t pid) {
         });
         if (!read || !write) return std::nullopt;
         return Io{*read, *write};
-    });
+    }, held);
 }
 
 std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount) {
+    return runningThreads(root, pid, own, threadCount, nullptr);
+}
+
+std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount,
+                                  HeldThreads* held) {
     if (threadCount && *threadCount == 1) return own.state == 'R' ? 1 : 0;
+    std::unique_lock<std::mutex> ours;
+    if (held) ours = std::unique_lock<std::mutex>(held->inUse, std::try_to_lock);
+    if (!ours) held = nullptr;
+    // The task folder as it stands open, else opened now; listed from its start.
+    BeneathFiles::Descriptor folder = held ? held->folder.take() : BeneathFiles::Descriptor();
+    if (!folder || ::lseek(folder.get(), 0, SEEK_SET) != 0) {
+        folder = BeneathFiles::Descriptor(::open(ProcessPath(root, pid, "task").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    std::vector<std::pair<std::int32_t, BeneathFiles::Descriptor>> before, kept;
+    if (held) before = std::move(held->files);
+    // Every held file taken out is no longer counted in the budget; those kept count again.
+    auto takeHeld = [&](std::int32_t tid) {
+        auto it = std::lower_bound(before.begin(), before.end(), tid, [](const auto& entry, std::int32_t t) { return entry.first < t; });
+        if (it == before.end() || it->first != tid || !it->second) return BeneathFiles::Descriptor();
+        held->budget->giveBack();
+        return std::move(it->second);
+    };
     int running = 0;
-    bool any = false;
-    fs::path tasks = root / std::to_string(pid) / "task";
-    bool listed = forEachNumber(tasks, [&](std::int32_t tid) {
-        // Absent when the thread ended meanwhile.
-        auto s = parseRecord((tasks.native() + "/" + std::to_string(tid) + "/stat").c_str(), parseStat);
-        if (!s) return;
-        any = true;
-        if (s->state == 'R') ++running;
-    });
+    bool any = false, listed = static_cast<bool>(folder);
+    char entries[8192];
+    for (long n; listed && (n = ::getdents64(folder.get(), entries, sizeof entries)) > 0;) {
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            std::string_view name = entry->d_name;
+            auto tid = name.empty() || name[0] < '0' || name[0] > '9' ? std::nullopt : TextFile::wholeNumber<std::int32_t>(name);
+            if (!tid) continue;
+            // A held file that reads no more belonged to a thread that has ended; the id
+            // may name another thread by now, whose file is opened.
+            BeneathFiles::Descriptor file = held ? takeHeld(*tid) : BeneathFiles::Descriptor();
+            std::optional<Stat> s = parseOpen(file, parseStat);
+            if (!s) {
+                char relative[NAME_MAX + sizeof "/stat"];
+                *std::copy(name.begin(), name.end(), relative) = '\0';
+                std::strcat(relative, "/stat");
+                file = BeneathFiles::Descriptor(::openat(folder.get(), relative, O_RDONLY | O_CLOEXEC));
+                s = parseOpen(file, parseStat);
+            }
+            // Absent when the thread ended meanwhile.
+            if (!s) continue;
+            any = true;
+            if (s->state == 'R') ++running;
+            if (held && held->budget->take(false)) kept.emplace_back(*tid, std::move(file));
+        }
+    }
+    if (held) {
+        for (const auto& [tid, file] : before) {
+            if (file) held->budget->giveBack();
+        }
+        std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        held->files = std::move(kept);
+        if (listed) held->folder.put(std::move(folder));
+    }
     if (!listed || !any) return std::nullopt;
     return running;
 }
@@ -412,8 +436,10 @@ std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup) {
     return sum;
 }
 
-std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid) {
-    return parseRecord(ProcessPath(root, pid, "smaps_rollup").c_str(), parsePrivateBytes);
+std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid) { return privateBytes(root, pid, nullptr); }
+
+std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid, HeldFile* held) {
+    return parseRecord(ProcessPath(root, pid, "smaps_rollup").c_str(), parsePrivateBytes, held);
 }
 
 std::optional<std::uint64_t> bootTime(const fs::path& root) {

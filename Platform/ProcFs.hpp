@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ProcFs {
 
 namespace fs = std::filesystem;
+
+class HeldFile;
+struct HeldThreads;
 
 inline const fs::path defaultRoot = "/proc";
 
@@ -93,51 +95,9 @@ private:
 };
 
 std::optional<Stat> stat(const OpenRoot& root, std::int32_t pid, bool withOwner = true);
-
-// The stat files of a proc file system's processes held open from one pass over them to
-// the next: a process's stat is then read again where its file stands open, one call
-// instead of opening, reading and closing it. A held file stays with its process: once
-// the process has ended it reads no more, and the file is let go (a new process under the
-// same pid gets a file of its own). At most `most` files are held; the stat of any other
-// process is read by opening its file as usual. Holding many files costs descriptors and
-// a page of kernel memory each, so the holder keeps a share of what it may open and lets
-// the files of processes that are gone go after each pass. Used by one thread at a time,
-// on one root.
-class StatFiles {
-public:
-    explicit StatFiles(std::size_t most = shareOfDescriptors());
-
-    // A quarter of the descriptors this process may open (its soft limit).
-    static std::size_t shareOfDescriptors();
-
-    // The pids of a pass, ascending: the root's own list, or, while the kernel has handed
-    // out no pid since that list was made (the last pid of loadavg is the same) and it is
-    // less than `relist` seconds old, the pids whose stat the last pass read. No process
-    // can have appeared without a new pid, and one that has ended since is found out when
-    // its stat is read; a stat that failed to read for any other reason has the root
-    // listed again. Only for the proc file system of this process's own pid namespace
-    // (the one loadavg speaks of); `now` is monotonic seconds.
-    std::vector<std::int32_t> pids(const fs::path& root, double now, double relist = 30);
-    // The stat of `pid` (without its owner), from its held file when there is one, else
-    // opened under `root` and held while there is room.
-    std::optional<Stat> read(const OpenRoot& root, std::int32_t pid);
-    // Ends a pass: `read` (ascending) are the pids whose stat it read. The files of every
-    // other pid are let go.
-    void keepOnly(const std::vector<std::int32_t>& read);
-
-    std::size_t held() const { return files_.size(); }
-    bool holds(std::int32_t pid) const { return files_.count(pid) > 0; }
-
-private:
-    std::size_t most_;
-    std::unordered_map<std::int32_t, BeneathFiles::Descriptor> files_;
-    // The pids the last pass read, and what stood when the root was last listed.
-    std::vector<std::int32_t> read_;
-    std::optional<std::int32_t> lastPid_;
-    double listedAt_ = 0;
-    bool listAgain_ = false;
-    std::optional<bool> ownNamespace_;
-};
+// The stat of a process from its stat file standing open, read from its start; without
+// its owner.
+std::optional<Stat> stat(const BeneathFiles::Descriptor& file);
 
 // The last pid the kernel handed out in the reader's pid namespace (the fifth field of
 // <root>/loadavg); absent when it cannot be read.
@@ -154,6 +114,11 @@ std::optional<std::uint32_t> folderOwner(const fs::path& root, std::int32_t pid)
 
 std::optional<Status> parseStatus(std::string_view text);
 std::optional<Status> status(const fs::path& root, std::int32_t pid);
+// The same, read where `held` holds the file open when it does; else the file is opened
+// and offered to `held` after it has been read. A held file that reads no more (its
+// process has ended, or for smaps_rollup runs another program) is let go and the file
+// opened afresh. The same holds for io and privateBytes below.
+std::optional<Status> status(const fs::path& root, std::int32_t pid, HeldFile* held);
 
 // The target of the exe link with a trailing " (deleted)" removed; absent when the
 // link cannot be read (another user's process, a kernel thread, a vanished process).
@@ -166,15 +131,21 @@ std::vector<std::string> splitCommandLine(std::string_view bytes);
 
 // read_bytes and write_bytes of io; absent when unreadable (another user's process).
 std::optional<Io> io(const fs::path& root, std::int32_t pid);
+std::optional<Io> io(const fs::path& root, std::int32_t pid, HeldFile* held);
 
 // The number of the process's threads that are running or ready to run (state 'R' in
 // task/<tid>/stat). A process with one thread answers from its own stat state and the
 // task folder is not listed. Absent when nothing can be read.
 std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount);
+// The same, with the task folder and the threads' stat files read where `held` holds them
+// open, and held there after.
+std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount,
+                                  HeldThreads* held);
 
 // Private_Clean + Private_Dirty + Private_Hugetlb of smaps_rollup, in bytes; absent
 // when the file cannot be read or holds none of them.
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid);
+std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid, HeldFile* held);
 std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup);
 
 // Boot time in whole seconds since 1970 (btime of <root>/stat).

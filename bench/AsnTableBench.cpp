@@ -4,6 +4,7 @@
 // $TMPDIR (or /tmp).
 
 #include "ProgramRun.hpp"
+#include "RunFolder.hpp"
 #include "VantorCore/NetTrail/AsnTable.hpp"
 #include "VantorCore/NetTrail/RawDeflate.hpp"
 
@@ -25,16 +26,13 @@ std::string v4Text(std::uint32_t v) {
            "." + std::to_string(v & 0xFF);
 }
 
+// The table's files, made once per run; their folder goes when the run ends.
 struct Files {
-    fs::path table;
-    fs::path gzipped;
-};
+    benchtools::RunFolder folder{"tavrin-asn-bench-"};
+    fs::path table = folder.path() / "asn-table.bin";
+    fs::path gzipped = folder.path() / "asn-table.image.gz";
 
-const Files& files() {
-    static const Files made = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("tavrin-asn-bench-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
+    Files() {
         std::vector<std::string> owners;
         for (int i = 0; i < 5000; ++i) owners.push_back("OWNER-" + std::to_string(i) + " Networks Ltd");
         std::vector<AsnTable::Asn> asns;
@@ -53,16 +51,14 @@ const Files& files() {
             v6.push_back({first, text, i % 50000});
         }
         std::string image = AsnTable::raw("2026-12-17", owners, asns, v4, v6);
-        Files f{folder / "asn-table.bin", folder / "asn-table.image.gz"};
-        std::ofstream(f.table, std::ios::binary) << RawDeflate::deflate(image);
-        std::ofstream(folder / "asn-table.image", std::ios::binary) << image;
-        [[maybe_unused]] int zipped = std::system(("gzip -f " + (folder / "asn-table.image").string()).c_str());
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(files().table.parent_path(), ignored);
-        });
-        return f;
-    }();
+        std::ofstream(table, std::ios::binary) << RawDeflate::deflate(image);
+        std::ofstream(folder.path() / "asn-table.image", std::ios::binary) << image;
+        [[maybe_unused]] int zipped = std::system(("gzip -f " + (folder.path() / "asn-table.image").string()).c_str());
+    }
+};
+
+const Files& files() {
+    static const Files made;
     return made;
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr int refreshes = 4;
+constexpr int refreshes = 8;
 constexpr std::chrono::seconds period(3);
 
 double ownCpuSeconds() {

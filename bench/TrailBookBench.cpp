@@ -6,6 +6,7 @@
 // Files are made once per run under $TMPDIR (or /tmp).
 
 #include "ProgramRun.hpp"
+#include "RunFolder.hpp"
 #include "VantorCore/NetTrail/AsnTable.hpp"
 #include "VantorCore/NetTrail/RawDeflate.hpp"
 
@@ -32,12 +33,6 @@ std::string addressOf(int owner, int host) {
     return "16." + std::to_string(owner >> 8) + "." + std::to_string(owner & 0xFF) + "." + std::to_string(host);
 }
 
-struct Files {
-    fs::path folder;
-    fs::path table;
-    fs::path closed100k, closed1M, open100k, open1M;
-};
-
 void writeEvents(const fs::path& file, int events, bool close) {
     std::FILE* out = std::fopen(file.c_str(), "w");
     const double start = 1797400800;  // 2026-12-16 06:00 UTC; the run stays in that day
@@ -62,12 +57,17 @@ void writeEvents(const fs::path& file, int events, bool close) {
     std::fclose(out);
 }
 
-const Files& files() {
-    static const Files made = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        Files f;
-        f.folder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("tavrin-trail-bench-" + std::to_string(::getpid()));
-        fs::create_directories(f.folder);
+// The table and the event files, made once per run; their folder goes when the run ends.
+struct Files {
+    benchtools::RunFolder run{"tavrin-trail-bench-"};
+    const fs::path& folder = run.path();
+    fs::path table = folder / "asn-table.bin";
+    fs::path closed100k = folder / "closed-100k.jsonl";
+    fs::path closed1M = folder / "closed-1M.jsonl";
+    fs::path open100k = folder / "open-100k.jsonl";
+    fs::path open1M = folder / "open-1M.jsonl";
+
+    Files() {
         std::vector<std::string> names;
         std::vector<AsnTable::Asn> asns;
         std::vector<AsnTable::RangeText> v4;
@@ -76,22 +76,16 @@ const Files& files() {
             asns.push_back({static_cast<std::uint32_t>(64512 + i), static_cast<std::uint32_t>(i), "DE"});
             v4.push_back({addressOf(i, 0), addressOf(i, 255), static_cast<std::uint32_t>(i)});
         }
-        f.table = f.folder / "asn-table.bin";
-        std::ofstream(f.table, std::ios::binary) << RawDeflate::deflate(AsnTable::raw("2026-12-16", names, asns, v4, {}));
-        f.closed100k = f.folder / "closed-100k.jsonl";
-        f.closed1M = f.folder / "closed-1M.jsonl";
-        f.open100k = f.folder / "open-100k.jsonl";
-        f.open1M = f.folder / "open-1M.jsonl";
-        writeEvents(f.closed100k, 100'000, true);
-        writeEvents(f.closed1M, 1'000'000, true);
-        writeEvents(f.open100k, 100'000, false);
-        writeEvents(f.open1M, 1'000'000, false);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(files().folder, ignored);
-        });
-        return f;
-    }();
+        std::ofstream(table, std::ios::binary) << RawDeflate::deflate(AsnTable::raw("2026-12-16", names, asns, v4, {}));
+        writeEvents(closed100k, 100'000, true);
+        writeEvents(closed1M, 1'000'000, true);
+        writeEvents(open100k, 100'000, false);
+        writeEvents(open1M, 1'000'000, false);
+    }
+};
+
+const Files& files() {
+    static const Files made;
     return made;
 }
 

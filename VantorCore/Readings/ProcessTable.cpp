@@ -96,6 +96,7 @@ struct WorkEntry {
     std::string name;
     ProcFs::Stat stat;
     std::optional<ProcFs::Status> status;
+    std::shared_ptr<ProcFs::ProcessFiles> files;
 };
 
 // The basic facts of a process from its stat file, all but its user.
@@ -375,17 +376,21 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
     }
     if (stat) d.cpuNanos = cpuNanosOf(*stat);
     std::optional<ProcFs::Status> ownStatus;
-    if (!request.status) ownStatus = ProcFs::status(procRoot, pid);
+    if (!request.status) ownStatus = ProcFs::status(procRoot, pid, request.files ? &request.files->status : nullptr);
     const ProcFs::Status* status = request.status ? &*request.status : ownStatus ? &*ownStatus : nullptr;
     if (status && status->vmRss) {
         d.resident = status->vmRss;
         d.footprint = status->rssAnon.value_or(0) + status->rssShmem.value_or(0) + status->vmSwap.value_or(0);
     }
-    if (auto io = ProcFs::io(procRoot, pid)) {
+    if (auto io = ProcFs::io(procRoot, pid, request.files ? &request.files->io : nullptr)) {
         d.diskRead = io->readBytes;
         d.diskWrite = io->writeBytes;
     }
-    if (stat) d.readyThreads = ProcFs::runningThreads(procRoot, pid, *stat, stat->threads > 0 ? std::optional<std::int64_t>(stat->threads) : (status ? status->threads : std::nullopt));
+    if (stat) {
+        d.readyThreads = ProcFs::runningThreads(
+            procRoot, pid, *stat, stat->threads > 0 ? std::optional<std::int64_t>(stat->threads) : (status ? status->threads : std::nullopt),
+            request.files ? &request.files->threads : nullptr);
+    }
     return d;
 }
 
@@ -424,9 +429,9 @@ std::optional<ProcessReading> read(std::int32_t pid, const fs::path& procRoot, s
 std::optional<ProcessReading> read(std::int32_t pid) { return read(pid, ProcFs::defaultRoot); }
 
 // Linux: Private_Clean + Private_Dirty + Private_Hugetlb of smaps_rollup.
-std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot) {
+std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot, ProcFs::HeldFile* held) {
     if (pid <= 0) return std::nullopt;
-    return ProcFs::privateBytes(procRoot, pid);
+    return ProcFs::privateBytes(procRoot, pid, held);
 }
 std::optional<std::uint64_t> privateBytes(std::int32_t pid) { return privateBytes(pid, ProcFs::defaultRoot); }
 
@@ -474,13 +479,13 @@ ProcessMap read(double deadline, const Source& source) {
     // process that has not run since its details were read is answered here from the
     // cache, user included, and no other file of it is touched; the others go on the
     // work list with the files read for them.
-    const std::uint64_t bootTime = ProcFs::bootTime(root).value_or(0);
+    const std::uint64_t bootTime = source.bootTime ? *source.bootTime : ProcFs::bootTime(root).value_or(0);
     const bool procFileSystem = ProcFs::isProcFileSystem(root);
     const double monotonicNow = Clock::monotonicSeconds();
     // In pid order (the proc file system lists them so already), so the work goes out in
     // the same order whatever the directory order of the root.
-    ProcFs::StatFiles* const statFiles = procFileSystem ? source.statFiles : nullptr;
-    std::vector<std::int32_t> pids = statFiles ? statFiles->pids(root, monotonicNow) : allPids(root);
+    ProcFs::HeldFiles* const heldFiles = procFileSystem ? source.heldFiles : nullptr;
+    std::vector<std::int32_t> pids = heldFiles ? heldFiles->pids(root, monotonicNow) : allPids(root);
     std::sort(pids.begin(), pids.end());
     ProcessMap result;
     result.reserve(pids.size());
@@ -489,7 +494,7 @@ ProcessMap read(double deadline, const Source& source) {
     std::vector<WorkEntry> work;
     const ProcFs::OpenRoot openRoot(root);
     for (std::int32_t pid : pids) {
-        std::optional<ProcFs::Stat> stat = statFiles ? statFiles->read(openRoot, pid) : ProcFs::stat(openRoot, pid, false);
+        std::optional<ProcFs::Stat> stat = heldFiles ? heldFiles->read(openRoot, pid) : ProcFs::stat(openRoot, pid, false);
         if (!stat) continue;
         readPids.push_back(pid);
         ProcessReading r = factsOf(*stat, bootTime);
@@ -504,11 +509,14 @@ ProcessMap read(double deadline, const Source& source) {
         }
         std::optional<ProcFs::Status> status;
         if (!decideUser(root, *stat, procFileSystem, r, status)) continue;
-        if (!skipped) work.push_back(WorkEntry{pid, r.uid, r.startTime, r.startTicks, r.name, std::move(*stat), std::move(status)});
+        if (!skipped) {
+            work.push_back(WorkEntry{pid, r.uid, r.startTime, r.startTicks, r.name, std::move(*stat), std::move(status),
+                                     heldFiles ? heldFiles->filesOf(pid) : nullptr});
+        }
         result.emplace(pid, std::move(r));
     }
 
-    if (statFiles) statFiles->keepOnly(readPids);
+    if (heldFiles) heldFiles->keepOnly(readPids);
 
     // The marks that still count: those of processes alive now.
     Marks kept;
@@ -550,7 +558,9 @@ ProcessMap read(double deadline, const Source& source) {
                 std::optional<Details> details;
                 try {
                     details = impl->detailRead(
-                        reader, DetailRequest{entry.pid, entry.uid, true, true, std::move(entry.stat), std::move(entry.status)},
+                        reader,
+                        DetailRequest{entry.pid, entry.uid, true, true, std::move(entry.stat), std::move(entry.status),
+                                      std::move(entry.files)},
                         entry.startTicks);
                 } catch (...) {
                     // A reader that fails gives no details; the process keeps its basic facts.

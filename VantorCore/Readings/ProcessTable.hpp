@@ -12,6 +12,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/ProcFs.hpp"
+#include "Platform/ProcFsHeldFiles.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
 #include "VantorCore/Store/HungMark.hpp"
 
@@ -67,6 +68,9 @@ struct DetailRequest {
     // taken from them instead of reading both files a second time.
     std::optional<ProcFs::Stat> stat;
     std::optional<ProcFs::Status> status;
+    // The process's files held open by the full read's holder, when it holds them: its
+    // status, io and threads are read there.
+    std::shared_ptr<ProcFs::ProcessFiles> files;
 };
 
 // Reads the details of one process; may block for as long as the kernel holds it.
@@ -115,10 +119,13 @@ struct Source {
     // With retryHung on, marks of 120 seconds or more are read again; absent means the
     // process-wide retryHung().
     std::optional<bool> retryHung;
-    // When set, the stat files of the processes stay open there from one read to the next
-    // (on a proc file system; a fixture tree is always read afresh). For a caller that
-    // reads every few seconds. Not owned.
-    ProcFs::StatFiles* statFiles = nullptr;
+    // When set, the record files of the processes stay open there from one read to the
+    // next (on a proc file system; a fixture tree is always read afresh). For a caller
+    // that reads every few seconds. Not owned.
+    ProcFs::HeldFiles* heldFiles = nullptr;
+    // The root's boot time when the caller has just read it; absent means reading it
+    // from the root's stat.
+    std::optional<std::uint64_t> bootTime;
 };
 
 // The full read. Waits at most `deadline` seconds for the details; processes whose
@@ -141,9 +148,10 @@ std::optional<ProcessReading> basic(std::int32_t pid, const fs::path& procRoot);
 std::vector<std::int32_t> allPids();
 std::vector<std::int32_t> allPids(const fs::path& procRoot);
 
-// Private resident bytes of one process; absent when they cannot be read.
+// Private resident bytes of one process; absent when they cannot be read. With `held`,
+// its smaps_rollup is read where that holds it open, and held there after.
 std::optional<std::uint64_t> privateBytes(std::int32_t pid);
-std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot);
+std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot, ProcFs::HeldFile* held = nullptr);
 
 // The outermost app bundle that contains an executable path: the path up to the first
 // ".app/" (without the "/"), the path itself when it ends in ".app", else absent.

@@ -23,6 +23,7 @@ SystemReading SystemReading::now() { return read(HostRoots{}, CoreClusters::effi
 SystemReading SystemReading::read(const HostRoots& roots, const std::vector<int>& efficiencyCpus) {
     SystemReading reading;
     HostStats::CpuStat stat = HostStats::readCpuStat(roots.proc);
+    reading.bootTime = stat.bootTime;
 
     auto isEfficiency = [&](int cpu) {
         return std::find(efficiencyCpus.begin(), efficiencyCpus.end(), cpu) != efficiencyCpus.end();

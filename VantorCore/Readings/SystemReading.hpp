@@ -5,6 +5,7 @@
 #include "Platform/HostStats.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct SystemReading {
@@ -27,6 +28,8 @@ struct SystemReading {
     std::vector<Core> cores;
     // Pages written to swap since boot.
     std::uint64_t swapOuts = 0;
+    // The wall-clock second the machine started, from the same table as the CPU ticks.
+    std::optional<std::uint64_t> bootTime;
 
     // This machine now. Never fails: a counter that cannot be read is 0, and without
     // the CPU table there are no cores.

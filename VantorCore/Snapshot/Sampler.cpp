@@ -108,6 +108,9 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
         const ProcessReading* reading;  // null when the table has none
         bool always;
         PrivateReading* entry;          // null while the cache has none
+        // The always-read processes are read again every few seconds while they run:
+        // their smaps_rollup files stay open here.
+        std::shared_ptr<ProcFs::ProcessFiles> files;
     };
     std::vector<Candidate> candidates;
     for (const ProcessSample& s : list) {
@@ -118,7 +121,7 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
         if (!wanted) continue;
         auto reading = readings.find(s.pid);
         const ProcessReading* r = reading == readings.end() ? nullptr : &reading->second;
-        candidates.push_back({&s, r, alwaysRead, nullptr});
+        candidates.push_back({&s, r, alwaysRead, nullptr, alwaysRead ? heldFiles_.filesOf(s.pid) : nullptr});
     }
     std::unordered_map<std::string, PrivateReading> cache;
     cache.reserve(candidates.size());
@@ -130,8 +133,16 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
     for (Candidate& c : candidates) {
         if (auto node = privateCache_.extract(keyOf(c))) c.entry = &cache.insert(std::move(node)).position->second;
     }
+    // Processes no longer always read let their smaps_rollup files go.
+    for (std::int32_t pid : alwaysHeld_) {
+        if (always.count(pid)) continue;
+        if (auto files = heldFiles_.filesOf(pid)) files->smapsRollup.take();
+    }
+    alwaysHeld_ = always;
     auto read = [&](Candidate& c) {
-        PrivateReading fresh{ProcessTable::privateBytes(c.sample->pid), now, std::nullopt, std::nullopt};
+        ProcFs::HeldFile* held = c.files ? &c.files->smapsRollup : nullptr;
+        PrivateReading fresh{ProcessTable::privateBytes(c.sample->pid, ProcFs::defaultRoot, held), now, std::nullopt,
+                             std::nullopt};
         if (c.reading) {
             fresh.cpuNanos = c.reading->cpuNanos;
             fresh.residentBytes = c.reading->residentBytes;
@@ -288,7 +299,8 @@ VantorSnapshot Sampler::sample() {
     const double start = Clock::monotonicSeconds();
     SystemReading system = SystemReading::now();
     ProcessTable::Source source;
-    source.statFiles = &statFiles_;
+    source.heldFiles = &heldFiles_;
+    source.bootTime = system.bootTime;
     ProcessMap read = ProcessTable::read(2.0, source);
     SystemMetrics metrics = SystemMetrics::between(lastSystem_ ? *lastSystem_ : system, system);
     const double interval = lastSystem_ ? start - lastTime_ : 0;

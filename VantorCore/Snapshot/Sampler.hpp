@@ -1,12 +1,13 @@
 #pragma once
 // Takes one snapshot of the whole machine per call. Rates need two readings, so a
-// sampler keeps the previous ones between calls (and holds the stat files of the
+// sampler keeps the previous ones between calls (and holds the record files of the
 // processes open, to read them again cheaply) and is meant to live long: the
 // application keeps one for its life and samples every 3 seconds on one thread; one-shot
 // callers use measure().
 
 #include "Platform/AppRoots.hpp"
 #include "Platform/ProcFs.hpp"
+#include "Platform/ProcFsHeldFiles.hpp"
 #include "Platform/ProcessApps.hpp"
 #include "VantorCore/Advisor/SlotSmoother.hpp"
 #include "VantorCore/Config/Classifier.hpp"
@@ -65,7 +66,8 @@ public:
     // agents within the budget, each reading reused for 30 seconds. An always-read
     // process that has neither run nor changed its resident size since its reading of
     // less than 30 seconds ago keeps that reading: walking its address space again
-    // would find the same pages.
+    // would find the same pages. The smaps_rollup files of the always-read processes are
+    // held open while they stay always read.
     std::map<std::int32_t, std::optional<std::uint64_t>> privateMemory(const std::vector<ProcessSample>& list,
                                                                         const ProcessMap& readings,
                                                                         const std::set<std::int32_t>& always,
@@ -100,8 +102,10 @@ private:
     SlotSmoother slots_;
     // The application of every process of the table, each decided once.
     AppRoots::ProcessApps apps_;
-    // The stat files of the processes, held open from tick to tick.
-    ProcFs::StatFiles statFiles_;
+    // The record files of the processes, held open from tick to tick.
+    ProcFs::HeldFiles heldFiles_;
+    // The always-read processes of the latest sample, whose smaps_rollup files are held.
+    std::set<std::int32_t> alwaysHeld_;
 };
 
 namespace Session {

@@ -25,6 +25,7 @@ TEST(HostStatsCpu, ReadsTheAllCpuLineAndEachOnlineCpu) {
     ASSERT_EQ(stat.cpus.size(), 4u);
     EXPECT_EQ(stat.cpus[1], (HostStats::CpuLine{1, {1000, 25, 250, 5000, 125, 12, 13, 0}}));
     EXPECT_EQ(stat.cpus[3].cpu, 3);
+    EXPECT_EQ(stat.bootTime, std::optional<std::uint64_t>(1765853641));
 }
 
 TEST(HostStatsCpu, KeepsShortLinesAndSkipsDamagedOnes) {
@@ -40,6 +41,9 @@ TEST(HostStatsCpu, KeepsShortLinesAndSkipsDamagedOnes) {
     ASSERT_EQ(stat.cpus.size(), 2u);
     EXPECT_EQ(stat.cpus[0].cpu, 0);
     EXPECT_EQ(stat.cpus[1], (HostStats::CpuLine{7, {9, 8, 7, 6, 5, 4, 3, 2}}));
+    EXPECT_FALSE(stat.bootTime);
+    EXPECT_EQ(HostStats::parseCpuStat("btime 1700000000\n").bootTime, std::optional<std::uint64_t>(1700000000));
+    EXPECT_FALSE(HostStats::parseCpuStat("btime soon\n").bootTime);
 }
 
 TEST(HostStatsCpu, MissingTableIsEmpty) {

@@ -1,16 +1,9 @@
 #include "Platform/ProcFs.hpp"
 #include "Platform/ProcSockets.hpp"
 
-#include "ChildProcess.hpp"
-#include "Platform/Files.hpp"
-#include "TestFolder.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -128,109 +121,6 @@ TEST(ProcFsFiles, LiveProcessReadsItself) {
     ASSERT_TRUE(status);
     EXPECT_EQ(status->realUid, ::getuid());
     EXPECT_TRUE(status->vmRss);
-}
-
-TEST(ProcFsStatFiles, AHeldFileReadsItsProcessAfreshUntilTheProcessEnds) {
-    pid_t child = startChild([] {
-        volatile std::uint64_t spin = 0;
-        for (;;) spin = spin + 1;
-        return 0;
-    });
-    ASSERT_GT(child, 0);
-    const ProcFs::OpenRoot root(ProcFs::defaultRoot);
-    ProcFs::StatFiles files(8);
-    auto first = files.read(root, child);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(files.held(), 1u);
-
-    // Read again where the file stands open: the figures of now, not of the first read.
-    std::uint64_t firstTicks = first->utimeTicks + first->stimeTicks, laterTicks = firstTicks;
-    for (int i = 0; i < 100 && laterTicks == firstTicks; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        auto later = files.read(root, child);
-        ASSERT_TRUE(later);
-        EXPECT_EQ(later->startTicks, first->startTicks);
-        laterTicks = later->utimeTicks + later->stimeTicks;
-    }
-    EXPECT_GT(laterTicks, firstTicks);
-    EXPECT_EQ(files.held(), 1u);
-
-    // Ended and reaped: nothing to read, and its file is let go.
-    ::kill(child, SIGKILL);
-    waitChild(child);
-    EXPECT_FALSE(files.read(root, child));
-    EXPECT_EQ(files.held(), 0u);
-}
-
-TEST(ProcFsStatFiles, NoMoreThanTheLimitAreHeldAndThoseOfUnlistedPidsAreLetGo) {
-    const ProcFs::OpenRoot root(ProcFs::defaultRoot);
-    const std::int32_t self = ::getpid(), parent = ::getppid();
-    ProcFs::StatFiles none(0);
-    EXPECT_EQ(none.read(root, self)->pid, self);
-    EXPECT_EQ(none.held(), 0u);
-
-    ProcFs::StatFiles one(1);
-    EXPECT_EQ(one.read(root, self)->pid, self);
-    EXPECT_EQ(one.read(root, parent)->pid, parent);
-    EXPECT_EQ(one.held(), 1u);
-    one.keepOnly({parent});
-    EXPECT_EQ(one.held(), 0u);
-}
-
-TEST(ProcFsStatFiles, TheRootIsListedAgainOnlyOnceAPidWasHandedOutOrTheListIsOld) {
-    TestFolder dir;
-    const std::filesystem::path root = dir / "proc";
-    auto lastPidIs = [&](int pid) {
-        ASSERT_TRUE(Files::writeAtomically(root / "loadavg", "0.10 0.20 0.30 1/90 " + std::to_string(pid) + "\n"));
-    };
-    auto start = [&](int pid) {
-        ASSERT_TRUE(Files::createDirectories(root / std::to_string(pid)));
-        ASSERT_TRUE(Files::writeAtomically(root / std::to_string(pid) / "stat", statLine(std::to_string(pid) + " (p)")));
-    };
-    ASSERT_TRUE(Files::createDirectories(root));
-    std::filesystem::create_directory_symlink(std::to_string(::getpid()), root / "self");
-    lastPidIs(500);
-    start(10);
-    start(20);
-    const ProcFs::OpenRoot open(root);
-    ProcFs::StatFiles files(0);  // a fixture's files are read afresh
-    auto pass = [&](double now) {
-        std::vector<std::int32_t> pids = files.pids(root, now), read;
-        for (std::int32_t pid : pids) {
-            if (files.read(open, pid)) read.push_back(pid);
-        }
-        files.keepOnly(read);
-        return read;
-    };
-    using Pids = std::vector<std::int32_t>;
-    EXPECT_EQ(pass(100), (Pids{10, 20}));
-
-    // No pid handed out since: the list stands; a process that ended drops out of it.
-    start(30);
-    std::filesystem::remove_all(root / "20");
-    EXPECT_EQ(pass(103), (Pids{10}));
-    // A pid handed out: listed again.
-    lastPidIs(501);
-    EXPECT_EQ(pass(106), (Pids{10, 30}));
-    // However quiet the machine, a list 30 seconds old is made again.
-    start(40);
-    EXPECT_EQ(pass(135), (Pids{10, 30}));
-    EXPECT_EQ(pass(136), (Pids{10, 30, 40}));
-    // A stat that fails to read for another reason than an ended process (here it is a
-    // folder) leaves that process unknown: the next pass lists the root again.
-    start(60);
-    std::filesystem::remove(root / "30" / "stat");
-    ASSERT_TRUE(Files::createDirectories(root / "30" / "stat"));
-    EXPECT_EQ(pass(137), (Pids{10, 40}));
-    EXPECT_EQ(pass(138), (Pids{10, 40, 60}));
-
-    // A root of another pid namespace (its "self" is not this process) is always listed.
-    std::filesystem::remove(root / "self");
-    std::filesystem::create_directory_symlink("1", root / "self");
-    ProcFs::StatFiles other(0);
-    EXPECT_EQ(other.pids(root, 200), (Pids{10, 30, 40, 60}));
-    start(50);
-    EXPECT_EQ(other.pids(root, 203), (Pids{10, 30, 40, 50, 60}));
 }
 
 TEST(ProcFsSockets, ListeningRowsOfBothTablesWithTheirAddresses) {

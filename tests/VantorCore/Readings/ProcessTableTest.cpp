@@ -204,11 +204,11 @@ TEST(ProcessTableLive, HeldStatFilesFollowTheTableAndAreLetGoWhenTheirProcessesE
     ASSERT_GT(child, 0);
     TestFolder dir;
     ProcessTable::State state;
-    ProcFs::StatFiles files;
+    ProcFs::HeldFiles files;
     ProcessTable::Source source;
     source.hungFile = dir / "hung-v2.json";
     source.state = &state;
-    source.statFiles = &files;
+    source.heldFiles = &files;
 
     ProcessMap first = ProcessTable::read(2.0, source);
     ASSERT_TRUE(first.count(child));
