@@ -37,7 +37,7 @@ std::size_t filesIn(const std::filesystem::path& folder) {
 nlohmann::json callTool(const std::string& name, const nlohmann::json& arguments) {
     QProcess server;
     server.start(QStringLiteral(TAVVAN_BINARY), {QStringLiteral("mcp")});
-    if (!server.waitForStarted(5000)) return {};
+    if (!server.waitForStarted(static_cast<int>(patience * 1000))) return {};
     const nlohmann::json messages[] = {
         {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
          {"params", {{"protocolVersion", "2025-06-18"}, {"capabilities", nlohmann::json::object()},
@@ -61,7 +61,7 @@ nlohmann::json callTool(const std::string& name, const nlohmann::json& arguments
         },
         patience * 4);
     server.closeWriteChannel();
-    server.waitForFinished(5000);
+    server.waitForFinished(static_cast<int>(patience * 1000));
     return answer;
 }
 

@@ -82,7 +82,7 @@ std::vector<ToolAnswer> callTools(const std::vector<std::pair<std::string, json>
                  "\n";
     QProcess tool;
     tool.start(QStringLiteral(TAVVAN_BINARY), {"mcp"});
-    tool.waitForStarted(5000);
+    tool.waitForStarted(static_cast<int>(patience * 1000));
     tool.write(input.c_str());
     tool.closeWriteChannel();
     tool.waitForFinished(static_cast<int>(patience * 1000));

@@ -93,7 +93,7 @@ struct ItemPopover {
         popover.toggle(QPoint(400, 24));
         ASSERT_TRUE(popover.isVisible());
         if (active) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&popover));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&popover, static_cast<int>(eventPatience * 1000)));
         }
     }
     Scene scene;

@@ -18,13 +18,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace uninstallScene;
 
-// The button named `name` in the selected app's details on screen.
+// The button named `name` in the selected app's details once they are on screen: details
+// made anew while the view is shown show when the loop comes round, and the ones they
+// replaced are hidden at once, going later.
 QPushButton* detailsButton(UninstallView& view, const char* name) {
-    for (QWidget* details : view.findChildren<QWidget*>(QStringLiteral("details"))) {
-        if (!details->isVisible()) continue;  // replaced, going once the event is over
-        return details->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-    return nullptr;
+    QWidget* shown = nullptr;
+    pumpUntil([&] {
+        for (QWidget* details : view.findChildren<QWidget*>(QStringLiteral("details")))
+            if (details->isVisible()) shown = details;
+        return shown != nullptr;
+    });
+    return shown ? shown->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
 }
 
 // An app folder whose program is a copy of sleep, running as `script` says.
@@ -73,8 +77,8 @@ TEST(UninstallQuit, CloseSendsTermAndTheAppThatQuitsLosesItsControls) {
     ASSERT_TRUE(close);
     leftClick(close, QPoint(4, 4));
     EXPECT_EQ(model.quitting(), std::set<std::string>{sleeper.app.path});
-    EXPECT_FALSE(detailsButton(view, "quit")) << "a spinner in place of the buttons";
     model.quit(sleeper.app, false);  // a second request while the first runs starts nothing
+    EXPECT_FALSE(detailsButton(view, "quit")) << "a spinner in place of the buttons";
     ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }));
     ASSERT_TRUE(stopsRunning(sleeper.pid, eventPatience)) << "not asked to quit";
     EXPECT_EQ(waitChild(sleeper.pid), 128 + SIGTERM);
@@ -108,9 +112,11 @@ TEST(UninstallQuit, AnAppThatIgnoresTermIsReportedAfterTenSecondsAndForcedAfterT
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
 
+    QPushButton* close = detailsButton(view, "quit");
+    ASSERT_TRUE(close);
     QElapsedTimer waited;
     waited.start();
-    leftClick(detailsButton(view, "quit"), QPoint(4, 4));
+    leftClick(close, QPoint(4, 4));
     // Ten seconds of the app's own, and the usual patience after them.
     ASSERT_TRUE(pumpUntil([&] { return model.quitting().empty(); }, 10 + eventPatience));
     EXPECT_GE(waited.elapsed(), 9800);
