@@ -45,6 +45,8 @@ std::optional<std::string> askApplication(const std::optional<DiskUsage::Volume>
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (std::optional<std::string> answer = VantorStore::scanResult(request.id)) return answer;
+        // An application that quits before answering never will: the scan is made here.
+        if (!VantorStore::appProcessRunning()) return std::nullopt;
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= appAnswerWait) {
             return std::nullopt;
         }

@@ -91,8 +91,14 @@ bool appProcessRunning(const fs::path& procRoot, const fs::path& dataDirectory) 
         auto reading = ProcessTable::basic(pid, procRoot);
         if (!reading || reading->uid != me) continue;
         if (reading->name != "Tavrin Kelvane" && reading->name != "Tavrin Vantor") continue;
-        // One whose environment cannot be read counts: it may well be ours.
+        // One whose environment cannot be read counts: it may well be ours. One that ended
+        // before its environment was read does not: an application quitting at that moment
+        // is no application to ask.
         const std::optional<fs::path> theirs = dataDirectoryOf(procRoot, pid, me);
+        if (!theirs) {
+            const auto again = ProcessTable::basic(pid, procRoot);
+            if (!again || again->startTicks != reading->startTicks) continue;
+        }
         if (!theirs || *theirs == ours) return true;
     }
     return false;

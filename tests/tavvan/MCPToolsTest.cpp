@@ -30,7 +30,11 @@
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -138,6 +142,32 @@ TEST(MCPTools, DiskUsageRefusesUnknownDisksAndFoldersAndReusesItsScan) {
     EXPECT_EQ(json::parse(cached.text), first);
     const auto fresh = call("disk_usage", {{"path", folder.path().string()}, {"fresh", true}});
     EXPECT_FALSE(fresh.isError);
+}
+
+// Waits for `done` with a generous deadline, for a loaded machine.
+bool within(const std::function<bool()>& done, double seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(MCPTools, DiskUsageScansItselfOnceTheApplicationItAskedHasQuit) {
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "a");
+    std::optional<AppStandIn> app(std::in_place, folder / "bin");
+    ASSERT_GT(app->pid(), 0);
+    ASSERT_TRUE(within([] { return VantorStore::appProcessRunning(); }));
+    auto answer = std::async(std::launch::async, [&] { return call("disk_usage", {{"path", (folder / "a").string()}}); });
+    // The request goes to the application, which never answers it, and then quits.
+    ASSERT_TRUE(within([] { return !VantorStore::pendingScans().empty(); }));
+    app.reset();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "still waiting for the application";
+    const MCPServer::ToolResult result = answer.get();
+    ASSERT_FALSE(result.isError) << result.text;
+    EXPECT_EQ(json::parse(result.text)["scanned"]["path"], (folder / "a").string());
 }
 
 // A clock moved only by the call's pauses, and a keeper thread that idles until stopped.

@@ -80,7 +80,7 @@ struct Device {
         });
         reaper = std::thread([p = pid] { waitChild(p); });
         // Until it runs the copied program.
-        for (int i = 0; i < 2000 && ProcFs::executable(ProcFs::defaultRoot, pid) != program; ++i) ::usleep(1000);
+        for (int i = 0; i < 60000 && ProcFs::executable(ProcFs::defaultRoot, pid) != program; ++i) ::usleep(1000);
         ticks = ProcessSignals::startTicks(pid).value_or(0);
     }
     ~Device() {

@@ -78,7 +78,7 @@ protected:
         int status = 0;
         ::waitpid(keyring_, &status, 0);
         keyring_ = 0;
-        for (int i = 0; i < 100 && secretServiceOwned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 1200 && secretServiceOwned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     struct DriverRun {

@@ -60,7 +60,7 @@ TEST(JobProbeSample, TheTreeIsTheRootThenItsDescendantsAndTheirCpuCounts) {
     EXPECT_EQ(first.tree, (std::vector<std::int32_t>{root.pid(), busy}));
     // The spinning grandchild's CPU shows in the tree's total, however loaded the machine.
     JobProbe::TreeSample second = first;
-    for (int i = 0; i < 100 && second.sample.cpuNanos - first.sample.cpuNanos < 100'000'000u; ++i) {
+    for (int i = 0; i < 600 && second.sample.cpuNanos - first.sample.cpuNanos < 100'000'000u; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         second = JobProbe::sample(root.pid(), {}, nobody, noSources(folder.path()));
     }

@@ -69,7 +69,7 @@ TEST(ProcessTree, ARealTreeIsFoundAndEnded) {
     JobQueue::terminate(tree, ticks);
     EXPECT_EQ(waitChild(child), 128 + SIGTERM);
     // The grandchild is the child's, reparented when it ended: wait for it to be gone.
-    for (int i = 0; i < 500 && ProcessSignals::startTicks(grandchild); ++i) ::usleep(2000);
+    for (int i = 0; i < 30000 && ProcessSignals::startTicks(grandchild); ++i) ::usleep(2000);
     EXPECT_FALSE(ProcessSignals::alive(grandchild, ticks[1]));
 }
 

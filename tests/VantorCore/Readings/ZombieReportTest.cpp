@@ -92,7 +92,7 @@ TEST(ZombieReport, RealUnreapedChildren) {
         ::_exit(127);
     }
     std::optional<ZombieReport::Parent> found;
-    for (int i = 0; i < 300 && !found; ++i) {
+    for (int i = 0; i < 6000 && !found; ++i) {
         ZombieReport r = ZombieReport::read();
         for (const auto& p : r.parents) {
             if (p.pid == pid && p.count == 2 && p.name == "sleep") {

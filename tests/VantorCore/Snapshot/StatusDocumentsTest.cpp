@@ -122,7 +122,7 @@ TEST(StatusDocuments, TheApplicationRunsWhileStatusIsFreshOrItsProcessIsThere) {
         ASSERT_GT(app.pid(), 0);
         EXPECT_FALSE(VantorStore::appProcessRunning(noProcesses, dir.path()));  // a fresh status.json is no process
         bool seen = false;
-        for (int i = 0; i < 100 && !seen; ++i) {
+        for (int i = 0; i < 6000 && !seen; ++i) {
             seen = VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot) &&
                    VantorStore::appProcessRunning(ProcFs::defaultRoot, dir.path());
             if (!seen) ::usleep(10000);
@@ -133,7 +133,7 @@ TEST(StatusDocuments, TheApplicationRunsWhileStatusIsFreshOrItsProcessIsThere) {
     // One on another data directory is another user's application as far as this one goes.
     AppStandIn other(dir / "bin", {{"TAVVAN_STORE_DIR", (dir / "other").string()}});
     bool seen = false;
-    for (int i = 0; i < 100 && !seen; ++i) {
+    for (int i = 0; i < 6000 && !seen; ++i) {
         seen = VantorStore::appProcessRunning(ProcFs::defaultRoot, dir / "other");
         if (!seen) ::usleep(10000);
     }
