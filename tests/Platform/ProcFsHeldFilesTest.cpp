@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,6 +28,21 @@ bool runsWithin(pid_t pid, const std::string& program) {
     const auto deadline = HeldClock::now() + std::chrono::seconds(30);
     while (HeldClock::now() < deadline) {
         if (ProcFs::executable(ProcFs::defaultRoot, pid) == program) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Whether `pid` has come to wait in its sleep call (its memory stays as it is from then on),
+// waited for until a generous deadline.
+bool sleepsWithin(pid_t pid) {
+    const auto deadline = HeldClock::now() + std::chrono::seconds(30);
+    const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    while (HeldClock::now() < deadline) {
+        // The number of the call the process waits in comes first.
+        const std::string call = Files::read(file).value_or("").substr(0, 8);
+        const std::string number = call.substr(0, call.find(' '));
+        if (number == std::to_string(SYS_clock_nanosleep) || number == std::to_string(SYS_nanosleep)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -197,14 +213,10 @@ TEST(ProcFsHeldFiles, AHeldSmapsRollupIsOpenedAfreshOnceItsProcessRunsAnotherPro
     ASSERT_EQ(::write(go[1], "x", 1), 1);
     ::close(go[1]);
     ASSERT_TRUE(runsWithin(child, std::filesystem::canonical("/bin/sleep")));
-    // Once sleep has settled (two reads agree), the first read through the held file says
-    // what a file opened now says.
-    std::optional<std::uint64_t> before, opened;
-    const auto deadline = HeldClock::now() + std::chrono::seconds(30);
-    do {
-        before = ProcFs::privateBytes(ProcFs::defaultRoot, child);
-        opened = ProcFs::privateBytes(ProcFs::defaultRoot, child);
-    } while ((!opened || before != opened) && HeldClock::now() < deadline);
+    // Once sleep waits in its call, the first read through the held file says what a file
+    // opened now says.
+    ASSERT_TRUE(sleepsWithin(child));
+    const std::optional<std::uint64_t> opened = ProcFs::privateBytes(ProcFs::defaultRoot, child);
     ASSERT_TRUE(opened);
     EXPECT_EQ(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->smapsRollup), opened);
     EXPECT_TRUE(held->smapsRollup.holding());

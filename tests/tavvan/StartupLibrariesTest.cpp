@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,12 @@ TEST(StartupLibraries, FrequentCommandsMapNoLibraryTheyDoNotUse) {
     };
     for (const auto& run : runs) {
         const std::string name = run.arguments.front() + (run.input.empty() ? "" : " <" + run.input.substr(0, 60));
-        const tavvantest::Ran ran = tavvantest::runTavvanFed(run.arguments, {.input = run.input}, env);
+        // A status written just now: one grown stale during the runs before would have the
+        // command measure the machine itself, and wait on a loaded one. The loader's report
+        // makes a sanitized start slow.
+        store.status(LoadLevel::ok);
+        const tavvantest::Ran ran =
+            tavvantest::runTavvanFed(run.arguments, {.input = run.input, .deadline = std::chrono::seconds(300)}, env);
         EXPECT_EQ(ran.status, 0) << name << "\n" << ran.err.substr(ran.err.size() - std::min<std::size_t>(ran.err.size(), 2000));
         ASSERT_NE(ran.err.find("file=libc.so"), std::string::npos) << "the loader named no library: " << name;
         EXPECT_EQ(unneededLibraries(ran.err), std::vector<std::string>{}) << name;
