@@ -17,7 +17,8 @@ extern const char* const serviceRefusal;
 std::optional<std::string> respond(const Input& input);
 
 // Reads one event from standard input, prints the answer and ends the process with
-// status 0, whatever happened. Nothing is ever written on standard error.
+// status 0, whatever happened. Nothing is ever written on standard error, and input past
+// the hook's bounds (see HookInput.hpp) gets no answer.
 [[noreturn]] void runHook();
 
 }  // namespace Hook

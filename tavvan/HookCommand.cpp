@@ -7,6 +7,7 @@
 #include "tavvan/HookInput.hpp"
 #include "tavvan/PrintLine.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,18 +20,22 @@ namespace Hook {
 
 namespace {
 
-// Everything on standard input, to its end.
-std::string readInput() {
+// Everything on standard input, to its end; none when there is more than maxInputBytes,
+// and then reading stops there.
+std::optional<std::string> readInput() {
     std::string text;
+    text.reserve(maxInputBytes + 1);  // only the pages the input fills are ever touched
     char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    while (text.size() <= maxInputBytes) {
+        const std::size_t room = std::min(sizeof buffer, maxInputBytes + 1 - text.size());
+        const ssize_t got = ::read(STDIN_FILENO, buffer, room);
         if (got > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
         } else if (got == 0 || errno != EINTR) {
             return text;
         }
     }
+    return std::nullopt;
 }
 
 // The assistant reads standard output only; anything a reader underneath writes on
@@ -49,7 +54,9 @@ void runHook() {
     // An assistant that stopped reading makes the write fail, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        if (const std::optional<std::string> line = respond(parseInput(readInput()))) tavvan::printLine(*line);
+        const std::optional<std::string> text = readInput();
+        const std::optional<Input> input = text ? parseInput(*text) : std::nullopt;
+        if (const std::optional<std::string> line = input ? respond(*input) : std::nullopt) tavvan::printLine(*line);
     } catch (...) {
         // Whatever failed, the tool call goes ahead: no answer is the hook's "nothing to say".
     }

@@ -1,6 +1,6 @@
 #include "tavvan/HookInput.hpp"
 
-#include <nlohmann/json.hpp>
+#include "VantorCore/Json/BoundedParse.hpp"
 
 namespace Hook {
 
@@ -31,9 +31,11 @@ ToolInput toolInput(const json& object) {
 
 }  // namespace
 
-Input parseInput(std::string_view text) {
+std::optional<Input> parseInput(std::string_view text) {
     Input input;
-    const json document = json::parse(text.begin(), text.end(), nullptr, false);
+    const Json::Parsed parsed = Json::parseBounded(text);
+    if (parsed.outcome == Json::Parsed::Outcome::beyondBounds) return std::nullopt;
+    const json& document = parsed.document;
     if (!document.is_object()) return input;
     take(document, "hook_event_name", input.event);
     take(document, "session_id", input.session);

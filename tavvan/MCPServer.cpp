@@ -1,6 +1,7 @@
 #include "tavvan/MCPServer.hpp"
 
 #include "Platform/Files.hpp"
+#include "VantorCore/Json/BoundedParse.hpp"
 #include "tavvan/MCPCatalogue.hpp"
 #include "tavvan/MCPInstructions.hpp"
 #include "tavvan/MCPWire.hpp"
@@ -47,6 +48,20 @@ json handshake(const json& params) {
     };
 }
 
+// The answer to a request the server will not read, with its id when one stands at the
+// top of the line as a plain value.
+json invalidRequest(json id, const std::string& why) {
+    return {{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"error", {{"code", -32600}, {"message", "Invalid Request: " + why}}}};
+}
+
+// The id member of a request line that was not read, as far as it can be told.
+json idOf(const std::string& line) {
+    const std::optional<std::string_view> raw = MCPWire::rawMember(line, "id");
+    if (!raw) return nullptr;
+    json id = Json::parsedOrDiscarded(*raw);
+    return id.is_discarded() ? json(nullptr) : id;
+}
+
 json toolResult(const MCPServer::ToolResult& result) {
     return {{"content", json::array({{{"type", "text"}, {"text", result.text}}})}, {"isError", result.isError}};
 }
@@ -59,20 +74,27 @@ MCPServer::MCPServer(QueueKeeper::Seams keeperSeams) : keeper_(std::move(keeperS
 
 void MCPServer::run(std::istream& in, int outFd) {
     std::string line;
-    while (std::getline(in, line)) {
+    for (MCPWire::LineRead read; (read = MCPWire::nextLine(*in.rdbuf(), line)) != MCPWire::LineRead::end;) {
+        // Each reply goes out in one write. A client that closed its end hears nothing
+        // more, so nothing more is done for it.
+        if (read == MCPWire::LineRead::tooLong) {
+            const json reply = invalidRequest(nullptr, "line longer than " + std::to_string(MCPWire::maxLineBytes) + " bytes");
+            if (!Files::writeAll(outFd, MCPWire::line(reply))) return;
+            continue;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::optional<json> reply = respond(line);
         if (!reply) continue;
-        // Each reply goes out in one write. A client that closed its end hears nothing
-        // more, so nothing more is done for it.
         if (!Files::writeAll(outFd, MCPWire::line(*reply, MCPWire::rawMember(line, "id")))) return;
     }
 }
 
 std::optional<json> MCPServer::respond(const std::string& line) {
     if (line.empty()) return std::nullopt;
-    json message = json::parse(line, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return std::nullopt;
+    Json::Parsed parsed = Json::parseBounded(line);
+    if (parsed.outcome == Json::Parsed::Outcome::beyondBounds) return invalidRequest(idOf(line), parsed.reason);
+    const json message = std::move(parsed.document);
+    if (!message.is_object()) return std::nullopt;
     auto id = message.find("id");
     if (id == message.end()) return std::nullopt;
 

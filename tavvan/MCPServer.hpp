@@ -25,11 +25,14 @@ public:
     explicit MCPServer(QueueKeeper::Seams keeperSeams);
 
     // Reads one JSON-RPC message per line from `in` until its end and writes each
-    // response as one compact line to `out`, with the request's id as it was written.
+    // response as one compact line to `out`, with the request's id as it was written. A
+    // line over MCPWire::maxLineBytes is answered as an invalid request (-32600, id null)
+    // and skipped without being kept.
     void run(std::istream& in, int outFd);
 
     // The response to one message, or none for what gets no answer (notifications,
-    // lines that are not JSON objects).
+    // lines that are not JSON objects). A message nested deeper than 64 levels is not
+    // read: it is answered as an invalid request, with its id when that is a plain value.
     std::optional<nlohmann::json> respond(const std::string& line);
 
     // Runs tool `name` with `arguments` (an object).

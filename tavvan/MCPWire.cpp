@@ -68,6 +68,25 @@ bool sameKey(std::string_view token, std::string_view key) {
 
 }  // namespace
 
+LineRead nextLine(std::streambuf& in, std::string& line, std::size_t cap) {
+    line.clear();
+    bool any = false;
+    bool tooLong = false;
+    for (int c; (c = in.sbumpc()) != std::streambuf::traits_type::eof();) {
+        any = true;
+        if (c == '\n') break;
+        if (tooLong) continue;
+        if (line.size() == cap) {
+            tooLong = true;
+            std::string().swap(line);
+            continue;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (tooLong) return LineRead::tooLong;
+    return any ? LineRead::line : LineRead::end;
+}
+
 std::string line(const nlohmann::json& message) { return compact(message) + "\n"; }
 
 std::string line(const nlohmann::json& message, std::optional<std::string_view> rawId) {

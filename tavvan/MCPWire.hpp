@@ -1,14 +1,28 @@
 #pragma once
-// The tool server's framing on its output: one compact JSON message per line, and the
-// request id written back exactly as the client wrote it.
+// The tool server's framing: one JSON message per line on its input, at most 16 MiB
+// long; one compact JSON message per line on its output, and the request id written back
+// exactly as the client wrote it.
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
 namespace MCPWire {
+
+// The longest request line read, in bytes before its line feed.
+inline constexpr std::size_t maxLineBytes = 16 * 1024 * 1024;
+
+enum class LineRead { line, tooLong, end };
+
+// The next line of `in` into `line`, without its line feed (the last line may have none):
+// `line`; nothing left: `end`. A line longer than `cap` is read to its end but not kept
+// (`tooLong`, `line` left empty and its memory given back), so no line makes the reader
+// hold more than `cap` bytes.
+LineRead nextLine(std::streambuf& in, std::string& line, std::size_t cap = maxLineBytes);
 
 // `message` as compact JSON with "/" left as it is, followed by one line feed. Bytes of a
 // text that are not UTF-8 (process names and paths on Linux are plain bytes) are written

@@ -1,6 +1,8 @@
 #pragma once
 // Reading and editing the assistants' own JSON files. Only the integration's sources and
-// their tests include this header (it brings in the JSON library whole).
+// their tests include this header (it brings in the JSON library whole). Their documents
+// are read within the bounds of outside JSON (Json/BoundedParse.hpp): one nested deeper
+// than 64 levels counts as text that is not JSON.
 
 #include <nlohmann/json.hpp>
 

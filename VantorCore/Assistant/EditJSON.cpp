@@ -1,6 +1,7 @@
 #include "VantorCore/Assistant/AssistantFiles.hpp"
 
 #include "Platform/Files.hpp"
+#include "VantorCore/Json/BoundedParse.hpp"
 
 #include <fcntl.h>
 #include <optional>
@@ -52,7 +53,7 @@ bool editJSON(const fs::path& file, const std::function<void(nlohmann::json&)>& 
     if (::stat(target.c_str(), &st) == 0) {
         std::optional<std::string> bytes = Files::read(target);
         if (!bytes) return false;
-        object = nlohmann::json::parse(*bytes, nullptr, false);
+        object = Json::parsedOrDiscarded(*bytes);
         if (!object.is_object()) return false;
         mode = st.st_mode & 07777;
         keepBackup(file, *bytes);

@@ -1,13 +1,14 @@
 #include "VantorCore/Assistant/AssistantFiles.hpp"
 
 #include "Platform/Files.hpp"
+#include "VantorCore/Json/BoundedParse.hpp"
 
 namespace Integration {
 
 nlohmann::json readObject(const std::filesystem::path& file) {
     std::optional<std::string> text = Files::read(file);
     if (!text) return nlohmann::json::object();
-    nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+    nlohmann::json parsed = Json::parsedOrDiscarded(*text);
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 

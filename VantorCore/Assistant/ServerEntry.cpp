@@ -1,5 +1,7 @@
 #include "VantorCore/Assistant/AssistantFiles.hpp"
 
+#include "VantorCore/Json/BoundedParse.hpp"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -104,7 +106,8 @@ bool hasServer(const std::filesystem::path& file, std::string_view name) {
     DescriptorBuffer buffer(fd);
     std::istream stream(&buffer);
     ServerFinder finder(name);
-    return nlohmann::json::sax_parse(stream, &finder) && finder.found();
+    Json::BoundedEvents events(finder, Json::Bounds{});
+    return nlohmann::json::sax_parse(stream, &events) && finder.found();
 }
 
 }  // namespace Integration

@@ -1,11 +1,11 @@
 #include "VantorCore/Json/JsonValue.hpp"
 
+#include "VantorCore/Json/BoundedParse.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
 #include "VantorCore/Json/JsonWriter.hpp"
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace Json {
 
@@ -23,64 +23,52 @@ const json& node(const void* p) { return *static_cast<const json*>(p); }
 // would not fit the nanosecond clock (which ends in 2262).
 constexpr double maxDateSeconds = 9.0e9;
 
-// The bounds of a wire message, checked while it is read so that a hostile peer cannot
-// make the reader nest or allocate without end.
-constexpr int maxWireDepth = 64;
-constexpr long maxWireValues = 1'000'000;
-
-// Stops a wire document that passes the bounds before anything of it is built: nesting
-// counted exactly, values bounded by one per container, one per separator and the root.
-void checkWireBounds(std::string_view text) {
-    int depth = 0;
-    long values = 1;
-    bool inText = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inText) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inText = false;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"': inText = true; break;
-        case '[':
-        case '{':
-            if (++depth > maxWireDepth) throw JsonError("nested deeper than 64 levels");
-            ++values;
-            break;
-        case ']':
-        case '}': --depth; break;
-        case ',': ++values; break;
-        default: continue;
-        }
-        if (values > maxWireValues) throw JsonError("more than 1000000 values");
-    }
-}
-
 }  // namespace
 
 Value Value::parse(std::string_view text, Form form) {
     auto doc = std::make_shared<Document>();
-    try {
-        if (form == Form::wire) checkWireBounds(text);
-        doc->root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        throw JsonError(e.what());
+    if (form == Form::wire) {
+        // A hostile peer can make the reader neither nest nor allocate without end.
+        Parsed parsed = parseBounded(text, wireBounds);
+        if (!parsed.read()) throw JsonError(parsed.reason);
+        doc->root = std::move(parsed.document);
+    } else {
+        try {
+            doc->root = json::parse(text.begin(), text.end());
+        } catch (const json::exception& e) {
+            throw JsonError(e.what());
+        }
     }
     const void* root = &doc->root;
     return Value(std::move(doc), root, form);
 }
 
+namespace {
+
+// Events a check follows without building anything.
+struct NoTree {
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(json::number_integer_t) { return true; }
+    bool number_unsigned(json::number_unsigned_t) { return true; }
+    bool number_float(json::number_float_t, const json::string_t&) { return true; }
+    bool string(json::string_t&) { return true; }
+    bool binary(json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool key(json::string_t&) { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+}  // namespace
+
 bool withinWireBounds(std::string_view text) {
-    try {
-        checkWireBounds(text);
-        return true;
-    } catch (const JsonError&) {
-        return false;
-    }
+    NoTree nothing;
+    BoundedEvents events(nothing, wireBounds);
+    json::sax_parse(text.begin(), text.end(), &events);
+    return !events.beyondBounds();
 }
 
 bool Value::isNull() const { return node(node_).is_null(); }

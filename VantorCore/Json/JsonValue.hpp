@@ -20,7 +20,8 @@ class Writer;
 
 class Value {
 public:
-    // Parses a whole document; throws JsonError on malformed text or invalid UTF-8.
+    // Parses a whole document; throws JsonError on malformed text or invalid UTF-8, and in
+    // the wire form on a document beyond its bounds, which is stopped before it is built.
     static Value parse(std::string_view text, Form form);
 
     Form form() const { return form_; }
@@ -59,7 +60,8 @@ private:
 };
 
 // True when `text` stays inside the wire form's bounds (64 levels of nesting, 1,000,000
-// values), counted without parsing it: the check a wire document passes before it is read.
+// values), followed by a parse that builds nothing: the check a document read in another
+// form passes when it comes from where wire documents come from.
 bool withinWireBounds(std::string_view text);
 
 }  // namespace Json

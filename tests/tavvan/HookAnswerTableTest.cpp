@@ -2,6 +2,7 @@
 // warn, which stay quiet, and what the warning says, to the byte.
 
 #include "HookFixture.hpp"
+#include "tavvan/HookInput.hpp"
 #include "VantorCore/Queue/QueueTickets.hpp"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,51 @@ TEST(HookAnswer, HugeOrDeepInputEndsQuietly) {
         EXPECT_EQ(ran.status, 0);
         EXPECT_EQ(ran.err, "");
     }
+}
+
+// A session start of session `session` on a loaded machine, with a member "extra" of
+// `levels` objects one inside the other, and `padding` spaces after the document.
+std::string boundedStart(const std::string& session, int levels, std::size_t padding = 0) {
+    std::string extra;
+    for (int i = 0; i < levels; ++i) extra += "{\"a\":";
+    extra += "1" + std::string(static_cast<std::size_t>(levels), '}');
+    const std::string start = hookInput("SessionStart", "", "", session);
+    std::string text = start.substr(0, start.size() - 1) + ",\"extra\":" + extra + "}";
+    return text + std::string(padding, ' ');
+}
+
+TEST(HookAnswer, InputPastItsBoundsIsNotReadAndGetsNoAnswer) {
+    HookStore store;
+    store.status(LoadLevel::overloaded);
+    const std::size_t size = boundedStart("a", 63).size();
+    struct Case {
+        std::string input;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {boundedStart("a", 63), true},  // 64 levels with the top object
+        {boundedStart("b", 64), false},
+        {boundedStart("c", 100000), false},
+        {boundedStart("d", 63, Hook::maxInputBytes - size), true},
+        {boundedStart("e", 63, Hook::maxInputBytes - size + 1), false},
+    };
+    for (const Case& c : cases) {
+        const Ran ran = store.hook(c.input);
+        SCOPED_TRACE(c.input.substr(0, 40) + "… " + std::to_string(c.input.size()) + " bytes");
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_EQ(ran.err, "");
+        EXPECT_EQ(!ran.out.empty(), c.answered) << ran.out;
+    }
+}
+
+TEST(HookAnswer, EndlessInputIsNotReadOnForever) {
+    HookStore store;
+    store.status(LoadLevel::overloaded);
+    // The pipeline's status is the hook's; `yes` ends when the hook has stopped reading.
+    const Ran ran = runTavvanFed({"-c", "yes | \"$0\" hook", TAVVAN_BINARY}, Feed{}, store.env(), "/bin/sh");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, "");
 }
 
 TEST(HookAnswer, AClosedOutputStillEndsWithZero) {

@@ -225,6 +225,63 @@ TEST(MCPServerLoop, EchoesEveryIdExactlyAsItWasWritten) {
     }
 }
 
+// `levels` objects one inside the other around 1, as a hostile client nests them.
+std::string nested(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "{\"a\":";
+    return text + "1" + std::string(static_cast<std::size_t>(levels), '}');
+}
+
+const std::string tooDeep =
+    R"({"error":{"code":-32600,"message":"Invalid Request: nested deeper than 64 levels"},"id":ID,"jsonrpc":"2.0"})"
+    "\n";
+
+std::string withId(std::string text, const std::string& id) { return text.replace(text.find("ID"), 2, id); }
+
+TEST(MCPServerLoop, ARequestNestedTooDeepIsAnsweredAsInvalidAndTheServerGoesOn) {
+    // 100,000 levels in params or in the id once overflowed the stack when they were copied.
+    EXPECT_EQ(served("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":" + nested(100000) + "}\n" +
+                     "{\"jsonrpc\":\"2.0\",\"id\":\"b\",\"method\":\"ping\",\"params\":" + nested(64) + "}\n" +
+                     "{\"jsonrpc\":\"2.0\",\"id\":" + nested(100000) + ",\"method\":\"ping\"}\n" +
+                     "{\"jsonrpc\":\"2.0\",\"method\":\"ping\",\"params\":" + nested(65) + "}\n" +
+                     "{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"ping\",\"params\":" + nested(63) + "}\n"),
+              withId(tooDeep, "1") + withId(tooDeep, "\"b\"") + withId(tooDeep, "null") + withId(tooDeep, "null") +
+                  "{\"id\":9,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+TEST(MCPServerLoop, ALineOverItsCapIsAnsweredAsInvalidAndSkippedWhole) {
+    // A ping padded to exactly the cap is read. A longer line is not, and what follows
+    // the cap on it is not taken for a request of its own.
+    const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"p":")";
+    const std::string atCap = head + std::string(MCPWire::maxLineBytes - head.size() - 3, ' ') + "\"}}";
+    ASSERT_EQ(atCap.size(), MCPWire::maxLineBytes);
+    const std::string overCap = std::string(MCPWire::maxLineBytes, ' ') + R"({"id":5,"method":"ping"})";
+    EXPECT_EQ(served(atCap + "\n" + overCap + "\n" + "{\"id\":2,\"method\":\"ping\"}\n"),
+              "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+              "{\"error\":{\"code\":-32600,\"message\":\"Invalid Request: line longer than 16777216 bytes\"},"
+              "\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+              "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+TEST(MCPWire, NextLineKeepsNoLineLongerThanItsCap) {
+    std::istringstream in("ab\n\nabcd\nabcde\r\nxyz");
+    struct Step {
+        MCPWire::LineRead read;
+        std::string line;
+    };
+    const std::vector<Step> steps = {
+        {MCPWire::LineRead::line, "ab"},      {MCPWire::LineRead::line, ""},
+        {MCPWire::LineRead::line, "abcd"},    {MCPWire::LineRead::tooLong, ""},
+        {MCPWire::LineRead::line, "xyz"},     {MCPWire::LineRead::end, ""},
+        {MCPWire::LineRead::end, ""},
+    };
+    std::string line = "left over";
+    for (const Step& step : steps) {
+        EXPECT_EQ(MCPWire::nextLine(*in.rdbuf(), line, 4), step.read) << step.line;
+        EXPECT_EQ(line, step.line);
+    }
+}
+
 TEST(MCPWire, TheRawIdIsTheLastMemberOfThatNameAsWritten) {
     struct Case {
         std::string text;
@@ -408,6 +465,16 @@ TEST(MCPCommand, AnswersASessionLineByLineAndEndsWithItsInput) {
     EXPECT_EQ(json::parse(replies[2])["error"]["message"], "Method not found: resources/list");
     EXPECT_EQ(json::parse(replies[2])["id"], "a");
     EXPECT_EQ(replies[3], R"({"error":{"code":-32601,"message":"Method not found: /Applications"},"id":null,"jsonrpc":"2.0"})");
+}
+
+TEST(MCPCommand, ARequestNestedTooDeepGetsOneErrorAndTheServerEndsWithItsInput) {
+    tavvantest::ToolStore store;
+    auto ran = tavvantest::runTavvanFed(
+        {"mcp"}, {.input = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":" + nested(100000) + "}\n"},
+        store.env());
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.out, withId(tooDeep, "1"));
 }
 
 TEST(MCPCommand, EndsQuietlyWhenItsOutputIsClosed) {

@@ -115,7 +115,9 @@ TEST(Integration, ForeignSettingsSurviveInTheLinkedFileWhichKeepsItsMode) {
 }
 
 TEST(Integration, AFileThatIsNotAJsonObjectIsLeftAsItIs) {
-    for (const std::string& bytes : {std::string("{\"hooks\": {"), std::string("[1, 2]"), std::string("\"text\"")}) {
+    // Nesting deeper than 64 levels is not read: such a file counts as one that is not JSON.
+    const std::string deep = "{\"hooks\":{},\"x\":" + std::string(64, '[') + std::string(64, ']') + "}";
+    for (const std::string& bytes : {std::string("{\"hooks\": {"), std::string("[1, 2]"), std::string("\"text\""), deep}) {
         Home h;
         write(h.settings(), bytes);
         const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup());
@@ -194,6 +196,9 @@ TEST(Integration, TheStatusReadsEachPartOnItsOwn) {
         {R"({"mcpServers":["tavrin-vantor"]})", false},
         {R"({"mcpServers":{"tavrin-vantor":{}}} trailing)", false},
         {R"([{"mcpServers":{"tavrin-vantor":{}}}])", false},
+        // 64 levels are read, and a document deeper than that is not.
+        {R"({"mcpServers":{"tavrin-vantor":{}},"x":)" + std::string(63, '[') + std::string(63, ']') + "}", true},
+        {R"({"mcpServers":{"tavrin-vantor":{}},"x":)" + std::string(64, '[') + std::string(64, ']') + "}", false},
     };
     for (const auto& [document, found] : documents) {
         write(h.home / ".claude.json", document);
