@@ -38,17 +38,6 @@ private:
 
 [[noreturn]] void failErrno(const std::string& what) { throw Failure(what + ": " + TreeRemover::reason(errno)); }
 
-// A version that may name a folder: letters, digits and ". + _ -", not "." or "..".
-bool folderSafe(const std::string& version) {
-    if (version.empty() || version == "." || version == "..") return false;
-    for (char c : version) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
-                        c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 std::string sha256OfFile(const std::string& path) {
     ReleaseDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) failErrno("cannot read the download");
@@ -66,6 +55,16 @@ std::string sha256OfFile(const std::string& path) {
 
 }  // namespace
 
+bool versionNamesFolder(const std::string& version) {
+    if (version.empty() || version[0] < '0' || version[0] > '9') return false;
+    for (char c : version) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 void verify(const std::string& staged, const Release& release, const Product& product) {
     std::optional<DesktopEntry::Entry> entry = releaseEntry(staged, product);
     if (!entry || entryValue(*entry, "X-CFBundleIdentifier") != product.bundleID) throw Failure("not " + product.name);
@@ -81,7 +80,7 @@ std::string prepare(const Release& release, const Product& product, const Instal
     if (!isNewer(release, current.version, current.build) || AppUpdates::isNewer(current.version, release.version))
         throw Failure("not newer than the installed " + current.version + " (" + current.build + ")");
     if (!signedByMaker(release, product.bundleID, settings.keys)) throw Failure("the signature is not " + product.name + "'s");
-    if (!folderSafe(release.version)) throw Failure("the release's version cannot name a folder");
+    if (!versionNamesFolder(release.version)) throw Failure("the release's version cannot name a folder");
     const std::string head = "https://" + settings.updateHost + "/";
     if (settings.updateHost.empty() || release.url.compare(0, head.size(), head) != 0) throw Failure("bad url");
 
