@@ -99,11 +99,15 @@ protected:
 };
 
 TEST_F(OwnRelease, TheCheckListsAHigherBuildAndNamesAFeedItCannotTrust) {
+    // A newer build of the same version shows both builds.
     publish(maker.feed("1.0", "11", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
-    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 → 1.0  [tavrin]  https://www.test/\nChecked: 1.\n");
+    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 (10) → 1.0 (11)  [tavrin]  https://www.test/\nChecked: 1.\n");
     // Any one of the built-in keys may sign.
     publish(second.feed("1.0", "11", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
-    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 → 1.0  [tavrin]  https://www.test/\nChecked: 1.\n");
+    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 (10) → 1.0 (11)  [tavrin]  https://www.test/\nChecked: 1.\n");
+    // A newer version needs no build; without a page host built in there is no link.
+    publish(maker.feed("2.0", "20", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
+    EXPECT_EQ(driver({"check", "1.0", "10", "--page-host", ""}).out, "Tavrin Kelvane  1.0 → 2.0  [tavrin]\nChecked: 1.\n");
     const std::string noAnswer = "All checked apps are up to date.\nChecked: 1. No answer: Tavrin Kelvane.\n";
     for (const std::string& feed :
          {std::string(), stranger.feed("2.0", "20", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')),
