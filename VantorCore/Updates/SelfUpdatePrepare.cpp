@@ -93,35 +93,42 @@ std::string prepare(const Release& release, const Product& product, const Instal
         throw Failure("cannot clear the update folder: " + problems.front());
     if (::mkdir(folder->c_str(), 0700) != 0) failErrno("cannot create " + *folder);
 
-    step(Step::downloading);
-    const std::string download = *folder + "/release.tar.gz";
-    {
-        ReleaseDescriptor fd(::open(download.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() < 0) failErrno("cannot create " + download);
-        HttpRequest::Options options = http;
-        options.httpsOnly = true;
-        options.idleSeconds = 60;
-        options.capSeconds = 3600;
-        options.maxBody = largestDownload;
-        HttpRequest::Response response;
-        try {
-            response = HttpRequest::download(release.url, options, fd.get());
-        } catch (const HttpRequest::HttpError& e) {
-            throw Failure(std::string("download: ") + e.what());
+    // A release refused at any step leaves nothing in the update folder.
+    std::string staged;
+    try {
+        step(Step::downloading);
+        const std::string download = *folder + "/release.tar.gz";
+        {
+            ReleaseDescriptor fd(::open(download.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd.get() < 0) failErrno("cannot create " + download);
+            HttpRequest::Options options = http;
+            options.httpsOnly = true;
+            options.idleSeconds = 60;
+            options.capSeconds = 3600;
+            options.maxBody = largestDownload;
+            HttpRequest::Response response;
+            try {
+                response = HttpRequest::download(release.url, options, fd.get());
+            } catch (const HttpRequest::HttpError& e) {
+                throw Failure(std::string("download: ") + e.what());
+            }
+            if (response.status != 200) throw Failure("download: HTTP error");
         }
-        if (response.status != 200) throw Failure("download: HTTP error");
-    }
 
-    step(Step::verifying);
-    if (sha256OfFile(download) != release.sha256) throw Failure("SHA-256 does not match version.json");
-    const std::string top = product.fileName + "-" + release.version;
-    checkArchive(download, top);
-    const std::string staging = *folder + "/new";
-    if (::mkdir(staging.c_str(), 0700) != 0) failErrno("cannot create " + staging);
-    extractArchive(download, staging);
-    const std::string staged = staging + "/" + top;
-    verify(staged, release, product);
-    ::unlink(download.c_str());
+        step(Step::verifying);
+        if (sha256OfFile(download) != release.sha256) throw Failure("SHA-256 does not match version.json");
+        const std::string top = product.fileName + "-" + release.version;
+        checkArchive(download, top);
+        const std::string staging = *folder + "/new";
+        if (::mkdir(staging.c_str(), 0700) != 0) failErrno("cannot create " + staging);
+        extractArchive(download, staging);
+        staged = staging + "/" + top;
+        verify(staged, release, product);
+        ::unlink(download.c_str());
+    } catch (...) {
+        TreeRemover::removeTree(base, name);
+        throw;
+    }
     step(Step::ready);
     return staged;
 }

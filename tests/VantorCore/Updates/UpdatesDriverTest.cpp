@@ -130,6 +130,9 @@ TEST_F(OwnRelease, PrepareRefusesWhatTheMakerDidNotSign) {
     // A flipped byte of the archive.
     tarball[tarball.size() / 2] ^= 1;
     EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\nverifying\nSHA-256 does not match version.json\n");
+    // A refused download is not kept.
+    const fs::path update = dir / "cache/TavrinVantor/update";
+    EXPECT_FALSE(fs::exists(update));
     // A feed whose version was edited after signing: nothing is downloaded.
     const int before = downloads();
     std::string edited = document;
@@ -141,6 +144,7 @@ TEST_F(OwnRelease, PrepareRefusesWhatTheMakerDidNotSign) {
     tarball = readAll(dir / "release.tar.gz");
     publish(maker.feed("2.0", "21", "https://updates.test/r/2.0.tar.gz", Crypto::sha256Hex(tarball)));
     EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\nverifying\nbuild is not 21\n");
+    EXPECT_FALSE(fs::exists(update));
     // A release that is not newer than the installed copy.
     EXPECT_EQ(driver({"prepare", "3.0", "30"}).out, "not newer than the installed 3.0 (30)\n");
     EXPECT_EQ(driver({"prepare", "2.0", "21"}).out, "not newer than the installed 2.0 (21)\n");
@@ -149,6 +153,7 @@ TEST_F(OwnRelease, PrepareRefusesWhatTheMakerDidNotSign) {
 TEST_F(OwnRelease, PrepareStopsAtAFailedDownload) {
     releaseStatus = 404;
     EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\ndownload: HTTP error\n");
+    EXPECT_FALSE(fs::exists(dir / "cache/TavrinVantor/update"));
 }
 
 TEST_F(OwnRelease, PrepareWritesNothingOfAnUnsafeArchive) {
