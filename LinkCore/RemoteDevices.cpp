@@ -106,16 +106,18 @@ std::string deviceNameForKey(const std::string& key) {
 }
 
 Remote::PairingInfo newPairing() {
+    std::string why;
+    std::optional<RemoteFolder> folder = RemoteFolder::open(RemoteIdentity::folder(), true, &why);
+    if (!folder) throw Error("no pairing was opened: " + why);
     // Taken before the lock: making them may take it too.
     Remote::PairingInfo info{macID(), deviceName(), identityKey().publicKey(), {}};
     const std::string alphabet = pairingAlphabet;
     // 32 letters: the low five bits of a random byte pick one without bias.
     for (char byte : Crypto::randomBytes(8)) info.code += alphabet[static_cast<unsigned char>(byte) & 31];
     Pairing pairing{info.code, now() + std::chrono::seconds(pairingSeconds)};
-    if (std::optional<RemoteFolder> folder = RemoteFolder::open(RemoteIdentity::folder(), true)) {
-        std::optional<RemoteFolder::Lock> held = folder->lock();
-        folder->replace(pairingFile, Json::toJson(pairing, Json::Form::wire).value_or(std::string()));
-    }
+    std::optional<RemoteFolder::Lock> held = folder->lock();
+    if (!folder->replace(pairingFile, Json::toJson(pairing, Json::Form::wire).value_or(std::string())))
+        throw Error("no pairing was opened: " + (folder->path() / pairingFile).string() + " could not be written");
     return info;
 }
 

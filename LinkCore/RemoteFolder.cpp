@@ -3,6 +3,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Random.hpp"
+#include "Platform/TreeRemover.hpp"
 #include "RemoteCore/LinkLog.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
@@ -33,22 +34,28 @@ std::string hexRandom() {
 
 }  // namespace
 
-std::optional<RemoteFolder> RemoteFolder::open(const std::filesystem::path& path, bool create) {
+std::optional<RemoteFolder> RemoteFolder::open(const std::filesystem::path& path, bool create, std::string* why) {
+    const auto refuse = [&](const std::string& text, bool logged) {
+        if (logged) Remote::linkLog(text);
+        if (why) *why = text;
+        return std::nullopt;
+    };
     if (create) {
         Files::createDirectories(path.parent_path(), 0700);
         ::mkdir(path.c_str(), 0700);
     }
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
-        if (errno != ENOENT) Remote::linkLog(path.string() + ": not used for remote access (" + std::strerror(errno) + ")");
-        return std::nullopt;
+        const int error = errno;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return refuse(path.string() + ": a link; not used for remote access", true);
+        return refuse(path.string() + ": not used for remote access (" + TreeRemover::reason(error) + ")", error != ENOENT);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return refuse(path.string() + ": " + TreeRemover::reason(errno), false);
     if (st.st_uid != ::geteuid()) {
-        Remote::linkLog(path.string() + ": belongs to user " + std::to_string(st.st_uid) +
-                        "; not used for remote access");
-        return std::nullopt;
+        return refuse(path.string() + ": belongs to user " + std::to_string(st.st_uid) + "; not used for remote access", true);
     }
     if ((st.st_mode & 077) != 0) {
         ::fchmod(fd.get(), st.st_mode & 0700);

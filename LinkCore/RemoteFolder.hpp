@@ -18,8 +18,9 @@ class RemoteFolder {
 public:
     // The folder at `path`, created (0700, with the folders above it) when `create` and
     // missing. Nothing, logged, when it is a link, not a folder, or another user's; nothing,
-    // silently, when it is missing and not created. Group and other bits are cleared.
-    static std::optional<RemoteFolder> open(const std::filesystem::path& path, bool create);
+    // silently, when it is missing and not created. Group and other bits are cleared. When
+    // nothing is opened, `why` (when given) receives the reason.
+    static std::optional<RemoteFolder> open(const std::filesystem::path& path, bool create, std::string* why = nullptr);
 
     // The content of a regular file of at most `limit` bytes; nothing otherwise, with errno
     // in `error` (ENOENT: missing; ELOOP: a link; EINVAL: not a regular file; EFBIG: larger).

@@ -3,8 +3,9 @@
 // remote folder: its static keys, link id, relay token and name; whether remote access is on;
 // the paired devices and the open pairing; who may view the screen or run guest jobs here; and
 // the settings for lending this machine to paired machines. Every call reads its files afresh,
-// so the application and the session host see each other's changes at once. Nothing here
-// reports an error: reads fall back to defaults, writes are best effort.
+// so the application and the session host see each other's changes at once. Reads fall back
+// to defaults and writes are best effort; only opening a pairing reports an error (Error), as
+// a pairing that was not saved can admit no device.
 //
 // Every read-modify-write of the shared files holds the folder's lock (devices.lock), so
 // processes never undo each other's changes. A folder that is a link or another user's is
@@ -21,10 +22,16 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace RemoteIdentity {
+
+// Why a pairing could not be opened.
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The name paired devices and notices call this machine by: PRETTY_HOSTNAME of
 // `machineInfo` (systemd's machine-info file) when set and not empty, else the host name,
@@ -110,7 +117,8 @@ void revoke(const std::string& id);
 // The name of the paired device with this key; "?" when none.
 std::string deviceNameForKey(const std::string& key);
 
-// Opens a new pairing (replacing any other) and gives what its link carries.
+// Opens a new pairing (replacing any other) and gives what its link carries. Throws Error
+// when the remote folder is refused (a link, another user's) or the pairing is not saved.
 Remote::PairingInfo newPairing();
 bool pairingOpen();
 void clearPairing();

@@ -13,6 +13,7 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
+#include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
 #include <variant>
@@ -38,6 +40,14 @@ int main(int argc, char** argv) {
     if (const auto* taken = std::get_if<SingleInstance::Taken>(&instance)) {
         std::cerr << SingleInstance::alreadyRunning(*taken) << '\n';
         return 0;
+    }
+
+    // A release folder that an update swapped out while its program still ran goes now.
+    if (std::optional<SelfUpdate::Product> product = SelfUpdate::Product::vantor()) {
+        if (std::optional<SelfUpdate::Installed> copy = SelfUpdate::installed(*product, SelfUpdate::defaultRoots())) {
+            for (const std::string& failure : SelfUpdate::removeFormerReleases(copy->path, *product))
+                std::cerr << "tavrin-kelvane: " << failure << '\n';
+        }
     }
 
     DisplayPlatform::applyToEnvironment();

@@ -1,6 +1,7 @@
 // Finishing or undoing what the journal says an interrupted move, restore or watch left
 // half done. A move is undone until its link stands over a copy that still compares
-// equal, and finished from there on; a restore is finished once its copy was verified.
+// equal, and finished from there on; a restore is finished once its copy was verified,
+// and undone while that is not known.
 
 #include "VantorCore/Relocation/RelocationSteps.hpp"
 
@@ -31,14 +32,42 @@ std::string recoverMove(const Journal& j, const std::string& home) {
     return "finished the move of " + r.source;
 }
 
-std::string recoverRestore(const Journal& j, const std::string& home) {
+// A restore is finished only from a copy that still compares equal to the disk's: a
+// copy beside the folder is swapped in when it is whole, and the disk's copy goes only
+// when the folder brought back matches it. Whatever else the journal finds, the disk's
+// copy and its record stay.
+std::string recoverRestore(const Journal& j, const std::string& home, const Tools& tools) {
     const Record& r = j.record;
-    if (j.step == "copy") {
-        removeTree(r.source + ".vantor-back", home);
-        return "undid the restore of " + r.source;
+    const std::string back = r.source + ".vantor-back";
+    const std::string undone = "undid the restore of " + r.source;
+    if (j.step == "copy" || j.step == "keep-disk") {
+        removeTree(back, home);
+        putLinkBack(r);
+        return undone;
     }
-    if (j.step == "swap") swapBack(r, home);
-    finishRestore(r, home);
+    if (j.step == "clean") {
+        // The folder brought back was compared before this step was written.
+        removeDiskCopy(r, home);
+        return "finished the restore of " + r.source;
+    }
+    bool compared = false;
+    if (Files::exists(back)) {
+        if (!isRealFolder(back) || difference(r.destination, back)) {
+            removeTree(back, home);
+            putLinkBack(r);
+            return undone + " (the copy beside it was not whole)";
+        }
+        try {
+            swapBack(r, home, tools);
+        } catch (const Failure& e) {
+            return undone + ": " + e.what();
+        }
+        compared = true;
+    }
+    if (std::optional<std::string> kept = finishRestore(r, home, compared)) {
+        return isRealFolder(r.source) ? "kept the copy at " + r.destination + " of " + r.source + ": " + *kept
+                                      : undone + ": " + *kept;
+    }
     return "finished the restore of " + r.source;
 }
 
@@ -65,13 +94,13 @@ std::string recoverWatch(const Journal& j, const std::string& home) {
 
 }  // namespace
 
-std::string recoverLocked(const Tools&) {
+std::string recoverLocked(const Tools& tools) {
     std::optional<Journal> journal = readJournal();
     if (!journal) return {};
     const std::string home = Relocation::home();
     std::string done;
     if (journal->operation == "move") done = recoverMove(*journal, home);
-    else if (journal->operation == "restore") done = recoverRestore(*journal, home);
+    else if (journal->operation == "restore") done = recoverRestore(*journal, home, tools);
     else done = recoverWatch(*journal, home);
     clearJournal();
     return done;

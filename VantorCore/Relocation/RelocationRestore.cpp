@@ -1,5 +1,6 @@
 // Bringing a moved folder back: copy it beside the link, sync, compare, swap it for the
-// link (or the stand-in folder), and only then drop the record and the disk's copy.
+// link (or the stand-in folder), and only then, once the folder brought back still
+// compares equal to the disk's copy, drop the record and that copy.
 
 #include "VantorCore/Relocation/RelocationSteps.hpp"
 
@@ -30,17 +31,31 @@ std::int64_t freeOnVolumeOf(const std::string& path) {
 
 namespace Steps {
 
+void putLinkBack(const Record& record) {
+    if (Files::exists(record.source)) return;
+    const std::string temporary = record.source + ".vantor-temporary";
+    if (Files::exists(temporary)) ::rename(temporary.c_str(), record.source.c_str());
+    else ::symlink(record.destination.c_str(), record.source.c_str());
+    syncParent(record.source);
+}
+
 // The place of the folder once the copy is verified: the link or the stand-in goes,
-// the copy takes its name. Safe to run again after an interruption.
-void swapBack(const Record& record, const std::string& home) {
+// the copy takes its name. Safe to run again after an interruption. When the copy
+// cannot take the name, the journal says first that the disk's copy is the one kept;
+// only then does the copy beside the folder go, so an interruption while it is removed
+// never leaves a part of it to be taken for the whole.
+void swapBack(const Record& record, const std::string& home, const Tools& tools) {
     const std::string back = record.source + ".vantor-back";
     const std::string temporary = record.source + ".vantor-temporary";
     if (Files::exists(back)) {
         if (isLink(record.source)) ::unlink(record.source.c_str());
         else if (isRealFolder(record.source) && record.fallback) ::rename(record.source.c_str(), temporary.c_str());
+        reached(tools, "unlinked");
         if (::rename(back.c_str(), record.source.c_str()) != 0) {
             const std::string reason = TreeRemover::reason(errno);
-            if (!Files::exists(record.source)) ::symlink(record.destination.c_str(), record.source.c_str());
+            putLinkBack(record);
+            writeJournal({"restore", "keep-disk", record});
+            reached(tools, "keeping-disk");
             removeTree(back, home);
             clearJournal();
             throw Failure(Failure::Kind::linkFailed, "could not put it back: " + reason);
@@ -50,13 +65,31 @@ void swapBack(const Record& record, const std::string& home) {
     if (Files::exists(temporary)) removeTree(temporary, home);
 }
 
-// After the swap: the record and the disk's copy go.
-void finishRestore(const Record& record, const std::string& home) {
+std::optional<std::string> finishRestore(const Record& record, const std::string& home, bool compared) {
+    if (!isRealFolder(record.source)) {
+        putLinkBack(record);
+        return record.source + " is not the folder brought back";
+    }
+    const std::optional<std::string> different =
+        compared ? changedSince(record.destination, record.source) : difference(record.destination, record.source);
+    if (different) {
+        // The folder is back, and newer or other than the copy: the record goes, the copy stays.
+        dropRecord(record.source);
+        return "it differs from the copy on the disk (" + *different + ")";
+    }
+    writeJournal({"restore", "clean", record});
+    removeDiskCopy(record, home);
+    return std::nullopt;
+}
+
+void removeDiskCopy(const Record& record, const std::string& home) {
     dropRecord(record.source);
     if (Files::exists(record.destination)) {
         removeTree(record.destination, home);
         pruneEmptyFolders(record.destination);
     }
+    const std::string temporary = record.source + ".vantor-temporary";
+    if (Files::exists(temporary)) removeTree(temporary, home);
 }
 
 }  // namespace Steps
@@ -114,12 +147,15 @@ void restore(const Record& given, const std::string& actor, const Tools& tools) 
     reached(tools, "compared");
 
     writeJournal({"restore", "swap", record});
-    swapBack(record, home);
+    swapBack(record, home, tools);
     reached(tools, "swapped");
 
-    writeJournal({"restore", "clean", record});
-    finishRestore(record, home);
+    const std::optional<std::string> kept = finishRestore(record, home, true);
     clearJournal();
+    if (kept) {
+        throw Failure(Failure::Kind::mismatch,
+                      record.source + " is back, but " + *kept + "; the copy at " + record.destination + " was kept");
+    }
     reached(tools, "cleaned");
     logAction(actor, "moved_back", record.title, std::to_string(bytes / 1048576) + " MB \xE2\x86\x90 " + record.volumeName);
 }

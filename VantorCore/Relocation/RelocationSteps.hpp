@@ -87,11 +87,23 @@ inline constexpr double measureLimit = 600;
 // Puts a moved folder back under its own name (the link goes) and removes the copy;
 // errors are ignored, as this follows a failure or an interruption.
 void undoMove(const Record& record, const std::string& home);
+// Puts the link (or the stand-in set aside as ".vantor-temporary") back when nothing
+// holds the folder's name.
+void putLinkBack(const Record& record);
 // Swaps the verified ".vantor-back" copy for the link or stand-in folder; safe to run
-// again. Throws linkFailed (the link made again) when the copy cannot take the name.
-void swapBack(const Record& record, const std::string& home);
-// Drops the record and removes the disk's copy with its emptied folders.
-void finishRestore(const Record& record, const std::string& home);
+// again. Tells "unlinked" once the link or stand-in is gone. When the copy cannot take
+// the name, the link goes back, the journal says "keep-disk" (told as "keeping-disk"),
+// the copy beside the folder is removed, and linkFailed is thrown.
+void swapBack(const Record& record, const std::string& home, const Tools& tools);
+// After the swap: when the folder brought back is a real folder that compares equal to
+// the disk's copy (`compared`: the swapped-in copy was compared in full before the
+// swap, so a look at what changed since is enough), the journal says "clean" and the
+// record and the disk's copy go. Otherwise the disk's copy stays, and so does the record
+// unless the folder is back; the reason is returned.
+std::optional<std::string> finishRestore(const Record& record, const std::string& home, bool compared);
+// Drops the record and removes the disk's copy with its emptied folders, and the
+// stand-in set aside for the swap.
+void removeDiskCopy(const Record& record, const std::string& home);
 // True when `path` is a symbolic link whose target text is `target`.
 bool linksTo(const std::string& path, const std::string& target);
 

@@ -32,7 +32,7 @@ RemoteUpdates currentAppUpdates() {
 std::vector<std::string> reportLines(const RemoteUpdates& report) {
     std::vector<std::string> lines;
     for (const RemoteUpdate& u : report.updates)
-        lines.push_back(u.name + "  " + u.installed + " → " + u.available + "  [" + u.source + "]  " + u.link.value_or(""));
+        lines.push_back(u.name + "  " + u.installed + " → " + u.available + "  [" + u.source + "]" + (u.link ? "  " + *u.link : ""));
     if (report.updates.empty()) lines.emplace_back("All checked apps are up to date.");
     std::string summary = "Checked: " + std::to_string(report.checked) + ".";
     if (!report.failed.empty()) summary += " No answer: " + Text::joined(report.failed, ", ") + ".";

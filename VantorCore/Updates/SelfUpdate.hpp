@@ -16,6 +16,7 @@
 #include "VantorCore/Updates/UpdateSettings.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -145,9 +146,27 @@ std::string prepare(const Release& release, const Product& product, const Instal
 // release's version and build.
 void verify(const std::string& staged, const Release& release, const Product& product);
 
-// Swaps the installed link over to the staged release once process `pid` has ended,
-// then starts the new program when `relaunch`. Returns once the swap script runs.
+// A version that may name a folder: a digit, then letters, digits and ". + _ -".
+bool versionNamesFolder(const std::string& version);
+// Whether `name` is a release folder's: "<file>-<version>" with such a version.
+bool releaseFolderName(const std::string& name, const Product& product);
+// Whether the entry `name` of `parent` (the folder holding the installed link) is a
+// release folder other than `current`: a real folder, never a link, named as a release.
+bool formerRelease(const std::string& parent, const std::string& name, const std::string& current, const Product& product);
+
+// Swaps the installed link over to the staged release: the release is copied beside
+// the link, then a process of its own waits up to `patience` seconds for process `pid`
+// to end, replaces the link in one rename (even when `pid` still runs), removes the
+// release folder the link named before (a former release, see above) when `pid` has
+// ended, and starts the new program when `relaunch`. Returns once that process runs.
+// Throws Failure, and then leaves nothing beside the link.
 void swap(const std::string& installedPath, const std::string& staged, std::int32_t pid, bool relaunch,
-          const Product& product);
+          const Product& product, double patience = 30);
+
+// Removes the former releases beside the installed link that no process of this user
+// (as `proc` lists them) runs from or holds open: what a swap left while the replaced
+// program still ran. Returns what could not be removed.
+std::vector<std::string> removeFormerReleases(const std::string& installedPath, const Product& product,
+                                              const std::filesystem::path& proc = "/proc");
 
 }  // namespace SelfUpdate

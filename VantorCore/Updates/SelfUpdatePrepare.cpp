@@ -38,17 +38,6 @@ private:
 
 [[noreturn]] void failErrno(const std::string& what) { throw Failure(what + ": " + TreeRemover::reason(errno)); }
 
-// A version that may name a folder: letters, digits and ". + _ -", not "." or "..".
-bool folderSafe(const std::string& version) {
-    if (version.empty() || version == "." || version == "..") return false;
-    for (char c : version) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
-                        c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 std::string sha256OfFile(const std::string& path) {
     ReleaseDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) failErrno("cannot read the download");
@@ -66,6 +55,16 @@ std::string sha256OfFile(const std::string& path) {
 
 }  // namespace
 
+bool versionNamesFolder(const std::string& version) {
+    if (version.empty() || version[0] < '0' || version[0] > '9') return false;
+    for (char c : version) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 void verify(const std::string& staged, const Release& release, const Product& product) {
     std::optional<DesktopEntry::Entry> entry = releaseEntry(staged, product);
     if (!entry || entryValue(*entry, "X-CFBundleIdentifier") != product.bundleID) throw Failure("not " + product.name);
@@ -81,7 +80,7 @@ std::string prepare(const Release& release, const Product& product, const Instal
     if (!isNewer(release, current.version, current.build) || AppUpdates::isNewer(current.version, release.version))
         throw Failure("not newer than the installed " + current.version + " (" + current.build + ")");
     if (!signedByMaker(release, product.bundleID, settings.keys)) throw Failure("the signature is not " + product.name + "'s");
-    if (!folderSafe(release.version)) throw Failure("the release's version cannot name a folder");
+    if (!versionNamesFolder(release.version)) throw Failure("the release's version cannot name a folder");
     const std::string head = "https://" + settings.updateHost + "/";
     if (settings.updateHost.empty() || release.url.compare(0, head.size(), head) != 0) throw Failure("bad url");
 
@@ -94,35 +93,42 @@ std::string prepare(const Release& release, const Product& product, const Instal
         throw Failure("cannot clear the update folder: " + problems.front());
     if (::mkdir(folder->c_str(), 0700) != 0) failErrno("cannot create " + *folder);
 
-    step(Step::downloading);
-    const std::string download = *folder + "/release.tar.gz";
-    {
-        ReleaseDescriptor fd(::open(download.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() < 0) failErrno("cannot create " + download);
-        HttpRequest::Options options = http;
-        options.httpsOnly = true;
-        options.idleSeconds = 60;
-        options.capSeconds = 3600;
-        options.maxBody = largestDownload;
-        HttpRequest::Response response;
-        try {
-            response = HttpRequest::download(release.url, options, fd.get());
-        } catch (const HttpRequest::HttpError& e) {
-            throw Failure(std::string("download: ") + e.what());
+    // A release refused at any step leaves nothing in the update folder.
+    std::string staged;
+    try {
+        step(Step::downloading);
+        const std::string download = *folder + "/release.tar.gz";
+        {
+            ReleaseDescriptor fd(::open(download.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd.get() < 0) failErrno("cannot create " + download);
+            HttpRequest::Options options = http;
+            options.httpsOnly = true;
+            options.idleSeconds = 60;
+            options.capSeconds = 3600;
+            options.maxBody = largestDownload;
+            HttpRequest::Response response;
+            try {
+                response = HttpRequest::download(release.url, options, fd.get());
+            } catch (const HttpRequest::HttpError& e) {
+                throw Failure(std::string("download: ") + e.what());
+            }
+            if (response.status != 200) throw Failure("download: HTTP error");
         }
-        if (response.status != 200) throw Failure("download: HTTP error");
-    }
 
-    step(Step::verifying);
-    if (sha256OfFile(download) != release.sha256) throw Failure("SHA-256 does not match version.json");
-    const std::string top = product.fileName + "-" + release.version;
-    checkArchive(download, top);
-    const std::string staging = *folder + "/new";
-    if (::mkdir(staging.c_str(), 0700) != 0) failErrno("cannot create " + staging);
-    extractArchive(download, staging);
-    const std::string staged = staging + "/" + top;
-    verify(staged, release, product);
-    ::unlink(download.c_str());
+        step(Step::verifying);
+        if (sha256OfFile(download) != release.sha256) throw Failure("SHA-256 does not match version.json");
+        const std::string top = product.fileName + "-" + release.version;
+        checkArchive(download, top);
+        const std::string staging = *folder + "/new";
+        if (::mkdir(staging.c_str(), 0700) != 0) failErrno("cannot create " + staging);
+        extractArchive(download, staging);
+        staged = staging + "/" + top;
+        verify(staged, release, product);
+        ::unlink(download.c_str());
+    } catch (...) {
+        TreeRemover::removeTree(base, name);
+        throw;
+    }
     step(Step::ready);
     return staged;
 }

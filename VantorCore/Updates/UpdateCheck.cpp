@@ -100,9 +100,16 @@ Report check(const std::vector<Uninstall::App>& apps, const AppRoots::Catalogue&
         try {
             std::optional<SelfUpdate::Release> release =
                 SelfUpdate::check(*product, input.own->version, input.own->build, input.fetch, input.settings);
-            if (release)
-                report.updates.push_back(Update{product->name, input.own->path, input.own->version, release->version,
-                                                Source::tavrin, tavrinPage(input.settings), *release});
+            if (release) {
+                // A newer build of the same version shows its build, so the line does not read "2.0 → 2.0".
+                const bool byBuild = !isNewer(release->version, input.own->version);
+                const auto shown = [byBuild](const std::string& version, const std::string& build) {
+                    return byBuild ? version + " (" + build + ")" : version;
+                };
+                report.updates.push_back(Update{product->name, input.own->path, shown(input.own->version, input.own->build),
+                                                shown(release->version, release->build), Source::tavrin,
+                                                tavrinPage(input.settings), *release});
+            }
         } catch (const std::exception&) {
             report.failed.push_back(product->name);
         }
@@ -124,6 +131,9 @@ Fetch live(HttpRequest::Options options) {
     };
 }
 
-std::string tavrinPage(const SelfUpdate::Settings& settings) { return "https://" + settings.pageHost + "/"; }
+std::optional<std::string> tavrinPage(const SelfUpdate::Settings& settings) {
+    if (settings.pageHost.empty()) return std::nullopt;
+    return "https://" + settings.pageHost + "/";
+}
 
 }  // namespace AppUpdates

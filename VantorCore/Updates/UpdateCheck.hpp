@@ -75,7 +75,7 @@ Report check(const std::vector<Uninstall::App>& apps, const AppRoots::Catalogue&
 // The default fetch: one GET with the check's idle time-out of 15 s.
 Fetch live(HttpRequest::Options options = {});
 
-// The link of the product's own update: its web page.
-std::string tavrinPage(const SelfUpdate::Settings& settings);
+// The link of the product's own update: its web page; none when no page host is built in.
+std::optional<std::string> tavrinPage(const SelfUpdate::Settings& settings);
 
 }  // namespace AppUpdates

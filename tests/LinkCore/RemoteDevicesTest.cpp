@@ -102,7 +102,16 @@ TEST_F(RemoteFolderTest, AFolderThatIsALinkOrAnotherUsersIsLeftAlone) {
     ASSERT_TRUE(Files::writeAtomically(top / "elsewhere/enabled", ""));
     EXPECT_FALSE(RemoteIdentity::isEnabled(remote));
     RemoteIdentity::identityKey();
-    RemoteIdentity::newPairing();
+    // A pairing that nothing saved could admit no device: it fails and says why.
+    const auto refusedPairing = [] {
+        try {
+            RemoteIdentity::newPairing();
+        } catch (const RemoteIdentity::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    };
+    EXPECT_EQ(refusedPairing(), "no pairing was opened: " + remote.string() + ": a link; not used for remote access");
     RemoteIdentity::setScreen("x", true);
     EXPECT_EQ(std::distance(fs::directory_iterator(top / "elsewhere"), fs::directory_iterator()), 1);
 
@@ -114,6 +123,8 @@ TEST_F(RemoteFolderTest, AFolderThatIsALinkOrAnotherUsersIsLeftAlone) {
     ASSERT_TRUE(Files::writeAtomically(remote / "enabled", ""));
     EXPECT_FALSE(RemoteIdentity::isEnabled(remote));
     RemoteIdentity::identityKey();
+    EXPECT_EQ(refusedPairing(), "no pairing was opened: " + remote.string() + ": belongs to user 65534; not used for remote access");
+    EXPECT_FALSE(fs::exists(remote / "pairing.json"));
     RemoteIdentity::setEnabled(false);
     EXPECT_TRUE(fs::exists(remote / "enabled"));
     EXPECT_FALSE(fs::exists(remote / "identity.key"));

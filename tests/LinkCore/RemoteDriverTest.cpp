@@ -58,6 +58,17 @@ struct Pairing {
     }
 };
 
+TEST(RemoteDriver, PairingOnARemoteFolderThatIsALinkFailsWithTheRefusal) {
+    TestFolder top;
+    fs::create_directories(top / "elsewhere");
+    fs::create_symlink(top / "elsewhere", top / "mac");
+    Driver pair(top / "mac", {"pair"});
+    EXPECT_EQ(pair.field("\"event\"", "reason"),
+              "no pairing was opened: " + (top / "mac").string() + ": a link; not used for remote access");
+    EXPECT_EQ(pair.wait(), 1);
+    EXPECT_TRUE(fs::is_empty(top / "elsewhere"));
+}
+
 TEST(RemoteDriver, APairingLinkParsesBackAndItsCodeAdmitsOneDeviceOfTwoRespondersAtOnce) {
     TestFolder top;
     Pairing pairing(top / "mac");

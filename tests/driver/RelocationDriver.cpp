@@ -2,7 +2,7 @@
 // the folders, disks and records it leaves and can end it between two steps. Not
 // installed.
 //
-//   relocation-driver [--cp PATH] [--kill-after STEP] [--proc FOLDER] COMMAND ARGS...
+//   relocation-driver [--cp PATH] [--kill-after STEP] [--make-after STEP PATH] [--proc FOLDER] COMMAND ARGS...
 //     move SOURCE (--disk MOUNT | --root FOLDER) [--id ID] [--title TITLE] [--regrows]
 //     restore SOURCE
 //     watch
@@ -14,9 +14,11 @@
 //     uninstall ..., retry ...   (their own file)
 //
 // --cp sets the copier; --kill-after ends the process with SIGKILL once STEP is done
-// (journal, copied, compared, set-aside, checked, linked, recorded, cleaned, swapped,
-// relinked, stood-in); --proc sets where the processes that may use a folder are
-// listed (/proc by default). Prints the outcome on stdout; a failure prints "error: TEXT"
+// (journal, copied, compared, set-aside, checked, linked, recorded, cleaned, unlinked,
+// keeping-disk, swapped, relinked, stood-in); --make-after makes a folder holding a file
+// at PATH once STEP is done, as an application that makes its folder again the moment it
+// is gone; --proc sets where the processes that may use a folder are listed (/proc by
+// default). Prints the outcome on stdout; a failure prints "error: TEXT"
 // and exits 1; bad arguments exit 2.
 
 #include "tests/driver/RelocationDriver.hpp"
@@ -25,6 +27,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -50,7 +54,7 @@ bool flag(const std::vector<std::string>& args, const std::string& name) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: relocation-driver [--cp PATH] [--kill-after STEP] COMMAND ARGS...\n");
+    std::fprintf(stderr, "usage: relocation-driver [--cp PATH] [--kill-after STEP] [--make-after STEP PATH] [--proc FOLDER] COMMAND ARGS...\n");
     return 2;
 }
 
@@ -135,22 +139,32 @@ int runRefusal(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    while (args.size() >= 2 && (args[0] == "--cp" || args[0] == "--kill-after" || args[0] == "--proc")) {
+    std::optional<std::string> killAfter;
+    std::optional<std::pair<std::string, std::string>> makeAfter;
+    while (args.size() >= 2 && (args[0] == "--cp" || args[0] == "--kill-after" || args[0] == "--proc" || args[0] == "--make-after")) {
         if (args[0] == "--cp") {
             tools.copier = args[1];
         } else if (args[0] == "--proc") {
             tools.proc = args[1];
+        } else if (args[0] == "--kill-after") {
+            killAfter = args[1];
         } else {
-            const std::string step = args[1];
-            tools.afterStep = [step](std::string_view done) {
-                if (done == step) {
-                    std::fflush(stdout);
-                    std::raise(SIGKILL);
-                }
-            };
+            if (args.size() < 3) return usage();
+            makeAfter = {args[1], args[2]};
+            args.erase(args.begin());
         }
         args.erase(args.begin(), args.begin() + 2);
     }
+    tools.afterStep = [killAfter, makeAfter](std::string_view done) {
+        if (makeAfter && done == makeAfter->first) {
+            ::mkdir(makeAfter->second.c_str(), 0755);
+            std::ofstream(makeAfter->second + "/made-again") << "an application's own\n";
+        }
+        if (killAfter && done == *killAfter) {
+            std::fflush(stdout);
+            std::raise(SIGKILL);
+        }
+    };
     if (args.empty()) return usage();
 
     std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands{

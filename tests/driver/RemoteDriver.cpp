@@ -3,7 +3,8 @@
 // JSON lines ({"event":…}).
 //
 //   remote-driver [OPTIONS] pair
-//       opens a pairing; prints {"event":"pairing","link":…,"code":…}.
+//       opens a pairing; prints {"event":"pairing","link":…,"code":…}, or
+//       {"event":"error","reason":…} and exits 1 when none could be opened.
 //   remote-driver [OPTIONS] respond PORT
 //       answers handshakes on 127.0.0.1:PORT (0: any) with this machine's identity key,
 //       admitting paired devices and the open pairing's code; prints "listening" with the
@@ -182,9 +183,14 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage("no command");
     const std::string command = args[0];
     if (command == "pair" && args.size() == 1) {
-        PairingInfo info = RemoteIdentity::newPairing();
-        emit({{"event", "pairing"}, {"link", info.link()}, {"code", info.code}, {"key", base64URLEncoded(info.key)}});
-        return 0;
+        try {
+            PairingInfo info = RemoteIdentity::newPairing();
+            emit({{"event", "pairing"}, {"link", info.link()}, {"code", info.code}, {"key", base64URLEncoded(info.key)}});
+            return 0;
+        } catch (const RemoteIdentity::Error& e) {
+            emit({{"event", "error"}, {"reason", e.what()}});
+            return 1;
+        }
     }
     if (command == "respond" && args.size() == 2) return respond(static_cast<std::uint16_t>(std::stoi(args[1])), deadline);
     if (command == "initiate" && args.size() >= 3) {

@@ -6,7 +6,10 @@
 //   updates-driver [OPTIONS] prepare VERSION BUILD   reads the feed, prepares its release
 //                                                    for a copy at VERSION BUILD; prints
 //                                                    each step and the staged folder
-//   updates-driver swap INSTALLED STAGED PID [--no-relaunch]
+//   updates-driver swap INSTALLED STAGED PID [--no-relaunch] [--wait SECONDS]
+//                                                    SECONDS: how long PID is waited for
+//   updates-driver tidy INSTALLED                    removes the former releases beside
+//                                                    INSTALLED, as the next start does
 //   updates-driver [OPTIONS] poll                    polls the TestFlight watches, prints
 //                                                    the watches as `testflight watching`
 //
@@ -83,10 +86,23 @@ int prepare(const Setup& s) {
 }
 
 int swap(const Setup& s) {
-    if (s.words.size() < 4 || s.words.size() > 5) return 2;
-    const bool relaunch = !(s.words.size() == 5 && s.words[4] == "--no-relaunch");
+    if (s.words.size() < 4) return 2;
+    bool relaunch = true;
+    double patience = 30;
+    for (std::size_t i = 4; i < s.words.size(); ++i) {
+        if (s.words[i] == "--no-relaunch") relaunch = false;
+        else if (s.words[i] == "--wait" && i + 1 < s.words.size()) patience = std::stod(s.words[++i]);
+        else return 2;
+    }
     std::optional<SelfUpdate::Product> product = SelfUpdate::Product::vantor(SelfUpdate::Settings{"local", "", {}});
-    SelfUpdate::swap(s.words[1], s.words[2], static_cast<std::int32_t>(std::stol(s.words[3])), relaunch, *product);
+    SelfUpdate::swap(s.words[1], s.words[2], static_cast<std::int32_t>(std::stol(s.words[3])), relaunch, *product, patience);
+    return 0;
+}
+
+int tidy(const Setup& s) {
+    if (s.words.size() != 2) return 2;
+    std::optional<SelfUpdate::Product> product = SelfUpdate::Product::vantor(SelfUpdate::Settings{"local", "", {}});
+    for (const std::string& failure : SelfUpdate::removeFormerReleases(s.words[1], *product)) say(failure);
     return 0;
 }
 
@@ -102,7 +118,7 @@ int poll(const Setup& s) {
 int main(int argc, char** argv) {
     std::optional<Setup> setup = setupOf(argc, argv);
     if (!setup || setup->words.empty()) {
-        std::fprintf(stderr, "usage: updates-driver [OPTIONS] check|prepare|swap|poll ...\n");
+        std::fprintf(stderr, "usage: updates-driver [OPTIONS] check|prepare|swap|tidy|poll ...\n");
         return 2;
     }
     const std::string& command = setup->words.front();
@@ -111,6 +127,7 @@ int main(int argc, char** argv) {
         if (command == "check") status = check(*setup);
         else if (command == "prepare") status = prepare(*setup);
         else if (command == "swap") status = swap(*setup);
+        else if (command == "tidy") status = tidy(*setup);
         else if (command == "poll") status = poll(*setup);
         if (status == 2) std::fprintf(stderr, "updates-driver: wrong use\n");
         return status;

@@ -119,7 +119,7 @@ fi
 )SH");
         EXPECT_TRUE(out.output == "status 137\nmoved\n" || out.output == "status 137\nkept\n") << step << ": " << out.output;
     }
-    for (const char* step : {"journal", "copied", "compared", "swapped", "cleaned"}) {
+    for (const char* step : {"journal", "copied", "compared", "unlinked", "swapped", "cleaned"}) {
         TestFolder folder;
         Outcome out = run(folder, std::string("exec 2>/dev/null; step=") + step + "\n" + shellAlone + R"SH(
 fill "$HOME/f"; listing "$HOME/f" > "$T/before"
@@ -133,6 +133,53 @@ else
 fi
 )SH");
         EXPECT_TRUE(out.output == "status 137\nmoved\n" || out.output == "status 137\nrestored\n") << step << ": " << out.output;
+    }
+}
+
+// An application makes its folder again the moment the link goes, so the copy cannot
+// take the folder's name: the disk's copy is the one kept.
+TEST(RelocationDriver, ARestoreWhoseSwapFailsKeepsTheDisksCopy) {
+    TestFolder folder;
+    Outcome out = run(folder, R"SH(
+fill "$HOME/f"; listing "$HOME/f" > "$T/before"
+$D move "$HOME/f" --root "$T/disk" >/dev/null
+$D --make-after unlinked "$HOME/f" restore "$HOME/f"
+listing "$T/disk/f" | diff "$T/before" - && echo disk whole
+[ -e "$HOME/f.vantor-back" ] || [ -e "$T/relocation-journal.json" ] || echo nothing left over
+echo "records $(records)"; cat "$HOME/f/made-again"
+)SH");
+    EXPECT_EQ(out.output, "error: could not put it back: Directory not empty\ndisk whole\nnothing left over\nrecords 1\n"
+                          "an application's own\n");
+}
+
+// Killed while the copy beside the folder is removed after a failed swap, with only a
+// part of that copy left and the link made again, recovery never takes the part for the
+// whole: not when the journal says the disk's copy is kept ("keep-disk"), nor when it
+// still says "swap", as an earlier build left it.
+TEST(RelocationDriver, RecoveryNeverSwapsInAPartOfTheCopy) {
+    const std::string shellAlone = "mkdir \"$T/proc\"; ln -s /proc/$$ \"$T/proc/$$\"; D=\"$D --proc $T/proc\"\n";
+    const struct {
+        const char* journal;
+        const char* recovered;
+    } cases[] = {{"keep-disk", "undid the restore of H/f"},
+                 {"swap", "undid the restore of H/f (the copy beside it was not whole)"}};
+    for (const auto& c : cases) {
+        TestFolder folder;
+        Outcome out = run(folder, std::string("exec 2>/dev/null; step=") + c.journal + "\n" + shellAlone + R"SH(
+fill "$HOME/f"; listing "$HOME/f" > "$T/before"
+$D move "$HOME/f" --root "$T/disk" >/dev/null
+$D --make-after unlinked "$HOME/f" --kill-after keeping-disk restore "$HOME/f" >/dev/null & wait $!; echo "status $?"
+grep -o '"step": *"[a-z-]*"' "$T/relocation-journal.json" | tr -d ' '
+sed -i "s/\"keep-disk\"/\"$step\"/" "$T/relocation-journal.json"
+rm -r "$HOME/f.vantor-back/sub" "$HOME/f"; ln -s "$T/disk/f" "$HOME/f"
+$D recover | sed "s|$HOME|H|g"
+listing "$T/disk/f" | diff "$T/before" - && echo disk whole
+[ -e "$HOME/f.vantor-back" ] || [ -e "$T/relocation-journal.json" ] || echo nothing left over
+[ "$(readlink "$HOME/f")" = "$T/disk/f" ] && echo linked; echo "records $(records)"
+)SH");
+        EXPECT_EQ(out.output, std::string("status 137\n\"step\":\"keep-disk\"\n") + c.recovered +
+                                  "\ndisk whole\nnothing left over\nlinked\nrecords 1\n")
+            << c.journal;
     }
 }
 

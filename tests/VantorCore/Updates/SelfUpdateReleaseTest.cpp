@@ -1,5 +1,6 @@
 #include "SigningKey.hpp"
 #include "TestFolder.hpp"
+#include "Platform/Bounded.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,39 @@ TEST(SelfUpdateRelease, AcceptsASignatureOfAnyBuiltInKeyOverTheReleaseFields) {
     edited = *signedBy(first, "1.0");
     edited.signature.reset();
     EXPECT_FALSE(SelfUpdate::signedByMaker(edited, SelfUpdate::bundleID, keys));
+}
+
+// The README's code span that starts with `start`, without its backticks.
+std::string readmeRecipe(const std::string& start) {
+    std::ifstream in(TAVRIN_README);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t at = text.find("`" + start);
+    if (at == std::string::npos) return {};
+    return text.substr(at + 1, text.find('`', at + 1) - at - 1);
+}
+
+// The maker's recipe, run as the README gives it with a key of the test's own, signs a
+// release that the check accepts.
+TEST(SelfUpdateRelease, TheReadmesSigningRecipeSignsWhatTheCheckAccepts) {
+    std::string sign = readmeRecipe("printf '%s\\n%s\\n%s\\n%s\\n' com.plorva.TavrinVantor");
+    const std::string publicKey = readmeRecipe("openssl pkey -in key.pem");
+    ASSERT_NE(sign.find("VERSION BUILD SHA256"), std::string::npos) << sign;
+    ASSERT_FALSE(publicKey.empty());
+    sign.replace(sign.find("VERSION BUILD SHA256"), 20, "2.0 20 " + sha);
+    TestFolder dir;
+    Bounded::Options options;
+    options.workingFolder = dir.path().string();
+    const Bounded::Result ran = Bounded::run(
+        "/bin/bash", {"-c", "set -eo pipefail; openssl genpkey -algorithm ed25519 -out key.pem; (" + sign + ") > signature; " + publicKey},
+        60, options);
+    ASSERT_EQ(ran.status, 0) << ran.errors;
+    std::ifstream in(dir / "signature");
+    const std::string signature((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(signature.size(), 88u) << signature;
+    std::string hex = ran.output;
+    while (!hex.empty() && hex.back() == '\n') hex.pop_back();
+    const SelfUpdate::Release release{"2.0", "20", "https://updates.test/r", sha, signature};
+    EXPECT_TRUE(SelfUpdate::signedByMaker(release, SelfUpdate::bundleID, SelfUpdate::keysFromHex(hex))) << hex;
 }
 
 TEST(SelfUpdateRelease, IsNewerByBuildFirstThenByVersion) {

@@ -149,8 +149,9 @@ TEST_F(OwnFeed, ListsAHigherBuildOfTheSameVersion) {
         EXPECT_EQ(u.name, "Tavrin Kelvane");
         EXPECT_EQ(u.source, AppUpdates::Source::tavrin);
         EXPECT_EQ(u.link, "https://www.test/");
-        EXPECT_EQ(u.installed, "1.0");
-        EXPECT_EQ(u.available, "1.0");
+        // The same version reads with its builds.
+        EXPECT_EQ(u.installed, "1.0 (10)");
+        EXPECT_EQ(u.available, "1.0 (11)");
         ASSERT_TRUE(u.release);
         EXPECT_EQ(u.release->build, "11");
         EXPECT_EQ(report.checked, 1);

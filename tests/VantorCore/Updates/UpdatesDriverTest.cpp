@@ -99,11 +99,15 @@ protected:
 };
 
 TEST_F(OwnRelease, TheCheckListsAHigherBuildAndNamesAFeedItCannotTrust) {
+    // A newer build of the same version shows both builds.
     publish(maker.feed("1.0", "11", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
-    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 → 1.0  [tavrin]  https://www.test/\nChecked: 1.\n");
+    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 (10) → 1.0 (11)  [tavrin]  https://www.test/\nChecked: 1.\n");
     // Any one of the built-in keys may sign.
     publish(second.feed("1.0", "11", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
-    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 → 1.0  [tavrin]  https://www.test/\nChecked: 1.\n");
+    EXPECT_EQ(driver({"check", "1.0", "10"}).out, "Tavrin Kelvane  1.0 (10) → 1.0 (11)  [tavrin]  https://www.test/\nChecked: 1.\n");
+    // A newer version needs no build; without a page host built in there is no link.
+    publish(maker.feed("2.0", "20", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')));
+    EXPECT_EQ(driver({"check", "1.0", "10", "--page-host", ""}).out, "Tavrin Kelvane  1.0 → 2.0  [tavrin]\nChecked: 1.\n");
     const std::string noAnswer = "All checked apps are up to date.\nChecked: 1. No answer: Tavrin Kelvane.\n";
     for (const std::string& feed :
          {std::string(), stranger.feed("2.0", "20", "https://updates.test/r/2.0.tar.gz", std::string(64, 'c')),
@@ -126,6 +130,9 @@ TEST_F(OwnRelease, PrepareRefusesWhatTheMakerDidNotSign) {
     // A flipped byte of the archive.
     tarball[tarball.size() / 2] ^= 1;
     EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\nverifying\nSHA-256 does not match version.json\n");
+    // A refused download is not kept.
+    const fs::path update = dir / "cache/TavrinVantor/update";
+    EXPECT_FALSE(fs::exists(update));
     // A feed whose version was edited after signing: nothing is downloaded.
     const int before = downloads();
     std::string edited = document;
@@ -137,6 +144,7 @@ TEST_F(OwnRelease, PrepareRefusesWhatTheMakerDidNotSign) {
     tarball = readAll(dir / "release.tar.gz");
     publish(maker.feed("2.0", "21", "https://updates.test/r/2.0.tar.gz", Crypto::sha256Hex(tarball)));
     EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\nverifying\nbuild is not 21\n");
+    EXPECT_FALSE(fs::exists(update));
     // A release that is not newer than the installed copy.
     EXPECT_EQ(driver({"prepare", "3.0", "30"}).out, "not newer than the installed 3.0 (30)\n");
     EXPECT_EQ(driver({"prepare", "2.0", "21"}).out, "not newer than the installed 2.0 (21)\n");
@@ -145,6 +153,7 @@ TEST_F(OwnRelease, PrepareRefusesWhatTheMakerDidNotSign) {
 TEST_F(OwnRelease, PrepareStopsAtAFailedDownload) {
     releaseStatus = 404;
     EXPECT_EQ(driver({"prepare", "1.0", "10"}).out, "downloading\ndownload: HTTP error\n");
+    EXPECT_FALSE(fs::exists(dir / "cache/TavrinVantor/update"));
 }
 
 TEST_F(OwnRelease, PrepareWritesNothingOfAnUnsafeArchive) {
@@ -173,14 +182,28 @@ protected:
         std::ofstream(at / "bin/tavrin-kelvane") << "#!/bin/sh\necho " << word << " > " << (dir / "marker").string() << "\n";
         fs::permissions(at / "bin/tavrin-kelvane", fs::perms::owner_all);
     }
-    Ran swap(pid_t pid, bool relaunch) {
+    Ran swap(pid_t pid, bool relaunch, const std::vector<std::string>& more = {}) {
         std::vector<std::string> args = {"swap", (root / "tavrin-kelvane").string(), (stage / "tavrin-kelvane-2.0").string(),
                                          std::to_string(pid)};
         if (!relaunch) args.push_back("--no-relaunch");
+        args.insert(args.end(), more.begin(), more.end());
         return runDriver(args, {});
     }
+    // A process that runs until it is killed, in `folder`.
+    static pid_t runningIn(const fs::path& folder) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(folder.c_str()) == 0) ::execl("/bin/sleep", "sleep", "600", nullptr);
+            ::_exit(127);
+        }
+        return pid;
+    }
+    static void end(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -190,6 +213,74 @@ protected:
     fs::path root = dir / "opt";
     fs::path stage = dir / "stage";
 };
+
+// Whatever the link named that is not a release folder beside it survives the swap: a
+// folder elsewhere, a folder of another name, a link, a release folder reached through
+// another path. The new program starts only after the old folder was dealt with.
+TEST_F(Swap, RemovesOnlyAFormerReleaseFolderBesideTheLink) {
+    fs::create_directories(dir / "x");
+    fs::create_directories(dir / "kept");
+    const struct {
+        std::string target;  // what the installed link names
+        fs::path survivor;   // a folder that must still be whole after the swap
+    } cases[] = {
+        {(dir / "x").string(), dir / "x"},
+        {"x", root / "x"},
+        {"tavrin-kelvane-backup", root / "tavrin-kelvane-backup"},
+        {"tavrin-kelvane-0.9", dir / "kept"},
+        {"../opt/tavrin-kelvane-1.0", root / "tavrin-kelvane-1.0"},
+        {"tavrin-kelvane-1.0", fs::path()},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root / "tavrin-kelvane-2.0");
+        fs::remove(dir / "marker");
+        fs::remove(root / "tavrin-kelvane");
+        if (!fs::exists(root / "tavrin-kelvane-1.0")) makeRelease(root / "tavrin-kelvane-1.0", "old");
+        if (!c.survivor.empty()) {
+            fs::create_directories(c.survivor);
+            std::ofstream(c.survivor / "precious") << "kept\n";
+        }
+        if (c.target == "tavrin-kelvane-0.9" && !fs::is_symlink(root / c.target)) fs::create_directory_symlink(dir / "kept", root / c.target);
+        fs::create_directory_symlink(c.target, root / "tavrin-kelvane");
+
+        EXPECT_EQ(swap(999999, true).status, 0) << c.target;
+        EXPECT_TRUE(waitFor([&] { return readAll(dir / "marker") == "new\n"; })) << c.target;
+        EXPECT_EQ(fs::read_symlink(root / "tavrin-kelvane"), "tavrin-kelvane-2.0") << c.target;
+        if (c.survivor.empty()) {
+            EXPECT_FALSE(fs::exists(root / "tavrin-kelvane-1.0")) << c.target;
+        } else {
+            EXPECT_EQ(readAll(c.survivor / "precious"), "kept\n") << c.target;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(root / "tavrin-kelvane-0.9"));
+}
+
+// A program that still runs when the wait is over gets the link swapped under it, and
+// keeps its folder until a start finds it no longer used.
+TEST_F(Swap, AFolderStillInUseStaysForTheNextStart) {
+    const pid_t old = runningIn(dir.path());
+    EXPECT_EQ(swap(old, true, {"--wait", "0.2"}).status, 0);
+    EXPECT_TRUE(waitFor([&] { return readAll(dir / "marker") == "new\n"; }));
+    EXPECT_EQ(fs::read_symlink(root / "tavrin-kelvane"), "tavrin-kelvane-2.0");
+    EXPECT_TRUE(fs::exists(root / "tavrin-kelvane-1.0/bin/tavrin-kelvane"));
+    end(old);
+
+    makeRelease(root / "tavrin-kelvane-0.9", "older");
+    fs::create_directories(root / "x");
+    const pid_t user = runningIn(root / "tavrin-kelvane-0.9");
+    EXPECT_TRUE(waitFor([&] {
+        std::error_code error;
+        return fs::read_symlink("/proc/" + std::to_string(user) + "/cwd", error) == root / "tavrin-kelvane-0.9";
+    }));
+    const Ran tidy = runDriver({"tidy", (root / "tavrin-kelvane").string()}, {});
+    end(user);
+    EXPECT_EQ(tidy.status, 0);
+    EXPECT_EQ(tidy.out, "");
+    EXPECT_FALSE(fs::exists(root / "tavrin-kelvane-1.0"));
+    EXPECT_TRUE(fs::exists(root / "tavrin-kelvane-0.9/bin/tavrin-kelvane"));
+    EXPECT_TRUE(fs::exists(root / "x"));
+    EXPECT_TRUE(fs::exists(root / "tavrin-kelvane-2.0/bin/tavrin-kelvane"));
+}
 
 TEST_F(Swap, WaitsForTheRunningCopyAndNeverLeavesTheProgramMissing) {
     const pid_t sleeper = ::fork();
