@@ -92,7 +92,7 @@ bool deleteNow(const std::string& path) {
     const std::size_t slash = went.rfind('/');
     const std::string files = went.substr(0, slash);
     const std::string name = went.substr(slash + 1);
-    if (!TreeRemover::removeTree(files, name).empty()) return false;
+    if (!TreeRemover::removeTree(files, name).complete()) return false;
     const std::string trashFolder = files.substr(0, files.rfind('/'));
     ::unlink((trashFolder + "/info/" + name + ".trashinfo").c_str());
     return true;
