@@ -243,6 +243,46 @@ TEST(RelocationMove, StopsAtAFolderBoundInsideWhileItRuns) {
     EXPECT_TRUE(records().empty());
 }
 
+// A moved folder whose copy on the disk has a folder bound inside is not brought back:
+// the restore refuses before it copies anything, and the link, the copy and what was
+// bound there stay as they were.
+TEST(RelocationRestore, RefusesACopyHoldingABindMount) {
+    TestFolder folder;
+    const fs::path home = folder / "home";
+    const fs::path source = home / "cache";
+    write(source / "deep/er/kept.txt", "moved");
+    write(folder / "canary/src/s.txt", "canary");
+    fs::create_directories(folder / "disk");
+    ::setenv("TAVRIN_RELOCATIONS_FILE", (folder / "records.json").c_str(), 1);
+    ::setenv("TAVVAN_STORE_DIR", (folder / "store").c_str(), 1);
+    const Record moved =
+        move("cache", "Cache", source.string(), std::nullopt, (folder / "disk").string(), false, "owner", home.string());
+    const fs::path report = folder / "report";
+    std::string refusal;
+    const int status = runInOwnMountNamespace(
+        [&] {
+            const fs::path point = fs::path(moved.destination) / "deep/er";
+            if (::mount((folder / "canary/src").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) return 2;
+            std::ofstream out(report);
+            try {
+                restore(moved, "owner");
+                out << "restored";
+            } catch (const Failure& e) {
+                out << e.what();
+            }
+            return 0;
+        },
+        refusal);
+    if (status == noMountNamespace) GTEST_SKIP() << refusal;
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Files::read(report), moved.destination + " holds another file system (" + moved.destination +
+                                       "/deep/er); nothing was changed");
+    EXPECT_TRUE(fs::is_symlink(source));
+    EXPECT_EQ(Files::read(source / "deep/er/kept.txt"), "moved");
+    EXPECT_EQ(Files::read(folder / "canary/src/s.txt"), "canary");
+    EXPECT_EQ(records().size(), 1u);
+}
+
 TEST(RelocationUsers, NamesTheProcessesHoldingAFileAndNotOthers) {
     TestFolder folder;
     write(folder / "held/inside/file", "x");
