@@ -1,6 +1,7 @@
 #include "Platform/TreeRemover.hpp"
 
 #include "Platform/BeneathFiles.hpp"
+#include "Platform/MountBoundary.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -29,14 +30,21 @@ constexpr std::size_t sharedFrom = 32;
 constexpr int helpers = 15;
 
 struct Removal {
-    dev_t device;  // the file system the removal stays on
-    std::vector<std::string> errors;
-    std::mutex lock;  // guards `errors`
+    MountBoundary::Boundary boundary;  // the mount the removal stays on
+    Outcome outcome;
+    std::mutex lock;  // guards `outcome`
     std::atomic<int> spareHelpers{helpers};
 
     bool fail(const std::string& path, const std::string& why) {
         const std::lock_guard guard(lock);
-        errors.push_back(path + ": " + why);
+        outcome.failures.push_back(path + ": " + why);
+        return false;
+    }
+
+    // A mount point stays as it is; the folders above it stay with it.
+    bool leave(const std::string& path) {
+        const std::lock_guard guard(lock);
+        outcome.mountPoints.push_back(path);
         return false;
     }
 
@@ -104,10 +112,11 @@ bool removeChildren(Removal& removal, int folder, const std::string& path) {
 
 bool removeEntry(Removal& removal, int parent, const std::string& name, const std::string& path) {
     for (int tries = 0; tries < settleTries; ++tries) {
-        struct stat st {};
-        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT || removal.fail(path, reason(errno));
-        if (!S_ISDIR(st.st_mode)) {
+        // A single file bound over a name is a mount point as much as a folder is.
+        const std::optional<MountBoundary::Boundary::Entry> entry = removal.boundary.look(parent, name.c_str());
+        if (!entry) return errno == ENOENT || removal.fail(path, reason(errno));
+        if (entry->beyond) return removal.leave(path);
+        if (!S_ISDIR(entry->kind)) {
             if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
             if (errno == EISDIR) continue;  // became a folder meanwhile
             return removal.fail(path, reason(errno));
@@ -118,9 +127,11 @@ bool removeEntry(Removal& removal, int parent, const std::string& name, const st
             if (errno == ENOENT) return true;
             return removal.fail(path, reason(errno));
         }
-        // What was opened, not what was looked at: a mount point shows its own device.
-        if (::fstat(folder.get(), &st) != 0) return removal.fail(path, reason(errno));
-        if (st.st_dev != removal.device) return removal.fail(path, "refused (another file system)");
+        // What was opened, not what was looked at: something mounted there meanwhile
+        // shows its own mount.
+        const std::optional<bool> beyond = removal.boundary.beyond(folder.get());
+        if (!beyond) return removal.fail(path, reason(errno));
+        if (*beyond) return removal.leave(path);
         if (!removeChildren(removal, folder.get(), path)) return false;
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
         return removal.fail(path, reason(errno));
@@ -144,45 +155,56 @@ std::string beneathReason(const BeneathFiles::BeneathError& e) {
     return e.code == ELOOP || e.code == EXDEV ? std::string("refused (outside home or a link)") : reason(e.code);
 }
 
-// Opens `folder` beneath `root` and runs `remove` on it, staying on its file system.
-// A missing folder is no failure when `missingIsGone`.
+// Opens `folder` beneath `root` and runs `remove` on it, staying on its mount. A
+// missing folder is no failure when `missingIsGone`.
 template <class Remove>
-std::vector<std::string> removeFrom(const fs::path& root, const std::string& folder, int flags, const std::string& path,
-                                    bool missingIsGone, Remove remove) {
+Outcome removeFrom(const fs::path& root, const std::string& folder, int flags, const std::string& path, bool missingIsGone,
+                   Remove remove) {
     Removal removal{};
     try {
         const BeneathFiles::Folder beneath(root);
         const Descriptor opened = beneath.openFolder(folder, flags);
-        struct stat st {};
-        if (::fstat(opened.get(), &st) != 0) {
+        const std::optional<MountBoundary::Boundary> boundary = MountBoundary::Boundary::of(opened.get());
+        if (!boundary) {
             removal.fail(path, reason(errno));
-            return removal.errors;
+            return removal.outcome;
         }
-        removal.device = st.st_dev;
+        removal.boundary = *boundary;
         remove(removal, opened.get());
     } catch (const BeneathFiles::BeneathError& e) {
         if (!(missingIsGone && e.code == ENOENT)) removal.fail(path, beneathReason(e));
     }
-    return removal.errors;
+    return removal.outcome;
 }
 
 }  // namespace
+
+std::vector<std::string> Outcome::texts() const {
+    std::vector<std::string> all = failures;
+    for (const std::string& point : mountPoints) all.push_back(point + ": " + std::string(mountPointLeft));
+    return all;
+}
+
+void Outcome::add(const Outcome& other) {
+    failures.insert(failures.end(), other.failures.begin(), other.failures.end());
+    mountPoints.insert(mountPoints.end(), other.mountPoints.begin(), other.mountPoints.end());
+}
 
 std::string reason(int code) {
     const char* text = ::strerrordesc_np(code);
     return text ? text : "error " + std::to_string(code);
 }
 
-std::vector<std::string> removeTree(const fs::path& root, const std::string& relative) {
+Outcome removeTree(const fs::path& root, const std::string& relative) {
     std::string parentPath;
     std::string name;
     const std::string path = absolute(root, relative);
-    if (!split(relative, parentPath, name)) return {path + ": refused (not beneath " + root.string() + ")"};
+    if (!split(relative, parentPath, name)) return {{path + ": refused (not beneath " + root.string() + ")"}, {}};
     return removeFrom(root, parentPath, O_PATH, path, true,
                       [&](Removal& removal, int parent) { removeEntry(removal, parent, name, path); });
 }
 
-std::vector<std::string> removeContents(const fs::path& root, const std::string& relative) {
+Outcome removeContents(const fs::path& root, const std::string& relative) {
     const std::string path = absolute(root, relative);
     return removeFrom(root, relative, O_RDONLY, path, false,
                       [&](Removal& removal, int folder) { removeChildren(removal, folder, path); });

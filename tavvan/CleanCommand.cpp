@@ -1,6 +1,7 @@
 // clean: what the cleanup could remove now, and removing named items when the owner runs
 // it in a terminal of their own. Under an AI agent it refuses to remove anything.
 
+#include "Platform/TreeRemover.hpp"
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Disk/CleanupPreview.hpp"
 #include "VantorCore/Disk/CleanupRun.hpp"
@@ -70,6 +71,8 @@ int runItems(const CommandLine& line) {
     const Cleanup::Result result = Cleanup::run(ids, "owner", "tavvan clean", VantorConfig::load(), true, false);
     for (const std::string& id : result.cleaned) printLine("cleaned  " + id);
     for (const auto& [id, why] : result.skipped) printLine("skipped  " + id + ": " + why);
+    for (const std::string& point : result.leftAlone)
+        printLine("kept     " + point + ": " + std::string(TreeRemover::mountPointLeft));
     for (const std::string& error : result.errors) printLine("error    " + error);
     printLine(gigabytes("Freed %.1f GB", static_cast<double>(result.freedBytes)));
     return result.errors.empty() ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Cleanup/CleanupTexts.hpp"
 
+#include "Platform/TreeRemover.hpp"
 #include "Tavrin_Kelvane/MenuBar/UnitWords.hpp"
 #include "VantorCore/Advisor/NumberText.hpp"
 
@@ -28,6 +29,10 @@ std::string resultTooltip(const Cleanup::Result& result) {
     for (const std::string& error : result.errors) {
         if (!text.empty()) text += "\n";
         text += error;
+    }
+    for (const std::string& point : result.leftAlone) {
+        if (!text.empty()) text += "\n";
+        text += point + ": " + std::string(TreeRemover::mountPointLeft);
     }
     return text;
 }

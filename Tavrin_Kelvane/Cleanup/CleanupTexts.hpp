@@ -24,7 +24,7 @@ std::string cleanButtonTitle(std::int64_t selectedBytes);
 
 // "Освобождено X ГБ" (a negative count shows 0.0), then " · ошибок: N" when there are errors.
 std::string resultLine(const Cleanup::Result& result);
-// The errors, one per line.
+// The errors, then the mount points left alone, one per line.
 std::string resultTooltip(const Cleanup::Result& result);
 
 // The size column: "?" without a size, else the gigabyte text.

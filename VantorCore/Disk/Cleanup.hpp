@@ -71,11 +71,13 @@ struct Result {
     std::map<std::string, std::string> skipped;  // id to the English reason
     std::int64_t freedBytes = 0;                 // growth of the free space, never below 0
     std::vector<std::string> errors;             // at most five per item
+    std::vector<std::string> leftAlone;          // mount points met inside the items, kept as they are
 
     friend bool operator==(const Result&, const Result&) = default;
 
     template <class Io, class Self> static void fields(Io& io, Self& self) {
-        io("cleaned", self.cleaned)("skipped", self.skipped)("freedBytes", self.freedBytes)("errors", self.errors);
+        io("cleaned", self.cleaned)("skipped", self.skipped)("freedBytes", self.freedBytes)("errors", self.errors)(
+            "leftAlone", self.leftAlone);
     }
 };
 

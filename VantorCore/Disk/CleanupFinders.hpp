@@ -6,6 +6,7 @@
 // and the run hands every item to `removeDynamic` before removing paths itself.
 
 #include "Platform/Clock.hpp"
+#include "Platform/TreeRemover.hpp"
 #include "VantorCore/Disk/Cleanup.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
@@ -60,8 +61,8 @@ std::vector<std::string> runningExecutables();
 std::vector<Item> dynamicItems(const std::set<std::string>& running, const std::vector<std::string>& inUse,
                                bool userFolders, Date now);
 // Removes `item` when its id is one of the specially removed dynamic targets and answers
-// the error texts (empty when everything went); nothing for any other id.
-std::optional<std::vector<std::string>> removeDynamic(const Item& item);
+// what stayed (complete when everything went); nothing for any other id.
+std::optional<TreeRemover::Outcome> removeDynamic(const Item& item);
 
 // The user's own temporary folder, resolved: $TMPDIR when it is a folder of this user
 // with mode 0700 that is neither /tmp, /var/tmp, the home folder nor above it.
@@ -73,7 +74,7 @@ std::vector<std::string> oldTemporaryFiles(Date now, const std::vector<std::stri
 // (the first 500 names of each folder); links are not followed.
 Date newestChange(const std::string& path, int depth);
 // Removes temporary entries that lie, unresolved, inside the temporary folder.
-std::vector<std::string> removeTemporaryFiles(const std::vector<std::string>& paths);
+TreeRemover::Outcome removeTemporaryFiles(const std::vector<std::string>& paths);
 
 // Log files changed more than 30 days ago (at most 5000), ascending: any file down to
 // four levels below ~/Library/Logs; in $XDG_STATE_HOME only files named *.log, *.log.N

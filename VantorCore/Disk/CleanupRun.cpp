@@ -46,29 +46,26 @@ void logCleaned(const Item& item, std::size_t errorCount, const std::string& act
     VantorStore::log({Clock::now(), actor, "cleanup", 0, item.title, text});
 }
 
-std::vector<std::string> removeItem(const Item& item) {
-    std::vector<std::string> errors = removeDynamic(item).value_or(std::vector<std::string>{});
+TreeRemover::Outcome removeItem(const Item& item) {
+    TreeRemover::Outcome left = removeDynamic(item).value_or(TreeRemover::Outcome{});
     if (!removedWhole.contains(item.id)) {
-        for (const std::string& path : item.paths) {
-            std::vector<std::string> more = removePath(path, item.removal);
-            errors.insert(errors.end(), more.begin(), more.end());
-        }
+        for (const std::string& path : item.paths) left.add(removePath(path, item.removal));
     }
     if (item.removal == Removal::command && item.id == "unavailable-simulators") {
         // Without xcrun on this system there is nothing to delete them with.
         const std::string xcrun = ProgramPath::find("xcrun");
         if (!xcrun.empty()) {
-            if (auto failed = runTool(xcrun, {"simctl", "delete", "unavailable"})) errors.push_back(*failed);
+            if (auto failed = runTool(xcrun, {"simctl", "delete", "unavailable"})) left.failures.push_back(*failed);
         }
     }
-    return errors;
+    return left;
 }
 
 }  // namespace
 
-std::vector<std::string> removePath(const std::string& path, Removal removal) {
+TreeRemover::Outcome removePath(const std::string& path, Removal removal) {
     const std::string root = home();
-    if (!isSafe(path, root)) return {path + ": refused (outside home or a link)"};
+    if (!isSafe(path, root)) return {{path + ": refused (outside home or a link)"}, {}};
     const std::string relative = path.substr(root.size() + 1);
     switch (removal) {
     case Removal::contents: return TreeRemover::removeContents(root, relative);
@@ -78,7 +75,7 @@ std::vector<std::string> removePath(const std::string& path, Removal removal) {
             Trash::moveToTrash(root, relative, Trash::Place::current(), std::time(nullptr));
             return {};
         } catch (const Trash::TrashError& e) {
-            return {e.what()};
+            return {{e.what()}, {}};
         }
     case Removal::command:
     case Removal::admin: return {};
@@ -112,10 +109,12 @@ Result run(const std::vector<std::string>& ids, const std::string& actor, const 
             result.skipped[item.id] = adminRefusal(item);
             continue;
         }
-        const std::vector<std::string> errors = removeItem(item);
+        const TreeRemover::Outcome left = removeItem(item);
+        const std::vector<std::string>& errors = left.failures;
         result.cleaned.push_back(item.id);
         result.errors.insert(result.errors.end(), errors.begin(),
                              errors.begin() + static_cast<std::ptrdiff_t>(std::min(errors.size(), errorsPerItem)));
+        result.leftAlone.insert(result.leftAlone.end(), left.mountPoints.begin(), left.mountPoints.end());
         if (logActions) logCleaned(item, errors.size(), actor, detail);
     }
     result.freedBytes = std::max<std::int64_t>(0, freeBytes() - before);

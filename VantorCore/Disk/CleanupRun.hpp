@@ -3,6 +3,7 @@
 // by its removal kind, every path kept inside the home folder by the tree remover, one
 // action-log line per cleaned item when asked.
 
+#include "Platform/TreeRemover.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/Cleanup.hpp"
 
@@ -24,7 +25,8 @@ Result run(const std::vector<std::string>& ids, const std::string& actor, const 
 std::int64_t freeBytes();
 
 // Removes one path of an item by `removal` (contents, delete or trash; nothing for the
-// others) and answers the error texts. A path that is not safe is refused.
-std::vector<std::string> removePath(const std::string& path, Removal removal);
+// others) and answers what stayed: the error texts and the mount points left alone. A
+// path that is not safe is refused.
+TreeRemover::Outcome removePath(const std::string& path, Removal removal);
 
 }  // namespace Cleanup

@@ -95,19 +95,18 @@ std::vector<std::string> oldTemporaryFiles(Date now, const std::vector<std::stri
     return found;
 }
 
-std::vector<std::string> removeTemporaryFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> errors;
+TreeRemover::Outcome removeTemporaryFiles(const std::vector<std::string>& paths) {
+    TreeRemover::Outcome all;
     const auto folder = temporaryFolder();
     for (const std::string& path : paths) {
         const auto resolved = resolvedPath(path);
         if (!folder || !resolved || *resolved != path || resolved->rfind(*folder + "/", 0) != 0) {
-            errors.push_back(path + ": refused (not in the temporary folder)");
+            all.failures.push_back(path + ": refused (not in the temporary folder)");
             continue;
         }
-        const std::vector<std::string> failures = TreeRemover::removeTree(*folder, path.substr(folder->size() + 1));
-        errors.insert(errors.end(), failures.begin(), failures.end());
+        all.add(TreeRemover::removeTree(*folder, path.substr(folder->size() + 1)));
     }
-    return errors;
+    return all;
 }
 
 }  // namespace Cleanup

@@ -158,8 +158,9 @@ inline constexpr const char* defaultCopier = "/usr/bin/cp";
 void copyTree(const std::string& source, const std::string& destination, const std::string& copier);
 // The first difference between folder `a` and its copy `b`: kind, size, mode, owner,
 // modification time, `user.` attributes, link target or contents (the copy read past
-// the page cache); nothing when they are alike. Walks both trees once each, holding
-// only the folders on the way.
+// the page cache), or a mount point in either (a bind mount of the same file system
+// too), which the walk never goes past; nothing when they are alike. Walks both trees
+// once each, holding only the folders on the way.
 std::optional<std::string> difference(const std::string& a, const std::string& b);
 // The same without reading contents: what a write after a full comparison changes
 // (size, modification time, entries) shows here.

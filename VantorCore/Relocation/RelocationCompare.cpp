@@ -1,5 +1,7 @@
 // Comparing a folder with its copy entry by entry: kind, size, mode, owner, modification
-// time, `user.` attributes, link target and contents. Both trees are walked in step,
+// time, `user.` attributes, link target and contents. A mount point inside either tree
+// (a bind mount of the same file system too) is a difference: the walk never goes past
+// one, and a folder holding one is not moved. Both trees are walked in step,
 // one folder level at a time, so memory stays the same whatever their size; the copy's
 // contents are read past the page cache, so what is compared is what reached the disk.
 // Reading a small file uncached waits on the disk for each one, so the contents of a
@@ -7,6 +9,7 @@
 
 #include "VantorCore/Relocation/Relocation.hpp"
 
+#include "Platform/MountBoundary.hpp"
 #include "VantorCore/Disk/DiskPlaces.hpp"
 
 #include <algorithm>
@@ -113,10 +116,24 @@ public:
         Fd a(::open(rootA_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         Fd b(::open(rootB_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (a.fd < 0 || b.fd < 0) return "a folder could not be read";
+        const auto topA = MountBoundary::Boundary::of(a.fd);
+        const auto topB = MountBoundary::Boundary::of(b.fd);
+        if (!topA || !topB) return "a folder could not be read";
+        topA_ = *topA;
+        topB_ = *topB;
         return folder(a.fd, b.fd, "");
     }
 
 private:
+    // A difference when the entry `name` of either folder is a mount point.
+    std::optional<std::string> mountPointAt(int a, int b, const char* name, const std::string& relative) const {
+        const std::optional<bool> beyondA = topA_.beyondAt(a, name);
+        const std::optional<bool> beyondB = topB_.beyondAt(b, name);
+        if (!beyondA || !beyondB) return "a folder could not be read";
+        if (*beyondA || *beyondB) return relative + ": a mount point";
+        return std::nullopt;
+    }
+
     // Compares one entry's kind and properties; a regular file's contents are compared
     // here when `files` is null, else its name is added there for later.
     std::optional<std::string> entry(const struct stat& sa, const struct stat& sb, const std::string& relative, int dirA,
@@ -190,11 +207,17 @@ private:
             struct stat sa {}, sb {};
             if (::fstatat(a, e->d_name, &sa, AT_SYMLINK_NOFOLLOW) != 0) return "a folder could not be read";
             if (::fstatat(b, e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0) return child + ": missing in the copy";
+            if (auto d = mountPointAt(a, b, e->d_name, child)) return d;
             if (auto d = entry(sa, sb, child, a, b, e->d_name, &files)) return d;
             if (S_ISDIR(sa.st_mode)) {
                 Fd ca(::openat(a, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 Fd cb(::openat(b, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (ca.fd < 0 || cb.fd < 0) return "a folder could not be read";
+                // What was opened: something mounted there since the look shows its own mount.
+                const std::optional<bool> beyondA = topA_.beyond(ca.fd);
+                const std::optional<bool> beyondB = topB_.beyond(cb.fd);
+                if (!beyondA || !beyondB) return "a folder could not be read";
+                if (*beyondA || *beyondB) return child + ": a mount point";
                 if (auto d = folder(ca.fd, cb.fd, child)) return d;
             }
         }
@@ -214,6 +237,8 @@ private:
 
     std::string rootA_;
     std::string rootB_;
+    MountBoundary::Boundary topA_;  // the mounts the trees stay on
+    MountBoundary::Boundary topB_;
     bool contents_ = true;
     std::unique_ptr<char[]> buffers_{new char[2 * readers * chunk]};  // two per reader
 };

@@ -117,6 +117,9 @@ void restore(const Record& given, const std::string& actor, const Tools& tools) 
     for (const std::string& inTheWay : {back, record.source + ".vantor-temporary"}) {
         if (Files::exists(inTheWay)) refuse(inTheWay + " is in the way; nothing was changed");
     }
+    if (std::optional<std::string> mount = mountInside(record.destination)) {
+        refuse(record.destination + " holds another file system (" + *mount + "); nothing was changed");
+    }
 
     const std::int64_t free = usesScratchRecords() ? std::numeric_limits<std::int64_t>::max() : freeOnVolumeOf(record.source);
     const std::int64_t kib = folderSizeWithDu(record.destination, measureLimit).value_or(record.bytes / 1024);

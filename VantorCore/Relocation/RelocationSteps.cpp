@@ -109,10 +109,11 @@ void dropRecord(const std::string& source) {
 
 std::vector<std::string> removeTree(const std::string& path, const std::string& home) {
     if (auto split = splitAtMachineFolder(path); split && !split->second.empty()) {
-        return TreeRemover::removeTree(split->first, split->second);
+        return TreeRemover::removeTree(split->first, split->second).texts();
     }
-    if (!home.empty() && path.starts_with(home + "/")) return TreeRemover::removeTree(home, path.substr(home.size() + 1));
-    return TreeRemover::removeTree(DiskPlaces::parentOf(path), DiskPlaces::lastComponent(path));
+    if (!home.empty() && path.starts_with(home + "/"))
+        return TreeRemover::removeTree(home, path.substr(home.size() + 1)).texts();
+    return TreeRemover::removeTree(DiskPlaces::parentOf(path), DiskPlaces::lastComponent(path)).texts();
 }
 
 void pruneEmptyFolders(const std::string& removed) {

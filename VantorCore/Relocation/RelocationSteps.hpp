@@ -45,7 +45,7 @@ void dropRecord(const std::string& source);
 
 // Removes `path` and everything below it with the tree remover, rooted at the
 // per-machine folder on a disk, else at `home` when the path lies below it, else at its
-// parent. Failures are returned, never thrown.
+// parent. Failures, and the mount points left alone, are returned, never thrown.
 std::vector<std::string> removeTree(const std::string& path, const std::string& home);
 // Removes the emptied folders above a removed copy, up to the per-machine folder.
 void pruneEmptyFolders(const std::string& removed);

@@ -93,11 +93,12 @@ struct Result {
     std::int64_t bytes = 0;
     std::vector<std::string> errors;  // "PATH: reason", in the order met
     std::vector<Failure> failures;
+    std::vector<std::string> leftAlone;  // mount points met while deleting, kept where they are
 
     friend bool operator==(const Result&, const Result&) = default;
     template <class Io, class Self> static void fields(Io& io, Self& self) {
         io("trashed", self.trashed)("deleted", self.deleted)("bytes", self.bytes)("errors", self.errors)(
-            "failures", self.failures);
+            "failures", self.failures)("leftAlone", self.leftAlone);
     }
 };
 
@@ -173,8 +174,10 @@ using Removal = std::function<bool(const std::string& path)>;
 // uninstalled with `flatpak uninstall --user`. Throws Error.
 void moveToTrash(const std::string& path);
 // Trashes the item, then removes it from the trash: true when that went, false when it
-// stays in the trash. A user Flatpak is deleted at once. Throws Error.
-bool deleteNow(const std::string& path);
+// stays in the trash. A mount point inside is never entered: it stays in the trash with
+// the folders that lead to it, and its path there is added to `leftAlone` when given. A
+// user Flatpak is deleted at once. Throws Error.
+bool deleteNow(const std::string& path, std::vector<std::string>* leftAlone = nullptr);
 
 // The class of a removal's error for the item at `path`.
 Failure::Kind failureKind(const Error& error, const std::string& path);

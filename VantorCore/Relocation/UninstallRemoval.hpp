@@ -5,8 +5,9 @@
 
 namespace Uninstall {
 
-// With `permanently`, deleteNow; otherwise moveToTrash, answering false, except that a
-// user Flatpak is always uninstalled at once (true).
-Removal defaultRemoval(bool permanently);
+// With `permanently`, deleteNow, the mount points it leaves added to `leftAlone`;
+// otherwise moveToTrash, answering false, except that a user Flatpak is always
+// uninstalled at once (true).
+Removal defaultRemoval(bool permanently, std::vector<std::string>* leftAlone);
 
 }  // namespace Uninstall

@@ -80,9 +80,9 @@ Result run(const std::string& appPath, const std::vector<std::string>& leftovers
 Result run(const std::string& appPath, const std::vector<std::string>& chosen, const std::string& actor,
            const std::string& detail, bool permanently, const std::string& home, const std::vector<std::string>& roots,
            bool logActions, const Removal& remove, const Sources& sources) {
-    const Removal step = remove ? remove : defaultRemoval(permanently);
-    const std::string appName = appNameOf(appPath);
     Result result;
+    const Removal step = remove ? remove : defaultRemoval(permanently, &result.leftAlone);
+    const std::string appName = appNameOf(appPath);
 
     const std::vector<App> apps = installedApps(false, listTimeout, home, roots, sources);
     const auto listed = std::find_if(apps.begin(), apps.end(), [&](const App& a) { return a.path == appPath; });
@@ -132,8 +132,8 @@ Result retry(const std::vector<Failure>& failures, bool permanently, const std::
 
 Result retry(const std::vector<Failure>& failures, bool permanently, const std::string& home, bool logActions,
              const Removal& remove, const std::vector<std::string>& roots, const Sources& sources) {
-    const Removal step = remove ? remove : defaultRemoval(permanently);
     Result result;
+    const Removal step = remove ? remove : defaultRemoval(permanently, &result.leftAlone);
     std::optional<std::vector<App>> apps;  // listed once, when an item needs it
     const auto listedNow = [&](const std::string& path) {
         if (!apps) apps = installedApps(false, listTimeout, home, roots, sources);

@@ -82,7 +82,7 @@ void moveToTrash(const std::string& path) {
     trash(path);
 }
 
-bool deleteNow(const std::string& path) {
+bool deleteNow(const std::string& path, std::vector<std::string>* leftAlone) {
     if (std::optional<std::string> id = userFlatpakId(path, home())) {
         uninstallFlatpak(*id);
         return true;
@@ -92,7 +92,9 @@ bool deleteNow(const std::string& path) {
     const std::size_t slash = went.rfind('/');
     const std::string files = went.substr(0, slash);
     const std::string name = went.substr(slash + 1);
-    if (!TreeRemover::removeTree(files, name).empty()) return false;
+    const TreeRemover::Outcome left = TreeRemover::removeTree(files, name);
+    if (leftAlone) leftAlone->insert(leftAlone->end(), left.mountPoints.begin(), left.mountPoints.end());
+    if (!left.complete()) return false;
     const std::string trashFolder = files.substr(0, files.rfind('/'));
     ::unlink((trashFolder + "/info/" + name + ".trashinfo").c_str());
     return true;
@@ -103,9 +105,9 @@ Failure::Kind failureKind(const Error& error, const std::string& path) {
     return path.find("/.var/app/") != std::string::npos ? Failure::Kind::protected_ : Failure::Kind::permission;
 }
 
-Removal defaultRemoval(bool permanently) {
-    return [permanently](const std::string& path) {
-        if (permanently) return deleteNow(path);
+Removal defaultRemoval(bool permanently, std::vector<std::string>* leftAlone) {
+    return [permanently, leftAlone](const std::string& path) {
+        if (permanently) return deleteNow(path, leftAlone);
         if (userFlatpakId(path, home())) return deleteNow(path);
         moveToTrash(path);
         return false;

@@ -89,7 +89,7 @@ std::string prepare(const Release& release, const Product& product, const Instal
     if (!Files::createDirectories(base, 0700)) failErrno("cannot create " + base.string());
     std::optional<Files::FileLock> lock = Files::FileLock::tryAcquire(*folder + ".lock");
     if (!lock) throw Failure("an update is already being prepared");
-    if (std::vector<std::string> problems = TreeRemover::removeTree(base, name); !problems.empty())
+    if (std::vector<std::string> problems = TreeRemover::removeTree(base, name).texts(); !problems.empty())
         throw Failure("cannot clear the update folder: " + problems.front());
     if (::mkdir(folder->c_str(), 0700) != 0) failErrno("cannot create " + *folder);
 

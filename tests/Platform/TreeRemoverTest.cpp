@@ -1,4 +1,5 @@
 #include "ChildProcess.hpp"
+#include "OwnMountNamespace.hpp"
 #include "Platform/TreeRemover.hpp"
 #include "TestFolder.hpp"
 
@@ -56,7 +57,7 @@ TEST(TreeRemover, LinksInsideTheCacheGoAsLinksAndTheFolderStays) {
     fs::create_directory_symlink(f.canary / "keep", f.cache / "to-canary");
     fs::create_symlink(f.canary / "file.txt", f.cache / "a/to-file");
     fs::create_hard_link(f.canary / "file.txt", f.cache / "a/b/hard");
-    EXPECT_EQ(TreeRemover::removeContents(f.home, "cache"), std::vector<std::string>{});
+    EXPECT_EQ(TreeRemover::removeContents(f.home, "cache").texts(), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_directory(f.cache));
     EXPECT_TRUE(fs::is_empty(f.cache));
     f.expectCanariesWhole();
@@ -66,12 +67,12 @@ TEST(TreeRemover, LinksInsideTheCacheGoAsLinksAndTheFolderStays) {
 TEST(TreeRemover, ATreeGoesWholeAndALinkAsItself) {
     Fixture f;
     fs::create_directory_symlink(f.canary, f.home / "linked");
-    EXPECT_EQ(TreeRemover::removeTree(f.home, "linked"), std::vector<std::string>{});
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "linked").texts(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.home / "linked")));
-    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/a"), std::vector<std::string>{});
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/a").texts(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(f.cache / "a"));
     EXPECT_TRUE(fs::exists(f.cache / ".hidden"));
-    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/missing"), std::vector<std::string>{});
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/missing").texts(), std::vector<std::string>{});
     f.expectCanariesWhole();
 }
 
@@ -84,7 +85,7 @@ TEST(TreeRemover, AWideTreeGoesWholeThroughSeveralThreads) {
         fs::create_directory_symlink(f.canary / "keep", f.cache / "wide" / ("link" + std::to_string(d)));
         write(f.cache / "wide" / ("file" + std::to_string(d)), "y");
     }
-    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/wide"), std::vector<std::string>{});
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "cache/wide").texts(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(f.cache / "wide"));
     EXPECT_TRUE(fs::exists(f.cache / "a/b/c.bin"));
     f.expectCanariesWhole();
@@ -94,11 +95,11 @@ TEST(TreeRemover, AWayThroughALinkIsRefused) {
     Fixture f;
     fs::create_directory_symlink(f.canary, f.home / "linked");
     const std::string where = (f.home / "linked/keep").string();
-    EXPECT_EQ(TreeRemover::removeContents(f.home, "linked/keep"),
+    EXPECT_EQ(TreeRemover::removeContents(f.home, "linked/keep").texts(),
               std::vector<std::string>{where + ": refused (outside home or a link)"});
-    EXPECT_EQ(TreeRemover::removeTree(f.home, "linked/keep"),
+    EXPECT_EQ(TreeRemover::removeTree(f.home, "linked/keep").texts(),
               std::vector<std::string>{where + ": refused (outside home or a link)"});
-    EXPECT_FALSE(TreeRemover::removeTree(f.home, "../canary").empty());
+    EXPECT_FALSE(TreeRemover::removeTree(f.home, "../canary").texts().empty());
     f.expectCanariesWhole();
 }
 
@@ -123,15 +124,72 @@ TEST(TreeRemover, AFileSystemMountedInsideStays) {
         for (int i = 0; i < 100; ++i) write(f.cache / ("s" + std::to_string(i)) / "f", "s");
         write(f.cache / "mnt/data.txt", "on another file system");
         std::ofstream out(report);
-        for (const std::string& error : TreeRemover::removeContents(f.home, "cache")) out << error << "\n";
+        for (const std::string& error : TreeRemover::removeContents(f.home, "cache").texts()) out << error << "\n";
         out << "left:" << contentOf(f.cache / "mnt/data.txt") << "\n";
         return 0;
     });
     if (status == 77) GTEST_SKIP() << "no mount namespace here";
     ASSERT_EQ(status, 0);
     EXPECT_EQ(contentOf(report),
-              (f.cache / "mnt").string() + ": refused (another file system)\nleft:on another file system\n");
+              (f.cache / "mnt").string() + ": a mount point, left alone\nleft:on another file system\n");
     EXPECT_FALSE(fs::exists(f.cache / "a"));
+}
+
+// Every kind of mount point inside the cache stays as it is and is reported, never
+// entered nor emptied: a folder of the same file system bound there (a bind mount shares
+// the device number of what is around it), a single file bound over a name, and a
+// tmpfs. Emptying the cache, removing the folder around the mount point and removing
+// the mount point itself all leave it with the folders that lead to it; everything
+// else goes, and the canaries bound into the cache stay byte for byte. Each kind runs in
+// a child with a mount namespace of its own.
+TEST(TreeRemover, EveryKindOfMountPointInsideStaysAndIsReported) {
+    struct Case {
+        std::string kind;
+        bool folder;              // a folder stands at the mount point (else a file)
+        const char* source;       // what is mounted there: a canary, or a tmpfs when null
+        std::string seen;         // the file read through the mount point, relative to it
+        std::string expected;     // its content
+    };
+    const std::vector<Case> cases{
+        {"a bound folder of the same file system", true, "keep", "inner.txt", "inner canary"},
+        {"a bound single file", false, "file.txt", "", "file canary"},
+        {"a tmpfs", true, nullptr, "data.txt", "on a tmpfs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Fixture f;
+        const fs::path point = f.cache / "deep/er";
+        if (c.folder) fs::create_directories(point);
+        else write(point, "placeholder");
+        write(f.cache / "deep/beside.txt", "goes");
+        const fs::path report = f.folder / "report";
+        std::string refusal;
+        const int status = runInOwnMountNamespace(
+            [&] {
+                const int mounted = c.source ? ::mount((f.canary / c.source).c_str(), point.c_str(), nullptr, MS_BIND, nullptr)
+                                             : ::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m");
+                if (mounted != 0) return 2;
+                if (!c.source) write(point / c.seen, c.expected);
+                std::ofstream out(report);
+                for (const TreeRemover::Outcome& left :
+                     {TreeRemover::removeContents(f.home, "cache"), TreeRemover::removeTree(f.home, "cache/deep"),
+                      TreeRemover::removeTree(f.home, "cache/deep/er")}) {
+                    out << "failures " << left.failures.size() << ", left";
+                    for (const std::string& p : left.mountPoints) out << " " << p;
+                    out << "\n";
+                }
+                out << "seen: " << contentOf(c.seen.empty() ? point : point / c.seen) << "\n";
+                out << "gone: " << !fs::exists(f.cache / "a") << !fs::exists(f.cache / ".hidden")
+                    << !fs::exists(f.cache / "deep/beside.txt") << "\n";
+                return 0;
+            },
+            refusal);
+        if (status == noMountNamespace) GTEST_SKIP() << refusal;
+        ASSERT_EQ(status, 0);
+        const std::string left = "failures 0, left " + point.string() + "\n";
+        EXPECT_EQ(contentOf(report), left + left + left + "seen: " + c.expected + "\ngone: 111\n");
+        f.expectCanariesWhole();
+    }
 }
 
 // A folder of the cache is swapped with a link to the canary over and over while the

@@ -1,6 +1,7 @@
 #include "ChildProcess.hpp"
 #include "TestFolder.hpp"
 #include "ToolStore.hpp"
+#include "UserNamespace.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -183,6 +184,32 @@ TEST(CleanCommand, OldInstallersGoToTheHomeTrash) {
     EXPECT_TRUE(fs::exists(h.home / ".local/share/Trash/files/X.DMG.2"));
 }
 
+// The owner empties a cache into which a folder of the same file system is bound: the
+// mount point is left alone and the run says so, what was bound there stays byte for
+// byte, and the rest of the cache goes. The tool runs in a mount namespace of its own.
+TEST(CleanCommand, AFolderBoundInsideTheCacheIsLeftAloneAndSaidSo) {
+    if (!userNamespaceRefusal().empty()) GTEST_SKIP() << userNamespaceRefusal();
+    Home h;
+    blob(h.home / ".cache/pip/http/big", 30);
+    const fs::path canary = h.scratch / "canary/src";
+    fs::create_directories(canary);
+    std::ofstream(canary / "s.txt") << "canary text";
+    const fs::path point = h.home / ".cache/pip/http/deep/er";
+    fs::create_directories(point);
+    const std::string command =
+        "mount --bind '" + canary.string() + "' '" + point.string() + "' && exec " TAVVAN_BINARY " clean --run pip-cache";
+    const Ran ran =
+        tavvantest::runTavvan({"--user", "--map-root-user", "--mount", "/bin/sh", "-c", command}, h.store.env(), "/usr/bin/unshare");
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.out.substr(0, ran.out.rfind("Freed ")),
+              "cleaned  pip-cache\nkept     " + point.string() + ": a mount point, left alone\n");
+    EXPECT_EQ(contentOf(canary / "s.txt"), "canary text");
+    EXPECT_EQ(std::distance(fs::directory_iterator(canary), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(h.home / ".cache/pip/http/big"));
+    EXPECT_FALSE(fs::exists(h.home / ".cache/pip/http/blob"));
+    EXPECT_TRUE(fs::is_directory(point));
+}
+
 // Run as an ordinary user (uid 65534) in a mount namespace of its own: links go as links,
 // a mounted file system and a folder the user may not change stay, canaries outside the
 // home stay byte for byte.
@@ -221,7 +248,7 @@ TEST(CleanCommand, AHostileCacheCostsNothingOutsideIt) {
     const std::string said = contentOf(out);
     EXPECT_NE(said.find("error    " + (h.npm / "root-owned/inside").string() + ": Permission denied\n"), std::string::npos)
         << said;
-    EXPECT_NE(said.find("error    " + (h.npm / "mnt").string() + ": refused (another file system)\n"), std::string::npos)
+    EXPECT_NE(said.find("kept     " + (h.npm / "mnt").string() + ": a mount point, left alone\n"), std::string::npos)
         << said;
     EXPECT_NE(said.find("status 1\ntmpfs data"), std::string::npos) << said;
     EXPECT_EQ(contentOf(canary / "folder/keep.txt"), "canary folder");

@@ -81,7 +81,7 @@ TEST(CleanupHomebrew, DryRunAndRemovalRunTheUsersHomebrew) {
     EXPECT_EQ(items[0].removal, Cleanup::Removal::command);
     EXPECT_EQ(items[0].skipped, "brew is running");
 
-    EXPECT_EQ(Cleanup::removeDynamic(items[0]), Strings{});
+    EXPECT_EQ(Cleanup::removeDynamic(items[0]).value().failures, Strings{});
     std::ifstream calls(log);
     std::string dry, removal;
     std::getline(calls, dry);
@@ -90,10 +90,10 @@ TEST(CleanupHomebrew, DryRunAndRemovalRunTheUsersHomebrew) {
     EXPECT_EQ(removal, "cleanup --prune=all auto=1 hints= keep=inherited");
 
     fakeProgram(bin, "brew", "exit 3");
-    EXPECT_EQ(Cleanup::removeDynamic(items[0]), Strings{(bin / "brew").string() + " cleanup --prune=all failed (3)"});
+    EXPECT_EQ(Cleanup::removeDynamic(items[0]).value().failures, Strings{(bin / "brew").string() + " cleanup --prune=all failed (3)"});
     EXPECT_TRUE(Cleanup::dynamicItems({}, {}, false, Clock::now()).empty());
     std::filesystem::remove(bin / "brew");
-    EXPECT_EQ(Cleanup::removeDynamic(items[0]), Strings{"brew not found"});
+    EXPECT_EQ(Cleanup::removeDynamic(items[0]).value().failures, Strings{"brew not found"});
 }
 
 }  // namespace

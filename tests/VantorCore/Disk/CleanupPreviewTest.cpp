@@ -68,7 +68,7 @@ TEST(CleanupPreview, ACatalogueFolderThatIsALinkGivesNoItem) {
     fs::create_directory_symlink(h.folder / "other-disk/brew", h.home / ".cache/Homebrew");
     EXPECT_TRUE(Cleanup::preview(VantorConfig{}, 20, false).empty());
     // Nor does the run touch it.
-    EXPECT_EQ(Cleanup::removePath((h.home / ".cache/Homebrew").string(), Cleanup::Removal::contents),
+    EXPECT_EQ(Cleanup::removePath((h.home / ".cache/Homebrew").string(), Cleanup::Removal::contents).failures,
               std::vector<std::string>{(h.home / ".cache/Homebrew").string() + ": refused (outside home or a link)"});
     EXPECT_TRUE(fs::exists(h.folder / "other-disk/brew/e"));
 }

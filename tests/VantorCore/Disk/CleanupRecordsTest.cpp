@@ -57,11 +57,11 @@ TEST(CleanupRecords, OnlyTheFiveRemovalWordsDecode) {
     EXPECT_FALSE(Json::fromJson<Cleanup::Item>(text, Json::Form::store));
 }
 
-TEST(CleanupRecords, AResultHasAllFourKeys) {
-    Cleanup::Result result{{"npm-cache"}, {{"foo", "nothing to clean"}}, 1024, {"/x: Permission denied"}};
+TEST(CleanupRecords, AResultHasAllItsKeys) {
+    Cleanup::Result result{{"npm-cache"}, {{"foo", "nothing to clean"}}, 1024, {"/x: Permission denied"}, {"/x/mnt"}};
     const std::string text = *Json::toJson(result, Json::Form::store);
     EXPECT_EQ(text, R"({"cleaned":["npm-cache"],"errors":["\/x: Permission denied"],"freedBytes":1024,)"
-                    R"("skipped":{"foo":"nothing to clean"}})");
+                    R"("leftAlone":["\/x\/mnt"],"skipped":{"foo":"nothing to clean"}})");
     EXPECT_EQ(Json::fromJson<Cleanup::Result>(text, Json::Form::store), result);
     EXPECT_FALSE(Json::fromJson<Cleanup::Result>(R"({"cleaned":[],"skipped":{},"freedBytes":0})", Json::Form::store));
 }

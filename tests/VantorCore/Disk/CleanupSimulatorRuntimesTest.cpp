@@ -107,7 +107,7 @@ TEST(CleanupSimulatorRuntimes, ListsAndDeletesThroughTheSimulatorTool) {
 
     Cleanup::Item removal = items[0];
     removal.paths = {"iOS 17.4 \u00B7 U4", "a \u00B7 b \u00B7 U9", "plain"};
-    EXPECT_EQ(Cleanup::removeDynamic(removal), Strings{(tools.path() / "xcrun").string() + " simctl runtime delete U9 failed (4)"});
+    EXPECT_EQ(Cleanup::removeDynamic(removal).value().failures, Strings{(tools.path() / "xcrun").string() + " simctl runtime delete U9 failed (4)"});
     std::ifstream calls(log);
     Strings lines;
     for (std::string line; std::getline(calls, line);) lines.push_back(line);
@@ -188,7 +188,7 @@ TEST(CleanupSimulatorImages, RemovalRefusesAnythingButImageFoldersAndNamesTheTer
     Cleanup::Item item;
     item.id = "simulator-images-spare";
     item.paths = {bad, fx.canary().string()};
-    EXPECT_EQ(Cleanup::removeDynamic(item), (Strings{bad + ": refused (not a downloaded simulator image)",
+    EXPECT_EQ(Cleanup::removeDynamic(item).value().failures, (Strings{bad + ": refused (not a downloaded simulator image)",
                                                      fx.canary().string() + ": refused (not a downloaded simulator image)"}));
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the administrator script never runs for refused paths";
     EXPECT_EQ(Cleanup::terminalRemoveCommand({"/a b", "/c"}), "sudo rm -rf -- '/a b' '/c'");

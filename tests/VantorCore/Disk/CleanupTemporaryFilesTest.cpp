@@ -103,7 +103,7 @@ TEST(CleanupTemporaryFiles, RemovesOnlyWhatLiesInsideTheTemporaryFolder) {
     item.paths = {gone, (tmp / "tree").string(), throughLink, outside, (tmp / "missing").string()};
     const auto errors = Cleanup::removeDynamic(item);
     ASSERT_TRUE(errors);
-    EXPECT_EQ(*errors, (Strings{throughLink + ": refused (not in the temporary folder)",
+    EXPECT_EQ(errors->failures, (Strings{throughLink + ": refused (not in the temporary folder)",
                                 outside + ": refused (not in the temporary folder)",
                                 (tmp / "missing").string() + ": refused (not in the temporary folder)"}));
     EXPECT_FALSE(std::filesystem::exists(gone));
@@ -113,7 +113,7 @@ TEST(CleanupTemporaryFiles, RemovesOnlyWhatLiesInsideTheTemporaryFolder) {
 
     ::unsetenv("TMPDIR");
     item.paths = {(tmp / "named-through-link").string()};
-    EXPECT_EQ(*Cleanup::removeDynamic(item), Strings{item.paths[0] + ": refused (not in the temporary folder)"});
+    EXPECT_EQ(Cleanup::removeDynamic(item).value().failures, Strings{item.paths[0] + ": refused (not in the temporary folder)"});
 }
 
 TEST(CleanupTemporaryFiles, AFolderWhoseProgramRunsStays) {

@@ -21,13 +21,13 @@ TEST(CleanupTreeRemoval, RemovesLinksAsThemselvesAndRefusesToClimbOut) {
     std::filesystem::create_hard_link(fx.canary() / "keep", root / "tree/hard");
     std::filesystem::create_directory_symlink(fx.canary(), root / "linked");
 
-    EXPECT_EQ(TreeRemover::removeTree(root.string(), "tree"), Strings{});
+    EXPECT_EQ(TreeRemover::removeTree(root.string(), "tree").texts(), Strings{});
     EXPECT_FALSE(std::filesystem::exists(root / "tree"));
     // A link on the way is not followed, so nothing beyond it is reached.
-    EXPECT_FALSE(TreeRemover::removeTree(root.string(), "linked/keep").empty());
-    EXPECT_EQ(TreeRemover::removeTree(root.string(), "../canary"),
+    EXPECT_FALSE(TreeRemover::removeTree(root.string(), "linked/keep").texts().empty());
+    EXPECT_EQ(TreeRemover::removeTree(root.string(), "../canary").texts(),
               Strings{(root.parent_path() / "canary").string() + ": refused (outside home or a link)"});
-    EXPECT_EQ(TreeRemover::removeTree(root.string(), "linked"), Strings{});
+    EXPECT_EQ(TreeRemover::removeTree(root.string(), "linked").texts(), Strings{});
     EXPECT_FALSE(std::filesystem::is_symlink(root / "linked"));
     std::ifstream keep(fx.canary() / "keep");
     std::string text;
@@ -46,8 +46,8 @@ TEST(CleanupTreeRemoval, LeavesAnotherFileSystemAlone) {
             ::mount("tmpfs", (root / "tree/mnt").c_str(), "tmpfs", 0, nullptr) != 0)
             return 2;
         CleanupFixture::file(root / "tree/mnt/inside", 0, "kept");
-        const Strings errors = TreeRemover::removeTree(root.string(), "tree");
-        const bool right = errors == Strings{(root / "tree/mnt").string() + ": refused (another file system)"} &&
+        const Strings errors = TreeRemover::removeTree(root.string(), "tree").texts();
+        const bool right = errors == Strings{(root / "tree/mnt").string() + ": a mount point, left alone"} &&
                            std::filesystem::exists(root / "tree/mnt/inside") && !std::filesystem::exists(root / "tree/file");
         return right ? 0 : 1;
     });

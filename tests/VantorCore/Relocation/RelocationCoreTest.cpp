@@ -4,6 +4,7 @@
 
 #include "VantorCore/Relocation/Relocation.hpp"
 
+#include "OwnMountNamespace.hpp"
 #include "Platform/Files.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -147,6 +149,138 @@ TEST_F(Copies, AWideFolderIsComparedFileByFile) {
         std::ofstream(file, std::ios::in | std::ios::out) << "same";
         fs::last_write_time(file, mtime);
     }
+}
+
+// A mount point in either tree is a difference the walk does not go past, even where
+// what is mounted there matches the other tree entry for entry: a folder or a single
+// file of the same file system bound there, or a tmpfs. Each in a mount namespace of
+// its own.
+TEST_F(Copies, AMountPointInEitherTreeIsADifference) {
+    const fs::path a = folder / "a";
+    const fs::path b = folder / "b";
+    struct Case {
+        fs::path from;  // bound there; a tmpfs when empty
+        fs::path at;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {b / "sub", a / "sub", "sub: a mount point"},
+        {b / "f.txt", a / "f.txt", "f.txt: a mount point"},
+        {{}, a / "sub", "sub: a mount point"},
+        {a / "sub", b / "sub", "sub: a mount point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.string());
+        const fs::path report = folder / "report";
+        std::string refusal;
+        const int status = runInOwnMountNamespace(
+            [&] {
+                const int mounted = c.from.empty() ? ::mount("tmpfs", c.at.c_str(), "tmpfs", 0, "size=1m")
+                                                   : ::mount(c.from.c_str(), c.at.c_str(), nullptr, MS_BIND, nullptr);
+                if (mounted != 0) return 2;
+                std::ofstream(report) << compared().value_or("alike");
+                return 0;
+            },
+            refusal);
+        if (status == noMountNamespace) GTEST_SKIP() << refusal;
+        ASSERT_EQ(status, 0);
+        std::ifstream in(report);
+        std::string said;
+        std::getline(in, said);
+        EXPECT_EQ(said, c.expected);
+    }
+    EXPECT_EQ(compared(), std::nullopt) << "nothing is mounted once the namespaces are gone";
+}
+
+// A folder bound into the source after the move's first look is met by the comparison:
+// the move stops with nothing changed, the copy goes and what was bound there stays.
+TEST(RelocationMove, StopsAtAFolderBoundInsideWhileItRuns) {
+    TestFolder folder;
+    const fs::path home = folder / "home";
+    const fs::path source = home / "cache";
+    write(source / "kept.txt", "source");
+    fs::create_directories(source / "deep/er");
+    write(folder / "canary/src/s.txt", "canary");
+    fs::create_directories(folder / "disk");
+    ::setenv("TAVRIN_RELOCATIONS_FILE", (folder / "records.json").c_str(), 1);
+    ::setenv("TAVVAN_STORE_DIR", (folder / "store").c_str(), 1);
+    const fs::path report = folder / "report";
+    std::string refusal;
+    const int status = runInOwnMountNamespace(
+        [&] {
+            Tools tools;
+            tools.afterStep = [&](std::string_view step) {
+                if (step == "journal")
+                    ::mount((folder / "canary/src").c_str(), (source / "deep/er").c_str(), nullptr, MS_BIND, nullptr);
+            };
+            std::ofstream out(report);
+            try {
+                move("cache", "Cache", source.string(), std::nullopt, (folder / "disk").string(), false, "owner",
+                     home.string(), tools);
+                out << "moved\n";
+            } catch (const Failure& e) {
+                out << e.what() << "\n";
+            }
+            std::ifstream seen(source / "deep/er/s.txt");
+            std::string text;
+            seen >> text;
+            out << "through the mount: " << text << "\n";
+            return 0;
+        },
+        refusal);
+    if (status == noMountNamespace) GTEST_SKIP() << refusal;
+    ASSERT_EQ(status, 0);
+    std::ifstream in(report);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "the copy differs from the original (deep/er: a mount point); nothing was changed");
+    EXPECT_EQ(second, "through the mount: canary");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(source)));
+    EXPECT_EQ(Files::read(source / "kept.txt"), "source");
+    EXPECT_EQ(Files::read(folder / "canary/src/s.txt"), "canary");
+    EXPECT_TRUE(fs::is_empty(folder / "disk"));
+    EXPECT_TRUE(records().empty());
+}
+
+// A moved folder whose copy on the disk has a folder bound inside is not brought back:
+// the restore refuses before it copies anything, and the link, the copy and what was
+// bound there stay as they were.
+TEST(RelocationRestore, RefusesACopyHoldingABindMount) {
+    TestFolder folder;
+    const fs::path home = folder / "home";
+    const fs::path source = home / "cache";
+    write(source / "deep/er/kept.txt", "moved");
+    write(folder / "canary/src/s.txt", "canary");
+    fs::create_directories(folder / "disk");
+    ::setenv("TAVRIN_RELOCATIONS_FILE", (folder / "records.json").c_str(), 1);
+    ::setenv("TAVVAN_STORE_DIR", (folder / "store").c_str(), 1);
+    const Record moved =
+        move("cache", "Cache", source.string(), std::nullopt, (folder / "disk").string(), false, "owner", home.string());
+    const fs::path report = folder / "report";
+    std::string refusal;
+    const int status = runInOwnMountNamespace(
+        [&] {
+            const fs::path point = fs::path(moved.destination) / "deep/er";
+            if (::mount((folder / "canary/src").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) return 2;
+            std::ofstream out(report);
+            try {
+                restore(moved, "owner");
+                out << "restored";
+            } catch (const Failure& e) {
+                out << e.what();
+            }
+            return 0;
+        },
+        refusal);
+    if (status == noMountNamespace) GTEST_SKIP() << refusal;
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Files::read(report), moved.destination + " holds another file system (" + moved.destination +
+                                       "/deep/er); nothing was changed");
+    EXPECT_TRUE(fs::is_symlink(source));
+    EXPECT_EQ(Files::read(source / "deep/er/kept.txt"), "moved");
+    EXPECT_EQ(Files::read(folder / "canary/src/s.txt"), "canary");
+    EXPECT_EQ(records().size(), 1u);
 }
 
 TEST(RelocationUsers, NamesTheProcessesHoldingAFileAndNotOthers) {

@@ -4,6 +4,7 @@
 
 #include "ChildProcess.hpp"
 #include "UninstallFixture.hpp"
+#include "UserNamespace.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -74,6 +75,42 @@ TEST(UninstallDriver, TrashesTheAppAndTheChosenLeftoversAndRefusesWhatItMustNot)
     const std::string listed = shell("trash-list").out;
     for (const std::string& path : {app, fx.cache() + "/Tool", fx.config() + "/Tool"})
         EXPECT_NE(listed.find(" " + path + "\n"), std::string::npos) << listed;
+}
+
+// Deleting at once a leftover into which a folder of the same file system is bound: the
+// mount point is left alone, said so, and stays where the trash took the leftover with
+// the folders that lead to it; what was bound there stays byte for byte, and everything
+// else goes. The driver runs in a mount namespace of its own.
+TEST(UninstallDriver, DeletingALeftoverLeavesAFolderBoundInsideAlone) {
+    if (!userNamespaceRefusal().empty()) GTEST_SKIP() << userNamespaceRefusal();
+    UninstallFixture fx;
+    const std::string app = fx.homePath() + "/Applications/Tool-2.1.AppImage";
+    UninstallFixture::script(app, "#!/bin/sh\n");
+    const std::string leftover = fx.cache() + "/Tool";
+    UninstallFixture::file(leftover + "/a/b", "cached");
+    fs::create_directories(leftover + "/deep/er");
+    const fs::path canary = fx.root() / "canary/src";
+    UninstallFixture::file(canary / "s.txt", "canary text");
+    const fs::path script = fx.root() / "run.sh";
+    UninstallFixture::script(script, "mount --bind " + quoted(canary.string()) + " " + quoted(leftover + "/deep/er") +
+                                         " && exec " + RELOCATION_DRIVER + " uninstall " + quoted(app) +
+                                         " --root '~/Applications' --leftover " + quoted(leftover) + " --permanently\n");
+    const Ran ran = shell("unshare --user --map-root-user --mount /bin/sh " + quoted(script.string()));
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    const json result = json::parse(ran.out);
+    const std::string trashed = fx.homePath() + "/.local/share/Trash/files/Tool";
+    EXPECT_EQ(result["leftAlone"], json::array({trashed + "/deep/er"}));
+    EXPECT_EQ(result["deleted"], json::array({app})) << "the leftover stays in the trash around the mount point";
+    EXPECT_EQ(result["errors"], json::array());
+    EXPECT_FALSE(fs::exists(app));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_FALSE(fs::exists(trashed + "/a"));
+    EXPECT_TRUE(fs::is_directory(trashed + "/deep/er"));
+    std::ifstream kept(canary / "s.txt");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "canary text");
+    EXPECT_EQ(std::distance(fs::directory_iterator(canary), fs::directory_iterator()), 1);
 }
 
 TEST(UninstallDriver, AnotherUsersSystemAppIsRefusedAndKeptForARetry) {
