@@ -92,16 +92,17 @@ bool holdsControlCharacter(const std::string& text) {
 // folders it made and the files it wrote, in the order made.
 class Made {
 public:
-    // Makes `folder` and the folders above it that are missing, remembering each.
+    // Makes `folder` and the folders above it that are missing, remembering each (before
+    // making them: those made before a failure go too).
     bool folders(const fs::path& folder, mode_t mode, std::ostream& errors) {
         std::vector<fs::path> missing;
         for (fs::path at = folder; !at.empty() && !Files::exists(at) && at != at.parent_path(); at = at.parent_path())
             missing.push_back(at);
+        made_.insert(made_.end(), missing.rbegin(), missing.rend());
         if (!Files::createDirectories(folder, mode)) {
             errors << folder.string() << ": cannot be made\n";
             return false;
         }
-        made_.insert(made_.end(), missing.rbegin(), missing.rend());
         return true;
     }
 
