@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +134,42 @@ fs::path temporaryName(const fs::path& file) {
 
 namespace {
 
+bool allDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool allHex(std::string_view text, std::size_t count) {
+    if (text.size() != count) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The writer's pid of a name temporaryName made (".NAME.PID.N.SALT.tmp").
+std::optional<pid_t> writerOf(std::string_view name) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(suffix)) return std::nullopt;
+    name.remove_suffix(suffix.size());
+    std::string_view parts[3];
+    for (std::string_view& part : parts) {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+        part = name.substr(dot + 1);
+        name = name.substr(0, dot);
+    }
+    // parts: salt, counter, pid; what is left is "." and the target's name.
+    if (!allHex(parts[0], 16) || !allDigits(parts[1]) || !allDigits(parts[2]) || parts[2].size() > 9 || name.size() < 2)
+        return std::nullopt;
+    pid_t pid = 0;
+    for (char c : parts[2]) pid = pid * 10 + (c - '0');
+    return pid > 0 ? std::optional(pid) : std::nullopt;
+}
+
+bool runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
 bool replaceWhole(const fs::path& file, std::string_view bytes, mode_t mode, bool sync) {
     fs::path temp;
     int fd = -1;
@@ -151,6 +189,21 @@ bool replaceWhole(const fs::path& file, std::string_view bytes, mode_t mode, boo
 }
 
 }  // namespace
+
+std::size_t removeStaleTemporaries(const fs::path& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return 0;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::optional<pid_t> writer = writerOf(entry->d_name);
+        if (!writer || runs(*writer)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(listing);
+    return removed;
+}
 
 bool writeAtomically(const fs::path& file, std::string_view bytes, mode_t mode) {
     return replaceWhole(file, bytes, mode, true);

@@ -72,6 +72,12 @@ bool replaceUnsynced(const fs::path& file, std::string_view bytes, mode_t mode =
 // pid and a per-process counter and random part, ending in ".tmp".
 fs::path temporaryName(const fs::path& file);
 
+// Removes the temporary files of writeAtomically in `folder` (not below it) whose writer
+// no longer runs: those named as temporaryName names them whose pid is no process now. A
+// writer killed between making its temporary file and the rename leaves one for good.
+// Answers how many went; a folder that cannot be listed has none.
+std::size_t removeStaleTemporaries(const fs::path& folder);
+
 // Renames a damaged file to "NAME.bad-<unix time>" (adding ".1", ".2", ... when that
 // name is taken), so what it holds is kept rather than overwritten. Returns the new
 // path; nothing when the rename failed, with errno set.

@@ -273,6 +273,14 @@ bool isProcFileSystem(const fs::path& root) {
     return ::statfs(root.c_str(), &fsInfo) == 0 && fsInfo.f_type == PROC_SUPER_MAGIC;
 }
 
+bool pidOneIsMachinesInit(const fs::path& root) {
+    // The kernel's fixed inode number of the first pid namespace (PROC_PID_INIT_INO).
+    constexpr std::string_view first = "pid:[4026531836]";
+    char link[64];
+    const ssize_t n = ::readlink((root / "self/ns/pid").c_str(), link, sizeof link);
+    return n <= 0 || std::string_view(link, static_cast<std::size_t>(n)) == first;
+}
+
 std::optional<std::uint32_t> folderOwner(const fs::path& root, std::int32_t pid) {
     struct stat st {};
     if (::stat(ProcessPath(root, pid).c_str(), &st) != 0) return std::nullopt;

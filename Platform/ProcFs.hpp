@@ -107,6 +107,12 @@ std::optional<std::int32_t> lastPid(const fs::path& root);
 // of a process's files tells its effective user.
 bool isProcFileSystem(const fs::path& root);
 
+// Whether pid 1 of the table at `root` is the machine's own init: the reader's pid
+// namespace (<root>/self/ns/pid) is the first one, which the kernel makes at boot. In any
+// other namespace (`unshare --pid`, a container) pid 1 is whatever program started it.
+// True when the link cannot be read.
+bool pidOneIsMachinesInit(const fs::path& root);
+
 // The owner of the process's folder. On the proc file system that is the process's
 // effective user even when the process is not dumpable (its files are then root's), and
 // root for a kernel thread. Absent when the folder cannot be looked at.

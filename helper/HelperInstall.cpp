@@ -6,11 +6,15 @@
 #include "Platform/TextFile.hpp"
 #include "VantorCore/Fans/FanHelperProtocol.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -76,13 +80,61 @@ bool systemctl(const std::vector<std::string>& arguments, std::ostream& errors) 
     return false;
 }
 
-bool writeFile(const fs::path& file, const std::string& text, mode_t mode, std::ostream& errors) {
-    if (!Files::writeAtomically(file, text, mode) || ::chmod(file.c_str(), mode) != 0) {
-        errors << file.string() << ": cannot be written\n";
-        return false;
-    }
-    return true;
+// A unit file is read line by line: a line break in a path written into it would start
+// a line of the caller's choosing, and other control characters have no place in a path.
+bool holdsControlCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
 }
+
+// What one install made where nothing stood before, taken away again when it fails: the
+// folders it made and the files it wrote, in the order made.
+class Made {
+public:
+    // Makes `folder` and the folders above it that are missing, remembering each (before
+    // making them: those made before a failure go too).
+    bool folders(const fs::path& folder, mode_t mode, std::ostream& errors) {
+        std::vector<fs::path> missing;
+        for (fs::path at = folder; !at.empty() && !Files::exists(at) && at != at.parent_path(); at = at.parent_path())
+            missing.push_back(at);
+        made_.insert(made_.end(), missing.rbegin(), missing.rend());
+        if (!Files::createDirectories(folder, mode)) {
+            errors << folder.string() << ": cannot be made\n";
+            return false;
+        }
+        return true;
+    }
+
+    // Writes the file whole with `mode`, remembering it when it is new.
+    bool file(const fs::path& file, const std::string& text, mode_t mode, std::ostream& errors) {
+        const bool fresh = !Files::exists(file);
+        if (!Files::writeAtomically(file, text, mode)) {
+            errors << file.string() << ": cannot be written: " << std::strerror(errno) << '\n';
+            return false;
+        }
+        if (fresh) made_.push_back(file);
+        if (::chmod(file.c_str(), mode) != 0) {
+            errors << file.string() << ": cannot be given mode " << std::oct << mode << std::dec << ": "
+                   << std::strerror(errno) << '\n';
+            return false;
+        }
+        return true;
+    }
+
+    // Removes what was made, newest first.
+    void undo(std::ostream& errors) {
+        for (auto at = made_.rbegin(); at != made_.rend(); ++at) {
+            std::error_code ec;
+            fs::remove(*at, ec);
+            if (ec) errors << at->string() << ": left behind: " << ec.message() << '\n';
+        }
+        made_.clear();
+    }
+
+private:
+    std::vector<fs::path> made_;
+};
 
 }  // namespace
 
@@ -131,12 +183,19 @@ std::string helperPolkitRule(const std::string& userName) {
 }
 
 int installHelper(const HelperOptions& options, std::ostream& errors) {
-    if (::geteuid() != 0) {
-        errors << "install: not root\n";
-        return 1;
-    }
     if (!options.app || !options.app->is_absolute()) {
         errors << "install: --app needs the application's absolute path\n";
+        return 1;
+    }
+    // Both paths are written into the service unit's command lines.
+    for (const auto& [what, path] : {std::pair{"--app", *options.app}, std::pair{"--copy-dir", options.copyFolder}})
+        if (holdsControlCharacter(path.string())) {
+            errors << "install: " << what << ": the path holds a line break or another control character, "
+                   << "which a unit file cannot carry\n";
+            return 1;
+        }
+    if (::geteuid() != 0) {
+        errors << "install: not root\n";
         return 1;
     }
     std::optional<uid_t> uid = installingUser(options);
@@ -163,16 +222,15 @@ int installHelper(const HelperOptions& options, std::ostream& errors) {
         errors << "install: cannot read this program\n";
         return 1;
     }
-    if (!Files::createDirectories(options.copyFolder, 0755)) {
-        errors << options.copyFolder.string() << ": cannot be made\n";
+    Made made;
+    const fs::path copy = options.copyFolder / FanHelperIDs::programName;
+    if (!made.folders(options.copyFolder, 0755, errors) || !made.file(copy, *program, 0755, errors) ||
+        !made.file(options.unitFolder / socketUnitName, helperSocketUnit(*uid), 0644, errors) ||
+        !made.file(options.unitFolder / serviceUnitName, helperServiceUnit(copy, *options.app, *uid), 0644, errors) ||
+        !made.file(options.polkitFolder / ruleName, helperPolkitRule(userName), 0644, errors)) {
+        made.undo(errors);
         return 1;
     }
-    const fs::path copy = options.copyFolder / FanHelperIDs::programName;
-    if (!writeFile(copy, *program, 0755, errors) ||
-        !writeFile(options.unitFolder / socketUnitName, helperSocketUnit(*uid), 0644, errors) ||
-        !writeFile(options.unitFolder / serviceUnitName, helperServiceUnit(copy, *options.app, *uid), 0644, errors) ||
-        !writeFile(options.polkitFolder / ruleName, helperPolkitRule(userName), 0644, errors))
-        return 1;
     if (!systemctl({"daemon-reload"}, errors) || !systemctl({"enable", socketUnitName}, errors) ||
         !systemctl({"restart", socketUnitName}, errors) || !systemctl({"try-restart", serviceUnitName}, errors))
         return 1;

@@ -2,7 +2,9 @@
 // Installing the helper as a system service: its copy under the root-only program
 // folder, a socket unit only the installing user (and root) may connect to, the service
 // unit that runs the copy hardened, and a polkit rule that lets that user restart that
-// unit and nothing else. Uninstalling removes all of it.
+// unit and nothing else. Uninstalling removes all of it. An install refuses paths that a
+// unit file cannot carry (control characters), and one that fails while writing takes
+// away the folders and files it made.
 
 #include "helper/HelperOptions.hpp"
 

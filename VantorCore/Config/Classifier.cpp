@@ -74,15 +74,15 @@ bool looksLikeMCP(const ProcessReading& reading) {
 }  // namespace
 
 Classifier::Classifier(VantorConfig config_, ProcessMap readings_, std::int32_t self,
-                       const std::set<std::int32_t>& guests, std::uint32_t myUid)
-    : config(std::move(config_)), readings(std::move(readings_)), me(myUid) {
+                       const std::set<std::int32_t>& guests, std::uint32_t myUid, bool pidOneIsInit)
+    : config(std::move(config_)), readings(std::move(readings_)), me(myUid), lowestAncestor(pidOneIsInit ? 2 : 1) {
     commands.insert(config.agentCommands.begin(), config.agentCommands.end());
     for (const std::string& app : config.aiApps) apps.insert(lowered(app));
 
     // The own chain, from the classifying process up to the last ancestor in the table.
     std::vector<std::int32_t> chain;
     std::int32_t pid = self;
-    while (pid > 1 && !selfChain.contains(pid)) {
+    while (pid >= lowestAncestor && !selfChain.contains(pid)) {
         chain.push_back(pid);
         selfChain.insert(pid);
         auto found = readings.find(pid);
@@ -160,7 +160,7 @@ std::optional<std::int32_t> Classifier::agentAncestor(const ProcessReading& read
     // A chain longer than the table has come round to a process it passed (parents
     // read at different moments can form a loop); no agent was on it. Counting the steps
     // finds that without keeping the processes passed.
-    for (std::size_t steps = 0; pid >= 2 && steps <= readings.size(); ++steps) {
+    for (std::size_t steps = 0; pid >= lowestAncestor && steps <= readings.size(); ++steps) {
         auto found = readings.find(pid);
         if (found == readings.end()) return std::nullopt;
         if (agents.contains(pid)) return pid;

@@ -4,6 +4,7 @@
 // Built once from a configuration and a table, then asked about single readings.
 
 #include "Platform/AppRoots.hpp"
+#include "Platform/ProcFs.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Readings/ProcessCategory.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
@@ -41,6 +42,9 @@ struct Classifier {
     ProcessMap readings;
     // The user id of the classifying process.
     std::uint32_t me = 0;
+    // The lowest pid an ancestor is looked at under: 2 where pid 1 is the machine's init,
+    // 1 in another pid namespace, whose pid 1 may be an agent.
+    std::int32_t lowestAncestor = 2;
     // The classifying process and its ancestors.
     std::unordered_set<std::int32_t> selfChain;
     // The nearest agent in the classifying process's own chain.
@@ -61,9 +65,10 @@ struct Classifier {
     AppRoots::ProcessApps* processApps = nullptr;
 
     // `self` is the pid of the classifying process (callers pass their own), `guests`
-    // the root pids of the live guest jobs. `myUid` is the caller's user id.
+    // the root pids of the live guest jobs. `myUid` is the caller's user id;
+    // `pidOneIsInit` whether pid 1 of the table is the machine's init.
     Classifier(VantorConfig config, ProcessMap readings, std::int32_t self, const std::set<std::int32_t>& guests,
-               std::uint32_t myUid = ::getuid());
+               std::uint32_t myUid = ::getuid(), bool pidOneIsInit = ProcFs::pidOneIsMachinesInit(ProcFs::defaultRoot));
 
     // The category of one reading; `remembered` is the agent recorded for this process
     // in the lineage table, when there is one.

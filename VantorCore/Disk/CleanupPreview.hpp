@@ -5,6 +5,7 @@
 
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/Cleanup.hpp"
+#include "VantorCore/Readings/ProcessReading.hpp"
 
 #include <cstdint>
 #include <set>
@@ -25,9 +26,12 @@ std::vector<Item> preview(const VantorConfig& config, double timeout, bool userF
 // of them in ascending order is named).
 Item item(const Target& target, std::vector<std::string> paths, const std::set<std::string>& running);
 
-// The names running processes go by: each one's kernel command name up to its first
-// blank, and the base names of its executable and of its first argument.
+// The names the caller's own running processes go by: each one's kernel command name up
+// to its first blank, and the base names of its executable and of its first argument.
+// Other users' programs hold back no cache of this user.
 std::set<std::string> runningNames();
+// The same over `table`, for the processes of `user`.
+std::set<std::string> runningNames(const ProcessMap& table, std::uint32_t user);
 
 // Fills in the sizes of the unmeasured items.
 void measure(std::vector<Item>& items, double timeout);

@@ -1,7 +1,9 @@
-// The names of running processes, as the cleanup's busy lists name programs.
+// The names of the caller's running processes, as the cleanup's busy lists name programs.
 
 #include "VantorCore/Disk/CleanupPreview.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
+
+#include <unistd.h>
 
 namespace Cleanup {
 
@@ -21,10 +23,12 @@ void add(std::set<std::string>& names, std::string name) {
 
 }  // namespace
 
-std::set<std::string> runningNames() {
+std::set<std::string> runningNames() { return runningNames(ProcessTable::read(detailsDeadline), ::getuid()); }
+
+std::set<std::string> runningNames(const ProcessMap& table, std::uint32_t user) {
     std::set<std::string> names;
-    for (const auto& [pid, reading] : ProcessTable::read(detailsDeadline)) {
-        if (reading.kernelThread) continue;
+    for (const auto& [pid, reading] : table) {
+        if (reading.kernelThread || reading.uid != user) continue;
         const std::string& command = reading.commandName.empty() ? reading.name : reading.commandName;
         add(names, command.substr(0, command.find(' ')));
         add(names, baseName(reading.path));

@@ -28,7 +28,9 @@ inline constexpr std::size_t longestLine = 64 * 1024;
 // One JSON value as a line: compact, invalid UTF-8 replaced, ending in "\n".
 std::string line(const nlohmann::json& value);
 
-// The line as a JSON object; nothing when it is not JSON or not an object.
+// The line as a JSON object; nothing when it is not JSON or not an object. A number
+// beyond what a double holds (1e400) reads as null, so the request it stands in is
+// answered as one with a bad value.
 std::optional<nlohmann::json> object(std::string_view line);
 
 // A whole number of the JSON value within [low, high]; nothing for anything else (a

@@ -45,8 +45,18 @@ std::filesystem::path thisProgram() {
 SystemdFanHelperService::Paths SystemdFanHelperService::forThisApplication() {
     Paths paths;
     paths.app = thisProgram();
-    paths.helper = paths.app.parent_path() / std::string(FanHelperIDs::programName);
+    paths.helper = helperFor(paths.app);
     return paths;
+}
+
+std::filesystem::path SystemdFanHelperService::helperFor(const std::filesystem::path& app) {
+    const std::string name(FanHelperIDs::programName);
+    const std::filesystem::path beside = app.parent_path() / name;
+    const std::filesystem::path built = app.parent_path().parent_path() / "helper" / name;
+    std::error_code error;
+    for (const std::filesystem::path& candidate : {beside, built})
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+    return beside;
 }
 
 std::string SystemdFanHelperService::program(const std::string& given, const char* name) const {

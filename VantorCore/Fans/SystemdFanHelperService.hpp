@@ -28,9 +28,13 @@ public:
 
     explicit SystemdFanHelperService(Paths paths) : paths_(std::move(paths)) {}
 
-    // The paths for this running application: the helper program in the application's
-    // folder.
+    // The paths for this running application, its helper as helperFor finds it.
     static Paths forThisApplication();
+
+    // The helper program of the application at `app`: in the application's folder, as an
+    // installed copy keeps it; else, in a build folder, in `helper/` beside the
+    // application's own folder. The one in the application's folder when neither exists.
+    static std::filesystem::path helperFor(const std::filesystem::path& app);
 
     Status status() override;
     std::optional<std::string> install() override;

@@ -23,11 +23,12 @@ public:
 
     void demote(std::int32_t pid) {
         std::optional<std::uint64_t> ticks = checked("demote", pid, true);
-        if (!ticks) return;
+        if (!ticks) return notDemoted(pid);
         try {
             hands_.priority.demote(pid, *ticks);
         } catch (const std::exception& e) {  // refused, or its record could not be locked
             if (ProcessSignals::alive(pid, *ticks)) refuse("demote", pid, e.what());
+            notDemoted(pid);
         }
     }
 
@@ -96,6 +97,15 @@ private:
         }
         ticks_[pid] = *now;
         return now;
+    }
+
+    // A process that was not demoted (refused, ended, or another by now) is not claimed.
+    void notDemoted(std::int32_t pid) {
+        state_.demoted.erase(pid);
+        if (state_.demotedAt) {
+            state_.demotedAt->erase(pid);
+            if (state_.demotedAt->empty()) state_.demotedAt.reset();
+        }
     }
 
     void refuse(const std::string& action, std::int32_t pid, const std::string& reason) {

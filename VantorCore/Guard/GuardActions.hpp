@@ -38,7 +38,8 @@ struct Refusal {
 // first acts on the process; ticks of pids the record no longer holds are dropped.
 // Pids of 1 and below, the caller and other users' processes are never acted on; a
 // process that ended or is another by now is passed over silently; every other refusal
-// is logged to the action log (one line per action) and answered.
+// is logged to the action log (one line per action) and answered. A pid the step demotes
+// that was not demoted, whichever the reason, leaves `state`'s demoted pids.
 std::vector<Refusal> apply(const OverloadGuard::Step& step, OverloadGuard& state, Hands& hands);
 
 // The same on this machine: the user's cgroups and the data directory's action log.

@@ -76,7 +76,10 @@ void GuardRefusals::settle(OverloadGuard::Step& step, OverloadGuard& state,
     dropRefusedTicks(state, refusedNow);
     for (OverloadGuard::Event& event : step.events) {
         if (auto* slowed = std::get_if<OverloadGuard::Event::Slowed>(&event.value)) {
-            slowed->count = std::min<std::int64_t>(slowed->count, static_cast<std::int64_t>(step.demote.size()));
+            // What the plan counted, less what the hands did not demote: they leave the state
+            // holding only the processes they demoted.
+            slowed->count = std::count_if(step.demote.begin(), step.demote.end(),
+                                          [&](std::int32_t pid) { return state.demoted.count(pid) > 0; });
         } else if (auto* restored = std::get_if<OverloadGuard::Event::Restored>(&event.value)) {
             restored->count = std::max<std::int64_t>(0, restored->count - refusedRestores);
         }

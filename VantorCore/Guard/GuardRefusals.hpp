@@ -28,9 +28,11 @@ public:
 
     // After the step was carried out with these refusals (already noted): withholds
     // them, drops the start ticks taken for the refused processes the state no longer
-    // holds, then makes the step's `slowed` event count the processes demoted and its
-    // `restored` event leave out the restores refused now, along with the state's count
-    // of released processes. An event whose count comes to 0 is dropped.
+    // holds, then makes the step's `slowed` event count the processes demoted (those of
+    // the step's list the state still holds: the hands take out any they did not demote,
+    // an ended process too) and its `restored` event leave out the restores refused now,
+    // along with the state's count of released processes. An event whose count comes to
+    // 0 is dropped.
     void settle(OverloadGuard::Step& step, OverloadGuard& state,
                 const std::vector<GuardActions::Refusal>& refusals) const;
 

@@ -121,6 +121,8 @@ void demoteNew(OverloadGuard& record, OverloadGuard::Step& step, const GuardStep
         if (!record.demoted.count(pid) && !scene.protectedPids.count(pid)) fresh.insert(pid);
     }
     if (fresh.empty()) return;
+    // The count is the plan's: carrying the step out settles it to the processes that were
+    // demoted, and a slowing none of whose demotions took effect is not told at all.
     if (record.demoted.empty()) {
         step.events.insert(step.events.begin(), OverloadGuard::Event::slowed(static_cast<std::int64_t>(fresh.size())));
     }

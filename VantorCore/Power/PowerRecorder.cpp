@@ -67,6 +67,9 @@ PowerHistory* PowerRecorder::open() {
         return nullptr;
     }
     lockFile_ = fd;
+    // Only the lock's holder writes here: what an earlier writer killed mid-write left goes.
+    Files::removeStaleTemporaries(directory_);
+    Files::removeStaleTemporaries(directory_ / "days");
     history_ = std::make_unique<PowerHistory>(directory_);
     return history_.get();
 }

@@ -3,7 +3,9 @@
 // sensor report of every sampling tick (on the sampler queue) and makes it save at
 // quit. It records only when wanted (an installed copy, or TAVRIN_POWER_RECORD=1), and
 // of several processes only the one holding "writer.lock" in the power folder; one that
-// lost tries again every tick, so it takes over within a tick after the holder ends.
+// lost tries again every tick, so it takes over within a tick after the holder ends. The
+// one that takes the lock first removes the temporary files earlier writers killed
+// mid-write left behind.
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Power/PowerHistory.hpp"

@@ -435,14 +435,17 @@ std::optional<std::int32_t> myAgent() {
         // Only the own chain decides, so only the chain is read: a command-line call
         // must not pay for reading every process of the machine.
         const auto self = static_cast<std::int32_t>(::getpid());
+        // Pid 1 of another pid namespace than the machine's may be the agent itself.
+        const bool pidOneIsInit = ProcFs::pidOneIsMachinesInit(ProcFs::defaultRoot);
+        const std::int32_t lowest = pidOneIsInit ? 2 : 1;
         ProcessMap chain;
-        for (std::int32_t pid = self; pid > 1 && !chain.contains(pid);) {
+        for (std::int32_t pid = self; pid >= lowest && !chain.contains(pid);) {
             std::optional<ProcessReading> reading = ProcessTable::read(pid);
             if (!reading) break;
             pid = reading->ppid;
             chain.emplace(reading->pid, std::move(*reading));
         }
-        return Classifier(VantorConfig::load(), std::move(chain), self, {}).myAgent;
+        return Classifier(VantorConfig::load(), std::move(chain), self, {}, ::getuid(), pidOneIsInit).myAgent;
     }();
     return agent;
 }

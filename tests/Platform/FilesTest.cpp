@@ -1,5 +1,6 @@
 // Reading files whole: only regular files within the limit, never waiting on a pipe;
-// and replacing a file without destroying what stands in its place.
+// replacing a file without destroying what stands in its place; and clearing away what
+// writers that were killed mid-write left.
 
 #include "Platform/Files.hpp"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -127,6 +129,49 @@ TEST(Files, WriteAtomicallySetsAsideWhatStandsInTheWayAndReplacesAFile) {
     ASSERT_TRUE(Files::writeAtomically(folder / "status.json", "{broken"));
     ASSERT_TRUE(Files::writeAtomically(folder / "status.json", "{}"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// Temporary names as a writer with the given pid would make them.
+fs::path temporaryOf(const fs::path& file, pid_t pid) {
+    std::string name = Files::temporaryName(file).filename().string();
+    const std::string own = "." + std::to_string(::getpid()) + ".";
+    return file.parent_path() / name.replace(name.find(own), own.size(), "." + std::to_string(pid) + ".");
+}
+
+TEST(Files, OnlyTemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
+    TestFolder folder;
+    const fs::path file = folder / "outages.json";
+    struct Running {
+        pid_t pid = startChild([] {
+            ::pause();
+            return 0;
+        });
+        ~Running() {
+            ::kill(pid, SIGKILL);
+            waitChild(pid);
+        }
+    } running;
+    const pid_t gone = reapedPid();
+    const fs::path stale = temporaryOf(file, gone), staleToo = temporaryOf(folder / "2026-03-10.json", gone);
+    const std::vector<fs::path> kept = {
+        temporaryOf(file, ::getpid()),       // this process may be writing it now
+        temporaryOf(file, running.pid),    // so may another that runs
+        folder / ("outages.json." + std::to_string(gone) + ".tmp"),  // not one of ours
+        folder / ("." + std::to_string(gone) + ".0.0123456789abcdef.tmp"),  // no target's name
+        file,
+    };
+    for (const fs::path& path : kept) std::ofstream(path) << "x";
+    std::ofstream(stale) << "{\"half";
+    std::ofstream(staleToo) << "[";
+    const fs::path folderNamedSo = temporaryOf(folder / "days", gone);
+    fs::create_directory(folderNamedSo);
+
+    EXPECT_EQ(Files::removeStaleTemporaries(folder.path()), 2u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleToo));
+    for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_directory(folderNamedSo));
+    EXPECT_EQ(Files::removeStaleTemporaries(folder / "missing"), 0u);
 }
 
 }  // namespace

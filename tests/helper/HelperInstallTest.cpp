@@ -1,10 +1,12 @@
 #include "helper/HelperInstall.hpp"
 
 #include "Platform/Bounded.hpp"
+#include "TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +176,49 @@ TEST(HelperInstall, AStickyRootFolderIsSafeAboveARootFolderThatExists) {
     Bounded::Result result = install.run("--install", {"--app", "/opt/app"});
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(text(install.root / "libexec/tavrin-kelvane/tavrin-kelvane-helper"), text(HELPER_BINARY));
+}
+
+TEST(HelperInstall, RefusesAPathThatWouldAddLinesToTheUnit) {
+    // As root the install would otherwise go through; as another user the refusal still
+    // comes first, before "not root".
+    std::optional<RootFolder> rootFolder;
+    std::optional<TestFolder> userFolder;
+    const fs::path base = ::geteuid() == 0 ? rootFolder.emplace().path : userFolder.emplace().path();
+    Install install(base);
+    for (const std::string& app : {std::string("/opt/a\nExecStartPre=/bin/true"), std::string("/opt/a\rb"), std::string("/opt/a\tb"),
+                                  std::string("/opt/a\x7f")}) {
+        SCOPED_TRACE(::testing::PrintToString(app));
+        Bounded::Result result = install.run("--install", {"--app", app});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "install: --app: the path holds a line break or another control character, which a "
+                                 "unit file cannot carry\n");
+        EXPECT_TRUE(fs::is_empty(install.root / "units"));
+        EXPECT_FALSE(fs::exists(install.root / "libexec"));
+        EXPECT_FALSE(fs::exists(install.root / "systemctl.log"));
+    }
+}
+
+TEST(HelperInstall, AnInstallThatCannotWriteTakesAwayWhatItMade) {
+    if (::geteuid() != 0) GTEST_SKIP() << "installing is root's";
+    // Each case takes one folder away; whatever was written before the failing write goes.
+    for (const char* missing : {"units", "rules.d"}) {
+        SCOPED_TRACE(missing);
+        RootFolder folder;
+        Install install(folder.path);
+        fs::remove(install.root / missing);
+        Bounded::Result result = install.run("--install", {"--app", "/opt/app"});
+        EXPECT_EQ(result.status, 1);
+        const std::string file = std::string(missing) == "units" ? "units/tavrin-kelvane-fan-helper.socket"
+                                                                 : "rules.d/50-tavrin-kelvane-fan-helper.rules";
+        EXPECT_EQ(result.errors, (install.root / file).string() + ": cannot be written: No such file or directory\n");
+        EXPECT_FALSE(fs::exists(install.root / "libexec"));
+        for (const char* kept : {"units", "rules.d"}) {
+            if (fs::exists(install.root / kept)) {
+                EXPECT_TRUE(fs::is_empty(install.root / kept)) << kept;
+            }
+        }
+        EXPECT_FALSE(fs::exists(install.root / "systemctl.log"));
+    }
 }
 
 TEST(HelperInstall, UnitArgumentsStayLiteral) {

@@ -125,9 +125,11 @@ TEST(HelperLink, BadLinesAreAnsweredOrEndTheLink) {
          })
         EXPECT_EQ(raw.ask(row.line + "\n"), row.reply) << row.line;
     EXPECT_EQ(raw.ask("not json\n"), "");
-    // A number beyond what a double holds does not read as JSON either.
+    // A number beyond what a double holds is a bad value, and the link goes on.
     Raw huge(h.socket);
-    EXPECT_EQ(huge.ask(R"({"id":1,"op":"setFan:mode:rpm:reply:","args":{"fan":0,"mode":"manual","rpm":1e400}})" "\n"), "");
+    EXPECT_EQ(huge.ask(R"({"id":1,"op":"setFan:mode:rpm:reply:","args":{"fan":0,"mode":"manual","rpm":1e400}})" "\n"),
+              R"({"id":1,"message":"bad request","ok":false})");
+    EXPECT_EQ(huge.ask(R"({"id":2,"op":"resetAllWithReply:","args":{}})" "\n"), R"({"id":2,"message":"","ok":true})");
     Raw longLine(h.socket);
     EXPECT_EQ(longLine.ask(std::string(70 * 1024, ' ') + "{}\n"), "");
     EXPECT_EQ(h.stop(), 0);

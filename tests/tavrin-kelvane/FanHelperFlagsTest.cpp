@@ -60,9 +60,10 @@ struct Stand {
     }
 };
 
+// Run from the build folder, the application installs the helper the build made, which
+// lies in a folder of its own.
 std::string installLine() {
-    const fs::path app = fs::canonical(TAVRIN_KELVANE_BINARY);
-    return (app.parent_path() / std::string(FanHelperIDs::programName)).string() + " --install --app " + app.string();
+    return fs::canonical(HELPER_BINARY).string() + " --install --app " + fs::canonical(TAVRIN_KELVANE_BINARY).string();
 }
 
 TEST(FanHelperFlags, RegisterAsksForThePasswordOnceAndPrintsTheStateItLeft) {

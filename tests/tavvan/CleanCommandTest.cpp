@@ -138,6 +138,32 @@ TEST(CleanCommand, ARunningProgramHoldsItsCacheBack) {
     EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
 }
 
+// Another user's Gradle holds back no cache of this user's.
+TEST(CleanCommand, AnotherUsersRunningProgramHoldsNothingBack) {
+    if (::getuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    if (::system("unshare --fork --pid --mount-proc true 2>/dev/null") != 0) GTEST_SKIP() << "no pid namespace here";
+    Home h;
+    const fs::path gradle = h.home / ".gradle/caches";
+    blob(gradle / "modules/blob", 25);
+    const fs::path listed = h.scratch / "listed";
+    std::string script;
+    for (const auto& [name, value] : h.store.env()) script += "export " + name + "='" + value + "'\n";
+    // A sleeper holds pid 2 (see above); nobody's process goes by the name gradle.
+    script += "sleep 600 &\n"
+              "setpriv --reuid=65534 --regid=65534 --clear-groups bash -c 'exec -a gradle sleep 60' &\n"
+              "i=0; while ! tr '\\0' ' ' < /proc/$!/cmdline | grep -q '^gradle ' && [ $i -lt 3000 ]; do sleep 0.01; "
+              "i=$((i+1)); done\n"
+              "tr '\\0' ' ' < /proc/$!/cmdline | grep -q '^gradle ' || exit 3\n"
+              "'" TAVVAN_BINARY "' clean > '" + listed.string() + "'\n";
+    std::ofstream(h.scratch / "other.sh") << script;
+    ASSERT_EQ(::system(("unshare --fork --pid --mount-proc sh '" + (h.scratch / "other.sh").string() + "'").c_str()), 0);
+    EXPECT_EQ(contentOf(listed), npmLine +
+                                     "    0.0 GB  gradle-cache  — Gradle caches; contents: dependencies are downloaded "
+                                     "again\n"
+                                     "Recommended total: 0.1 GB. Nothing was removed; to remove: tavvan clean --run ID...\n" +
+                                     userFoldersHint);
+}
+
 TEST(CleanCommand, UnderAnAgentItRefusesBeforeLookingAtAnything) {
     Home h;
     for (const std::vector<std::string>& arguments :
@@ -153,6 +179,27 @@ TEST(CleanCommand, UnderAnAgentItRefusesBeforeLookingAtAnything) {
     const Ran noIds = h.store.run({"clean", "--run", "--json"});
     EXPECT_EQ(noIds.status, 2);
     EXPECT_EQ(noIds.out, "Name the items: tavvan clean --run ID... (ids from tavvan clean)\n");
+}
+
+// An agent that is pid 1 of a process-id namespace of its own is an agent all the same.
+TEST(CleanCommand, UnderAnAgentThatIsPidOneOfItsNamespaceItRefuses) {
+    std::vector<std::string> unshare{"--pid", "--fork", "--mount-proc"};
+    if (::system("unshare --fork --pid --mount-proc true 2>/dev/null") != 0) {
+        if (::system("unshare --user --map-root-user --fork --pid --mount-proc true 2>/dev/null") != 0)
+            GTEST_SKIP() << "no pid namespace here";
+        unshare.insert(unshare.begin(), {"--user", "--map-root-user"});
+    }
+    Home h;
+    // The stand-in runs the command it is given as its child, as an agent's shell tool does.
+    const std::string agent = h.store.script("claude", "[ \"$1\" = -c ] && shift\n/bin/sh -c \"$1\"\nexit $?");
+    unshare.insert(unshare.end(), {agent, "-c", "'" TAVVAN_BINARY "' clean --run npm-cache"});
+    const Ran ran = tavvantest::runTavvan(unshare, h.store.env(), "/usr/bin/unshare");
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_EQ(ran.out, "Refused: tavvan clean --run removes files and runs only from the owner's own Terminal. An AI "
+                       "asks the owner through the MCP tool suggest_cleanup (the owner confirms in the Tavrin "
+                       "Kelvane panel).\n");
+    EXPECT_TRUE(fs::exists(h.npm / "content-v2/blob"));
+    EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
 }
 
 // Installers go to the home trash, where trash-list finds them under their old paths;

@@ -215,6 +215,22 @@ TEST(Classifier, OwnChainIsInfrastructureUnderItsAgent) {
     EXPECT_EQ(missing.myAgent, std::nullopt);
 }
 
+TEST(Classifier, PidOneOfAnotherPidNamespaceMayBeTheAgent) {
+    // `unshare --pid --fork --mount-proc claude -c 'tavvan clean --run npm-cache'`: the
+    // agent is pid 1 of its namespace, the tool its child's child.
+    const ProcessMap inside = table({proc(1, 0, "claude", "/usr/bin/claude", "claude -c tavvan"),
+                                     proc(2, 1, "sh", "/usr/bin/sh", "sh -c tavvan"),
+                                     proc(3, 2, "tavvan", "/home/u/bin/tavvan", "tavvan clean --run npm-cache")});
+    Classifier nested(VantorConfig::defaults(), inside, 3, {}, mine, false);
+    EXPECT_EQ(nested.myAgent, 1);
+    EXPECT_EQ(nested.selfChain, (std::unordered_set<std::int32_t>{3, 2, 1}));
+    EXPECT_EQ(nested.agentAncestor(nested.readings.at(3)), 1);
+    // The machine's init is never taken for an agent, whatever it is called.
+    Classifier machine(VantorConfig::defaults(), inside, 3, {}, mine, true);
+    EXPECT_EQ(machine.myAgent, std::nullopt);
+    EXPECT_EQ(machine.agentAncestor(machine.readings.at(3)), std::nullopt);
+}
+
 TEST(Classifier, ConfiguredNamesAndMarkers) {
     VantorConfig config{.agentCommands = {"mybot", ""},
                         .agentArgumentMarkers = {"mybot-cli", ""},

@@ -95,6 +95,25 @@ TEST(CleanupPreview, TheFirstRunningBusyProgramInOrderIsNamed) {
     EXPECT_EQ(item.title, "Xcode DerivedData");
 }
 
+TEST(CleanupPreview, RunningNamesAreTheUsersOwnProcesses) {
+    auto reading = [](std::int32_t pid, std::uint32_t uid, std::string comm, std::string path, std::string argumentZero) {
+        ProcessReading r;
+        r.pid = pid;
+        r.uid = uid;
+        r.name = r.commandName = std::move(comm);
+        r.path = std::move(path);
+        r.argumentZero = std::move(argumentZero);
+        return r;
+    };
+    ProcessMap table;
+    table[10] = reading(10, 1000, "npm ci", "/usr/bin/node", "npm");
+    table[11] = reading(11, 2000, "gradle", "/opt/gradle/bin/java", "/opt/gradle/bin/gradle");
+    table[12] = reading(12, 1000, "kworker/0:1", "", "");
+    table[12].kernelThread = true;
+    EXPECT_EQ(Cleanup::runningNames(table, 1000), (std::set<std::string>{"node", "npm"}));
+    EXPECT_EQ(Cleanup::runningNames(table, 2000), (std::set<std::string>{"gradle", "java"}));
+}
+
 // This test program runs under its own name; the kernel's name and the executable's
 // base name are both among the running names.
 TEST(CleanupPreview, RunningNamesHoldThisProgram) {

@@ -78,6 +78,23 @@ TEST(GuardRefusals, ARefusedDemotionIsNotClaimedNotCountedAndNotHandedOverAgain)
     EXPECT_FALSE(all.g.record.hasState());
 }
 
+TEST(GuardRefusals, TheSlowedCountIsWhatTheHandsDemoted) {
+    Guarded r;
+    r.g.tasks = {process(50, 1, "claude", 0, ProcessCategory::aiAgent), process(100, 50, "cc1plus"),
+                 process(101, 50, "ld"), process(102, 50, "as")};
+    r.step(0, hot());
+    OverloadGuard::Step s = r.g.step(6, hot());
+    ASSERT_EQ(s.events, std::vector<Event>{Event::slowed(3)});
+    r.refusals.settle(s, r.g.record, {});
+    // 101 ended before the hands came, 102 was refused: one process was demoted.
+    r.g.record.demoted.erase(101);
+    const std::vector<GuardActions::Refusal> answer = {refused("demote", 102)};
+    r.refusals.note(answer);
+    r.refusals.settle(s, r.g.record, answer);
+    EXPECT_EQ(s.events, std::vector<Event>{Event::slowed(1)});
+    EXPECT_EQ(r.g.record.demoted, (std::set<std::int32_t>{100}));
+}
+
 TEST(GuardRefusals, AProcessThatEndedIsForgottenSoItsPidMayBeActedOnAgain) {
     GuardRefusals refusals;
     refusals.note({refused("demote", 100), refused("pause", 101), refused("pause", 102)});

@@ -1,9 +1,11 @@
 // The step's decisions carried out on real processes, as the application does after each
 // step: stopped trees must come back whichever way the guard lets them go.
 
+#include "ChildProcess.hpp"
 #include "GuardTimeline.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Guard/GuardActions.hpp"
+#include "VantorCore/Guard/GuardRefusals.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,28 @@ TEST(GuardStepApplied, TreesContinueWhenMemoryIsSafeAndByTheOwner) {
         GuardActions::apply(s, a.g.record, a.hands);
         EXPECT_TRUE(a.running());
     }
+}
+
+TEST(GuardStepApplied, ASlowingWhoseDemotionsAllFailedIsNeitherLoggedNorClaimed) {
+    // The sleeper's demotion is refused (no cgroups); the other AI task ended before the
+    // hands came. Carried out as the application does: refusals withheld, then settled.
+    Applied a;
+    a.g.tasks.push_back(process(reapedPid(), 1, "cc1plus"));
+    GuardRefusals refusals;
+    auto carriedOut = [&](double seconds) {
+        OverloadGuard::Step s = a.g.step(seconds, hot());
+        refusals.settle(s, a.g.record, {});
+        const std::vector<GuardActions::Refusal> answer = GuardActions::apply(s, a.g.record, a.hands);
+        refusals.note(answer);
+        refusals.settle(s, a.g.record, answer);
+        return s;
+    };
+    carriedOut(0);
+    const OverloadGuard::Step s = carriedOut(6);
+    EXPECT_TRUE(s.events.empty()) << ::testing::PrintToString(s.events);
+    EXPECT_TRUE(a.g.record.demoted.empty());
+    EXPECT_FALSE(a.g.record.demotedAt);
+    EXPECT_TRUE(a.g.record.slowing) << "the machine is still hot";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "VantorCore/Power/PowerRecorder.hpp"
 #include "Platform/Clock.hpp"
 
+#include "ChildProcess.hpp"
 #include "ProgramLines.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Power/PowerFixture.hpp"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <signal.h>
 #include <thread>
@@ -128,6 +130,36 @@ TEST(PowerRecorder, AWriterKilledAtRandomMomentsLeavesEveryFileDecodable) {
     EXPECT_GT(days, 0) << "the writers got as far as writing days";
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos);
+
+    // The next writer clears away the temporary files the killed ones left.
+    PowerRecorder next(dir.path(), true);
+    next.record(std::nullopt, Clock::now(), 0);
+    ASSERT_TRUE(next.history());
+    for (const fs::path& folder : {dir.path(), dir / "days"})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
+}
+
+TEST(PowerRecorder, TheWriterThatTakesTheLockRemovesWhatKilledWritersLeft) {
+    TestFolder dir;
+    fs::create_directories(dir / "days");
+    // As a writer killed between writing its temporary file and renaming it leaves them.
+    const pid_t gone = reapedPid();
+    auto leftBy = [&](const fs::path& file) {
+        std::string name = Files::temporaryName(file).filename().string();
+        const std::string own = "." + std::to_string(::getpid()) + ".";
+        const fs::path left = file.parent_path() / name.replace(name.find(own), own.size(), "." + std::to_string(gone) + ".");
+        std::ofstream(left) << "[{\"half";
+        return left;
+    };
+    const fs::path outages = leftBy(dir / "outages.json"), day = leftBy(dir / "days/2026-03-10.json");
+    PowerRecorder waiting(dir.path(), false);
+    waiting.record(std::nullopt, Clock::now(), 0);
+    EXPECT_TRUE(fs::exists(outages)) << "a recorder that does not record touches nothing";
+    PowerRecorder recorder(dir.path(), true);
+    recorder.record(std::nullopt, Clock::now(), 0);
+    EXPECT_FALSE(fs::exists(outages));
+    EXPECT_FALSE(fs::exists(day));
 }
 
 struct Fed {
