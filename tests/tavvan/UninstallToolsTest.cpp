@@ -60,7 +60,7 @@ TEST(UninstallCommand, ListsAppsBySizeAndShowsWhatOneLeftBehind) {
 
     ran = runTavvan({"uninstall", "viewer-3.2"}, h.env());
     EXPECT_EQ(ran.status, 0) << ran.out;
-    EXPECT_TRUE(ran.out.starts_with("Viewer-3.2 3.2  " + h.image + "  0.0 GB\n")) << ran.out;
+    EXPECT_TRUE(ran.out.starts_with("Viewer-3.2 3.2  " + h.image + "  3.0 MB\n")) << ran.out;
     EXPECT_NE(ran.out.find("  " + h.home + "/.config/Viewer  (matched by name, not preselected)\n"), std::string::npos)
         << ran.out;
 
@@ -74,6 +74,21 @@ TEST(UninstallCommand, ListsAppsBySizeAndShowsWhatOneLeftBehind) {
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.out, "No single installed app matches \"nothing here\"\n");
     EXPECT_EQ(ran.err, "");
+}
+
+TEST(UninstallCommand, EmptyListsSaySo) {
+    TestFolder folder;
+    const std::string home = fs::canonical(folder.path()).string();
+    const std::map<std::string, std::string> env{{"HOME", home}, {"XDG_DATA_HOME", home + "/.local/share"}};
+    auto ran = runTavvan({"uninstall"}, env);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_TRUE(ran.out.starts_with("No installed apps found.\n")) << ran.out;
+
+    const std::string image = home + "/Applications/Lone.AppImage";
+    Home::write(image, "x");
+    ran = runTavvan({"uninstall", image}, env);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_TRUE(ran.out.starts_with("Lone  " + image + "  < 0.1 MB\nNothing left behind.\n")) << ran.out;
 }
 
 TEST(UninstallTools, PreviewProposeAndReadTheAnswer) {
