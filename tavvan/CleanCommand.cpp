@@ -31,7 +31,7 @@ int preview(const CommandLine& line) {
     if (line.hasFlag("--json")) {
         Compact::List listed;
         for (const Cleanup::Item& item : items) listed.emplace_back(Compact::cleanupItem(item));
-        printLine(Compact::json(listed, true));
+        printExact(Compact::json(listed, true));
         return 0;
     }
     std::int64_t total = 0;

@@ -100,7 +100,7 @@ int duCommand(const CommandLine& line) {
     const DiskUsage::Report report = DiskUsage::scan(path, volume, DiskUsage::Access{}, timeout,
                                                      std::make_shared<DiskUsage::Progress>(), home);
     if (line.hasFlag("--json")) {
-        printLine(Compact::json(Compact::diskReport(report, jsonDepth), true));
+        printExact(Compact::json(Compact::diskReport(report, jsonDepth), true));
         return 0;
     }
     printReport(report);

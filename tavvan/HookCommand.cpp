@@ -49,7 +49,7 @@ void runHook() {
     // An assistant that stopped reading makes the write fail, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        if (const std::optional<std::string> line = respond(parseInput(readInput()))) tavvan::printLine(*line);
+        if (const std::optional<std::string> line = respond(parseInput(readInput()))) tavvan::printExact(*line);
     } catch (...) {
         // Whatever failed, the tool call goes ahead: no answer is the hook's "nothing to say".
     }

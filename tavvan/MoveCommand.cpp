@@ -33,7 +33,7 @@ std::string number(const Compact::Table& table, std::string_view key) {
 int moveCommand(const CommandLine& line) {
     const Compact::Table preview = Compact::movePreview();
     if (line.hasFlag("--json")) {
-        printLine(Compact::json(preview));
+        printExact(Compact::json(preview));
         return 0;
     }
     for (const Compact::Value& item : listAt(preview, "items")) {

@@ -37,7 +37,7 @@ int uninstallCommand(const CommandLine& line) {
         if (json) {
             Compact::List list;
             for (const Uninstall::App& app : apps) list.push_back(Compact::installedApp(app));
-            printLine(Compact::json(list, true));
+            printExact(Compact::json(list, true));
             return 0;
         }
         if (apps.empty()) printLine("No installed apps found.");
@@ -58,7 +58,7 @@ int uninstallCommand(const CommandLine& line) {
     if (json) {
         Compact::List list;
         for (const Uninstall::Leftover& l : found) list.push_back(Compact::leftover(l));
-        printLine(Compact::json(Compact::Table{{"app", Compact::installedApp(*app)}, {"leftovers", list}}, true));
+        printExact(Compact::json(Compact::Table{{"app", Compact::installedApp(*app)}, {"leftovers", list}}, true));
         return 0;
     }
     printLine(app->name + (app->version ? " " + *app->version : std::string()) + "  " + app->path + "  " +
