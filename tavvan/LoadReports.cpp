@@ -56,7 +56,9 @@ int topCommand(const CommandLine& line) {
 }
 
 int jobsCommand(const CommandLine&) {
-    std::printf("%d\n", currentSnapshot(false).assessment.recommendedParallelJobs);
+    // A count for `make -j`: under critical load the advice is none, but 0 (or no
+    // number) would make the caller's build fail, so the least is one.
+    std::printf("%d\n", std::max(1, currentSnapshot(false).assessment.recommendedParallelJobs));
     return 0;
 }
 

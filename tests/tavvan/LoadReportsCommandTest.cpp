@@ -126,6 +126,19 @@ TEST(LoadReports, StatusPrintsTheLineReasonsAndAdviceOfAFreshSnapshot) {
     EXPECT_EQ(jobs.out, "3\n");
 }
 
+TEST(LoadReports, JobsNeverPrintsLessThanOneSoMakeDashJStillWorks) {
+    // Critical load advises no parallel jobs; the count `make -j` is given stays whole and
+    // at least one.
+    for (const auto& [advised, printed] : {std::pair{0, "1\n"}, std::pair{1, "1\n"}, std::pair{3, "3\n"}}) {
+        VantorSnapshot snapshot = fixtureSnapshot(1);
+        snapshot.assessment.recommendedParallelJobs = advised;
+        VantorStore::saveStatus(snapshot);
+        const auto jobs = runTavvan({"jobs"});
+        EXPECT_EQ(jobs.status, 0);
+        EXPECT_EQ(jobs.out, printed) << advised;
+    }
+}
+
 TEST(LoadReports, ProcessNamesAndReasonsShowTheirControlCharactersWrittenOut) {
     VantorSnapshot snapshot = fixtureSnapshot(1);
     snapshot.assessment.reasons = {"Reason\x1B[2J"};
