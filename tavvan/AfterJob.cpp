@@ -52,11 +52,11 @@ void shutDownBootedSimulators(const std::set<std::string>& before, const std::se
         else if (auto lowered = names.find(Text::lowerASCII(key)); lowered != names.end()) name = lowered->second;
         if (SimLedger::shutDown(key)) {
             tavvan::printError("tavvan: shut down the simulator «" + name +
-                       "» the job booted (keep it next time with --keep-simulator)\n");
+                       "» the job booted (keep it next time with --keep-simulator)");
             VantorStore::log(VantorStore::Action{Clock::now(), "queue", "simulator_shutdown", 0, name, "booted by the job"});
         } else {
             tavvan::printError("tavvan: could not shut down the simulator «" + name +
-                       "» (keep it next time with --keep-simulator)\n");
+                       "» (keep it next time with --keep-simulator)");
         }
     }
 }
@@ -65,17 +65,17 @@ Ending ending(int status, std::optional<QueueRecord::Result> reason, const std::
     if (reason == QueueRecord::Result::stoppedSilent)
         return {"tavvan: stopped after " + detail +
                     "; exit 124. If it was working, run it again with --quiet-ok; if it hung, find out why before "
-                    "running it again.\n",
+                    "running it again.",
                 124};
     if (reason == QueueRecord::Result::simulatorDown)
         return {"tavvan: stopped: " + detail +
                     "; exit 69. Do not run it again now and do not kill CoreSimulator, simctl or simulators you did "
                     "not boot: simulator jobs wait in the queue until it answers again (the owner can restart it in "
-                    "Tavrin Kelvane); `tavvan queue` shows when simulators are back.\n",
+                    "Tavrin Kelvane); `tavvan queue` shows when simulators are back.",
                 69};
     if (reason == QueueRecord::Result::timedOut)
         return {"tavvan: stopped after " + QueueGuardSettings::spoken(limit) +
-                    " by the time limit; exit 124. Give it more with --limit 4h, or --limit none.\n",
+                    " by the time limit; exit 124. Give it more with --limit 4h, or --limit none.",
                 124};
     return {"", status};
 }

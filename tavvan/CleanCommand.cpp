@@ -7,24 +7,16 @@
 #include "VantorCore/Disk/CleanupRun.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "VantorCore/Text/SizeText.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/PrintLine.hpp"
 #include "tavvan/SizeText.hpp"
-
-#include <cstdio>
 
 namespace tavvan {
 
 namespace {
 
 constexpr double previewTimeout = 20;
-constexpr double gibibyte = 1073741824.0;
-
-std::string gigabytes(const char* format, double bytes) {
-    char text[96];
-    std::snprintf(text, sizeof text, format, bytes / gibibyte);
-    return text;
-}
 
 std::string itemLine(const Cleanup::Item& item) {
     std::string line = fixedWidthSize(item.bytes) + "  " + item.id;
@@ -40,15 +32,17 @@ int preview(const CommandLine& line) {
     if (line.hasFlag("--json")) {
         Compact::List listed;
         for (const Cleanup::Item& item : items) listed.emplace_back(Compact::cleanupItem(item));
-        printLine(Compact::json(listed, true));
+        printExact(Compact::json(listed, true));
         return 0;
     }
-    double total = 0;
+    std::int64_t total = 0;
+    if (items.empty()) printLine("Nothing to clean up.");
     for (const Cleanup::Item& item : items) {
         printLine(itemLine(item));
-        if (item.recommended && !item.skipped && item.bytes) total += static_cast<double>(*item.bytes);
+        if (item.recommended && !item.skipped && item.bytes) total += *item.bytes;
     }
-    printLine(gigabytes("Recommended total: %.1f GB. Nothing was removed; to remove: tavvan clean --run ID...", total));
+    printLine("Recommended total: " + Text::sizeText(total) +
+              ". Nothing was removed; to remove: tavvan clean --run ID...");
     if (!userFolders)
         printLine("Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Clean up.");
     return 0;
@@ -74,7 +68,7 @@ int runItems(const CommandLine& line) {
     for (const std::string& point : result.leftAlone)
         printLine("kept     " + point + ": " + std::string(TreeRemover::mountPointLeft));
     for (const std::string& error : result.errors) printLine("error    " + error);
-    printLine(gigabytes("Freed %.1f GB", static_cast<double>(result.freedBytes)));
+    printLine("Freed " + Text::sizeText(result.freedBytes));
     return result.errors.empty() ? 0 : 1;
 }
 

@@ -39,7 +39,7 @@ int sensorsCommand(const CommandLine& line) {
     const SensorReport report = Sensors::read(before, SensorCounters::now());
     // The platform's plain encoder, indented, keys sorted; an empty line when a value
     // cannot be written.
-    printLine(Json::toJson(report, Json::Form::reference, true).value_or(""));
+    printExact(Json::toJson(report, Json::Form::reference, true).value_or(""));
     return 0;
 }
 
@@ -47,7 +47,7 @@ int explainCommand(const CommandLine& line) {
     const auto text = line.argument(2);
     const auto pid = text ? parsePid(*text) : std::nullopt;
     if (!pid) return 2;
-    printLine(Classifier::explain(*pid));
+    printLines(Classifier::explain(*pid));
 
     const std::vector<QuilloTerminal> terminals = QuilloSource::readOnce(QuilloSource::defaultSocketPath(), 3.0);
     // Without terminals no walk can end at one, so the process table is not read.

@@ -8,7 +8,9 @@
 namespace tavvan {
 
 int diskCommand(const CommandLine&) {
-    for (const DiskReport::Entry& entry : DiskReport::measure(20.0))
+    const std::vector<DiskReport::Entry> entries = DiskReport::measure(20.0);
+    if (entries.empty()) printLine("No developer caches found.");
+    for (const DiskReport::Entry& entry : entries)
         printLine(fixedWidthSize(entry.bytes) + "  " + entry.path + "  — " + entry.note);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "VantorCore/Disk/DiskUsage.hpp"
 #include "VantorCore/Text/Joined.hpp"
 #include "VantorCore/Text/Lowered.hpp"
+#include "VantorCore/Text/SizeText.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/LocalTime.hpp"
 #include "tavvan/PrintLine.hpp"
@@ -19,15 +20,11 @@ constexpr double defaultTimeout = 300;
 constexpr std::size_t topEntries = 15;
 constexpr int jsonDepth = 3;
 
-std::string shortSize(std::int64_t bytes) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.1f GB", static_cast<double>(bytes) / 1073741824.0);
-    return buffer;
-}
+using Text::sizeText;
 
 std::string columnSize(std::int64_t bytes) {
-    std::string text = shortSize(bytes);
-    text.resize(10, ' ');
+    std::string text = sizeText(bytes);
+    if (text.size() < 10) text.resize(10, ' ');
     return text;
 }
 
@@ -40,9 +37,9 @@ std::optional<DiskUsage::Volume> named(const std::string& name, const std::vecto
 
 void printReport(const DiskUsage::Report& report) {
     const DiskUsage::Volume& v = report.volume;
-    std::string header = v.name + ": " + shortSize(v.usedBytes()) + " used of " + shortSize(v.totalBytes) + ", " +
-                         shortSize(v.freeBytes) + " free";
-    if (v.purgeableBytes > 0) header += " (" + shortSize(v.purgeableBytes) + " purgeable)";
+    std::string header = v.name + ": " + sizeText(v.usedBytes()) + " used of " + sizeText(v.totalBytes) + ", " +
+                         sizeText(v.freeBytes) + " free";
+    if (v.purgeableBytes > 0) header += " (" + sizeText(v.purgeableBytes) + " purgeable)";
     char scanned[96];
     std::snprintf(scanned, sizeof scanned, " · scanned in %.0f s%s", report.seconds,
                   report.complete ? "" : " (stopped early)");
@@ -59,9 +56,9 @@ void printReport(const DiskUsage::Report& report) {
                                      : std::string("Files created or changed in the last 7 days:"));
         for (const DiskUsage::Change& c : report.recent) printLine("  " + columnSize(c.bytes) + " " + c.path);
     }
-    printLine("Advice:");
+    printLine(report.advice.empty() ? "Advice: nothing to suggest." : "Advice:");
     for (const DiskUsage::Advice& a : report.advice) {
-        printLine("  [" + std::string(DiskUsage::rawValue(a.kind.safety)) + "] " + shortSize(a.bytes) + "  " + a.path +
+        printLine("  [" + std::string(DiskUsage::rawValue(a.kind.safety)) + "] " + sizeText(a.bytes) + "  " + a.path +
                   " — " + a.kind.what + ": " + a.kind.how);
     }
     if (!report.skipped.empty()) {
@@ -103,7 +100,7 @@ int duCommand(const CommandLine& line) {
     const DiskUsage::Report report = DiskUsage::scan(path, volume, DiskUsage::Access{}, timeout,
                                                      std::make_shared<DiskUsage::Progress>(), home);
     if (line.hasFlag("--json")) {
-        printLine(Compact::json(Compact::diskReport(report, jsonDepth), true));
+        printExact(Compact::json(Compact::diskReport(report, jsonDepth), true));
         return 0;
     }
     printReport(report);

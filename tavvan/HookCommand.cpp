@@ -56,7 +56,7 @@ void runHook() {
     try {
         const std::optional<std::string> text = readInput();
         const std::optional<Input> input = text ? parseInput(*text) : std::nullopt;
-        if (const std::optional<std::string> line = input ? respond(*input) : std::nullopt) tavvan::printLine(*line);
+        if (const std::optional<std::string> line = input ? respond(*input) : std::nullopt) tavvan::printExact(*line);
     } catch (...) {
         // Whatever failed, the tool call goes ahead: no answer is the hook's "nothing to say".
     }

@@ -6,6 +6,7 @@
 #include "Platform/ProcessSignals.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 #include "tavvan/JobSpawn.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -74,9 +75,8 @@ void keepChildrenWaitable() {
 }
 
 void cannotStart(const std::vector<std::string>& command, int error) {
-    std::string line = "tavvan: cannot start " + (command.empty() ? std::string() : command.front()) + ": " +
-                       std::strerror(error) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    tavvan::printError("tavvan: cannot start " + (command.empty() ? std::string() : command.front()) + ": " +
+                       std::strerror(error));
 }
 
 // True once the child has ended; it is left unreaped, so its pid stays taken.
@@ -158,7 +158,7 @@ Launched run(const std::vector<std::string>& command, const std::optional<std::s
             watcher = setup.watch(pid, supervision, stop, endedFlag, limitQueue);
         } catch (const std::exception& error) {
             // The job has started: it runs to its end unwatched rather than being abandoned.
-            std::fprintf(stderr, "tavvan: job watcher: %s\n", error.what());
+            tavvan::printError(std::string("tavvan: job watcher: ") + error.what());
         }
     }
 

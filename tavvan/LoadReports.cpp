@@ -26,7 +26,7 @@ namespace tavvan {
 int statusCommand(const CommandLine& line) {
     const VantorSnapshot snapshot = currentSnapshot(false);
     if (line.hasFlag("--json")) {
-        printLine(Compact::json(Compact::status(snapshot, 10), true));
+        printExact(Compact::json(Compact::status(snapshot, 10), true));
         return 0;
     }
     printLine(Compact::line(snapshot));
@@ -41,21 +41,24 @@ int topCommand(const CommandLine& line) {
         const auto me = Session::myAgent();
         Compact::List list;
         for (const ProcessSample& process : snapshot.processes) list.emplace_back(Compact::process(process, me));
-        printLine(Compact::json(list, true));
+        printExact(Compact::json(list, true));
         return 0;
     }
     printLine("  PID   CPU%   MEM MB  CATEGORY   NAME");
     for (const ProcessSample& process : snapshot.processes) {
         const std::string category(rawValue(process.category));
-        std::printf("%6d %6.1f %8llu  %-10s %s\n", process.pid, process.cpuPercent,
-                    static_cast<unsigned long long>(process.memoryBytes / 1048576), category.c_str(),
-                    process.name.c_str());
+        char columns[96];
+        std::snprintf(columns, sizeof columns, "%6d %6.1f %8llu  %-10s ", process.pid, process.cpuPercent,
+                      static_cast<unsigned long long>(process.memoryBytes / 1048576), category.c_str());
+        printLine(columns + process.name);
     }
     return 0;
 }
 
 int jobsCommand(const CommandLine&) {
-    std::printf("%d\n", currentSnapshot(false).assessment.recommendedParallelJobs);
+    // A count for `make -j`: under critical load the advice is none, but 0 (or no
+    // number) would make the caller's build fail, so the least is one.
+    std::printf("%d\n", std::max(1, currentSnapshot(false).assessment.recommendedParallelJobs));
     return 0;
 }
 
@@ -83,7 +86,7 @@ int watchCommand(const CommandLine& line) {
     sampler.sample();
     for (std::int64_t printed = 0; count == 0 || printed < count; ++printed) {
         std::this_thread::sleep_for(std::chrono::duration<double>(interval));
-        printLine(Compact::json(Compact::status(sampler.sample(), 5), false));
+        printExact(Compact::json(Compact::status(sampler.sample(), 5), false));
     }
     return 0;
 }
@@ -96,7 +99,7 @@ int historyCommand(const CommandLine& line) {
     if (line.hasFlag("--json")) {
         Compact::List list;
         for (const VantorStore::Action& action : actions) list.emplace_back(Compact::action(action));
-        printLine(Compact::json(list, true));
+        printExact(Compact::json(list, true));
         return 0;
     }
     for (const VantorStore::Action& action : actions)

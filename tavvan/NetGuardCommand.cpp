@@ -5,8 +5,7 @@
 #include "VantorCore/NetGuard/NetGuardLinks.hpp"
 #include "VantorCore/NetGuard/NetGuardProbe.hpp"
 #include "tavvan/Commands.hpp"
-
-#include <cstdio>
+#include "tavvan/PrintLine.hpp"
 
 namespace tavvan {
 
@@ -20,7 +19,7 @@ int netguardCommand(const CommandLine&) {
             service.present ? NetGuardProbe::check(service.bsd, true, 2.0, options) : NetGuardResult::absent;
         std::string line = service.bsd + "  " + service.name + (primary && *primary == service.bsd ? "  (primary)" : "") +
                            "  " + std::string(rawValue(result));
-        std::printf("%s\n", line.c_str());
+        printLine(line);
     }
     return 0;
 }

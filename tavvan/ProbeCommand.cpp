@@ -119,7 +119,7 @@ int probeCommand(const CommandLine& line) {
     addAssessment(report);
     addSignals(report, line);
     addFolders(report, home);
-    printLine(Compact::json(report, true));
+    printExact(Compact::json(report, true));
     return 0;
 }
 

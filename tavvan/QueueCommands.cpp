@@ -83,7 +83,7 @@ int queueCommand(const CommandLine& line) {
     if (line.hasFlag("--json")) {
         Compact::List list;
         for (const QueueTicket& ticket : tickets) list.emplace_back(ticketObject(ticket, health, now));
-        printLine(Compact::json(list, false));
+        printExact(Compact::json(list, false));
         return 0;
     }
 

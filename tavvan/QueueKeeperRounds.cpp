@@ -4,6 +4,7 @@
 #include "tavvan/QueueKeeper.hpp"
 
 #include "VantorCore/Queue/QueueOperations.hpp"
+#include "tavvan/PrintLine.hpp"
 #include "tavvan/QueueWaiter.hpp"
 
 #include <chrono>
@@ -32,7 +33,7 @@ void QueueKeeper::keep(std::stop_token stop) {
             if (!keepRound()) return;
         } catch (const std::exception& error) {
             // The place stays as it is; the next round tries again.
-            std::fprintf(stderr, "tavvan: the queue place could not be kept this round: %s\n", error.what());
+            tavvan::printError(std::string("tavvan: the queue place could not be kept this round: ") + error.what());
         }
     }
     std::lock_guard<std::mutex> guard(lock_);

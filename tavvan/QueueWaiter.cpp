@@ -39,7 +39,7 @@ void checkSimulatorsInBackground(const std::shared_ptr<std::atomic<bool>>& busy)
         try {
             SimHealth::check({}, false);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "tavvan: simulator check failed: %s\n", error.what());
+            tavvan::printError(std::string("tavvan: simulator check failed: ") + error.what());
         }
         busy->store(false);
     }).detach();
@@ -84,13 +84,13 @@ std::string waitingLine(const JobQueue::Step& step, bool simulatorWaiting, std::
     if (simulatorWaiting) {
         const std::string since = simulatorSince ? tavvan::localTime(*simulatorSince, "%H:%M") : "now";
         return "tavvan: waiting: the simulator service is not responding (since " + since +
-               "); the job starts by itself when it answers again, no need to retry\n";
+               "); the job starts by itself when it answers again, no need to retry";
     }
     std::string reason;
     if (ticket && ticket->waitReason) reason = " (" + WaitReason::english(*ticket->waitReason, ticket->waitCount) + ")";
     return "tavvan: waiting in the queue, place " + std::to_string(step.position) + " of " + std::to_string(step.of) +
            ", " + std::to_string(step.running) + " running" + reason +
-           "; the job starts by itself, no need to retry\n";
+           "; the job starts by itself, no need to retry";
 }
 
 Turn waitTurn(const std::string& id, std::optional<double> lease, std::optional<Date> deadline,
@@ -111,7 +111,7 @@ Turn waitTurn(const std::string& id, std::optional<double> lease, std::optional<
             JobQueue::step(id, current.assessment, lease, pacing.now(), stepSources(current));
         switch (step.kind) {
         case JobQueue::Step::Kind::cancelled:
-            tavvan::printError("tavvan: removed from the queue by the owner\n");
+            tavvan::printError("tavvan: removed from the queue by the owner");
             std::fflush(stdout);
             std::exit(75);
         case JobQueue::Step::Kind::go:

@@ -96,7 +96,7 @@ int quotaCommand(const CommandLine& line) {
     if (line.hasFlag("--json")) {
         Compact::List list;
         for (const AIQuota::Provider& provider : kept) list.push_back(providerObject(provider, now));
-        printLine(Compact::json(list, true));
+        printExact(Compact::json(list, true));
         return 0;
     }
     if (kept.empty()) {

@@ -71,7 +71,7 @@ int runOnTurn(const std::vector<std::string>& command, const std::string& id, Qu
     JobQueue::finish(id, launched.status, timedOut, timedOut ? std::nullopt : reason, Clock::now(), endLoad);
 
     const QueueWaiter::Ending ending = QueueWaiter::ending(launched.status, reason, detail, supervision.limit);
-    printError(ending.message);
+    if (!ending.message.empty()) printError(ending.message);
     return ending.status;
 }
 
@@ -81,7 +81,7 @@ int runCommand(const CommandLine& line) {
     const std::vector<std::string>& arguments = line.arguments();
     const auto dashes = std::find(arguments.begin(), arguments.end(), "--");
     if (dashes == arguments.end() || dashes + 1 == arguments.end()) {
-        std::printf("%s\n", runUsage);
+        printLine(runUsage);
         return 2;
     }
     const std::vector<std::string> options(arguments.begin(), dashes);
@@ -95,7 +95,7 @@ int runCommand(const CommandLine& line) {
         const auto value = optionValue("--limit", options);
         const auto parsed = value ? QueueGuardSettings::parseDuration(*value) : std::nullopt;
         if (!parsed) {
-            printError("tavvan: --limit takes a duration such as 90m, 2h or none\n");
+            printError("tavvan: --limit takes a duration such as 90m, 2h or none");
             return 2;
         }
         limit = *parsed;
@@ -110,7 +110,7 @@ int runCommand(const CommandLine& line) {
     bool remoteOK = false;
     if ((has(options, "--remote-ok") || preferRemote) && !guest) {
         if (const auto refused = RemoteRun::refusal(command))
-            printError("tavvan: --remote-ok ignored: " + *refused + "; the job runs on this Mac\n");
+            printError("tavvan: --remote-ok ignored: " + *refused + "; the job runs on this Mac");
         else
             remoteOK = true;
     }
@@ -141,11 +141,11 @@ int runCommand(const CommandLine& line) {
         switch (turn.kind) {
         case QueueWaiter::Turn::Kind::timedOut:
             JobQueue::finish(id, std::nullopt, false, std::nullopt, Clock::now(), std::nullopt);
-            printError("tavvan: not started, the turn did not come in time\n");
+            printError("tavvan: not started, the turn did not come in time");
             return 75;
         case QueueWaiter::Turn::Kind::remote:
             // No paired machine is set up to lend itself from here: the job stays.
-            printError("tavvan: " + turn.name + " is no longer set up as a lending Mac — running on this Mac\n");
+            printError("tavvan: " + turn.name + " is no longer set up as a lending Mac — running on this Mac");
             JobQueue::requeue(id);
             break;
         case QueueWaiter::Turn::Kind::go:

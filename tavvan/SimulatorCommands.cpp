@@ -115,7 +115,7 @@ int simulatorsCommand(const CommandLine& line) {
     if (form == "restart") return restartSimulatorService(Session::myAgent(), {});
     const SimHealth health = form == "check" ? SimHealth::check({}, true) : SimHealth::load().value_or(SimHealth{});
     if (line.hasFlag("--json")) {
-        printLine(Compact::json(healthObject(health), false));
+        printExact(Compact::json(healthObject(health), false));
         return 0;
     }
     printHealth(health);

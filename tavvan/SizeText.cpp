@@ -1,15 +1,14 @@
 #include "tavvan/SizeText.hpp"
 
-#include <cstdio>
+#include "VantorCore/Text/SizeText.hpp"
 
 namespace tavvan {
 
 std::string fixedWidthSize(std::optional<std::int64_t> bytes) {
+    constexpr std::size_t width = 10;
     if (!bytes) return "      ? GB";
-    // Wide enough for the largest 64-bit size.
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%7.1f GB", static_cast<double>(*bytes) / 1073741824.0);
-    return buffer;
+    const std::string text = Text::sizeText(*bytes);
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
 }  // namespace tavvan

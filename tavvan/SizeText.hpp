@@ -1,5 +1,5 @@
 #pragma once
-// Sizes as the disk and cleanup lines show them, in gigabytes of 2^30 bytes.
+// Sizes as the disk, cleanup and uninstall lines show them in a column (Text::sizeText).
 
 #include <cstdint>
 #include <optional>
@@ -7,7 +7,8 @@
 
 namespace tavvan {
 
-// "%7.1f GB", or "      ? GB" for an unknown size, so the columns stay aligned.
+// The size right-aligned in ten characters, or "      ? GB" for an unknown size, so the
+// columns stay aligned; a longer size is never cut.
 std::string fixedWidthSize(std::optional<std::int64_t> bytes);
 
 }  // namespace tavvan

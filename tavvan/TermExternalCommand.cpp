@@ -20,7 +20,7 @@ int termExternalCommand(const std::vector<std::string>& words) {
             printLine("Cannot read that session.");
             return 1;
         }
-        printLine(*text);
+        printLines(*text);
         return 0;
     }
     if (action == "send") {

@@ -11,6 +11,7 @@
 #include "TermCore/Host/TermPaths.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "tavvan/Commands.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -23,8 +24,7 @@ namespace tavvan {
 namespace {
 
 int failed(const std::string& what) {
-    std::string line = "term-host: " + what + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    printError("term-host: " + what);
     return 1;
 }
 

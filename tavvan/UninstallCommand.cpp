@@ -5,11 +5,10 @@
 #include "VantorCore/Compact/CompactValue.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Text/Joined.hpp"
+#include "VantorCore/Text/SizeText.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/PrintLine.hpp"
 #include "tavvan/SizeText.hpp"
-
-#include <cstdio>
 
 namespace tavvan {
 
@@ -17,17 +16,9 @@ namespace {
 
 constexpr double timeout = 20;
 
-std::string shortSize(std::int64_t bytes) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.1f GB", static_cast<double>(bytes) / 1073741824.0);
-    return buffer;
-}
-
+// A leftover without a size is an app's sandbox, which is not measured.
 std::string leftoverSize(const std::optional<std::int64_t>& bytes) {
-    if (!bytes) return " sandbox  ";
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%8.1f MB", static_cast<double>(*bytes) / 1048576.0);
-    return buffer;
+    return bytes ? fixedWidthSize(bytes) : "   sandbox";
 }
 
 }  // namespace
@@ -46,9 +37,10 @@ int uninstallCommand(const CommandLine& line) {
         if (json) {
             Compact::List list;
             for (const Uninstall::App& app : apps) list.push_back(Compact::installedApp(app));
-            printLine(Compact::json(list, true));
+            printExact(Compact::json(list, true));
             return 0;
         }
+        if (apps.empty()) printLine("No installed apps found.");
         for (const Uninstall::App& app : apps) {
             printLine(fixedWidthSize(app.bytes) + "  " + app.name + (app.running ? " (running)" : "") + "  " +
                       app.bundleID.value_or(""));
@@ -66,11 +58,12 @@ int uninstallCommand(const CommandLine& line) {
     if (json) {
         Compact::List list;
         for (const Uninstall::Leftover& l : found) list.push_back(Compact::leftover(l));
-        printLine(Compact::json(Compact::Table{{"app", Compact::installedApp(*app)}, {"leftovers", list}}, true));
+        printExact(Compact::json(Compact::Table{{"app", Compact::installedApp(*app)}, {"leftovers", list}}, true));
         return 0;
     }
-    printLine(app->name + " " + app->version.value_or("") + "  " + app->path + "  " +
-              (app->bytes ? shortSize(*app->bytes) : std::string("? GB")));
+    printLine(app->name + (app->version ? " " + *app->version : std::string()) + "  " + app->path + "  " +
+              (app->bytes ? Text::sizeText(*app->bytes) : std::string("? GB")));
+    if (found.empty()) printLine("Nothing left behind.");
     for (const Uninstall::Leftover& l : found) {
         printLine(leftoverSize(l.bytes) + "  " + l.path + (l.byName ? "  (matched by name, not preselected)" : ""));
     }

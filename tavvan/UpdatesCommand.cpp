@@ -10,7 +10,7 @@ int updatesCommand(const CommandLine& line) {
     const RemoteUpdates report = currentAppUpdates();
     if (line.hasFlag("--json")) {
         std::optional<std::string> json = Json::toJson(report, Json::Form::wire);
-        printLine(json.value_or("{}"));
+        printExact(json.value_or("{}"));
         return 0;
     }
     for (const std::string& text : reportLines(report)) printLine(text);

@@ -5,6 +5,7 @@
 #include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "tavvan/Commands.hpp"
+#include "tavvan/PrintLine.hpp"
 #include "tavvan/QueueWaiter.hpp"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ constexpr double waitLease = 2700.0;
 
 int waitCommand(const CommandLine& line) {
     if (QueueWaiter::holdsTurn()) {
-        std::printf("%s\n", Compact::line(QueueWaiter::snapshot()).c_str());
+        printLine(Compact::line(QueueWaiter::snapshot()));
         return 0;
     }
     const double timeout = parseSeconds(line.argumentAfter("--timeout").value_or("600")).value_or(defaultTimeout);
@@ -33,10 +34,10 @@ int waitCommand(const CommandLine& line) {
     const QueueWaiter::Turn turn = QueueWaiter::waitTurn(id, waitLease, deadline);
     const std::string summary = Compact::line(QueueWaiter::snapshot());
     if (turn.kind == QueueWaiter::Turn::Kind::timedOut) {
-        std::fprintf(stderr, "%s\n", summary.c_str());
+        printError(summary);
         return 1;
     }
-    std::printf("%s\n", summary.c_str());
+    printLine(summary);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // tavvan: the command-line tool of Tavrin Kelvane.
 
 #include "tavvan/Dispatch.hpp"
+#include "tavvan/PrintLine.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
         return tavvan::run(argc, argv);
     } catch (const std::exception& error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tavvan: %s\n", error.what());
+        tavvan::printError(std::string("tavvan: ") + error.what());
         return 1;
     }
 }

@@ -72,7 +72,7 @@ std::string moveProblemText(std::string_view text, AppLanguage language) {
         return MoveStrings::localized("этот формат теряет права и ссылки, нужен ext4", language);
     }
     if (text.starts_with("connect ")) return MoveStrings::localized("сначала подключите диск", language);
-    if (contains(text, "GB needed")) return MoveStrings::localized("не хватает свободного места", language);
+    if (text.ends_with(" needed")) return MoveStrings::localized("не хватает свободного места", language);
     if (contains(text, "differs")) return MoveStrings::localized("копия не совпала с оригиналом, ничего не изменено", language);
     return std::string(text);
 }

@@ -14,6 +14,6 @@ std::string moveTitle(std::string_view id, std::string_view title, AppLanguage l
 
 // The wording of one English text of the core, by the first rule that applies: a text
 // known whole; "in use by NAMES; …" naming the programs; a format that loses permissions
-// and links; "connect …"; "… GB needed"; a copy that "differs". Any other text is
+// and links; "connect …"; "… needed"; a copy that "differs". Any other text is
 // returned unchanged.
 std::string moveProblemText(std::string_view text, AppLanguage language = Language::current());

@@ -1,6 +1,7 @@
 #pragma once
-// The session host's one error type: its socket could not be made, or a live host
-// already serves this user.
+// The session host's one error type: its socket or a session's terminal could not be
+// made, a live host already serves this user, or the folder a session is to start in is
+// not there.
 
 #include <cstring>
 #include <stdexcept>
@@ -9,7 +10,7 @@
 namespace Term {
 
 struct TermHostError : std::runtime_error {
-    enum class Kind { socket, alreadyRunning };
+    enum class Kind { socket, alreadyRunning, noFolder };
 
     Kind kind;
     int code;  // the errno value of a socket failure; 0 otherwise
@@ -18,6 +19,9 @@ struct TermHostError : std::runtime_error {
         return TermHostError(Kind::socket, code, std::string("socket: ") + std::strerror(code));
     }
     static TermHostError alreadyRunning() { return TermHostError(Kind::alreadyRunning, 0, "a host is already running"); }
+    static TermHostError noFolder(const std::string& folder) {
+        return TermHostError(Kind::noFolder, 0, "No such folder: " + folder);
+    }
 
     bool operator==(const TermHostError& other) const { return kind == other.kind && code == other.code; }
 

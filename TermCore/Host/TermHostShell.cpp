@@ -109,6 +109,9 @@ TermHost::Session* TermHost::makeSession(std::optional<std::string> id, std::opt
     int c = static_cast<int>(std::clamp<std::int64_t>(cols, 2, maxCells));
     int r = static_cast<int>(std::clamp<std::int64_t>(rows, 1, maxCells));
     std::string directory = cwd ? *cwd : Paths::home().string();
+    // Checked here: the shell's start would only say that some file is missing.
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) throw TermHostError::noFolder(directory);
     auto owned = std::make_unique<Session>(*this, *id, c, r, directory);
     Session* s = owned.get();
     if (command && !command->empty()) s->startCommand = command;

@@ -26,8 +26,7 @@ Table candidate(const Relocation::Candidate& c) {
         {"id", c.id},
         {"title", c.title},
         {"path", c.path},
-        {"without_disk", c.regrows ? "an empty folder on the Mac: the cache builds again"
-                                   : "unavailable until the disk is connected"},
+        {"without_disk", withoutDisk(c)},
     };
     if (c.bytes) t["gb"] = gbValue(*c.bytes);
     if (c.blocked) t["blocked"] = *c.blocked;
@@ -60,24 +59,33 @@ Table moved(const Relocation::Record& r, bool connected) {
 
 }  // namespace
 
-Table movePreview(const MoveSource& source) {
-    std::set<std::string> unplugged;
+std::string withoutDisk(const Relocation::Candidate& candidate) {
+    return candidate.regrows ? "an empty folder on the Mac: the cache builds again"
+                             : "unavailable until the disk is connected";
+}
+
+MoveFacts moveFacts(const MoveSource& source) {
+    MoveFacts facts;
     for (const Relocation::Record& r : records(source.recordsFile)) {
         std::error_code error;
-        if (!std::filesystem::exists(r.destination, error)) unplugged.insert(r.id);
+        if (!std::filesystem::exists(r.destination, error)) facts.unplugged.insert(r.id);
     }
-
-    List items;
-    if (source.candidates) {
-        for (const Relocation::Candidate& c : source.candidates(source.home, measureTimeout)) items.push_back(candidate(c));
-    }
-    List disks;
-    if (source.disks) {
-        for (const Relocation::Disk& d : source.disks()) disks.push_back(disk(d));
-    }
+    if (source.candidates) facts.candidates = source.candidates(source.home, measureTimeout);
+    if (source.disks) facts.disks = source.disks();
     // Read again: a move finished while the candidates were measured shows too.
+    facts.moved = records(source.recordsFile);
+    return facts;
+}
+
+Table movePreview(const MoveSource& source) { return movePreview(moveFacts(source)); }
+
+Table movePreview(const MoveFacts& facts) {
+    List items;
+    for (const Relocation::Candidate& c : facts.candidates) items.push_back(candidate(c));
+    List disks;
+    for (const Relocation::Disk& d : facts.disks) disks.push_back(disk(d));
     List movedList;
-    for (const Relocation::Record& r : records(source.recordsFile)) movedList.push_back(moved(r, !unplugged.count(r.id)));
+    for (const Relocation::Record& r : facts.moved) movedList.push_back(moved(r, !facts.unplugged.count(r.id)));
 
     return Table{
         {"items", std::move(items)},

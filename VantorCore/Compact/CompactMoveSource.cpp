@@ -5,8 +5,10 @@
 
 namespace Compact {
 
-Table movePreview() {
-    return movePreview(MoveSource{Relocation::home(), Relocation::recordsFile(), Relocation::candidates, Relocation::disks});
+MoveFacts moveFacts() {
+    return moveFacts(MoveSource{Relocation::home(), Relocation::recordsFile(), Relocation::candidates, Relocation::disks});
 }
+
+Table movePreview() { return movePreview(moveFacts()); }
 
 }  // namespace Compact

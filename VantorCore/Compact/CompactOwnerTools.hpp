@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,24 @@ struct MoveSource {
     std::function<std::vector<Relocation::Disk>()> disks;
 };
 
+// What the move preview shows, gathered once: the folders that can be moved, measured;
+// the disks that can take them; what was moved before, and which of those have no copy
+// where their disk should be (the disk is not connected).
+struct MoveFacts {
+    std::vector<Relocation::Candidate> candidates;
+    std::vector<Relocation::Disk> disks;
+    std::vector<Relocation::Record> moved;
+    std::set<std::string> unplugged;  // ids of moved folders
+};
+MoveFacts moveFacts(const MoveSource& source);
+// The same for this machine's owner.
+MoveFacts moveFacts();
+
+// What becomes of a folder while its disk is away.
+std::string withoutDisk(const Relocation::Candidate& candidate);
+
+// The facts as agents read them.
+Table movePreview(const MoveFacts& facts);
 // The folders that can be moved, the disks that can take them and what was moved
 // before, with whether its disk is connected now.
 Table movePreview(const MoveSource& source);

@@ -8,6 +8,7 @@
 #include "VantorCore/Disk/CleanupToolRunner.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "VantorCore/Text/SizeText.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,15 +32,10 @@ std::string adminRefusal(const Item& item) {
     return "needs the administrator password on the Mac (Clean up window); or in Terminal: " + item.command.value_or("");
 }
 
-std::string sizeText(const std::optional<std::int64_t>& bytes) {
-    if (!bytes) return "? GB";
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(*bytes) / 1073741824.0);
-    return text;
-}
+std::string loggedSize(const std::optional<std::int64_t>& bytes) { return bytes ? Text::sizeText(*bytes) : "? GB"; }
 
 void logCleaned(const Item& item, std::size_t errorCount, const std::string& actor, const std::string& detail) {
-    std::string text = sizeText(item.bytes) + " · " + std::string(rawValue(item.removal)) + " · " +
+    std::string text = loggedSize(item.bytes) + " · " + std::string(rawValue(item.removal)) + " · " +
                        std::to_string(item.paths.size()) + " path(s)";
     if (errorCount > 0) text += " · " + std::to_string(errorCount) + " error(s)";
     if (!detail.empty()) text += " · " + detail;

@@ -63,9 +63,7 @@ Record move(const std::string& id, const std::string& title, const std::string& 
         if (disk->problem) refuse(disk->name + ": " + *disk->problem);
         if (!isMountPoint(disk->path)) refuse("connect " + disk->name + " first");
         const std::int64_t needed = bytes + bytes / 10 + 1'000'000'000;
-        if (disk->freeBytes < needed) {
-            refuse(disk->name + " has " + gigabytes(disk->freeBytes) + " free, " + gigabytes(needed) + " needed");
-        }
+        if (disk->freeBytes < needed) refuseForSpace(disk->name, disk->freeBytes, needed);
     } else if (!destinationRoot) {
         refuse("no disk was chosen");
     }

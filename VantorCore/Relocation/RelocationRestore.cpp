@@ -124,7 +124,9 @@ void restore(const Record& given, const std::string& actor, const Tools& tools) 
     const std::int64_t free = usesScratchRecords() ? std::numeric_limits<std::int64_t>::max() : freeOnVolumeOf(record.source);
     const std::int64_t kib = folderSizeWithDu(record.destination, measureLimit).value_or(record.bytes / 1024);
     const std::int64_t bytes = kib * 1024;
-    if (free < bytes + 2'000'000'000) refuse("the Mac has " + gigabytes(free) + " free, " + gigabytes(bytes) + " needed");
+    // The folder and room to spare.
+    const std::int64_t needed = bytes + 2'000'000'000;
+    if (free < needed) refuseForSpace("the Mac", free, needed);
 
     std::vector<std::string> names = users(record.destination, tools.proc);
     if (standIn) {

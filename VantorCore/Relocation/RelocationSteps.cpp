@@ -10,6 +10,7 @@
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/Documents.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/SizeText.hpp"
 
 #include <cerrno>
 #include <dirent.h>
@@ -204,7 +205,10 @@ void reached(const Tools& tools, std::string_view step) {
     if (tools.afterStep) tools.afterStep(step);
 }
 
-std::string gigabytes(std::int64_t bytes) { return std::to_string(bytes / 1073741824) + " GB"; }
+void refuseForSpace(const std::string& disk, std::int64_t free, std::int64_t needed) {
+    refuse(disk + " has " + Text::sizeText(free, Text::Rounding::down) + " free, " +
+           Text::sizeText(needed, Text::Rounding::up) + " needed");
+}
 
 void refuse(const std::string& text) { throw Failure(Failure::Kind::refused, text); }
 

@@ -74,8 +74,9 @@ bool usesScratchRecords();
 // Tells the caller's observer that `step` is done.
 void reached(const Tools& tools, std::string_view step);
 
-// "N GB": whole gibibytes, rounded down.
-std::string gigabytes(std::int64_t bytes);
+// "The DISK has FREE free, NEEDED needed": what is free rounded down and what is needed
+// rounded up, so the shortfall shows.
+[[noreturn]] void refuseForSpace(const std::string& disk, std::int64_t free, std::int64_t needed);
 
 [[noreturn]] void refuse(const std::string& text);
 // Refuses with "in use by NAMES; quit it first" when any process is named.

@@ -64,7 +64,7 @@ std::string repaired(std::string_view bytes) {
 Decoded decodeFirst(std::string_view bytes) {
     size_t bad = 1;
     const size_t n = sequenceLength(bytes, &bad);
-    if (n == 0) return {0xFFFD, bad};
+    if (n == 0) return {0xFFFD, bad, false};
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (n == 1) return {lead, 1};
     char32_t value = lead & (0x7F >> n);

@@ -16,7 +16,8 @@ std::string repaired(std::string_view bytes);
 
 struct Decoded {
     char32_t value;
-    std::size_t length;  // bytes taken
+    std::size_t length;       // bytes taken
+    bool wellFormed = true;   // false for the U+FFFD that stands for ill-formed bytes
 };
 
 // The code point at the start of `bytes`, which is not empty. An ill-formed sequence

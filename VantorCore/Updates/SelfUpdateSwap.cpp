@@ -144,7 +144,7 @@ std::vector<std::string> removeFormerReleases(const std::string& installedPath, 
     std::vector<std::string> failures;
     for (const std::string& name : names) {
         if (!Relocation::users(parent + "/" + name, proc).empty()) continue;
-        for (std::string& failure : TreeRemover::removeTree(parent, name)) failures.push_back(std::move(failure));
+        for (std::string& failure : TreeRemover::removeTree(parent, name).texts()) failures.push_back(std::move(failure));
     }
     return failures;
 }

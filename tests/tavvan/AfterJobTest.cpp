@@ -32,7 +32,7 @@ TEST(AfterJob, TheStopReasonChoosesTheMessageAndTheStatus) {
     EXPECT_EQ(silent.status, 124);
     EXPECT_EQ(silent.message,
               "tavvan: stopped after 30 min with no CPU, disk or output while 1 job waited; exit 124. If it was "
-              "working, run it again with --quiet-ok; if it hung, find out why before running it again.\n");
+              "working, run it again with --quiet-ok; if it hung, find out why before running it again.");
 
     const auto simulator = ending(143, Result::simulatorDown, "the simulator service did not answer", 0);
     EXPECT_EQ(simulator.status, 69);
@@ -45,7 +45,7 @@ TEST(AfterJob, TheStopReasonChoosesTheMessageAndTheStatus) {
     const auto limit = ending(143, Result::timedOut, "", 7200);
     EXPECT_EQ(limit.status, 124);
     EXPECT_EQ(limit.message,
-              "tavvan: stopped after 2 h by the time limit; exit 124. Give it more with --limit 4h, or --limit none.\n");
+              "tavvan: stopped after 2 h by the time limit; exit 124. Give it more with --limit 4h, or --limit none.");
 }
 
 TEST(AfterJob, FinishingASilentJobLetsTheWaiterStart) {

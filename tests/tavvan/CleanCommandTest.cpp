@@ -64,8 +64,8 @@ struct Home {
     }
 };
 
-const std::string npmLine = "    0.0 GB  npm-cache  — npm cache; contents: packages are downloaded again on install\n";
-const std::string nothingRemoved = "Recommended total: 0.0 GB. Nothing was removed; to remove: tavvan clean --run ID...\n";
+const std::string npmLine = "     30 MB  npm-cache  — npm cache; contents: packages are downloaded again on install\n";
+const std::string nothingRemoved = "Recommended total: 30 MB. Nothing was removed; to remove: tavvan clean --run ID...\n";
 const std::string userFoldersHint =
     "Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Clean up.\n";
 
@@ -86,6 +86,16 @@ TEST(CleanCommand, ListsWhatPassesTheFloorAndRemovesNothing) {
     EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
 }
 
+TEST(CleanCommand, NothingToListSaysSo) {
+    Home h;
+    fs::remove_all(h.home / ".npm");
+    fs::remove_all(h.home / ".cache");
+    const Ran text = h.store.run({"clean"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, "Nothing to clean up.\nRecommended total: 0 MB. Nothing was removed; to remove: tavvan clean "
+                        "--run ID...\n" + userFoldersHint);
+}
+
 TEST(CleanCommand, RunEmptiesTheCacheKeepsItsFolderAndLogsOneLine) {
     Home h;
     const Ran ran = h.store.run({"clean", "--run", "npm-cache", "--json", "foo"});
@@ -100,7 +110,7 @@ TEST(CleanCommand, RunEmptiesTheCacheKeepsItsFolderAndLogsOneLine) {
     EXPECT_EQ(action["kind"], "cleanup");
     EXPECT_EQ(action["actor"], "owner");
     EXPECT_EQ(action["name"], "npm cache");
-    EXPECT_EQ(action["detail"], "0.0 GB · contents · 1 path(s) · tavvan clean");
+    EXPECT_EQ(action["detail"], "30 MB · contents · 1 path(s) · tavvan clean");
 }
 
 // A cache whose program runs is listed but skipped. The stand-in is Gradle's rather than
@@ -128,7 +138,7 @@ TEST(CleanCommand, ARunningProgramHoldsItsCacheBack) {
     std::ofstream(h.scratch / "busy.sh") << script;
     ASSERT_EQ(::system(("unshare --fork --pid --mount-proc sh '" + (h.scratch / "busy.sh").string() + "'").c_str()), 0);
     EXPECT_EQ(contentOf(listed), npmLine +
-                                     "    0.0 GB  gradle-cache  — Gradle caches; contents: dependencies are downloaded "
+                                     "     25 MB  gradle-cache  — Gradle caches; contents: dependencies are downloaded "
                                      "again  [skipped: gradle is running]\n" +
                                      nothingRemoved + userFoldersHint);
     const std::string said = contentOf(ran);

@@ -97,13 +97,14 @@ TEST(DuCommand, TextReportOfAFolder) {
     std::getline(lines, line);
     EXPECT_NE(line.find(" used of "), std::string::npos) << line;
     EXPECT_NE(line.find(" · scanned in "), std::string::npos) << line;
+    // Below a gigabyte, megabytes.
     std::getline(lines, line);
-    EXPECT_EQ(line, "  0.0 GB     " + root + "/a");
+    EXPECT_EQ(line, "  3.0 MB     " + root + "/a");
     std::getline(lines, line);
-    EXPECT_EQ(line, "  0.0 GB     " + root + "/b");
-    // Nothing grew by 500 MiB: no growth heading; "Advice:" even without advice.
+    EXPECT_EQ(line, "  2.0 MB     " + root + "/b");
+    // Nothing grew by 500 MiB: no growth heading; no advice says so.
     std::getline(lines, line);
-    EXPECT_EQ(line, "Advice:");
+    EXPECT_EQ(line, "Advice: nothing to suggest.");
     EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 

@@ -126,6 +126,33 @@ TEST(LoadReports, StatusPrintsTheLineReasonsAndAdviceOfAFreshSnapshot) {
     EXPECT_EQ(jobs.out, "3\n");
 }
 
+TEST(LoadReports, JobsNeverPrintsLessThanOneSoMakeDashJStillWorks) {
+    // Critical load advises no parallel jobs; the count `make -j` is given stays whole and
+    // at least one.
+    for (const auto& [advised, printed] : {std::pair{0, "1\n"}, std::pair{1, "1\n"}, std::pair{3, "3\n"}}) {
+        VantorSnapshot snapshot = fixtureSnapshot(1);
+        snapshot.assessment.recommendedParallelJobs = advised;
+        VantorStore::saveStatus(snapshot);
+        const auto jobs = runTavvan({"jobs"});
+        EXPECT_EQ(jobs.status, 0);
+        EXPECT_EQ(jobs.out, printed) << advised;
+    }
+}
+
+TEST(LoadReports, ProcessNamesAndReasonsShowTheirControlCharactersWrittenOut) {
+    VantorSnapshot snapshot = fixtureSnapshot(1);
+    snapshot.assessment.reasons = {"Reason\x1B[2J"};
+    snapshot.processes = {process(5, "evil\x1B]0;PWNED\a\nFAKE", 1, 0, ProcessCategory::aiTask)};
+    VantorStore::saveStatus(snapshot);
+    const auto top = runTavvan({"top"});
+    EXPECT_EQ(top.out, "  PID   CPU%   MEM MB  CATEGORY   NAME\n"
+                       "     5    1.0        0  ai_task    evil\\e]0;PWNED\\x07\\nFAKE\n");
+    VantorStore::saveStatus(snapshot);
+    const auto status = runTavvan({"status"});
+    EXPECT_NE(status.out.find("\n  • Reason\\e[2J\n"), std::string::npos) << status.out;
+    EXPECT_EQ(status.out.find('\x1B'), std::string::npos) << status.out;
+}
+
 TEST(LoadReports, StatusMeasuresAgainWhenStatusJsonIsOld) {
     VantorStore::saveStatus(fixtureSnapshot(6));
     auto ran = runTavvan({"status"});

@@ -37,16 +37,20 @@ TEST(MoveCommand, ListsMovedFoldersAndSaysNothingMoved) {
     const fs::path records = folder / "relocations.json";
     ::setenv("TAVRIN_RELOCATIONS_FILE", records.c_str(), 1);
     fs::create_directories(folder / "disk/npm");
+    fs::create_directories(folder / "disk/yarn");
     Relocation::saveRecords({{"npm-cache", "npm cache", (folder / "home/.npm").string(), (folder / "disk/npm").string(), "Archive",
                               3LL << 30, Clock::now(), true, false},
                              {"pip-cache", "pip cache", (folder / "home/.cache/pip").string(), "/nowhere/pip", "Gone",
-                              1610612736, Clock::now(), true, true}});
+                              1610612736, Clock::now(), true, true},
+                             {"yarn-cache", "yarn cache", (folder / "home/.cache/yarn").string(),
+                              (folder / "disk/yarn").string(), "Archive", 60LL << 20, Clock::now(), true, false}});
     const std::map<std::string, std::string> env{{"HOME", (folder / "home").string()},
                                                  {"TAVRIN_RELOCATIONS_FILE", records.string()},
                                                  {"TAVVAN_STORE_DIR", (folder / "store").string()}};
     const auto text = runTavvan({"move"}, env);
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(withoutDisks(text.out), "moved: npm cache → Archive (3 GB)\nmoved: pip cache → Gone (1.5 GB) — disk not connected\n"
+    EXPECT_EQ(withoutDisks(text.out), "No folders to move.\nmoved: npm cache → Archive (3.0 GB)\nmoved: pip cache → Gone (1.5 GB) — disk not connected\n"
+                                              "moved: yarn cache → Archive (60 MB)\n"
                         "Nothing was moved; moving happens in Tavrin Kelvane → Services → Перенести на внешний диск.\n");
     const auto json = runTavvan({"move", "--json"}, env);
     EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line";

@@ -186,6 +186,30 @@ TEST(QueueCommand, RunnersGuestsAndPausesOfJobsOnOtherMachines) {
     EXPECT_EQ(json.out.find("Simulators"), std::string::npos);
 }
 
+TEST(QueueCommand, ControlCharactersOfLabelsFoldersAndNamesAreWrittenOutButTheJsonKeepsThem) {
+    ToolStore store;
+    const Date now = wholeNow();
+    // A label that would retitle and clear the owner's terminal and forge a line, a
+    // folder with a C1 control and a guest name with a bell.
+    const std::string label = "x\x1B]0;PWNED\a\x1B[2J\nFAKE";
+    QueueTicket hostile = runningTicket("H", now, 100, 60);
+    hostile.label = label;
+    hostile.folder = "/work/\xC2\x9B" "2Jproj";
+    hostile.guest = "Air\a";
+    store.writeQueue({hostile});
+    SimLedger::change(store.dir(), [&](SimLedger& ledger) {
+        ledger.devices["U1"] = SimLedger::Device("U1", "iPhone\x1B[31m", true, 4242, now, now, false, 0);
+        ledger.updated = now;
+    });
+
+    Ran text = store.run({"queue"});
+    EXPECT_EQ(text.out, "running  1 min · from Air\\x07  \\xc2\\x9b2Jproj  x\\e]0;PWNED\\x07\\e[2J\\nFAKE\n"
+                        "Simulators outside the queue: iPhone\\e[31m\n");
+
+    Ran json = store.run({"queue", "--json"});
+    EXPECT_NE(json.out.find(R"("label":"x\u001b]0;PWNED\u0007\u001b[2J\nFAKE")"), std::string::npos) << json.out;
+}
+
 TEST(QueueCommand, ATicketWhoseHolderHasEndedIsNotShown) {
     ToolStore store;
     const Date now = wholeNow();

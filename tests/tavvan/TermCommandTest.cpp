@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace termCommandTest {
 namespace {
 
@@ -110,6 +112,30 @@ TEST(TermCommand, ListsAndStartsSessions) {
     full.cwd = "/w";
     full.keep = "npm start";
     EXPECT_EQ(tavvan::sessionLine(full), "s  pid 7  80x24  clients 2  t  [vim]  /w  keep: npm start");
+}
+
+TEST(TermCommand, AFolderThatIsNotThereIsNamedAndTitlesAreShownWrittenOut) {
+    ScratchHome scratch;
+    Host host(scratch);
+    const fs::path file = scratch.home() / "file";
+    std::ofstream(file) << "x";
+    for (const std::string& folder : {std::string("/nonexistent"), file.string()}) {
+        auto refused = runTavvan(term({"new", folder}));
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "No such folder: " + folder + "\n");
+    }
+    EXPECT_EQ(runTavvan(term({})).out, "No terminal sessions.\n");
+
+    // A title that would retitle the owner's terminal and start a line of its own.
+    Client client(scratch.socket());
+    const std::string id = client.create();
+    ASSERT_FALSE(id.empty());
+    auto named = runTavvan(term({"rename", id, "\x1B]0;PWNED\a\nFAKE"}));
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.out, id + ": \\e]0;PWNED\\x07\\nFAKE\n");
+    auto listed = runTavvan(term({}));
+    EXPECT_NE(listed.out.find("  \\e]0;PWNED\\x07\\nFAKE  "), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find('\x1B'), std::string::npos) << listed.out;
 }
 
 TEST(TermCommand, SendsTypedTextWithOrWithoutReturn) {

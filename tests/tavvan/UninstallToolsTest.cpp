@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -60,7 +61,7 @@ TEST(UninstallCommand, ListsAppsBySizeAndShowsWhatOneLeftBehind) {
 
     ran = runTavvan({"uninstall", "viewer-3.2"}, h.env());
     EXPECT_EQ(ran.status, 0) << ran.out;
-    EXPECT_TRUE(ran.out.starts_with("Viewer-3.2 3.2  " + h.image + "  0.0 GB\n")) << ran.out;
+    EXPECT_TRUE(ran.out.starts_with("Viewer-3.2 3.2  " + h.image + "  3.0 MB\n")) << ran.out;
     EXPECT_NE(ran.out.find("  " + h.home + "/.config/Viewer  (matched by name, not preselected)\n"), std::string::npos)
         << ran.out;
 
@@ -74,6 +75,39 @@ TEST(UninstallCommand, ListsAppsBySizeAndShowsWhatOneLeftBehind) {
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.out, "No single installed app matches \"nothing here\"\n");
     EXPECT_EQ(ran.err, "");
+}
+
+TEST(UninstallCommand, NamesFromFileNamesShowTheirControlCharactersWrittenOut) {
+    Home h;
+    // An app whose file name would clear the owner's screen and forge a line of its own.
+    const std::string evil = h.home + "/Applications/Evil\x1B[2J\nFAKE\x9B.AppImage";
+    Home::write(evil, "x");
+    auto ran = runTavvan({"uninstall"}, h.env());
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ran.out.find("  Evil\\e[2J\\nFAKE\\x9b  "), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find_first_of("\x1B\x9B"), std::string::npos) << ran.out;
+    EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 4) << "one line per app and the closing line";
+
+    ran = runTavvan({"uninstall", evil}, h.env());
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_TRUE(ran.out.starts_with("Evil\\e[2J\\nFAKE\\x9b  " + h.home + "/Applications/Evil\\e[2J\\nFAKE\\x9b.AppImage  < 0.1 MB\n"))
+        << ran.out;
+    EXPECT_EQ(ran.out.find_first_of("\x1B\x9B"), std::string::npos) << ran.out;
+}
+
+TEST(UninstallCommand, EmptyListsSaySo) {
+    TestFolder folder;
+    const std::string home = fs::canonical(folder.path()).string();
+    const std::map<std::string, std::string> env{{"HOME", home}, {"XDG_DATA_HOME", home + "/.local/share"}};
+    auto ran = runTavvan({"uninstall"}, env);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_TRUE(ran.out.starts_with("No installed apps found.\n")) << ran.out;
+
+    const std::string image = home + "/Applications/Lone.AppImage";
+    Home::write(image, "x");
+    ran = runTavvan({"uninstall", image}, env);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_TRUE(ran.out.starts_with("Lone  " + image + "  < 0.1 MB\nNothing left behind.\n")) << ran.out;
 }
 
 TEST(UninstallTools, PreviewProposeAndReadTheAnswer) {

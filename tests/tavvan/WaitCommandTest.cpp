@@ -127,11 +127,11 @@ TEST(WaitingLoop, TheSimulatorLineWhileTheServiceIsDown) {
     ::tzset();
     EXPECT_EQ(QueueWaiter::waitingLine(JobQueue::Step::wait(1, 1, 0), true, health.since, ticket),
               "tavvan: waiting: the simulator service is not responding (since 22:13); the job starts by itself "
-              "when it answers again, no need to retry\n");
+              "when it answers again, no need to retry");
     EXPECT_EQ(QueueWaiter::waitingLine(JobQueue::Step::wait(1, 1, 0), true, std::nullopt, ticket).substr(0, 68),
               "tavvan: waiting: the simulator service is not responding (since now)");
     ticket.waitReason = "cpu";
     EXPECT_EQ(QueueWaiter::waitingLine(JobQueue::Step::wait(3, 4, 1), false, std::nullopt, ticket),
               "tavvan: waiting in the queue, place 3 of 4, 1 running (the CPU is full); the job starts by itself, no "
-              "need to retry\n");
+              "need to retry");
 }

@@ -41,6 +41,7 @@ TEST(MoveWording, ProblemsAreWordedByTheFirstRuleThatApplies) {
               "этот формат теряет права и ссылки, нужен ext4"},
              {"connect Backup first", "сначала подключите диск"},
              {"Backup has 1.0 GB free, 2.3 GB needed", "не хватает свободного места"},
+             {"Backup has 52 MB free, 954 MB needed", "не хватает свободного места"},
              {"the copy differs from the original (a/b: size); nothing was changed",
               "копия не совпала с оригиналом, ничего не изменено"},
              // Only whole texts match the table; nothing else is translated.

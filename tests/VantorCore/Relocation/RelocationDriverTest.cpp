@@ -256,11 +256,15 @@ mountImage e ext4 && mountImage small ext4 64M || { echo skip; exit 0; }
 unset TAVRIN_RELOCATIONS_FILE
 fill "$HOME/f"; $D move "$HOME/f" --disk "$T/e" >/dev/null; $D restore "$HOME/f" >/dev/null
 grep -o '"kind":"[a-z_]*"' "$TAVVAN_STORE_DIR/actions.jsonl"
+fill "$HOME/h"; $D move "$HOME/h" --disk "$T/small" | sed -E 's/has [0-9]+ MB free/has N MB free/'
 mkdir -p "$T/small/home"; export HOME=$T/small/home; fill "$HOME/g"
-$D move "$HOME/g" --disk "$T/e" >/dev/null; $D restore "$HOME/g"
+$D move "$HOME/g" --disk "$T/e" >/dev/null; $D restore "$HOME/g" | sed -E 's/has [0-9]+ MB free/has N MB free/'
 )SH", true);
     if (out.output == "skip\n") GTEST_SKIP() << "no loop device here";
-    EXPECT_EQ(out.output, "\"kind\":\"moved\"\n\"kind\":\"moved_back\"\nerror: the Mac has 0 GB free, 0 GB needed\n");
+    // Below a gigabyte the figures are in megabytes: free rounded down, what is needed (the
+    // folder with room to spare) rounded up, never "0 GB".
+    EXPECT_EQ(out.output, "\"kind\":\"moved\"\n\"kind\":\"moved_back\"\nerror: small has N MB free, 954 MB needed\n"
+                          "error: the Mac has N MB free, 1.9 GB needed\n");
 }
 
 TEST(RelocationDriver, AFolderHoldingAnotherFileSystemIsRefused) {
