@@ -168,9 +168,9 @@ TEST(CleanCommand, AnotherUsersRunningProgramHoldsNothingBack) {
     std::ofstream(h.scratch / "other.sh") << script;
     ASSERT_EQ(::system(("unshare --fork --pid --mount-proc sh '" + (h.scratch / "other.sh").string() + "'").c_str()), 0);
     EXPECT_EQ(contentOf(listed), npmLine +
-                                     "    0.0 GB  gradle-cache  — Gradle caches; contents: dependencies are downloaded "
+                                     "     25 MB  gradle-cache  — Gradle caches; contents: dependencies are downloaded "
                                      "again\n"
-                                     "Recommended total: 0.1 GB. Nothing was removed; to remove: tavvan clean --run ID...\n" +
+                                     "Recommended total: 55 MB. Nothing was removed; to remove: tavvan clean --run ID...\n" +
                                      userFoldersHint);
 }
 

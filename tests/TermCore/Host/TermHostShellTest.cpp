@@ -1,9 +1,11 @@
 #include "HostHarness.hpp"
+#include "Platform/Files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 
 namespace termHostShellTest {
 namespace {
@@ -19,8 +21,8 @@ const char* const promptMark = "\x1b]133;A";
 void endSleeps(const std::string& seconds) {
     std::string wanted = "sleep" + std::string(1, '\0') + seconds + std::string(1, '\0');
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        // A process may end while it is read: then it is no longer there to end.
+        const std::optional<std::string> args = Files::read(entry.path() / "cmdline");
         if (args == wanted) ::kill(std::atoi(entry.path().filename().c_str()), SIGKILL);
     }
 }

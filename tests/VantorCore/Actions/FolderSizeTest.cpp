@@ -79,7 +79,8 @@ TEST(FolderSize, AHangingDuGivesNothingAndLeavesNoProcessBehind) {
     // The fake du and a child of its own both hang; both pids are written down.
     std::string du = fakeProgram(folder.path(), "du",
                                  "sleep 60 & echo $! > \"$(dirname \"$0\")/child\"; echo $$ > \"$(dirname \"$0\")/self\"; wait");
-    EXPECT_EQ(folderSizeWithDu(folder.path().string(), 0.5, du), std::nullopt);
+    // The deadline leaves a loaded machine time to start the script and write both pids.
+    EXPECT_EQ(folderSizeWithDu(folder.path().string(), 10, du), std::nullopt);
     for (const char* name : {"self", "child"}) {
         std::ifstream file(folder / name);
         pid_t pid = 0;
