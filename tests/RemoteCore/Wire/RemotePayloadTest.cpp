@@ -89,7 +89,7 @@ long peakKilobytes() {
 }
 
 TEST(RemotePayload, HostilePayloadsGiveNothingWithoutGrowingMuch) {
-    const long before = peakKilobytes();
+    [[maybe_unused]] const long before = peakKilobytes();
     std::string flat = "[";
     while (flat.size() < 8u * 1024 * 1024) flat += "0,";
     flat += "0]";
@@ -106,7 +106,11 @@ TEST(RemotePayload, HostilePayloadsGiveNothingWithoutGrowingMuch) {
         EXPECT_FALSE(RemotePayload::payload<RemoteStatus>(withData("vantor.status", data), nullptr)) << data.substr(0, 40);
         EXPECT_FALSE(RemotePayload::payload<std::vector<RemoteRunningApp>>(withData("vantor.running", data), nullptr));
     }
+    // AddressSanitizer keeps freed memory in quarantine and pads every block, so the
+    // bound holds for the program as built, not as checked.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peakKilobytes() - before, 100 * 1024);
+#endif
 }
 
 TEST(RemoteScreen, StreamIdsAndRefusals) {

@@ -121,7 +121,7 @@ TEST(JsonWireForm, ReadsStrictly) {
 }
 
 TEST(JsonWireForm, StopsHostileDocumentsAtItsBoundsWithoutGrowingMuch) {
-    const long before = peakKilobytes();
+    [[maybe_unused]] const long before = peakKilobytes();
     std::string flat = "[";
     while (flat.size() < 8u * 1024 * 1024) flat += "0,";
     flat += "0]";
@@ -147,7 +147,11 @@ TEST(JsonWireForm, StopsHostileDocumentsAtItsBoundsWithoutGrowingMuch) {
                               R"("created":"2026-01-01T00:00:00Z","skipped":{"a":1}}]})"}) {
         EXPECT_FALSE(Json::fromJson<Holder>(wrong, Json::Form::wire)) << wrong;
     }
+    // AddressSanitizer keeps freed memory in quarantine and pads every block, so the
+    // bound holds for the program as built, not as checked.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peakKilobytes() - before, 100 * 1024);
+#endif
 }
 
 }  // namespace

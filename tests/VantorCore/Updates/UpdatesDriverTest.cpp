@@ -8,6 +8,7 @@
 #include "PreparedExec.hpp"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <fstream>
@@ -283,11 +284,18 @@ TEST_F(Swap, AFolderStillInUseStaysForTheNextStart) {
 }
 
 TEST_F(Swap, WaitsForTheRunningCopyAndNeverLeavesTheProgramMissing) {
+    // The running copy lives until the test lets it end, however slowly the swap starts.
+    int hold[2];
+    ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
     const pid_t sleeper = ::fork();
     if (sleeper == 0) {
-        ::execl("/bin/sleep", "sleep", "1", nullptr);
-        ::_exit(127);
+        ::close(hold[1]);
+        char byte = 0;
+        while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
     }
+    ::close(hold[0]);
     std::atomic<bool> stop{false};
     std::atomic<int> missed{0};
     std::thread watcher([&] {
@@ -301,6 +309,7 @@ TEST_F(Swap, WaitsForTheRunningCopyAndNeverLeavesTheProgramMissing) {
     EXPECT_EQ(swap(sleeper, true).status, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(fs::read_symlink(root / "tavrin-kelvane"), "tavrin-kelvane-1.0");
+    ::close(hold[1]);
     int status = 0;
     ::waitpid(sleeper, &status, 0);
     EXPECT_TRUE(waitFor([&] { return fs::read_symlink(root / "tavrin-kelvane") == "tavrin-kelvane-2.0"; }));
