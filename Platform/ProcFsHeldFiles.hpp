@@ -68,10 +68,6 @@ public:
     bool holding() const { return fd_.load(std::memory_order_relaxed) >= 0; }
 
 private:
-    // The processes among the pids from `first` to `last`, ascending; absent when the
-    // kernel could not tell of one.
-    static std::optional<std::vector<std::int32_t>> processesAmong(std::int32_t first, std::int32_t last);
-
     std::shared_ptr<DescriptorBudget> budget_;
     const bool statFile_;
     std::atomic<int> fd_{-1};
