@@ -108,7 +108,7 @@ TEST(RemotePayload, HostilePayloadsGiveNothingWithoutGrowingMuch) {
     }
     // AddressSanitizer keeps freed memory in quarantine and pads every block, so the
     // bound holds for the program as built, not as checked.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(TAVRIN_SANITIZED)
     EXPECT_LT(peakKilobytes() - before, 100 * 1024);
 #endif
 }

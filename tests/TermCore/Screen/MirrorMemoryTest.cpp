@@ -8,7 +8,7 @@
 
 #include <malloc.h>
 #include <random>
-#ifdef __SANITIZE_ADDRESS__
+#ifdef TAVRIN_SANITIZED
 // From the sanitizer's runtime (its header is not installed with GCC 12).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -20,7 +20,7 @@ constexpr std::size_t tenMegabytes = 10 * 1024 * 1024;
 
 // Bytes the program holds on its heap now; the sanitizer's allocator counts its own.
 std::size_t heapInUse() {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef TAVRIN_SANITIZED
     return __sanitizer_get_current_allocated_bytes();
 #else
     return ::mallinfo2().uordblks;

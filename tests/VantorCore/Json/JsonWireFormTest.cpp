@@ -149,7 +149,7 @@ TEST(JsonWireForm, StopsHostileDocumentsAtItsBoundsWithoutGrowingMuch) {
     }
     // AddressSanitizer keeps freed memory in quarantine and pads every block, so the
     // bound holds for the program as built, not as checked.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(TAVRIN_SANITIZED)
     EXPECT_LT(peakKilobytes() - before, 100 * 1024);
 #endif
 }
