@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
 #include "Tavrin_Kelvane/Fans/FanEnvironment.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
 
     Monitor::Options options;
     options.arguments = arguments;
+    options.showMainWindow = [](Monitor& monitor, std::optional<MainSection> section) { MainWindow::show(monitor, section); };
     options.fans = [&arguments] {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };

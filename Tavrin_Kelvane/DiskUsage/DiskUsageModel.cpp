@@ -2,10 +2,7 @@
 
 #include "Platform/Trash.hpp"
 #include "Tavrin_Kelvane/Windows/RevealItem.hpp"
-#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
-#include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
-#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "VantorCore/Disk/DiskPlaces.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -42,15 +39,6 @@ DiskUsageModel::Options withDefaults(DiskUsageModel::Options o) {
     if (!o.openAddress) {
         o.openAddress = [](const std::string& address) {
             QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-        };
-    }
-    if (!o.showSection) o.showSection = [](Monitor& monitor, MainSection section) { MainWindow::show(monitor, section); };
-    if (!o.showUninstall) {
-        // The uninstaller's window, with that app chosen; its main-window section when the
-        // monitor has no window (a preview).
-        o.showUninstall = [](Monitor& monitor, const std::string& path) {
-            if (UninstallWindowController* window = monitor.uninstallWindow()) window->show(std::nullopt, path, false);
-            else MainWindow::show(monitor, MainSection::uninstall);
         };
     }
     if (!o.sound) o.sound = systemSoundSink();
@@ -271,14 +259,14 @@ void DiskUsageModel::trash(const DiskUsage::BigFile& file) {
 void DiskUsageModel::perform(const DiskUsage::Action& action) {
     switch (action.what) {
     case DiskUsage::Action::Case::uninstall:
-        if (monitor_) options_.showUninstall(*monitor_, action.payload);
+        if (options_.showUninstall) options_.showUninstall(action.payload);
         break;
     case DiskUsage::Action::Case::reveal: options_.reveal(action.payload); break;
     case DiskUsage::Action::Case::settings:
         if (DiskUsageModelFile::validAddress(action.payload)) options_.openAddress(action.payload);
         break;
     case DiskUsage::Action::Case::cleanup:
-        if (monitor_) options_.showSection(*monitor_, MainSection::cleanup);
+        if (options_.showCleanup) options_.showCleanup();
         break;
     case DiskUsage::Action::Case::none: break;
     }
@@ -291,10 +279,6 @@ void DiskUsageModel::preview(DiskUsage::Report report, std::vector<DiskUsage::Vo
     tab_ = tab;
     Q_EMIT changed(false);
 }
-
-void DiskUsageModel::setMonitor(Monitor* monitor) { monitor_ = monitor; }
-
-Monitor* DiskUsageModel::monitor() const { return monitor_.data(); }
 
 void DiskUsageModel::setTab(Tab tab) {
     if (tab == tab_) return;

@@ -9,11 +9,9 @@
 // the model's, a count's only while the report on screen is of the same volume.
 
 #include "Platform/Clock.hpp"
-#include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "VantorCore/Disk/DiskUsage.hpp"
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -23,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class Monitor;
 class QThreadPool;
 class QTimer;
 struct SoundSink;
@@ -50,7 +47,8 @@ public:
                                                  const std::shared_ptr<DiskUsage::Progress>& progress,
                                                  const std::string& home)>;
 
-    // The model's hands; each defaults to the real thing.
+    // The model's hands; each defaults to the real thing, but for the ways to the other
+    // windows: without them the cleanup, uninstall and move actions do nothing.
     struct Options {
         std::function<std::vector<DiskUsage::Volume>()> volumes;
         Scan scan;
@@ -64,10 +62,11 @@ public:
         std::function<void(const std::string& path)> reveal;
         // Opens an address with the desktop's handler.
         std::function<void(const std::string& address)> openAddress;
-        // Opens the main window at a section.
-        std::function<void(Monitor& monitor, MainSection section)> showSection;
+        // Opens the cleanup, and the moving of folders to another disk.
+        std::function<void()> showCleanup;
+        std::function<void()> showMove;
         // Opens the uninstaller with an application selected.
-        std::function<void(Monitor& monitor, const std::string& app)> showUninstall;
+        std::function<void(const std::string& app)> showUninstall;
         std::shared_ptr<SoundSink> sound;
         // Runs work off the GUI thread; by default on the model's own threads at `walkNice`.
         std::function<void(std::function<void()>)> background;
@@ -97,10 +96,13 @@ public:
 
     void setTab(Tab tab);
     void setFolder(std::optional<std::string> folder);
-    void setMonitor(Monitor* monitor);
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
     // Shows an item in the file manager (the views' magnifying-glass buttons).
     void reveal(const std::string& path) const { options_.reveal(path); }
+    // Opens the moving of folders to another disk (the move hint's button).
+    void showMove() const {
+        if (options_.showMove) options_.showMove();
+    }
 
     const std::vector<DiskUsage::Volume>& volumes() const { return volumes_; }
     const std::string& volumePath() const { return volumePath_; }
@@ -114,7 +116,6 @@ public:
     const std::map<std::string, DiskUsage::Report>& reports() const { return reports_; }
     const std::set<std::string>& allowed() const { return allowed_; }
     const std::shared_ptr<DiskUsage::Progress>& progress() const { return progress_; }
-    Monitor* monitor() const;
     const std::string& home() const { return home_; }
 
     // One step of the progress poll.
@@ -147,7 +148,6 @@ private:
     QTimer* timer_ = nullptr;
     std::map<std::string, DiskUsage::Report> reports_;
     std::set<std::string> allowed_;
-    QPointer<Monitor> monitor_;
     std::function<void()> onChange_;
     // The counts under way, stopped when the model goes.
     std::vector<std::weak_ptr<DiskUsage::Progress>> counts_;

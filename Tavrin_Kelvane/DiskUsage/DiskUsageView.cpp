@@ -2,9 +2,7 @@
 
 #include "TavrinDesign/HueColors.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
-#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
-#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/SmallViews/Divider.hpp"
 #include "Tavrin_Kelvane/SmallViews/Tag.hpp"
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
@@ -274,9 +272,7 @@ QWidget* DiskUsageView::moveHint(const DiskUsageTexts::MoveHint& hint) {
     h->addStretch(1);
     h->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(formatByteSize(hint.bytes)), TavrinDesign::TextStyle::callout, true, head));
     auto* move = new QPushButton(QStringLiteral("Перенести…"), head);
-    connect(move, &QPushButton::clicked, this, [this] {
-        if (Monitor* monitor = model_.monitor()) MainWindow::show(*monitor, MainSection::move);
-    });
+    connect(move, &QPushButton::clicked, this, [this] { model_.showMove(); });
     h->addWidget(move);
     col->addWidget(head);
     std::string titles;

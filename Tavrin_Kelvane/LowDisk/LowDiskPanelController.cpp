@@ -6,8 +6,6 @@
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskTexts.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskView.hpp"
-#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
-#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -56,13 +54,7 @@ LowDiskPanelController::Hooks completed(LowDiskPanelController::Hooks h) {
 
 
 LowDiskPanelController::LowDiskPanelController(Hooks hooks)
-    : hooks_(LowDiskPanelControllerFile::completed(std::move(hooks))), scans_(std::make_unique<SerialQueue>("lowdisk.scan")) {
-    if (!hooks_.open) {
-        hooks_.open = [this](MainSection section) {
-            if (monitor_) MainWindow::show(*monitor_, section);
-        };
-    }
-}
+    : hooks_(LowDiskPanelControllerFile::completed(std::move(hooks))), scans_(std::make_unique<SerialQueue>("lowdisk.scan")) {}
 
 LowDiskPanelController::~LowDiskPanelController() {
     alive_.reset();
@@ -108,7 +100,7 @@ void LowDiskPanelController::refresh(const std::string& path, std::int64_t total
 }
 
 void LowDiskPanelController::present() {
-    if (!monitor_) return;
+    if (!hooks_.open) return;
     if (!panel_) {
         auto panel = std::make_unique<FloatingPanel>();
         std::weak_ptr<int> alive = alive_;

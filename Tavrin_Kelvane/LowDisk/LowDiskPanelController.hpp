@@ -16,14 +16,11 @@
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "VantorCore/Readings/SystemMetrics.hpp"
 
-#include <QPointer>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class Monitor;
 class QWidget;
 class SerialQueue;
 struct SoundSink;
@@ -42,7 +39,8 @@ public:
         // The search for recent growth (run off the GUI thread); it should stop early
         // once `progress` is cancelled.
         std::function<DiskUsage::Report(const std::shared_ptr<DiskUsage::Progress>& progress)> scan;
-        // Shows the main window at a section.
+        // Shows the main window at a section; without it the panel is never shown (there
+        // is no way on from it).
         std::function<void(MainSection)> open;
     };
 
@@ -51,8 +49,6 @@ public:
     LowDiskPanelController(const LowDiskPanelController&) = delete;
     LowDiskPanelController& operator=(const LowDiskPanelController&) = delete;
 
-    // The monitor the panel opens the main window for; none: the panel is not shown.
-    void setMonitor(Monitor* monitor) { monitor_ = monitor; }
     void setScan(decltype(Hooks::scan) scan) { hooks_.scan = std::move(scan); }
 
     // One sample's verdict (see LowDiskRules); called with every published sample.
@@ -77,7 +73,6 @@ public:
 
 private:
     Hooks hooks_;
-    QPointer<Monitor> monitor_;
     LowDiskModel model_;
     std::unique_ptr<QWidget> panel_;
     LowDiskRules::State state_;

@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 
 #include <QVBoxLayout>
 
@@ -62,8 +63,21 @@ MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) 
     setWindowTitle(QStringLiteral("Tavrin Kelvane"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    disk_ = new DiskUsageModel(DiskUsageModel::Options{}, this);
-    disk_->setMonitor(&monitor);
+    DiskUsageModel::Options disk;
+    // The disk screen's ways on: this window's sections, and the uninstaller's window with
+    // the app chosen (its section here when the monitor has no window, a preview).
+    disk.showCleanup = [this] {
+        if (monitor_) show(*monitor_, MainSection::cleanup);
+    };
+    disk.showMove = [this] {
+        if (monitor_) show(*monitor_, MainSection::move);
+    };
+    disk.showUninstall = [this](const std::string& app) {
+        if (!monitor_) return;
+        if (UninstallWindowController* window = monitor_->uninstallWindow()) window->show(std::nullopt, app, false);
+        else show(*monitor_, MainSection::uninstall);
+    };
+    disk_ = new DiskUsageModel(std::move(disk), this);
     showSection(MainSection::queue);
 }
 

@@ -7,15 +7,13 @@
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
-#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
-#include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
+#include "Tavrin_Kelvane/Monitor/RequestWindows.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 #include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskPanelController.hpp"
-#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
@@ -118,7 +116,14 @@ Monitor::Monitor(Options options, QObject* parent)
         alerts_.disks = DiskHealthState::load(DiskHealthState::appFile);
     }
     if (!options_.beep) options_.beep = [] { QApplication::beep(); };
-    panel_ = std::make_unique<SuggestionPanelController>(*this);
+    panel_ = std::make_unique<SuggestionPanelController>(SuggestionView::Source{
+        [this]() -> QuitSuggestions& { return *suggestions_; },
+        [this]() -> const std::optional<VantorSnapshot>& { return snapshot_; }});
+    // The panel follows the shown suggestion, and the load while one is shown.
+    connect(this, &Monitor::changed, this, [this](Published which) {
+        if (which == Published::suggestion) panel_->follow(true);
+        else if (which == Published::snapshot) panel_->follow(false);
+    });
     quits_ = std::make_unique<AppQuits>(AppQuits::Hooks{options_.now, options_.beep, [this] { setActions(); },
                                                         [this] { Q_EMIT changed(Published::ignoredQuit); },
                                                         [this] { tick(); }, {}});
@@ -127,24 +132,18 @@ Monitor::Monitor(Options options, QObject* parent)
                                [this] { panel_->show(); }, [this] { panel_->orderOut(); }, options_.beep},
         *quits_);
     if (!options_.sounds) options_.sounds = systemSoundSink();
-    lowDisk_ = std::make_unique<LowDiskPanelController>(LowDiskPanelController::Hooks{options_.now, options_.sounds, {}, {}, {}});
-    lowDisk_->setMonitor(this);
+    lowDisk_ = std::make_unique<LowDiskPanelController>(LowDiskPanelController::Hooks{
+        options_.now, options_.sounds, {}, {}, [this](MainSection section) { showMainWindow(section); }});
     CleanupModel::Backend cleanupBackend;
     cleanupBackend.now = options_.now;
     cleanup_ = std::make_unique<CleanupWindowController>(std::move(cleanupBackend));
-    cleanup_->setOpenUninstall([this] { MainWindow::show(*this, MainSection::uninstall); });
-    requests_.setCleanupWindow(cleanup_.get(), options_.sounds);
+    cleanup_->setOpenUninstall([this] { showMainWindow(MainSection::uninstall); });
+    requests_.setCleanupWindow(requestWindow(*cleanup_, options_.sounds));
     move_ = std::make_unique<MoveWindowController>(options_.moveWindow);
-    requests_.setMoveWindow(move_.get(), options_.sounds);
+    requests_.setMoveWindow(requestWindow(*move_, options_.sounds));
     if (!preview_) {
         uninstall_ = std::make_unique<UninstallWindowController>();
-        requests_.setUninstallWindow(AgentRequests::UninstallWindow{
-            [this] { return uninstall_->visible(); }, [this] { return uninstall_->model().suggestion(); },
-            [this] { return uninstall_->model().offerRetry(); },
-            [this](std::optional<UninstallSuggestion> suggestion, bool retry) {
-                uninstall_->show(std::move(suggestion), std::nullopt, retry);
-            },
-            options_.sounds});
+        requests_.setUninstallWindow(requestWindow(*uninstall_, options_.sounds));
     }
 
     if (preview_) {
@@ -230,8 +229,12 @@ void Monitor::startUp() {
     call("companionRequests.observe");
     const std::vector<std::string>& arguments = options_.arguments;
     if (std::find(arguments.begin(), arguments.end(), "--open-move") != arguments.end()) {
-        MainWindow::show(*this, MainSection::move);
+        showMainWindow(MainSection::move);
     }
+}
+
+void Monitor::showMainWindow(std::optional<MainSection> section) {
+    if (options_.showMainWindow) options_.showMainWindow(*this, section);
 }
 
 void Monitor::timerEvent(QTimerEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
 #include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
@@ -101,6 +102,10 @@ public:
         std::shared_ptr<SoundSink> sounds;
         // The move window's seams; by default the machine's own.
         MoveModel::Options moveWindow;
+        // Opens the main window for this monitor, at a section or where it was. Empty: the
+        // main window is never opened from here (the application hands it the window's
+        // own `show`).
+        std::function<void(Monitor& monitor, std::optional<MainSection> section)> showMainWindow;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -160,6 +165,8 @@ public:
 
     // The move window, one for the whole run.
     MoveWindowController& moveWindow() { return *move_; }
+    // The main window at a section (none: where it was), through `Options::showMainWindow`.
+    void showMainWindow(std::optional<MainSection> section);
 
     // Runs a requested disk scan on its own queue and hands the answer back to the GUI thread.
     void runScan(std::function<std::string()> scan, std::function<void(std::string)> answer);

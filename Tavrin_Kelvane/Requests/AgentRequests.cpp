@@ -1,7 +1,5 @@
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 
-#include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
-#include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
@@ -38,16 +36,16 @@ void AgentRequests::check(Date now) {
 void AgentRequests::checkCleanupRequests(Date now) {
     const std::optional<CleanupSuggestion> live = VantorStore::expireStaleCleanups(now);
     if (!live) return;
-    if (!cleanupWindow_) {
+    if (!cleanup_.show) {
         call("cleanupWindow.show");
         return;
     }
-    if (cleanupWindow_->visible()) {
-        const std::optional<CleanupSuggestion>& shown = cleanupWindow_->model().suggestion();
+    if (cleanup_.visible()) {
+        const std::optional<CleanupSuggestion> shown = cleanup_.held();
         if (shown && (shown->id == live->id || shown->status == "pending")) return;
     }
-    cleanupWindow_->show(*live);
-    if (cleanupSounds_) cleanupSounds_->play("Tink");
+    cleanup_.show(*live);
+    if (cleanup_.sound) cleanup_.sound->play("Tink");
 }
 
 void AgentRequests::checkMoveRequests(Date now) {
@@ -56,14 +54,14 @@ void AgentRequests::checkMoveRequests(Date now) {
     call("relocation.watch");
     std::optional<Relocation::Suggestion> live = Relocation::expireStaleSuggestions(now);
     if (!live) return;
-    if (!moveWindow_) {
+    if (!move_.show) {
         call("moveWindow.show");
         return;
     }
     // The owner is answering another proposal: this one waits.
-    if (moveWindow_->isVisible() && moveWindow_->model().hasPendingSuggestion()) return;
-    moveWindow_->show(std::move(live));
-    if (moveSound_) moveSound_->play("Tink");
+    if (move_.answering()) return;
+    move_.show(std::move(*live));
+    if (move_.sound) move_.sound->play("Tink");
 }
 
 void AgentRequests::checkUninstallRequests(Date now) {

@@ -4,13 +4,15 @@
 // handed to its window, and the oldest scan request is started or, when it waited too
 // long, answered with an error.
 //
-// The disk windows and the move records are not in this build: where the monitor would
-// call them it names the call to its seam, so proposals wait there until they expire.
-// Scan requests are scanned one at a time off the GUI thread by the runner given.
+// The windows are handed in as the hooks the checks call; until a window is handed in,
+// its calls are named to the seam, so its proposals wait there until they expire. Scan
+// requests are scanned one at a time off the GUI thread by the runner given.
 
 #include "Platform/Clock.hpp"
 
+#include "VantorCore/Disk/CleanupSuggestion.hpp"
 #include "VantorCore/Disk/DiskUsage.hpp"
+#include "VantorCore/Relocation/Relocation.hpp"
 #include "VantorCore/Relocation/UninstallSuggestion.hpp"
 
 #include <functional>
@@ -21,8 +23,6 @@
 #include <string_view>
 #include <utility>
 
-class CleanupWindowController;
-class MoveWindowController;
 struct SoundSink;
 
 class AgentRequests {
@@ -46,19 +46,27 @@ public:
     // window is open on it or on another pending one. Without a window it is named to the
     // seam ("cleanupWindow.show").
     void checkCleanupRequests(Date now);
-    void setCleanupWindow(CleanupWindowController* window, std::shared_ptr<SoundSink> sounds) {
-        cleanupWindow_ = window;
-        cleanupSounds_ = std::move(sounds);
-    }
+    // The cleanup window as the checks see it.
+    struct CleanupWindow {
+        std::function<bool()> visible;
+        // The proposal its model holds.
+        std::function<std::optional<CleanupSuggestion>()> held;
+        std::function<void(const CleanupSuggestion& suggestion)> show;
+        std::shared_ptr<SoundSink> sound;
+    };
+    void setCleanupWindow(CleanupWindow window) { cleanup_ = std::move(window); }
     void checkMoveRequests(Date now);
     void checkUninstallRequests(Date now);
     void checkScanRequests(Date now);
-    // The move window and the sound of a proposal shown in it; without a window a live
-    // move proposal is named to the seam ("moveWindow.show").
-    void setMoveWindow(MoveWindowController* window, std::shared_ptr<SoundSink> sound) {
-        moveWindow_ = window;
-        moveSound_ = std::move(sound);
-    }
+    // The move window as the checks see it; without one a live move proposal is named to
+    // the seam ("moveWindow.show").
+    struct MoveWindow {
+        // The owner is answering a proposal in it now.
+        std::function<bool()> answering;
+        std::function<void(Relocation::Suggestion suggestion)> show;
+        std::shared_ptr<SoundSink> sound;
+    };
+    void setMoveWindow(MoveWindow window) { move_ = std::move(window); }
     // The uninstaller window as the checks see it. Until it is set, its calls are named
     // to the seam ("uninstallWindow.show", "uninstallWindow.showRetry").
     struct UninstallWindow {
@@ -89,9 +97,7 @@ private:
     std::optional<Date> moveWatched_;  // absent: never, so the first look happens at once
     std::optional<Date> leftoversChecked_;
     std::set<std::string> leftoversOffered_;  // failure signatures offered for a retry
-    CleanupWindowController* cleanupWindow_ = nullptr;
-    std::shared_ptr<SoundSink> cleanupSounds_;
-    MoveWindowController* moveWindow_ = nullptr;
-    std::shared_ptr<SoundSink> moveSound_;
+    CleanupWindow cleanup_;
+    MoveWindow move_;
     UninstallWindow uninstall_;
 };

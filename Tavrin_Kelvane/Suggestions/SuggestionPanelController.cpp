@@ -2,8 +2,6 @@
 
 #include "Tavrin_Kelvane/Windows/FloatingPanel.hpp"
 
-#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
-#include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -22,15 +20,18 @@ constexpr int topGap = 12;   // from its top
 
 }  // namespace
 
-SuggestionPanelController::SuggestionPanelController(Monitor& monitor) : monitor_(&monitor) {}
+SuggestionPanelController::SuggestionPanelController(SuggestionView::Source source) : source_(std::move(source)) {}
 
 SuggestionPanelController::~SuggestionPanelController() = default;
 
+void SuggestionPanelController::follow(bool suggestionChanged) {
+    if (view_) view_->follow(suggestionChanged);
+}
+
 void SuggestionPanelController::show() {
-    if (!monitor_) return;
     if (!panel_) {
         auto panel = std::make_unique<FloatingPanel>();
-        view_ = new SuggestionView(*monitor_, panel.get());
+        view_ = new SuggestionView(source_, panel.get());
         panel->hold(view_);
         panel_ = std::move(panel);
     }

@@ -4,24 +4,24 @@
 // focus and moved by dragging its background. Made on the first show and kept; hiding
 // orders it out. (Wayland compositors may place it themselves.)
 
-#include <QPointer>
+#include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
+
 #include <QWidget>
 
 #include <memory>
 
-class Monitor;
-class SuggestionView;
-
 class SuggestionPanelController {
 public:
-    explicit SuggestionPanelController(Monitor& monitor);
+    explicit SuggestionPanelController(SuggestionView::Source source);
     ~SuggestionPanelController();
 
     // Makes the panel on first use, sizes it to its content, places it and shows it
-    // without activating the application. Nothing once the monitor is gone.
+    // without activating the application.
     void show();
     // Takes the panel off the screen; it is kept for the next show.
     void orderOut();
+    // The suggestion or the sample changed (see SuggestionView::follow).
+    void follow(bool suggestionChanged);
 
     // The panel, once made.
     QWidget* panel() const { return panel_.get(); }
@@ -30,7 +30,7 @@ public:
 private:
     void place();
 
-    QPointer<Monitor> monitor_;
+    SuggestionView::Source source_;
     std::unique_ptr<QWidget> panel_;
     SuggestionView* view_ = nullptr;
 };

@@ -9,9 +9,9 @@
 #include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
 #include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
-#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 #include "Tavrin_Kelvane/Suggestions/AppIcon.hpp"
+#include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
 #include "VantorCore/Actions/QuitPlan.hpp"
 
 #include <QEvent>
@@ -134,15 +134,15 @@ QColor levelColor(LoadLevel level, const QWidget& widget) {
 
 }  // namespace
 
-SuggestionView::SuggestionView(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
+SuggestionView::SuggestionView(Source source, QWidget* parent) : QWidget(parent), source_(std::move(source)) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(width);
-    connect(&monitor_, &Monitor::changed, this, [this](Monitor::Published which) {
-        if (which == Monitor::Published::suggestion || (which == Monitor::Published::snapshot && monitor_.suggestion()))
-            rebuildLater();
-    });
     rebuild();
+}
+
+void SuggestionView::follow(bool suggestionChanged) {
+    if (suggestionChanged || source_.suggestions().suggestion()) rebuildLater();
 }
 
 void SuggestionView::changeEvent(QEvent* event) {
@@ -171,7 +171,7 @@ void SuggestionView::rebuild() {
     delete content_;
     content_ = new QWidget(this);
     layout_->addWidget(content_);
-    const std::optional<QuitSuggestion>& shown = monitor_.suggestion();
+    const std::optional<QuitSuggestion>& shown = source_.suggestions().suggestion();
     if (shown) {
         const QuitSuggestion suggestion = *shown;
         const QFont base = font();
@@ -196,7 +196,7 @@ void SuggestionView::rebuild() {
             column->addWidget(label(QString::fromStdString(suggestion.reason), TavrinDesign::fontOfStyle(base, TextStyle::callout),
                                     secondary, true, content_));
 
-        if (const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot()) {
+        if (const std::optional<VantorSnapshot>& snapshot = source_.snapshot()) {
             auto* load = new QHBoxLayout();
             load->setSpacing(6);
             const QFont caption = TavrinDesign::fontOfStyle(base, TextStyle::caption);
@@ -220,7 +220,7 @@ void SuggestionView::rebuild() {
         footer->addStretch(1);
         auto* later = new QPushButton(QStringLiteral("Не сейчас"), content_);
         later->setAutoDefault(false);
-        connect(later, &QPushButton::clicked, this, [this] { monitor_.suggestions().dismissSuggestion(); },
+        connect(later, &QPushButton::clicked, this, [this] { source_.suggestions().dismissSuggestion(); },
                 Qt::QueuedConnection);
         footer->addWidget(later);
         column->addLayout(footer);
@@ -238,7 +238,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
 
     double cpu = item.cpuPercent;
     std::uint64_t memory = item.memoryBytes;
-    if (const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot()) {
+    if (const std::optional<VantorSnapshot>& snapshot = source_.snapshot()) {
         auto live = std::find_if(snapshot->apps.begin(), snapshot->apps.end(),
                                  [&](const AppGroup& app) { return app.bundlePath == item.bundlePath; });
         if (live != snapshot->apps.end()) {
@@ -277,7 +277,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
     } else {
         auto* keep = new QPushButton(QStringLiteral("Оставить"), actions);
         keep->setAutoDefault(false);
-        connect(keep, &QPushButton::clicked, this, [this, item] { monitor_.suggestions().keep(item); },
+        connect(keep, &QPushButton::clicked, this, [this, item] { source_.suggestions().keep(item); },
                 Qt::QueuedConnection);
         buttons->addWidget(keep);
         const bool simulators = QuitPlan::forBundle(item.bundlePath) == QuitPlan::shutDownSimulators;
@@ -288,7 +288,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
         prominent.setColor(QPalette::Button, TavrinTokens::accent(TavrinTokens::App::kelvane).resolved(*this));
         prominent.setColor(QPalette::ButtonText, Qt::white);
         quit->setPalette(prominent);
-        connect(quit, &QPushButton::clicked, this, [this, item] { monitor_.suggestions().acceptSuggestion(item); },
+        connect(quit, &QPushButton::clicked, this, [this, item] { source_.suggestions().acceptSuggestion(item); },
                 Qt::QueuedConnection);
         buttons->addWidget(quit);
     }

@@ -1,15 +1,19 @@
 #pragma once
 // The suggestion panel's content: the shown quit suggestion with the load now, one row
 // per app with its live figures and the owner's answer or the buttons to give one, and
-// "Не сейчас". Empty while no suggestion is shown. It follows the monitor: every change
-// of the suggestion or the sample redraws it (after the event that caused it, so a
-// button may answer and be replaced).
+// "Не сейчас". Empty while no suggestion is shown. It is told of every change of the
+// suggestion or the sample (`follow`) and then redraws (after the event that caused it,
+// so a button may answer and be replaced).
 
+#include "VantorCore/Snapshot/VantorSnapshot.hpp"
 #include "VantorCore/Store/QuitSuggestion.hpp"
 
 #include <QWidget>
 
-class Monitor;
+#include <functional>
+#include <optional>
+
+class QuitSuggestions;
 class QVBoxLayout;
 
 class SuggestionView : public QWidget {
@@ -18,10 +22,21 @@ class SuggestionView : public QWidget {
 public:
     static constexpr int width = 380;
 
-    explicit SuggestionView(Monitor& monitor, QWidget* parent = nullptr);
+    // What the view shows and answers through.
+    struct Source {
+        // The shown suggestion and the owner's answers.
+        std::function<QuitSuggestions&()> suggestions;
+        // The latest sample, for the load now and the apps' live figures.
+        std::function<const std::optional<VantorSnapshot>&()> snapshot;
+    };
 
-    // Builds the content for the monitor's state now.
+    explicit SuggestionView(Source source, QWidget* parent = nullptr);
+
+    // Builds the content for the state now.
     void rebuild();
+    // The suggestion (`suggestionChanged`) or the sample changed: redraws soon, for a new
+    // sample only while a suggestion is shown.
+    void follow(bool suggestionChanged);
 
 Q_SIGNALS:
     // The content was built again (its size may have changed).
@@ -35,7 +50,7 @@ private:
     void rebuildWhenReleased();
     QWidget* row(const QuitSuggestion& suggestion, const QuitSuggestion::Item& item, QWidget* parent);
 
-    Monitor& monitor_;
+    Source source_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
     bool pending_ = false;

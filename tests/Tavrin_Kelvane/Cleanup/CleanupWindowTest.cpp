@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupWindowController.hpp"
+#include "Tavrin_Kelvane/Monitor/RequestWindows.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Windows/WindowFitter.hpp"
@@ -49,7 +50,7 @@ TEST(CleanupWindow, TheOldestLiveProposalIsShownWithTinkUnlessTheOwnerIsAnswerin
     auto sounds = std::make_shared<RecordingSink>();
     std::vector<std::string> seam;
     AgentRequests requests([&](std::string_view call) { seam.emplace_back(call); });
-    requests.setCleanupWindow(&window, sounds);
+    requests.setCleanupWindow(requestWindow(window, sounds));
     const Date now = Clock::now();
 
     const CleanupSuggestion first = filed("first", now - std::chrono::seconds(20));

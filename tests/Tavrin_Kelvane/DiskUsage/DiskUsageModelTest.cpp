@@ -3,7 +3,6 @@
 
 #include "DiskUsageScene.hpp"
 
-#include "Tavrin_Kelvane/QuietMonitor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -199,32 +198,29 @@ TEST(DiskUsageModel, ATrashedFileStaysGoneWhenItsCachedReportIsShownAgain) {
 }
 
 TEST(DiskUsageModel, AdviceActionsReachTheirPlacesAndNothingElse) {
+    Scene bare({}, {});
+    // Without the window's hands the cleanup and uninstall actions do nothing.
+    bare.model->perform(DiskUsage::Action::cleanup());
+    bare.model->perform(DiskUsage::Action::uninstall("/opt/app"));
+    bare.model->showMove();
+
     std::vector<std::string> calls;
     DiskUsageModel::Options options;
-    options.showSection = [&](Monitor&, MainSection section) { calls.push_back(section == MainSection::cleanup ? "cleanup" : "?"); };
-    options.showUninstall = [&](Monitor&, const std::string& app) { calls.push_back("uninstall " + app); };
+    options.showCleanup = [&] { calls.push_back("cleanup"); };
+    options.showMove = [&] { calls.push_back("move"); };
+    options.showUninstall = [&](const std::string& app) { calls.push_back("uninstall " + app); };
     Scene scene({}, options);
     scene.model->perform(DiskUsage::Action::reveal("/home/owner/big.iso"));
     scene.model->perform(DiskUsage::Action::settings("not a link"));
     scene.model->perform(DiskUsage::Action::settings("settings://privacy"));
-    // Without the application's monitor the cleanup and uninstall actions do nothing.
-    scene.model->perform(DiskUsage::Action::cleanup());
-    scene.model->perform(DiskUsage::Action::uninstall("/opt/app"));
     scene.model->perform(DiskUsage::Action::none());
     EXPECT_EQ(scene.revealed, std::vector<std::string>{"/home/owner/big.iso"});
     EXPECT_EQ(scene.opened, std::vector<std::string>{"settings://privacy"});
     EXPECT_TRUE(calls.empty());
-
-    {
-        Monitor monitor(quietMonitor());
-        scene.model->setMonitor(&monitor);
-        scene.model->perform(DiskUsage::Action::cleanup());
-        scene.model->perform(DiskUsage::Action::uninstall("/opt/app"));
-        monitor.willTerminate();
-    }
-    EXPECT_EQ(calls, (std::vector<std::string>{"cleanup", "uninstall /opt/app"}));
     scene.model->perform(DiskUsage::Action::cleanup());
-    EXPECT_EQ(calls.size(), 2u);
+    scene.model->perform(DiskUsage::Action::uninstall("/opt/app"));
+    scene.model->showMove();
+    EXPECT_EQ(calls, (std::vector<std::string>{"cleanup", "uninstall /opt/app", "move"}));
 }
 
 }  // namespace DiskUsageModelTestFile

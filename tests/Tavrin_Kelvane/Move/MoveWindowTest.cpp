@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Move/MoveView.hpp"
 #include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
+#include "Tavrin_Kelvane/Monitor/RequestWindows.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 
 #include <QPushButton>
@@ -126,7 +127,7 @@ TEST(MoveWindow, AProposalIsShownWithTinkUnlessThePendingOneIsBeingAnswered) {
     auto sound = std::make_shared<SoundRecorder>();
     std::vector<std::string> seam;
     AgentRequests requests([&](std::string_view call) { seam.emplace_back(call); });
-    requests.setMoveWindow(&controller, sound);
+    requests.setMoveWindow(requestWindow(controller, sound));
 
     const Relocation::Suggestion first = filed({"npm-cache"}, 100);
     requests.checkMoveRequests(now);
@@ -178,6 +179,7 @@ TEST(MoveWindow, StartingWithOpenMoveOpensTheMainWindowAtTheMoveSection) {
     Monitor::Options options = quietMonitor();
     options.moveWindow = scene.options();
     options.arguments = {"--open-move"};
+    options.showMainWindow = [](Monitor& m, std::optional<MainSection> section) { MainWindow::show(m, section); };
     Monitor monitor(std::move(options));
     ASSERT_TRUE(pumpUntil([] { return MainWindow::existing() != nullptr; }));
     EXPECT_EQ(MainWindow::existing()->section(), MainSection::move);

@@ -1,5 +1,6 @@
 #include "UninstallScene.hpp"
 
+#include "Tavrin_Kelvane/Monitor/RequestWindows.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -28,14 +29,6 @@ std::vector<VantorStore::Action> declined() {
     for (const VantorStore::Action& a : VantorStore::recentActions(20))
         if (a.kind == "declined") out.push_back(a);
     return out;
-}
-
-// The window hooks of the checks, over a controller.
-AgentRequests::UninstallWindow hooksOf(UninstallWindowController& c, std::shared_ptr<SoundSink> sound) {
-    return {[&c] { return c.visible(); }, [&c] { return c.model().suggestion(); },
-            [&c] { return c.model().offerRetry(); },
-            [&c](std::optional<UninstallSuggestion> s, bool retry) { c.show(std::move(s), std::nullopt, retry); },
-            std::move(sound)};
 }
 
 TEST(UninstallWindow, ClosingAnswersAPendingProposalAsRefusedUnlessTheApplicationQuits) {
@@ -71,7 +64,7 @@ TEST(UninstallWindow, AProposalIsShownWithTinkUnlessTheWindowIsAnsweringOne) {
     auto sounds = std::make_shared<RecordedSounds>();
     std::vector<std::string> seam;
     AgentRequests requests([&](std::string_view call) { seam.emplace_back(call); });
-    requests.setUninstallWindow(hooksOf(controller, sounds));
+    requests.setUninstallWindow(requestWindow(controller, sounds));
     const UninstallSuggestion first = proposal(s, "одно");
     requests.checkUninstallRequests(Clock::now());
     ASSERT_TRUE(controller.visible());
@@ -92,7 +85,7 @@ TEST(UninstallWindow, ASavedFailureReopensTheWindowOnceWithTink) {
     UninstallWindowController controller(s.options());
     auto sounds = std::make_shared<RecordedSounds>();
     AgentRequests requests([](std::string_view) {});
-    requests.setUninstallWindow(hooksOf(controller, sounds));
+    requests.setUninstallWindow(requestWindow(controller, sounds));
     const Date start = Clock::now();
 
     requests.checkUninstallFailures(start);
