@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertNotice.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"
 #include "Tavrin_Kelvane/Assistant/AssistantLink.hpp"
@@ -227,6 +228,9 @@ void Monitor::startUp() {
     call("companions.noteConnections");
     call("multiplexer.start");
     call("companionRequests.observe");
+    // The owner's "Открывать окно Tavrin Kelvane при запуске".
+    const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
+    if (defaults && defaults->flag("monitorAtLaunch").value_or(false)) showMainWindow(std::nullopt);
     const std::vector<std::string>& arguments = options_.arguments;
     if (std::find(arguments.begin(), arguments.end(), "--open-move") != arguments.end()) {
         showMainWindow(MainSection::move);

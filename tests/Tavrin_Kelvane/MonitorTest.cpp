@@ -10,9 +10,11 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/ProcessSignals.hpp"
+#include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Store/HistoryDocuments.hpp"
@@ -304,6 +306,41 @@ TEST(Monitor, APreviewMonitorSamplesTwiceAndLeavesNothingOnDisk) {
     EXPECT_FALSE(Files::exists(VantorStore::statusFile()));
     EXPECT_FALSE(Files::exists(VantorStore::traceFile()));
     EXPECT_EQ(calls.at("terminal.registerHotKey"), -1);
+}
+
+// The main window opens at start-up when the owner asked for it ("monitorAtLaunch"), and
+// at the move section with --open-move, in that order.
+TEST(Monitor, StartUpOpensTheMainWindowAsTheSettingAndArgumentsAsk) {
+    struct Case {
+        std::optional<bool> atLaunch;
+        bool openMove;
+        std::vector<std::string> opened;
+    };
+    const std::vector<Case> cases{{std::nullopt, false, {}},
+                                  {false, false, {}},
+                                  {true, false, {"where it was"}},
+                                  {false, true, {"move"}},
+                                  {true, true, {"where it was", "move"}}};
+    for (const Case& c : cases) {
+        std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
+        ASSERT_TRUE(defaults);
+        if (c.atLaunch) defaults->set("monitorAtLaunch", *c.atLaunch);
+        else defaults->remove("monitorAtLaunch");
+        Calls calls;
+        Monitor::Options o = options(calls);
+        if (c.openMove) o.arguments = {"tavrin-kelvane", "--open-move"};
+        std::vector<std::string> opened;
+        o.showMainWindow = [&](Monitor&, std::optional<MainSection> section) {
+            opened.push_back(!section ? "where it was" : section == MainSection::move ? "move" : "?");
+        };
+        Monitor monitor(std::move(o));
+        // Start-up work runs after the constructor, before the multiplexer is started.
+        ASSERT_TRUE(pumpUntil([&] { return calls.at("multiplexer.start") >= 0; }));
+        pumpUntil([&] { return opened.size() >= c.opened.size() && !monitor.sampling(); });
+        EXPECT_EQ(opened, c.opened) << "monitorAtLaunch " << (c.atLaunch ? (*c.atLaunch ? "true" : "false") : "unset")
+                                    << (c.openMove ? ", --open-move" : "");
+        monitor.willTerminate();
+    }
 }
 
 }  // namespace
