@@ -1,9 +1,11 @@
 // The monitor's side of the overload guard: one step after each published sample, the
 // step carried out by the guard's worker, and what follows on the GUI thread when it is
-// done: the ceiling requests, the action log, and the published and saved state.
+// done: the ceiling requests and the exits of the processes under a ceiling, the action
+// log, and the published and saved state.
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
+#include "Platform/ExitWatcher.hpp"
 #include "Platform/Paths.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Guard/GuardEventLog.hpp"
@@ -13,6 +15,7 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
+#include <iostream>
 #include <map>
 
 namespace {
@@ -130,7 +133,34 @@ void Monitor::ceilingAnswered(std::int32_t pid, const std::string& name, std::in
     OverloadGuard::logCeiling(pid, name, megabytes, ok, why, options_.now());
     if (!limit) return;
     overloadGuard_.helperAnswered(pid, ok);
+    // A process under a ceiling is followed until it ends, so a kill for its ceiling is
+    // known to the guard's next step. A ceiling of 0 MB holds nothing to follow.
+    if (ok && megabytes > 0) {
+        if (ExitWatcher* watcher = exitWatcher()) watcher->watch(pid);
+    }
     overloadGuard_.save();
+    Q_EMIT changed(Published::overloadGuard);
+}
+
+void Monitor::limitedExited(std::int32_t pid, std::int64_t detail) {
+    if (!overloadGuard_.limited.contains(pid)) return;
+    overloadGuard_.exited(pid, detail);
+    overloadGuard_.save();
+    Q_EMIT changed(Published::overloadGuard);
+}
+
+ExitWatcher* Monitor::exitWatcher() {
+    if (exitWatcher_) return exitWatcher_.get();
+    try {
+        // Exits are handed to the GUI thread, and dropped once this monitor is gone.
+        exitWatcher_ = std::make_unique<ExitWatcher>(
+            [this](std::function<void()> work) { QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection); },
+            [this](std::int32_t pid, std::int64_t detail) { limitedExited(pid, detail); }, options_.exitRoots);
+    } catch (const ExitWatcherError& error) {
+        // Without the watcher a ceiling kill counts as the process's own exit.
+        std::cerr << "tavrin-kelvane: processes under a memory ceiling are not followed: " << error.what() << "\n";
+    }
+    return exitWatcher_.get();
 }
 
 void Monitor::undoOverloadGuard() {

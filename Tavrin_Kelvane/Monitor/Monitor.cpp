@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Platform/ExitWatcher.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertNotice.hpp"
 #include "Tavrin_Kelvane/Alerts/AlertRuleChoice.hpp"

@@ -9,6 +9,7 @@
 // each point where the monitor would call one, it names the call to `neighbour`, which
 // does nothing unless a test records it.
 
+#include "Platform/ExitWatcher.hpp"
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
@@ -93,6 +94,9 @@ public:
         // Where the guard's background priority is carried out; by default this
         // machine's cgroups.
         std::optional<BackgroundPriority::Setup> guardCgroups;
+        // Where the exits of processes under a memory ceiling are told apart; by default
+        // this machine's /proc and cgroups.
+        ExitWatcher::Roots exitRoots;
         // Makes the fan controller on first use; by default one with no helper behind it.
         std::function<std::unique_ptr<FanController>()> fans;
         // Where the assistant link's status is read and its switch works; by default the
@@ -212,6 +216,11 @@ private:
     void finishOverloadGuard(const OverloadGuard::Step& step, OverloadGuard state, const std::string& actor);
     void ceilingAnswered(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit, bool ok,
                          const std::string& why);
+    // A process under a ceiling ended (MonitorGuard.cpp).
+    void limitedExited(std::int32_t pid, std::int64_t detail);
+    // The watcher of processes under a ceiling, made on first use; none when it cannot
+    // be made.
+    ExitWatcher* exitWatcher();
     void undoOverloadGuard();
     void publishSimulators(const std::optional<SimLedger>& ledger);
     // The AI queue's silent-job and simulator-stall notices for what was just published
@@ -260,6 +269,7 @@ private:
     std::optional<Date> deviceNamesRead_;  // absent: never
     GuardRefusals guardRefusals_;
     std::unique_ptr<GuardWorker> guardWorker_;
+    std::unique_ptr<ExitWatcher> exitWatcher_;
     std::unique_ptr<AssistantLink> assistant_;
     std::unique_ptr<CleanupWindowController> cleanup_;
     std::unique_ptr<LowDiskPanelController> lowDisk_;
