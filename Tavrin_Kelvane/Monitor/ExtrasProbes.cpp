@@ -1,12 +1,13 @@
 #include "Tavrin_Kelvane/Monitor/ExtrasProbes.hpp"
 
 #include "Platform/Clock.hpp"
+#include "VantorCore/NetTrail/VPNDetect.hpp"
 
 ExtrasProbes::ExtrasProbes(Options options)
     : options_(std::move(options)), watcher_(options_.readers),
       addressQueue_(std::make_unique<SerialQueue>("vantor.address")),
       queue_(std::make_unique<SerialQueue>("vantor.extras")) {
-    if (!options_.fullTunnel) options_.fullTunnel = [] { return false; };
+    if (!options_.fullTunnel) options_.fullTunnel = [] { return VPNDetect::fullTunnel(); };
     if (!options_.uptime) options_.uptime = [] { return Clock::monotonicSeconds(); };
     if (!options_.now) options_.now = [] { return Clock::now(); };
 }

@@ -15,7 +15,8 @@ class ExtrasProbes {
 public:
     struct Options {
         ExtrasWatcher::Readers readers = ExtrasWatcher::systemReaders();
-        // Whether a VPN carries all traffic (latency would then measure the tunnel).
+        // Whether a VPN carries all traffic (latency would then measure the tunnel); by
+        // default whether the default route's link is a tunnel.
         std::function<bool()> fullTunnel;
         // Seconds on the monotonic clock, and the date that stamps latency readings.
         std::function<double()> uptime;
