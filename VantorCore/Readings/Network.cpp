@@ -130,31 +130,6 @@ std::optional<std::string> primaryInterface(const std::filesystem::path& procRoo
     return NetLinks::defaultRouteLink(procRoot);
 }
 
-std::optional<WiFiReading> wifiReading(const std::filesystem::path& procRoot) {
-    // Only the signal level has a cheap source (/proc/net/wireless); the standard, band,
-    // channel, width, noise and transmit rate stay unknown.
-    auto signals = NetLinks::wirelessSignals(procRoot);
-    if (signals.empty()) return std::nullopt;
-    WiFiReading reading;
-    reading.name = signals.front().name;
-    reading.details.rssi = signals.front().levelDbm;
-    return reading;
-}
-
-std::optional<std::string> wifiStandard(PhyMode mode, const std::optional<std::string>& bandGHz) {
-    switch (mode) {
-    case PhyMode::a: return "802.11a";
-    case PhyMode::b: return "802.11b";
-    case PhyMode::g: return "802.11g";
-    case PhyMode::n: return "Wi-Fi 4";
-    case PhyMode::ac: return "Wi-Fi 5";
-    case PhyMode::ax: return bandGHz == "6" ? "Wi-Fi 6E" : "Wi-Fi 6";
-    case PhyMode::be: return "Wi-Fi 7";
-    case PhyMode::none: break;
-    }
-    return std::nullopt;
-}
-
 bool hasRoutableAddress(const std::string& name, const std::vector<NetLinks::Address>& addresses) {
     for (const auto& a : addresses) {
         if (a.name != name) continue;
@@ -184,7 +159,7 @@ std::vector<NetworkConnection> connections(const std::optional<ByteCounters>& be
     }
     InterfaceTable table = interfaceTable(sources.sysRoot);
     std::optional<std::string> primaryName = primaryInterface(sources.procRoot);
-    std::optional<WiFiReading> wifi = wifiReading(sources.procRoot);
+    std::optional<WiFiReading> wifi = wifiReading(sources);
     bool timed = window && *window > 0;
 
     bool rebuilt = false;  // a link the table does not know yet rebuilds it, once per call

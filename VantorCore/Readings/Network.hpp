@@ -3,6 +3,7 @@
 // the total throughput of the physical links, and link-speed text.
 
 #include "Platform/NetLinks.hpp"
+#include "Platform/Nl80211.hpp"
 #include "VantorCore/Readings/NetworkConnection.hpp"
 
 #include <filesystem>
@@ -21,11 +22,13 @@ namespace Network {
 using ByteCounters = NetLinks::ByteCounters;
 
 // Where the readings come from; tests point the roots at fixture trees and hand in
-// their own address list.
+// their own address list and radios.
 struct Sources {
     std::filesystem::path sysRoot = "/sys";
     std::filesystem::path procRoot = "/proc";
     std::function<std::vector<NetLinks::Address>()> addresses = NetLinks::addresses;
+    // The kernel's Wi-Fi radios (nl80211); empty: none.
+    std::function<std::vector<Nl80211::Radio>()> radios = Nl80211::radios;
 };
 
 // Links that are never listed nor counted: the loopback, container and virtual-machine
@@ -78,8 +81,19 @@ std::optional<std::string> primaryInterface(const std::filesystem::path& procRoo
 // The process-wide table, rebuilt when 60 seconds old or older, or when `mustHave` names
 // a link it does not know yet.
 InterfaceTable interfaceTable(const std::filesystem::path& sysRoot = "/sys", const std::string& mustHave = {});
-// The first radio of /proc/net/wireless with its signal level; nothing without a radio.
-std::optional<WiFiReading> wifiReading(const std::filesystem::path& procRoot = "/proc");
+// The Wi-Fi link as nl80211 tells it (WiFiReading.cpp): the first radio talking to a
+// station, else the first on a channel, else the first; its signal from
+// /proc/net/wireless when the station gives none. Without nl80211 radios (an older
+// driver, or nl80211 that cannot be asked), the first radio of /proc/net/wireless with
+// its signal alone. Nothing without a radio.
+std::optional<WiFiReading> wifiReading(const Sources& sources = {});
+// One radio's reading: channel, band and width from its channel, signal and transmit rate
+// from its station, noise from its survey, the standard from the rate's generation.
+WiFiReading wifiReadingOf(const Nl80211::Radio& radio);
+// The standard a transmit rate was sent with: its generation, and for the oldest rates
+// the band and speed (802.11b sends at 11 Mbit/s at most).
+PhyMode phyModeOf(std::optional<Nl80211::Generation> generation, const std::optional<std::string>& bandGHz,
+                  std::optional<double> txMbps);
 std::optional<std::string> wifiStandard(PhyMode mode, const std::optional<std::string>& bandGHz);
 // An IPv4 address, or an IPv6 address outside fe80::/10, under that name.
 bool hasRoutableAddress(const std::string& name, const std::vector<NetLinks::Address>& addresses);

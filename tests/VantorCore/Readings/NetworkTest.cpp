@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <sys/socket.h>
@@ -34,6 +35,7 @@ Network::Sources laptop(std::vector<NetLinks::Address> list) {
     s.sysRoot = TAVRIN_FIXTURES "/sys/laptop";
     s.procRoot = TAVRIN_FIXTURES "/proc-net/laptop";
     s.addresses = [list] { return list; };
+    s.radios = {};  // a radio whose driver has no nl80211: its signal alone
     return s;
 }
 
@@ -194,6 +196,75 @@ TEST(NetworkTest, WiFiStandards) {
     EXPECT_EQ(Network::wifiStandard(P::g, std::nullopt), "802.11g");
     EXPECT_EQ(Network::wifiStandard(P::be, "6"), "Wi-Fi 7");
     EXPECT_FALSE(Network::wifiStandard(P::none, "5"));
+}
+
+// The laptop's radio as nl80211 tells it: associated on channel 36 at 80 MHz, sending
+// VHT frames. Its station's signal wins over /proc/net/wireless, its rate over the link's.
+TEST(NetworkTest, TheWiFiConnectionCarriesWhatNl80211Tells) {
+    Network::Sources sources = laptop(laptopAddresses);
+    Nl80211::Radio radio;
+    radio.index = 3;
+    radio.name = "wlp3s0";
+    radio.type = 2;              // a station
+    radio.frequencyMHz = 5180;
+    radio.width = 3;             // NL80211_CHAN_WIDTH_80
+    radio.station = Nl80211::Station{-48, 866.7, Nl80211::Generation::vht};
+    radio.noiseDbm = -92;
+    Nl80211::Radio idle;
+    idle.index = 4;
+    idle.name = "wlx0";
+    sources.radios = [&] { return std::vector<Nl80211::Radio>{idle, radio}; };
+
+    std::vector<NetworkConnection> list = Network::connections(std::nullopt, Network::counters(laptop({})), 3.0, sources);
+    auto wifi = std::find_if(list.begin(), list.end(), [](const NetworkConnection& c) { return c.kind == Kind::wifi; });
+    ASSERT_NE(wifi, list.end());
+    NetworkConnection::WiFi expected{"Wi-Fi 5", "5", 36, 80, -48, -92};
+    EXPECT_EQ(wifi->wifi, expected);
+    EXPECT_EQ(wifi->linkBitsPerSec, 866.7e6);
+
+    // A radio with no station yet: its channel, and the signal of /proc/net/wireless.
+    radio.station.reset();
+    sources.radios = [&] { return std::vector<Nl80211::Radio>{radio}; };
+    const std::optional<Network::WiFiReading> unlinked = Network::wifiReading(sources);
+    ASSERT_TRUE(unlinked);
+    EXPECT_EQ(unlinked->details, (NetworkConnection::WiFi{std::nullopt, "5", 36, 80, -54, -92}));
+    EXPECT_FALSE(unlinked->txMbps);
+
+    // nl80211 that cannot be asked reads as a driver without it.
+    sources.radios = []() -> std::vector<Nl80211::Radio> { throw Nl80211::Nl80211Error("no netlink"); };
+    NetworkConnection::WiFi signalAlone;
+    signalAlone.rssi = -54;
+    EXPECT_EQ(Network::wifiReading(sources)->details, signalAlone);
+}
+
+TEST(NetworkTest, ChannelsBandsWidthsAndStandardsOfTheRadio) {
+    struct Case {
+        std::uint32_t frequency;
+        std::optional<int> channel;
+        std::optional<std::string> band;
+    };
+    for (const Case& c : std::vector<Case>{{2412, 1, "2.4"}, {2472, 13, "2.4"}, {2484, 14, "2.4"}, {5180, 36, "5"},
+                                           {5825, 165, "5"}, {5955, 1, "6"}, {6115, 33, "6"}, {7115, 233, "6"},
+                                           {58320, std::nullopt, std::nullopt}, {900, std::nullopt, std::nullopt}}) {
+        EXPECT_EQ(Nl80211::channelOf(c.frequency), c.channel) << c.frequency;
+        EXPECT_EQ(Nl80211::bandOf(c.frequency), c.band) << c.frequency;
+    }
+    // NL80211_CHAN_WIDTH_*: 20 without HT, 20, 40, 80, 80+80, 160, 5, 10, then 320.
+    const std::vector<std::optional<int>> widths{20, 20, 40, 80, 160, 160, std::nullopt, std::nullopt};
+    for (std::uint32_t w = 0; w < widths.size(); ++w) EXPECT_EQ(Nl80211::widthMHzOf(w), widths[w]) << w;
+    EXPECT_FALSE(Nl80211::widthMHzOf(13));
+
+    using G = Nl80211::Generation;
+    using P = Network::PhyMode;
+    EXPECT_EQ(Network::phyModeOf(G::eht, "6", 2882), P::be);
+    EXPECT_EQ(Network::phyModeOf(G::he, "6", 1201), P::ax);
+    EXPECT_EQ(Network::phyModeOf(G::vht, "5", 866.7), P::ac);
+    EXPECT_EQ(Network::phyModeOf(G::ht, "2.4", 144.4), P::n);
+    EXPECT_EQ(Network::phyModeOf(G::legacy, "5", 54), P::a);
+    EXPECT_EQ(Network::phyModeOf(G::legacy, "2.4", 54), P::g);
+    EXPECT_EQ(Network::phyModeOf(G::legacy, "2.4", 11), P::b);
+    EXPECT_EQ(Network::phyModeOf(G::legacy, "2.4", std::nullopt), P::none);
+    EXPECT_EQ(Network::phyModeOf(std::nullopt, "5", 54), P::none);
 }
 
 TEST(NetworkTest, ConnectionJson) {
