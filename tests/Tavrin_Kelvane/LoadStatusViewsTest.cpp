@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/LoadStatus/VerdictText.hpp"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -88,6 +89,33 @@ TEST(KelvaneTrace, RunsAreCutToTheWindowAndTheChangeIsMarkedInsideIt) {
     EXPECT_EQ(strip.change, std::nullopt);
     EXPECT_EQ(strip.changeText, QStringLiteral("Критично с ") + shortTimeOfDay(ago(3000)));
     EXPECT_EQ(strip.steps, (std::vector<TraceStep>{{ago(1800), now, 3}}));
+}
+
+// The time a level began reads as the locale's short time of day: hours and minutes,
+// never seconds, also in the C locale whose own short form has them.
+TEST(KelvaneTrace, TheChangeTimeIsTheLocalesShortTimeWithoutSeconds) {
+    const Date began = Clock::fromSecondsSince1970(
+        static_cast<double>(QDateTime(QDate(2026, 12, 18), QTime(23, 1, 8)).toSecsSinceEpoch()));
+    const Date later = Clock::fromSecondsSince1970(Clock::secondsSince1970(began) + 600);
+    const RemoteTrace trace = traceOf({{began, later, "ok", {}, {}, {}}});
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* time;
+    } locales[] = {
+        {"en_US", TavrinDesignTest::english(), "11:01 PM"},
+        {"ru_RU", TavrinDesignTest::russian(), "23:01"},
+        {"he_IL", TavrinDesignTest::hebrew(), "23:01"},
+        {"C", QLocale::c(), "23:01"},
+    };
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.name);
+        const TavrinDesignTest::DefaultLocale inLocale(l.locale);
+        const QString time = QString::fromUtf8(l.time);
+        EXPECT_EQ(shortTimeOfDay(began), time);
+        EXPECT_EQ(KelvaneTraceModel::trace(trace, 1800, later, 56).changeText, QStringLiteral("Нормально с ") + time);
+        EXPECT_EQ(VerdictText::detail(std::nullopt, began), QStringLiteral("с ") + time);
+    }
 }
 
 TEST(KelvaneSlots, CountsAreHeldWithinTheTotal) {
