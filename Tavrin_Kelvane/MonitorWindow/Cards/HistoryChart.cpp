@@ -95,8 +95,8 @@ void HistoryChart::paintChart(QPainter& painter) const {
     for (std::size_t i = 0; i < scale_.labels.size(); ++i) {
         const double y = area.bottom() - area.height() * static_cast<double>(i) / 2;
         painter.setPen(QPen(withOpacity(secondaryForeground(palette()), 0.35), 0.5));
-        painter.drawLine(QLineF(leading(QRectF(area.left(), y, area.width(), 0)).topLeft(),
-                                leading(QRectF(area.left(), y, area.width(), 0)).topRight()));
+        const QRectF grid = leading(QRectF(area.left(), y, area.width(), 0));
+        painter.drawLine(QLineF(grid.left(), y, grid.right(), y));
         painter.setPen(secondaryForeground(palette()));
         const QString label = QString::fromStdString(scale_.labels[i]);
         const QRectF box = leading(QRectF(area.right() + labelGap, 0, metrics.horizontalAdvance(label), 1));
