@@ -1,6 +1,7 @@
 #pragma once
-// The power chart: energy bars over the period, left to right in every layout direction,
-// with the unit on the value axis and orange rules where the power went out.
+// The power chart: energy bars over the period, time running from the leading edge with
+// the value axis there (TavrinDesign/WritingDirection.hpp), the unit above it and orange
+// rules where the power went out.
 
 #include "Tavrin_Kelvane/PowerHistory/PowerChartModel.hpp"
 

@@ -2,6 +2,7 @@
 // jobs in the queue, AI tasks and the processor card open, 1240 by 980, in English,
 // Russian and Hebrew (right to left), and narrow, each on a light and a dark window.
 
+#include "Tavrin_Kelvane/LineDirections.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
 
@@ -103,6 +104,7 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
         EXPECT_EQ(page->state().selected(), MonitorModule::cpu);
+        expectLinesFollow(frame, direction);
     }
 }
 

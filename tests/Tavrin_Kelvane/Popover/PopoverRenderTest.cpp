@@ -4,6 +4,7 @@
 // light and a dark panel.
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/LineDirections.hpp"
 #include "PopoverScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -50,6 +51,7 @@ void render(Monitor& monitor, MenuPage page, const QString& name, const QString&
         frame.resize(view->size());
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        if (page == MenuPage::load) expectLinesFollow(frame, direction);
     }
 }
 
