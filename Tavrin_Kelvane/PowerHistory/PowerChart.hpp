@@ -1,7 +1,8 @@
 #pragma once
-// The power chart: energy bars over the period, time running from the leading edge with
-// the value axis there (TavrinDesign/WritingDirection.hpp), the unit above it and orange
-// rules where the power went out.
+// The power chart: energy bars over the period, left to right in every layout direction
+// (a time axis), with the unit on the value axis and orange rules where the power went out.
+// It draws from the leading edge (TavrinDesign/WritingDirection.hpp) of the direction it is
+// given, which is always left to right.
 
 #include "Tavrin_Kelvane/PowerHistory/PowerChartModel.hpp"
 

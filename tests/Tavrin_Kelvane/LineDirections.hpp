@@ -1,12 +1,14 @@
 #pragma once
 // Every view of a window that draws along a line (trace strips, history lines, bars, rulers,
-// charts) runs the way the window's direction says (TavrinDesign/WritingDirection.hpp):
-// none is fixed to one direction of its own.
+// charts) runs the way the window's direction says (TavrinDesign/WritingDirection.hpp),
+// except the charts whose time axis runs left to right in every language: the power chart
+// and the history lines of the monitor's overview rows.
 
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CoreBars.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/HistoryChart.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/LatencyBars.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/SegmentBar.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/OverviewRowView.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerChart.hpp"
 #include "TavrinDesign/HistoryLineView.hpp"
 #include "TavrinDesign/Scale.hpp"
@@ -25,12 +27,17 @@ inline bool drawsAlongALine(const QWidget* w) {
            dynamic_cast<const PowerChart*>(w);
 }
 
+inline bool aTimeAxis(const QWidget* w) {
+    return dynamic_cast<const PowerChart*>(w) ||
+           (dynamic_cast<const TavrinDesign::TavrinHistoryLineView*>(w) && dynamic_cast<const OverviewRowView*>(w->parentWidget()));
+}
+
 inline void expectLinesFollow(const QWidget& window, Qt::LayoutDirection direction) {
     int seen = 0;
     for (const QWidget* w : window.findChildren<QWidget*>()) {
         if (!drawsAlongALine(w)) continue;
         ++seen;
-        EXPECT_EQ(w->layoutDirection(), direction) << w->metaObject()->className() << " " << w->accessibleName().toStdString();
+        EXPECT_EQ(w->layoutDirection(), aTimeAxis(w) ? Qt::LeftToRight : direction) << w->metaObject()->className() << " " << w->accessibleName().toStdString();
     }
     EXPECT_GT(seen, 0);
 }

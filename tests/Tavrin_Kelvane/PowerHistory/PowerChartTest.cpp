@@ -1,5 +1,5 @@
-// The power chart drawn: time runs from the leading edge, so the period's first bar stands
-// at the left, and at the right in a right-to-left window.
+// The power chart drawn: its time axis runs left to right in every language, so the
+// period's first bar stands at the left, in a right-to-left window too.
 
 #include "TavrinDesign/Appearances.hpp"
 #include "TavrinDesign/Renders.hpp"
@@ -13,7 +13,7 @@
 namespace powerChartTest {
 namespace {
 
-TEST(PowerChart, TheFirstBarStandsAtTheLeadingEdge) {
+TEST(PowerChart, TheFirstBarStandsAtTheLeftInEveryDirection) {
     const Date start = Clock::fromSecondsSince1970(1'800'000'000);
     PowerChartModel model;
     model.unit = "Вт·ч";
@@ -24,9 +24,10 @@ TEST(PowerChart, TheFirstBarStandsAtTheLeadingEdge) {
     model.top = 100;
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
-        PowerChart chart;
+        QWidget window;
+        window.setLayoutDirection(direction);
+        PowerChart chart(&window);
         chart.setPalette(TavrinDesignTest::lightPalette());
-        chart.setLayoutDirection(direction);
         chart.set(model);
         const QImage image = TavrinDesignTest::render(chart, {400, PowerChart::chartHeight});
         const QColor blue = Cards::resolve(Cards::CardColor::blue, chart.palette());
@@ -35,8 +36,7 @@ TEST(PowerChart, TheFirstBarStandsAtTheLeadingEdge) {
         });
         ASSERT_FALSE(bar.empty());
         // The first of four hours: a quarter of the plot at one end.
-        if (direction == Qt::RightToLeft) EXPECT_GT(bar.left, 250);
-        else EXPECT_LT(bar.right, 150);
+        EXPECT_LT(bar.right, 150);
     }
 }
 
