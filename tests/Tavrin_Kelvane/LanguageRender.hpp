@@ -4,6 +4,7 @@
 // to left; empty for the plain render).
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
 #include <QDir>
@@ -35,6 +36,7 @@ inline void renderViewIn(const QString& name, const QString& suffix, Qt::LayoutD
         view->adjustSize();
         if (view->hasHeightForWidth()) view->resize(width, view->heightForWidth(width));
         frame.resize(width + 2 * margin, view->height() + 2 * margin);
+        EXPECT_EQ(cutTexts(*view), QStringList()) << name.toStdString();
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
     }

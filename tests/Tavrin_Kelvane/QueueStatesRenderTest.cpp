@@ -7,6 +7,7 @@
 // - empty: no jobs and no finished jobs this week.
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "QueueScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -38,6 +39,7 @@ void renderStates(Monitor& monitor, const std::optional<std::vector<QueueRecord>
             view.show();
             pumpQueued();
             check(view);
+            EXPECT_EQ(cutTexts(view), QStringList()) << state.toStdString();
             const QString file = folder + "/queue-window-" + state + (dark ? "-dark" : "-light") + (rightToLeft ? "-he" : "") + ".png";
             EXPECT_TRUE(renderTo(view, file)) << file.toStdString();
         }

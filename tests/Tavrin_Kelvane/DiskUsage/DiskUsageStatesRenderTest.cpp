@@ -2,6 +2,7 @@
 // window, into build/tests/renders/disk-<files|scanning>-<light|dark>.png.
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "DiskUsageScene.hpp"
 
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
@@ -37,6 +38,7 @@ void renderScreen(const QString& name, DiskUsageModel& model, const std::functio
         frame.show();
         pumpQueued();
         check(*view);
+        EXPECT_EQ(cutTexts(*view), QStringList()) << name.toStdString();
         const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
     }

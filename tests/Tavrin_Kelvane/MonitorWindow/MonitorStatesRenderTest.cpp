@@ -4,6 +4,7 @@
 // in Hebrew (right to left).
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -130,6 +131,7 @@ TEST(MonitorStatesRender, TheDetailsCardOfEveryModule) {
                     EXPECT_TRUE(page.detailsHeader()->isVisible());
                     // The card is as tall as its content asks: nothing in it is cut.
                     EXPECT_GE(page.detailsCard()->height(), page.detailsCard()->minimumSizeHint().height());
+                    EXPECT_EQ(cutTexts(*page.detailsCard()), QStringList());
                     const QString file = folder + "/monitor-details-" + QString::fromStdString(name) +
                                          (dark ? "-dark" : "-light") + look.suffix + ".png";
                     EXPECT_TRUE(const_cast<OverviewCard*>(page.detailsCard())->grab().save(file)) << file.toStdString();

@@ -4,6 +4,7 @@
 // build/tests/renders/move-nodisk-<light|dark>[-he].png.
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "MoveScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -58,6 +59,7 @@ TEST(MoveNoDiskRender, ProblemsOfEachDiskAndTheFoldersMovedBefore) {
             view->resize(view->sizeHint());
             frame.resize(view->size());
             pumpQueued();
+            EXPECT_EQ(cutTexts(*view), QStringList());
             const QString file = folder + "/move-nodisk" + (dark ? "-dark" : "-light") +
                                  (language == AppLanguage::he ? "-he" : "") + ".png";
             EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();

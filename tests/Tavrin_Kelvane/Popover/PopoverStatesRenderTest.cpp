@@ -5,6 +5,7 @@
 // away, and the programs page with its header and footer.
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "PopoverScene.hpp"
 #include "TestApps.hpp"
 
@@ -67,6 +68,7 @@ void render(Monitor& monitor, const QString& state, MenuPage page, const std::fu
             if (check) check(*view);
             view->adjustSize();
             frame.resize(view->size());
+            EXPECT_EQ(cutTexts(*view), QStringList()) << state.toStdString() << language.suffix;
             const QString file = folder + "/popover-" + state + (dark ? "-dark" : "-light") + language.suffix + ".png";
             EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
         }

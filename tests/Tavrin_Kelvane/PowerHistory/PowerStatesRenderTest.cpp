@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerChart.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
 #include "TavrinDesign/Appearances.hpp"
@@ -48,6 +49,7 @@ void renderStates(const QString& state, bool ups, const std::function<void(Power
         if (view->hasHeightForWidth()) view->resize(width, view->heightForWidth(width));
         frame.resize(width + 2 * margin, view->height() + 2 * margin);
         settle();
+        EXPECT_EQ(cutTexts(*view), QStringList()) << state.toStdString();
         // The frame and the popups over it, whole, on the frame's colour.
         QList<QFrame*> popups;
         QRect whole(QPoint(0, 0), frame.size());
