@@ -14,9 +14,8 @@ BarLabel metricLabel(BarMetric metric, const std::optional<VantorSnapshot>& snap
         if (std::optional<std::string> detail = helpText(metric, *snapshot)) label.tooltip += "\n" + *detail;
     }
     label.shortLabel.symbol = std::string(symbol(metric).value_or(BarSymbols::cpu));
-    if (part)
-        if (const auto* text = std::get_if<TextPart>(&*part)) label.shortLabel.figure = text->value;
     if (part) {
+        if (const auto* text = std::get_if<TextPart>(&*part)) label.shortLabel.figure = text->value;
         label.content = menuBarImage(std::nullopt, {std::move(*part)});
     } else {
         label.content = SymbolContent{std::string(symbol(metric).value_or(BarSymbols::cpu))};
