@@ -101,6 +101,7 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
         page->resize(size);
         frame.show();
         pumpQueued();
+        deliverPosted();
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
         appLabels::expectWhole(*page, file.toStdString());
@@ -130,6 +131,7 @@ void renderEmbedded(Monitor& monitor) {
         window.resize(1240, 980);
         window.show();
         pumpQueued();
+        deliverPosted();
         const QString file = folder + "/monitor-embedded" + (dark ? "-dark" : "-light") + ".png";
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
         appLabels::expectWhole(*page, file.toStdString());

@@ -47,6 +47,7 @@ void render(Monitor& monitor, MenuPage page, const QString& name, const QString&
         frame.setAttribute(Qt::WA_DontShowOnScreen);
         frame.show();
         view->refresh();
+        deliverPosted();
         view->adjustSize();
         frame.resize(view->size());
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
