@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/AppLabels.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "LabelSamples.hpp"
@@ -105,6 +106,7 @@ TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
         popover.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
         const QString file = folder + (dark ? "/menubarpopover-dark.png" : "/menubarpopover-light.png");
         EXPECT_TRUE(popover.grab().save(file)) << file.toStdString();
+        appLabels::expectWhole(popover, file.toStdString());
     }
 
     dismissMenuBarWindow();
