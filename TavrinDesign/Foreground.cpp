@@ -8,7 +8,7 @@ QColor primaryForeground(const QPalette& palette) { return palette.color(QPalett
 
 QColor secondaryForeground(const QPalette& palette) {
     QColor color = primaryForeground(palette);
-    color.setAlphaF(0.55F);
+    color.setAlphaF(0.64F);
     return color;
 }
 

@@ -9,7 +9,8 @@ class QPalette;
 namespace TavrinDesign {
 
 QColor primaryForeground(const QPalette& palette);
-// The primary colour at half strength, so it recedes on light and dark windows alike.
+// The primary colour at a little under two thirds of its strength: it recedes on light and
+// dark windows alike and still reads against them (Contrast.hpp's readable contrast).
 QColor secondaryForeground(const QPalette& palette);
 
 }  // namespace TavrinDesign

@@ -1,8 +1,8 @@
 #include "TavrinDesign/FreshnessNote.hpp"
 
 #include "TavrinDesign/ModuleStrings.hpp"
+#include "TavrinDesign/ShortTime.hpp"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -20,11 +20,7 @@ bool isStale(const QDateTime& updated, const QDateTime& now, double staleAfter) 
 }
 
 QString freshnessTimeText(const QDateTime& updated, const QLocale& locale) {
-    // A short time never shows seconds, also where the locale's short form has them (C).
-    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(seconds);
-    return locale.toString(updated.toLocalTime().time(), format);
+    return shortTimeText(updated.toLocalTime().time(), locale);
 }
 
 std::vector<FreshnessItem> freshnessItems(const QDateTime& updated, const QString& source, double staleAfter,

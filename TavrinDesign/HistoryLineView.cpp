@@ -2,6 +2,7 @@
 
 #include "TavrinDesign/HistoryLineGeometry.hpp"
 #include "TavrinDesign/Palette.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -39,10 +40,7 @@ void TavrinHistoryLineView::setLine(TavrinHistoryLine line) {
 void TavrinHistoryLineView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (layoutDirection() == Qt::RightToLeft) {
-        painter.translate(width(), 0);
-        painter.scale(-1, 1);
-    }
+    drawFromLeadingEdge(painter, *this);
     const auto geometry = historyLineGeometry(width(), height(), line_.from, line_.to);
     const auto segments = line_.segments();
     const QColor hue = line_.hue.resolved(*this);

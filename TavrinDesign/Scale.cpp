@@ -4,6 +4,7 @@
 #include "TavrinDesign/Palette.hpp"
 #include "TavrinDesign/RulerDrawing.hpp"
 #include "TavrinDesign/TextStyle.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -71,17 +72,13 @@ void TavrinScale::paintRuler(QPainter& painter, double fraction) const {
 void TavrinScale::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
 
     const ValueMotionFrame frame = motion_.frame();
     for (const auto& layer : {frame.outgoing, std::optional<ValueLayer>(frame.incoming)}) {
         if (!layer) continue;
         painter.save();
         painter.setOpacity(layer->opacity);
-        if (rightToLeft) {
-            painter.translate(width(), 0);
-            painter.scale(-1, 1);
-        }
+        drawFromLeadingEdge(painter, *this);
         paintRuler(painter, layer->fraction);
         painter.restore();
     }
@@ -91,8 +88,8 @@ void TavrinScale::paintEvent(QPaintEvent*) {
     const QRectF ends(0, rulerHeight + endsSpacing, width(), QFontMetricsF(font).height());
     painter.setFont(font);
     painter.setPen(secondaryForeground(palette()));
-    const Qt::Alignment leading = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment trailing = rightToLeft ? Qt::AlignLeft : Qt::AlignRight;
+    const Qt::Alignment leading = leadingEdge(layoutDirection());
+    const Qt::Alignment trailing = trailingEdge(layoutDirection());
     painter.drawText(ends, leading | Qt::AlignVCenter, measure().lowerText(locale()));
     painter.drawText(ends, trailing | Qt::AlignVCenter, measure().upperText(locale()));
 }

@@ -1,6 +1,7 @@
 #include "TavrinDesign/SegmentBar.hpp"
 
 #include "TavrinDesign/Palette.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,7 @@ void TavrinSegmentBar::paintEvent(QPaintEvent*) {
 void TavrinSegmentBar::drawSegments(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    drawFromLeadingEdge(painter, *this);
     const auto colour = [this](SegmentFill fill) {
         switch (fill) {
             case SegmentFill::hue: return hue_.resolved(*this);

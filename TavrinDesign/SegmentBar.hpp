@@ -1,6 +1,6 @@
 // A row of segments that fills from the start in proportion to a measure; the filled
 // segments are in the caller's hue, the last filled one in amber, the rest in the track
-// colour. The row runs left to right in either writing direction and is 8 to 10 high.
+// colour. It fills from the leading edge (WritingDirection.hpp) and is 8 to 10 high.
 #pragma once
 
 #include "TavrinDesign/AdaptiveColor.hpp"

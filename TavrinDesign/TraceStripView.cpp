@@ -4,6 +4,7 @@
 #include "TavrinDesign/StatusColors.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/TextStyle.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -141,10 +142,7 @@ void TavrinTraceView::paintStrip(QPainter& painter) const {
     }
 
     painter.save();
-    if (layoutDirection() == Qt::RightToLeft) {
-        painter.translate(w, 0);
-        painter.scale(-1, 1);
-    }
+    drawFromLeadingEdge(painter, *this, w);
     const QPen stepPen(trace_.hue.resolved(*this), stepLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     for (const auto& run : traceRuns(trace_.steps)) painter.strokePath(polyline(traceRunOutline(run, g)), stepPen);
     for (const auto& event : trace_.visibleEvents()) {

@@ -2,6 +2,7 @@
 // then one copy per user runs the monitor until it is told to quit.
 
 #include "Platform/CaughtSignal.hpp"
+#include "TavrinDesign/ControlStyle.hpp"
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Closing a window never ends the application.
     app.setQuitOnLastWindowClosed(false);
+    // Controls drawn by the design system's rules, in the appearance the desktop shows.
+    TavrinDesign::useControlStyle(app);
     // In Hebrew the whole interface is laid out right to left.
     if (Language::current() == AppLanguage::he) app.setLayoutDirection(Qt::RightToLeft);
 

@@ -38,3 +38,11 @@ inline bool pumpQueued(int rounds = 5) {
     }
     return true;
 }
+
+// Delivers at once the events posted so far and those they post in turn, `rounds` deep,
+// without waiting for anything to come: the layouts a redraw asked for and the widgets a
+// layout shows. A view grabbed after it is laid out as the loop lays it out before it
+// paints.
+inline void deliverPosted(int rounds = 10) {
+    for (int round = 0; round < rounds; ++round) QCoreApplication::sendPostedEvents();
+}

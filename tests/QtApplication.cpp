@@ -4,6 +4,8 @@
 // beside its data folders: what the monitor runs (the owner's login shell asked where a
 // tool is) neither reads the user's profile nor waits on what it does.
 
+#include "TavrinDesign/ControlStyle.hpp"
+
 #include <QApplication>
 #include <QFont>
 
@@ -25,6 +27,8 @@ public:
         static char name[] = "tavrin-tests";
         static char* argv[] = {name, nullptr};
         application_ = std::make_unique<QApplication>(argc, argv);
+        // Controls are drawn as the application draws them.
+        TavrinDesign::useControlStyle(*application_);
     }
     void TearDown() override { application_.reset(); }
 

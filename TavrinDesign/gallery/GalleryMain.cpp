@@ -4,6 +4,8 @@
 //   tavrin-design-gallery OUTPUT_DIR
 
 #include "TavrinDesign/ComponentGallery.hpp"
+#include "TavrinDesign/ControlPalette.hpp"
+#include "TavrinDesign/ControlStyle.hpp"
 #include "TavrinDesign/gallery/GalleryRenders.hpp"
 #include "TavrinDesign/gallery/GallerySamples.hpp"
 
@@ -20,8 +22,8 @@ namespace {
 
 using namespace TavrinDesign;
 
-QPalette lightPalette() { return QPalette(QColor(236, 236, 236)); }
-QPalette darkPalette() { return QPalette(QColor(30, 30, 30)); }
+QPalette lightPalette() { return controlPalette(Appearance::light); }
+QPalette darkPalette() { return controlPalette(Appearance::dark); }
 
 bool write(QWidget& widget, const QPalette& palette, const GalleryRenders::Render& render, const QDir& folder) {
     widget.setPalette(palette);
@@ -43,6 +45,7 @@ bool write(QWidget& widget, const QPalette& palette, const GalleryRenders::Rende
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    useControlStyle(application);
     if (argc != 2) {
         std::fprintf(stderr, "usage: tavrin-design-gallery OUTPUT_DIR\n");
         return 2;

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Cleanup/CleanupView.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/StatusColors.hpp"
@@ -220,10 +221,7 @@ QWidget* CleanupView::makeContent() {
     auto* clean = new QPushButton(QString::fromStdString(CleanupTexts::cleanButtonTitle(model.selectedBytes())), content);
     clean->setObjectName(QStringLiteral("cleanButton"));
     clean->setDefault(true);
-    QPalette prominent = clean->palette();
-    prominent.setColor(QPalette::Button, TavrinTokens::accent(TavrinTokens::App::kelvane).resolved(*this));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    clean->setPalette(prominent);
+    TavrinDesign::makeProminent(*clean);
     clean->setEnabled(!model.selected().empty() && !model.running() && !model.measuring());
     connect(clean, &QPushButton::clicked, this, [this] { if (model_) model_->cleanSelected(); }, Qt::QueuedConnection);
     bottom->addWidget(clean);

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 
 #include "TavrinDesign/HueColors.hpp"
+#include "TavrinDesign/ShortTime.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/SmallViews/Divider.hpp"
@@ -160,7 +161,7 @@ QWidget* DiskUsageView::statusLine() {
         connect(stop, &QPushButton::clicked, this, [this] { model_.stop(); });
         l->addWidget(stop);
     } else if (const auto& report = model_.report()) {
-        const QString time = QLocale().toString(DiskUsageViewFile::local(report->date).time(), QLocale::ShortFormat);
+        const QString time = TavrinDesign::shortTimeText(DiskUsageViewFile::local(report->date).time());
         l->addWidget(DiskUsageWidgets::label(DiskUsageWidgets::qs(DiskUsageTexts::statusText(*report, time.toStdString())), TavrinDesign::TextStyle::caption, true, w));
         if (!report->complete) {
             l->addWidget(DiskUsageWidgets::tintedLabel(QStringLiteral("(не до конца)"), TavrinDesign::TextStyle::caption, DiskUsageTexts::Tint::orange, w));
@@ -236,7 +237,7 @@ QWidget* DiskUsageView::recentBox(const DiskUsage::Report& report) {
     if (report.recentSince) {
         const QDateTime since = DiskUsageViewFile::local(*report.recentSince);
         title = QStringLiteral("Выросло с ") + QLocale().toString(since.date(), QStringLiteral("d MMM yyyy")) + " " +
-                QLocale().toString(since.time(), QLocale::ShortFormat);
+                TavrinDesign::shortTimeText(since.time());
     }
     h->addWidget(DiskUsageWidgets::label(title, TavrinDesign::TextStyle::headline, false, head));
     h->addStretch(1);

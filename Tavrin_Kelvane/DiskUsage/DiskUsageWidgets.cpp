@@ -3,6 +3,7 @@
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/HueColors.hpp"
 #include "TavrinDesign/StatusColors.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 
 #include <QBoxLayout>
@@ -169,7 +170,9 @@ void SizeBar::paintEvent(QPaintEvent*) {
     QColor fill = color(tint_, palette());
     fill.setAlphaF(0.7);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(0, 0, std::clamp(fillWidth(), 0.0, 80.0), 5), 2.5, 2.5);
+    painter.drawRoundedRect(TavrinDesign::fromLeadingEdge(layoutDirection(), QRectF(rect()),
+                                                          QRectF(0, 0, std::clamp(fillWidth(), 0.0, 80.0), 5)),
+                            2.5, 2.5);
 }
 
 UsageBar::UsageBar(std::vector<DiskUsageTexts::Segment> segments, std::int64_t total, QWidget* parent)
@@ -187,12 +190,11 @@ void UsageBar::paintEvent(QPaintEvent*) {
     QColor track = color(DiskUsageTexts::Tint::secondary, palette());
     track.setAlphaF(0.15);
     painter.fillRect(rect(), track);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     double x = 0;
     for (const DiskUsageTexts::Segment& s : segments_) {
         const double w = DiskUsageTexts::segmentWidth(s.bytes, total_, width());
-        const QRectF box = rtl ? QRectF(width() - x - w, 0, w, height()) : QRectF(x, 0, w, height());
-        painter.fillRect(box, color(s.tint, palette()));
+        painter.fillRect(TavrinDesign::fromLeadingEdge(layoutDirection(), QRectF(rect()), QRectF(x, 0, w, height())),
+                         color(s.tint, palette()));
         x += w + 1;
     }
 }

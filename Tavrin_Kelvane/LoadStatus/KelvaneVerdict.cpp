@@ -2,6 +2,7 @@
 
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/KeptWidgets.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/LoadStatus/LaneWords.hpp"
 #include "Tavrin_Kelvane/LoadStatus/VerdictText.hpp"
 
@@ -20,11 +21,10 @@ KelvaneVerdict::KelvaneVerdict(int lane, std::optional<QString> cause, std::opti
     setFont(font);
     text_->setTextFormat(Qt::RichText);
     text_->setWordWrap(true);
-    text_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(symbolSide() + spacing, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(text_, 1);
+    placeText();
     refresh();
 }
 
@@ -39,6 +39,15 @@ void KelvaneVerdict::setVerdict(int lane, std::optional<QString> cause, std::opt
 QString KelvaneVerdict::text() const { return VerdictText::line(lane_, detail_); }
 
 int KelvaneVerdict::symbolSide() const { return QFontMetrics(font()).ascent(); }
+
+// The symbol stands at the leading edge and the text right beside it, whatever the
+// direction of the text itself.
+void KelvaneVerdict::placeText() {
+    const int beside = symbolSide() + spacing;
+    if (TavrinDesign::runsFromRight(*this)) layout()->setContentsMargins(0, 0, beside, 0);
+    else layout()->setContentsMargins(beside, 0, 0, 0);
+    text_->setAlignment(TavrinDesign::leadingEdge(layoutDirection()) | Qt::AlignTop);
+}
 
 void KelvaneVerdict::refresh() {
     const QString title = LaneWords::title(lane_).toHtmlEscaped();
@@ -61,7 +70,7 @@ void KelvaneVerdict::paintEvent(QPaintEvent*) {
         // Level with the first line of the text.
         const QFontMetrics metrics(font());
         const double top = (metrics.height() - side) / 2.0;
-        const double x = layoutDirection() == Qt::RightToLeft ? width() - side : 0;
+        const double x = TavrinDesign::runsFromRight(*this) ? width() - side : 0;
         painter.fillPath(TavrinDesign::symbolPath(LaneWords::symbol(lane_), QRectF(x, top, side, side)),
                          LaneWords::color(lane_).resolved(palette()));
     });
@@ -69,8 +78,8 @@ void KelvaneVerdict::paintEvent(QPaintEvent*) {
 
 void KelvaneVerdict::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) refresh();
-    if (event->type() == QEvent::FontChange && layout() != nullptr) {
-        layout()->setContentsMargins(symbolSide() + spacing, 0, 0, 0);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) && layout() != nullptr) {
+        placeText();
         symbol_.invalidate();
         update();
     }

@@ -35,6 +35,7 @@ protected:
 
 private:
     [[nodiscard]] int symbolSide() const;
+    void placeText();
     void refresh();
 
     int lane_;

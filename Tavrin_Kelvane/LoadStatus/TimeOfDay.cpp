@@ -1,10 +1,12 @@
 #include "Tavrin_Kelvane/LoadStatus/TimeOfDay.hpp"
 
+#include "TavrinDesign/ShortTime.hpp"
+
 #include <QDateTime>
 
 #include <chrono>
 
 QString shortTimeOfDay(Date date, const QLocale& locale) {
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), QLocale::ShortFormat);
+    return TavrinDesign::shortTimeText(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), locale);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A date as the time of day in the short style of a locale, without the date: "14:05".
+// A date as the time of day in the short style of a locale, without the date and without
+// seconds: "14:05", "2:05 PM".
 
 #include "Platform/Clock.hpp"
 

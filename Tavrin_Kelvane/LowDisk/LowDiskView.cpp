@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/LowDisk/LowDiskView.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/StatusColors.hpp"
@@ -168,10 +169,7 @@ QWidget* LowDiskView::makeContent() {
     buttons->addWidget(disk);
     auto* clean = new QPushButton(QString::fromStdString(LowDiskTexts::cleanButtonTitle(model.safeBytes)), content);
     clean->setAutoDefault(false);
-    QPalette prominent = clean->palette();
-    prominent.setColor(QPalette::Button, TavrinTokens::accent(TavrinTokens::App::kelvane).resolved(*this));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    clean->setPalette(prominent);
+    TavrinDesign::makeProminent(*clean);
     connect(clean, &QPushButton::clicked, this, [this] { open(MainSection::cleanup); }, Qt::QueuedConnection);
     buttons->addWidget(clean);
     column->addLayout(buttons);

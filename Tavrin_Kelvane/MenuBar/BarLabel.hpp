@@ -21,7 +21,17 @@ struct TitleContent {
     bool operator==(const TitleContent&) const = default;
 };
 
+// What stays readable where the tray gives the item less room than the whole label
+// needs: a symbol, and the label's leading figure when one fits.
+struct ShortLabel {
+    std::string symbol;
+    // Empty when the label has no figure of its own (a chart, the traffic rates).
+    std::string figure;
+    bool operator==(const ShortLabel&) const = default;
+};
+
 struct BarLabel {
     std::variant<SymbolContent, TitleContent, QImage> content;
     std::string tooltip;
+    ShortLabel shortLabel;
 };

@@ -1,19 +1,15 @@
 #include "Tavrin_Kelvane/MenuBar/MenuBarItem.hpp"
 
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
-#include "Tavrin_Kelvane/MenuBar/TemplateImage.hpp"
+#include "Tavrin_Kelvane/MenuBar/TrayIcon.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
-
-#include <algorithm>
-#include <cmath>
 
 MenuBarItem::MenuBarItem(MenuBarPopover& popover, bool removable, QObject* parent)
     : QObject(parent), popover_(popover) {
@@ -37,10 +33,11 @@ MenuBarItem::~MenuBarItem() {
     delete menu_;  // a context menu has no parent: the item owns it
 }
 
-void MenuBarItem::show(const QImage& image, const QString& tooltip) {
-    if (image != shown_ || !visible_) {
+void MenuBarItem::show(const QImage& image, const ShortLabel& shortLabel, const QString& tooltip) {
+    if (image != shown_ || shortLabel != shortShown_ || !visible_) {
         shown_ = image;
-        icon_->setIcon(squareTrayIcon(image, QGuiApplication::palette().color(QPalette::WindowText)));
+        shortShown_ = shortLabel;
+        icon_->setIcon(trayIcon(image, shortLabel, QGuiApplication::palette().color(QPalette::WindowText)));
     }
     if (icon_->toolTip() != tooltip) icon_->setToolTip(tooltip);
     if (!visible_) {
@@ -51,15 +48,3 @@ void MenuBarItem::show(const QImage& image, const QString& tooltip) {
 
 QString MenuBarItem::toolTip() const { return icon_->toolTip(); }
 
-QIcon squareTrayIcon(const QImage& image, const QColor& foreground) {
-    if (image.isNull()) return {};
-    QImage coloured = templateImage(image, foreground);
-    coloured.setDevicePixelRatio(1);  // placed pixel for pixel
-    const int side = std::max(coloured.width(), coloured.height());
-    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
-    square.fill(Qt::transparent);
-    QPainter painter(&square);
-    painter.drawImage(QPoint((side - coloured.width()) / 2, (side - coloured.height()) / 2), coloured);
-    painter.end();
-    return QIcon(QPixmap::fromImage(square));
-}

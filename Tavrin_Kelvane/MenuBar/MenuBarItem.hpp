@@ -2,7 +2,8 @@
 // One item in the menu bar: its icon and tooltip, the panel a left click opens or closes,
 // and a context menu to quit or, for a metric's own item, to take it out of the bar.
 
-#include <QIcon>
+#include "Tavrin_Kelvane/MenuBar/BarLabel.hpp"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -19,9 +20,10 @@ public:
     MenuBarItem(MenuBarPopover& popover, bool removable, QObject* parent = nullptr);
     ~MenuBarItem() override;
 
-    // Shows `image` (only its alpha counts) in the panel's text colour, and the tooltip;
-    // nothing is sent to the tray when neither changed.
-    void show(const QImage& image, const QString& tooltip);
+    // Shows `image` (only its alpha counts) in the panel's text colour, or `shortLabel`
+    // where the tray gives the item less room than the image needs (TrayIcon), and the
+    // tooltip; nothing is sent to the tray when nothing changed.
+    void show(const QImage& image, const ShortLabel& shortLabel, const QString& tooltip);
     QString toolTip() const;
 
 Q_SIGNALS:
@@ -33,8 +35,6 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     QImage shown_;
+    ShortLabel shortShown_;
     bool visible_ = false;
 };
-
-// A wide label image in the panel's text colour, centred in a square (tray icons are square).
-QIcon squareTrayIcon(const QImage& image, const QColor& foreground);

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 
 #include "Tavrin_Kelvane/Popover/MenuView.hpp"
+#include "Tavrin_Kelvane/Windows/SettleLayouts.hpp"
 
 #include <QApplication>
 #include <QScreen>
@@ -40,6 +41,8 @@ void MenuBarPopover::toggle(const QPoint& at) {
     if (closed_.isValid() && closed_.elapsed() < closingClickMs) return;
     view_->closed();
     view_->opened();
+    // Measured with the rows the page shows now, so it is placed at its true size.
+    settleLayouts(*this);
     adjustSize();
     // Below the item where there is room, else above it; always inside the screen.
     QRect frame(at, size());

@@ -81,9 +81,9 @@ void MenuBarScene::refresh() {
 
 void MenuBarScene::redraw() {
     const BarLabel status = statusLabel(monitor_.snapshot(), monitor_.history(), monitor_.traffic(), settings_);
-    main_->show(labelImage(status), QString::fromStdString(status.tooltip));
+    main_->show(labelImage(status), status.shortLabel, QString::fromStdString(status.tooltip));
     for (auto& [metric, item] : metrics_) {
         const BarLabel label = metricLabel(metric, monitor_.snapshot(), monitor_.history(), monitor_.traffic(), settings_);
-        item->show(labelImage(label), QString::fromStdString(label.tooltip));
+        item->show(labelImage(label), label.shortLabel, QString::fromStdString(label.tooltip));
     }
 }

@@ -13,7 +13,9 @@ BarLabel metricLabel(BarMetric metric, const std::optional<VantorSnapshot>& snap
         part = makeBarPart(metric, settings.charts, settings.networkStyle, *snapshot, history, traffic, true);
         if (std::optional<std::string> detail = helpText(metric, *snapshot)) label.tooltip += "\n" + *detail;
     }
+    label.shortLabel.symbol = std::string(symbol(metric).value_or(BarSymbols::cpu));
     if (part) {
+        if (const auto* text = std::get_if<TextPart>(&*part)) label.shortLabel.figure = text->value;
         label.content = menuBarImage(std::nullopt, {std::move(*part)});
     } else {
         label.content = SymbolContent{std::string(symbol(metric).value_or(BarSymbols::cpu))};

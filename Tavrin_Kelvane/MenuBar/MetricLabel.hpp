@@ -13,6 +13,7 @@
 // The metric's part drawn alone, without the gauge; before the first snapshot, or when
 // the snapshot has no value for it, the metric's symbol ("cpu" for cpu). The tooltip is
 // the metric's title, with the detail (BarMetric's helpText) on a second line when there
-// is one. Of the settings only the network style and the charts switch count.
+// is one. Of the settings only the network style and the charts switch count. Its short
+// form is the metric's symbol and its value when that is a text.
 BarLabel metricLabel(BarMetric metric, const std::optional<VantorSnapshot>& snapshot, const MetricHistory& history,
                      const TrafficHistory& traffic, const BarSettings& settings);

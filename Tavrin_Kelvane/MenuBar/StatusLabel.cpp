@@ -17,11 +17,21 @@ const TextPart* plainText(const std::vector<BarPart>& parts) {
     return text && !text->symbol ? text : nullptr;
 }
 
+// The value of the first part with one: the cpu number, or the first metric shown as text.
+std::string leadingFigure(const std::vector<BarPart>& parts) {
+    for (const BarPart& part : parts)
+        if (const auto* text = std::get_if<TextPart>(&part)) return text->value;
+    return {};
+}
+
 }  // namespace
 
 BarLabel statusLabel(const std::optional<VantorSnapshot>& snapshot, const MetricHistory& history,
                      const TrafficHistory& traffic, const BarSettings& settings) {
-    if (!snapshot) return {SymbolContent{std::string(gaugeSymbol(std::nullopt))}, {}};
+    if (!snapshot) {
+        const std::string empty(gaugeSymbol(std::nullopt));
+        return {SymbolContent{empty}, {}, ShortLabel{empty, {}}};
+    }
 
     const std::vector<BarMetric> metrics =
         settings.layout == BarLayout::separate ? std::vector<BarMetric>{} : parseBarMetrics(settings.metrics);
@@ -40,5 +50,6 @@ BarLabel statusLabel(const std::optional<VantorSnapshot>& snapshot, const Metric
         label.content = menuBarImage(level, parts);
     }
     label.tooltip = Compact::line(*snapshot);
+    label.shortLabel = ShortLabel{std::string(gaugeSymbol(level)), leadingFigure(parts)};
     return label;
 }

@@ -14,6 +14,6 @@
 // the metrics of "barMetrics" (none in the separate layout) that have a value: a cpu
 // number alone becomes the title after the gauge of the snapshot's level; anything else
 // is drawn as one image with that gauge first. The tooltip is the snapshot's one-line
-// summary.
+// summary. Its short form is the gauge and the first value shown as text.
 BarLabel statusLabel(const std::optional<VantorSnapshot>& snapshot, const MetricHistory& history,
                      const TrafficHistory& traffic, const BarSettings& settings);

@@ -199,7 +199,6 @@ void MonitorPage::buildContent() {
 
     auto* traceCard = new OverviewCard(cardPadding, body);
     trace_ = new KelvaneTrace(std::nullopt, traceSpan, Date{}, traceHeight, traceCard);
-    trace_->setLayoutDirection(Qt::LeftToRight);  // time runs left to right in every language
     traceCard->content()->addWidget(trace_);
     content_->addWidget(traceCard);
 

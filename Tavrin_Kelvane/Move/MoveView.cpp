@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Move/MoveView.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
 #include "TavrinDesign/AdaptiveColor.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/StatusColors.hpp"
@@ -331,6 +332,7 @@ void MoveView::rebuild() {
     moveButton_ = new QPushButton(q(MoveViewTexts::moveButtonTitle(model_.selectedBytes(), language)), content_);
     moveButton_->setObjectName(QStringLiteral("move"));
     moveButton_->setDefault(true);
+    TavrinDesign::makeProminent(*moveButton_);
     moveButton_->setEnabled(MoveViewTexts::moveButtonEnabled(model_));
     connect(moveButton_, &QPushButton::clicked, this, [this] { model_.moveSelected(); }, Qt::QueuedConnection);
     bottom->addWidget(moveButton_);

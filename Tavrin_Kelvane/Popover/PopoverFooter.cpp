@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Popover/PopoverFooter.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/FreshnessLabel.hpp"
@@ -21,16 +22,6 @@ QDateTime toDateTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(Clock::secondsSince1970(date) * 1000.0)));
 }
 
-// The product's accent behind the button's label.
-void tintWithAccent(QPushButton* button) {
-    QPalette palette = button->palette();
-    const QColor accent = TavrinDesign::TavrinTokens::accent(TavrinDesign::TavrinTokens::App::kelvane).resolved(palette);
-    palette.setColor(QPalette::Button, accent);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    button->setPalette(palette);
-    button->setAutoFillBackground(true);
-}
-
 }  // namespace
 
 PopoverFooter::PopoverFooter(QString source, std::function<Date()> now, QWidget* parent)
@@ -45,7 +36,7 @@ PopoverFooter::PopoverFooter(QString source, std::function<Date()> now, QWidget*
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open_->setToolTip(QStringLiteral(
         "Окно со всеми разделами: обзор, очередь ИИ, диск, программы, терминал, устройства, события"));
-    tintWithAccent(open_);
+    TavrinDesign::makeProminent(*open_);
     connect(open_, &QPushButton::clicked, this, &PopoverFooter::openRequested);
     quit_ = new TavrinDesign::KeptPushButton(QStringLiteral("Выход"), this);
     quit_->setFlat(true);

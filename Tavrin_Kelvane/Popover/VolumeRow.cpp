@@ -2,6 +2,7 @@
 
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Palette.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
@@ -105,7 +106,7 @@ void VolumeRow::paintEvent(QPaintEvent* event) {
     const double shown = std::clamp(std::isfinite(fill_) ? fill_ : 0.0, 0.0, 1.0);
     QRectF filled = track;
     filled.setWidth(track.width() * shown);
-    if (rtl) filled.moveRight(track.right());
+    filled = TavrinDesign::fromLeadingEdge(layoutDirection(), track, filled);
     QPainterPath fillShape;
     fillShape.addRoundedRect(filled, barHeight / 2, barHeight / 2);
     painter.fillPath(fillShape,

@@ -2,6 +2,7 @@
 
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/TextStyle.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
 
 #include <QDateTime>
@@ -40,6 +41,7 @@ using namespace powerChartFile;
 
 PowerChart::PowerChart(QWidget* parent) : QWidget(parent) {
     setFixedHeight(chartHeight);
+    // A time axis runs left to right in every language.
     setLayoutDirection(Qt::LeftToRight);
     setAccessibleName(QStringLiteral("Время"));
 }
@@ -64,17 +66,24 @@ void PowerChart::paintEvent(QPaintEvent*) {
     const double span = to > from ? to - from : 1;
     const auto x = [&](Date d) { return plot.left() + (Clock::secondsSince1970(d) - from) / span * plot.width(); };
     const auto y = [&](double v) { return plot.bottom() - v / top * plot.height(); };
+    // Laid out from the left, then placed from the leading edge: time runs from it and the
+    // value axis stands there.
+    const Qt::LayoutDirection direction = layoutDirection();
+    const auto place = [&](const QRectF& box) { return TavrinDesign::fromLeadingEdge(direction, QRectF(rect()), box); };
+    const auto placeX = [&](double at) { return TavrinDesign::runsFromRight(direction) ? width() - at : at; };
+    const Qt::Alignment leading = TavrinDesign::leadingEdge(direction);
+    const Qt::Alignment trailing = TavrinDesign::trailingEdge(direction);
 
     p.setPen(secondary);
-    p.drawText(QRectF(0, 0, axisWidth + 60, unitHeight), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(model_.unit));
+    p.drawText(place(QRectF(0, 0, axisWidth + 60, unitHeight)), leading | Qt::AlignVCenter, QString::fromStdString(model_.unit));
     QColor grid = secondary;
     grid.setAlphaF(0.2);
     for (int i = 0; i <= gridLines; ++i) {
         const double value = top * i / gridLines;
         p.setPen(QPen(grid, 1));
-        p.drawLine(QPointF(plot.left(), y(value)), QPointF(plot.right(), y(value)));
+        p.drawLine(QPointF(placeX(plot.left()), y(value)), QPointF(placeX(plot.right()), y(value)));
         p.setPen(secondary);
-        p.drawText(QRectF(0, y(value) - 8, axisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter, axisNumber(value));
+        p.drawText(place(QRectF(0, y(value) - 8, axisWidth - 6, 16)), trailing | Qt::AlignVCenter, axisNumber(value));
     }
 
     QColor blue = Cards::resolve(Cards::CardColor::blue, palette());
@@ -84,12 +93,12 @@ void PowerChart::paintEvent(QPaintEvent*) {
         double left = x(m.from), right = std::min(x(m.to), plot.right());
         if (!model_.weekly) right -= std::min(2.0, (right - left) * 0.2);
         const QRectF bar(QPointF(left, y(m.value)), QPointF(std::max(right, left + 1), plot.bottom()));
-        p.fillRect(bar, m.pale ? pale : blue);
+        p.fillRect(place(bar), m.pale ? pale : blue);
     }
     const QColor orange = Cards::resolve(Cards::CardColor::orange, palette());
     for (Date rule : model_.rules) {
         p.setPen(QPen(orange, 2));
-        p.drawLine(QPointF(x(rule), plot.top()), QPointF(x(rule), plot.bottom()));
+        p.drawLine(QPointF(placeX(x(rule)), plot.top()), QPointF(placeX(x(rule)), plot.bottom()));
     }
 
     // A few times along the bottom: the first bar's start and evenly spread others.
@@ -100,6 +109,6 @@ void PowerChart::paintEvent(QPaintEvent*) {
     for (size_t i = 0; i < count; i += every) {
         const QDateTime at = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Clock::secondsSince1970(model_.marks[i].from)));
         const QString label = hourly ? at.toString(QStringLiteral("HH:mm")) : QLocale().toString(at.date(), QStringLiteral("d MMM"));
-        p.drawText(QRectF(x(model_.marks[i].from), plot.bottom() + 2, 80, labelHeight - 2), Qt::AlignLeft | Qt::AlignTop, label);
+        p.drawText(place(QRectF(x(model_.marks[i].from), plot.bottom() + 2, 80, labelHeight - 2)), leading | Qt::AlignTop, label);
     }
 }

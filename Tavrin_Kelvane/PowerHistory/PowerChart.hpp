@@ -1,6 +1,8 @@
 #pragma once
-// The power chart: energy bars over the period, left to right in every layout direction,
-// with the unit on the value axis and orange rules where the power went out.
+// The power chart: energy bars over the period, left to right in every layout direction
+// (a time axis), with the unit on the value axis and orange rules where the power went out.
+// It draws from the leading edge (TavrinDesign/WritingDirection.hpp) of the direction it is
+// given, which is always left to right.
 
 #include "Tavrin_Kelvane/PowerHistory/PowerChartModel.hpp"
 

@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/Row.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/StackCard.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerChart.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryHeader.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerTexts.hpp"
 
 #include <QButtonGroup>
@@ -136,14 +137,14 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     columnLayout->setSpacing(16);
 
     // The header: the period picker, then the navigation.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
     kinds_ = new QButtonGroup(this);
     kinds_->setExclusive(true);
-    auto* picker = new QHBoxLayout;
+    auto* pickerBox = new QWidget(column);
+    auto* picker = new QHBoxLayout(pickerBox);
+    picker->setContentsMargins(0, 0, 0, 0);
     picker->setSpacing(0);
     for (const KindSegment& s : segments) {
-        auto* b = new QToolButton(column);
+        auto* b = new QToolButton(pickerBox);
         b->setText(QString::fromUtf8(s.label));
         b->setCheckable(true);
         b->setAccessibleName(QStringLiteral("Период"));
@@ -151,28 +152,30 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
         picker->addWidget(b);
     }
     connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) { chooseKind(static_cast<PowerPeriod::Kind>(id)); });
-    header->addLayout(picker);
-    header->addSpacing(8);
-    header->addStretch(1);
-    earlier_ = new QToolButton(column);
+    auto* navigationBox = new QWidget(column);
+    auto* navigation = new QHBoxLayout(navigationBox);
+    navigation->setContentsMargins(0, 0, 0, 0);
+    navigation->setSpacing(12);
+    earlier_ = new QToolButton(navigationBox);
     earlier_->setArrowType(Qt::LeftArrow);
     earlier_->setToolTip(QStringLiteral("Раньше"));
     connect(earlier_, &QToolButton::clicked, this, [this] { stepBack(); });
-    title_ = new QLabel(column);
+    title_ = new QLabel(navigationBox);
     QFont headlineFont = fontOfStyle(font(), TextStyle::headline);
     headlineFont.setWeight(QFont::DemiBold);
     title_->setFont(headlineFont);
-    later_ = new QToolButton(column);
+    later_ = new QToolButton(navigationBox);
     later_->setArrowType(Qt::RightArrow);
     later_->setToolTip(QStringLiteral("Позже"));
     connect(later_, &QToolButton::clicked, this, [this] { stepForward(); });
-    range_ = new QPushButton(column);
+    range_ = new QPushButton(navigationBox);
     connect(range_, &QPushButton::clicked, this, [this] { openPicker(); });
-    header->addWidget(earlier_);
-    header->addWidget(title_);
-    header->addWidget(later_);
-    header->addWidget(range_);
-    columnLayout->addLayout(header);
+    navigation->addWidget(earlier_);
+    navigation->addWidget(title_);
+    navigation->addWidget(later_);
+    navigation->addWidget(range_);
+    header_ = new PowerHistoryHeader(pickerBox, navigationBox, column);
+    columnLayout->addWidget(header_);
 
     body_ = new QWidget(column);
     bodyLayout_ = new QVBoxLayout(body_);
@@ -276,6 +279,7 @@ void PowerHistoryView::presentHeader() {
     range_->setVisible(custom);
     title_->setText(title);
     range_->setText(title);
+    header_->arrange();
 }
 
 void PowerHistoryView::present() {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class PowerChart;
+class PowerHistoryHeader;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -36,6 +37,7 @@ public:
 
     // The pieces tests look at; absent while not shown.
     QToolButton* laterButton() const { return later_; }
+    PowerHistoryHeader* header() const { return header_; }
     QLabel* headline() const { return headline_; }
     QLabel* estimateLine() const { return estimate_; }
     QLabel* emptyText() const { return empty_; }
@@ -59,6 +61,7 @@ private:
     bool details_ = false;
     bool choosing_ = false;
 
+    PowerHistoryHeader* header_ = nullptr;
     QButtonGroup* kinds_ = nullptr;
     QToolButton* earlier_ = nullptr;
     QToolButton* later_ = nullptr;

@@ -4,6 +4,8 @@
 #include "VantorCore/Power/PowerHistory.hpp"
 #include "VantorCore/Readings/PowerFigures.hpp"
 
+#include <QLocale>
+
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -59,6 +61,11 @@ bool sameDay(Date a, Date b, const PowerTexts::Place& place) {
 
 std::string textsIsolated(const std::string& text) { return "\u2068" + text + "\u2069"; }
 
+// The locale the windows write in, as ICU names it; C is ICU's en_US_POSIX.
+std::string localeName(const QLocale& locale) {
+    return locale.language() == QLocale::C ? "en_US_POSIX" : locale.name().toStdString();
+}
+
 }  // namespace
 }  // namespace powerTextsFile
 
@@ -66,9 +73,9 @@ using namespace powerTextsFile;
 
 namespace PowerTexts {
 
-Place currentPlace() { return {icu::Locale::getDefault().getName(), ""}; }
+Place currentPlace() { return {localeName(QLocale()), ""}; }
 
-PowerPeriod::Calendar currentCalendar() { return {"", icu::Locale::getDefault().getName()}; }
+PowerPeriod::Calendar currentCalendar() { return {"", localeName(QLocale())}; }
 
 std::string energyText(double kwh, const Place& place) {
     const PowerFigures::EnergyText e = PowerFigures::energyText(kwh, textsLocale(place).getName());

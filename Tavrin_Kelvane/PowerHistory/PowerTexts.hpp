@@ -20,9 +20,11 @@ struct Place {
     std::string locale;
     std::string timeZone;
 };
-// This process's locale and time zone.
+// The locale every other text of the windows is written in (Qt's default) and this
+// process's time zone.
 Place currentPlace();
-// The calendar power periods are cut in for this process.
+// The calendar power periods are cut in for this process: the windows' locale, whose
+// first weekday starts a week, and this process's time zone.
 PowerPeriod::Calendar currentCalendar();
 
 // "4,2 Вт·ч", "1,23 кВт·ч": kilowatt-hours from 1 kWh up, watt-hours below.

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Queue/FinishedRows.hpp"
 
+#include "TavrinDesign/ShortTime.hpp"
 #include "Tavrin_Kelvane/Queue/QueueTexts.hpp"
 
 #include <QDateTime>
@@ -48,7 +49,7 @@ std::string outcomeWord(const QueueRecord& record) {
 
 std::string endText(Date ended, Date now, const QLocale& locale) {
     const QDateTime end = local(ended);
-    const QString time = locale.toString(end.time(), QLocale::ShortFormat);
+    const QString time = TavrinDesign::shortTimeText(end.time(), locale);
     if (end.date() == local(now).date()) return time.toStdString();
     return (locale.toString(end.date(), QStringLiteral("d MMM")) + ' ' + time).toStdString();
 }

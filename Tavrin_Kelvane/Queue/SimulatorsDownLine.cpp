@@ -3,6 +3,7 @@
 #include "Platform/Paths.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/ShortTime.hpp"
 #include "TavrinDesign/StatusColors.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
@@ -142,7 +143,7 @@ void SimulatorsDownLine::setValues(const SimHealth& health, const std::vector<Qu
     if (health.since) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(health.since->time_since_epoch()).count());
-        since = QLocale().toString(at.time(), QLocale::ShortFormat);
+        since = TavrinDesign::shortTimeText(at.time());
     }
     headline_->setText(QString::fromStdString(SimulatorsDownText::headline(since.toStdString())));
     headline_->setAccessibleName(headline_->text());

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/StatusColors.hpp"
@@ -283,11 +284,7 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
         const bool simulators = QuitPlan::forBundle(item.bundlePath) == QuitPlan::shutDownSimulators;
         auto* quit = new QPushButton(simulators ? QStringLiteral("Выключить симуляторы") : QStringLiteral("Закрыть"), actions);
         quit->setAutoDefault(false);
-        // The prominent button: the product's accent with white text.
-        QPalette prominent = quit->palette();
-        prominent.setColor(QPalette::Button, TavrinTokens::accent(TavrinTokens::App::kelvane).resolved(*this));
-        prominent.setColor(QPalette::ButtonText, Qt::white);
-        quit->setPalette(prominent);
+        TavrinDesign::makeProminent(*quit);
         connect(quit, &QPushButton::clicked, this, [this, item] { source_.suggestions().acceptSuggestion(item); },
                 Qt::QueuedConnection);
         buttons->addWidget(quit);

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int iconSide = 20;
 constexpr int controlsWidth = 250;
+constexpr double frameRadius = 6;
 
 // The quit controls laid over a running app's row; a click beside them selects the row.
 class RowControls : public QWidget {
@@ -87,7 +88,7 @@ public:
         const QRect iconRect = QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter,
                                                    QSize(iconSide, iconSide), content);
         icon(app.path).paint(painter, iconRect);
-        // The window's text colours: the list's own palette is the style sheet's.
+        // The window's text colours.
         const QPalette& colours = list_.parentWidget() ? list_.parentWidget()->palette() : option.palette;
         const QColor primary = TavrinDesign::primaryForeground(colours);
         const QColor secondary = TavrinDesign::secondaryForeground(colours);
@@ -142,6 +143,9 @@ UninstallAppList::UninstallAppList(UninstallModel& model, UninstallWidgets::Hook
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // The rows stand inside the painted frame, which shows through them.
+    setViewportMargins(1, 1, 1, 1);
+    viewport()->setAutoFillBackground(false);
     connect(this, &QListWidget::clicked, this, [this](const QModelIndex& index) {
         const std::size_t row = static_cast<std::size_t>(index.row());
         if (model_.running() || row >= rows_.size()) return;
@@ -199,19 +203,30 @@ void UninstallAppList::resizeEvent(QResizeEvent* event) {
 
 void UninstallAppList::changeEvent(QEvent* event) {
     QListWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !framing_) paintFrame();
+    if (event->type() == QEvent::PaletteChange) paintFrame();
 }
 
 void UninstallAppList::paintFrame() {
-    // The text background of the appearance, in a rounded frame of the secondary colour.
-    framing_ = true;
+    // The text background of the appearance, in a rounded frame of the secondary colour;
+    // painted rather than set by a style sheet, which would give the list and the quit
+    // controls over its rows the application's palette in place of the window's.
     const QWidget& host = parentWidget() ? *parentWidget() : *this;
     const bool dark = TavrinDesign::appearanceOf(host) == TavrinDesign::Appearance::dark;
-    QColor border = TavrinDesign::primaryForeground(host.palette());
-    border.setAlphaF(0.3F);
-    setStyleSheet(QStringLiteral("QListWidget { border: 1px solid %1; border-radius: 6px; background: %2; }")
-                      .arg(border.name(QColor::HexArgb), dark ? QStringLiteral("#1e1e1e") : QStringLiteral("#ffffff")));
-    framing_ = false;
+    frameEdge_ = TavrinDesign::primaryForeground(host.palette());
+    frameEdge_.setAlphaF(0.3F);
+    frameBackground_ = dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white);
+    update();
+}
+
+bool UninstallAppList::event(QEvent* event) {
+    if (event->type() != QEvent::Paint) return QListWidget::event(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), frameRadius, frameRadius);
+    painter.fillPath(shape, frameBackground_);
+    painter.strokePath(shape, QPen(frameEdge_, 1));
+    return true;
 }
 
 void UninstallAppList::centreSelected() {

@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallWidgets.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
 
+#include <QColor>
 #include <QListWidget>
 
 #include <optional>
@@ -32,6 +33,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void centreSelected();
@@ -43,5 +45,6 @@ private:
     std::set<std::string> quittingShown_;
     std::optional<std::string> selectedPath_;
     bool wasLoading_ = false;
-    bool framing_ = false;
+    QColor frameEdge_;
+    QColor frameBackground_;
 };

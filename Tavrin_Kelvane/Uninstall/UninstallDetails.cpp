@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace uninstallDetails {
@@ -74,8 +75,9 @@ QWidget* leftoversPart(UninstallModel& model, QWidget* parent) {
     auto* column = new QVBoxLayout(part);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(UninstallWidgets::text(q(UninstallTexts::text("Её файлы в Библиотеке (~/Library):", language)),
-                                             TextStyle::caption, Tint::secondary, true, part));
+    column->addWidget(UninstallWidgets::text(
+        q(UninstallTexts::text("Её файлы в %1:", language, {UninstallDetails::leftoverFolders(model.leftovers())})),
+        TextStyle::caption, Tint::secondary, true, part));
     auto* scroll = new QScrollArea(part);
     scroll->setObjectName(QStringLiteral("leftovers"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -106,6 +108,17 @@ std::string abbreviated(const std::string& path, const std::string& home) {
     if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
         return "~" + path.substr(home.size());
     return path;
+}
+
+std::string leftoverFolders(const std::vector<Uninstall::Leftover>& leftovers) {
+    std::vector<std::string> folders;
+    for (const Uninstall::Leftover& l : leftovers) {
+        std::string folder = l.folder.starts_with('/') ? l.folder : "~/" + l.folder;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    std::string list;
+    for (const std::string& f : folders) list += (list.empty() ? "" : ", ") + f;
+    return "\u2068" + list + "\u2069";
 }
 
 QWidget* make(UninstallModel& model, const UninstallWidgets::Hooks& hooks, QWidget* parent) {

@@ -4,6 +4,7 @@
 // checkbox each.
 
 #include "Tavrin_Kelvane/Uninstall/UninstallWidgets.hpp"
+#include "VantorCore/Relocation/Uninstall.hpp"
 
 #include <QWidget>
 
@@ -16,5 +17,10 @@ QWidget* make(UninstallModel& model, const UninstallWidgets::Hooks& hooks, QWidg
 
 // The home folder shown as "~".
 std::string abbreviated(const std::string& path, const std::string& home);
+
+// The folders the leftovers lie in, each once in the order first met, a folder inside
+// the home folder written from "~": "~/.cache, ~/.config, ~/.var/app". The list is
+// isolated as one left-to-right run, so it reads the same in a right-to-left sentence.
+std::string leftoverFolders(const std::vector<Uninstall::Leftover>& leftovers);
 
 }  // namespace UninstallDetails

@@ -47,7 +47,7 @@ constexpr Language::TextRow translations[] = {
      "The app and the chosen files are deleted at once, bypassing the Trash: they cannot be put back.",
      "התוכנה והקבצים שנבחרו נמחקים מיד, בלי לעבור באשפה: לא יהיה אפשר להחזיר אותם."},
     {"Ищу её файлы…", "Looking for its files…", "מחפש את הקבצים שלה…"},
-    {"Её файлы в Библиотеке (~/Library):", "Its files in the Library (~/Library):", "הקבצים שלה בספרייה (~/Library):"},
+    {"Её файлы в %1:", "Its files in %1:", "הקבצים שלה ב־%1:"},
     {"Других файлов в Библиотеке не нашлось.", "No other files in the Library.", "לא נמצאו קבצים אחרים בספרייה."},
     {"найдено по имени, проверьте", "found by name, check it", "נמצא לפי השם, כדאי לבדוק"},
     {"данные песочницы", "sandbox data", "נתוני ארגז חול"},

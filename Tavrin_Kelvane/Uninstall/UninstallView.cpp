@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallView.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
+
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallDetails.hpp"
@@ -89,6 +91,7 @@ UninstallView::UninstallView(UninstallModel& model, std::function<void()> close,
     });
     primary_ = new QPushButton(this);
     primary_->setDefault(true);
+    TavrinDesign::makeProminent(*primary_);
     connect(primary_, &QPushButton::clicked, this, [this] { removeSelected(); });
     bar->addWidget(chosenSize_);
     bar->addStretch(1);

@@ -1,14 +1,17 @@
 // Palettes and locales the design tests draw and write under.
 #pragma once
 
+#include "TavrinDesign/ControlPalette.hpp"
+
 #include <QColor>
 #include <QLocale>
 #include <QPalette>
 
 namespace TavrinDesignTest {
 
-inline QPalette lightPalette() { return QPalette(QColor(236, 236, 236)); }
-inline QPalette darkPalette() { return QPalette(QColor(30, 30, 30)); }
+// The application's own palettes: window greys of 236 and 30.
+inline QPalette lightPalette() { return TavrinDesign::controlPalette(TavrinDesign::Appearance::light); }
+inline QPalette darkPalette() { return TavrinDesign::controlPalette(TavrinDesign::Appearance::dark); }
 
 inline QLocale english() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 inline QLocale russian() { return QLocale(QLocale::Russian, QLocale::Russia); }

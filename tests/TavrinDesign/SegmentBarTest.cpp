@@ -76,16 +76,23 @@ TEST(SegmentBar, TheRowIsEightToTenHigh) {
     EXPECT_EQ(bar.height(), 10);
 }
 
-TEST(SegmentBar, SegmentsArePaintedInThePalettesColoursInLightAndDark) {
+// The bar fills from the leading edge: from the right in a right-to-left window.
+TEST(SegmentBar, SegmentsArePaintedInThePalettesColoursInLightAndDarkFromTheLeadingEdge) {
     // A hue of its own so that the three roles can be told apart.
     const AdaptiveColor hue{0.2, 0.4, 0.9, 0.1, 0.3, 0.8};
     TavrinSegmentBar bar("CPU", TavrinMeasure(42, {0, 100}, QStringLiteral("%")), 10, hue);
-    for (const QPalette& palette : {lightPalette(), darkPalette()}) {
+    const std::pair<Qt::LayoutDirection, QPalette> looks[] = {{Qt::LeftToRight, lightPalette()},
+                                                              {Qt::LeftToRight, darkPalette()},
+                                                              {Qt::RightToLeft, lightPalette()},
+                                                              {Qt::RightToLeft, darkPalette()}};
+    for (const auto& [direction, palette] : looks) {
+        bar.setLayoutDirection(direction);
         bar.setPalette(palette);
         const QImage image = render(bar, {198, 10});
         const auto rects = segmentRects(QRectF(0, 0, 198, 10), 10);
         for (int i = 0; i < 10; ++i) {
-            const QPoint centre = rects[std::size_t(i)].center().toPoint();
+            QPoint centre = rects[std::size_t(i)].center().toPoint();
+            if (direction == Qt::RightToLeft) centre.setX(197 - centre.x());
             const QColor expected = i < 3    ? hue.resolved(palette)
                                     : i == 3 ? Palette::amber.resolved(palette)
                                              : Palette::track.resolved(palette);

@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/Fans/HelperNeededLine.hpp"
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -40,6 +41,7 @@ struct Scene : Rig {
 };
 
 TEST(FanViews, NumbersReadAsTheOwnerExpects) {
+    TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
     EXPECT_EQ(formatRPM(1234.5), "1,235 об/мин");
     EXPECT_EQ(formatRPM(-0.4), "0 об/мин");
     EXPECT_EQ(formatRPM(std::nan("")), "— об/мин");
@@ -62,7 +64,38 @@ TEST(FanViews, NumbersReadAsTheOwnerExpects) {
     EXPECT_EQ(FanTexts::fanName(fans[0].fan), "Вентилятор 1");
 }
 
+// Speeds and ranges group their digits as the current locale does; the unit stays the
+// Russian key, and temperatures are never grouped.
+TEST(FanViews, SpeedsGroupDigitsAsTheLocaleDoes) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* speed;
+        const char* range;
+    } locales[] = {
+        {"en_US", TavrinDesignTest::english(), "1,450 об/мин", "\u20661,200–5,700\u2069 об/мин"},
+        {"ru_RU", TavrinDesignTest::russian(), "1\u00a0450 об/мин", "\u20661\u00a0200–5\u00a0700\u2069 об/мин"},
+        {"he_IL", TavrinDesignTest::hebrew(), "1,450 об/мин", "\u20661,200–5,700\u2069 об/мин"},
+    };
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.name);
+        TavrinDesignTest::DefaultLocale inLocale(l.locale);
+        EXPECT_EQ(formatRPM(1450), l.speed);
+        EXPECT_EQ(FanTexts::rangeText(FanInfo(0, 1450, 1200, 5700, std::nullopt, false)), l.range);
+        EXPECT_EQ(formatCelsius(1234), "\u20661234 °C\u2069");
+        // The fan bar shows the speed in the same form.
+        FanBars bars;
+        bars.setFans({FanInfo(0, 1450, 1200, 5700, std::nullopt, false)});
+        QStringList texts;
+        for (const QWidget* w : bars.findChildren<QWidget*>())
+            if (const auto* text = dynamic_cast<const QueueWidgets::LineText*>(w)) texts << text->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(l.speed))) << texts.join(" | ").toStdString();
+    }
+}
+
 TEST(FanViews, TheStatusLineFollowsTheControllersPhases) {
+    // Speeds are written with English grouping, whatever the machine's locale.
+    TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
     Scene scene;
     FanController& fans = *scene.fans;
     EXPECT_EQ(FanTexts::statusLine(fans), "Вентиляторами управляет macOS.");
@@ -152,6 +185,8 @@ TEST(FanViews, ThePickerShowsTheChosenPresetAndChoosesWhatIsPicked) {
 }
 
 TEST(FanViews, ThePaneWritesEachSettingIntoTheController) {
+    // Speeds are written with English grouping, whatever the machine's locale.
+    TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
     Scene scene;
     FansPane pane(*scene.fans);
     EXPECT_EQ(pane.boostLabel()->text().toStdString(), "\u206660 %\u2069 · около 3,900 об/мин");
@@ -181,6 +216,8 @@ TEST(FanViews, ThePaneWritesEachSettingIntoTheController) {
 }
 
 TEST(FanViews, WithoutAHelperThePaneExplainsAndStillShowsTheFans) {
+    // Speeds are written with English grouping, whatever the machine's locale.
+    TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
     Rig rig;
     rig.service->state = FanHelperService::Status::notRegistered;
     rig.start();

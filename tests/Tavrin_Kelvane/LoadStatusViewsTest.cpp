@@ -1,5 +1,7 @@
 #include "ViewRender.hpp"
 
+#include "TavrinDesign/Renders.hpp"
+
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Reading.hpp"
 #include "TavrinDesign/SegmentBar.hpp"
@@ -8,10 +10,12 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTrace.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTraceModel.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
+#include "Tavrin_Kelvane/LoadStatus/LaneWords.hpp"
 #include "Tavrin_Kelvane/LoadStatus/TimeOfDay.hpp"
 #include "Tavrin_Kelvane/LoadStatus/VerdictText.hpp"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -88,6 +92,33 @@ TEST(KelvaneTrace, RunsAreCutToTheWindowAndTheChangeIsMarkedInsideIt) {
     EXPECT_EQ(strip.change, std::nullopt);
     EXPECT_EQ(strip.changeText, QStringLiteral("Критично с ") + shortTimeOfDay(ago(3000)));
     EXPECT_EQ(strip.steps, (std::vector<TraceStep>{{ago(1800), now, 3}}));
+}
+
+// The time a level began reads as the locale's short time of day: hours and minutes,
+// never seconds, also in the C locale whose own short form has them.
+TEST(KelvaneTrace, TheChangeTimeIsTheLocalesShortTimeWithoutSeconds) {
+    const Date began = Clock::fromSecondsSince1970(
+        static_cast<double>(QDateTime(QDate(2026, 12, 18), QTime(23, 1, 8)).toSecsSinceEpoch()));
+    const Date later = Clock::fromSecondsSince1970(Clock::secondsSince1970(began) + 600);
+    const RemoteTrace trace = traceOf({{began, later, "ok", {}, {}, {}}});
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* time;
+    } locales[] = {
+        {"en_US", TavrinDesignTest::english(), "11:01 PM"},
+        {"ru_RU", TavrinDesignTest::russian(), "23:01"},
+        {"he_IL", TavrinDesignTest::hebrew(), "23:01"},
+        {"C", QLocale::c(), "23:01"},
+    };
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.name);
+        const TavrinDesignTest::DefaultLocale inLocale(l.locale);
+        const QString time = QString::fromUtf8(l.time);
+        EXPECT_EQ(shortTimeOfDay(began), time);
+        EXPECT_EQ(KelvaneTraceModel::trace(trace, 1800, later, 56).changeText, QStringLiteral("Нормально с ") + time);
+        EXPECT_EQ(VerdictText::detail(std::nullopt, began), QStringLiteral("с ") + time);
+    }
 }
 
 TEST(KelvaneSlots, CountsAreHeldWithinTheTotal) {
@@ -173,6 +204,35 @@ TEST(KelvaneVerdict, TitleAloneOrWithItsDetail) {
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Занят  сборка"));
     verdict->setVerdict(3, std::nullopt, std::nullopt);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Критично"));
+}
+
+// In either direction the symbol stands at the leading edge and the text right beside it,
+// however wide the line is.
+TEST(KelvaneVerdict, TheTextStandsBesideItsSymbolInEitherDirection) {
+    TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QWidget frame;
+        frame.setPalette(TavrinDesignTest::lightPalette());
+        frame.setAutoFillBackground(true);
+        frame.setLayoutDirection(direction);
+        auto* verdict = new KelvaneVerdict(1, QStringLiteral("сборка"), std::nullopt, QFont(), &frame);
+        verdict->setGeometry(0, 0, 700, verdict->heightForWidth(700));
+        frame.resize(700, verdict->height());
+        const QImage image = TavrinDesignTest::render(frame, frame.size());
+        const QColor symbol = LaneWords::color(1).resolved(TavrinDesignTest::lightPalette());
+        const auto mark = TavrinDesignTest::inkSpan(image, 0, image.height(), [&](QColor c) {
+            return TavrinDesignTest::sameColour(c, symbol, 24);
+        });
+        const auto text = TavrinDesignTest::inkSpan(image, 0, image.height(), [](QColor c) { return c.lightness() < 120; });
+        ASSERT_FALSE(mark.empty());
+        ASSERT_FALSE(text.empty());
+        const int gap = direction == Qt::RightToLeft ? mark.left - text.right : text.left - mark.right;
+        EXPECT_GE(gap, 0);
+        EXPECT_LE(gap, KelvaneVerdict::spacing + 6);
+        if (direction == Qt::RightToLeft) EXPECT_GE(mark.right, 690);
+        else EXPECT_LE(mark.left, 10);
+    }
 }
 
 // build/tests/renders/kelvane-trace-…, kelvane-slots-…, kelvane-verdict-<light|dark>.png.

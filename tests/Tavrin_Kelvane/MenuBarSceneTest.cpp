@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/AppLabels.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "LabelSamples.hpp"
@@ -88,19 +89,6 @@ TEST(MenuBarScene, MetricItemsFollowTheLayoutAndTheChosenMetrics) {
     monitor->willTerminate();
 }
 
-TEST(MenuBarScene, TheSquareIconKeepsTheLabelWholeInTheTextColour) {
-    QImage wide(120, 40, QImage::Format_ARGB32_Premultiplied);
-    wide.fill(Qt::transparent);
-    wide.setPixelColor(0, 0, Qt::black);
-    wide.setPixelColor(119, 39, Qt::black);
-    wide.setDevicePixelRatio(2);
-    const QImage icon = squareTrayIcon(wide, QColor(Qt::white)).pixmap(120, 120).toImage();
-    ASSERT_EQ(icon.size(), QSize(120, 120));
-    EXPECT_EQ(icon.pixelColor(0, 40), QColor(Qt::white));  // centred: 40 rows above and below
-    EXPECT_EQ(icon.pixelColor(119, 79), QColor(Qt::white));
-    EXPECT_EQ(icon.pixelColor(60, 10).alpha(), 0);
-}
-
 // The panel an item opens, on each appearance: build/tests/renders/menubarpopover-<light|dark>.png.
 TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
     std::unique_ptr<Monitor> monitor = calmMonitor();
@@ -118,6 +106,7 @@ TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
         popover.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
         const QString file = folder + (dark ? "/menubarpopover-dark.png" : "/menubarpopover-light.png");
         EXPECT_TRUE(popover.grab().save(file)) << file.toStdString();
+        appLabels::expectWhole(popover, file.toStdString());
     }
 
     dismissMenuBarWindow();

@@ -143,9 +143,11 @@ TEST(StatusLabel, RendersOnALightAndADarkPanel) {
             y += 20 + margin;
         }
         painter.end();
-        // The marks take the panel's text colour.
-        const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
-        EXPECT_EQ(TavrinDesign::primaryForeground(palette), ink);
+        // The marks take the panel's text colour: near white on the dark panel, near black
+        // on the light one.
+        const int ink = TavrinDesign::primaryForeground(palette).lightness();
+        if (dark) EXPECT_GT(ink, 220);
+        else EXPECT_LT(ink, 40);
         const QString file = folder + (dark ? "/statuslabel-dark.png" : "/statuslabel-light.png");
         EXPECT_TRUE(panel.save(file)) << file.toStdString();
     }

@@ -1,4 +1,5 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardUtilities.hpp"
+#include "TavrinDesign/ShortTime.hpp"
 
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "VantorCore/Advisor/NumberText.hpp"
@@ -96,10 +97,7 @@ std::vector<SensorReport::Temperature> hottestFirst(std::vector<SensorReport::Te
 std::string shortDateTime(Date date, Date now) {
     const QLocale locale;
     const QDateTime when = localTime(date);
-    // The short time without seconds, even where the locale's short form keeps them.
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QStringLiteral(":ss"));
-    const QString time = locale.toString(when.time(), format);
+    const QString time = TavrinDesign::shortTimeText(when.time(), locale);
     if (when.date() == localTime(now).date()) return time.toStdString();
     return (locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") + time).toStdString();
 }

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CoreBars.hpp"
 
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CpuMemoryModel.hpp"
 
@@ -17,7 +18,6 @@ namespace Cards {
 CoreBars::CoreBars(QWidget* parent) : QWidget(parent) {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setLayoutDirection(Qt::LeftToRight);
     setAccessibleName(QStringLiteral("Загрузка ядер"));
 }
 
@@ -37,7 +37,9 @@ double CoreBars::filledHeight(std::size_t index) const {
 QRectF CoreBars::barRect(std::size_t index) const {
     const double n = static_cast<double>(cores_.size());
     const double barWidth = std::max(1.0, (width() - spacing * (n - 1)) / n);
-    return QRectF(static_cast<double>(index) * (barWidth + spacing), 0, barWidth, barHeight);
+    // The first core stands at the leading edge.
+    return TavrinDesign::fromLeadingEdge(layoutDirection(), QRectF(rect()),
+                                         QRectF(static_cast<double>(index) * (barWidth + spacing), 0, barWidth, barHeight));
 }
 
 std::optional<std::size_t> CoreBars::barAt(double x) const {

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/DiskCard.hpp"
 
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardUtilities.hpp"
@@ -73,7 +74,7 @@ protected:
         painter.drawRoundedRect(track, barHeight / 2, barHeight / 2);
         const double share = std::isfinite(model_.usedShare) ? std::clamp(model_.usedShare, 0.0, 1.0) : 0;
         QRectF filled(track.left(), track.top(), track.width() * share, track.height());
-        if (layoutDirection() == Qt::RightToLeft) filled.moveRight(track.right());
+        filled = TavrinDesign::fromLeadingEdge(layoutDirection(), track, filled);
         painter.setBrush(resolve(model_.nearlyFull ? CardColor::red : CardColor::blue, palette()));
         painter.drawRoundedRect(filled, barHeight / 2, barHeight / 2);
         painter.setFont(captionFont);

@@ -2,6 +2,7 @@
 
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/TextStyle.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardUtilities.hpp"
 
 #include <QFontMetricsF>
@@ -33,7 +34,6 @@ QColor withOpacity(QColor color, double opacity) {
 HistoryChart::HistoryChart(std::vector<ChartSeries> series, std::optional<ChartDomain> domain, std::string unit,
                            QWidget* parent)
     : QWidget(parent), series_(std::move(series)), domain_(domain), unit_(std::move(unit)) {
-    setLayoutDirection(Qt::LeftToRight);
     scale_ = chartScale(points_, series_, domain_, unit_);
 }
 
@@ -78,7 +78,7 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     if (collecting()) {
         painter.setFont(fontOfStyle(font(), TextStyle::caption));
         painter.setPen(secondaryForeground(palette()));
-        painter.drawText(QRectF(0, 0, width(), chartHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRectF(0, 0, width(), chartHeight), leadingEdge(layoutDirection()) | Qt::AlignVCenter,
                          QStringLiteral("Собираю данные…"));
         return;
     }
@@ -91,14 +91,19 @@ void HistoryChart::paintChart(QPainter& painter) const {
     const QFont labelFont = fontOfStyle(font(), TextStyle::caption2);
     const QFontMetricsF metrics(labelFont);
     painter.setFont(labelFont);
+    // Time runs from the leading edge; the value labels stand at the trailing one.
     for (std::size_t i = 0; i < scale_.labels.size(); ++i) {
         const double y = area.bottom() - area.height() * static_cast<double>(i) / 2;
         painter.setPen(QPen(withOpacity(secondaryForeground(palette()), 0.35), 0.5));
-        painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        const QRectF grid = leading(QRectF(area.left(), y, area.width(), 0));
+        painter.drawLine(QLineF(grid.left(), y, grid.right(), y));
         painter.setPen(secondaryForeground(palette()));
-        painter.drawText(QPointF(area.right() + labelGap, y + metrics.ascent() / 2 - 1),
-                         QString::fromStdString(scale_.labels[i]));
+        const QString label = QString::fromStdString(scale_.labels[i]);
+        const QRectF box = leading(QRectF(area.right() + labelGap, 0, metrics.horizontalAdvance(label), 1));
+        painter.drawText(QPointF(box.left(), y + metrics.ascent() / 2 - 1), label);
     }
+    painter.save();
+    drawFromLeadingEdge(painter, *this);
     const Paths& made = paths();
     for (std::size_t i = 0; i < series_.size(); ++i) {
         if (made.lines[i].isEmpty()) continue;
@@ -107,7 +112,10 @@ void HistoryChart::paintChart(QPainter& painter) const {
         if (made.banded) painter.fillPath(made.lines[i], color);
         else painter.strokePath(made.lines[i], QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
+    painter.restore();
 }
+
+QRectF HistoryChart::leading(const QRectF& box) const { return fromLeadingEdge(layoutDirection(), QRectF(rect()), box); }
 
 const HistoryChart::Paths& HistoryChart::paths() const {
     if (paths_ && paths_->size == size()) return *paths_;
@@ -166,17 +174,19 @@ void HistoryChart::paintLegend(QPainter& painter) const {
     if (series_.size() >= 2) {
         for (const ChartSeries& series : series_) {
             const QString name = QString::fromStdString(series.name);
-            painter.fillRect(QRectF(x, top + metrics.height() / 2 - swatchHeight / 2, swatchWidth, swatchHeight),
+            painter.fillRect(leading(QRectF(x, top + metrics.height() / 2 - swatchHeight / 2, swatchWidth, swatchHeight)),
                              resolve(series.color, palette()));
             x += swatchWidth + 3;
             painter.setPen(primaryForeground(palette()));
-            painter.drawText(QPointF(x, baseline), name);
-            x += metrics.horizontalAdvance(name) + legendSpacing;
+            const double nameWidth = metrics.horizontalAdvance(name);
+            painter.drawText(QPointF(leading(QRectF(x, 0, nameWidth, 1)).left(), baseline), name);
+            x += nameWidth + legendSpacing;
         }
     }
     const QString tail = legendText();
     painter.setPen(secondaryForeground(palette()));
-    painter.drawText(QPointF(std::max(x, width() - metrics.horizontalAdvance(tail)), baseline), tail);
+    const double tailWidth = metrics.horizontalAdvance(tail);
+    painter.drawText(QPointF(leading(QRectF(std::max(x, width() - tailWidth), 0, tailWidth, 1)).left(), baseline), tail);
 }
 
 }  // namespace Cards

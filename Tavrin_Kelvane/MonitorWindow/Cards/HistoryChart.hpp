@@ -42,6 +42,8 @@ protected:
 private:
     int legendHeight() const;
     QRectF plotArea() const;
+    // A box given from the left edge, placed from the leading edge.
+    QRectF leading(const QRectF& box) const;
     void paintChart(class QPainter& painter) const;
     void paintLegend(class QPainter& painter) const;
 

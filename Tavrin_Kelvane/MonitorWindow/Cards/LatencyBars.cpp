@@ -2,6 +2,7 @@
 
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/NetworkModel.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QPainter>
 
@@ -12,7 +13,6 @@ namespace Cards {
 LatencyBars::LatencyBars(QWidget* parent) : QWidget(parent) {
     setFixedHeight(stripHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setLayoutDirection(Qt::LeftToRight);
 }
 
 void LatencyBars::set(std::vector<double> samples) {
@@ -23,6 +23,7 @@ void LatencyBars::set(std::vector<double> samples) {
 
 void LatencyBars::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    TavrinDesign::drawFromLeadingEdge(painter, *this);
     const double slot = static_cast<double>(width()) / latencySlots;
     for (const LatencyBar& bar : latencyBars(samples_)) {
         const double h = std::max(bar.height * height(), 1.0);

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/SegmentBar.hpp"
 
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -20,7 +21,6 @@ std::vector<double> barPartWidths(const std::vector<BarPart>& parts, std::uint64
 SegmentBar::SegmentBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setLayoutDirection(Qt::LeftToRight);
 }
 
 void SegmentBar::set(std::vector<BarPart> parts, std::uint64_t total) {
@@ -39,6 +39,7 @@ void SegmentBar::paintEvent(QPaintEvent*) {
     QColor track = TavrinDesign::secondaryForeground(palette());
     track.setAlphaF(track.alphaF() * 0.12f);
     painter.fillRect(rect(), track);
+    TavrinDesign::drawFromLeadingEdge(painter, *this);
     const std::vector<double> widths = barPartWidths(parts_, total_, width());
     double x = 0;
     for (std::size_t i = 0; i < parts_.size() && x < width(); ++i) {

@@ -8,6 +8,7 @@
 #include "TavrinDesign/Appearances.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -168,6 +169,33 @@ TEST(DiskUsageView, TheTrashButtonIsOffForFilesToKeepAndShowingRevealsThePath) {
     EXPECT_TRUE(toolButton(*row(view, home + "/Videos/trip.mkv"), QStringLiteral("В Корзину"))->isEnabled());
     toolButton(*row(view, home + "/Videos/trip.mkv"), QStringLiteral("Показать в файловом менеджере"))->click();
     EXPECT_EQ(scene.revealed, std::vector<std::string>{home + "/Videos/trip.mkv"});
+}
+
+// The status line gives the report's time of day in the locale's short style, without
+// seconds and without the date.
+TEST(DiskUsageView, TheStatusLineTellsTheReportsTimeShortInEachLocale) {
+    const Date taken = Clock::fromSecondsSince1970(
+        static_cast<double>(QDateTime(QDate(2026, 12, 18), QTime(8, 0, 7)).toSecsSinceEpoch()));
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* time;
+    } locales[] = {
+        {"en_US", TavrinDesignTest::english(), "8:00 AM"},
+        {"ru_RU", TavrinDesignTest::russian(), "08:00"},
+        {"he_IL", TavrinDesignTest::hebrew(), "8:00"},
+        {"C", QLocale::c(), "08:00"},
+    };
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.name);
+        const TavrinDesignTest::DefaultLocale inLocale(l.locale);
+        Scene scene({volume("/", "Linux")});
+        scene.now = taken + std::chrono::minutes(5);
+        scene.model->preview(sampleReport(taken), scene.volumes, DiskUsageModel::Tab::advice);
+        DiskUsageView view(*scene.model, {});
+        view.show();
+        EXPECT_TRUE(shows(view, QStringLiteral("Посчитано за 42 с, ") + QString::fromUtf8(l.time)));
+    }
 }
 
 // As renderView, but the scroll areas settle (their posted layout requests run) first.

@@ -2,6 +2,8 @@
 // jobs in the queue, AI tasks and the processor card open, 1240 by 980, in English,
 // Russian and Hebrew (right to left), and narrow, each on a light and a dark window.
 
+#include "Tavrin_Kelvane/LineDirections.hpp"
+#include "Tavrin_Kelvane/AppLabels.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
 
@@ -100,9 +102,12 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
         page->resize(size);
         frame.show();
         pumpQueued();
+        deliverPosted();
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        appLabels::expectWhole(*page, file.toStdString());
         EXPECT_EQ(page->state().selected(), MonitorModule::cpu);
+        expectLinesFollow(frame, direction);
     }
 }
 
@@ -128,8 +133,10 @@ void renderEmbedded(Monitor& monitor) {
         window.resize(1240, 980);
         window.show();
         pumpQueued();
+        deliverPosted();
         const QString file = folder + "/monitor-embedded" + (dark ? "-dark" : "-light") + ".png";
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        appLabels::expectWhole(*page, file.toStdString());
     }
 }
 

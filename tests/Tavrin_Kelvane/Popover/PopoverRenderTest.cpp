@@ -3,7 +3,9 @@
 // disk, in English, Russian and Hebrew (right to left), and the system page, each on a
 // light and a dark panel.
 
+#include "Tavrin_Kelvane/AppLabels.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/LineDirections.hpp"
 #include "PopoverScene.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
@@ -46,10 +48,13 @@ void render(Monitor& monitor, MenuPage page, const QString& name, const QString&
         frame.setAttribute(Qt::WA_DontShowOnScreen);
         frame.show();
         view->refresh();
+        deliverPosted();
         view->adjustSize();
         frame.resize(view->size());
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
         EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        if (page == MenuPage::load) expectLinesFollow(frame, direction);
+        appLabels::expectWhole(*view, file.toStdString());
     }
 }
 

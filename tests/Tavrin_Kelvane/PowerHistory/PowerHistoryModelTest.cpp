@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryModel.hpp"
 
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
+#include "TavrinDesign/Appearances.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,32 @@ TEST(PowerHistoryModel, TitlesThePeriodInTheOwnersCalendar) {
         EXPECT_EQ(model.title(), c.title);
     }
     settle();
+}
+
+// A model made without a calendar of its own cuts weeks in the windows' locale: a week
+// starts on that locale's first weekday.
+TEST(PowerHistoryModel, AWeekStartsOnTheLocalesFirstWeekday) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* weekStart;  // the week holding Tuesday 10 March 2026, in Berlin
+    } locales[] = {
+        {"en_US", TavrinDesignTest::english(), "2026-03-07T23:00:00Z"},  // Sunday
+        {"ru_RU", TavrinDesignTest::russian(), "2026-03-08T23:00:00Z"},  // Monday
+        {"he_IL", TavrinDesignTest::hebrew(), "2026-03-07T23:00:00Z"},   // Sunday
+        {"C", QLocale::c(), "2026-03-07T23:00:00Z"},
+    };
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.name);
+        const TavrinDesignTest::DefaultLocale inLocale(l.locale);
+        PowerHistoryModel model;
+        model.calendar.timeZone = "Europe/Berlin";
+        for (const std::int64_t offset : {0, -1}) {
+            const PowerPeriod::Interval week = period(model, PowerPeriod::Kind::week, offset).interval(now, model.calendar);
+            EXPECT_EQ(week.from, plus(at(l.weekStart), offset * 7 * 86'400.0)) << offset;
+            EXPECT_EQ(week.to, plus(week.from, 7 * 86'400.0)) << offset;
+        }
+    }
 }
 
 TEST(PowerHistoryModel, OnlyTheLatestRequestIsPublishedAndTheOldSummaryStaysMeanwhile) {

@@ -2,8 +2,10 @@
 
 #include "Tavrin_Kelvane/ViewRender.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerChart.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerHistoryHeader.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QToolButton>
 
@@ -111,6 +113,86 @@ TEST(PowerHistoryView, LaterIsOffForTheCurrentWeekAndMonthAndWeeksShowDailyKilow
     settle();
 }
 
+// Where the header's parts stand inside it.
+struct HeaderParts {
+    QRect picker, navigation;
+};
+HeaderParts partsOf(const PowerHistoryView& view) {
+    const PowerHistoryHeader& header = *view.header();
+    QWidget* picker = nullptr;
+    for (QToolButton* b : header.findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("День")) picker = b->parentWidget();
+    return {picker ? picker->geometry() : QRect(), view.laterButton()->parentWidget()->geometry()};
+}
+
+// The header takes the first of its two arrangements that fits: one row, the picker at
+// the leading edge and the navigation at the trailing one; else the navigation under
+// the picker, both at the leading edge. Right to left mirrors both.
+TEST(PowerHistoryView, TheHeaderStandsInOneRowWhereItFitsElseInTwo) {
+    PowerFolder folder;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        PowerHistoryView view(false);
+        view.setLayoutDirection(direction);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        fix(view.model(), now);
+        view.chooseKind(PowerPeriod::Kind::week);
+        view.show();
+        PowerHistoryHeader& header = *view.header();
+        const int wideWidth = header.sizeHint().width();
+        const bool rtl = direction == Qt::RightToLeft;
+
+        header.resize(wideWidth, header.heightForWidth(wideWidth));
+        ASSERT_TRUE(header.wide());
+        HeaderParts parts = partsOf(view);
+        EXPECT_EQ(rtl ? parts.picker.right() : parts.picker.left(), rtl ? wideWidth - 1 : 0);
+        EXPECT_EQ(rtl ? parts.navigation.left() : parts.navigation.right(), rtl ? 0 : wideWidth - 1);
+        EXPECT_GE(rtl ? parts.picker.left() - parts.navigation.right() : parts.navigation.left() - parts.picker.right(),
+                  12 + 8 + 12);
+        EXPECT_EQ(header.height(), std::max(parts.picker.height(), parts.navigation.height()));
+
+        const int narrowWidth = wideWidth - 1;
+        header.resize(narrowWidth, header.heightForWidth(narrowWidth));
+        ASSERT_FALSE(header.wide());
+        parts = partsOf(view);
+        EXPECT_EQ(parts.navigation.top(), parts.picker.bottom() + 1 + 8);
+        EXPECT_EQ(rtl ? parts.picker.right() : parts.picker.left(), rtl ? narrowWidth - 1 : 0);
+        EXPECT_EQ(rtl ? parts.navigation.right() : parts.navigation.left(), rtl ? narrowWidth - 1 : 0);
+        EXPECT_EQ(header.height(), parts.navigation.bottom() + 1);
+        EXPECT_GT(header.heightForWidth(narrowWidth), header.heightForWidth(wideWidth));
+
+        // Another title gives the navigation another width: the parts are placed again at once.
+        view.chooseKind(PowerPeriod::Kind::month);
+        const QWidget& navigation = *view.laterButton()->parentWidget();
+        EXPECT_EQ(navigation.width(), navigation.sizeHint().width());
+        EXPECT_EQ(header.wide(), header.sizeHint().width() <= narrowWidth);
+    }
+    settle();
+}
+
+// Laid out in a window, the view picks the arrangement by the width it has.
+TEST(PowerHistoryView, ANarrowViewPutsTheNavigationUnderThePicker) {
+    PowerFolder folder;
+    for (const auto& [width, wide] : {std::pair{720, true}, std::pair{400, false}}) {
+        SCOPED_TRACE(width);
+        QWidget frame;
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* view = new PowerHistoryView(false, &frame);
+        fix(view->model(), now);
+        view->chooseKind(PowerPeriod::Kind::week);
+        view->model().load();
+        view->setGeometry(0, 0, width, 600);
+        frame.resize(width, 600);
+        frame.show();
+        pumpQueued();
+        EXPECT_EQ(view->header()->wide(), wide);
+        const HeaderParts parts = partsOf(*view);
+        EXPECT_EQ(parts.navigation.top() > parts.picker.bottom(), !wide);
+        EXPECT_LE(view->header()->geometry().right(), view->width());
+    }
+    settle();
+}
+
 TEST(PowerHistoryView, RendersADayBehindAUPS) {
     PowerFolder folder;
     const Date demoNow = Clock::now();
@@ -124,19 +206,28 @@ TEST(PowerHistoryView, RendersADayBehindAUPS) {
     });
 }
 
+// In Russian, so the week starts on a Monday; at the section's width and narrow, where
+// the header stands in two rows.
 TEST(PowerHistoryView, RendersAWeekOfALaptop) {
     PowerFolder folder;
     PowerHistory::writeDemo(folder.path(), Clock::now(), false);
     PowerHistoryModel::setRenderingScreenshots(true);
-    renderView("power-history-week", 720, [&](QWidget& frame) {
-        auto* view = new PowerHistoryView(false, &frame);
-        view->setMinimumHeight(640);
-        PowerPeriod p = view->model().period();
-        p.kind = PowerPeriod::Kind::week;
-        view->model().setPeriod(p);
-        view->model().load();
-        return view;
-    });
+    const TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
+    for (const auto& [name, width] : {std::pair{"power-history-week", 720}, std::pair{"power-history-week-narrow", 400}}) {
+        renderView(name, width, [&](QWidget& frame) {
+            auto* view = new PowerHistoryView(false, &frame);
+            view->setMinimumHeight(640);
+            PowerPeriod p = view->model().period();
+            p.kind = PowerPeriod::Kind::week;
+            view->model().setPeriod(p);
+            view->model().load();
+            const Date from = view->model().summary()->from;
+            EXPECT_EQ(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Clock::secondsSince1970(from))).date().dayOfWeek(),
+                      Qt::Monday);
+            EXPECT_EQ(view->chart()->model().from, from);
+            return view;
+        });
+    }
 }
 
 TEST(PowerHistoryView, RendersThreeWeeksWithTheirOutages) {

@@ -3,11 +3,13 @@
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallDetails.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallView.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -74,6 +76,41 @@ TEST(UninstallView, PermanentDeletionAsksFirstAndACancelRemovesNothing) {
     EXPECT_EQ(model.message(), "«Tool» удалена вместе с файлами: 1. Освобождено < 1 МБ.");
     EXPECT_TRUE(asked.forces.empty());
     model.setDeleteNow(false);
+}
+
+// The heading over the leftovers names the folders they lie in, each once, in every
+// language; the list stays one left-to-right run inside a right-to-left sentence.
+TEST(UninstallView, TheLeftoversHeadingNamesTheFoldersTheyLieIn) {
+    Scene s;
+    const Uninstall::App tool = toolOf(s, false);
+    const std::vector<Uninstall::Leftover> leftovers{
+        {"/home/anna/.cache/org.example.Tool", ".cache", 2048, false},
+        {"/home/anna/.cache/Tool", ".cache", 1024, true},
+        {"/home/anna/.config/Tool", ".config", 4096, true},
+        {"/home/anna/.var/app/org.example.Tool", ".var/app", std::nullopt, false},
+        {"/srv/settings/Tool", "/srv/settings", 10, true}};
+    const std::string folders = "\u2068~/.cache, ~/.config, ~/.var/app, /srv/settings\u2069";
+    EXPECT_EQ(UninstallDetails::leftoverFolders(leftovers), folders);
+    EXPECT_EQ(UninstallDetails::leftoverFolders({leftovers[2]}), "\u2068~/.config\u2069");
+
+    const struct {
+        AppLanguage language;
+        std::string heading;
+    } languages[] = {{AppLanguage::ru, "Её файлы в " + folders + ":"},
+                     {AppLanguage::en, "Its files in " + folders + ":"},
+                     {AppLanguage::he, "הקבצים שלה ב־" + folders + ":"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(std::string(Language::rawValue(l.language)));
+        UninstallModel::Options options = s.options();
+        options.language = l.language;
+        UninstallModel model(options);
+        model.preview({tool}, tool, leftovers, std::nullopt);
+        UninstallView view(model, [] {}, {});
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromStdString(l.heading))) << texts.join('\n').toStdString();
+        EXPECT_FALSE(texts.join('\n').contains(QStringLiteral("Library")));
+    }
 }
 
 TEST(UninstallView, ARunningAppForcedToQuitAsksThroughTheAlertFirst) {

@@ -1,0 +1,174 @@
+#include "TavrinDesign/ControlStyle.hpp"
+
+#include "TavrinDesign/ControlPalette.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace TavrinDesign {
+namespace {
+
+constexpr const char* prominentProperty = "tavrinProminent";
+constexpr double buttonRadius = 5;
+constexpr double boxRadius = 3;
+constexpr double markWidth = 1.6;
+
+QPalette::ColorGroup groupOf(const QStyleOption& option) {
+    if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
+    return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
+
+// Draws through a transparent picture of the control's size: a control drawn straight
+// and one whose drawing is kept (KeptWidgets.hpp) then end up with the same pixels.
+template <typename Draw>
+void drawThroughPicture(QPainter& painter, const QRect& rect, const Draw& draw) {
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    QPixmap picture(rect.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter inside(&picture);
+        inside.setRenderHint(QPainter::Antialiasing);
+        draw(inside, QRectF(QPointF(0, 0), QSizeF(rect.size())));
+    }
+    painter.drawPixmap(rect.topLeft(), picture);
+}
+
+// Pressed: a shade towards the text colour.
+QColor pressed(const QColor& fill, Appearance appearance) {
+    return appearance == Appearance::dark ? fill.lighter(125) : fill.darker(112);
+}
+
+void drawButtonPanel(const QStyleOption& option, QPainter& painter, bool prominent) {
+    const Appearance appearance = appearanceOf(option.palette);
+    const QPalette::ColorGroup group = groupOf(option);
+    const bool enabled = group != QPalette::Disabled;
+    QColor fill = prominent && enabled ? prominentFill(appearance) : option.palette.color(group, QPalette::Button);
+    const QColor edge = prominent && enabled ? fill.darker(125) : option.palette.color(group, QPalette::Mid);
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On)) fill = pressed(fill, appearance);
+    drawThroughPicture(painter, option.rect, [&](QPainter& inside, const QRectF& whole) {
+        QPainterPath shape;
+        shape.addRoundedRect(whole.adjusted(1.5, 1.5, -1.5, -1.5), buttonRadius, buttonRadius);
+        inside.fillPath(shape, fill);
+        inside.strokePath(shape, QPen(edge, 1));
+    });
+}
+
+// A field's edge: the palette's edge colour, the selection's while it has the focus.
+void drawFieldEdge(const QStyleOption& option, QPainter& painter) {
+    const QPalette::ColorGroup group = groupOf(option);
+    const bool focused = (option.state & QStyle::State_HasFocus) && group != QPalette::Disabled;
+    const QColor edge = focused ? option.palette.color(group, QPalette::Highlight) : option.palette.color(group, QPalette::Mid);
+    drawThroughPicture(painter, option.rect, [&](QPainter& inside, const QRectF& whole) {
+        QPainterPath shape;
+        shape.addRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), boxRadius, boxRadius);
+        inside.strokePath(shape, QPen(edge, 1));
+    });
+}
+
+struct IndicatorColours {
+    QColor fill, edge, mark;
+};
+
+void drawIndicatorIn(QPainter& painter, const QRectF& whole, bool round, const IndicatorColours& colours, bool on,
+                     bool partly) {
+    const auto& [fill, edge, mark] = colours;
+    const double side = std::min(whole.width(), whole.height()) - 1.0;
+    QRectF box(0, 0, side, side);
+    box.moveCenter(whole.center());
+    QPainterPath shape;
+    if (round) shape.addEllipse(box);
+    else shape.addRoundedRect(box, boxRadius, boxRadius);
+    painter.fillPath(shape, fill);
+    painter.strokePath(shape, QPen(edge, 1));
+    if (round && on) {
+        QRectF dot(0, 0, side * 0.4, side * 0.4);
+        dot.moveCenter(box.center());
+        QPainterPath centre;
+        centre.addEllipse(dot);
+        painter.fillPath(centre, mark);
+    } else if (partly) {
+        painter.setPen(QPen(mark, markWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(box.left() + side * 0.28, box.center().y()),
+                         QPointF(box.right() - side * 0.28, box.center().y()));
+    } else if (on) {
+        QPainterPath tick;
+        tick.moveTo(box.left() + side * 0.24, box.top() + side * 0.52);
+        tick.lineTo(box.left() + side * 0.42, box.top() + side * 0.70);
+        tick.lineTo(box.left() + side * 0.76, box.top() + side * 0.30);
+        painter.strokePath(tick, QPen(mark, markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+}
+
+void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
+    const QPalette::ColorGroup group = groupOf(option);
+    const bool enabled = group != QPalette::Disabled;
+    const bool on = option.state & QStyle::State_On;
+    const bool partly = option.state & QStyle::State_NoChange;
+    const bool marked = on || partly;
+    QColor fill = option.palette.color(group, QPalette::Base);
+    QColor edge = option.palette.color(group, QPalette::Mid);
+    QColor mark = option.palette.color(group, QPalette::Text);
+    if (marked) {
+        fill = enabled ? prominentFill(appearanceOf(option.palette)) : option.palette.color(group, QPalette::Button);
+        edge = enabled ? fill.darker(125) : option.palette.color(group, QPalette::Mid);
+        mark = enabled ? prominentText(appearanceOf(option.palette)) : option.palette.color(group, QPalette::Text);
+    }
+    if (option.state & QStyle::State_Sunken) fill = pressed(fill, appearanceOf(option.palette));
+    drawThroughPicture(painter, option.rect, [&](QPainter& inside, const QRectF& whole) {
+        drawIndicatorIn(inside, whole, round, {fill, edge, mark}, on, partly);
+    });
+}
+
+}  // namespace
+
+ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+    switch (element) {
+        case PE_PanelButtonCommand: drawButtonPanel(*option, *painter, isProminent(widget)); return;
+        case PE_IndicatorCheckBox: drawIndicator(*option, *painter, false); return;
+        case PE_IndicatorRadioButton: drawIndicator(*option, *painter, true); return;
+        case PE_FrameLineEdit: drawFieldEdge(*option, *painter); return;
+        default: break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+    if (element == CE_PushButtonLabel && isProminent(widget) && (option->state & State_Enabled)) {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QStyleOptionButton shown = *button;
+            const QColor text = prominentText(appearanceOf(button->palette));
+            shown.palette.setColor(QPalette::ButtonText, text);
+            shown.palette.setColor(QPalette::HighlightedText, text);
+            QProxyStyle::drawControl(element, &shown, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void makeProminent(QAbstractButton& button) {
+    button.setProperty(prominentProperty, true);
+    button.update();
+}
+
+bool isProminent(const QWidget* widget) { return widget != nullptr && widget->property(prominentProperty).toBool(); }
+
+void useControlStyle(QApplication& application) {
+    const Appearance appearance = appearanceOf(application.palette());
+    application.setStyle(new ControlStyle);
+    application.setPalette(controlPalette(appearance));
+}
+
+}  // namespace TavrinDesign

@@ -1,0 +1,36 @@
+// The look of the standard controls on every window, over Qt's Fusion style: push
+// buttons, prominent buttons, check boxes, radio buttons and the edges of text fields
+// are drawn straight from the palette's roles (ControlPalette.hpp), so what the
+// palette's contrast promises is what is drawn; Fusion would lighten and wash out a
+// button's colour and draw the edge of an empty check box from the window colour, which
+// vanishes in the dark.
+#pragma once
+
+#include <QProxyStyle>
+
+class QAbstractButton;
+class QApplication;
+
+namespace TavrinDesign {
+
+class ControlStyle : public QProxyStyle {
+public:
+    ControlStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+// Marks the button its window's prominent one: bordered and filled with the product's
+// accent, its text in the colour that reads on it; disabled, it looks like any disabled
+// button.
+void makeProminent(QAbstractButton& button);
+[[nodiscard]] bool isProminent(const QWidget* widget);
+
+// Puts the control style on the application and gives it the control palette of the
+// appearance the desktop shows.
+void useControlStyle(QApplication& application);
+
+}  // namespace TavrinDesign

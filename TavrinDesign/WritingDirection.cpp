@@ -1,0 +1,35 @@
+#include "TavrinDesign/WritingDirection.hpp"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace TavrinDesign {
+
+bool runsFromRight(Qt::LayoutDirection direction) { return direction == Qt::RightToLeft; }
+
+bool runsFromRight(const QWidget& widget) { return runsFromRight(widget.layoutDirection()); }
+
+void drawFromLeadingEdge(QPainter& painter, const QWidget& widget, double width) {
+    if (!runsFromRight(widget)) return;
+    painter.translate(width, 0);
+    painter.scale(-1, 1);
+}
+
+void drawFromLeadingEdge(QPainter& painter, const QWidget& widget) { drawFromLeadingEdge(painter, widget, widget.width()); }
+
+QRectF fromLeadingEdge(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& rect) {
+    if (!runsFromRight(direction)) return rect;
+    QRectF placed = rect;
+    placed.moveLeft(bounds.left() + bounds.right() - rect.right());
+    return placed;
+}
+
+Qt::Alignment leadingEdge(Qt::LayoutDirection direction) {
+    return Qt::AlignAbsolute | (runsFromRight(direction) ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+Qt::Alignment trailingEdge(Qt::LayoutDirection direction) {
+    return Qt::AlignAbsolute | (runsFromRight(direction) ? Qt::AlignLeft : Qt::AlignRight);
+}
+
+}  // namespace TavrinDesign

@@ -1,0 +1,36 @@
+// How every view of the application follows the writing direction. One rule, kept here
+// and asked by every view that draws along a line:
+// - Rows and texts follow the interface: in right to left the leading edge is the right
+//   one, and a symbol stands at the leading edge with its text right beside it.
+// - Whatever runs along a line starts at the leading edge: a bar or a row of segments
+//   fills from it, a ruler's lower bound stands there, and a drawing along a time axis
+//   begins there, so in right to left the past lies at the right and now at the left.
+// - A number with its unit, and the dial, read left to right in every direction.
+#pragma once
+
+#include <Qt>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace TavrinDesign {
+
+// True when what runs along a line in the widget starts at the right.
+[[nodiscard]] bool runsFromRight(Qt::LayoutDirection direction);
+[[nodiscard]] bool runsFromRight(const QWidget& widget);
+
+// Turns the painter so that a drawing made from the left edge of a box `width` wide starts
+// at the widget's leading edge. Texts drawn through it would read mirrored: draw them
+// without it, at `fromLeadingEdge` places.
+void drawFromLeadingEdge(QPainter& painter, const QWidget& widget, double width);
+void drawFromLeadingEdge(QPainter& painter, const QWidget& widget);
+
+// A rectangle given from the left edge of `bounds`, placed from its leading edge instead.
+[[nodiscard]] QRectF fromLeadingEdge(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& rect);
+
+// The absolute alignments of the leading and trailing edges.
+[[nodiscard]] Qt::Alignment leadingEdge(Qt::LayoutDirection direction);
+[[nodiscard]] Qt::Alignment trailingEdge(Qt::LayoutDirection direction);
+
+}  // namespace TavrinDesign
