@@ -78,20 +78,37 @@ TEST(HelperRankManager, RanksThroughItsSettingsAndAgainWhenTheDeviceIsActivatedA
     EXPECT_EQ(got[2].settings, withMetric(-1));
     EXPECT_EQ(ns.routes(), before);
 
-    // Settings applied by someone else meanwhile are theirs: the release leaves them.
-    EXPECT_EQ(helper.rank({"a0"}), ranked);
-    manager.reactivate(true);
-    EXPECT_EQ(helper.rank({}), ranked);
-    EXPECT_EQ(manager.reapplied().size(), 4u);
+    // Settings applied by someone else meanwhile are theirs: the release leaves them. The
+    // helper also looks again on its own (every watchdog step, and on news of a route, such
+    // as a link-local address settling): a look between their settings and the release
+    // ranks them again, and the release then gives their own value back. Such a try does not
+    // show what the release does with settings not its own, so it is made again.
+    bool left = false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_EQ(helper.rank({"a0"}), ranked);
+        const std::size_t asked = manager.reapplied().size();
+        manager.reactivate(true);
+        const std::uint64_t theirs = manager.version();
+        EXPECT_EQ(helper.rank({}), ranked);
+        got = manager.reapplied();
+        left = got.size() == asked;
+        if (left) break;
+        ASSERT_EQ(got.size(), asked + 2) << helper.child.logText();
+        EXPECT_EQ(got[asked].settings, withMetric(1'000'100));
+        EXPECT_EQ(got[asked].version, theirs);
+        EXPECT_EQ(got[asked + 1].settings, withMetric(-1));
+    }
+    EXPECT_TRUE(left) << "the helper looked again before every release";
 
     // A kill leaves what to give back in the state file: the hand-back applies it.
+    const std::size_t asked = manager.reapplied().size();
     EXPECT_EQ(helper.rank({"a0"}), ranked);
     helper.child.stop(SIGKILL);
     EXPECT_EQ(helper.handBack(), 0);
     got = manager.reapplied();
-    ASSERT_EQ(got.size(), 6u);
-    EXPECT_EQ(got[4].settings, withMetric(1'000'100));
-    EXPECT_EQ(got[5].settings, withMetric(-1));
+    ASSERT_EQ(got.size(), asked + 2);
+    EXPECT_EQ(got[asked].settings, withMetric(1'000'100));
+    EXPECT_EQ(got[asked + 1].settings, withMetric(-1));
     EXPECT_EQ(ns.routes(), before);
 }
 
