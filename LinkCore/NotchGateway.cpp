@@ -182,6 +182,22 @@ std::optional<std::uint16_t> NotchGateway::boundPort() const {
     return port;
 }
 
+std::optional<Date> NotchGateway::nextRelayAttempt() const {
+    std::mutex m;
+    std::condition_variable done;
+    bool read = false;
+    std::optional<Date> at;
+    queue_->post([&] {
+        std::lock_guard lock(m);
+        if (!relay_) at = relayRetryAt_;
+        read = true;
+        done.notify_all();
+    });
+    std::unique_lock lock(m);
+    done.wait(lock, [&] { return read; });
+    return at;
+}
+
 bool NotchGateway::productRemoteOn() { return RemoteIdentity::isEnabled(RemoteIdentity::defaultFolder()); }
 
 std::filesystem::path NotchGateway::linkFolder() { return Paths::dataHome() / "Lintra" / "link"; }
@@ -275,10 +291,7 @@ void NotchGateway::connectionArrived(std::uint64_t listener, int fd) {
 
 void NotchGateway::accept(std::unique_ptr<MessagePipe> pipe) {
     const auto pending = std::count_if(links_.begin(), links_.end(), [](const auto& l) { return l.second->key.empty(); });
-    if (!shouldRun() || static_cast<std::size_t>(pending) > pendingLimit) {
-        pipe->close();
-        return;
-    }
+    if (!shouldRun() || static_cast<std::size_t>(pending) > pendingLimit) return;  // dropping it closes it
     auto link = std::make_shared<Link>();
     link->channel = SecureChannel::make(std::move(pipe), NoiseIK::Role::responder, RemoteIdentity::identityKey(),
                                         std::nullopt, queue_, LinkFlavor::notch, handshakeDeadline);

@@ -93,6 +93,9 @@ public:
     void stop();
     State state() const;
     std::optional<std::uint16_t> boundPort() const;
+    // When a relay session that ended is tried again at the earliest; absent while one is
+    // open or none has failed.
+    std::optional<Date> nextRelayAttempt() const;
 
     // Remote access is on in the default remote folder, whatever folder is set.
     static bool productRemoteOn();

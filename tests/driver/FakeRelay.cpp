@@ -37,6 +37,7 @@
 #include <boost/beast.hpp>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <deque>
@@ -153,6 +154,40 @@ struct Peer : std::enable_shared_from_this<Peer> {
     }
     void readNext();
     void gone(std::optional<int> code);
+    // Reads the connection's frames without answering any, until a close frame (its code is
+    // told) or the end of the connection.
+    std::string raw;
+    std::array<char, 4096> chunk{};
+    void watchRaw() {
+        beast::get_lowest_layer(ws).socket().async_read_some(
+            asio::buffer(chunk), [self = shared_from_this()](beast::error_code e, std::size_t n) {
+                if (e) return self->gone(std::nullopt);
+                self->raw.append(self->chunk.data(), n);
+                while (self->raw.size() >= 2) {
+                    std::size_t length = static_cast<unsigned char>(self->raw[1]) & 0x7f;
+                    std::size_t header = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0) + 4;
+                    if (self->raw.size() < header) break;
+                    if (length == 126) length = (std::size_t(static_cast<unsigned char>(self->raw[2])) << 8) |
+                                                static_cast<unsigned char>(self->raw[3]);
+                    else if (length == 127) {
+                        length = 0;
+                        for (int i = 0; i < 8; ++i) length = (length << 8) | static_cast<unsigned char>(self->raw[2 + i]);
+                    }
+                    if (self->raw.size() < header + length) break;
+                    const int opcode = self->raw[0] & 0x0f;
+                    std::string payload = self->raw.substr(header, length);
+                    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] ^= self->raw[header - 4 + i % 4];
+                    self->raw.erase(0, header + length);
+                    if (opcode == 8) {
+                        std::optional<int> code;
+                        if (payload.size() >= 2)
+                            code = (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]);
+                        return self->gone(code);
+                    }
+                }
+                self->watchRaw();
+            });
+    }
     void drop() {
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -338,7 +373,7 @@ void Peer::readNext() {
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code e, std::size_t) {
         self->reading = false;
         if (e == asio::error::operation_aborted && self->role == "listener" && !self->relay.readingListeners)
-            return;  // silenced: the connection stays, unread
+            return self->watchRaw();  // silenced: only a close is looked for
         if (e) {
             std::optional<int> code;
             if (self->ws.reason().code != websocket::close_code::none) code = static_cast<int>(self->ws.reason().code);
