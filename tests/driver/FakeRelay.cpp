@@ -3,8 +3,8 @@
 // one a line on standard input. Queries are never printed.
 //
 //   fake-relay [--port P] --mac FOLDER [--mac FOLDER …]
-//       each FOLDER is a Mac's remote folder: its "mac-id" and "relay-token" are the ids and
-//       tokens taken (anything else → 401). Prints {"event":"listening","port":…,"base":…}.
+//       each FOLDER is a Mac's remote folder: its "mac-id" and "relay-token", read at each
+//       request, are the ids and tokens taken (anything else → 401). Prints {"event":"listening","port":…,"base":…}.
 //
 // Endpoints (ID a Mac's id):
 //   ID/listen?token=T        WebSocket: the Mac's listen socket (one per id; a new one
@@ -118,6 +118,14 @@ std::string randomName() {
 
 struct Relay;
 
+std::optional<std::string> firstLine(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
 // One WebSocket connection and its outgoing messages, written one at a time.
 struct Peer : std::enable_shared_from_this<Peer> {
     Peer(Relay& relay, Socket socket) : relay(relay), ws(std::move(socket)) {}
@@ -198,7 +206,7 @@ struct Peer : std::enable_shared_from_this<Peer> {
 struct Relay {
     asio::io_context io;
     tcp::acceptor acceptor{io};
-    std::map<std::string, std::string> tokens;  // mac-id → relay-token
+    std::vector<std::string> macs;  // remote folders, read at each request (a Mac makes its id on first use)
     std::map<std::string, std::shared_ptr<Peer>> listeners;
     std::map<std::string, std::shared_ptr<Peer>> waiting;  // stream name → viewer
     std::deque<int> answers;
@@ -206,8 +214,9 @@ struct Relay {
     bool refusing = false;
 
     bool tokenFits(const std::string& id, const std::optional<std::string>& token) const {
-        auto it = tokens.find(id);
-        return it != tokens.end() && token && *token == it->second;
+        for (const std::string& folder : macs)
+            if (firstLine(folder + "/mac-id") == id) return token && firstLine(folder + "/relay-token") == *token;
+        return false;
     }
 
     void accept() {
@@ -404,13 +413,6 @@ void Peer::gone(std::optional<int> code) {
     if (std::shared_ptr<Peer> other = partner.lock()) other->drop();
 }
 
-std::optional<std::string> firstLine(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return line;
-}
 
 }  // namespace
 
@@ -422,14 +424,7 @@ int main(int argc, char** argv) {
         if (arg == "--port" && i + 1 < argc) {
             port = static_cast<unsigned short>(std::stoi(argv[++i]));
         } else if (arg == "--mac" && i + 1 < argc) {
-            std::string folder = argv[++i];
-            std::optional<std::string> id = firstLine(folder + "/mac-id");
-            std::optional<std::string> token = firstLine(folder + "/relay-token");
-            if (!id || !token) {
-                std::cerr << "fake-relay: " << folder << " has no mac-id or relay-token\n";
-                return 2;
-            }
-            relay.tokens[*id] = *token;
+            relay.macs.push_back(argv[++i]);
         } else {
             std::cerr << "usage: fake-relay [--port P] --mac FOLDER [--mac FOLDER ...]\n";
             return 2;
