@@ -1,7 +1,6 @@
 #pragma once
-// A push message sealed for one device: its JSON encrypted with ChaCha20-Poly1305 under the
-// device's 32-byte key with a fresh 12-byte nonce, the nonce, ciphertext and tag written as
-// standard padded base64. Failures give nothing and are not logged.
+// A push message sealed for one device: the sealed text of its JSON (SealedBox) under the
+// device's 32-byte key. Failures give nothing and are not logged.
 
 #include "LinkCore/PushMessage.hpp"
 

@@ -3,7 +3,7 @@
 #include "PushStoreFixture.hpp"
 #include "ProgramLines.hpp"
 
-#include "LinkCore/SealedText.hpp"
+#include "RemoteCore/Wire/LiveProgress.hpp"
 #include "RemoteCore/LinkFlavor.hpp"
 #include "RemoteCore/RemoteHello.hpp"
 #include "RemoteCore/SecureChannel.hpp"
@@ -395,7 +395,7 @@ TEST_F(NotchGatewayTest, TheInboxSetsTheLiveTokenOfThePhoneWhoseKeyOpensIt) {
     ASSERT_TRUE(r.event("listen"));
     const std::string id = RemoteIdentity::macID();
     auto box = [](const std::string& token, const std::string& key) {
-        return SealedText::seal(R"({"token":")" + token + R"(","environment":"production"})", key).value();
+        return SealedBox::sealBytes(R"({"token":")" + token + R"(","environment":"production"})", key).value();
     };
     // Under no registered key, and one over 64 KiB under a's key: neither is taken.
     ASSERT_TRUE(r.command("inbox " + id + " " + box("stranger", PushBox::newKey())));

@@ -22,10 +22,11 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-// The phone's side, written with Python's cryptography package from the format alone.
+// The phone's side, written with Python's cryptography package from the format alone; "nothing"
+// when the text does not open.
 std::string phone(const std::string& command, const std::string& key, const std::string& text) {
-    ProgramLines script({"python3", std::string(TAVRIN_FIXTURES) + "/remote-peers/sealed_box.py", command, hex(key), text});
-    return script.line().value_or("(no answer)");
+    ProgramLines script({"python3", std::string(TAVRIN_FIXTURES) + "/sealed/sealed_box.py", command, hex(key), text});
+    return script.line().value_or("nothing");  // it prints nothing when the text does not open
 }
 
 const PushMessage notice{"test", "Lintra", "Проверка: уведомления от Studio приходят.", std::nullopt, "main:1.0"};

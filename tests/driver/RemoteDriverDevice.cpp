@@ -4,7 +4,6 @@
 #include "RemoteDriverLinkLines.hpp"
 
 #include "LinkCore/RemoteIdentity.hpp"
-#include "LinkCore/SealedText.hpp"
 #include "Platform/Base64.hpp"
 #include "RemoteCore/LinkFlavor.hpp"
 #include "RemoteCore/RemoteHello.hpp"
@@ -13,6 +12,7 @@
 #include "RemoteCore/UrlText.hpp"
 #include "RemoteCore/VantorRelayURL.hpp"
 #include "RemoteCore/WebSocketPipe.hpp"
+#include "RemoteCore/Wire/LiveProgress.hpp"
 
 #include <condition_variable>
 #include <cstdio>
@@ -111,7 +111,7 @@ int device(const std::vector<std::string>& args, const LinkDriverOptions& option
 int openBox(const std::vector<std::string>& args) {
     if (args.size() != 3) return fail("open-box KEY TEXT");
     std::optional<std::string> key = Base64::decoded(args[1]);
-    std::optional<std::string> inside = key ? SealedText::open(args[2], *key) : std::nullopt;
+    std::optional<std::string> inside = key ? SealedBox::openBytes(args[2], *key) : std::nullopt;
     emitLine(inside ? nlohmann::json::parse(*inside, nullptr, false) : nlohmann::json("nothing"));
     return inside ? 0 : 1;
 }
