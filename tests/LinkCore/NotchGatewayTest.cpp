@@ -85,7 +85,11 @@ struct PhoneLink {
         };
         channel->start(RemoteHello::make("phone", std::nullopt, std::move(code)).encoded().value_or("{}"));
     }
-    ~PhoneLink() { channel->close(); }
+    // Its events reach this object until the close has been told.
+    ~PhoneLink() {
+        channel->close();
+        waitClosed();
+    }
 
     bool waitReady() {
         std::unique_lock lock(mutex);
