@@ -55,7 +55,7 @@ struct NotchGateway::Listening {
     std::thread acceptor;
     ~Listening() {
         published.reset();
-        listener->close();
+        if (listener) listener->close();
         if (acceptor.joinable()) acceptor.join();
     }
 };
@@ -266,7 +266,13 @@ void NotchGateway::startListener() {
     listening->acceptor = std::thread([listener, weak, queue, generation] {
         for (;;) {
             int fd = listener->accept();
-            if (fd < 0) return;
+            if (fd < 0) {
+                // Closed here, or failed: a failed listener is replaced by the next step.
+                queue->post([weak, generation] {
+                    if (std::shared_ptr<NotchGateway> self = weak.lock()) self->listenerFailed(generation);
+                });
+                return;
+            }
             queue->post([weak, generation, fd] {
                 if (std::shared_ptr<NotchGateway> self = weak.lock()) self->connectionArrived(generation, fd);
                 else ::close(fd);
@@ -275,12 +281,21 @@ void NotchGateway::startListener() {
     });
     listener_ = std::move(listening);
     boundPort_ = port;
-    schedule(std::chrono::milliseconds(0), [](NotchGateway& self) { self.tick(); });
+    queue_->post([weak] {
+        if (std::shared_ptr<NotchGateway> self = weak.lock()) self->tick();
+    });
 }
 
 void NotchGateway::stopListener() {
     listener_.reset();
     boundPort_.reset();
+}
+
+void NotchGateway::listenerFailed(std::uint64_t listener) {
+    if (!listener_ || listener != listenerGeneration_) return;  // one closed here
+    linkLog("notch listener failed; making a new one");
+    stopListener();
+    tick();
 }
 
 void NotchGateway::connectionArrived(std::uint64_t listener, int fd) {

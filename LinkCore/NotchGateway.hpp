@@ -120,6 +120,7 @@ private:
     void startListener();
     void stopListener();
     void connectionArrived(std::uint64_t listener, int fd);
+    void listenerFailed(std::uint64_t listener);
     void accept(std::unique_ptr<Remote::MessagePipe> pipe);
     std::optional<std::string> authorizeLink(const std::string& key, const std::string& hello, Link* link);
     void linkClosed(Link* link);
