@@ -9,14 +9,26 @@
 // or has ended its turn. Both only read, never fail and report nothing: a file that cannot
 // be read, a line that is not JSON or a key of an unexpected type is passed over.
 //
+// An instance keeps one record per transcript written in the last 30 minutes and turns
+// each into one line of live progress; records of older transcripts are dropped. Several
+// threads may scan one instance at once: a record is taken, brought up to date and put
+// back under the instance's lock, so every line is applied once.
+//
 // Only regular files are read, opened without blocking (a pipe named like a transcript
 // never holds a reader up), and a record remembers which file it was read from: a
 // transcript replaced by another file, even a longer one, is read again from its start.
+
+#include "Platform/Clock.hpp"
+#include "VantorCore/Live/LiveProgressItem.hpp"
+#include "VantorCore/Quillo/QuilloTerminal.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +37,38 @@
 
 class LiveSessions {
 public:
+    // A session's item with the name of the project folder its transcript lies in.
+    using Pair = std::pair<std::string, LiveProgressItem>;
+
+    // Over `root`, the folder holding one folder per project (~/.claude/projects); the
+    // clock is the system's until `now` is set.
+    explicit LiveSessions(std::filesystem::path root);
+    LiveSessions(const LiveSessions&) = delete;
+    LiveSessions& operator=(const LiveSessions&) = delete;
+
+    // The clock of the scans; set before scanning from several threads.
+    std::function<Date()> now;
+
+    // The live sessions: every ".jsonl" file directly inside a folder of the root whose
+    // content changed less than 30 minutes ago and that yields an item, in the order the
+    // folders list. Records of transcripts not seen are dropped. Empty when the root cannot
+    // be listed, and then the records stay.
+    std::vector<Pair> scan();
+    // The items of scan().
+    std::vector<LiveProgressItem> items();
+    // The items of scan() merged with the multiplexer's terminals.
+    std::vector<LiveProgressItem> items(const std::vector<QuilloTerminal>& terminals);
+    // The item of one transcript last changed at `modified`, judged at `now`: nothing when
+    // its recent lines are only noise, or it is working but unchanged for 20 minutes, or
+    // done and unchanged for more than 15.
+    std::optional<LiveProgressItem> parse(const std::filesystem::path& transcript, Date modified, Date now);
+
+    // The sessions' items in order, then the terminals': a blocked Claude terminal marks
+    // the one unfinished session of its working folder waiting (with its message) when
+    // there is exactly one and no other terminal marked it; every other blocked terminal,
+    // and every working one that does not run Claude, is an item of its own.
+    static std::vector<LiveProgressItem> merge(const std::vector<Pair>& pairs, const std::vector<QuilloTerminal>& terminals);
+
     // One step of a plan. The statuses with a meaning are "pending", "in_progress" and
     // "completed"; any other text is kept as it is.
     struct PlanItem {
@@ -111,4 +155,17 @@ public:
 
     static constexpr std::size_t chunkBytes = 4U << 20;
     static constexpr std::size_t longestLine = 16U << 20;
+
+    // Transcripts changed longer ago are not looked at.
+    static constexpr double liveSeconds = 1800;
+    // A working session unchanged this long has gone quiet; a done one is dropped after.
+    static constexpr double workingSeconds = 1200;
+    static constexpr double doneSeconds = 900;
+    // The first user-perceived characters of the last prompt that title a session.
+    static constexpr std::size_t promptCharacters = 60;
+
+private:
+    std::filesystem::path root_;
+    std::mutex lock_;
+    std::map<std::string, Parsed> parsed_;
 };

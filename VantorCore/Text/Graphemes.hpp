@@ -14,6 +14,13 @@ namespace Text {
 // counts one cluster per bad byte.
 std::string shortened(std::string_view text, std::size_t limit, std::string_view mark);
 
+// `text` whole when it holds at most `limit` clusters in at most 8 bytes per cluster of
+// the limit. Otherwise, with an empty `mark`, its first `limit` clusters; with a mark, its
+// first `limit` - 1 clusters and the mark; either way within 8 bytes per cluster kept, so
+// one cluster of thousands of combining marks cannot swell the text (such a cluster is cut
+// between its code points).
+std::string clipped(std::string_view text, std::size_t limit, std::string_view mark);
+
 // `text` cut or padded with spaces to exactly `width` grapheme clusters, for columns.
 std::string fitted(std::string_view text, std::size_t width);
 

@@ -1,4 +1,4 @@
-#include "RemoteCore/Wire/LiveProgress.hpp"
+#include "VantorCore/Live/LiveProgressItem.hpp"
 
 #include "VantorCore/Text/RawNames.hpp"
 
