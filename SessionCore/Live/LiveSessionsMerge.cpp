@@ -5,6 +5,7 @@
 
 #include <set>
 
+namespace liveSessionsMergeFile {
 namespace {
 
 bool runsClaude(const QuilloTerminal& terminal) { return Text::lowerASCII(terminal.agent).find("claude") != std::string::npos; }
@@ -25,8 +26,10 @@ LiveProgressItem terminalItem(const QuilloTerminal& terminal, LiveProgressState 
 }
 
 }  // namespace
+}  // namespace liveSessionsMergeFile
 
 std::vector<LiveProgressItem> LiveSessions::merge(const std::vector<Pair>& pairs, const std::vector<QuilloTerminal>& terminals) {
+    using namespace liveSessionsMergeFile;
     std::vector<LiveProgressItem> items;
     for (const Pair& pair : pairs) items.push_back(pair.second);
     std::vector<LiveProgressItem> terminalItems;

@@ -10,6 +10,7 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace liveSessionsScanFile {
 namespace {
 
 struct DirClose {
@@ -92,10 +93,12 @@ LiveProgressItem itemOf(const std::filesystem::path& transcript, const LiveSessi
 }
 
 }  // namespace
+}  // namespace liveSessionsScanFile
 
 LiveSessions::LiveSessions(std::filesystem::path root) : now([] { return Clock::now(); }), root_(std::move(root)) {}
 
 std::vector<LiveSessions::Pair> LiveSessions::scan() {
+    using namespace liveSessionsScanFile;
     const Date date = now();
     std::vector<Pair> pairs;
     const std::optional<std::vector<std::string>> projects = listed(root_);
@@ -131,6 +134,7 @@ std::vector<LiveProgressItem> LiveSessions::items(const std::vector<QuilloTermin
 }
 
 std::optional<LiveProgressItem> LiveSessions::parse(const std::filesystem::path& transcript, Date modified, Date date) {
+    using namespace liveSessionsScanFile;
     Parsed record;
     {
         const std::lock_guard<std::mutex> hold(lock_);

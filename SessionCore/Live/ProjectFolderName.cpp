@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+namespace projectFolderNameFile {
 namespace {
 
 // The folder with its links resolved; as written, without "." and ".." steps or a closing
@@ -26,8 +27,10 @@ bool asciiLetterOrDigit(std::string_view cluster) {
 }
 
 }  // namespace
+}  // namespace projectFolderNameFile
 
 std::string LiveSessions::projectFolderName(const std::string& folder) {
+    using namespace projectFolderNameFile;
     const std::string path = resolved(folder);
     std::string name;
     name.reserve(path.size());

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+namespace transcriptActivityFile {
 namespace {
 
 using nlohmann::json;
@@ -159,8 +160,10 @@ std::optional<std::string> firstQuestion(const json& input) {
 }
 
 }  // namespace
+}  // namespace transcriptActivityFile
 
 std::vector<LiveSessions::Entry> LiveSessions::recentEntries(const std::filesystem::path& transcript) {
+    using namespace transcriptActivityFile;
     for (const std::size_t bytes : tails) {
         Tail tail = readTail(transcript, bytes);
         if (!tail.entries.empty() || tail.wholeFile) return std::move(tail.entries);
@@ -169,6 +172,7 @@ std::vector<LiveSessions::Entry> LiveSessions::recentEntries(const std::filesyst
 }
 
 bool LiveSessions::isNoise(const Entry& entry) {
+    using namespace transcriptActivityFile;
     if (!isUser(entry)) return false;
     if (isTrue(entry, "isMeta")) return true;
     const json* message = object(entry, "message");
@@ -179,6 +183,7 @@ bool LiveSessions::isNoise(const Entry& entry) {
 }
 
 LiveSessions::Activity LiveSessions::activity(const std::vector<Entry>& entries) {
+    using namespace transcriptActivityFile;
     std::ptrdiff_t lastPrompt = -1;
     for (std::size_t i = entries.size(); i-- > 0;) {
         if (isPrompt(entries[i])) {

@@ -4,6 +4,7 @@
 #include "SessionCore/Live/EntryFields.hpp"
 #include "SessionCore/Live/LiveSessions.hpp"
 
+namespace transcriptApplyFile {
 namespace {
 
 using nlohmann::json;
@@ -116,8 +117,10 @@ void taskUpdate(const json& input, LiveSessions::Parsed& record) {
 }
 
 }  // namespace
+}  // namespace transcriptApplyFile
 
 void LiveSessions::apply(const Entry& entry, Parsed& record) {
+    using namespace transcriptApplyFile;
     if (!entry.is_object() || isTrue(entry, "isSidechain")) return;
     const std::string* type = text(entry, "type");
     if (type == nullptr) return;
@@ -140,6 +143,7 @@ void LiveSessions::apply(const Entry& entry, Parsed& record) {
 }
 
 void LiveSessions::applyTool(std::string_view name, const Entry& input, Parsed& record) {
+    using namespace transcriptApplyFile;
     if (endsWith(name, "update_plan")) {
         updatePlan(input, record.plan);
     } else if (name == "TodoWrite") {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+namespace transcriptReadFile {
 namespace {
 
 // Only lines holding one of these are parsed: nothing else changes a record.
@@ -67,8 +68,10 @@ void applyMarkedLines(std::string_view lines, LiveSessions::Parsed& record) {
 }
 
 }  // namespace
+}  // namespace transcriptReadFile
 
 void LiveSessions::readNew(const std::filesystem::path& transcript, Parsed& record) {
+    using namespace transcriptReadFile;
     const std::optional<TranscriptFile> file = TranscriptFile::open(transcript);
     if (!file) return;
     const bool otherFile = (record.device != 0 || record.inode != 0) &&
