@@ -2,6 +2,7 @@
 
 #include "SessionCore/Live/LiveSessions.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
+#include "VantorCore/Text/Trimmed.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -54,11 +55,7 @@ std::string promptLine(std::string_view prompt) {
     return Text::clipped(line, LiveSessions::promptCharacters, "");
 }
 
-bool blank(std::string_view text) {
-    for (char c : text)
-        if (!isSpace(c)) return false;
-    return true;
-}
+bool blank(std::string_view text) { return Text::trimmedWhiteSpace(text).empty(); }
 
 LiveProgressItem itemOf(const std::filesystem::path& transcript, const LiveSessions::Parsed& record,
                         const LiveSessions::Activity& activity, LiveProgressState state, Date modified) {

@@ -5,6 +5,7 @@
 #include "SessionCore/Live/LiveSessions.hpp"
 #include "SessionCore/Live/TranscriptFile.hpp"
 #include "VantorCore/Json/BoundedParse.hpp"
+#include "VantorCore/Text/Trimmed.hpp"
 
 #include <array>
 #include <cstring>
@@ -59,12 +60,7 @@ Tail readTail(const std::filesystem::path& transcript, std::size_t bytes) {
     return tail;
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const std::size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
+std::string_view trimmed(std::string_view text) { return Text::trimmedWhiteSpace(text); }
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 

@@ -4,6 +4,7 @@
 #include "Platform/UnixSocket.hpp"
 #include "VantorCore/Json/BoundedParse.hpp"
 #include "VantorCore/Quillo/QuilloDisplay.hpp"
+#include "VantorCore/Text/Trimmed.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +37,7 @@ const std::string* text(const json& object, std::string_view key) {
     return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
 }
 
-bool blank(std::string_view value) { return value.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos; }
+bool blank(std::string_view value) { return Text::trimmedWhiteSpace(value).empty(); }
 
 const std::string* nonBlank(const json& object, std::string_view key) {
     const std::string* value = text(object, key);

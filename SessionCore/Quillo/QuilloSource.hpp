@@ -13,6 +13,7 @@
 // list reads empty until the next connection brings it back).
 
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
+#include "VantorCore/Quillo/QuilloWire.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -26,6 +27,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 class QuilloSource {
@@ -71,6 +73,78 @@ public:
 
     // Bytes without a line feed after which a connection is given up.
     static constexpr std::size_t longestLine = 16U << 20;
+
+    // ---- The multiplexer's client `qc`, run for what the socket does not offer. ----
+    // Every run blocks its caller until the client ends or its time limit passes: then it
+    // is asked to end (SIGTERM) and killed 2 seconds later. It runs in the home folder,
+    // without QC_TERMINAL_ID, its two streams merged; 1 MiB of what it writes is kept, the
+    // rest read and dropped.
+
+    // Why a request to the client failed: refused or failed with a reason, or no client.
+    struct Failure {
+        enum class Kind { quillo, noQuillo };
+        Kind kind = Kind::noQuillo;
+        std::string text;  // empty for noQuillo
+        friend bool operator==(const Failure&, const Failure&) = default;
+        static Failure quillo(std::string why) { return {Kind::quillo, std::move(why)}; }
+        static Failure noQuillo() { return {Kind::noQuillo, {}}; }
+    };
+
+    // One run of the client: its exit status and what it wrote; no output when no client
+    // was found or it could not start.
+    struct ClientRun {
+        int status = 0;
+        std::optional<std::string> output;
+    };
+
+    // Where the client is and how it runs. The defaults: this user's home folder, this
+    // process's PATH, and starting the program found.
+    struct Client {
+        std::optional<std::filesystem::path> home;
+        // The client, taken as it is, in place of looking for one.
+        std::optional<std::string> path;
+        // A PATH value to look on after the known places.
+        std::optional<std::string> searchPath;
+        // Answers each run in place of a process (the time limit is not passed on); with
+        // it, templates() asks even when no client is found.
+        std::function<ClientRun(const std::vector<std::string>&)> runner;
+    };
+
+    static constexpr int historyLines = 1000;
+    static constexpr std::size_t outputKept = 1U << 20;
+    // The agent programs offered besides the multiplexer's templates, in order.
+    static const std::vector<std::string>& builtInAgents();
+
+    // ~/.local/bin/qc, /opt/homebrew/bin/qc, /usr/local/bin/qc, then qc on PATH: the first
+    // that is an executable file; nothing when none is.
+    static std::optional<std::string> clientPath(const Client& client = {});
+    static ClientRun runClient(const std::vector<std::string>& arguments, double timeout, const Client& client = {});
+    // The multiplexer's templates that work, then the agent programs installed here that
+    // no template names; empty without a client.
+    static std::vector<QuilloAgent> templates(const Client& client = {});
+    // Starts the agent (or the multiplexer's default program) in a new background
+    // terminal labelled as started by this system, in `folder` when given: its address.
+    static std::variant<std::string, Failure> run(const std::optional<std::string>& agent,
+                                                  const std::optional<std::string>& folder, const Client& client = {});
+    // Ends a terminal; nothing on success.
+    static std::optional<Failure> kill(const std::string& address, const Client& client = {});
+    // The shell command attaching to a terminal (read-only with `observe`); nothing without
+    // a client path or for an address that is not one.
+    static std::optional<std::string> attachCommand(const std::string& address, bool observe,
+                                                    const std::optional<std::string>& clientPath);
+    // The address an attach command built that way attaches to.
+    static std::optional<std::string> addressFromAttachCommand(const std::optional<std::string>& command);
+    // "quillo ADDRESS" for typed bytes holding a line end sent to a session whose command
+    // attaches to a multiplexer terminal; nothing otherwise.
+    static std::optional<std::string> inputLabel(const std::optional<std::string>& command, std::string_view input);
+    static bool isValidAddress(std::string_view address);
+    static bool isValidAgentName(std::string_view name);
+    // The first non-blank line of the client's output, at most 200 characters.
+    static std::string failureText(std::string_view output);
+    static std::optional<std::string> findProgram(const std::string& name, const Client& client = {});
+    // The program path to start in place of a built-in agent's name when the multiplexer
+    // has no template of that name; nothing to start the agent by its name.
+    static std::optional<std::string> agentCommand(const std::string& name, const Client& client = {});
 
 private:
     struct Entries;
