@@ -1,0 +1,2 @@
+#include "RemoteCore/Wire/LiveProgress.hpp"
+
