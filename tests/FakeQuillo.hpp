@@ -25,11 +25,12 @@ public:
         std::vector<std::string> words = std::move(prefix);
         for (const std::string& word : {std::string(FAKE_QUILLO), socket.string(), scriptFile.string(), log_.string()})
             words.push_back(word);
+        // Made before the fork: the child of a process with threads only calls exec.
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
