@@ -26,6 +26,14 @@ TranscriptFile::~TranscriptFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::size_t TranscriptFile::readInto(std::uint64_t offset, char* into, std::size_t count) const {
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd_, into, count, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 std::size_t TranscriptFile::readAt(std::uint64_t offset, std::size_t count, std::string& into) const {
     const std::size_t before = into.size();
     into.resize(before + count);

@@ -26,6 +26,9 @@ public:
     // Appends up to `count` bytes from `offset` to `into`; the bytes appended (0 at the end
     // of the file or on an error).
     std::size_t readAt(std::uint64_t offset, std::size_t count, std::string& into) const;
+    // Reads up to `count` bytes from `offset` into `into`; the bytes read (0 at the end of
+    // the file or on an error).
+    std::size_t readInto(std::uint64_t offset, char* into, std::size_t count) const;
 
 private:
     TranscriptFile(int fd, std::uint64_t size, std::uint64_t device, std::uint64_t inode)

@@ -6,32 +6,28 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <cstring>
 #include <string_view>
 
 namespace transcriptReadFile {
 namespace {
 
-// Only lines holding one of these are parsed: nothing else changes a record.
-constexpr std::array<std::string_view, 6> markers{"custom-title", "last-prompt", "update_plan",
-                                                  "TodoWrite",    "TaskCreate",  "TaskUpdate"};
+constexpr std::size_t readPiece = 256U << 10;
 
-// Finds the marked lines of `bytes` (complete lines, the last ending in a newline) by
-// searching the markers through the whole piece rather than line by line: lines without a
-// marker, nearly all of a transcript, are never looked at one by one.
+// Finds the marked lines of `bytes` (complete lines, the last ending in a newline) in one
+// pass over the piece: sixteen bytes at a time are compared with the three bytes every
+// marker holds one of ("T" starts three of them, "-" and "_" stand inside the others), and
+// only where one of those stands is a marker looked for. Lines without a marker, nearly all
+// of a transcript, are never looked at one by one.
 class MarkedLines {
 public:
-    explicit MarkedLines(std::string_view bytes) : bytes_(bytes) {
-        for (std::size_t i = 0; i < markers.size(); ++i) next_[i] = find(markers[i], 0);
-    }
+    explicit MarkedLines(std::string_view bytes) : bytes_(bytes) {}
 
     // The next line from `from` holding a marker, without its newline; empty at the end.
     std::string_view nextFrom(std::size_t& from) {
-        std::size_t hit = std::string_view::npos;
-        for (std::size_t i = 0; i < markers.size(); ++i) {
-            if (next_[i] != std::string_view::npos && next_[i] < from) next_[i] = find(markers[i], from);
-            hit = std::min(hit, next_[i]);
-        }
+        const std::size_t hit = nextMarker(from);
         if (hit == std::string_view::npos) {
             from = bytes_.size();
             return {};
@@ -44,13 +40,56 @@ public:
     }
 
 private:
-    std::size_t find(std::string_view marker, std::size_t from) const {
-        const void* at = ::memmem(bytes_.data() + from, bytes_.size() - from, marker.data(), marker.size());
-        return at == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(at) - bytes_.data());
+    using Lanes = char __attribute__((vector_size(16)));
+
+    // A marker that has the byte at `at` where it says: its start, or npos.
+    std::size_t markerAround(std::size_t at) const {
+        const auto holds = [&](std::size_t back, std::string_view marker) {
+            return at >= back && at - back + marker.size() <= bytes_.size() &&
+                   bytes_.compare(at - back, marker.size(), marker) == 0;
+        };
+        // The byte after tells most places apart before any comparison.
+        const char next = at + 1 < bytes_.size() ? bytes_[at + 1] : '\0';
+        switch (bytes_[at]) {
+        case 'T':
+            if (next != 'o' && next != 'a') break;
+            if (holds(0, "TodoWrite") || holds(0, "TaskCreate") || holds(0, "TaskUpdate")) return at;
+            break;
+        case '-':
+            if (next != 't' && next != 'p') break;
+            if (holds(6, "custom-title")) return at - 6;
+            if (holds(4, "last-prompt")) return at - 4;
+            break;
+        case '_':
+            if (next != 'p') break;
+            if (holds(6, "update_plan")) return at - 6;
+            break;
+        default: break;
+        }
+        return std::string_view::npos;
+    }
+
+    std::size_t nextMarker(std::size_t from) const {
+        const char* data = bytes_.data();
+        const std::size_t size = bytes_.size();
+        std::size_t at = from;
+        for (; at + sizeof(Lanes) <= size; at += sizeof(Lanes)) {
+            Lanes lanes;
+            std::memcpy(&lanes, data + at, sizeof lanes);
+            const Lanes found = (lanes == 'T') | (lanes == '-') | (lanes == '_');
+            std::uint64_t halves[2];
+            std::memcpy(halves, &found, sizeof halves);
+            if ((halves[0] | halves[1]) == 0) continue;
+            for (std::size_t i = 0; i < sizeof(Lanes); ++i)
+                if (found[i] != 0)
+                    if (const std::size_t start = markerAround(at + i); start != std::string_view::npos) return start;
+        }
+        for (; at < size; ++at)
+            if (const std::size_t start = markerAround(at); start != std::string_view::npos) return start;
+        return std::string_view::npos;
     }
 
     std::string_view bytes_;
-    std::array<std::size_t, markers.size()> next_;
 };
 
 void applyMarkedLines(std::string_view lines, LiveSessions::Parsed& record) {
@@ -80,26 +119,32 @@ void LiveSessions::readNew(const std::filesystem::path& transcript, Parsed& reco
     record.device = file->device();
     record.inode = file->inode();
 
-    // The bytes from the offset on that are read but not yet consumed: a line without its
-    // newline so far.
-    std::string pending;
-    while (record.offset + pending.size() < file->size()) {
-        const std::uint64_t at = record.offset + pending.size();
-        const std::size_t before = pending.size();
-        const std::size_t got =
-            file->readAt(at, static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, file->size() - at)), pending);
+    // The bytes from the offset on that are read but not yet consumed (a line without its
+    // newline so far), in a buffer that is only ever written by the reads.
+    const std::size_t capacity = longestLine + chunkBytes;
+    std::unique_ptr<char[]> buffer;
+    std::size_t pending = 0;
+    while (record.offset + pending < file->size()) {
+        const std::uint64_t at = record.offset + pending;
+        if (!buffer) buffer.reset(new char[std::min<std::uint64_t>(capacity, file->size() - record.offset)]);
+        // Pieces far below the 4 MiB allowed: each is still in the processor's cache when it
+        // is searched.
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(readPiece, file->size() - at));
+        const std::size_t got = file->readInto(at, buffer.get() + pending, want);
         if (got == 0) break;
-        const void* newline = ::memrchr(pending.data() + before, '\n', got);
+        const void* newline = ::memrchr(buffer.get() + pending, '\n', got);
+        pending += got;
         if (newline == nullptr) {
-            if (pending.size() > longestLine) {
-                record.offset += pending.size();
-                pending.clear();
+            if (pending > longestLine) {
+                record.offset += pending;
+                pending = 0;
             }
             continue;
         }
-        const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(newline) - pending.data()) + 1;
-        applyMarkedLines(std::string_view(pending).substr(0, taken), record);
+        const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get()) + 1;
+        applyMarkedLines(std::string_view(buffer.get(), taken), record);
         record.offset += taken;
-        pending.erase(0, taken);
+        pending -= taken;
+        std::memmove(buffer.get(), buffer.get() + taken, pending);
     }
 }

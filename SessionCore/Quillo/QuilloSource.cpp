@@ -388,9 +388,9 @@ void QuilloSource::publishAll(bool snapshot) {
         }
         if (snapshot) wasBlocked_ = std::move(blockedNow);
         changed = list != current_ || (snapshot && !seenBefore);
-        current_ = list;
+        current_ = std::move(list);
     }
-    tell(changed, list, blocked);
+    tell(changed, blocked);
 }
 
 void QuilloSource::publishOne(const std::string& address) {
@@ -406,7 +406,6 @@ void QuilloSource::publishOne(const std::string& address) {
     } else {
         records.erase(before);
     }
-    std::vector<QuilloTerminal> list;
     std::vector<QuilloTerminal> blocked;
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -419,13 +418,14 @@ void QuilloSource::publishOne(const std::string& address) {
         } else {
             wasBlocked_.erase(address);
         }
-        if (onChange) list = current_;
     }
-    tell(true, list, blocked);
+    tell(true, blocked);
 }
 
-void QuilloSource::tell(bool changed, const std::vector<QuilloTerminal>& list, const std::vector<QuilloTerminal>& blocked) {
-    if (changed && onChange) onChange(list);
+// Only this thread changes the list, so it is handed over as it stands, without a copy
+// and outside the lock: it cannot change while a callback runs.
+void QuilloSource::tell(bool changed, const std::vector<QuilloTerminal>& blocked) {
+    if (changed && onChange) onChange(current_);
     if (onBlocked)
         for (const QuilloTerminal& terminal : blocked) onBlocked(terminal);
 }

@@ -158,7 +158,7 @@ private:
     void publishAll(bool snapshot);
     // The published list with one entry changed.
     void publishOne(const std::string& address);
-    void tell(bool changed, const std::vector<QuilloTerminal>& list, const std::vector<QuilloTerminal>& blocked);
+    void tell(bool changed, const std::vector<QuilloTerminal>& blocked);
     bool pause();
 
     const std::filesystem::path path_;
