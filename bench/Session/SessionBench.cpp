@@ -43,6 +43,40 @@ const fs::path& benchFolder() {
     return folder;
 }
 
+// Peak memory of `tavvan live` over one transcript with a 17 MiB line, beside the same
+// transcript without it.
+void BM_TavvanLivePeakMemoryWithA17MiBLine(benchmark::State& state) {
+    const fs::path plain = benchFolder() / "plain";
+    const fs::path big = benchFolder() / "big";
+    for (const fs::path& h : {plain, big}) {
+        const fs::path file = h / ".claude/projects/p/s.jsonl";
+        fs::create_directories(file.parent_path());
+        std::ofstream out(file);
+        out << R"({"type":"user","message":{"content":"go"}})" "\n";
+        if (h == big) out << R"({"type":"custom-title","customTitle":")" << std::string(17U << 20, 'x') << "\"}\n";
+        out << R"({"type":"assistant","message":{"stop_reason":"tool_use","content":[]}})" "\n";
+    }
+    // GNU time reads the peak of a program it started itself, counted apart from this one.
+    const auto peakKiB = [](const fs::path& h) {
+        const fs::path report = benchFolder() / "peak.txt";
+        benchtools::runProgram({"/usr/bin/time", "-f", "%M", "-o", report.string(), "/usr/bin/env", "HOME=" + h.string(),
+                                TAVVAN_BINARY, "live"});
+        long kib = 0;
+        std::ifstream(report) >> kib;
+        return kib;
+    };
+    long without = 0;
+    long with = 0;
+    for (auto _ : state) {
+        without = peakKiB(plain);
+        with = peakKiB(big);
+    }
+    state.counters["rss_without_mib"] = static_cast<double>(without) / 1024;
+    state.counters["rss_with_mib"] = static_cast<double>(with) / 1024;
+    state.counters["growth_mib"] = static_cast<double>(with - without) / 1024;
+}
+BENCHMARK(BM_TavvanLivePeakMemoryWithA17MiBLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 std::string terminal(int i, const char* state) {
     return R"({"address":"w)" + std::to_string(i % 7) + "/t" + std::to_string(i) + R"(","name":"term )" + std::to_string(i) +
            R"(","status":{"app":"claude","state":")" + state + R"(","msg":"step )" + std::to_string(i) +
@@ -231,30 +265,6 @@ void BM_TailGrepLoopSixTranscripts(benchmark::State& state) {
 }
 BENCHMARK(BM_TailGrepLoopSixTranscripts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// Peak memory of `tavvan live` over one transcript with a 17 MiB line, beside the same
-// transcript without it.
-void BM_TavvanLivePeakMemoryWithA17MiBLine(benchmark::State& state) {
-    const fs::path plain = benchFolder() / "plain";
-    const fs::path big = benchFolder() / "big";
-    for (const fs::path& h : {plain, big}) {
-        const fs::path file = h / ".claude/projects/p/s.jsonl";
-        fs::create_directories(file.parent_path());
-        std::ofstream out(file);
-        out << R"({"type":"user","message":{"content":"go"}})" "\n";
-        if (h == big) out << R"({"type":"custom-title","customTitle":")" << std::string(17U << 20, 'x') << "\"}\n";
-        out << R"({"type":"assistant","message":{"stop_reason":"tool_use","content":[]}})" "\n";
-    }
-    long without = 0;
-    long with = 0;
-    for (auto _ : state) {
-        without = benchtools::runProgram({"/usr/bin/env", "HOME=" + plain.string(), TAVVAN_BINARY, "live"});
-        with = benchtools::runProgram({"/usr/bin/env", "HOME=" + big.string(), TAVVAN_BINARY, "live"});
-    }
-    state.counters["rss_without_mib"] = static_cast<double>(without) / 1024;
-    state.counters["rss_with_mib"] = static_cast<double>(with) / 1024;
-    state.counters["growth_mib"] = static_cast<double>(with - without) / 1024;
-}
-BENCHMARK(BM_TavvanLivePeakMemoryWithA17MiBLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
