@@ -409,8 +409,22 @@ void QuilloSource::publishOne(const std::string& address) {
     std::vector<QuilloTerminal> blocked;
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        std::erase_if(current_, [&](const QuilloTerminal& t) { return t.address == address; });
-        if (now) current_.insert(std::upper_bound(current_.begin(), current_.end(), *now, Quillo::displayOrder), *now);
+        const auto at = std::find_if(current_.begin(), current_.end(), [&](const QuilloTerminal& t) { return t.address == address; });
+        if (!now) {
+            current_.erase(at);
+        } else if (at == current_.end()) {
+            current_.insert(std::upper_bound(current_.begin(), current_.end(), *now, Quillo::displayOrder), *now);
+        } else {
+            // Changed in place, then turned to its place in display order: only the
+            // terminals between its old and new places move.
+            *at = *now;
+            const auto before = std::upper_bound(current_.begin(), at, *at, Quillo::displayOrder);
+            if (before != at) {
+                std::rotate(before, at, at + 1);
+            } else {
+                std::rotate(at, at + 1, std::upper_bound(at + 1, current_.end(), *at, Quillo::displayOrder));
+            }
+        }
         const bool blockedNow = now && Quillo::isBlocked(*now);
         if (blockedNow && seenOnce_ && !wasBlocked_.contains(address)) blocked.push_back(*now);
         if (blockedNow) {

@@ -148,6 +148,24 @@ TEST_F(QuilloSourceTest, EventsChangeTheirTerminalOnly) {
                                                       "A:fresh:zsh:-:-:-", "", "END:-:?:-:-:-"}));
 }
 
+TEST_F(QuilloSourceTest, ATerminalWhoseStateChangesTakesItsPlaceInDisplayOrder) {
+    const auto state = [](const char* address, const char* to) {
+        return event("status", address, std::string(R"({"status":{"app":"claude","state":")") + to + "\"}}");
+    };
+    FakeQuillo server(socket,
+                      "hello\n" + answer(entry("x/1", "working") + "," + entry("x/2", "working") + "," + entry("x/3", "working")) +
+                          state("x/3", "blocked") + state("x/1", "blocked") + state("x/3", "done") + state("x/1", "working") +
+                          event("created", "END", "{}"),
+                      log);
+    Told told;
+    QuilloSource source(socket);
+    told.attach(source);
+    source.start();
+    ASSERT_TRUE(told.waitFor("END,x/1,x/2,x/3"));
+    EXPECT_EQ(told.lists(), (std::vector<std::string>{"x/1,x/2,x/3", "x/3,x/1,x/2", "x/1,x/3,x/2", "x/1,x/2,x/3",
+                                                      "x/1,x/2,x/3", "END,x/1,x/2,x/3"}));
+}
+
 TEST_F(QuilloSourceTest, AConnectionGivenUpReadsEmptyUntilTheNextBringsTheListBack) {
     struct Case {
         const char* what;
