@@ -65,6 +65,24 @@ std::string fitted(std::string_view text, std::size_t width) {
     return out;
 }
 
+std::vector<std::string_view> clusters(std::string_view text) {
+    std::vector<std::string_view> found;
+    if (text.empty()) return found;
+    std::unique_ptr<UText, UTextClose> utext;
+    const std::unique_ptr<icu::BreakIterator> breaks = clusterBreaks(text, utext);
+    if (!breaks) {
+        for (std::size_t i = 0; i < text.size(); ++i) found.push_back(text.substr(i, 1));
+        return found;
+    }
+    std::size_t start = 0;
+    for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
+        const auto end = static_cast<std::size_t>(at);
+        found.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return found;
+}
+
 std::string_view withoutLastCluster(std::string_view text) {
     if (text.empty()) return text;
     std::unique_ptr<UText, UTextClose> utext;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Text {
 
@@ -15,6 +16,9 @@ std::string shortened(std::string_view text, std::size_t limit, std::string_view
 
 // `text` cut or padded with spaces to exactly `width` grapheme clusters, for columns.
 std::string fitted(std::string_view text, std::size_t width);
+
+// The grapheme clusters of `text`, in order; ill-formed UTF-8 gives one per bad byte.
+std::vector<std::string_view> clusters(std::string_view text);
 
 // `text` without its last grapheme cluster (empty for an empty text).
 std::string_view withoutLastCluster(std::string_view text);
