@@ -2,9 +2,13 @@
 
 #include "VantorCore/Json/JsonValue.hpp"
 
+#include <cmath>
+
 namespace NetTrailRecording {
 
 namespace {
+
+constexpr double maxSeconds = 1e11;  // about the year 5138
 
 std::string_view trimmed(std::string_view text) {
     const std::string_view blanks = " \t\r\n\f\v";
@@ -82,7 +86,8 @@ std::optional<NetTrailFlowEvent> parse(std::string_view line) try {
     if (!v.isObject()) return std::nullopt;
     std::optional<std::string> ev = text(v, "ev");
     std::optional<double> t = number(v, "t");
-    if (!ev || !t) return std::nullopt;
+    // A time beyond what a date holds is no time.
+    if (!ev || !t || !(std::fabs(*t) <= maxSeconds)) return std::nullopt;
 
     NetTrailFlowEvent event;
     event.at = Clock::fromSecondsSince1970(*t);

@@ -12,7 +12,8 @@
 namespace NetTrailRecording {
 
 // The event of one line, trimmed of white space first. None unless the line is an object
-// with "ev" as a string and "t" as a number. A line without a numeric "id", or of another
+// with "ev" as a string and "t" as a number (within
+// a few thousand years of 1970). A line without a numeric "id", or of another
 // kind, gives Kind::other: it still counts for its time. An address that does not parse,
 // or reads "0.0.0.0" or "::", is none; a closed flow "had" its address when its line
 // carries a usable one. "new" with an "ai" object holding "pid" names the flow's session
