@@ -4,6 +4,16 @@
 #include "VantorCore/NetTrail/NetTrailSaving.hpp"
 
 #include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+bool isLoopback(const NetAddress& address) {
+    static const NetAddress v6 = *NetAddress::parse("::1");
+    return address == v6 || address.description().starts_with("127.");
+}
+
+}  // namespace
 
 NetTrailRecorder::NetTrailRecorder(Setup setup, Say say)
     : say_(std::move(say)),
@@ -16,7 +26,8 @@ NetTrailRecorder::NetTrailRecorder(Setup setup, Say say)
              std::move(setup.findSession), setup.rules),
       attributionCounters_(std::move(setup.attributionCounters)),
       selfTestProgram_(std::move(setup.selfTestProgram)),
-      health_(std::move(setup.health)) {
+      health_(std::move(setup.health)),
+      ownPid_(static_cast<std::int32_t>(::getpid())) {
     if (startDay_) flows_.bookAt(startDay_->updated);
 }
 
@@ -30,11 +41,25 @@ NetTrailBook NetTrailRecorder::makeBook(Date first) {
 }
 
 void NetTrailRecorder::flow(const NetTrailFlowEvent& event) {
+    const bool closed = event.kind == NetTrailFlowEvent::Kind::closed;
     if (selfTest_ && selfTest_->isChilds(event.pid, event.epid)) {
         if (event.address) {
             std::int32_t proto = event.proto == NetTrailFlowEvent::udp ? NetTrailFlowEvent::udp : NetTrailFlowEvent::tcp;
             selfTest_->see({event.pid, *event.address, event.port, event.tx, proto});
         }
+        if (closed) setAside_.erase(event.source);
+        else setAside_.insert(event.source);
+        return;
+    }
+    if (setAside_.count(event.source)) {
+        if (closed) setAside_.erase(event.source);
+        return;
+    }
+    // The self-test's listeners accept the child's connections in this process: that end
+    // of its traffic stays out of the trail too. The accepted sockets may close before
+    // their holder is looked for, so a loopback flow of no known process counts as theirs.
+    if (selfTest_ && (event.pid == ownPid_ || (event.pid == 0 && event.address && isLoopback(*event.address)))) {
+        if (!closed) setAside_.insert(event.source);
         return;
     }
     NetTrailFlows::Outcome outcome = flows_.handle(event);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 class NetTrailRecorder {
 public:
@@ -43,7 +44,9 @@ public:
 
     NetTrailRecorder(Setup setup, Say say);
 
-    // One flow event: the self-test's child's flows are kept for its check, others are booked.
+    // One flow event: the self-test's flows (its child's, and its listeners' end in this
+    // process, or any loopback flow of no known process while it runs) are kept out of
+    // the trail, the child's for the check; others are booked.
     void flow(const NetTrailFlowEvent& event);
     // Carries out a command of the application, then saves with force.
     void command(const NetTrailCommand& command);
@@ -84,4 +87,8 @@ private:
     std::unique_ptr<NetTrailSelfTestRun> selfTest_;
     NetTrailHealth health_;
     std::optional<double> lastSave_;  // monotonic seconds; none before the first save
+    std::int32_t ownPid_;
+    // Flows of a self-test kept out of the trail until they close, also when they close
+    // after the test is over.
+    std::unordered_set<std::int64_t> setAside_;
 };
