@@ -12,6 +12,7 @@
 #include "VantorCore/NetTrail/NetTrailFiles.hpp"
 #include "VantorCore/NetTrail/NetTrailKey.hpp"
 #include "VantorCore/NetTrail/NetTrailLines.hpp"
+#include "VantorCore/NetTrail/NetTrailLookups.hpp"
 #include "VantorCore/NetTrail/NetTrailProcesses.hpp"
 #include "VantorCore/NetTrail/NetTrailRecorder.hpp"
 #include "VantorCore/NetTrail/NetTrailSaving.hpp"
@@ -33,6 +34,10 @@ namespace {
 
 constexpr double flowPeriod = 1.0;
 constexpr double parentDeadline = 5.0;
+constexpr std::size_t snapshotRoom = 4096;
+constexpr std::size_t coveragePids = 50;
+constexpr std::size_t coverageLeast = 5;
+constexpr double coverageLow = 0.8;
 constexpr double namesCountAfter = 120;
 constexpr const char* refusal = "tavvan nettrail runs only as Tavrin Kelvane's child\n";
 constexpr const char* noResolverLog = "no resolver log on this system";
@@ -62,19 +67,9 @@ bool parentChecked(const std::string& tool) {
     const pid_t parent = ::getppid();
     if (parent < 2) return false;
     // A late answer counts as a refusal.
-    NetTrailBoundedReads::Reader check = NetTrailBoundedReads(parentDeadline).bound(
-        [tool](std::int32_t pid) -> std::optional<std::string> {
-            return parentIsApplication("/proc", pid, tool) ? std::optional<std::string>("yes") : std::nullopt;
-        });
-    return check(parent).has_value() && ::getppid() == parent;
-}
-
-// The remote address of a flow event: IPv4 in the first 4 bytes, else all 16 of IPv6.
-std::optional<NetAddress> eventAddress(const NtsEvent& e) {
-    const char* bytes = reinterpret_cast<const char*>(e.address.data());
-    if (e.family == 4) return NetAddress::fromBytes(std::string_view(bytes, 4));
-    if (e.family == 6) return NetAddress::fromBytes(std::string_view(bytes, 16));
-    return std::nullopt;
+    std::optional<bool> application = NetTrailBoundedReads::process().withDeadline<bool>(
+        parentDeadline, [parent, tool]() -> std::optional<bool> { return parentIsApplication("/proc", parent, tool); });
+    return application.value_or(false) && ::getppid() == parent;
 }
 
 NetTrailFlowEvent flowEvent(const NtsEvent& e) {
@@ -87,7 +82,7 @@ NetTrailFlowEvent flowEvent(const NtsEvent& e) {
     event.epid = e.epid;
     event.startTicks = e.startTicks;
     event.proto = e.proto;
-    event.address = eventAddress(e);
+    event.address = NetTrailLookups::eventAddress(e);
     event.port = e.port;
     event.rx = e.rx;
     event.tx = e.tx;
@@ -160,6 +155,10 @@ public:
             selfTest();
             return true;
         }));
+        timers_.push_back(std::make_unique<RepeatingTimer>(queue_, 600, 600, [this] {
+            checkCoverage();
+            return true;
+        }));
         timers_.push_back(std::make_unique<RepeatingTimer>(queue_, 30, 30, [this] {
             recorder_->matcher().prune(Clock::now());
             return true;
@@ -190,6 +189,44 @@ private:
             double wait = std::max(0.0, *due - Clock::monotonicSeconds());
             DelayedWork::after(std::chrono::duration<double>(wait),
                                [this] { queue_.async([this] { recorder_->checkSelfTest(); }); });
+        }
+    }
+
+    // Compares the public connections of the AI sessions' processes with what the flow
+    // source reports open; the processes are read off the queue, at most 50 of them.
+    void checkCoverage() {
+        std::vector<std::int32_t> pids;
+        for (const NetTrailSession& session : recorder_->flows().openSessions())
+            if (std::find(pids.begin(), pids.end(), session.pid) == pids.end()) pids.push_back(session.pid);
+        if (pids.empty()) return;
+        std::set<std::string> seen;
+        for (const NtsEvent& open : flows_.snapshot(snapshotRoom))
+            if (std::optional<NetAddress> address = NetTrailLookups::eventAddress(open))
+                seen.insert(address->description() + ":" + std::to_string(open.port));
+        if (pids.size() > coveragePids) pids.resize(coveragePids);
+        std::thread([this, pids = std::move(pids), seen = std::move(seen)] {
+            std::size_t total = 0, covered = 0;
+            for (std::int32_t pid : pids) {
+                for (const std::string& peer : NetTrailLookups::publicPeers(pid)) {
+                    ++total;
+                    covered += seen.count(peer);
+                }
+            }
+            queue_.async([this, total, covered] { coverageResult(total, covered); });
+        }).detach();
+    }
+
+    // The coverage reaches the application with the next health report; it can only move
+    // the collector from ok to degraded, with one note.
+    void coverageResult(std::size_t total, std::size_t covered) {
+        if (total < coverageLeast) return;
+        NetTrailHealth& health = recorder_->health();
+        health.coverage = static_cast<double>(covered) / static_cast<double>(total);
+        if (*health.coverage < coverageLow && health.collector == NetTrailHealth::State::ok) {
+            health.collector = NetTrailHealth::State::degraded;
+            char line[64];
+            std::snprintf(line, sizeof line, "coverage %.0f %%", *health.coverage * 100);
+            health.detail.push_back(line);
         }
     }
 

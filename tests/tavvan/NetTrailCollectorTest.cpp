@@ -290,7 +290,7 @@ TEST_F(Collector, EndsBySigtermAfterSavingAndIgnoresLinesThatAreNoCommands) {
     }
 }
 
-TEST_F(Collector, AnAgentsConnectionToANewOwnerIsAlertedAndBookedWithItsConversation) {
+TEST_F(Collector, AnAgentsConnectionsAreAlertedAndBookedUnderItsSessionWithItsConversation) {
     if (!ownNetwork()) GTEST_SKIP() << "unshare -rn with ip is not permitted here";
     // The trail was switched on three days ago: the learning period is over.
     fs::create_directories(trail());
@@ -307,11 +307,16 @@ TEST_F(Collector, AnAgentsConnectionToANewOwnerIsAlertedAndBookedWithItsConversa
     fs::last_write_time(conversations / "older.jsonl", fs::file_time_type::clock::now() - std::chrono::hours(2));
     std::ofstream(conversations / "c0ffee.jsonl") << R"({"type":"custom-title","customTitle":"Trail check"})" << "\n";
     // It sends 5000 bytes to 8.8.8.8, which listens on the loopback, once the test says so.
+    // It also sends one datagram without connecting its socket: a UDP flow without address.
     std::ofstream(folder_ / "client.py") << "import socket, time\n"
                                             "s = socket.create_connection(('8.8.8.8', 443))\n"
                                             "s.sendall(b'*' * 5000)\n"
+                                            "u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                            "u.sendto(b'?', ('8.8.8.8', 53))\n"
                                             "time.sleep(2)\n"
-                                            "s.close()\n";
+                                            "s.close()\n"
+                                            "u.close()\n"
+                                            "time.sleep(2)\n";
     std::ofstream(folder_ / "server.py") << "import socket\n"
                                             "l = socket.socket()\n"
                                             "l.bind(('8.8.8.8', 443))\n"
@@ -339,7 +344,7 @@ TEST_F(Collector, AnAgentsConnectionToANewOwnerIsAlertedAndBookedWithItsConversa
     EXPECT_EQ(alert->alert->asn, 64500u);
     EXPECT_EQ(alert->alert->owner, "EXAMPLE-NET");
     EXPECT_TRUE(alert->alert->session.starts_with("claude-" + agentPid + "-")) << alert->alert->session;
-    // The flow closes after 2 s; the next periods see it gone.
+    // The flows close after 2 s, while the agent still runs; the next periods see them gone.
     const auto end = std::chrono::steady_clock::now() + patience;
     while (fs::exists("/proc/" + agentPid) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -358,6 +363,7 @@ TEST_F(Collector, AnAgentsConnectionToANewOwnerIsAlertedAndBookedWithItsConversa
     const NetTrailEntry& entry = session.entries.at("o:EXAMPLE-NET");
     EXPECT_GE(entry.tx, 4700u);
     EXPECT_LE(entry.tx, 5700u);
+    EXPECT_EQ(session.udpNoAddress, 1);
 }
 
 }  // namespace
