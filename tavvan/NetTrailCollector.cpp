@@ -36,8 +36,6 @@ constexpr double flowPeriod = 1.0;
 constexpr double parentDeadline = 5.0;
 constexpr std::size_t snapshotRoom = 4096;
 constexpr std::size_t coveragePids = 50;
-constexpr std::size_t coverageLeast = 5;
-constexpr double coverageLow = 0.8;
 constexpr double namesCountAfter = 120;
 constexpr const char* refusal = "tavvan nettrail runs only as Tavrin Kelvane's child\n";
 constexpr const char* noResolverLog = "no resolver log on this system";
@@ -193,7 +191,8 @@ private:
     }
 
     // Compares the public connections of the AI sessions' processes with what the flow
-    // source reports open; the processes are read off the queue, at most 50 of them.
+    // source reports open; the processes are read off the queue, at most 50 of them. The
+    // result reaches the application with the next health report.
     void checkCoverage() {
         std::vector<std::int32_t> pids;
         for (const NetTrailSession& session : recorder_->flows().openSessions())
@@ -212,22 +211,8 @@ private:
                     covered += seen.count(peer);
                 }
             }
-            queue_.async([this, total, covered] { coverageResult(total, covered); });
+            queue_.async([this, total, covered] { recorder_->coverage(total, covered); });
         }).detach();
-    }
-
-    // The coverage reaches the application with the next health report; it can only move
-    // the collector from ok to degraded, with one note.
-    void coverageResult(std::size_t total, std::size_t covered) {
-        if (total < coverageLeast) return;
-        NetTrailHealth& health = recorder_->health();
-        health.coverage = static_cast<double>(covered) / static_cast<double>(total);
-        if (*health.coverage < coverageLow && health.collector == NetTrailHealth::State::ok) {
-            health.collector = NetTrailHealth::State::degraded;
-            char line[64];
-            std::snprintf(line, sizeof line, "coverage %.0f %%", *health.coverage * 100);
-            health.detail.push_back(line);
-        }
     }
 
     void readCommands() {

@@ -4,6 +4,7 @@
 #include "VantorCore/NetTrail/NetTrailSaving.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +140,17 @@ void NetTrailRecorder::reportHealth() {
     }
     NetTrailFiles::write(health_, NetTrailFiles::health());
     say_({NetTrailMessage::Kind::health, health_, {}, {}});
+}
+
+void NetTrailRecorder::coverage(std::size_t total, std::size_t covered) {
+    if (total < 5) return;
+    health_.coverage = static_cast<double>(covered) / static_cast<double>(total);
+    if (*health_.coverage < 0.8 && health_.collector == NetTrailHealth::State::ok) {
+        health_.collector = NetTrailHealth::State::degraded;
+        char line[64];
+        std::snprintf(line, sizeof line, "coverage %.0f %%", *health_.coverage * 100);
+        health_.detail.push_back(line);
+    }
 }
 
 void NetTrailRecorder::startSelfTest() {

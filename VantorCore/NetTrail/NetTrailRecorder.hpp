@@ -59,6 +59,11 @@ public:
     // Degraded without an owner table or a key, else ok.
     NetTrailHealth::State normalState() const;
 
+    // The outcome of a coverage check: of `total` public connections of the AI sessions'
+    // processes, `covered` were open in the flow source. Fewer than 5 change nothing; under
+    // 80 % moves an ok collector to degraded with the note "coverage N %".
+    void coverage(std::size_t total, std::size_t covered);
+
     // Starts a self-test unless one runs; one that cannot start degrades the collector.
     void startSelfTest();
     // When the running self-test is due for its check (monotonic seconds); none while none runs.

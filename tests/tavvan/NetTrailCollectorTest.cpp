@@ -91,12 +91,15 @@ protected:
     // Starts the stand-in application in namespaces of its own: `setup` runs there first,
     // then the stand-in runs the collector with `arguments`, its output in "out" and its
     // exit status (128 + a signal) in "status".
-    void start(const std::string& setup, const std::string& arguments = "") {
+    // `asNobody` (root only): a network namespace alone, the stand-in and the collector
+    // running as user 65534 while `setup`'s processes stay root's.
+    void start(const std::string& setup, const std::string& arguments = "", bool asNobody = false) {
         const std::string run = quoted(bin_ / "tavvan") + " nettrail " + arguments + " > " + quoted(folder_ / "out") +
                                 "; echo $? > " + quoted(folder_ / "status");
         const std::string script = "ip link set lo up && " + (setup.empty() ? "" : setup + " && ") + "exec " +
+                                   (asNobody ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "") +
                                    quoted(bin_ / "tavrin-kelvane") + " -c " + quoted(run);
-        const PreparedExec exec("/usr/bin/unshare", {"-rn", "/bin/sh", "-c", script}, env_);
+        const PreparedExec exec("/usr/bin/unshare", {asNobody ? "-n" : "-rn", "/bin/sh", "-c", script}, env_);
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         pid_ = ::fork();
@@ -161,6 +164,18 @@ protected:
         return text.empty() ? -1 : std::stoi(text);
     }
 
+    std::optional<NetTrailDay> savedToday() const {
+        return NetTrailFiles::read<NetTrailDay>(trail() / "days" / (NetTrailFiles::dayString(Clock::now()) + ".json"));
+    }
+
+    // Whether the saved day holds the session's TCP bytes and its UDP flow without address.
+    bool closedInDay(const std::string& session) const {
+        std::optional<NetTrailDay> today = savedToday();
+        if (!today || !today->sessions.count(session)) return false;
+        const NetTrailSessionDay& day = today->sessions.at(session);
+        return day.udpNoAddress > 0 && day.entries.count("o:EXAMPLE-NET") && day.entries.at("o:EXAMPLE-NET").tx > 0;
+    }
+
     // The collector process (the stand-in's child).
     pid_t collector() const {
         const auto end = std::chrono::steady_clock::now() + patience;
@@ -188,6 +203,50 @@ protected:
             }
         }
         return found;
+    }
+
+    // An agent, a copy of sh named "claude" working in "project" (whose newest conversation
+    // carries a title), that sends 5000 bytes to 8.8.8.8 once the test creates "go"; a
+    // listener at 8.8.8.8 on the loopback; the trail switched on three days ago, so the
+    // learning period is over. The set-up that starts them in the namespace.
+    std::string agentSetup() {
+        fs::create_directories(trail());
+        NetTrailFiles::write(NetTrailSettings{true, true, Clock::now() - std::chrono::hours(72)}, trail() / "settings.json");
+        const fs::path project = folder_ / "project";
+        fs::create_directories(project);
+        fs::copy_file("/bin/sh", folder_ / "claude");
+        const fs::path conversations =
+            home_ / ".claude" / "projects" / LiveSessions::projectFolderName(fs::canonical(project).string());
+        fs::create_directories(conversations);
+        std::ofstream(conversations / "older.jsonl") << R"({"type":"custom-title","customTitle":"Old talk"})" << "\n";
+        fs::last_write_time(conversations / "older.jsonl", fs::file_time_type::clock::now() - std::chrono::hours(2));
+        std::ofstream(conversations / "c0ffee.jsonl") << R"({"type":"custom-title","customTitle":"Trail check"})" << "\n";
+        // Besides the 5000 bytes, one datagram from a socket never connected: a UDP flow
+        // without address.
+        std::ofstream(folder_ / "client.py") << "import socket, time\n"
+                                                "s = socket.create_connection(('8.8.8.8', 443))\n"
+                                                "s.sendall(b'*' * 5000)\n"
+                                                "u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                                "u.sendto(b'?', ('8.8.8.8', 53))\n"
+                                                "time.sleep(2)\n"
+                                                "s.close()\n"
+                                                "u.close()\n"
+                                                "time.sleep(2)\n";
+        std::ofstream(folder_ / "server.py") << "import socket\n"
+                                                "l = socket.socket()\n"
+                                                "l.bind(('8.8.8.8', 443))\n"
+                                                "l.listen(4)\n"
+                                                "while True:\n"
+                                                "    c, _ = l.accept()\n"
+                                                "    while c.recv(65536):\n"
+                                                "        pass\n"
+                                                "    c.close()\n";
+        const std::string agent = "cd " + quoted(project) + " && " + quoted(folder_ / "claude") + " -c " +
+                                  quoted("echo $$ > " + quoted(folder_ / "agent") + "; python3 " +
+                                         quoted(folder_ / "client.py") + "; :");
+        return dummyRoute() + " && ip addr add 8.8.8.8/32 dev lo && { python3 " + quoted(folder_ / "server.py") +
+               " & echo $! >> " + quoted(folder_ / "helpers") + "; } && { ( while [ ! -e " + quoted(folder_ / "go") +
+               " ]; do sleep 0.05; done; " + agent + " ) & echo $! >> " + quoted(folder_ / "helpers") + "; }";
     }
 
     TestFolder folder_;
@@ -242,8 +301,7 @@ TEST_F(Collector, StartsReadyAndReportsItsHealthAfterTheFirstSelfTest) {
                                                                  "keychain refused the signing key: known list unsigned",
                                                                  "no resolver log on this system"}));
     EXPECT_EQ(finish(), 0);
-    std::optional<NetTrailDay> today =
-        NetTrailFiles::read<NetTrailDay>(trail() / "days" / (NetTrailFiles::dayString(Clock::now()) + ".json"));
+    std::optional<NetTrailDay> today = savedToday();
     ASSERT_TRUE(today) << "the final save writes the day";
     EXPECT_TRUE(today->sessions.empty());
     EXPECT_EQ(today->other, NetTrailTotals{}) << "the self-test's flows never reach the day";
@@ -292,48 +350,7 @@ TEST_F(Collector, EndsBySigtermAfterSavingAndIgnoresLinesThatAreNoCommands) {
 
 TEST_F(Collector, AnAgentsConnectionsAreAlertedAndBookedUnderItsSessionWithItsConversation) {
     if (!ownNetwork()) GTEST_SKIP() << "unshare -rn with ip is not permitted here";
-    // The trail was switched on three days ago: the learning period is over.
-    fs::create_directories(trail());
-    NetTrailFiles::write(NetTrailSettings{true, true, Clock::now() - std::chrono::hours(72)}, trail() / "settings.json");
-    // The agent: a copy of sh named "claude" working in "project", whose newest conversation
-    // carries a title.
-    const fs::path project = folder_ / "project";
-    fs::create_directories(project);
-    fs::copy_file("/bin/sh", folder_ / "claude");
-    const fs::path conversations =
-        home_ / ".claude" / "projects" / LiveSessions::projectFolderName(fs::canonical(project).string());
-    fs::create_directories(conversations);
-    std::ofstream(conversations / "older.jsonl") << R"({"type":"custom-title","customTitle":"Old talk"})" << "\n";
-    fs::last_write_time(conversations / "older.jsonl", fs::file_time_type::clock::now() - std::chrono::hours(2));
-    std::ofstream(conversations / "c0ffee.jsonl") << R"({"type":"custom-title","customTitle":"Trail check"})" << "\n";
-    // It sends 5000 bytes to 8.8.8.8, which listens on the loopback, once the test says so.
-    // It also sends one datagram without connecting its socket: a UDP flow without address.
-    std::ofstream(folder_ / "client.py") << "import socket, time\n"
-                                            "s = socket.create_connection(('8.8.8.8', 443))\n"
-                                            "s.sendall(b'*' * 5000)\n"
-                                            "u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-                                            "u.sendto(b'?', ('8.8.8.8', 53))\n"
-                                            "time.sleep(2)\n"
-                                            "s.close()\n"
-                                            "u.close()\n"
-                                            "time.sleep(2)\n";
-    std::ofstream(folder_ / "server.py") << "import socket\n"
-                                            "l = socket.socket()\n"
-                                            "l.bind(('8.8.8.8', 443))\n"
-                                            "l.listen(4)\n"
-                                            "while True:\n"
-                                            "    c, _ = l.accept()\n"
-                                            "    while c.recv(65536):\n"
-                                            "        pass\n"
-                                            "    c.close()\n";
-    const std::string agent = "cd " + quoted(project) + " && " + quoted(folder_ / "claude") + " -c " +
-                              quoted("echo $$ > " + quoted(folder_ / "agent") + "; python3 " +
-                                     quoted(folder_ / "client.py") + "; :");
-    const std::string setup = dummyRoute() + " && ip addr add 8.8.8.8/32 dev lo && { python3 " +
-                              quoted(folder_ / "server.py") + " & echo $! >> " + quoted(folder_ / "helpers") +
-                              "; } && { ( while [ ! -e " + quoted(folder_ / "go") +
-                              " ]; do sleep 0.05; done; " + agent + " ) & echo $! >> " +
-                              quoted(folder_ / "helpers") + "; }";
+    const std::string setup = agentSetup();
     start(setup, "--asn " + quoted(ownerTable()));
     ASSERT_TRUE(awaitMessage(NetTrailMessage::Kind::health)) << slurp(folder_ / "out");
     std::ofstream(folder_ / "go") << "";
@@ -344,19 +361,20 @@ TEST_F(Collector, AnAgentsConnectionsAreAlertedAndBookedUnderItsSessionWithItsCo
     EXPECT_EQ(alert->alert->asn, 64500u);
     EXPECT_EQ(alert->alert->owner, "EXAMPLE-NET");
     EXPECT_TRUE(alert->alert->session.starts_with("claude-" + agentPid + "-")) << alert->alert->session;
-    // The flows close after 2 s, while the agent still runs; the next periods see them gone.
+    // The flows close after 2 s, while the agent still runs; "reload" saves until the day
+    // shows both closed.
     const auto end = std::chrono::steady_clock::now() + patience;
-    while (fs::exists("/proc/" + agentPid) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    while (std::chrono::steady_clock::now() < end && !closedInDay(alert->alert->session)) {
+        send("reload\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(finish(), 0);
 
-    std::optional<NetTrailDay> today =
-        NetTrailFiles::read<NetTrailDay>(trail() / "days" / (NetTrailFiles::dayString(Clock::now()) + ".json"));
+    std::optional<NetTrailDay> today = savedToday();
     ASSERT_TRUE(today);
     ASSERT_TRUE(today->sessions.count(alert->alert->session)) << "no session " << alert->alert->session;
     const NetTrailSessionDay& session = today->sessions.at(alert->alert->session);
-    EXPECT_EQ(session.session.folder, fs::canonical(project).string());
+    EXPECT_EQ(session.session.folder, fs::canonical(folder_ / "project").string());
     EXPECT_EQ(session.session.title, "Trail check");
     EXPECT_EQ(session.session.transcript, "c0ffee");
     ASSERT_TRUE(session.entries.count("o:EXAMPLE-NET"));
@@ -364,6 +382,33 @@ TEST_F(Collector, AnAgentsConnectionsAreAlertedAndBookedUnderItsSessionWithItsCo
     EXPECT_GE(entry.tx, 4700u);
     EXPECT_LE(entry.tx, 5700u);
     EXPECT_EQ(session.udpNoAddress, 1);
+}
+
+TEST_F(Collector, AnotherUsersAgentIsOnlyOtherTraffic) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running the collector as another user needs root";
+    if (std::system("unshare -n ip link set lo up 2>/dev/null") != 0) GTEST_SKIP() << "unshare -n is not permitted here";
+    const std::string setup = agentSetup();
+    // The collector runs as user 65534; the agent and its listener stay root's.
+    fs::permissions(folder_.path(), fs::perms::all);
+    ASSERT_EQ(std::system(("chown -R 65534:65534 " + quoted(home_)).c_str()), 0);
+    start(setup, "--asn " + quoted(ownerTable()), true);
+    ASSERT_TRUE(awaitMessage(NetTrailMessage::Kind::health)) << slurp(folder_ / "out");
+    std::ofstream(folder_ / "go") << "";
+    const auto end = std::chrono::steady_clock::now() + patience;
+    auto other = [this] {
+        std::optional<NetTrailDay> today = savedToday();
+        return today ? today->other.connections : 0;
+    };
+    while (std::chrono::steady_clock::now() < end && other() == 0) {
+        send("reload\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(finish(), 0);
+    std::optional<NetTrailDay> today = savedToday();
+    ASSERT_TRUE(today);
+    EXPECT_GT(today->other.connections, 0);
+    EXPECT_TRUE(today->sessions.empty());
+    EXPECT_FALSE(awaitMessage(NetTrailMessage::Kind::alert));
 }
 
 }  // namespace
