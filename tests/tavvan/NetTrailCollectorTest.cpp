@@ -93,9 +93,13 @@ protected:
     // exit status (128 + a signal) in "status".
     // `asNobody` (root only): a network namespace alone, the stand-in and the collector
     // running as user 65534 while `setup`'s processes stay root's.
-    void start(const std::string& setup, const std::string& arguments = "", bool asNobody = false) {
-        const std::string run = quoted(bin_ / "tavvan") + " nettrail " + arguments + " > " + quoted(folder_ / "out") +
-                                "; echo $? > " + quoted(folder_ / "status");
+    // `argv0`: the collector's first argument when not its path.
+    void start(const std::string& setup, const std::string& arguments = "", bool asNobody = false,
+               const std::string& argv0 = "") {
+        const std::string tool = argv0.empty() ? quoted(bin_ / "tavvan")
+                                               : "(exec -a " + quoted(argv0) + " " + quoted(bin_ / "tavvan");
+        const std::string run = tool + " nettrail " + arguments + (argv0.empty() ? "" : ")") + " > " +
+                                quoted(folder_ / "out") + "; echo $? > " + quoted(folder_ / "status");
         const std::string script = "ip link set lo up && " + (setup.empty() ? "" : setup + " && ") + "exec " +
                                    (asNobody ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "") +
                                    quoted(bin_ / "tavrin-kelvane") + " -c " + quoted(run);
@@ -290,7 +294,9 @@ TEST_F(Collector, RunsOnlyAsTheApplicationsChild) {
 
 TEST_F(Collector, StartsReadyAndReportsItsHealthAfterTheFirstSelfTest) {
     if (!ownNetwork()) GTEST_SKIP() << "unshare -rn with ip is not permitted here";
-    start(dummyRoute());
+    // Started under a bare name, as a parent may start it: the self-test's child is still
+    // this very program.
+    start(dummyRoute(), "", false, "tavvan");
     std::optional<NetTrailMessage> health = awaitMessage(NetTrailMessage::Kind::health);
     ASSERT_TRUE(health && health->health) << slurp(folder_ / "out");
     EXPECT_EQ(lines().front(), R"({"type":"ready"})");
