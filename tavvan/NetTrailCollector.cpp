@@ -34,6 +34,7 @@ namespace {
 
 constexpr double flowPeriod = 1.0;
 constexpr double parentDeadline = 5.0;
+constexpr double keyDeadline = 5.0;
 constexpr std::size_t snapshotRoom = 4096;
 constexpr std::size_t coveragePids = 50;
 constexpr double namesCountAfter = 120;
@@ -103,7 +104,9 @@ public:
             asn ? std::optional<std::filesystem::path>(*asn) : AsnTable::bundled(tool_);
         NetTrailRecorder::Setup setup;
         if (tablePath) setup.table = AsnTable::load(*tablePath);
-        setup.key = NetTrailKey::readOrMake(SecretService::sessionBusAddress()).key;
+        // A keyring that never answers leaves the collector without a key, not stuck.
+        setup.key = NetTrailBoundedReads::process().withDeadline<std::string>(
+            keyDeadline, [bus = SecretService::sessionBusAddress()] { return NetTrailKey::readOrMake(bus, keyDeadline).key; });
         const NetTrailSettings settings = NetTrailSettings::load();
         const Date now = Clock::now();
         KnownOwnersStart start = startingKnownOwners(setup.key, settings.enabledAt.value_or(now), std::nullopt);
