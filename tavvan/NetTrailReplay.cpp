@@ -199,7 +199,11 @@ int nettrailReplay(const CommandLine& line) {
                 static_cast<long long>(t.connections), static_cast<long long>(t.named));
     std::optional<std::string> encoded = Json::toJson(book->day(), Json::Form::store);
     std::printf("last day's summary file: %zu KB\n", encoded ? encoded->size() / 1000 : 0);
-    if (std::optional<std::string> out = line.argumentAfter("--out")) NetTrailFiles::write(book->day(), *out);
+    // Written where asked, as the user's umask allows; no folder's mode is changed. The
+    // report stands either way: a day that cannot be written is said on standard error.
+    if (std::optional<std::string> out = line.argumentAfter("--out")) {
+        if (!encoded || !Files::writeAtomically(*out, *encoded)) std::fprintf(stderr, "%s: cannot be written\n", out->c_str());
+    }
     return 0;
 }
 

@@ -112,6 +112,7 @@ TEST_F(Replay, ReportsWhatTheCollectorWouldHaveBookedAndPushedAcrossMidnight) {
                             "2026-12-16 23:59:40.600 Df mDNSResponder[1:2] START -- hostname: <x>, client pid: 42 "
                             "(curl), name hash: <dn:h1>, flags\n";
     const fs::path out = folder_ / "home" / "last-day.json";
+    const fs::perms homeMode = fs::status(folder_ / "home").permissions();
     Ran ran = replay(withTable({"--replay", write("events.jsonl", recording).string(), "--dns",
                                 write("dns.log", dns).string(), "--hashes", (folder_ / "hashes.tsv").string(),
                                 "--learning-hours", "0", "--out", out.string()}));
@@ -131,6 +132,7 @@ TEST_F(Replay, ReportsWhatTheCollectorWouldHaveBookedAndPushedAcrossMidnight) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home"))
         written.push_back(entry.path().filename().string());
     EXPECT_EQ(written, std::vector<std::string>{"last-day.json"}) << "the replay writes only --out";
+    EXPECT_EQ(fs::status(folder_ / "home").permissions(), homeMode) << "the folder of --out keeps its mode";
 }
 
 TEST_F(Replay, ALearningPeriodThatIsNoNumberIsADay) {
