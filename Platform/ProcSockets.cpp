@@ -23,6 +23,27 @@ bool parseAddress(std::string_view hex, bool ipv6, std::array<std::uint8_t, 16>&
     return true;
 }
 
+// "ADDRESS:PORT" of a table as an end; false when it is not one.
+bool parseEnd(std::string_view text, bool ipv6, Endpoint& out) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    auto port = TextFile::wholeNumber<std::uint16_t>(text.substr(colon + 1), 16);
+    if (!port || !parseAddress(text.substr(0, colon), ipv6, out.address)) return false;
+    out.ipv6 = ipv6;
+    out.port = *port;
+    return true;
+}
+
+// The same end, an IPv4 one written as IPv4 mapped into IPv6 when the table is the IPv6 one.
+bool sameEnd(const Endpoint& row, const Endpoint& wanted) {
+    if (row.port != wanted.port) return false;
+    if (row.ipv6 == wanted.ipv6) return std::memcmp(row.address.data(), wanted.address.data(), wanted.ipv6 ? 16 : 4) == 0;
+    if (!row.ipv6) return false;
+    static constexpr std::array<std::uint8_t, 12> mappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    return std::memcmp(row.address.data(), mappedPrefix.data(), 12) == 0 &&
+           std::memcmp(row.address.data() + 12, wanted.address.data(), 4) == 0;
+}
+
 }  // namespace
 
 bool ListeningSocket::localOnly() const {
@@ -53,6 +74,25 @@ std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
         out.push_back(s);
     }
     return out;
+}
+
+std::optional<std::uint32_t> ownerInTable(std::string_view text, bool ipv6, const Endpoint& local, const Endpoint& remote) {
+    for (std::string_view line : TextFile::lines(TextFile::afterFirstLine(text))) {
+        auto f = TextFile::words(line);
+        if (f.size() < 10) continue;
+        Endpoint rowLocal, rowRemote;
+        if (!parseEnd(f[1], ipv6, rowLocal) || !parseEnd(f[2], ipv6, rowRemote)) continue;
+        if (!sameEnd(rowLocal, local) || !sameEnd(rowRemote, remote)) continue;
+        if (auto uid = TextFile::wholeNumber<std::uint32_t>(f[7])) return *uid;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> ownerOf(const std::filesystem::path& root, const Endpoint& local, const Endpoint& remote) {
+    if (auto text = Files::read(root / "net" / "tcp"); text && !local.ipv6)
+        if (auto uid = ownerInTable(*text, false, local, remote)) return uid;
+    if (auto text = Files::read(root / "net" / "tcp6")) return ownerInTable(*text, true, local, remote);
+    return std::nullopt;
 }
 
 std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root) {
