@@ -5,7 +5,7 @@
 //       the paired Mac: answers handshakes on 127.0.0.1:PORT (0: any) with this machine's identity
 //       key, admitting paired devices and the open pairing's code, and says NAME in its hello.
 //       Prints "listening" with the port, then "ready", "control" (op, session, data), "frame"
-//       and "closed" of every link. Replies to each control message with the answers FILE holds
+//       (kind, session, size, and the bytes when at most 4096) and "closed" of every link. Replies to each control message with the answers FILE holds
 //       for its op: a JSON object from op to one message or a list of messages (an empty list:
 //       no reply), each taking the request's session when it names none. Sends every input
 //       frame back as output of the same session (a screen stream echoes). With --registry, it is

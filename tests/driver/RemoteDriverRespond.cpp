@@ -61,8 +61,14 @@ void report(const SecureChannel::Event& e, const std::string& link) {
                   {"op", e.frame.message.op},
                   {"session", e.frame.message.session},
                   {"data", e.frame.message.data}});
-        } else if (e.frame.kind == Term::TermFrame::Kind::output) {
-            emit({{"event", "frame"}, {"link", link}, {"kind", "output"}, {"session", e.frame.session}});
+        } else {
+            // Screen streams carry many megabytes: the bytes are printed only while they are few.
+            emit({{"event", "frame"},
+                  {"link", link},
+                  {"kind", std::to_string(static_cast<int>(e.frame.kind))},
+                  {"session", e.frame.session},
+                  {"size", std::to_string(e.frame.bytes.size())},
+                  {"bytes", e.frame.bytes.size() <= 4096 ? std::optional(e.frame.bytes) : std::nullopt}});
         }
         break;
     case SecureChannel::Event::Kind::closed: emit({{"event", "closed"}, {"link", link}, {"reason", e.reason}}); break;
