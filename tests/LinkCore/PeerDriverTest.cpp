@@ -1,6 +1,7 @@
 #include "ProgramLines.hpp"
 #include "TestFolder.hpp"
 
+#include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Files.hpp"
 #include "RemoteCore/PairingInfo.hpp"
 #include "RemoteCore/UrlText.hpp"
@@ -110,6 +111,65 @@ TEST(PeerDriver, ASilentMacFailsTheHandshakeAfterFifteenSeconds) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(peer.lineWith("failed(handshake: timed out)", 40s));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 14s);
+}
+
+// The relay token of the Mac whose remote folder is `mac`, made when it has none yet.
+fs::path withRelayToken(const fs::path& mac) {
+    RemoteIdentity::setFolderOverride(mac);
+    RemoteIdentity::relayToken();
+    RemoteIdentity::setFolderOverride(std::nullopt);
+    return mac;
+}
+
+// The relay of the tests, reading the Mac's id and token from its folder.
+struct Relay : ProgramLines {
+    explicit Relay(const fs::path& mac) : ProgramLines({FAKE_RELAY, "--mac", withRelayToken(mac).string()}) {
+        std::optional<std::string> l = lineWith("listening", 30s);
+        if (l) base = Json::Value::parse(*l, Json::Form::store).member("base")->asText();
+    }
+    std::string base;
+};
+
+TEST(PeerDriver, WithNothingNearbyTheRelayIsTakenAtTwoAndAHalfSeconds) {
+    Macs macs;
+    Relay relay(macs.mac);
+    ASSERT_FALSE(relay.base.empty());
+    Driver mac(macs.mac, {"respond", "0", "--relay", relay.base, "--name", "Studio Pro"});
+    ASSERT_TRUE(mac.lineWith("\"state\":\"listening\"", 30s));
+    const auto start = std::chrono::steady_clock::now();
+    Driver peer(macs.laptop, {"peer", macs.link, "--relay", relay.base});
+    ASSERT_TRUE(relay.lineWith("\"event\":\"connect\"", 30s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2400ms);
+    EXPECT_EQ(peer.field("\"state\":\"connected\"", "viaRelay"), "true");
+    EXPECT_TRUE(mac.lineWith("\"op\":\"vantor.status\"", 10s));
+}
+
+TEST(PeerDriver, NoMacAtTheRelayIsMacOfflineAndTriedAgainFiveSecondsLater) {
+    Macs macs;
+    Relay relay(macs.mac);
+    ASSERT_FALSE(relay.base.empty());
+    std::optional<Remote::PairingInfo> pairing = macs.pairing();
+    ASSERT_TRUE(pairing);
+    struct Case {
+        const char* variable;
+        std::chrono::milliseconds firstAfter;
+    } cases[] = {{"1", 0ms}, {"true", 2400ms}};
+    for (const Case& c : cases) {
+        ::setenv("TAVRIN_PEER_RELAY", c.variable, 1);
+        const auto start = std::chrono::steady_clock::now();
+        Driver peer(macs.laptop, {"peer", pairing->macID, Remote::base64URLEncoded(pairing->key), "Studio", "--relay",
+                                  relay.base});
+        ::unsetenv("TAVRIN_PEER_RELAY");
+        EXPECT_TRUE(peer.lineWith("failed(Mac offline)", 30s)) << c.variable;
+        const auto first = std::chrono::steady_clock::now();
+        EXPECT_GE(first - start, c.firstAfter) << c.variable;
+        if (c.firstAfter == 0ms) {
+            EXPECT_LT(first - start, 2400ms) << "TAVRIN_PEER_RELAY=1 waits for nothing";
+        }
+        // The retry: searching again, then the relay once more, about five seconds after the failure.
+        EXPECT_TRUE(peer.lineWith("failed(Mac offline)", 30s)) << c.variable;
+        EXPECT_GE(std::chrono::steady_clock::now() - first, 4900ms) << c.variable;
+    }
 }
 
 // A screen the Mac echoes: another user's viewer gets no byte, and a viewer that stops reading

@@ -5,9 +5,12 @@
 #include "Platform/Files.hpp"
 #include "RemoteCore/SecureChannel.hpp"
 #include "RemoteCore/TcpListener.hpp"
+#include "RemoteCore/VantorRelayURL.hpp"
+#include "RemoteCore/WebSocketPipe.hpp"
 #include "RemoteDriverLines.hpp"
 #include "RemoteDriverPeer.hpp"
 
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -49,6 +52,15 @@ struct Links {
     std::mutex mutex;
     std::map<int, std::shared_ptr<SecureChannel>> ready;
     std::vector<std::shared_ptr<SecureChannel>> all;
+};
+
+// What every link of the responder shares.
+struct Setup {
+    std::shared_ptr<LinkQueue> queue;
+    std::chrono::milliseconds deadline;
+    std::string name;
+    std::shared_ptr<Links> links;
+    std::shared_ptr<const Answers> replies;
 };
 
 void report(const SecureChannel::Event& e, const std::string& link) {
@@ -98,6 +110,74 @@ void readCommands(Links& links) {
     }
 }
 
+// Answers one link over `pipe` as the paired Mac.
+void answerOn(std::unique_ptr<MessagePipe> pipe, int n, const Setup& setup) {
+    const std::string link = std::to_string(n);
+    auto channel = SecureChannel::make(std::move(pipe), NoiseIK::Role::responder, RemoteIdentity::identityKey(),
+                                       std::nullopt, setup.queue, LinkFlavor::main, setup.deadline);
+    std::weak_ptr<SecureChannel> weak = channel;
+    channel->authorize = [name = setup.name](const std::string& key, const std::string& hello) -> std::optional<std::string> {
+        std::optional<RemoteHello> decoded = RemoteHello::decoded(hello);
+        if (!decoded || !RemoteIdentity::authorize(key, *decoded)) return std::nullopt;
+        return RemoteHello::make(name, RemoteIdentity::macID()).encoded();
+    };
+    channel->onEvent = [weak, link, n, links = setup.links, replies = setup.replies](SecureChannel::Event e) {
+        report(e, link);
+        auto self = weak.lock();
+        if (!self) return;
+        if (e.kind == SecureChannel::Event::Kind::ready) {
+            std::lock_guard lock(links->mutex);
+            links->ready[n] = self;
+        } else if (e.kind == SecureChannel::Event::Kind::closed) {
+            std::lock_guard lock(links->mutex);
+            links->ready.erase(n);
+        } else if (e.frame.kind == Term::TermFrame::Kind::input) {
+            self->send(Term::TermFrame::output(e.frame.session, std::move(e.frame.bytes)));
+        } else if (e.frame.kind == Term::TermFrame::Kind::control) {
+            auto found = replies->find(e.frame.message.op);
+            if (found == replies->end()) return;
+            for (Term::TermMessage reply : found->second) {
+                if (!reply.session) reply.session = e.frame.message.session;
+                self->send(Term::TermFrame::control(std::move(reply)));
+            }
+        }
+    };
+    channel->start();
+    std::lock_guard lock(setup.links->mutex);
+    setup.links->all.push_back(std::move(channel));
+}
+
+// A stream name the relay may hand out: it goes into an address.
+bool plainStreamName(const std::string& name) {
+    if (name.empty() || name.size() > 128) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '~' && c != '-') return false;
+    return true;
+}
+
+// Listens at the relay: every {"stream":NAME} it hands over becomes one link over its stream address.
+std::shared_ptr<MessagePipe> listenAtRelay(const Setup& setup) {
+    auto pipe = std::shared_ptr<MessagePipe>(
+        std::make_unique<WebSocketPipe>(VantorRelayURL::listen(RemoteIdentity::macID(), RemoteIdentity::relayToken())));
+    auto streams = std::make_shared<int>(1000);
+    pipe->start(
+        setup.queue, [] { emit({{"event", "relay"}, {"state", "listening"}}); },
+        [setup, streams](std::string message) {
+            std::optional<Json::Value> name;
+            try {
+                name = Json::Value::parse(message, Json::Form::wire).member("stream");
+            } catch (const Json::JsonError&) {
+            }
+            if (!name || !plainStreamName(name->asText())) return;
+            emit({{"event", "relay"}, {"state", "stream"}});
+            answerOn(std::make_unique<WebSocketPipe>(VantorRelayURL::stream(RemoteIdentity::macID(), name->asText(),
+                                                                            RemoteIdentity::relayToken())),
+                     ++*streams, setup);
+        },
+        [](std::optional<std::string> reason) { emit({{"event", "relay"}, {"state", "closed"}, {"reason", reason}}); });
+    return pipe;
+}
+
 }  // namespace
 
 int respond(const std::vector<std::string>& args, std::chrono::milliseconds deadline) {
@@ -106,6 +186,7 @@ int respond(const std::vector<std::string>& args, std::chrono::milliseconds dead
     std::string name = RemoteIdentity::deviceName();
     std::optional<std::string> registry;
     bool silent = false;
+    bool relay = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--silent") {
             silent = true;
@@ -117,6 +198,9 @@ int respond(const std::vector<std::string>& args, std::chrono::milliseconds dead
             name = args[++i];
         } else if (i + 1 < args.size() && args[i] == "--registry") {
             registry = args[++i];
+        } else if (i + 1 < args.size() && args[i] == "--relay") {
+            if (!VantorRelayURL::setBase(args[++i])) return 2;
+            relay = true;
         } else {
             std::cerr << "remote-driver: respond: unknown option " << args[i] << "\n";
             return 2;
@@ -130,10 +214,11 @@ int respond(const std::vector<std::string>& args, std::chrono::milliseconds dead
                                                           {{"id", RemoteIdentity::macID()}});
     }
     emit({{"event", "listening"}, {"port", std::to_string(listener.port())}});
-    std::shared_ptr<LinkQueue> queue = LinkQueue::make("respond");
     auto links = std::make_shared<Links>();
+    Setup setup{LinkQueue::make("respond"), deadline, name, links, std::make_shared<const Answers>(std::move(answers))};
     std::thread([links] { readCommands(*links); }).detach();
-    auto replies = std::make_shared<const Answers>(std::move(answers));
+    std::shared_ptr<MessagePipe> atRelay;
+    if (relay) atRelay = listenAtRelay(setup);
     std::vector<int> held;  // --silent: accepted, never read
     for (int n = 1;; ++n) {
         int fd = listener.accept();
@@ -143,40 +228,7 @@ int respond(const std::vector<std::string>& args, std::chrono::milliseconds dead
             held.push_back(fd);
             continue;
         }
-        const std::string link = std::to_string(n);
-        auto channel = SecureChannel::make(std::make_unique<TCPPipe>(TcpConnection::accepted(fd)),
-                                           NoiseIK::Role::responder, RemoteIdentity::identityKey(), std::nullopt,
-                                           queue, LinkFlavor::main, deadline);
-        std::weak_ptr<SecureChannel> weak = channel;
-        channel->authorize = [name](const std::string& key, const std::string& hello) -> std::optional<std::string> {
-            std::optional<RemoteHello> decoded = RemoteHello::decoded(hello);
-            if (!decoded || !RemoteIdentity::authorize(key, *decoded)) return std::nullopt;
-            return RemoteHello::make(name, RemoteIdentity::macID()).encoded();
-        };
-        channel->onEvent = [weak, link, n, links, replies](SecureChannel::Event e) {
-            report(e, link);
-            auto self = weak.lock();
-            if (!self) return;
-            if (e.kind == SecureChannel::Event::Kind::ready) {
-                std::lock_guard lock(links->mutex);
-                links->ready[n] = self;
-            } else if (e.kind == SecureChannel::Event::Kind::closed) {
-                std::lock_guard lock(links->mutex);
-                links->ready.erase(n);
-            } else if (e.frame.kind == Term::TermFrame::Kind::input) {
-                self->send(Term::TermFrame::output(e.frame.session, std::move(e.frame.bytes)));
-            } else if (e.frame.kind == Term::TermFrame::Kind::control) {
-                auto found = replies->find(e.frame.message.op);
-                if (found == replies->end()) return;
-                for (Term::TermMessage reply : found->second) {
-                    if (!reply.session) reply.session = e.frame.message.session;
-                    self->send(Term::TermFrame::control(std::move(reply)));
-                }
-            }
-        };
-        channel->start();
-        std::lock_guard lock(links->mutex);
-        links->all.push_back(std::move(channel));
+        answerOn(std::make_unique<TCPPipe>(TcpConnection::accepted(fd)), n, setup);
     }
 }
 
