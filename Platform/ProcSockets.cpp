@@ -23,25 +23,14 @@ bool parseAddress(std::string_view hex, bool ipv6, std::array<std::uint8_t, 16>&
     return true;
 }
 
-// "ADDRESS:PORT" of a table as an end; false when it is not one.
-bool parseEnd(std::string_view text, bool ipv6, Endpoint& out) {
-    size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) return false;
-    auto port = TextFile::wholeNumber<std::uint16_t>(text.substr(colon + 1), 16);
-    if (!port || !parseAddress(text.substr(0, colon), ipv6, out.address)) return false;
-    out.ipv6 = ipv6;
-    out.port = *port;
-    return true;
-}
-
-// The same end, an IPv4 one written as IPv4 mapped into IPv6 when the table is the IPv6 one.
-bool sameEnd(const Endpoint& row, const Endpoint& wanted) {
-    if (row.port != wanted.port) return false;
-    if (row.ipv6 == wanted.ipv6) return std::memcmp(row.address.data(), wanted.address.data(), wanted.ipv6 ? 16 : 4) == 0;
-    if (!row.ipv6) return false;
+// The same end, an IPv4 one written as IPv4 mapped into IPv6 when the row is of the IPv6 table.
+bool sameEnd(bool rowIpv6, const std::array<std::uint8_t, 16>& address, int port, const Endpoint& wanted) {
+    if (port != wanted.port) return false;
+    if (rowIpv6 == wanted.ipv6) return std::memcmp(address.data(), wanted.address.data(), wanted.ipv6 ? 16 : 4) == 0;
+    if (!rowIpv6) return false;
     static constexpr std::array<std::uint8_t, 12> mappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    return std::memcmp(row.address.data(), mappedPrefix.data(), 12) == 0 &&
-           std::memcmp(row.address.data() + 12, wanted.address.data(), 4) == 0;
+    return std::memcmp(address.data(), mappedPrefix.data(), 12) == 0 &&
+           std::memcmp(address.data() + 12, wanted.address.data(), 4) == 0;
 }
 
 }  // namespace
@@ -55,43 +44,60 @@ bool ListeningSocket::localOnly() const {
     return std::memcmp(address.data(), mappedPrefix.data(), 12) == 0 && std::memcmp(address.data() + 12, loopback4.data(), 4) == 0;
 }
 
-std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
+std::vector<Row> parseRows(std::string_view text, bool ipv6) {
     // "  sl  local_address rem_address   st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
-    std::vector<ListeningSocket> out;
+    std::vector<Row> out;
     for (std::string_view line : TextFile::lines(TextFile::afterFirstLine(text))) {
         auto f = TextFile::words(line);
-        if (f.size() < 10 || f[3] != "0A") continue;  // 0A: LISTEN
-        size_t colon = f[1].rfind(':');
-        if (colon == std::string_view::npos) continue;
+        if (f.size() < 10) continue;
+        size_t localColon = f[1].rfind(':');
+        size_t remoteColon = f[2].rfind(':');
+        if (localColon == std::string_view::npos || remoteColon == std::string_view::npos) continue;
+        Row r;
+        r.ipv6 = ipv6;
+        auto localPort = TextFile::wholeNumber<std::uint16_t>(f[1].substr(localColon + 1), 16);
+        auto remotePort = TextFile::wholeNumber<std::uint16_t>(f[2].substr(remoteColon + 1), 16);
+        auto state = TextFile::wholeNumber<std::uint8_t>(f[3], 16);
+        auto uid = TextFile::wholeNumber<std::uint32_t>(f[7]);
+        auto inode = TextFile::wholeNumber<std::uint64_t>(f[9]);
+        if (!localPort || !remotePort || !state || !uid || !inode) continue;
+        if (!parseAddress(f[1].substr(0, localColon), ipv6, r.local)) continue;
+        if (!parseAddress(f[2].substr(0, remoteColon), ipv6, r.remote)) continue;
+        r.localPort = *localPort;
+        r.remotePort = *remotePort;
+        r.state = *state;
+        r.uid = *uid;
+        r.inode = *inode;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<Row> rows(const std::filesystem::path& root, const std::string& name) {
+    if (auto text = Files::read(root / "net" / name)) return parseRows(*text, name.ends_with('6'));
+    return {};
+}
+
+std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
+    std::vector<ListeningSocket> out;
+    for (const Row& r : parseRows(text, ipv6)) {
+        if (r.state != listen) continue;
         ListeningSocket s;
         s.ipv6 = ipv6;
-        auto port = TextFile::wholeNumber<std::uint16_t>(f[1].substr(colon + 1), 16);
-        auto inode = TextFile::wholeNumber<std::uint64_t>(f[9]);
-        if (!port || !inode) continue;
-        if (!parseAddress(f[1].substr(0, colon), ipv6, s.address)) continue;
-        s.port = *port;
-        s.inode = *inode;
+        s.address = r.local;
+        s.port = r.localPort;
+        s.inode = r.inode;
         out.push_back(s);
     }
     return out;
 }
 
-std::optional<std::uint32_t> ownerInTable(std::string_view text, bool ipv6, const Endpoint& local, const Endpoint& remote) {
-    for (std::string_view line : TextFile::lines(TextFile::afterFirstLine(text))) {
-        auto f = TextFile::words(line);
-        if (f.size() < 10) continue;
-        Endpoint rowLocal, rowRemote;
-        if (!parseEnd(f[1], ipv6, rowLocal) || !parseEnd(f[2], ipv6, rowRemote)) continue;
-        if (!sameEnd(rowLocal, local) || !sameEnd(rowRemote, remote)) continue;
-        if (auto uid = TextFile::wholeNumber<std::uint32_t>(f[7])) return *uid;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::uint32_t> ownerOf(const std::filesystem::path& root, const Endpoint& local, const Endpoint& remote) {
-    if (auto text = Files::read(root / "net" / "tcp"); text && !local.ipv6)
-        if (auto uid = ownerInTable(*text, false, local, remote)) return uid;
-    if (auto text = Files::read(root / "net" / "tcp6")) return ownerInTable(*text, true, local, remote);
+    for (const char* table : {"tcp", "tcp6"}) {
+        for (const Row& r : rows(root, table)) {
+            if (sameEnd(r.ipv6, r.local, r.localPort, local) && sameEnd(r.ipv6, r.remote, r.remotePort, remote)) return r.uid;
+        }
+    }
     return std::nullopt;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
-// The TCP sockets of the proc file system's socket tables (net/tcp and net/tcp6 under
-// the given root): the listening ones, with the inode that ties each to the processes
-// holding it, and the user who owns the socket at the other end of a local connection.
+// The proc file system's socket tables (net/tcp, net/tcp6, net/udp, net/udp6 under the
+// given root, which is "/proc" for the reader's network namespace or "/proc/<pid>" for a
+// process's): their rows, the listening TCP sockets among them, with the inode that ties
+// each to the processes holding it, and the user who owns the socket at the other end of a
+// local connection.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +27,29 @@ struct ListeningSocket {
     bool localOnly() const;
 };
 
+// One row of a table. Addresses in network byte order, an IPv4 address in the first 4
+// bytes; ports in host byte order.
+struct Row {
+    std::uint64_t inode = 0;
+    // The kernel's state number ("st", hexadecimal in the table): 01 established, 0A listen, ...
+    int state = 0;
+    std::uint32_t uid = 0;
+    bool ipv6 = false;
+    std::array<std::uint8_t, 16> local{};
+    int localPort = 0;
+    std::array<std::uint8_t, 16> remote{};
+    int remotePort = 0;
+};
+
+inline constexpr int established = 0x01;
+inline constexpr int listen = 0x0A;
+
+// The rows of one table's text, in table order; a row that does not read is left out.
+std::vector<Row> parseRows(std::string_view text, bool ipv6);
+
+// The rows of <root>/net/<name> ("tcp", "udp6", ...); none when it cannot be read.
+std::vector<Row> rows(const std::filesystem::path& root, const std::string& name);
+
 // The sockets in state LISTEN (0A) of one table's text, in table order.
 std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6);
 
@@ -39,15 +65,11 @@ struct Endpoint {
     int port = 0;
 };
 
-// The uid in the row of one table's text whose local end is `local` and remote end
-// `remote`, whatever its state; an IPv4 end also matches its IPv4-mapped form in the
-// IPv6 table. Absent when no row has that pair.
-std::optional<std::uint32_t> ownerInTable(std::string_view text, bool ipv6, const Endpoint& local, const Endpoint& remote);
-
-// The user owning the socket whose own end is `local` and whose peer is `remote`: for a
-// connection accepted on this machine, pass the accepted socket's remote end as `local`
-// and its local end as `remote`. Looks in net/tcp, then net/tcp6; absent when neither
-// has the pair (the connection has ended, or its socket is in another network namespace).
+// The user owning the socket whose own end is `local` and whose peer is `remote`, whatever
+// its state: for a connection accepted on this machine, pass the accepted socket's remote end
+// as `local` and its local end as `remote`. Looks in <root>/net/tcp, then net/tcp6, where an
+// IPv4 end also matches its IPv4-mapped form. Absent when neither has the pair (the connection
+// has ended, or its socket is in another network namespace).
 std::optional<std::uint32_t> ownerOf(const std::filesystem::path& root, const Endpoint& local, const Endpoint& remote);
 
 }  // namespace ProcSockets

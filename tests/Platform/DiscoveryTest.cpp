@@ -1,6 +1,7 @@
 #include "Platform/Discovery.hpp"
 
 #include "ChildProcess.hpp"
+#include "FakeAvahi.hpp"
 #include "TestFolder.hpp"
 
 #include "Platform/Files.hpp"
@@ -93,6 +94,27 @@ TEST(Discovery, WithoutABusAPublicationDoesNothingAndNothingThrows) {
         Seen seen;
         auto browse = avahi->browse("_lintra._tcp", seen.results());
     });
+}
+
+TEST(Discovery, AvahisEntryGroupsAndBrowserCarryTheServicesAndTheirTxtRecords) {
+    PrivateBus bus;
+    if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    fakeAvahi::FakeAvahi daemon(bus.address);
+    ASSERT_TRUE(daemon.ready());
+    auto avahi = Discovery::avahi(bus.address);
+    auto first = avahi->publish("Mac", "_lintra._tcp", 4000, {{"id", "0a1b2c3d-4e5"}});
+    auto other = avahi->publish("Printer", "_ipp._tcp", 631, {});
+    Seen seen;
+    auto browse = avahi->browse("_lintra._tcp", seen.results());
+    ASSERT_TRUE(seen.latestIs({lintra(4000, "0a1b2c3d-4e5")}));
+    {
+        auto second = avahi->publish("Mini", "_lintra._tcp", 4001, {{"id", "ffffffff-fff"}, {"v", "a=b"}});
+        Service mini{"Mini", "_lintra._tcp", "127.0.0.1", 4001, {{"id", "ffffffff-fff"}, {"v", "a=b"}}};
+        ASSERT_TRUE(seen.latestIs({lintra(4000, "0a1b2c3d-4e5"), mini}));
+    }
+    ASSERT_TRUE(seen.latestIs({lintra(4000, "0a1b2c3d-4e5")}));
+    first.reset();
+    ASSERT_TRUE(seen.latestIs({}));
 }
 
 }  // namespace

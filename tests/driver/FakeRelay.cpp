@@ -3,8 +3,8 @@
 // one a line on standard input. Queries are never printed.
 //
 //   fake-relay [--port P] --mac FOLDER [--mac FOLDER …]
-//       each FOLDER is a Mac's remote folder: its "mac-id" and "relay-token" are the ids and
-//       tokens taken (anything else → 401). Prints {"event":"listening","port":…,"base":…}.
+//       each FOLDER is a Mac's remote folder: its "mac-id" and "relay-token", read at each
+//       request, are the ids and tokens taken (anything else → 401). Prints {"event":"listening","port":…,"base":…}.
 //
 // Endpoints (ID a Mac's id):
 //   ID/listen?token=T        WebSocket: the Mac's listen socket (one per id; a new one
@@ -37,6 +37,7 @@
 #include <boost/beast.hpp>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <deque>
@@ -117,6 +118,14 @@ std::string randomName() {
 
 struct Relay;
 
+std::optional<std::string> firstLine(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
 // One WebSocket connection and its outgoing messages, written one at a time.
 struct Peer : std::enable_shared_from_this<Peer> {
     Peer(Relay& relay, Socket socket) : relay(relay), ws(std::move(socket)) {}
@@ -153,6 +162,40 @@ struct Peer : std::enable_shared_from_this<Peer> {
     }
     void readNext();
     void gone(std::optional<int> code);
+    // Reads the connection's frames without answering any, until a close frame (its code is
+    // told) or the end of the connection.
+    std::string raw;
+    std::array<char, 4096> chunk{};
+    void watchRaw() {
+        beast::get_lowest_layer(ws).socket().async_read_some(
+            asio::buffer(chunk), [self = shared_from_this()](beast::error_code e, std::size_t n) {
+                if (e) return self->gone(std::nullopt);
+                self->raw.append(self->chunk.data(), n);
+                while (self->raw.size() >= 2) {
+                    std::size_t length = static_cast<unsigned char>(self->raw[1]) & 0x7f;
+                    std::size_t header = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0) + 4;
+                    if (self->raw.size() < header) break;
+                    if (length == 126) length = (std::size_t(static_cast<unsigned char>(self->raw[2])) << 8) |
+                                                static_cast<unsigned char>(self->raw[3]);
+                    else if (length == 127) {
+                        length = 0;
+                        for (int i = 0; i < 8; ++i) length = (length << 8) | static_cast<unsigned char>(self->raw[2 + i]);
+                    }
+                    if (self->raw.size() < header + length) break;
+                    const int opcode = self->raw[0] & 0x0f;
+                    std::string payload = self->raw.substr(header, length);
+                    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] ^= self->raw[header - 4 + i % 4];
+                    self->raw.erase(0, header + length);
+                    if (opcode == 8) {
+                        std::optional<int> code;
+                        if (payload.size() >= 2)
+                            code = (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]);
+                        return self->gone(code);
+                    }
+                }
+                self->watchRaw();
+            });
+    }
     void drop() {
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -163,7 +206,7 @@ struct Peer : std::enable_shared_from_this<Peer> {
 struct Relay {
     asio::io_context io;
     tcp::acceptor acceptor{io};
-    std::map<std::string, std::string> tokens;  // mac-id → relay-token
+    std::vector<std::string> macs;  // remote folders, read at each request (a Mac makes its id on first use)
     std::map<std::string, std::shared_ptr<Peer>> listeners;
     std::map<std::string, std::shared_ptr<Peer>> waiting;  // stream name → viewer
     std::deque<int> answers;
@@ -171,8 +214,9 @@ struct Relay {
     bool refusing = false;
 
     bool tokenFits(const std::string& id, const std::optional<std::string>& token) const {
-        auto it = tokens.find(id);
-        return it != tokens.end() && token && *token == it->second;
+        for (const std::string& folder : macs)
+            if (firstLine(folder + "/mac-id") == id) return token && firstLine(folder + "/relay-token") == *token;
+        return false;
     }
 
     void accept() {
@@ -338,7 +382,7 @@ void Peer::readNext() {
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code e, std::size_t) {
         self->reading = false;
         if (e == asio::error::operation_aborted && self->role == "listener" && !self->relay.readingListeners)
-            return;  // silenced: the connection stays, unread
+            return self->watchRaw();  // silenced: only a close is looked for
         if (e) {
             std::optional<int> code;
             if (self->ws.reason().code != websocket::close_code::none) code = static_cast<int>(self->ws.reason().code);
@@ -369,13 +413,6 @@ void Peer::gone(std::optional<int> code) {
     if (std::shared_ptr<Peer> other = partner.lock()) other->drop();
 }
 
-std::optional<std::string> firstLine(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return line;
-}
 
 }  // namespace
 
@@ -387,14 +424,7 @@ int main(int argc, char** argv) {
         if (arg == "--port" && i + 1 < argc) {
             port = static_cast<unsigned short>(std::stoi(argv[++i]));
         } else if (arg == "--mac" && i + 1 < argc) {
-            std::string folder = argv[++i];
-            std::optional<std::string> id = firstLine(folder + "/mac-id");
-            std::optional<std::string> token = firstLine(folder + "/relay-token");
-            if (!id || !token) {
-                std::cerr << "fake-relay: " << folder << " has no mac-id or relay-token\n";
-                return 2;
-            }
-            relay.tokens[*id] = *token;
+            relay.macs.push_back(argv[++i]);
         } else {
             std::cerr << "usage: fake-relay [--port P] --mac FOLDER [--mac FOLDER ...]\n";
             return 2;
