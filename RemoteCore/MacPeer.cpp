@@ -101,9 +101,21 @@ MacPeer::MacPeer(Paired paired, std::optional<std::string> pendingCode, Crypto::
         };
     }
     if (!around_.viewerUid) around_.viewerUid = ::getuid();
+    // Every hand-off to the main thread goes through the gate, which the peer closes when it goes:
+    // its channel, listener and timers may still report afterwards, and then reach nothing.
+    gate_ = std::make_shared<Gate>();
+    gate_->main = std::move(around_.main);
+    around_.main = [gate = gate_](std::function<void()> work) {
+        std::lock_guard lock(gate->mutex);
+        if (gate->open) gate->main(std::move(work));
+    };
 }
 
 MacPeer::~MacPeer() {
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->open = false;
+    }
     for (Timer* timer : {&fallback_, &poll_, &retry_, &screenIdle_}) invalidate(*timer);
     browser_.reset();
     if (channel_) channel_->close();

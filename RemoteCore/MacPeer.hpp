@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -171,6 +172,14 @@ private:
     void answerProbe(std::optional<RemoteScreen::Refusal> refusal);
     void closeScreenListener();
 
+    // The owner's main queue, closed when the peer goes.
+    struct Gate {
+        std::recursive_mutex mutex;
+        bool open = true;
+        WorkQueue main;
+    };
+
+    std::shared_ptr<Gate> gate_;
     std::string id_;
     Paired paired_;
     State state_;
