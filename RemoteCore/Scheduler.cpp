@@ -28,8 +28,10 @@ struct Timeline {
                 continue;
             }
             auto first = due.begin();
-            if (first->first.first > std::chrono::steady_clock::now()) {
-                changed.wait_until(lock, first->first.first);
+            // A copy: the entry may be cancelled while the thread waits for it.
+            const std::chrono::steady_clock::time_point at = first->first.first;
+            if (at > std::chrono::steady_clock::now()) {
+                changed.wait_until(lock, at);
                 continue;
             }
             std::function<void()> work = std::move(first->second);

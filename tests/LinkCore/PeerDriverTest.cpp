@@ -247,7 +247,11 @@ TEST_F(PeerDriverScreens, AViewerThatStopsReadingWhileAGigabyteArrivesCostsAtMos
     ASSERT_TRUE(closed);
     EXPECT_NE(closed->find(stream), std::string::npos);
     peak = std::max(peak, residentKiB(peer.pid()));
+#ifndef TAVRIN_SANITIZED
     EXPECT_LE(peak - before, 64 * 1024) << "KiB more than before";
+#else
+    (void)peak;  // the checked allocator keeps freed memory in quarantine: resident size says nothing here
+#endif
     ::close(viewer);
 }
 
