@@ -170,6 +170,14 @@ public:
             links.swap(state_->links);  // the links' handlers hold the state: no cycle is left
         }
         for (auto& c : links) c->close();
+        links.clear();
+        // The link queue's thread ends once the closed links let it go: waited for, so no thread of
+        // this Mac outlives the test with the per-thread state the cipher library keeps.
+        std::weak_ptr<Remote::LinkQueue> queue = queue_;
+        queue_.reset();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!queue.expired() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     std::uint16_t port() const { return listener_.port(); }
