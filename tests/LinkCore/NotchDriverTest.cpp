@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <thread>
 
 namespace notchDriverTest {
 namespace {
@@ -105,6 +106,46 @@ TEST(NotchDriver, APhoneReachesTheGatewayThroughTheRelayRegistersAndOpensItsTest
 
     Driver wrongKey({"open-box", Base64::encoded(PushBox::newKey()), payload});
     EXPECT_EQ(wrongKey.line(), "\"nothing\"");
+}
+
+TEST(NotchDriver, OnAManualClockTheRelayIsTriedAgainAfterTwoThenFourSeconds) {
+    TestFolder mac;
+    ASSERT_TRUE(Files::writeAtomically(mac / "enabled", ""));
+    {
+        Driver pair({"--folder", mac.path().string(), "pair"});  // makes the id and token
+        ASSERT_TRUE(pair.line());
+    }
+    FakeRelayProcess relay({mac.path()});
+    ASSERT_TRUE(relay.command("refuse on"));
+    TestFolder registry;
+    Driver notch({"--folder", mac.path().string(), "--registry", registry.path().string(), "--relay", relay.base,
+                  "notch", "--manual-clock"});
+    ASSERT_TRUE(notch.event("listening"));
+    auto nextRelay = [&] {
+        notch.write("next-relay\n");
+        std::optional<nlohmann::json> next = notch.event("next-relay");
+        return next && next->at("seconds").is_number() ? next->at("seconds").get<double>() : -1.0;
+    };
+    const struct {
+        double advance;  // before the look
+        double next;     // seconds from then to the next attempt
+    } steps[] = {{0, 2}, {3, 4}, {3, 1}, {3, 8}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.advance);
+        if (step.advance > 0) {
+            notch.write("advance " + std::to_string(step.advance) + "\n");
+            ASSERT_TRUE(notch.event("clock"));
+        }
+        // The attempt of that step is refused, and the gateway has taken the refusal in.
+        double next = -1;
+        for (int tries = 0; tries < 500 && next != step.next; ++tries) {
+            next = nextRelay();
+            if (next != step.next) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(next, step.next);
+    }
+    notch.write("stop\n");
+    EXPECT_EQ(notch.wait(), 0);
 }
 
 }  // namespace

@@ -103,6 +103,39 @@ TEST(WebSocketPipeAtTheRelay, AMessageOverOneMebibyteClosesThePipeAndOneOfExactl
     EXPECT_EQ(mac.seen.messages.size(), 1u);
 }
 
+TEST(WebSocketPipeAtTheRelay, AViewerIsBridgedToTheMacsStreamOrToldTheMacIsOffline) {
+    Listening mac;
+    auto viewerQueue = LinkQueue::make("ws-viewer");
+    {
+        PipeRecorder seen;
+        WebSocketPipe viewer(mac.relay->base + "ffffffff-fff/connect");
+        viewer.start(viewerQueue, seen.onReady(), seen.onMessage(), seen.onClose());
+        ASSERT_TRUE(seen.waitUntil([&] { return !seen.closes.empty(); }));
+        EXPECT_EQ(seen.closes[0], "Mac offline");
+    }
+    ASSERT_TRUE(mac.ready());
+    PipeRecorder seen;
+    WebSocketPipe viewer(mac.relay->base + std::string(macID) + "/connect");
+    viewer.start(viewerQueue, seen.onReady(), seen.onMessage(), seen.onClose());
+    // The listener is told the stream's name and opens it with the relay token.
+    ASSERT_TRUE(mac.seen.waitUntil([&] { return mac.seen.messages.size() == 1; }));
+    nlohmann::json told = nlohmann::json::parse(mac.seen.messages[0]);
+    const std::string name = told.at("stream");
+    PipeRecorder streamSeen;
+    WebSocketPipe stream(mac.relay->base + std::string(macID) + "/stream/" + name + "?token=" + token);
+    stream.start(mac.queue, streamSeen.onReady(), streamSeen.onMessage(), streamSeen.onClose());
+    ASSERT_TRUE(mac.relay->event("bridged"));
+    ASSERT_TRUE(seen.waitUntil([&] { return seen.ready == 1; }));
+    viewer.send(std::string("\x00\xff to the Mac", 13));
+    ASSERT_TRUE(streamSeen.waitUntil([&] { return streamSeen.messages.size() == 1; }));
+    EXPECT_EQ(streamSeen.messages[0], std::string("\x00\xff to the Mac", 13));
+    stream.send("to the viewer");
+    ASSERT_TRUE(seen.waitUntil([&] { return seen.messages.size() == 1; }));
+    EXPECT_EQ(seen.messages[0], "to the viewer");
+    stream.close();
+    EXPECT_TRUE(seen.waitUntil([&] { return !seen.closes.empty(); }));
+}
+
 TEST(WebSocketPipeAtTheRelay, AWrongTokenIsRefused) {
     TestFolder folder;
     Files::writeAtomically(folder / "mac-id", macID);
