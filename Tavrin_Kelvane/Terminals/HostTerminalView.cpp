@@ -327,8 +327,8 @@ bool HostTerminalView::find(const QString& text, bool backwards) {
     selectRange(*found);
     long top = firstShownRow();
     if (found->first.row < top || found->first.row >= top + terminal_.rows())
-        scrollTo(static_cast<int>(std::clamp<long>(terminal_.topRow() - found->first.row + terminal_.rows() / 2 - terminal_.rows() + 1,
-                                                   0, static_cast<long>(terminal_.historySize()))));
+        scrollTo(static_cast<int>(std::clamp<long>(terminal_.topRow() - (found->first.row - terminal_.rows() / 2), 0,
+                                                   static_cast<long>(terminal_.historySize()))));
     update();
     return true;
 }
