@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 
+#include "Tavrin_Kelvane/Terminals/PaneAccessible.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneFindBar.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneKeys.hpp"
 #include "Tavrin_Kelvane/Windows/RevealItem.hpp"
@@ -56,7 +57,7 @@ HostTerminalView::HostTerminalView(QWidget* parent)
     setLayoutDirection(Qt::LeftToRight);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
-    setAccessibleName(QStringLiteral("Терминал"));
+    PaneAccessible::install();
 
     QFont badgeFont = font();
     badgeFont.setBold(true);
@@ -210,7 +211,8 @@ std::optional<std::string> HostTerminalView::jobName() const {
 
 void HostTerminalView::titleChanged() {
     updateBadge();
-    QAccessible::updateAccessibility(new QAccessibleEvent(this, QAccessible::NameChanged));
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
     Q_EMIT hostTitleChanged();
 }
 
@@ -737,4 +739,13 @@ void HostTerminalView::invalidateAccessibility() {
 void HostTerminalView::postAccessibilityChange() {
     axNotifyPending_ = false;
     Q_EMIT accessibilityChanged();
+    // Nothing is built while no assistive technology listens.
+    if (!QAccessible::isActive()) return;
+    const TerminalText::Screen& screen = accessibilityScreen();
+    QString text = QString::fromStdString(screen.text);
+    QAccessibleTextUpdateEvent changed(this, 0, axPostedText_, text);
+    QAccessible::updateAccessibility(&changed);
+    axPostedText_ = text;
+    QAccessibleTextCursorEvent cursor(this, static_cast<int>(screen.cursor));
+    QAccessible::updateAccessibility(&cursor);
 }

@@ -162,4 +162,5 @@ private:
     PaneFindBar* findBar_ = nullptr;
     std::optional<TerminalText::Screen> axScreen_;
     bool axNotifyPending_ = false;
+    QString axPostedText_;  // the text assistive technology was last told
 };
