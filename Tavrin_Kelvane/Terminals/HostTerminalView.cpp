@@ -130,11 +130,18 @@ void HostTerminalView::feedSome() {
     Q_EMIT outputFed();
 }
 
+// Paints take tokens that come back at one per interval, a few kept in hand: a pane that
+// was quiet paints at once (a typed key's echo, a blink), a busy one at most once per
+// interval.
+void HostTerminalView::refillPaintTokens() {
+    paintTokens_ = std::min(paintBurst, paintTokens_ + static_cast<double>(sinceLastPaint_.restart()) / paintInterval);
+}
+
 void HostTerminalView::schedulePaint() {
     if (paintTimer_.isActive()) return;
-    qint64 since = sinceLastPaint_.elapsed();
-    if (since >= paintInterval) update();
-    else paintTimer_.start(static_cast<int>(paintInterval - since));
+    refillPaintTokens();
+    if (paintTokens_ >= 1) update();
+    else paintTimer_.start(static_cast<int>(std::ceil((1 - paintTokens_) * paintInterval)));
 }
 
 // ---- traffic ----
@@ -381,7 +388,8 @@ Term::CellPoint HostTerminalView::cellAt(QPointF position) const {
 
 void HostTerminalView::paintEvent(QPaintEvent*) {
     ++paints_;
-    sinceLastPaint_.restart();
+    refillPaintTokens();
+    paintTokens_ = std::max(0.0, paintTokens_ - 1);
     QPainter painter(this);
     painter.fillRect(rect(), look_.background);
     painter.setFont(font_);

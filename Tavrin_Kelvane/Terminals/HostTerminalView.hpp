@@ -28,8 +28,10 @@ class HostTerminalView : public QWidget {
 public:
     // Output fed to the engine in one turn of the event loop at most.
     static constexpr std::size_t outputPerTurn = 256 * 1024;
-    // Paints of a busy pane are at least this far apart; an idle pane paints on the next turn.
-    static constexpr int paintInterval = 16;
+    // A busy pane paints once per interval (ms); one that was quiet paints on the next turn,
+    // up to `paintBurst` paints in a row.
+    static constexpr int paintInterval = 17;
+    static constexpr double paintBurst = 3;
 
     // What the pane's owner gives it; a link left empty drops what would go through it.
     struct Links {
@@ -130,6 +132,7 @@ protected:
 private:
     void feedSome();
     void schedulePaint();
+    void refillPaintTokens();
     void relayout();
     void fitFont();
     Term::CellPoint cellAt(QPointF position) const;
@@ -149,7 +152,8 @@ private:
     std::size_t pendingAt_ = 0;
     bool feedQueued_ = false;
     QTimer paintTimer_;
-    QElapsedTimer sinceLastPaint_;
+    QElapsedTimer sinceLastPaint_;  // since the tokens were last counted
+    double paintTokens_ = paintBurst;
     long paints_ = 0;
     int scrollOffset_ = 0;
     QTimer blinkTimer_;

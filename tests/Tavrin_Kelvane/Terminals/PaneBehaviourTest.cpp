@@ -85,7 +85,7 @@ TEST(PaneOutput, FedInBoundedTurnsWithFewPaints) {
     QCoreApplication::processEvents();
     long paints = f.pane->paintCount() - paintsBefore;
     EXPECT_GT(paints, 0);
-    EXPECT_LE(paints, clock.elapsed() / HostTerminalView::paintInterval + 3);
+    EXPECT_LE(paints, clock.elapsed() / HostTerminalView::paintInterval + HostTerminalView::paintBurst + 1);
     EXPECT_EQ(f.pane->terminal().lineText(f.pane->terminal().topRow() + f.pane->rows() - 2), "piece 199");
 }
 
