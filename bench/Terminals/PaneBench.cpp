@@ -5,7 +5,8 @@
 //   follows the file is painted; "tmux_s" the same file cat in a tmux pane whose attached
 //   client writes to a pseudo-terminal drained by this program, until `wait-for`;
 //   "vs_tmux" the ratio. Meanwhile a 10 ms GUI timer's lateness ("late_p99_ms") and the
-//   pane's paints per second ("paints_per_s").
+//   pane's paints per second ("paints_per_s") and the share of the time spent painting
+//   ("paint_share").
 // - "key_echo": 1000 key presses into the pane, 20 ms apart (a fast typist's pace), each
 //   until its echo (the terminal's own echo on the pseudo-terminal) is painted, "p50_ms"
 //   and "p99_ms"; "tmux_p50_ms" and "tmux_p99_ms" the same keys at the same pace written
@@ -91,10 +92,13 @@ struct PtyProgram {
 class MeasuredPane : public HostTerminalView {
 public:
     std::function<void()> painted;
+    double paintMs = 0;  // spent painting
 
 protected:
     void paintEvent(QPaintEvent* event) override {
+        auto start = Steady::now();
         HostTerminalView::paintEvent(event);
+        paintMs += msSince(start);
         if (painted) painted();
     }
 };
@@ -165,7 +169,7 @@ bool screenShows(const HostTerminalView& pane, const std::string& text) {
     return false;
 }
 
-double paneCats(const fs::path& file, std::vector<double>& lateness, double& paintsPerSecond) {
+double paneCats(const fs::path& file, std::vector<double>& lateness, double& paintsPerSecond, double& paintShare) {
     auto pane = shownPane();
     bool done = false;
     pane->painted = [&] {
@@ -190,6 +194,7 @@ double paneCats(const fs::path& file, std::vector<double>& lateness, double& pai
     double seconds = msSince(start) / 1000;
     timer.stop();
     paintsPerSecond = static_cast<double>(pane->paintCount() - paintsBefore) / seconds;
+    paintShare = pane->paintMs / 1000 / seconds;
     return seconds;
 }
 
@@ -217,16 +222,24 @@ private:
 double tmuxCats(const fs::path& file) {
     std::string socket = termbench::freshSocket("pane");
     auto start = Steady::now();
-    {
-        PtyProgram client({termbench::tmuxProgram, "-L", socket, "-f", "/dev/null", "-u", "new-session", "-x",
-                           std::to_string(cols), "-y", std::to_string(rows),
-                           termbench::catsThenSignals(socket, file, "done")});
-        Drain drain(client.master);
-        termbench::tmux(socket, {"wait-for", "done"});
-        double seconds = msSince(start) / 1000;
-        termbench::tmux(socket, {"kill-server"});
-        return seconds;
+    PtyProgram client({termbench::tmuxProgram, "-L", socket, "-f", "/dev/null", "-u", "new-session", "-x",
+                       std::to_string(cols), "-y", std::to_string(rows),
+                       termbench::catsThenSignals(socket, file, "done")});
+    Drain drain(client.master);
+    // the server may not be up yet: wait-for answers once it is
+    Bounded::Options options;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string_view(*e).substr(0, 4) != "TMUX") environment.emplace_back(*e);
+    options.environment = environment;
+    while (msSince(start) < 600000) {
+        auto waited = Bounded::run(termbench::tmuxProgram, {"-L", socket, "wait-for", "done"}, 600, options);
+        if (waited.status == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    double seconds = msSince(start) / 1000;
+    termbench::tmux(socket, {"kill-server"});
+    return seconds;
 }
 
 void catBench(benchmark::State& state, const std::string& kind) {
@@ -237,10 +250,11 @@ void catBench(benchmark::State& state, const std::string& kind) {
     fs::path file = termbench::corpus(kind);
     std::vector<double> lateness;
     double paints = 0;
+    double paintShare = 0;
     double pane = 0;
     double tmux = 0;
     for (auto _ : state) {
-        pane = paneCats(file, lateness, paints);
+        pane = paneCats(file, lateness, paints, paintShare);
         tmux = tmuxCats(file);
         state.SetIterationTime(pane);
     }
@@ -249,6 +263,7 @@ void catBench(benchmark::State& state, const std::string& kind) {
     state.counters["vs_tmux"] = pane / tmux;
     state.counters["late_p99_ms"] = percentile(lateness, 0.99);
     state.counters["paints_per_s"] = paints;
+    state.counters["paint_share"] = paintShare;
     state.counters["mb"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
 }
 
