@@ -5,6 +5,7 @@
 // the engine's cells itself, keeps a view into the scrollback, selects (to PRIMARY),
 // finds, reports the mouse to programs that ask, and applies a look (font and colours).
 
+#include "Tavrin_Kelvane/Terminals/PaneGlyphs.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneLook.hpp"
 #include "TermCore/Screen/Selection.hpp"
 #include "TermCore/Screen/Terminal.hpp"
@@ -21,6 +22,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 class PaneFindBar;
 
 class HostTerminalView : public QWidget {
@@ -139,7 +141,7 @@ private:
     bool reportsMouse(const QMouseEvent* event) const;
     void sendMouse(int button, QPointF position, bool press, bool motion, Qt::KeyboardModifiers modifiers);
     std::string linkTextAt(Term::CellPoint point) const;
-    void paintRow(class QPainter& painter, int shownRow, long row, const std::optional<Term::CellRange>& selected);
+    void paintCells(QPainter& painter);
     void paintCursor(QPainter& painter);
     void postAccessibilityChange();
 
@@ -148,6 +150,10 @@ private:
     QFont font_;
     QSizeF cell_{8, 16};
     double ascent_ = 12;
+    double underlineY_ = 14;  // from a row's top
+    double strikeY_ = 8;
+    double lineWidth_ = 1;
+    PaneGlyphs glyphs_;
     std::string pending_;
     std::size_t pendingAt_ = 0;
     bool feedQueued_ = false;
