@@ -93,6 +93,11 @@ public:
     const TerminalText::Screen& accessibilityScreen();
     void invalidateAccessibility();
 
+    // Hands the payloads of one OSC number to `handler` (an empty one stops that).
+    void setOscHandler(int number, std::function<void(std::string_view payload)> handler) {
+        terminal_.setOscHook(number, std::move(handler));
+    }
+
     const Term::Terminal& terminal() const { return terminal_; }
     int columns() const { return terminal_.cols(); }
     int rows() const { return terminal_.rows(); }

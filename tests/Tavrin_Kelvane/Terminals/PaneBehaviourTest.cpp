@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -235,6 +237,45 @@ TEST(PaneSession, AnswersTitleResizeAndClear) {
     f.pane->resize(200, 200);
     key(f.pane.get(), Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_EQ(f.sent, "");
+}
+
+TEST(PaneSession, BadgeFontSizesAndOscHandlers) {
+    PaneFixture f;
+    ::setenv("USER", "owner", 1);
+    f.pane->cwd = QDir::homePath().toStdString() + "/src/app";
+    f.pane->hostTitle = "zsh";
+    PaneLook look = f.pane->look();
+    look.badgeFormat = "\\(user)@\\(host) \\(cwd) \\(session.jobName) \\(unknown)";
+    f.pane->applyLook(look);
+    auto* badge = f.pane->findChild<QLabel*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), "owner@" + QSysInfo::machineHostName() + " ~/src/app zsh \\(unknown)");
+    EXPECT_TRUE(badge->isVisibleTo(f.pane.get()));
+    f.pane->links.foreground = [](const std::string&) { return std::optional<std::string>("vim"); };
+    f.pane->updateBadge();
+    EXPECT_TRUE(badge->text().endsWith(" vim \\(unknown)"));
+    look.badgeFormat.clear();
+    f.pane->applyLook(look);
+    EXPECT_FALSE(badge->isVisibleTo(f.pane.get()));
+
+    // font sizes: no smaller than 7 points, any larger, back to the look's own
+    QSizeF cell = f.pane->cellSize();
+    f.pane->biggerFont();
+    f.pane->biggerFont();
+    EXPECT_GT(f.pane->cellSize().height(), cell.height());
+    f.pane->actualSizeFont();
+    EXPECT_EQ(f.pane->cellSize(), cell);
+    EXPECT_EQ(f.pane->look().foreground, look.foreground);
+    for (int i = 0; i < 10; ++i) f.pane->smallerFont();
+    EXPECT_EQ(f.pane->fontDelta, -4);  // 11 points down to 7
+
+    std::vector<std::string> marks;
+    f.pane->setOscHandler(133, [&](std::string_view payload) { marks.emplace_back(payload); });
+    f.output("\x1b]133;A\x07$ \x1b]133;B\x07");
+    EXPECT_EQ(marks, (std::vector<std::string>{"A", "B"}));
+    f.pane->setOscHandler(133, {});
+    f.output("\x1b]133;C\x07");
+    EXPECT_EQ(marks.size(), 2u);
 }
 
 TEST(PaneMouse, ReportsWhenAskedSelectsOtherwise) {
