@@ -3,6 +3,7 @@
 // the folder, the clipboard, links, mouse reports, selection, find and resizes.
 
 #include "Tavrin_Kelvane/Terminals/PaneFixture.hpp"
+#include "TermCore/Screen/KeyBytes.hpp"
 #include "TestFolder.hpp"
 
 #include <QApplication>
@@ -125,6 +126,55 @@ TEST(PaneKeys, KeysGoToTheSessionAsBytes) {
     key(f.pane.get(), Qt::Key_B, Qt::AltModifier, "b");
     key(f.pane.get(), Qt::Key_Up);
     EXPECT_EQ(f.sent, "\x1b" "b\x1bOA");
+}
+
+// The toolkit's key events of the key table (the one the engine's bytes are checked against
+// tmux with) give the same presses, so the pane types what tmux would.
+TEST(PaneKeys, TheKeyTableInBothCursorModes) {
+    struct Named {
+        int key;
+        Term::Key term;
+    };
+    const Named named[] = {{Qt::Key_Up, Term::Key::Up}, {Qt::Key_Down, Term::Key::Down}, {Qt::Key_Left, Term::Key::Left},
+                           {Qt::Key_Right, Term::Key::Right}, {Qt::Key_Home, Term::Key::Home}, {Qt::Key_End, Term::Key::End},
+                           {Qt::Key_Insert, Term::Key::Insert}, {Qt::Key_Delete, Term::Key::Delete},
+                           {Qt::Key_PageUp, Term::Key::PageUp}, {Qt::Key_PageDown, Term::Key::PageDown}};
+    for (bool application : {false, true}) {
+        PaneFixture f;
+        PaneLook look = f.pane->look();
+        look.optionAsMeta = true;
+        f.pane->applyLook(look);
+        if (application) f.output("\x1b[?1h");
+        const Term::KeyModes modes{application, false, true};
+        auto expectKey = [&](int qtKey, Qt::KeyboardModifiers mods, const QString& text, const Term::KeyPress& press,
+                             const std::string& name) {
+            f.sent.clear();
+            key(f.pane.get(), qtKey, mods, text);
+            EXPECT_EQ(f.sent, Term::keyBytes(press, modes)) << name << (application ? " (application)" : "");
+        };
+        for (const Named& n : named) {
+            for (int m = 0; m < 8; ++m) {
+                Qt::KeyboardModifiers mods;
+                if (m & 1) mods |= Qt::ShiftModifier;
+                if (m & 2) mods |= Qt::AltModifier;
+                if (m & 4) mods |= Qt::ControlModifier;
+                // Shift+Insert and Shift+Page keys are the pane's own (paste, scrolling)
+                if (mods == Qt::ShiftModifier &&
+                    (n.key == Qt::Key_Insert || n.key == Qt::Key_PageUp || n.key == Qt::Key_PageDown))
+                    continue;
+                Term::KeyPress press{n.term, 0, (m & 1) != 0, (m & 2) != 0, (m & 4) != 0};
+                expectKey(n.key, mods, {}, press, "key " + std::to_string(n.key) + " mods " + std::to_string(m));
+            }
+        }
+        for (int i = 0; i < 12; ++i) {
+            Term::Key term = static_cast<Term::Key>(static_cast<int>(Term::Key::F1) + i);
+            expectKey(Qt::Key_F1 + i, Qt::NoModifier, {}, {term}, "F" + std::to_string(i + 1));
+            expectKey(Qt::Key_F1 + i, Qt::ShiftModifier, {}, {term, 0, true}, "Shift+F" + std::to_string(i + 1));
+            expectKey(Qt::Key_F1 + i, Qt::ControlModifier, {}, {term, 0, false, false, true}, "Ctrl+F" + std::to_string(i + 1));
+        }
+        expectKey(Qt::Key_Space, Qt::ControlModifier, " ", {Term::Key::Character, U' ', false, false, true}, "Ctrl+Space");
+        expectKey(Qt::Key_B, Qt::AltModifier, "b", {Term::Key::Character, U'b', false, true}, "Alt+b");
+    }
 }
 
 TEST(PaneKeys, BroadcastTypesOnceIntoEachSession) {
