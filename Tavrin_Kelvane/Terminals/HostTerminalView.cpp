@@ -535,15 +535,20 @@ void HostTerminalView::paintCursor(QPainter& painter) {
     case Term::CursorShape::Default:
     case Term::CursorShape::BlinkingBlock:
     case Term::CursorShape::SteadyBlock: {
+        // the character under the cursor, in the background colour
+        std::string text;
+        int column = 0;
+        terminal_.forEachCell(terminal_.topRow() + terminal_.cursorRow(), [&](const Term::CellView& v) {
+            if (column++ != terminal_.cursorColumn() || v.ch == 0 || v.width == 0) return;
+            Term::appendUtf8(text, v.ch);
+            for (char32_t m : v.marks) Term::appendUtf8(text, m);
+            if (v.width == 2) cell.setWidth(2 * cell_.width());
+        });
         painter.fillRect(cell, look_.cursor);
-        std::string text = terminal_.lineText(terminal_.topRow() + terminal_.cursorRow());
-        QString line = QString::fromStdString(text);
-        auto ucs = line.toUcs4();
-        if (terminal_.cursorColumn() < ucs.size()) {
-            char32_t c = ucs[terminal_.cursorColumn()];
+        if (!text.empty()) {
             painter.setPen(look_.background);
             painter.setFont(font_);
-            painter.drawText(QPointF(cell.x(), cell.y() + ascent_), QString::fromUcs4(&c, 1));
+            painter.drawText(QPointF(cell.x(), cell.y() + ascent_), QString::fromStdString(text));
         }
         break;
     }
