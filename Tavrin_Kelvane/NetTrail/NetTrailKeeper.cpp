@@ -215,7 +215,13 @@ void NetTrailKeeper::send(const NetTrailCommand& command) {
     if (!process_->send(line)) {
         std::cerr << "tavrin-kelvane: the network-trail collector took no command now; dropped: " << line << "\n";
     }
-    QTimer::singleShot(refreshAfterSendMs, this, [this] { refresh(); });
+    // Commands sent close together are answered by one refresh.
+    if (refreshAfterSend_) return;
+    refreshAfterSend_ = true;
+    QTimer::singleShot(refreshAfterSendMs, this, [this] {
+        refreshAfterSend_ = false;
+        refresh();
+    });
 }
 
 void NetTrailKeeper::deleteTrail() {

@@ -96,6 +96,7 @@ public:
     void stop();
     // Passes one command to the running collector without waiting; nothing without one. A
     // command that does not fit into the pipe now is dropped and said on standard error.
+    // A second later the files are read again, once for the commands sent meanwhile.
     void send(const NetTrailCommand& command);
     // Deletes every trail file and switches the trail off; the folder is removed again once
     // a collector still running has exited, unless the trail was switched on meanwhile.
@@ -137,5 +138,6 @@ private:
     QTimer restartTimer_;
     std::optional<double> restartDelay_;
     QTimer refreshTimer_;
+    bool refreshAfterSend_ = false;  // a refresh after a command is pending
     bool preview_ = false;
 };
