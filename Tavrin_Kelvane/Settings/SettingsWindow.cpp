@@ -6,6 +6,8 @@
 #include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/NetGuard/InternetPane.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailPane.hpp"
 #include "Tavrin_Kelvane/Options/GuardOptions.hpp"
 #include "Tavrin_Kelvane/Options/QueueGuardOptions.hpp"
 
@@ -25,12 +27,16 @@ constexpr int fansHeight = 640;
 
 QPointer<QWidget> shown;
 
-// The fans pane exists only where fan control is offered; every other pane is the
-// general one.
-std::string shownPane(std::string_view pane) { return pane == "fans" && FanController::supported() ? "fans" : "general"; }
+// The fans pane exists only where fan control is offered, the internet guard's only with
+// the application's monitor; every other pane is the general one.
+std::string shownPane(std::string_view pane) {
+    if (pane == "fans" && FanController::supported()) return "fans";
+    if (pane == "internet" && Monitor::shared()) return "internet";
+    return "general";
+}
 
 // The helper's state comes from the monitor's fan controller; without a monitor, from
-// one of the window's own.
+// one of the window's own. The network trail's group needs the monitor's keeper.
 class Window : public QWidget {
 public:
     explicit Window(std::string_view pane) : pane_(shownPane(pane)) {
@@ -44,6 +50,15 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(margin, margin, margin, margin);
         layout->setSpacing(spacing);
+        if (pane_ == "internet") {
+            auto* scroll = new QScrollArea(this);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(new InternetPane(monitor->netGuard(), fans));
+            layout->addWidget(scroll);
+            resize(windowWidth, fansHeight);
+            return;
+        }
         if (pane_ == "fans") {
             auto* scroll = new QScrollArea(this);
             scroll->setWidgetResizable(true);
@@ -61,6 +76,10 @@ public:
         layout->addWidget(new GuardOptions(fans, GuardOptions::storedSimulators(), GuardOptions::storedCeiling(),
                                            HostStats::physicalMemory(ProcFs::defaultRoot), this));
         layout->addWidget(new HelperGroup(fans, this));
+        if (monitor) {
+            layout->addWidget(new NetTrailPane(
+                monitor->netTrail(), [monitor] { monitor->showMainWindow(MainSection::nettrail); }, this));
+        }
         layout->addStretch(1);
     }
 

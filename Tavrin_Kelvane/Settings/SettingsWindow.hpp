@@ -1,6 +1,7 @@
 #pragma once
-// The settings window. This build has one plain window with the queue and guard options,
-// whatever pane is asked for; it opens only when something asks for it, never at launch.
+// The settings window. This build has one plain window: the fans pane, the internet
+// guard's pane, or for any other pane the queue and guard options with the network
+// trail's group; it opens only when something asks for it, never at launch.
 
 #include <string_view>
 
