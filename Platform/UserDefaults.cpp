@@ -51,6 +51,14 @@ std::optional<DefaultsValue> decodeValue(const json& value) {
             if (!bytes) return std::nullopt;
             return DefaultsValue{DefaultsData{std::move(*bytes)}};
         }
+        case json::value_t::array: {
+            DefaultsTexts texts;
+            for (const json& item : value) {
+                if (!item.is_string()) return std::nullopt;
+                texts.items.push_back(item.get<std::string>());
+            }
+            return DefaultsValue{std::move(texts)};
+        }
         default:
             return std::nullopt;
     }
@@ -66,6 +74,7 @@ struct Encoder {
     json operator()(bool b) const { return b; }
     json operator()(const std::string& s) const { return s; }
     json operator()(const DefaultsData& d) const { return json::object({{kDataField, Base64::encoded(d.bytes)}}); }
+    json operator()(const DefaultsTexts& t) const { return t.items; }
 };
 
 // The document as a JSON object; absent when the text is not one.
@@ -224,6 +233,7 @@ std::optional<double> UserDefaults::real(std::string_view key) const { return on
 std::optional<bool> UserDefaults::flag(std::string_view key) const { return only<bool>(object(key)); }
 std::optional<std::string> UserDefaults::text(std::string_view key) const { return only<std::string>(object(key)); }
 std::optional<DefaultsData> UserDefaults::data(std::string_view key) const { return only<DefaultsData>(object(key)); }
+std::optional<DefaultsTexts> UserDefaults::texts(std::string_view key) const { return only<DefaultsTexts>(object(key)); }
 
 void UserDefaults::set(std::string_view key, const DefaultsValue& value) { change(key, &value); }
 void UserDefaults::remove(std::string_view key) { change(key, nullptr); }

@@ -153,6 +153,19 @@ TEST_F(UserDefaultsTest, OtherJsonReadsAsAbsentAndSurvivesWrites) {
     EXPECT_EQ(d.integer("new"), 1);
 }
 
+TEST_F(UserDefaultsTest, AListOfTextsKeepsItsOrderAndAnyOtherListReadsAsAbsent) {
+    writeDocument(R"({
+        "names": ["Dracula", "", "Kelvane Dark"], "mixed": ["a", 1], "empty": []
+    })");
+    UserDefaults d = open();
+    EXPECT_EQ(d.texts("names"), (DefaultsTexts{{"Dracula", "", "Kelvane Dark"}}));
+    EXPECT_EQ(d.texts("empty"), DefaultsTexts{});
+    EXPECT_EQ(d.object("mixed"), std::nullopt);
+    EXPECT_EQ(d.text("names"), std::nullopt);
+    d.set("written", DefaultsTexts{{"x", "y"}});
+    EXPECT_EQ(open().texts("written"), (DefaultsTexts{{"x", "y"}}));
+}
+
 TEST_F(UserDefaultsTest, WholeRealStaysReal) {
     open().set("r", 10.0);
     UserDefaults d = open();

@@ -1,0 +1,43 @@
+#pragma once
+// What the session-host client and the window controller need of one terminal pane: the
+// session it shows and the four things its emulator does for them (take output, take a
+// text as if it were output, tell its size in cells, start afresh), the profile it wears
+// and the refresh after a title change. The pane view implements it.
+
+#include "Tavrin_Kelvane/Terminals/TerminalProfile.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class QWidget;
+class TerminalWindowController;
+
+class TerminalPane {
+public:
+    virtual ~TerminalPane() = default;
+
+    std::optional<std::string> session;
+    std::optional<std::string> profileID;
+    std::optional<std::string> cwd;
+    std::optional<std::string> schemeOverride;
+    std::string hostTitle;
+    // The window the pane sits in; none until a controller takes it and after it left.
+    TerminalWindowController* controller = nullptr;
+
+    // The pane's own widget: the object that is this pane.
+    virtual QWidget* widget() = 0;
+    virtual void feedOutput(std::string_view bytes) = 0;
+    virtual void feedText(std::string_view text) = 0;
+    // Columns and rows.
+    virtual std::pair<int, int> cells() const = 0;
+    virtual void resetTerminal() = 0;
+    virtual void apply(const TerminalProfile& profile, const TerminalScheme& scheme) = 0;
+    // The pane's title refresh: window title when focused, frame header, badge.
+    virtual void titleChanged() = 0;
+    virtual void invalidateAccessibility() {}
+    // The scheme's background and text colours, as the pane paints them.
+    virtual Rgb backgroundColor() const = 0;
+    virtual Rgb foregroundColor() const = 0;
+};
