@@ -80,6 +80,10 @@ TerminalWindowController::TerminalWindowController(Terminals& terminals, bool is
     window_ = new TerminalTabWindow(isHotkey);
     window_->addController(*this);
     window_->resize(760, 480);
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        TerminalPane* pane = TerminalPane::of(now);
+        if (pane && pane->controller == this) focusChanged();
+    });
 }
 
 TerminalWindowController::~TerminalWindowController() {
@@ -126,7 +130,7 @@ TerminalPane* TerminalWindowController::splitPane(TerminalPane& pane, bool verti
     QWidget* parent = box->parentWidget();
     if (!parent) return nullptr;
     TerminalFrames frames = TerminalFrames::read(terminals_.frameDefaults());
-    TerminalPane* added = terminals_.options().makePane();
+    TerminalPane* added = terminals_.options().makePane(terminals_);
     added->controller = this;
     auto* addedBox = new TerminalPaneBox(*added, frames);
     auto* split = new TerminalSplitView(vertical, frames);
@@ -399,6 +403,12 @@ void TerminalWindowController::focusChanged() {
     if (window_) window_->refreshTitle();
     if (isKey() && pane->session) terminals_.setFocusedSession(pane->session);
     refreshPanes(false);
+}
+
+void TerminalWindowController::paneTitleChanged(TerminalPane& pane) {
+    if (focusedPane() != &pane) return;
+    title_ = pane.hostTitle.empty() ? QStringLiteral("Терминал") : QString::fromStdString(pane.hostTitle);
+    if (window_) window_->refreshTitle();
 }
 
 void TerminalWindowController::becameKey() {

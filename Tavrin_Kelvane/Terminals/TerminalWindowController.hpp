@@ -78,6 +78,8 @@ public:
     // The window closes without having asked (the application quits): the layout is kept.
     void windowClosing();
     void focusChanged();
+    // A pane's title or folder changed: the window's title follows its focused pane.
+    void paneTitleChanged(TerminalPane& pane);
     void becameKey();
 
 private:

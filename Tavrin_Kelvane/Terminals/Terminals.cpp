@@ -114,7 +114,7 @@ TerminalWindowController* Terminals::openWindow(bool isHotkey) {
         if (options_.startFailed) options_.startFailed();
         return nullptr;
     }
-    auto* controller = new TerminalWindowController(*this, isHotkey, options_.makePane());
+    auto* controller = new TerminalWindowController(*this, isHotkey, options_.makePane(*this));
     controllers_.push_back(controller);
     return controller;
 }
@@ -374,15 +374,11 @@ void Terminals::connectionLost() {
     });
 }
 
-namespace {
-TerminalPane* paneOf(QWidget* widget) { return dynamic_cast<TerminalPane*>(widget); }
-}  // namespace
-
 void Terminals::reconnect(std::map<std::string, std::vector<QPointer<QWidget>>> old) {
     std::map<std::string, std::vector<TerminalPane*>> kept;
     for (auto& [session, widgets] : old) {
         for (const QPointer<QWidget>& w : widgets) {
-            TerminalPane* pane = w ? paneOf(w.data()) : nullptr;
+            TerminalPane* pane = w ? TerminalPane::of(w.data()) : nullptr;
             if (pane && pane->controller) kept[session].push_back(pane);
         }
     }
@@ -406,7 +402,7 @@ void Terminals::reconnect(std::map<std::string, std::vector<QPointer<QWidget>>> 
         for (const auto& s : sessions) ids.insert(s.id);
         for (const auto& [session, widgets] : still) {
             for (const QPointer<QWidget>& w : widgets) {
-                TerminalPane* pane = w ? paneOf(w.data()) : nullptr;
+                TerminalPane* pane = w ? TerminalPane::of(w.data()) : nullptr;
                 if (!pane || !pane->controller) continue;
                 if (ids.count(session)) {
                     pane->resetTerminal();

@@ -50,7 +50,7 @@ public:
         std::string clientName = "mac:Mac";            // the "hello"
         std::chrono::milliseconds reattachDelay{2000};
         // Makes a pane view; the controller puts it in a box.
-        std::function<TerminalPane*()> makePane;
+        std::function<TerminalPane*(Terminals&)> makePane;
         // Shows the failure to start the host ("Терминал не запустился").
         std::function<void()> startFailed;
     };

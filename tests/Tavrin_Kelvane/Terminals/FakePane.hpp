@@ -11,8 +11,16 @@
 #include <functional>
 #include <string>
 
-class FakePane : public QWidget, public TerminalPane {
+// The fields the pane interface sees, made before it.
+struct FakePaneFields {
+    std::optional<std::string> sessionField, profileField, cwdField, overrideField;
+    std::string titleField;
+};
+
+class FakePane : private FakePaneFields, public QWidget, public TerminalPane {
 public:
+    FakePane() : TerminalPane(sessionField, profileField, cwdField, overrideField, titleField) { registerWidget(this); }
+
     std::string fed;
     int resets = 0;
     int titleChanges = 0;

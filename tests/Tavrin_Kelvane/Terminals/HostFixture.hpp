@@ -61,7 +61,7 @@ struct Client {
         o.socketPath = Term::TermPaths::socketPath();
         if (withTool) o.tool = TAVVAN_BINARY;
         o.reattachDelay = std::chrono::milliseconds(200);
-        o.makePane = [] { return new FakePane; };
+        o.makePane = [](Terminals&) { return new FakePane; };
         o.startFailed = [this] { ++startFailures; };
         terminals = std::make_unique<Terminals>(std::move(o), *profiles, *UserDefaults::open("com.plorva.TavrinVantor"));
     }
