@@ -461,7 +461,9 @@ TerminalWindowController* TerminalTabWindow::current() const {
 void TerminalTabWindow::refreshTitle() {
     for (TerminalWindowController* c : controllers()) tabs_->setTabText(tabs_->indexOf(c->root()), c->title());
     TerminalWindowController* c = current();
-    QString title = c ? c->title() : QStringLiteral("Терминал");
+    // The window is always found as "Терминал"; the focused pane's title stands before it.
+    QString title = QStringLiteral("Терминал");
+    if (c && c->title() != title) title = c->title() + QStringLiteral(" — ") + title;
     if (c && c->broadcast()) title += QStringLiteral(" — Ввод во все панели");
     setWindowTitle(title);
 }

@@ -105,6 +105,7 @@ public:
     const UserDefaults& frameDefaults() const { return defaults_; }
     std::optional<bool> framesOverride() const { return framesOverride_; }
     void setFramesOverride(std::optional<bool> on) { framesOverride_ = on; }
+    std::shared_ptr<Term::TermConnection> currentConnection() const { return connection_; }
     // Close the connection as the keeper does after replacing a host.
     void dropConnection();
 
