@@ -38,10 +38,24 @@ TerminalServices::TerminalServices(std::optional<std::filesystem::path> tool) {
     terminals_ = std::make_unique<Terminals>(std::move(o), *profiles_, appDefaults());
     // A palette change (the desktop switched between light and dark) recolours the panes.
     qApp->installEventFilter(this);
+    hotkey_ = std::make_unique<TerminalHotkey>(appDefaults(), [this] { terminals_->toggleHotkeyWindow(); });
+    hotkey_->registerHotkey();
+    terminals_->terminalActivated = [this](std::uintptr_t window) { hotkey_->terminalActivated(window); };
+    terminals_->terminalDeactivated = [this] { hotkey_->terminalDeactivated(); };
+    terminals_->setSecureInput = [this](bool on) {
+        QWidget* active = QApplication::activeWindow();
+        bool terminal = qobject_cast<TerminalTabWindow*>(active) != nullptr;
+        hotkey_->setSecureInput(on, terminal ? static_cast<std::uintptr_t>(active->winId()) : 0);
+    };
     QObject::connect(qApp, &QApplication::aboutToQuit, this, [this] { terminals_->quit(); });
 }
 
-TerminalServices::~TerminalServices() { qApp->removeEventFilter(this); }
+TerminalServices::~TerminalServices() {
+    qApp->removeEventFilter(this);
+    terminals_->terminalActivated = nullptr;
+    terminals_->terminalDeactivated = nullptr;
+    terminals_->setSecureInput = nullptr;
+}
 
 bool TerminalServices::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
@@ -52,13 +66,7 @@ bool TerminalServices::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-TerminalWindowController* TerminalServices::openNewTerminalWindow() {
-    TerminalWindowController* c = terminals_->openWindow(false);
-    if (!c) return nullptr;
-    terminals_->createSession(*c->paneViews().front(), profiles_->defaultProfile(), std::nullopt);
-    c->present();
-    return c;
-}
+TerminalWindowController* TerminalServices::openNewTerminalWindow() { return terminals_->openNewTerminalWindow(); }
 
 TerminalWindowController* TerminalServices::openSessionWindow(const std::string& session) {
     TerminalWindowController* c = terminals_->openWindow(false);

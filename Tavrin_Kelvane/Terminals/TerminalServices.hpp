@@ -4,6 +4,7 @@
 // to an existing session, and the launch flags that ask for either.
 
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalHotkey.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalProfiles.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 
@@ -22,6 +23,7 @@ public:
     ~TerminalServices() override;
 
     Terminals& terminals() { return *terminals_; }
+    TerminalHotkey& hotkey() { return *hotkey_; }
     TerminalProfiles& profiles() { return *profiles_; }
 
     // A new window with a session of the default profile, shown; nothing when the host
@@ -41,4 +43,5 @@ protected:
 private:
     std::unique_ptr<TerminalProfiles> profiles_;
     std::unique_ptr<Terminals> terminals_;
+    std::unique_ptr<TerminalHotkey> hotkey_;
 };

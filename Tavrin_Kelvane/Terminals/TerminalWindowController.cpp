@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
+#include "Tavrin_Kelvane/Terminals/TerminalCommands.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <cmath>
@@ -77,9 +79,9 @@ TerminalWindowController::TerminalWindowController(Terminals& terminals, bool is
     firstPane->controller = this;
     auto* box = new TerminalPaneBox(*firstPane, TerminalFrames::read(terminals_.frameDefaults()));
     root_->setChild(box);
-    window_ = new TerminalTabWindow(isHotkey);
+    window_ = new TerminalTabWindow(isHotkey, terminals_);
     window_->addController(*this);
-    window_->resize(760, 480);
+    if (!isHotkey) window_->resize(760, 480);
     QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         TerminalPane* pane = TerminalPane::of(now);
         if (pane && pane->controller == this) focusChanged();
@@ -416,14 +418,23 @@ void TerminalWindowController::becameKey() {
     terminals_.listSessions([](const std::vector<Term::TermSessionInfo>&) {});
 }
 
-TerminalTabWindow::TerminalTabWindow(bool isHotkey) : tabs_(new QTabWidget(this)) {
+TerminalTabWindow::TerminalTabWindow(bool isHotkey, Terminals& terminals)
+    : terminals_(terminals), tabs_(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("Терминал"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     tabs_->setDocumentMode(true);
     tabs_->setTabBarAutoHide(true);
     tabs_->setTabsClosable(true);
     setCentralWidget(tabs_);
-    if (isHotkey) setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (isHotkey) {
+        // Over the top half of the screen's free area, above other windows.
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            setGeometry(area.x(), area.y(), area.width(), area.height() / 2);
+        }
+    }
+    TerminalCommands::install(*this);
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshTitle(); });
     QObject::connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) {
         for (TerminalWindowController* c : controllers())
@@ -470,6 +481,7 @@ void TerminalTabWindow::refreshTitle() {
 
 void TerminalTabWindow::closeEvent(QCloseEvent* event) {
     if (closingByItself) {
+        if (terminals_.terminalDeactivated) terminals_.terminalDeactivated();
         event->accept();
         return;
     }
@@ -484,7 +496,11 @@ void TerminalTabWindow::closeEvent(QCloseEvent* event) {
 
 void TerminalTabWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (event->type() != QEvent::ActivationChange) return;
+    if (isActiveWindow()) {
+        if (terminals_.terminalActivated) terminals_.terminalActivated(static_cast<std::uintptr_t>(winId()));
         if (TerminalWindowController* c = current()) c->becameKey();
+    } else if (terminals_.terminalDeactivated) {
+        terminals_.terminalDeactivated();
     }
 }

@@ -103,7 +103,8 @@ private:
 class TerminalTabWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TerminalTabWindow(bool isHotkey);
+    TerminalTabWindow(bool isHotkey, Terminals& terminals);
+    Terminals& terminals() const { return terminals_; }
     QTabWidget* tabs() const { return tabs_; }
     std::vector<TerminalWindowController*> controllers() const;
     void addController(TerminalWindowController& controller);
@@ -118,5 +119,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    Terminals& terminals_;
     QTabWidget* tabs_;
 };

@@ -3,6 +3,7 @@
 #include "TermCore/Host/EventLoop.hpp"
 #include "TermCore/Host/TermConnection.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
+#include "Tavrin_Kelvane/Terminals/RenameSessionView.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
 #include <QApplication>
@@ -427,6 +428,46 @@ void Terminals::setFocusedSession(std::optional<std::string> session) {
     if (!changed) return;
     Q_EMIT focusedSessionChanged();
     if (connection_) send(Term::controlMessage("list"));
+}
+
+TerminalWindowController* Terminals::openNewTerminalWindow() {
+    TerminalWindowController* c = openWindow(false);
+    if (!c) return nullptr;
+    createSession(*c->paneViews().front(), profiles_.defaultProfile(), std::nullopt);
+    c->present();
+    return c;
+}
+
+void Terminals::toggleHotkeyWindow() {
+    if (hotkeyController_ && hotkeyController_->window()) {
+        TerminalTabWindow* w = hotkeyController_->window();
+        if (w->isVisible() && w->isActiveWindow() && w->current() == hotkeyController_) {
+            w->hide();
+            if (terminalDeactivated) terminalDeactivated();
+            return;
+        }
+        hotkeyController_->present();
+        return;
+    }
+    TerminalWindowController* c = openWindow(true);
+    if (!c) return;
+    hotkeyController_ = c;
+    createSession(*c->paneViews().front(), profiles_.defaultProfile(), std::nullopt);
+    c->present();
+}
+
+void Terminals::renameFocusedSession() {
+    std::optional<std::string> session = focusedSession_;
+    std::optional<Term::TermSessionInfo> info = session ? sessionInfo(*session) : std::nullopt;
+    if (!session || !info || !connection_) {
+        QApplication::beep();
+        return;
+    }
+    std::optional<QString> name = askSessionName(QString::fromStdString(info->title));
+    if (!name) return;
+    TermMessage m = Term::controlMessage("rename", session);
+    m.title = name->toStdString();
+    send(m);
 }
 
 void Terminals::quit() {

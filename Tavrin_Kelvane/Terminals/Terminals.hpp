@@ -83,6 +83,19 @@ public:
     void connectionLost();
     void reconnect(std::map<std::string, std::vector<QPointer<QWidget>>> old);
     void setFocusedSession(std::optional<std::string> session);
+    // A new window with a session of the default profile, shown.
+    TerminalWindowController* openNewTerminalWindow();
+    // Secure keyboard entry: the stored wish, and its setter (stores and applies).
+    std::function<void(bool)> setSecureInput;
+    bool secureInputWanted() const { return defaults_.flag("terminalSecureInput").value_or(false); }
+    // Shows or hides the hot-key window (a fresh one with a session of the default profile
+    // when there is none).
+    void toggleHotkeyWindow();
+    // A terminal window became active (its native id) or stopped being active.
+    std::function<void(std::uintptr_t)> terminalActivated;
+    std::function<void()> terminalDeactivated;
+    // Asks for a new name of the focused session and sends it; beeps without one.
+    void renameFocusedSession();
     // The will-terminate hand: saves once with every window open, then stops saving.
     void quit();
     // Sends one control message; dropped without a connection.
