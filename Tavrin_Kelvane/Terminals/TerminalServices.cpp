@@ -58,6 +58,9 @@ TerminalServices::~TerminalServices() {
 }
 
 bool TerminalServices::eventFilter(QObject* watched, QEvent* event) {
+    // Told to quit, the toolkit closes every window: the layout is saved first, with all
+    // of them, and their closing then leaves the sessions running.
+    if (watched == qApp && event->type() == QEvent::Quit) terminals_->quit();
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
         QPointer<TerminalServices> self(this);
         QMetaObject::invokeMethod(

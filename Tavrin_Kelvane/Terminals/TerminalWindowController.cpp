@@ -161,8 +161,12 @@ TerminalPane* TerminalWindowController::splitPane(TerminalPane& pane, bool verti
     return added;
 }
 
-void TerminalWindowController::placeDivider(TerminalPane& pane, double ratio) {
-    auto* split = qobject_cast<TerminalSplitView*>(boxOf(pane)->parentWidget());
+QWidget* TerminalWindowController::splitOf(TerminalPane& pane) const {
+    return qobject_cast<TerminalSplitView*>(boxOf(pane)->parentWidget());
+}
+
+void TerminalWindowController::placeDivider(QWidget* view, double ratio) {
+    auto* split = qobject_cast<TerminalSplitView*>(view);
     if (!split || split->count() != 2) return;
     int extent = split->isVertical() ? split->width() : split->height();
     int first = static_cast<int>(std::lround(ratio * extent));
@@ -482,6 +486,11 @@ void TerminalTabWindow::refreshTitle() {
 void TerminalTabWindow::closeEvent(QCloseEvent* event) {
     if (closingByItself) {
         if (terminals_.terminalDeactivated) terminals_.terminalDeactivated();
+        event->accept();
+        return;
+    }
+    if (terminals_.quitting()) {
+        for (TerminalWindowController* c : controllers()) c->windowClosing();
         event->accept();
         return;
     }

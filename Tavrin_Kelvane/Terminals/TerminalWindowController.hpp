@@ -45,8 +45,10 @@ public:
     TerminalPane* focusedPane() const;
     TerminalPane* splitPane(TerminalPane& pane, bool vertical);
     void removePane(TerminalPane& pane);
-    // Puts the divider of the split holding `pane`'s box at `ratio` of its extent.
-    void placeDivider(TerminalPane& pane, double ratio);
+    // The split view that holds `pane`'s box; none at the top.
+    QWidget* splitOf(TerminalPane& pane) const;
+    // Puts the divider of `split` (a TerminalSplitView) at `ratio` of its extent.
+    static void placeDivider(QWidget* split, double ratio);
     void refreshPanes(bool relayout);
     std::optional<TerminalLayout::Node> layoutNode() const;
     std::optional<CloseChoice> confirmClose(const std::vector<TerminalPane*>& panes);

@@ -267,6 +267,9 @@ void Terminals::rebuildLayout(const Layout& layout, const std::vector<Term::Term
         if (found != groups.end()) found->second->addTab(*controller);
         else groups[saved.group] = controller;
         controller->present();
+        for (const auto& [split, ratio] : dividers_)
+            if (split) TerminalWindowController::placeDivider(split.data(), ratio);
+        dividers_.clear();
     }
     restoring_ = false;
     saveLayout();
@@ -280,9 +283,12 @@ void Terminals::rebuildNode(const Layout::Node& node, TerminalPane& pane, Termin
     const auto& s = std::get<Layout::Split>(node.value);
     TerminalPane* added = controller.splitPane(pane, s.vertical);
     if (!added) return;
+    // The split that holds the two, taken before the children split further.
+    QPointer<QWidget> split = controller.splitOf(pane);
     rebuildNode(*s.first, pane, controller);
     rebuildNode(*s.second, *added, controller);
-    controller.placeDivider(pane, s.ratio);
+    // Placed once the window is shown at its final size; inner splits first.
+    dividers_.push_back({split, s.ratio});
 }
 
 TerminalWindowController* Terminals::currentController() const {

@@ -147,4 +147,5 @@ private:
     bool quitting_ = false;
     bool restoring_ = false;
     std::optional<bool> framesOverride_;
+    std::vector<std::pair<QPointer<QWidget>, double>> dividers_;  // of the window being rebuilt
 };
