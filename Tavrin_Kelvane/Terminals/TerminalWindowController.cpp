@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 namespace {
@@ -25,18 +26,11 @@ QStringList joinedNames(const std::vector<std::string>& names) {
 }
 
 TerminalWindowController::CloseChoice askWithBox(const QString& message, const QString& informative) {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(message);
-    box.setInformativeText(informative);
-    QPushButton* keep = box.addButton(QStringLiteral("Оставить работать"), QMessageBox::AcceptRole);
-    QPushButton* end = box.addButton(QStringLiteral("Завершить"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == keep) return TerminalWindowController::CloseChoice::keepRunning;
-    if (box.clickedButton() == end) return TerminalWindowController::CloseChoice::end;
+    std::unique_ptr<QMessageBox> box = TerminalWindowController::closeAlert(message, informative);
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    if (clicked && clicked->text() == QStringLiteral("Оставить работать")) return TerminalWindowController::CloseChoice::keepRunning;
+    if (clicked && clicked->text() == QStringLiteral("Завершить")) return TerminalWindowController::CloseChoice::end;
     return TerminalWindowController::CloseChoice::cancelled;
 }
 
@@ -70,6 +64,20 @@ std::optional<TerminalLayout::Node> nodeOf(QWidget* view) {
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> TerminalWindowController::closeAlert(const QString& message, const QString& informative) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Терминал"));
+    box->setText(message);
+    box->setInformativeText(informative);
+    QPushButton* keep = box->addButton(QStringLiteral("Оставить работать"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Завершить"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(cancel);
+    return box;
+}
 
 TerminalWindowController::TerminalWindowController(Terminals& terminals, bool isHotkey, TerminalPane* firstPane)
     : terminals_(terminals), isHotkey_(isHotkey), root_(new TerminalRootView) {
@@ -247,11 +255,14 @@ std::optional<TerminalWindowController::CloseChoice> TerminalWindowController::c
     QString message = running.size() == 1
                           ? QStringLiteral("В этой вкладке работает «") + QString::fromStdString(running.front()) + "»"
                           : QStringLiteral("Работают программы: ") + joinedNames(running).join(", ");
-    CloseChoice choice =
-        askClose(message, QStringLiteral("Закрыть и завершить его, или оставить работать в фоне? Сессию в фоне можно "
-                                         "снова открыть: Tavrin Kelvane → Терминал → Сессии в фоне."));
+    CloseChoice choice = askClose(message, closeInformative());
     if (choice == CloseChoice::cancelled) return std::nullopt;
     return choice;
+}
+
+QString TerminalWindowController::closeInformative() {
+    return QStringLiteral("Закрыть и завершить его, или оставить работать в фоне? Сессию в фоне можно снова открыть: "
+                          "Tavrin Kelvane → Терминал → Сессии в фоне.");
 }
 
 void TerminalWindowController::newTab() { terminals_.openTab(this); }

@@ -12,10 +12,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QTabWidget;
 class Terminals;
 class TerminalPane;
@@ -76,6 +78,9 @@ public:
 
     // The close dialog; a modal message box unless a test answers.
     AskClose askClose;
+    // That message box, not yet shown.
+    static std::unique_ptr<QMessageBox> closeAlert(const QString& message, const QString& informative);
+    static QString closeInformative();
 
     // The window closes without having asked (the application quits): the layout is kept.
     void windowClosing();
