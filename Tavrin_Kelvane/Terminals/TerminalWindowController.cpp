@@ -71,6 +71,8 @@ std::unique_ptr<QMessageBox> TerminalWindowController::closeAlert(const QString&
     box->setWindowTitle(QStringLiteral("Терминал"));
     box->setText(message);
     box->setInformativeText(informative);
+    // Wide enough that the explanation reads in three lines, not six.
+    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: 400px; }"));
     QPushButton* keep = box->addButton(QStringLiteral("Оставить работать"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Завершить"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
@@ -120,7 +122,8 @@ std::vector<TerminalPane*> TerminalWindowController::paneViews() const {
 
 TerminalPane* TerminalWindowController::focusedPane() const {
     std::vector<TerminalPane*> panes = paneViews();
-    QWidget* focus = QApplication::focusWidget();
+    // The window's own focus: the pane last given it, also while the window is inactive.
+    QWidget* focus = window_ ? window_->focusWidget() : nullptr;
     for (TerminalPane* pane : panes)
         if (focus && (pane->widget() == focus || pane->widget()->isAncestorOf(focus))) return pane;
     if (lastFocused_) {
@@ -226,7 +229,8 @@ void TerminalWindowController::refreshPanes(bool relayout) {
     for (TerminalPane* pane : panes) {
         auto* box = qobject_cast<TerminalPaneBox*>(pane->widget()->parentWidget());
         if (!box) continue;
-        if (pane == focused || single) box->apply(true, frames.framesEnabled && !single, false, frames);
+        // The focused pane, and a lone one, wear the ring and the header only among others.
+        if (pane == focused || single) box->apply(frames.framesEnabled && !single, frames.framesEnabled && !single, false, frames);
         else box->apply(false, frames.framesEnabled, frames.dimInactive, frames);
     }
     if (focused) {
@@ -411,7 +415,7 @@ bool TerminalWindowController::tabOrderPrecedes(const TerminalWindowController& 
 
 void TerminalWindowController::focusChanged() {
     TerminalPane* pane = nullptr;
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window_ ? window_->focusWidget() : nullptr;
     for (TerminalPane* p : paneViews())
         if (focus && p->widget() == focus) pane = p;
     if (!pane) return;
