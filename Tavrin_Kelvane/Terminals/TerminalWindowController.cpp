@@ -322,6 +322,20 @@ void TerminalWindowController::windowClosing() {
     closeNow();
 }
 
+void TerminalWindowController::discard() {
+    closed_ = true;
+    detaching_ = true;
+    if (TerminalTabWindow* window = window_) {
+        window->takeController(*this);
+        if (window->controllers().empty()) {
+            window->closingByItself = true;
+            delete window;
+        }
+    }
+    window_ = nullptr;
+    delete this;
+}
+
 void TerminalWindowController::closeNow() {
     if (closed_) return;
     closed_ = true;

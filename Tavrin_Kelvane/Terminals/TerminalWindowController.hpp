@@ -82,6 +82,8 @@ public:
     static std::unique_ptr<QMessageBox> closeAlert(const QString& message, const QString& informative);
     static QString closeInformative();
 
+    // Goes away with its window at once, telling nobody: the client itself is going.
+    void discard();
     // The window closes without having asked (the application quits): the layout is kept.
     void windowClosing();
     void focusChanged();

@@ -29,6 +29,9 @@ Terminals::Terminals(Options options, TerminalProfiles& profiles, UserDefaults d
 
 Terminals::~Terminals() {
     profiles_.reapply = nullptr;
+    // The windows cannot outlive the client they call.
+    for (TerminalWindowController* c : std::vector<TerminalWindowController*>(controllers_)) c->discard();
+    controllers_.clear();
     if (connection_) {
         connection_->onClose = nullptr;
         connection_->close();
