@@ -27,9 +27,12 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <QGlyphRun>
+
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -130,11 +133,18 @@ void HostTerminalView::feedSome() {
     Q_EMIT outputFed();
 }
 
+// Paints take tokens that come back at one per interval, a few kept in hand: a pane that
+// was quiet paints at once (a typed key's echo, a blink), a busy one at most once per
+// interval.
+void HostTerminalView::refillPaintTokens() {
+    paintTokens_ = std::min(paintBurst, paintTokens_ + static_cast<double>(sinceLastPaint_.restart()) / paintInterval);
+}
+
 void HostTerminalView::schedulePaint() {
     if (paintTimer_.isActive()) return;
-    qint64 since = sinceLastPaint_.elapsed();
-    if (since >= paintInterval) update();
-    else paintTimer_.start(static_cast<int>(paintInterval - since));
+    refillPaintTokens();
+    if (paintTokens_ >= 1) update();
+    else paintTimer_.start(static_cast<int>(std::ceil((1 - paintTokens_) * paintInterval)));
 }
 
 // ---- traffic ----
@@ -167,6 +177,10 @@ void HostTerminalView::applyLook(const PaneLook& look) {
     double spacing = std::isfinite(look.lineSpacing) && look.lineSpacing > 0 ? look.lineSpacing : 1.1;
     cell_ = QSizeF(metrics.horizontalAdvance(QLatin1Char('M')), std::ceil(metrics.height() * spacing));
     ascent_ = metrics.ascent() + (cell_.height() - metrics.height()) / 2;
+    lineWidth_ = std::max(1.0, metrics.lineWidth());
+    underlineY_ = std::min(ascent_ + metrics.underlinePos(), cell_.height() - lineWidth_);
+    strikeY_ = ascent_ - metrics.strikeOutPos();
+    glyphs_.setFont(font_);
     terminal_.setScrollbackLimit(look.scrollbackLines);
     terminal_.setReportedColours({rgbOf(look.foreground), rgbOf(look.background), rgbOf(look.cursor)});
     badgeFormat = look.badgeFormat.toStdString();
@@ -381,102 +395,128 @@ Term::CellPoint HostTerminalView::cellAt(QPointF position) const {
 
 void HostTerminalView::paintEvent(QPaintEvent*) {
     ++paints_;
-    sinceLastPaint_.restart();
+    refillPaintTokens();
+    paintTokens_ = std::max(0.0, paintTokens_ - 1);
     QPainter painter(this);
     painter.fillRect(rect(), look_.background);
     painter.setFont(font_);
-    std::optional<Term::CellRange> selected = selection();
-    long top = firstShownRow();
-    for (int r = 0; r < terminal_.rows(); ++r) paintRow(painter, r, top + r, selected);
+    paintCells(painter);
     if (scrollOffset_ == 0) paintCursor(painter);
 }
 
-void HostTerminalView::paintRow(QPainter& painter, int shownRow, long row, const std::optional<Term::CellRange>& selected) {
-    const double y = shownRow * cell_.height();
-    const int cols = terminal_.cols();
-    struct Drawn {
-        int column;
-        int width;
-        QString text;
-        QColor fg;
-        QColor bg;
-        bool bgSet;
-        std::uint8_t flags;
-        bool link;
+// Backgrounds first, cell by cell; then the glyphs, gathered by font and colour over the
+// whole pane so each group is drawn at once at its cells' places; then characters that
+// carry combining marks or have no glyph of their own (drawn as text), then the lines of
+// underlined, struck and linked cells.
+void HostTerminalView::paintCells(QPainter& painter) {
+    struct Batch {
+        int font;
+        QRgb colour;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
     };
-    std::vector<Drawn> cells;
-    cells.reserve(static_cast<std::size_t>(cols));
-    int column = 0;
-    terminal_.forEachCell(row, [&](const Term::CellView& v) {
-        int at = column++;
-        if (at >= cols || v.width == 0) return;
-        const Term::CellAttr& a = v.attr;
-        QColor fg = a.fg.kind == Term::Colour::Default ? look_.foreground : cellColour(look_, a.fg);
-        bool bgSet = a.bg.kind != Term::Colour::Default;
-        QColor bg = bgSet ? cellColour(look_, a.bg) : look_.background;
-        if (a.has(Term::Bold) && a.fg.kind == Term::Colour::Palette && a.fg.index() < 8)
-            fg = look_.palette[static_cast<std::size_t>(a.fg.index() + 8)];
-        if (a.has(Term::Inverse)) {
-            std::swap(fg, bg);
-            bgSet = true;
-        }
-        if (a.has(Term::Dim)) fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
-                                                    (fg.blueF() + bg.blueF()) / 2);
-        if (a.has(Term::Hidden)) fg = bg;
-        if (selected && selected->contains({row, at})) {
-            bg = look_.selection;
-            bgSet = true;
-        }
+    struct Text {
+        QPointF at;
         QString text;
-        if (v.ch != 0 && v.ch != U' ') {
-            std::string utf8;
-            Term::appendUtf8(utf8, v.ch);
-            for (char32_t m : v.marks) Term::appendUtf8(utf8, m);
-            text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-        }
-        cells.push_back({at, v.width, std::move(text), fg, bg, bgSet, a.flags, a.link() != 0});
-    });
-    // A selected stretch past the row's written cells still shows.
-    if (selected)
-        for (int c = column; c < cols; ++c)
-            if (selected->contains({row, c}))
-                painter.fillRect(QRectF(c * cell_.width(), y, cell_.width(), cell_.height()), look_.selection);
-    for (const Drawn& d : cells)
-        if (d.bgSet) painter.fillRect(QRectF(d.column * cell_.width(), y, d.width * cell_.width(), cell_.height()), d.bg);
-    // Runs of single-width characters of one style are drawn as one text; every other
-    // character in its own cells.
-    QFont styled = font_;
-    std::size_t i = 0;
-    while (i < cells.size()) {
-        const Drawn& first = cells[i];
-        std::size_t j = i + 1;
-        QString run = first.text.isEmpty() ? QStringLiteral(" ") : first.text;
-        bool plain = first.width == 1 && first.text.size() <= 1;
-        if (plain) {
-            while (j < cells.size() && cells[j].width == 1 && cells[j].text.size() <= 1 && cells[j].fg == first.fg &&
-                   cells[j].flags == first.flags && cells[j].link == first.link && cells[j].column == cells[j - 1].column + 1) {
-                run += cells[j].text.isEmpty() ? QStringLiteral(" ") : cells[j].text;
-                ++j;
+        QColor colour;
+        bool bold;
+        bool italic;
+    };
+    std::vector<Batch> batches;
+    std::unordered_map<std::uint64_t, std::size_t> batchOf;
+    std::vector<Text> texts;
+    std::vector<std::pair<QRectF, QColor>> lines;
+
+    const std::optional<Term::CellRange> selected = selection();
+    const long top = firstShownRow();
+    const int cols = terminal_.cols();
+    const double cw = cell_.width();
+    const double ch = cell_.height();
+    for (int shown = 0; shown < terminal_.rows(); ++shown) {
+        const long row = top + shown;
+        const double y = shown * ch;
+        int column = 0;
+        terminal_.forEachCell(row, [&](const Term::CellView& v) {
+            const int at = column++;
+            if (at >= cols || v.width == 0) return;
+            const Term::CellAttr& a = v.attr;
+            QColor fg = a.fg.kind == Term::Colour::Default ? look_.foreground : cellColour(look_, a.fg);
+            bool bgSet = a.bg.kind != Term::Colour::Default;
+            QColor bg = bgSet ? cellColour(look_, a.bg) : look_.background;
+            if (a.has(Term::Bold) && a.fg.kind == Term::Colour::Palette && a.fg.index() < 8)
+                fg = look_.palette[static_cast<std::size_t>(a.fg.index() + 8)];
+            if (a.has(Term::Inverse)) {
+                std::swap(fg, bg);
+                bgSet = true;
             }
-        }
-        styled.setBold((first.flags & Term::Bold) != 0);
-        styled.setItalic((first.flags & Term::Italic) != 0);
-        styled.setUnderline((first.flags & Term::Underline) != 0 || first.link);
-        styled.setStrikeOut((first.flags & Term::Strikethrough) != 0);
-        painter.setFont(styled);
-        painter.setPen(first.fg);
-        const double x = first.column * cell_.width();
-        if (!run.trimmed().isEmpty() || styled.underline() || styled.strikeOut()) {
-            if (plain && QFontMetricsF(styled).horizontalAdvance(run) != cell_.width() * static_cast<double>(run.size())) {
-                // a font whose glyphs are not all one cell wide: each in its own cell
-                for (qsizetype k = 0; k < run.size(); ++k)
-                    painter.drawText(QPointF(x + static_cast<double>(k) * cell_.width(), y + ascent_), QString(run[k]));
-            } else {
-                painter.drawText(QPointF(x, y + ascent_), run);
+            if (a.has(Term::Dim))
+                fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2, (fg.blueF() + bg.blueF()) / 2);
+            if (a.has(Term::Hidden)) fg = bg;
+            if (selected && selected->contains({row, at})) {
+                bg = look_.selection;
+                bgSet = true;
             }
-        }
-        i = j;
+            const double x = at * cw;
+            const double w = v.width * cw;
+            if (bgSet) painter.fillRect(QRectF(x, y, w, ch), bg);
+            if (a.has(Term::Underline) || a.link() != 0) lines.emplace_back(QRectF(x, y + underlineY_, w, lineWidth_), fg);
+            if (a.has(Term::Strikethrough)) lines.emplace_back(QRectF(x, y + strikeY_, w, lineWidth_), fg);
+            if (v.ch == 0 || v.ch == U' ' || a.has(Term::Hidden)) return;
+            const bool bold = a.has(Term::Bold);
+            const bool italic = a.has(Term::Italic);
+            // the character and its combining marks, each a glyph; text when one has none
+            const PaneGlyphs::Glyph& g = glyphs_.glyph(v.ch, bold, italic);
+            bool whole = g.font >= 0;
+            for (char32_t m : v.marks) whole = whole && glyphs_.glyph(m, bold, italic).font >= 0;
+            if (!whole) {
+                std::string utf8;
+                Term::appendUtf8(utf8, v.ch);
+                for (char32_t m : v.marks) Term::appendUtf8(utf8, m);
+                texts.push_back({QPointF(x, y + ascent_), QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+                                 fg, bold, italic});
+                return;
+            }
+            // a glyph narrower or wider than its cells sits in their middle
+            const double gx = x + ((g.advance > w || v.width == 2) ? (w - g.advance) / 2 : 0);
+            auto place = [&](const PaneGlyphs::Glyph& glyph, double at) {
+                const std::uint64_t key = (std::uint64_t(static_cast<std::uint32_t>(glyph.font)) << 32) | fg.rgba();
+                auto [it, added] = batchOf.try_emplace(key, batches.size());
+                if (added) batches.push_back({glyph.font, fg.rgba(), {}, {}});
+                Batch& b = batches[it->second];
+                b.indexes.push_back(glyph.index);
+                b.positions.push_back(QPointF(at, y + ascent_));
+            };
+            place(g, gx);
+            // a mark of no width of its own reaches back over the glyph before its place; one
+            // as wide as a cell (monospaced fonts) is drawn over its cell
+            for (char32_t m : v.marks) {
+                const PaneGlyphs::Glyph& mark = glyphs_.glyph(m, bold, italic);
+                place(mark, mark.advance > 0 ? gx : gx + g.advance);
+            }
+        });
+        // a selected stretch past the row's written cells still shows
+        if (selected)
+            for (int c = column; c < cols; ++c)
+                if (selected->contains({row, c})) painter.fillRect(QRectF(c * cw, y, cw, ch), look_.selection);
     }
+    for (const Batch& b : batches) {
+        QGlyphRun run;
+        run.setRawFont(glyphs_.font(b.font));
+        run.setGlyphIndexes(b.indexes);
+        run.setPositions(b.positions);
+        painter.setPen(QColor::fromRgba(b.colour));
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    for (const Text& t : texts) {
+        QFont styled = font_;
+        styled.setBold(t.bold);
+        styled.setItalic(t.italic);
+        painter.setFont(styled);
+        painter.setPen(t.colour);
+        painter.drawText(t.at, t.text);
+    }
+    painter.setFont(font_);
+    for (const auto& [rect, colour] : lines) painter.fillRect(rect, colour);
 }
 
 void HostTerminalView::paintCursor(QPainter& painter) {
@@ -495,15 +535,20 @@ void HostTerminalView::paintCursor(QPainter& painter) {
     case Term::CursorShape::Default:
     case Term::CursorShape::BlinkingBlock:
     case Term::CursorShape::SteadyBlock: {
+        // the character under the cursor, in the background colour
+        std::string text;
+        int column = 0;
+        terminal_.forEachCell(terminal_.topRow() + terminal_.cursorRow(), [&](const Term::CellView& v) {
+            if (column++ != terminal_.cursorColumn() || v.ch == 0 || v.width == 0) return;
+            Term::appendUtf8(text, v.ch);
+            for (char32_t m : v.marks) Term::appendUtf8(text, m);
+            if (v.width == 2) cell.setWidth(2 * cell_.width());
+        });
         painter.fillRect(cell, look_.cursor);
-        std::string text = terminal_.lineText(terminal_.topRow() + terminal_.cursorRow());
-        QString line = QString::fromStdString(text);
-        auto ucs = line.toUcs4();
-        if (terminal_.cursorColumn() < ucs.size()) {
-            char32_t c = ucs[terminal_.cursorColumn()];
+        if (!text.empty()) {
             painter.setPen(look_.background);
             painter.setFont(font_);
-            painter.drawText(QPointF(cell.x(), cell.y() + ascent_), QString::fromUcs4(&c, 1));
+            painter.drawText(QPointF(cell.x(), cell.y() + ascent_), QString::fromStdString(text));
         }
         break;
     }

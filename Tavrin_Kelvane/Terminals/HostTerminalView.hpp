@@ -5,6 +5,7 @@
 // the engine's cells itself, keeps a view into the scrollback, selects (to PRIMARY),
 // finds, reports the mouse to programs that ask, and applies a look (font and colours).
 
+#include "Tavrin_Kelvane/Terminals/PaneGlyphs.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneLook.hpp"
 #include "TermCore/Screen/Selection.hpp"
 #include "TermCore/Screen/Terminal.hpp"
@@ -21,6 +22,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 class PaneFindBar;
 
 class HostTerminalView : public QWidget {
@@ -28,8 +30,10 @@ class HostTerminalView : public QWidget {
 public:
     // Output fed to the engine in one turn of the event loop at most.
     static constexpr std::size_t outputPerTurn = 256 * 1024;
-    // Paints of a busy pane are at least this far apart; an idle pane paints on the next turn.
-    static constexpr int paintInterval = 16;
+    // A busy pane paints once per interval (ms); one that was quiet paints on the next turn,
+    // up to `paintBurst` paints in a row.
+    static constexpr int paintInterval = 17;
+    static constexpr double paintBurst = 3;
 
     // What the pane's owner gives it; a link left empty drops what would go through it.
     struct Links {
@@ -89,6 +93,11 @@ public:
     const TerminalText::Screen& accessibilityScreen();
     void invalidateAccessibility();
 
+    // Hands the payloads of one OSC number to `handler` (an empty one stops that).
+    void setOscHandler(int number, std::function<void(std::string_view payload)> handler) {
+        terminal_.setOscHook(number, std::move(handler));
+    }
+
     const Term::Terminal& terminal() const { return terminal_; }
     int columns() const { return terminal_.cols(); }
     int rows() const { return terminal_.rows(); }
@@ -130,13 +139,14 @@ protected:
 private:
     void feedSome();
     void schedulePaint();
+    void refillPaintTokens();
     void relayout();
     void fitFont();
     Term::CellPoint cellAt(QPointF position) const;
     bool reportsMouse(const QMouseEvent* event) const;
     void sendMouse(int button, QPointF position, bool press, bool motion, Qt::KeyboardModifiers modifiers);
     std::string linkTextAt(Term::CellPoint point) const;
-    void paintRow(class QPainter& painter, int shownRow, long row, const std::optional<Term::CellRange>& selected);
+    void paintCells(QPainter& painter);
     void paintCursor(QPainter& painter);
     void postAccessibilityChange();
 
@@ -145,11 +155,16 @@ private:
     QFont font_;
     QSizeF cell_{8, 16};
     double ascent_ = 12;
+    double underlineY_ = 14;  // from a row's top
+    double strikeY_ = 8;
+    double lineWidth_ = 1;
+    PaneGlyphs glyphs_;
     std::string pending_;
     std::size_t pendingAt_ = 0;
     bool feedQueued_ = false;
     QTimer paintTimer_;
-    QElapsedTimer sinceLastPaint_;
+    QElapsedTimer sinceLastPaint_;  // since the tokens were last counted
+    double paintTokens_ = paintBurst;
     long paints_ = 0;
     int scrollOffset_ = 0;
     QTimer blinkTimer_;

@@ -88,6 +88,11 @@ public:
     Terminal(int cols, int rows, int scrollbackLimit);
 
     void setEvents(TerminalEvents events) { events_ = std::move(events); }
+    // Sets (or, with an empty function, removes) the hook of one OSC number.
+    void setOscHook(int number, std::function<void(std::string_view payload)> hook) {
+        if (hook) events_.osc[number] = std::move(hook);
+        else events_.osc.erase(number);
+    }
     void setReportedColours(const ReportedColours& colours) { colours_ = colours; }
     // Rows kept above the screen from now on; the oldest rows beyond it are dropped.
     void setScrollbackLimit(int rows);

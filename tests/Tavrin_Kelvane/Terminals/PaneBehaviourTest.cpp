@@ -3,11 +3,14 @@
 // the folder, the clipboard, links, mouse reports, selection, find and resizes.
 
 #include "Tavrin_Kelvane/Terminals/PaneFixture.hpp"
+#include "TermCore/Screen/KeyBytes.hpp"
 #include "TestFolder.hpp"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -85,7 +88,7 @@ TEST(PaneOutput, FedInBoundedTurnsWithFewPaints) {
     QCoreApplication::processEvents();
     long paints = f.pane->paintCount() - paintsBefore;
     EXPECT_GT(paints, 0);
-    EXPECT_LE(paints, clock.elapsed() / HostTerminalView::paintInterval + 3);
+    EXPECT_LE(paints, clock.elapsed() / HostTerminalView::paintInterval + HostTerminalView::paintBurst + 1);
     EXPECT_EQ(f.pane->terminal().lineText(f.pane->terminal().topRow() + f.pane->rows() - 2), "piece 199");
 }
 
@@ -123,6 +126,55 @@ TEST(PaneKeys, KeysGoToTheSessionAsBytes) {
     key(f.pane.get(), Qt::Key_B, Qt::AltModifier, "b");
     key(f.pane.get(), Qt::Key_Up);
     EXPECT_EQ(f.sent, "\x1b" "b\x1bOA");
+}
+
+// The toolkit's key events of the key table (the one the engine's bytes are checked against
+// tmux with) give the same presses, so the pane types what tmux would.
+TEST(PaneKeys, TheKeyTableInBothCursorModes) {
+    struct Named {
+        int key;
+        Term::Key term;
+    };
+    const Named named[] = {{Qt::Key_Up, Term::Key::Up}, {Qt::Key_Down, Term::Key::Down}, {Qt::Key_Left, Term::Key::Left},
+                           {Qt::Key_Right, Term::Key::Right}, {Qt::Key_Home, Term::Key::Home}, {Qt::Key_End, Term::Key::End},
+                           {Qt::Key_Insert, Term::Key::Insert}, {Qt::Key_Delete, Term::Key::Delete},
+                           {Qt::Key_PageUp, Term::Key::PageUp}, {Qt::Key_PageDown, Term::Key::PageDown}};
+    for (bool application : {false, true}) {
+        PaneFixture f;
+        PaneLook look = f.pane->look();
+        look.optionAsMeta = true;
+        f.pane->applyLook(look);
+        if (application) f.output("\x1b[?1h");
+        const Term::KeyModes modes{application, false, true};
+        auto expectKey = [&](int qtKey, Qt::KeyboardModifiers mods, const QString& text, const Term::KeyPress& press,
+                             const std::string& name) {
+            f.sent.clear();
+            key(f.pane.get(), qtKey, mods, text);
+            EXPECT_EQ(f.sent, Term::keyBytes(press, modes)) << name << (application ? " (application)" : "");
+        };
+        for (const Named& n : named) {
+            for (int m = 0; m < 8; ++m) {
+                Qt::KeyboardModifiers mods;
+                if (m & 1) mods |= Qt::ShiftModifier;
+                if (m & 2) mods |= Qt::AltModifier;
+                if (m & 4) mods |= Qt::ControlModifier;
+                // Shift+Insert and Shift+Page keys are the pane's own (paste, scrolling)
+                if (mods == Qt::ShiftModifier &&
+                    (n.key == Qt::Key_Insert || n.key == Qt::Key_PageUp || n.key == Qt::Key_PageDown))
+                    continue;
+                Term::KeyPress press{n.term, 0, (m & 1) != 0, (m & 2) != 0, (m & 4) != 0};
+                expectKey(n.key, mods, {}, press, "key " + std::to_string(n.key) + " mods " + std::to_string(m));
+            }
+        }
+        for (int i = 0; i < 12; ++i) {
+            Term::Key term = static_cast<Term::Key>(static_cast<int>(Term::Key::F1) + i);
+            expectKey(Qt::Key_F1 + i, Qt::NoModifier, {}, {term}, "F" + std::to_string(i + 1));
+            expectKey(Qt::Key_F1 + i, Qt::ShiftModifier, {}, {term, 0, true}, "Shift+F" + std::to_string(i + 1));
+            expectKey(Qt::Key_F1 + i, Qt::ControlModifier, {}, {term, 0, false, false, true}, "Ctrl+F" + std::to_string(i + 1));
+        }
+        expectKey(Qt::Key_Space, Qt::ControlModifier, " ", {Term::Key::Character, U' ', false, false, true}, "Ctrl+Space");
+        expectKey(Qt::Key_B, Qt::AltModifier, "b", {Term::Key::Character, U'b', false, true}, "Alt+b");
+    }
 }
 
 TEST(PaneKeys, BroadcastTypesOnceIntoEachSession) {
@@ -235,6 +287,45 @@ TEST(PaneSession, AnswersTitleResizeAndClear) {
     f.pane->resize(200, 200);
     key(f.pane.get(), Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_EQ(f.sent, "");
+}
+
+TEST(PaneSession, BadgeFontSizesAndOscHandlers) {
+    PaneFixture f;
+    ::setenv("USER", "owner", 1);
+    f.pane->cwd = QDir::homePath().toStdString() + "/src/app";
+    f.pane->hostTitle = "zsh";
+    PaneLook look = f.pane->look();
+    look.badgeFormat = "\\(user)@\\(host) \\(cwd) \\(session.jobName) \\(unknown)";
+    f.pane->applyLook(look);
+    auto* badge = f.pane->findChild<QLabel*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), "owner@" + QSysInfo::machineHostName() + " ~/src/app zsh \\(unknown)");
+    EXPECT_TRUE(badge->isVisibleTo(f.pane.get()));
+    f.pane->links.foreground = [](const std::string&) { return std::optional<std::string>("vim"); };
+    f.pane->updateBadge();
+    EXPECT_TRUE(badge->text().endsWith(" vim \\(unknown)"));
+    look.badgeFormat.clear();
+    f.pane->applyLook(look);
+    EXPECT_FALSE(badge->isVisibleTo(f.pane.get()));
+
+    // font sizes: no smaller than 7 points, any larger, back to the look's own
+    QSizeF cell = f.pane->cellSize();
+    f.pane->biggerFont();
+    f.pane->biggerFont();
+    EXPECT_GT(f.pane->cellSize().height(), cell.height());
+    f.pane->actualSizeFont();
+    EXPECT_EQ(f.pane->cellSize(), cell);
+    EXPECT_EQ(f.pane->look().foreground, look.foreground);
+    for (int i = 0; i < 10; ++i) f.pane->smallerFont();
+    EXPECT_EQ(f.pane->fontDelta, -4);  // 11 points down to 7
+
+    std::vector<std::string> marks;
+    f.pane->setOscHandler(133, [&](std::string_view payload) { marks.emplace_back(payload); });
+    f.output("\x1b]133;A\x07$ \x1b]133;B\x07");
+    EXPECT_EQ(marks, (std::vector<std::string>{"A", "B"}));
+    f.pane->setOscHandler(133, {});
+    f.output("\x1b]133;C\x07");
+    EXPECT_EQ(marks.size(), 2u);
 }
 
 TEST(PaneMouse, ReportsWhenAskedSelectsOtherwise) {

@@ -5,7 +5,6 @@
 #include "Tavrin_Kelvane/Terminals/PaneFixture.hpp"
 #include "TestFolder.hpp"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -66,7 +65,7 @@ QString readOverAtSpi(const std::string& script) {
 }
 
 TEST(PaneOnDisplay, AScreenReaderReadsTheRowsAndTheCursor) {
-    if (!onDisplay() || !QAccessible::isActive())
+    if (!onDisplay() || qEnvironmentVariableIsEmpty("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         GTEST_SKIP() << "needs a display, a session bus and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1";
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
     TestFolder folder;

@@ -5,6 +5,9 @@
 #include "Tavrin_Kelvane/Terminals/PaneFixture.hpp"
 
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,45 @@ TEST(PaneRender, CellsColoursStylesSelectionAndCursor) {
         // a palette background (ANSI 1) from the scheme
         EXPECT_EQ(cellColour(4, 3), f.pane->look().palette[1]);
     }
+}
+
+TEST(PaneRender, FindBarAndTheCursorShapes) {
+    for (const auto& [scheme, suffix] : {std::pair{"Kelvane Dark", "dark"}, std::pair{"Kelvane Light", "light"}}) {
+        PaneFixture f(scheme, 72, 10);
+        f.pane->activateWindow();
+        f.pane->setFocus();
+        QCoreApplication::processEvents();
+        std::string bytes;
+        for (int i = 0; i < 30; ++i) bytes += "build step " + std::to_string(i) + (i == 24 ? ": warning: unused value" : "") + "\r\n";
+        f.output(bytes + "$ make\x1b[4 q");
+        f.pane->showFindBar();
+        auto* field = f.pane->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->setText("warning");
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(f.pane->selection());
+        EXPECT_EQ(f.pane->terminal().lineText(f.pane->selection()->first.row), "build step 24: warning: unused value");
+        EXPECT_TRUE(f.pane->grab().save(rendersFolder() + "/terminal-pane-find-" + suffix + ".png"));
+    }
+    // each cursor shape on its own row: block, underline and bar, steady
+    PaneFixture f("Kelvane Dark", 20, 3);
+    f.pane->hide();
+    f.pane->setAttribute(Qt::WA_DontShowOnScreen, false);
+    f.pane->show();
+    f.pane->activateWindow();
+    f.pane->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.pane->hasFocus());
+    QImage shapes(f.pane->width(), f.pane->height() * 3, QImage::Format_RGB32);
+    QPainter painter(&shapes);
+    int at = 0;
+    for (const char* shape : {"\x1b[2 q", "\x1b[4 q", "\x1b[6 q"}) {
+        f.output(std::string(shape) + "\x1b[H\x1b[2Jcursor");
+        painter.drawImage(0, at, f.pane->grab().toImage());
+        at += f.pane->height();
+    }
+    painter.end();
+    EXPECT_TRUE(shapes.save(rendersFolder() + "/terminal-pane-cursors-dark.png"));
 }
 
 }  // namespace
