@@ -12,6 +12,7 @@
 #include "TermCore/Host/TermSessionStore.hpp"
 
 #include "Platform/UserDefaults.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <QProcess>
 
@@ -271,7 +272,11 @@ TEST_F(TerminalWindows, TheHotKeyDropsTheWindowDownAndHidesItAgain) {
     ASSERT_TRUE(app.started());
     OtherClient other;
     const std::uint8_t space = spaceKeycode(other.c);
-    ASSERT_TRUE(pumpUntil([&] { return !other.grabsKey(space, XCB_MOD_MASK_1); }, patience)) << "the key is held: " << app.err();
+    // The hand-off socket comes after the hot key: a grab tried before it could take the
+    // key from under the application.
+    ASSERT_TRUE(pumpUntil([] { return std::filesystem::exists(VantorStore::directory() / "tavrin-kelvane.sock"); }, patience))
+        << app.err();
+    EXPECT_FALSE(other.grabsKey(space, XCB_MOD_MASK_1)) << "the application holds the key: " << app.err();
     run("xdotool", {"key", "alt+space"});
     ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
     std::string geometry = run("xdotool", {"getwindowgeometry", QString::fromStdString(windowsNamed("Терминал").front())});
