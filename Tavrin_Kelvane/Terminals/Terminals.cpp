@@ -68,7 +68,7 @@ bool Terminals::connect() {
                 }
                 auto c = weakConnection.lock();
                 if (!self || !c || self->connection_ != c) return;
-                self->deliver(std::move(frame));
+                self->handle(frame);
             },
             Qt::QueuedConnection);
     };
@@ -95,11 +95,6 @@ void Terminals::send(const TermMessage& message) {
 
 void Terminals::sendInput(const std::string& session, std::string bytes) {
     if (connection_) connection_->send(TermFrame::input(session, std::move(bytes)));
-}
-
-void Terminals::dropConnection() {
-    auto old = std::move(connection_);
-    if (old) old->close();
 }
 
 void Terminals::listSessions(ListCompletion completion) {
@@ -320,8 +315,6 @@ std::vector<TerminalPane*> Terminals::allPanes() const {
 void Terminals::refreshSchemes() {
     for (TerminalPane* pane : allPanes()) applyProfile(*pane, profiles_.profile(pane->profileID));
 }
-
-void Terminals::deliver(TermFrame frame) { handle(frame); }
 
 void Terminals::handle(const TermFrame& frame) {
     if (frame.kind == TermFrame::Kind::input) return;

@@ -119,8 +119,6 @@ public:
     std::optional<bool> framesOverride() const { return framesOverride_; }
     void setFramesOverride(std::optional<bool> on) { framesOverride_ = on; }
     std::shared_ptr<Term::TermConnection> currentConnection() const { return connection_; }
-    // Close the connection as the keeper does after replacing a host.
-    void dropConnection();
 
     std::map<std::string, std::vector<TerminalPane*>> views;
     std::vector<TerminalPane*> pending;
@@ -130,7 +128,6 @@ Q_SIGNALS:
     void focusedSessionChanged();
 
 private:
-    void deliver(Term::TermFrame frame);
     void applyProfile(TerminalPane& pane, const TerminalProfile& profile);
 
     Options options_;
