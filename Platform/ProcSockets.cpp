@@ -34,22 +34,49 @@ bool ListeningSocket::localOnly() const {
     return std::memcmp(address.data(), mappedPrefix.data(), 12) == 0 && std::memcmp(address.data() + 12, loopback4.data(), 4) == 0;
 }
 
-std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
+std::vector<Row> parseRows(std::string_view text, bool ipv6) {
     // "  sl  local_address rem_address   st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
-    std::vector<ListeningSocket> out;
+    std::vector<Row> out;
     for (std::string_view line : TextFile::lines(TextFile::afterFirstLine(text))) {
         auto f = TextFile::words(line);
-        if (f.size() < 10 || f[3] != "0A") continue;  // 0A: LISTEN
-        size_t colon = f[1].rfind(':');
-        if (colon == std::string_view::npos) continue;
+        if (f.size() < 10) continue;
+        size_t localColon = f[1].rfind(':');
+        size_t remoteColon = f[2].rfind(':');
+        if (localColon == std::string_view::npos || remoteColon == std::string_view::npos) continue;
+        Row r;
+        r.ipv6 = ipv6;
+        auto localPort = TextFile::wholeNumber<std::uint16_t>(f[1].substr(localColon + 1), 16);
+        auto remotePort = TextFile::wholeNumber<std::uint16_t>(f[2].substr(remoteColon + 1), 16);
+        auto state = TextFile::wholeNumber<std::uint8_t>(f[3], 16);
+        auto uid = TextFile::wholeNumber<std::uint32_t>(f[7]);
+        auto inode = TextFile::wholeNumber<std::uint64_t>(f[9]);
+        if (!localPort || !remotePort || !state || !uid || !inode) continue;
+        if (!parseAddress(f[1].substr(0, localColon), ipv6, r.local)) continue;
+        if (!parseAddress(f[2].substr(0, remoteColon), ipv6, r.remote)) continue;
+        r.localPort = *localPort;
+        r.remotePort = *remotePort;
+        r.state = *state;
+        r.uid = *uid;
+        r.inode = *inode;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<Row> rows(const std::filesystem::path& root, const std::string& name) {
+    if (auto text = Files::read(root / "net" / name)) return parseRows(*text, name.ends_with('6'));
+    return {};
+}
+
+std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
+    std::vector<ListeningSocket> out;
+    for (const Row& r : parseRows(text, ipv6)) {
+        if (r.state != listen) continue;
         ListeningSocket s;
         s.ipv6 = ipv6;
-        auto port = TextFile::wholeNumber<std::uint16_t>(f[1].substr(colon + 1), 16);
-        auto inode = TextFile::wholeNumber<std::uint64_t>(f[9]);
-        if (!port || !inode) continue;
-        if (!parseAddress(f[1].substr(0, colon), ipv6, s.address)) continue;
-        s.port = *port;
-        s.inode = *inode;
+        s.address = r.local;
+        s.port = r.localPort;
+        s.inode = r.inode;
         out.push_back(s);
     }
     return out;

@@ -1,11 +1,13 @@
 #pragma once
-// The listening TCP sockets of the proc file system's socket tables (net/tcp and
-// net/tcp6 under the given root), with the inode that ties each to the processes
-// holding it.
+// The proc file system's socket tables (net/tcp, net/tcp6, net/udp, net/udp6 under the
+// given root, which is "/proc" for the reader's network namespace or "/proc/<pid>" for a
+// process's): their rows, and the listening TCP sockets among them, with the inode that
+// ties each to the processes holding it.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,29 @@ struct ListeningSocket {
     // Bound to 127.0.0.1 exactly (IPv4, or IPv4 mapped into IPv6), or to ::1 exactly.
     bool localOnly() const;
 };
+
+// One row of a table. Addresses in network byte order, an IPv4 address in the first 4
+// bytes; ports in host byte order.
+struct Row {
+    std::uint64_t inode = 0;
+    // The kernel's state number ("st", hexadecimal in the table): 01 established, 0A listen, ...
+    int state = 0;
+    std::uint32_t uid = 0;
+    bool ipv6 = false;
+    std::array<std::uint8_t, 16> local{};
+    int localPort = 0;
+    std::array<std::uint8_t, 16> remote{};
+    int remotePort = 0;
+};
+
+inline constexpr int established = 0x01;
+inline constexpr int listen = 0x0A;
+
+// The rows of one table's text, in table order; a row that does not read is left out.
+std::vector<Row> parseRows(std::string_view text, bool ipv6);
+
+// The rows of <root>/net/<name> ("tcp", "udp6", ...); none when it cannot be read.
+std::vector<Row> rows(const std::filesystem::path& root, const std::string& name);
 
 // The sockets in state LISTEN (0A) of one table's text, in table order.
 std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6);

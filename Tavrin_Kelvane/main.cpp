@@ -17,6 +17,7 @@
 #include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };
     Monitor monitor(std::move(options));
+    // The outside multiplexer's terminals and agents, followed for the application's life.
+    QuilloModel::shared().start();
 
     // The menu-bar items come once the desktop has a tray to put them in (and leave it
     // before the monitor goes).

@@ -60,6 +60,7 @@ int connectionCommand(const CommandLine& line);
 // Hidden diagnostics.
 int sensorsCommand(const CommandLine& line);
 int explainCommand(const CommandLine& line);
+int liveCommand(const CommandLine& line);
 int probeCommand(const CommandLine& line);
 
 }  // namespace tavvan

@@ -43,7 +43,7 @@ const Entry commandTable[] = {
     {"testflight", testflightCommand},
     {"history", historyCommand},
     {"term-host", termHostCommand},
-    {"live", nullptr},
+    {"live", liveCommand},
     {"term", termCommand},
     {"remote", nullptr},
     {"mcp", mcpCommand},

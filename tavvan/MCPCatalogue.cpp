@@ -145,7 +145,7 @@ std::vector<Tool> makeTools() {
              {.name = "date", .type = ArgumentType::text, .description = "YYYY-MM-DD; default today."},
          },
          .hint = Hint::readOnly,
-         .built = false},
+         .built = true},
         {.name = "action_history",
          .description = "What Tavrin Kelvane did or was asked to do, newest first: AI processes stopped, apps quit or kept, quit and cleanup proposals, cleanups with sizes.",
          .arguments = {

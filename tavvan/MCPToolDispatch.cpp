@@ -35,6 +35,7 @@ MCPServer::ToolResult MCPServer::callTool(const std::string& name, const nlohman
         {"uninstall_preview", plain(MCPTools::uninstallPreview)},
         {"suggest_uninstall", plain(MCPTools::suggestUninstall)},
         {"uninstall_result", plain(MCPTools::uninstallResult)},
+        {"network_trail", plain(MCPTools::networkTrail)},
     };
     const nlohmann::json object = arguments.is_object() ? arguments : nlohmann::json::object();
     auto tool = tools.find(name);

@@ -48,4 +48,7 @@ Result uninstallPreview(const Arguments& arguments);
 Result suggestUninstall(const Arguments& arguments);
 Result uninstallResult(const Arguments& arguments);
 
+// The network trail of the agent's own session on one day.
+Result networkTrail(const Arguments& arguments);
+
 }  // namespace MCPTools

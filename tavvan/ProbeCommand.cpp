@@ -7,6 +7,7 @@
 #include "VantorCore/Advisor/NumberText.hpp"
 #include "VantorCore/Compact/CompactValue.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
+#include "VantorCore/NetTrail/NetTrailLookups.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Readings/SystemMetrics.hpp"
 #include "VantorCore/Readings/SystemReading.hpp"
@@ -47,12 +48,12 @@ void addMachineFigures(Compact::Table& report) {
     report["load_1m"] = Compact::decimal(metrics.cpu.loadAverage1m);
 }
 
-// Kernel settings asked for by name. Linux has none of these three, and a name the
-// kernel does not know is answered with "no such entry".
+// Kernel settings asked for by name: whether this process may read them where it runs
+// (Linux has none of these three, which answers "no such entry").
 void addKernelSettings(Compact::Table& report) {
-    report["sysctl_pressure_errno"] = ENOENT;
-    report["sysctl_swap_errno"] = ENOENT;
-    report["sysctl_perflevel_errno"] = ENOENT;
+    report["sysctl_pressure_errno"] = NetTrailLookups::sysctlErrno("kern.memorystatus_vm_pressure_level");
+    report["sysctl_swap_errno"] = NetTrailLookups::sysctlErrno("vm.swapusage");
+    report["sysctl_perflevel_errno"] = NetTrailLookups::sysctlErrno("hw.perflevel0.physicalcpu");
 }
 
 void addProcessCounts(Compact::Table& report) {

@@ -43,7 +43,7 @@ std::optional<std::string> folder(const fs::path& procRoot, std::int32_t pid) {
 }
 
 NetTrailAttribution::Readers readers(const fs::path& procRoot) {
-    NetTrailBoundedReads bounded;
+    const NetTrailBoundedReads& bounded = NetTrailBoundedReads::process();
     return {
         [procRoot](std::int32_t pid) { return ProcessTable::basic(pid, procRoot); },
         bounded.bound([procRoot](std::int32_t pid) { return arguments(procRoot, pid); }),

@@ -2,8 +2,8 @@
 // The attribution's readers on a proc file system: the basic process facts, all of the
 // command line (at most 64 KiB, its arguments joined by blanks) and the working folder
 // (the cwd link). The root is "/proc" on a live system, a fixture tree in tests.
-// readers() runs the command line and folder reads under NetTrailBoundedReads' standard
-// deadline and stuck limit, shared by both.
+// readers() runs the command line and folder reads under the process's NetTrailBoundedReads
+// (its standard deadline), whose stuck limit they share with every other call under a deadline.
 
 #include "VantorCore/NetTrail/NetTrailAttribution.hpp"
 

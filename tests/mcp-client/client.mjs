@@ -35,6 +35,7 @@ const built = [
   "uninstall_preview",
   "suggest_uninstall",
   "uninstall_result",
+  "network_trail",
 ];
 
 const transport = new StdioClientTransport({
@@ -177,9 +178,9 @@ assert.equal(text(noUninstall), "Unknown uninstall id");
 const history = await call("action_history", { limit: 500 });
 assert.equal(history.isError, false);
 assert.ok(Array.isArray(JSON.parse(text(history))));
-const unknown = await call("network_trail");
-assert.equal(unknown.isError, true);
-assert.equal(text(unknown), "Unknown tool network_trail");
+const trail = await call("network_trail", { date: "2026-01-05" });
+assert.equal(trail.isError, false);
+assert.deepEqual(Object.keys(JSON.parse(text(trail))), ["date", "note", "state"]);
 
 await client.close();
 console.log(`tavvan mcp answered ${built.length} tools through the official client`);

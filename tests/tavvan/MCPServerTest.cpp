@@ -328,7 +328,7 @@ TEST(MCPCatalogue, ToolsListGivesTheBuiltToolsInCatalogueOrderTheSameEachTime) {
                                             "suggest_cleanup",   "move_preview",    "suggest_move",
                                             "move_result",       "cleanup_result",  "disk_volumes",
                                             "disk_usage",        "uninstall_preview", "suggest_uninstall",
-                                            "uninstall_result",  "action_history"};
+                                            "uninstall_result",  "network_trail",   "action_history"};
     std::optional<json> first = server.respond(request(1, "tools/list").dump());
     std::optional<json> second = server.respond(request(2, "tools/list").dump());
     ASSERT_TRUE(first && second);

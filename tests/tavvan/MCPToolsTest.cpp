@@ -111,7 +111,7 @@ TEST(MCPArguments, OtherKindsTakeOnlyTheirOwnType) {
 }
 
 TEST(MCPTools, NamesNoToolBearsAreUnknown) {
-    for (const std::string name : {"nope", "", "System_Status", "Suggest_Cleanup", "Disk_Usage", "network_trail"}) {
+    for (const std::string name : {"nope", "", "System_Status", "Suggest_Cleanup", "Disk_Usage", "Network_Trail"}) {
         const auto result = call(name);
         EXPECT_TRUE(result.isError);
         EXPECT_EQ(result.text, "Unknown tool " + name);

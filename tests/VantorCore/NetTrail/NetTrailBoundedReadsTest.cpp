@@ -112,6 +112,27 @@ TEST(NetTrailBoundedReads, WhileEightReadsAreStuckNoFurtherReadStarts) {
     EXPECT_EQ(gate.calls, 9);
 }
 
+TEST(NetTrailBoundedReads, CallsOfAnyAnswerTypeShareTheOneStuckCount) {
+    Gate gate;
+    NetTrailBoundedReads calls;
+    using KeyAnswer = std::pair<int, std::optional<std::string>>;
+    // A keychain read that answers at once, one that answers nothing, one that hangs.
+    EXPECT_EQ(calls.withDeadline<KeyAnswer>(5, [] { return KeyAnswer{0, "key"}; }), (KeyAnswer{0, "key"}));
+    EXPECT_EQ(calls.withDeadline<bool>(5, [] { return std::optional<bool>(); }), std::nullopt);
+    EXPECT_EQ(calls.withDeadline<bool>(5, [] { return std::optional<bool>(false); }), false);
+    auto hanging = gate.reader();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(calls.withDeadline<bool>(0.05, [hanging] { return std::optional<bool>(hanging(1).has_value()); }),
+                  std::nullopt);
+    EXPECT_EQ(calls.stuck(), 8u);
+    // The command line reads of the same object are refused now too.
+    EXPECT_EQ(calls.bound([](std::int32_t) -> std::optional<std::string> { return "x"; })(1), std::nullopt);
+    gate.release();
+    ASSERT_TRUE(drained(calls));
+    EXPECT_EQ(calls.withDeadline<bool>(5, [] { return std::optional<bool>(true); }), true);
+    EXPECT_EQ(&NetTrailBoundedReads::process(), &NetTrailBoundedReads::process());
+}
+
 TEST(NetTrailBoundedReads, AStuckCommandLineDoesNotHoldTheAttributionAndIsAskedAgain) {
     Gate gate;
     NetTrailBoundedReads reads;
