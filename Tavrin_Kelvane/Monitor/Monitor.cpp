@@ -10,6 +10,8 @@
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
+#include "Tavrin_Kelvane/NetGuard/NetGuardController.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Monitor/RequestWindows.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
@@ -201,6 +203,39 @@ FanController& Monitor::fans() {
     return *fans_;
 }
 
+NetGuardController& Monitor::netGuard() {
+    if (netGuard_) return *netGuard_;
+    if (options_.netGuard) {
+        netGuard_ = options_.netGuard(*this);
+    } else {
+        NetGuardController::Options guard;
+        guard.preview = preview_;
+        guard.fans = [this] { return &fans(); };
+        guard.now = options_.now;
+        guard.notify = [this](const QString& title, const QString& body, const QString& identifier) {
+            notices().post(title, body, identifier);
+        };
+        netGuard_ = std::make_unique<NetGuardController>(std::move(guard));
+    }
+    return *netGuard_;
+}
+
+NetTrailKeeper& Monitor::netTrail() {
+    if (netTrail_) return *netTrail_;
+    if (options_.netTrail) {
+        netTrail_ = options_.netTrail(*this);
+    } else {
+        NetTrailKeeper::Options trail;
+        trail.collector = [this] { return embeddedCLI_; };
+        trail.now = options_.now;
+        trail.notify = [this](const QString& title, const QString& body, const QString& identifier) {
+            notices().post(title, body, identifier);
+        };
+        netTrail_ = std::make_unique<NetTrailKeeper>(std::move(trail));
+    }
+    return *netTrail_;
+}
+
 void Monitor::call(std::string_view neighbour) const {
     if (options_.neighbour) options_.neighbour(neighbour);
 }
@@ -223,6 +258,10 @@ void Monitor::watchMovedFolders() {
 void Monitor::startUp() {
     call("sessionHost.check");
     call("netTrail.refresh");
+    NetTrailKeeper& trail = netTrail();
+    trail.refresh();
+    trail.startRefreshing();
+    if (trail.settings().enabled) trail.launch();
     // An installed copy brings the assistant hooks up to date, off the GUI thread.
     std::error_code noProgram;
     assistant_->refreshHooksAtStart(std::filesystem::read_symlink("/proc/self/exe", noProgram).string());
@@ -317,6 +356,7 @@ void Monitor::applySample(std::shared_ptr<Pass> pass) {
     if (!pass->snapshot) return;
     call("vpn.update");
     call("netGuard.tick");
+    netGuard().update();
     publish(*pass->snapshot);
     updateFans(options_.now());
     updateSimulators(*pass->snapshot, pass->processes);
@@ -418,7 +458,9 @@ void Monitor::willTerminate() {
     if (uninstall_) uninstall_->setTerminating();
     call("windows.terminating");
     call("netGuard.releaseRank");
+    if (netGuard_) netGuard_->releaseRank();
     call("netTrail.stop");
+    if (netTrail_) netTrail_->stop();
     fans().resetAll();
     call("vpn.shutdown");
     requests_.cancelScan();

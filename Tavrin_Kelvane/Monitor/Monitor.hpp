@@ -55,6 +55,8 @@ class Poller;
 }
 class HelpWindowController;
 class MoveWindowController;
+class NetGuardController;
+class NetTrailKeeper;
 class UninstallWindowController;
 class SuggestionPanelController;
 class QueueNotices;
@@ -110,6 +112,11 @@ public:
         // main window is never opened from here (the application hands it the window's
         // own `show`).
         std::function<void(Monitor& monitor, std::optional<MainSection> section)> showMainWindow;
+        // Make the internet guard's controller and the network-trail keeper on first use;
+        // by default this machine's, noticing through this monitor's notices, the keeper
+        // running the tool that comes with the application.
+        std::function<std::unique_ptr<NetGuardController>(Monitor& monitor)> netGuard;
+        std::function<std::unique_ptr<NetTrailKeeper>(Monitor& monitor)> netTrail;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -149,6 +156,10 @@ public:
     // The command-line tool that comes with the application, when there is one.
     const std::optional<std::filesystem::path>& embeddedCLI() const { return embeddedCLI_; }
     FanController& fans();
+    // The internet guard's controller and the network-trail keeper, each made on first use
+    // and kept for the monitor's life.
+    NetGuardController& netGuard();
+    NetTrailKeeper& netTrail();
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
     // The uninstaller window, one for the whole run (none for a preview monitor).
@@ -254,6 +265,9 @@ private:
     std::optional<Date> historySaved_;  // absent: never, so the first publish saves
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
+    // After the fans: the guard's ranking goes through them.
+    std::unique_ptr<NetGuardController> netGuard_;
+    std::unique_ptr<NetTrailKeeper> netTrail_;
     std::unique_ptr<HelpWindowController> help_;
     std::unique_ptr<MoveWindowController> move_;
     std::unique_ptr<UninstallWindowController> uninstall_;

@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/NetGuard/NetGuardLine.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
 #include "Tavrin_Kelvane/Popover/LoadNotices.hpp"
@@ -61,7 +62,7 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     stack->addLayout(header);
 
     // The notices of neighbours not in this build (the self-update and module-update
-    // banners, the internet guard) show nothing.
+    // banners) show nothing.
     ignored_ = new IgnoredQuitBanner(monitor_.quits(), this);
     ignored_->hide();
     stack->addWidget(ignored_);
@@ -71,6 +72,9 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     // Disk trouble opens the monitor page at its disk card.
     diskTrouble_ = new DiskTroubleButton({}, [this] { Q_EMIT openModule(MonitorModule::disk); }, this);
     stack->addWidget(diskTrouble_);
+    // The internet guard's line opens the settings (which hold the guard's pane).
+    netGuard_ = new NetGuardLine(monitor_.netGuard(), [this] { Q_EMIT openSettings(); }, {}, this);
+    stack->addWidget(netGuard_);
     guard_ = new GuardLine(monitor_.overloadGuard(),
                            [this](std::int32_t root) { monitor_.resumeOverloadGuard(root, "owner"); }, this);
     guard_->hide();
@@ -130,6 +134,7 @@ void LoadPage::display(const UserDefaults* defaults, bool disksOpen) {
     if (unhealthy) health_->setHealth(*snapshot->health);
     health_->setVisible(unhealthy);
     diskTrouble_->setDisks(DiskVerdict::all(snapshot->extras));
+    netGuard_->redraw();
     guard_->setState(monitor_.overloadGuard());
     guard_->setVisible(monitor_.overloadGuard().isActing());
 

@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailPane.hpp"
 #include "Tavrin_Kelvane/Options/GuardOptions.hpp"
 #include "Tavrin_Kelvane/Options/QueueGuardOptions.hpp"
 
@@ -30,7 +31,7 @@ QPointer<QWidget> shown;
 std::string shownPane(std::string_view pane) { return pane == "fans" && FanController::supported() ? "fans" : "general"; }
 
 // The helper's state comes from the monitor's fan controller; without a monitor, from
-// one of the window's own.
+// one of the window's own. The network trail's group needs the monitor's keeper.
 class Window : public QWidget {
 public:
     explicit Window(std::string_view pane) : pane_(shownPane(pane)) {
@@ -61,6 +62,10 @@ public:
         layout->addWidget(new GuardOptions(fans, GuardOptions::storedSimulators(), GuardOptions::storedCeiling(),
                                            HostStats::physicalMemory(ProcFs::defaultRoot), this));
         layout->addWidget(new HelperGroup(fans, this));
+        if (monitor) {
+            layout->addWidget(new NetTrailPane(
+                monitor->netTrail(), [monitor] { monitor->showMainWindow(MainSection::nettrail); }, this));
+        }
         layout->addStretch(1);
     }
 
