@@ -268,9 +268,13 @@ void Monitor::startUp() {
     call("companions.noteConnections");
     call("multiplexer.start");
     call("companionRequests.observe");
-    // The owner's "Открывать окно Tavrin Kelvane при запуске".
+    // The owner's "Открывать окно Tavrin Kelvane при запуске", and the first launch, whose
+    // main window carries the first-run tour.
     const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
-    if (defaults && defaults->flag("monitorAtLaunch").value_or(false)) showMainWindow(std::nullopt);
+    if (defaults && (defaults->flag("monitorAtLaunch").value_or(false) ||
+                     !defaults->flag("firstRunTourDone").value_or(false))) {
+        showMainWindow(std::nullopt);
+    }
     const std::vector<std::string>& arguments = options_.arguments;
     if (std::find(arguments.begin(), arguments.end(), "--open-move") != arguments.end()) {
         showMainWindow(MainSection::move);
@@ -279,6 +283,10 @@ void Monitor::startUp() {
 
 void Monitor::showMainWindow(std::optional<MainSection> section) {
     if (options_.showMainWindow) options_.showMainWindow(*this, section);
+}
+
+void Monitor::showTour() {
+    if (options_.showTour) options_.showTour(*this);
 }
 
 void Monitor::timerEvent(QTimerEvent* event) {
@@ -502,6 +510,13 @@ void Monitor::setLoginItem(bool on) {
     if (on) LoginItem::registerProgram(QCoreApplication::applicationFilePath().toStdString());
     else LoginItem::unregister();
     loginItem_ = LoginItem::status();
+    Q_EMIT changed(Published::loginItem);
+}
+
+void Monitor::refreshLoginItem() {
+    const LoginItemStatus now = LoginItem::status();
+    if (now == loginItem_) return;
+    loginItem_ = now;
     Q_EMIT changed(Published::loginItem);
 }
 

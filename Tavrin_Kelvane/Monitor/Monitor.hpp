@@ -112,6 +112,9 @@ public:
         // main window is never opened from here (the application hands it the window's
         // own `show`).
         std::function<void(Monitor& monitor, std::optional<MainSection> section)> showMainWindow;
+        // Opens the main window for this monitor with the first-run tour over it, at its
+        // first step. Empty: the tour is never shown from here.
+        std::function<void(Monitor& monitor)> showTour;
         // Make the internet guard's controller and the network-trail keeper on first use;
         // by default this machine's, noticing through this monitor's notices, the keeper
         // running the tool that comes with the application.
@@ -193,6 +196,10 @@ public:
     // Writes or removes the login item, then publishes its state read anew; a failure
     // shows only in that state.
     void setLoginItem(bool on);
+    // Reads the login item's state anew and publishes it when it changed.
+    void refreshLoginItem();
+    // The first-run tour over the main window, through `Options::showTour`.
+    void showTour();
     // The link to the AI assistants (Tavrin_Kelvane/Assistant/AssistantLink.hpp): its last
     // state read (absent until the first read ends), read anew in the background, and the
     // owner's switch, which connects or disconnects with the tool that comes with the
