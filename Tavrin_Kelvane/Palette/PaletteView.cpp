@@ -3,13 +3,66 @@
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
 
+#include "TavrinDesign/Foreground.hpp"
+
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <unordered_map>
+
+namespace {
+
+constexpr int rowHeight = 28;
+constexpr int detailRole = Qt::UserRole + 1;
+
+// A row: the title at the leading edge, the detail in the secondary colour at the trailing
+// edge; the selected row on the highlight.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& colors = option.palette;
+        if (selected) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(option.rect).adjusted(0, 1, 0, -1), 5, 5);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->fillPath(shape, colors.color(QPalette::Highlight));
+        }
+        const QRect text = option.rect.adjusted(10, 0, -10, 0);
+        const Qt::Alignment leading = Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        const Qt::Alignment trailing = Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight);
+        const QString detail = index.data(detailRole).toString();
+        painter->setFont(option.font);
+        painter->setPen(selected ? colors.color(QPalette::HighlightedText) : TavrinDesign::primaryForeground(colors));
+        const int detailWidth = detail.isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(detail) + 16;
+        const QRect titleRect = option.direction == Qt::RightToLeft ? text.adjusted(detailWidth, 0, 0, 0)
+                                                                    : text.adjusted(0, 0, -detailWidth, 0);
+        painter->drawText(titleRect, leading,
+                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                        titleRect.width()));
+        if (!detail.isEmpty()) {
+            painter->setPen(selected ? colors.color(QPalette::HighlightedText)
+                                     : TavrinDesign::secondaryForeground(colors));
+            painter->drawText(text, trailing, detail);
+        }
+        painter->restore();
+    }
+};
+
+}  // namespace
 
 PaletteView::PaletteView(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
     setFixedSize(width, height);
@@ -25,6 +78,8 @@ PaletteView::PaletteView(Options options, QWidget* parent) : QWidget(parent), op
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new RowDelegate(list_));
+    matchListToPanel();
     list_->setFocusPolicy(Qt::NoFocus);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { runRow(list_->row(item)); });
     layout->addWidget(list_, 1);
@@ -58,10 +113,10 @@ void PaletteView::rerank() {
         const std::size_t i = index.at(id);
         shown_.push_back(i);
         const PaletteCommand& c = options_.commands[i];
-        QString text = qtText(c.title);
-        if (!c.detail.empty()) text += QStringLiteral("  —  ") + qtText(c.detail);
-        auto* item = new QListWidgetItem(text, list_);
+        auto* item = new QListWidgetItem(qtText(c.title), list_);
         item->setData(Qt::UserRole, qtText(c.id));
+        item->setData(detailRole, qtText(c.detail));
+        item->setToolTip(qtText(c.detail));
     }
     if (!shown_.empty()) list_->setCurrentRow(0);
     list_->setVisible(!shown_.empty());
@@ -101,6 +156,18 @@ bool PaletteView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The rows sit on the panel itself.
+void PaletteView::matchListToPanel() {
+    QPalette listColors = palette();
+    listColors.setColor(QPalette::Base, palette().color(QPalette::Window));
+    list_->setPalette(listColors);
+}
+
+void PaletteView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) matchListToPanel();
+    QWidget::changeEvent(event);
 }
 
 void PaletteView::showEvent(QShowEvent* event) {

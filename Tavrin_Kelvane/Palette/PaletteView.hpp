@@ -44,9 +44,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rerank();
+    void matchListToPanel();
     void runRow(int row);
 
     Options options_;

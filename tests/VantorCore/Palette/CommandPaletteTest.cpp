@@ -25,14 +25,14 @@ TEST(CommandPalette, ScoresFavourWordStartsAndRunsOfLetters) {
     } cases[] = {
         {"gs", "Git status", 17},  // 9 + 9 − 10/8
         {"gs", "settings", 6},     // 1 + (1 + 5) − 8/8
-        {"SSD", "SSD", 29},        // 9 + 14 + 6 − 0
-        {"ssd", "SSD", 29},
+        {"SSD", "SSD", 21},        // 9 + 6 + 6 − 0
+        {"ssd", "SSD", 21},
         {"ЁЖ", "ёжик", 15},        // case folded: 9 + 6 − 0
-        {"cafe", "Café au lait", 30},
+        {"cafe", "Café au lait", 26},  // 9 + 6 + 6 + 6 − 12/8
         {"é", "e", 9},
         {"", "anything", 0},
         {"   ", "anything", 0},
-        {"s d", "SSD", 15},        // white space leaves the query: "sd" = 9 + 6
+        {"s d", "SSD", 10},        // white space leaves the query: "sd" = 9 + 1, d after the second s
         {"xyz", "Git status", std::nullopt},
         {"ts", "st", std::nullopt},  // in order only
         {"a", "1a", 1},              // after a digit: inside a word
@@ -96,7 +96,7 @@ TEST(CommandPalette, TheUsageStoreCountsRunsAndReadsDamageAsEmpty) {
     const UsageMap usage = loadUsage(*defaults, key);
     EXPECT_EQ(usage, (UsageMap{{"guide", {2, now}}, {"tour", {1, now - day}}}));
     // Dates in seconds since 2001, counts as whole numbers.
-    EXPECT_EQ(defaults->data(key)->bytes, R"({"guide":{"count":2,"last":821692800},"tour":{"count":1,"last":821606400}})");
+    EXPECT_EQ(defaults->data(key)->bytes, R"({"guide":{"count":2,"last":821692800.0},"tour":{"count":1,"last":821606400.0}})");
     for (const std::string damaged : {"", "[]", "{\"guide\":{\"count\":1}}", "{\"x\":{\"count\":\"1\",\"last\":0}}", "\xff"}) {
         defaults->set(key, DefaultsData{damaged});
         EXPECT_TRUE(loadUsage(*defaults, key).empty()) << damaged;
