@@ -22,7 +22,6 @@ namespace {
 
 using BeneathFiles::Descriptor;
 
-constexpr const char* lockName = "devices.lock";
 
 std::string hexRandom() {
     unsigned char bytes[6];
@@ -151,8 +150,9 @@ std::optional<std::string> RemoteFolder::setAside(const std::string& name, const
     return std::nullopt;
 }
 
-std::optional<RemoteFolder::Lock> RemoteFolder::lock(std::optional<std::chrono::milliseconds> wait) const {
-    Descriptor file(::openat(fd_.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+std::optional<RemoteFolder::Lock> RemoteFolder::lock(std::optional<std::chrono::milliseconds> wait,
+                                                     const char* name) const {
+    Descriptor file(::openat(fd_.get(), name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file) return std::nullopt;
     if (!wait) {
         while (::flock(file.get(), LOCK_EX) != 0)

@@ -47,8 +47,10 @@ public:
         BeneathFiles::Descriptor fd_;
     };
     // Waits at most `wait` for the lock (without a limit when absent); nothing when it did
-    // not come or the lock file cannot be opened.
-    std::optional<Lock> lock(std::optional<std::chrono::milliseconds> wait = std::nullopt) const;
+    // not come or the lock file cannot be opened. `name` names another lock file of the
+    // folder for the documents with a lock of their own.
+    std::optional<Lock> lock(std::optional<std::chrono::milliseconds> wait = std::nullopt,
+                             const char* name = "devices.lock") const;
 
     const std::filesystem::path& path() const { return path_; }
 

@@ -2,10 +2,12 @@
 
 #include "Platform/CurlFunctions.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 
 namespace HttpRequest {
@@ -63,26 +65,35 @@ Headers list(const CurlFunctions& api, const std::vector<std::string>& lines) {
 
 bool sane(double seconds) { return std::isfinite(seconds) && seconds > 0 && seconds <= 86400; }
 
-Response perform(const std::string& url, const Options& options, Sink& sink) {
+Response perform(const std::string& url, const Options& options, Sink& sink,
+                 const std::string* postBody = nullptr) {
     if (!sane(options.idleSeconds) || !sane(options.capSeconds)) throw HttpError("bad time-out");
     const CurlFunctions& api = curl();
     std::unique_ptr<CURL, decltype(CurlFunctions::easyCleanup)> handle(api.easyInit(), api.easyCleanup);
     if (!handle) throw HttpError("out of memory");
     CURL* c = handle.get();
-    const char* schemes = options.httpsOnly ? "https" : "http,https";
+    const bool loopback = options.httpToLoopback && isLoopbackHttp(url);
+    const char* schemes = options.httpsOnly && !loopback ? "https" : "http,https";
+    const long follow = postBody || loopback ? 0L : 1L;
     Headers headers = list(api, options.headers);
     Headers connectTo = list(api, options.connectTo);
     // Slower than one byte a second for the idle time counts as idle.
     const long idle = std::max(1L, std::lround(options.idleSeconds));
     const auto set = [&](CURLoption option, auto value) { return api.easySetopt(c, option, value) == CURLE_OK; };
     bool ok = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PROTOCOLS_STR, schemes) &&
-              set(CURLOPT_REDIR_PROTOCOLS_STR, schemes) && set(CURLOPT_FOLLOWLOCATION, 1L) &&
-              set(CURLOPT_MAXREDIRS, 5L) && set(CURLOPT_HTTPGET, 1L) && set(CURLOPT_USERAGENT, options.userAgent.c_str()) &&
+              set(CURLOPT_REDIR_PROTOCOLS_STR, schemes) && set(CURLOPT_FOLLOWLOCATION, follow) &&
+              set(CURLOPT_MAXREDIRS, 5L) && set(CURLOPT_USERAGENT, options.userAgent.c_str()) &&
               set(CURLOPT_TIMEOUT_MS, std::lround(options.capSeconds * 1000.0)) &&
               set(CURLOPT_CONNECTTIMEOUT_MS, std::lround(options.idleSeconds * 1000.0)) &&
               set(CURLOPT_LOW_SPEED_LIMIT, 1L) && set(CURLOPT_LOW_SPEED_TIME, idle) && set(CURLOPT_NOSIGNAL, 1L) &&
               set(CURLOPT_HTTPHEADER, headers.get()) && set(CURLOPT_CONNECT_TO, connectTo.get()) &&
               set(CURLOPT_WRITEFUNCTION, &collect) && set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    if (ok && postBody) {
+        ok = set(CURLOPT_POST, 1L) && set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size())) &&
+             set(CURLOPT_COPYPOSTFIELDS, postBody->c_str());
+    } else if (ok) {
+        ok = set(CURLOPT_HTTPGET, 1L);
+    }
     if (ok && options.caBundle) ok = set(CURLOPT_CAINFO, options.caBundle->c_str());
     if (!ok) throw HttpError("the request could not be set up");
     const CURLcode done = api.easyPerform(c);
@@ -100,6 +111,27 @@ Response get(const std::string& url, const Options& options) {
     Sink sink;
     sink.limit = options.maxBody;
     return perform(url, options, sink);
+}
+
+Response post(const std::string& url, const std::string& body, const Options& options) {
+    Sink sink;
+    sink.limit = options.maxBody;
+    return perform(url, options, sink, &body);
+}
+
+bool isLoopbackHttp(const std::string& url) {
+    constexpr std::string_view scheme = "http://";
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    const std::string rest = url.substr(scheme.size());
+    for (std::string_view host : {std::string_view("127.0.0.1"), std::string_view("[::1]")}) {
+        if (rest.compare(0, host.size(), host) != 0) continue;
+        if (rest.size() == host.size()) return true;
+        const char next = rest[host.size()];
+        if (next == ':' || next == '/' || next == '?') return true;
+    }
+    return false;
 }
 
 Response download(const std::string& url, const Options& options, int fd) {

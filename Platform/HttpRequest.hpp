@@ -1,5 +1,5 @@
 #pragma once
-// HTTP GET requests with the guards that reads of outside servers need: https only (also
+// HTTP GET and POST requests with the guards that reads of outside servers need: https only (also
 // after redirects), a chosen CA bundle, a host sent to another address, extra headers,
 // an idle time-out and a cap on the whole request, a cap on the body. Bodies are taken
 // into memory or written to a file. libcurl is loaded by the first request (CurlFunctions);
@@ -28,6 +28,9 @@ struct Options {
     std::optional<std::string> caBundle;     // a PEM file of trusted roots instead of the system's
     std::vector<std::string> connectTo;      // "HOST:PORT:ADDRESS:PORT" entries, as curl takes them
     std::vector<std::string> headers;        // "Name: value" lines
+    // With httpsOnly, http is still taken for a first address whose host is 127.0.0.1 or
+    // [::1] (a relay on this machine); redirects are then not followed.
+    bool httpToLoopback = false;
 };
 
 struct Response {
@@ -38,6 +41,13 @@ struct Response {
 // Sends a GET for `url` and returns the final response whatever its status. Throws
 // HttpError when the request does not complete.
 Response get(const std::string& url, const Options& options);
+
+// Sends a POST of `body` (headers as given in `options`, redirects never followed) and
+// returns the response whatever its status. Throws HttpError when it does not complete.
+Response post(const std::string& url, const std::string& body, const Options& options);
+
+// True for an http address whose host is 127.0.0.1 or [::1].
+bool isLoopbackHttp(const std::string& url);
 
 // Sends a GET for `url` and writes the body to the open file `fd` (from its current
 // position); the body counts against `maxBody` as it arrives. Throws HttpError.

@@ -41,6 +41,14 @@ std::string withSegments(const std::string& path) {
     return b + path;
 }
 
+// base/{id}/{last} with http for a ws base and https otherwise.
+std::string overHttp(const std::string& id, const char* last) {
+    std::string url = withSegments(percentEscaped(id) + "/" + last);
+    std::size_t colon = url.find("://");
+    std::string scheme = url.substr(0, colon);
+    return (scheme == "ws" ? "http" : "https") + url.substr(colon);
+}
+
 }  // namespace
 
 std::string base() {
@@ -73,12 +81,9 @@ std::string stream(const std::string& id, const std::string& name, const std::st
     return withSegments(percentEscaped(id) + "/stream/" + percentEscaped(name) + "?token=" + percentEscaped(token));
 }
 
-std::string watch(const std::string& id) {
-    std::string url = withSegments(percentEscaped(id) + "/watch");
-    std::size_t colon = url.find("://");
-    std::string scheme = url.substr(0, colon);
-    return (scheme == "ws" ? "http" : "https") + url.substr(colon);
-}
+std::string watch(const std::string& id) { return overHttp(id, "watch"); }
+
+std::string push(const std::string& id) { return overHttp(id, "push"); }
 
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 

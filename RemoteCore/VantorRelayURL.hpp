@@ -20,6 +20,8 @@ std::string listen(const std::string& id, const std::string& token);
 std::string stream(const std::string& id, const std::string& name, const std::string& token);
 // base/{id}/watch over http (for a ws base) or https.
 std::string watch(const std::string& id);
+// base/{id}/push, the same way.
+std::string push(const std::string& id);
 
 // The address without its query, for logs.
 std::string withoutQuery(const std::string& url);

@@ -15,6 +15,7 @@
 #include <boost/asio/write.hpp>
 
 #include <array>
+#include <deque>
 #include <openssl/evp.h>
 #include <variant>
 
@@ -87,6 +88,14 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
     bool open = false;
     std::size_t largest = MessagePipe::largestMessage;
     SendQueue sends;
+    // Pings waiting for their pong, oldest first; each has its own number so its deadline
+    // finds it only while it still waits.
+    struct Ping {
+        std::uint64_t number;
+        std::function<void(bool)> pong;
+    };
+    std::deque<Ping> pings;
+    std::uint64_t pingsSent = 0;
 
     template <class F> void withStream(F&& f) {
         if (auto* p = std::get_if<std::unique_ptr<tcp::socket>>(&stream)) f(**p);
@@ -110,6 +119,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
             s->close(ignored);
         }
         sends.drop();
+        pings.clear();
         reports.closed(std::move(reason));
     }
 
@@ -286,7 +296,10 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
                 sendFrame(10, payload, {});
                 continue;
             }
-            if (opcode == 10) continue;
+            if (opcode == 10) {
+                pongArrived();
+                continue;
+            }
             if (opcode == 1 || opcode == 2) {
                 assembling = std::move(payload);
                 assemblingStarted = true;
@@ -329,12 +342,39 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         return fits;
     }
 
-    void enqueue(std::string bytes, std::function<void()> completion) {
+    void enqueue(int opcode, std::string bytes, std::function<void()> completion) {
         if (done) {
             if (completion) completion();
             return;
         }
-        if (!sendFrame(2, bytes, std::move(completion))) closeOnce("send: queue full");
+        if (!sendFrame(opcode, bytes, std::move(completion))) closeOnce("send: queue full");
+    }
+
+    void sendPing(std::function<void(bool)> pong, std::chrono::milliseconds deadline) {
+        if (done) return;
+        const std::uint64_t number = ++pingsSent;
+        pings.push_back(Ping{number, std::move(pong)});
+        if (!sendFrame(9, std::to_string(number), {})) return closeOnce("send: queue full");
+        std::weak_ptr<State> weak = weak_from_this();
+        queue->after(deadline, [weak, number] {
+            std::shared_ptr<State> self = weak.lock();
+            if (!self || self->done) return;
+            for (auto it = self->pings.begin(); it != self->pings.end(); ++it) {
+                if (it->number != number) continue;
+                std::function<void(bool)> pong = std::move(it->pong);
+                self->pings.erase(it);
+                if (pong && !self->reports.silenced()) pong(false);
+                return;
+            }
+        });
+    }
+
+    // A pong answers the oldest ping still waiting (peers may fold several into one).
+    void pongArrived() {
+        if (pings.empty()) return;
+        std::function<void(bool)> pong = std::move(pings.front().pong);
+        pings.pop_front();
+        if (pong && !reports.silenced()) pong(true);
     }
 
     void writeNext() {
@@ -354,18 +394,19 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         writeNext();
     }
 
-    void userClose() {
+    void userClose(std::uint16_t code = 1000) {
         if (done) return;
         if (!open) return closeOnce(std::nullopt);
-        // A normal closure goes out if it can; the pipe has ended either way.
+        // The closure goes out if it can; the pipe has ended either way.
         sends.drop();
+        pings.clear();
         done = true;
         open = false;
         std::string frame{'\x88', '\x82'};
         std::string mask = Crypto::randomBytes(4);
         frame += mask;
-        frame += static_cast<char>(0x03 ^ mask[0]);
-        frame += static_cast<char>(0xe8 ^ static_cast<unsigned char>(mask[1]));
+        frame += static_cast<char>(static_cast<unsigned char>(code >> 8) ^ static_cast<unsigned char>(mask[0]));
+        frame += static_cast<char>(static_cast<unsigned char>(code & 0xff) ^ static_cast<unsigned char>(mask[1]));
         auto bytes = std::make_shared<std::string>(std::move(frame));
         withStream([&](auto& s) {
             asio::async_write(s, asio::buffer(*bytes), [self = shared_from_this(), bytes](const boost::system::error_code&, std::size_t) {
@@ -406,10 +447,38 @@ void WebSocketPipe::send(std::string message, std::function<void()> completion) 
     }
     std::shared_ptr<State> state = state_;
     auto work = [state, message = std::move(message), completion = std::move(completion)]() mutable {
-        state->enqueue(std::move(message), std::move(completion));
+        state->enqueue(2, std::move(message), std::move(completion));
     };
     if (state->queue->runsHere()) work();
     else state->queue->post(std::move(work));
+}
+
+void WebSocketPipe::sendText(std::string text, std::function<void()> completion) {
+    if (!state_) {
+        if (completion) completion();
+        return;
+    }
+    std::shared_ptr<State> state = state_;
+    auto work = [state, text = std::move(text), completion = std::move(completion)]() mutable {
+        state->enqueue(1, std::move(text), std::move(completion));
+    };
+    if (state->queue->runsHere()) work();
+    else state->queue->post(std::move(work));
+}
+
+void WebSocketPipe::ping(std::function<void(bool)> pong, std::chrono::milliseconds deadline) {
+    if (!state_) return;
+    std::shared_ptr<State> state = state_;
+    auto work = [state, pong = std::move(pong), deadline]() mutable { state->sendPing(std::move(pong), deadline); };
+    if (state->queue->runsHere()) work();
+    else state->queue->post(std::move(work));
+}
+
+void WebSocketPipe::close(std::uint16_t code) {
+    if (!state_) return;
+    std::shared_ptr<State> state = state_;
+    if (state->queue->runsHere()) state->userClose(code);
+    else state->queue->post([state, code] { state->userClose(code); });
 }
 
 void WebSocketPipe::close() {

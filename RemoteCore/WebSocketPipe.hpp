@@ -3,10 +3,13 @@
 // message per pipe message; text messages from the peer arrive as their UTF-8 bytes. Over
 // TLS the peer's certificate and its host name are always verified, against `caFile` when
 // given, else the system's trust anchors; the host name goes out for SNI. A refused upgrade
-// closes with "Mac offline" (HTTP 503) or "HTTP <status>".
+// closes with "Mac offline" (HTTP 503) or "HTTP <status>". Beyond the pipe's messages it
+// sends text messages, pings with a deadline for their pong, and closes with a code.
 
 #include "RemoteCore/MessagePipe.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,8 +24,22 @@ public:
     // Before start: the completion runs at once and nothing is sent.
     void send(std::string message, std::function<void()> completion) override;
     using MessagePipe::send;
+    // Closes with code 1000 (a normal end).
     void close() override;
     void limitMessages(std::size_t largest) override;
+
+    // One text message (its bytes as they are); like send otherwise.
+    void sendText(std::string text, std::function<void()> completion = {});
+    // Sends a ping now; `pong` runs on the queue once, with true when a pong came back
+    // within `deadline` and false when none did (a failed pong; the pipe stays open). A
+    // pipe that closes first calls nothing. Before start nothing is sent or called.
+    void ping(std::function<void(bool)> pong, std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    // Closes with `code` (1000 a normal end, 1001 going away); the close report follows
+    // as for close().
+    void close(std::uint16_t code);
+
+    static constexpr std::uint16_t closeNormal = 1000;
+    static constexpr std::uint16_t closeGoingAway = 1001;
 
     struct State;
 

@@ -10,6 +10,17 @@
 namespace blockedTerminalNoticeTest {
 namespace {
 
+// A registration that names only a language and the two switches these pushes read.
+inline RemotePushRegistration device(std::string language, std::optional<bool> queue,
+                                     std::optional<bool> quillo = std::nullopt) {
+    RemotePushRegistration r;
+    r.language = std::move(language);
+    r.queue = queue;
+    r.quillo = quillo;
+    return r;
+}
+
+
 using namespace std::chrono_literals;
 
 constexpr double delay = 0.2;
@@ -87,7 +98,7 @@ struct Installation {
         PushNotifier notifier({[this] { return remote.load(); },
                                [] {
                                    return std::vector<RemotePushRegistration>{
-                                       {"en", std::nullopt, true}, {"ru", false, std::nullopt}, {"he", true, false}};
+                                       device("en", std::nullopt, true), device("ru", false, std::nullopt), device("he", true, false)};
                                },
                                [this](const RemotePushRegistration& device, const PushMessage& message,
                                       const std::optional<std::string>& collapse) {

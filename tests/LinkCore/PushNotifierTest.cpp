@@ -14,6 +14,16 @@
 namespace pushNotifierTest {
 namespace {
 
+// A registration that names only a language and the two switches these pushes read.
+inline RemotePushRegistration device(std::string language, std::optional<bool> queue,
+                                     std::optional<bool> quillo = std::nullopt) {
+    RemotePushRegistration r;
+    r.language = std::move(language);
+    r.queue = queue;
+    r.quillo = quillo;
+    return r;
+}
+
 struct Delivered {
     std::string device;  // the registration's language text
     PushMessage message;
@@ -48,7 +58,7 @@ bool wantsQueue(const RemotePushRegistration& device) { return device.queue.valu
 
 TEST(PushNotifier, WhileRemoteAccessIsOffNothingIsBuiltOrSent) {
     Notifier n;
-    n.devices = {{"en", true}, {"ru", std::nullopt}};
+    n.devices = {device("en", true), device("ru", std::nullopt)};
     int built = 0, done = 0;
     n.notifier.send("queue", std::nullopt, wantsQueue, [&](AppLanguage l) { ++built; return greeting(l); },
                     [&] { ++done; });
@@ -60,7 +70,8 @@ TEST(PushNotifier, WhileRemoteAccessIsOffNothingIsBuiltOrSent) {
 TEST(PushNotifier, EachDeviceThatPassesTheFilterGetsTheMessageInItsLanguage) {
     Notifier n;
     n.switchOn();
-    n.devices = {{"ru", std::nullopt}, {"he", true}, {"en", false}, {"fr", true}, {"", std::nullopt}};
+    n.devices = {device("ru", std::nullopt), device("he", true), device("en", false), device("fr", true),
+                 device("", std::nullopt)};
     n.notifier.send("queue", std::string("q1"), wantsQueue, greeting);
     const std::vector<Delivered> expected = {
         {"ru", {"queue", "ru", "привет", {}, {}}, "q1"},

@@ -61,7 +61,15 @@ private:
             idle = 0;
             std::string request;
             char buf[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
+            // The head, then as much of a body as its Content-Length says.
+            auto whole = [&] {
+                std::size_t end = request.find("\r\n\r\n");
+                if (end == std::string::npos) return false;
+                std::size_t at = request.find("Content-Length: ");
+                if (at == std::string::npos || at > end) return true;
+                return request.size() >= end + 4 + std::stoul(request.substr(at + 16));
+            };
+            while (!whole()) {
                 pollfd q{c, POLLIN, 0};
                 if (::poll(&q, 1, 2000) != 1) break;
                 ssize_t n = ::read(c, buf, sizeof buf);

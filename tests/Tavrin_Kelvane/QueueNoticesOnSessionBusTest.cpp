@@ -29,6 +29,17 @@
 namespace queueNoticesOnSessionBusTest {
 namespace {
 
+// A registration that names only a language and the two switches these pushes read.
+inline RemotePushRegistration device(std::string language, std::optional<bool> queue,
+                                     std::optional<bool> quillo = std::nullopt) {
+    RemotePushRegistration r;
+    r.language = std::move(language);
+    r.queue = queue;
+    r.quillo = quillo;
+    return r;
+}
+
+
 using notificationServer::NotificationServer;
 using notificationServer::Posted;
 
@@ -52,7 +63,7 @@ struct App {
         PushNotifier pushes({[] { return true; },
                              [] {
                                  return std::vector<RemotePushRegistration>{
-                                     {"en", std::nullopt}, {"ru", true}, {"he", std::nullopt}, {"ru", false}};
+                                     device("en", std::nullopt), device("ru", true), device("he", std::nullopt), device("ru", false)};
                              },
                              [this](const RemotePushRegistration& device, const PushMessage& message,
                                     const std::optional<std::string>&) {

@@ -20,6 +20,10 @@
 //
 // OPTIONS: --folder PATH (the remote folder), --clock SECONDS (the time, in seconds since
 // 1970), --deadline MS (the handshake's).
+//
+// The simulated phone, the sealed-text opener and the notch gateway: RemoteDriverLink.hpp.
+
+#include "RemoteDriverLink.hpp"
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Files.hpp"
@@ -74,7 +78,8 @@ void emitEvent(const SecureChannel::Event& e, const std::string& link) {
 int usage(const std::string& message) {
     std::fprintf(stderr,
                  "remote-driver: %s\nusage: remote-driver [--folder PATH] [--clock SECONDS] [--deadline MS] "
-                 "pair | respond PORT | initiate HOST:PORT KEY [--code C] [--hello FILE] | devices | revoke ID\n",
+                 "pair | respond PORT | initiate HOST:PORT KEY [--code C] [--hello FILE] | devices | revoke ID"
+                 " | device … | open-box KEY TEXT | notch [--manual-clock]\n",
                  message.c_str());
     return 2;
 }
@@ -170,6 +175,7 @@ int initiate(const std::string& address, const std::string& key, const std::opti
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::chrono::milliseconds deadline = SecureChannel::defaultDeadline;
+    LinkDriverOptions linkOptions;
     while (!args.empty() && args[0].rfind("--", 0) == 0) {
         if (args.size() < 2) return usage("an option needs a value");
         if (args[0] == "--folder") RemoteIdentity::setFolderOverride(std::filesystem::path(args[1]));
@@ -177,7 +183,7 @@ int main(int argc, char** argv) {
             Date fixed = Clock::fromSecondsSince1970(std::stod(args[1]));
             RemoteIdentity::setClock([fixed] { return fixed; });
         } else if (args[0] == "--deadline") deadline = std::chrono::milliseconds(std::stol(args[1]));
-        else return usage("unknown option " + args[0]);
+        else if (!linkDriverOption(args[0], args[1], linkOptions)) return usage("unknown option " + args[0]);
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) return usage("no command");
@@ -215,5 +221,6 @@ int main(int argc, char** argv) {
         RemoteIdentity::revoke(args[1]);
         return 0;
     }
+    if (std::optional<int> status = linkDriverCommand(args, linkOptions)) return *status;
     return usage("unknown command " + command);
 }
