@@ -42,6 +42,11 @@ std::vector<std::string> texts(std::string_view key) {
     return defaults ? defaults->texts(key) : std::vector<std::string>{};
 }
 
+void setTexts(std::string_view key, std::vector<std::string> values) {
+    const DefaultsValue stored = DefaultsTexts{std::move(values)};
+    change(key, &stored);
+}
+
 void remove(std::string_view key) { change(key, nullptr); }
 
 }  // namespace SettingsDefaults

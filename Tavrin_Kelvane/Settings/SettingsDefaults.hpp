@@ -13,6 +13,7 @@ namespace SettingsDefaults {
 std::optional<std::string> text(std::string_view key);
 void setText(std::string_view key, const std::string& value);
 std::vector<std::string> texts(std::string_view key);
+void setTexts(std::string_view key, std::vector<std::string> values);
 void remove(std::string_view key);
 
 }  // namespace SettingsDefaults

@@ -96,6 +96,20 @@ QPainterPath magnifyingGlass() {
     return strokeOf(up(lens), 0.09).united(strokeOf(polyline({{0.62, 0.62}, {0.86, 0.86}}), 0.12));
 }
 
+// An eye (an almond with a pupil) struck through from top right to bottom left.
+QPainterPath eyeSlash() {
+    QPainterPath almond;
+    almond.moveTo(0.06, 0.5);
+    almond.quadTo(0.5, 0.06, 0.94, 0.5);
+    almond.quadTo(0.5, 0.94, 0.06, 0.5);
+    almond.closeSubpath();
+    QPainterPath pupil;
+    pupil.addEllipse(QPointF(0.5, 0.5), 0.13, 0.13);
+    const QPainterPath slash = strokeOf(polyline({{0.84, 0.14}, {0.16, 0.86}}), 0.08);
+    const QPainterPath gap = strokeOf(polyline({{0.84, 0.14}, {0.16, 0.86}}), 0.2);
+    return strokeOf(up(almond), 0.07).united(up(pupil)).subtracted(gap).united(slash);
+}
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)();
@@ -105,6 +119,7 @@ const Drawing drawings[] = {
     {"menubar.rectangle", menuBarRectangle},   {"bell.badge", bellBadge},
     {"sparkles", sparkles},                    {"checkmark.circle.fill", checkmarkCircleFill},
     {"circle.dashed", circleDashed},           {"magnifyingglass", magnifyingGlass},
+    {"eye.slash", eyeSlash},
 };
 
 }  // namespace

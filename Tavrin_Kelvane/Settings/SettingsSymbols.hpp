@@ -1,7 +1,7 @@
 #pragma once
 // The symbols of the settings tabs, the AI pane, the palette and the tour, drawn as vector
 // outlines: the menu-bar rectangle, the bell with a badge, sparkles, the filled check in a
-// disc, the dashed circle, the magnifying glass. Other names come from the popover frame's
+// disc, the dashed circle, the magnifying glass, the struck-through eye. Other names come from the popover frame's
 // drawings (FrameSymbols.hpp).
 
 #include "Tavrin_Kelvane/Queue/Tint.hpp"
