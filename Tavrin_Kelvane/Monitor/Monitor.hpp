@@ -23,6 +23,7 @@
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/GuardRefusals.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
+#include "VantorCore/NetTrail/VPNDetect.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
 #include "Tavrin_Kelvane/Monitor/ExtrasProbes.hpp"
 #include "VantorCore/Readings/LoadTrace.hpp"
@@ -63,6 +64,9 @@ class QueueNotices;
 class Sampler;
 class SimKeeper;
 class UserNotifications;
+class VPNController;
+class SelfUpdater;
+class SystemSleep;
 
 class Monitor : public QObject {
     Q_OBJECT
@@ -120,6 +124,15 @@ public:
         // running the tool that comes with the application.
         std::function<std::unique_ptr<NetGuardController>(Monitor& monitor)> netGuard;
         std::function<std::unique_ptr<NetTrailKeeper>(Monitor& monitor)> netTrail;
+        // Makes the VPN controller on first use and reads the tunnels on the sampler queue;
+        // by default this machine's, noticing through this monitor's notices.
+        std::function<std::unique_ptr<VPNController>(Monitor& monitor)> vpn;
+        std::function<VPNDetect::Reading()> vpnReading;
+        // The bus whose login manager announces sleeps and wakes to the VPN controller; by
+        // default the system bus; empty: none is watched.
+        std::optional<std::string> sleepBus;
+        // Makes the self-updater at start-up; by default one on the build's update settings.
+        std::function<std::unique_ptr<SelfUpdater>()> selfUpdater;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -163,6 +176,10 @@ public:
     // and kept for the monitor's life.
     NetGuardController& netGuard();
     NetTrailKeeper& netTrail();
+    // The VPN controller, made on first use and kept for the monitor's life.
+    VPNController& vpn();
+    // Updating the application itself, one for the monitor's life.
+    SelfUpdater& selfUpdater() { return *selfUpdater_; }
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
     // The uninstaller window, one for the whole run (none for a preview monitor).
@@ -275,6 +292,10 @@ private:
     // After the fans: the guard's ranking goes through them.
     std::unique_ptr<NetGuardController> netGuard_;
     std::unique_ptr<NetTrailKeeper> netTrail_;
+    std::unique_ptr<VPNController> vpn_;
+    std::unique_ptr<SelfUpdater> selfUpdater_;
+    // Made with the first VPN update; its thread hands sleeps and wakes to the GUI thread.
+    std::unique_ptr<SystemSleep> sleep_;
     std::unique_ptr<HelpWindowController> help_;
     std::unique_ptr<MoveWindowController> move_;
     std::unique_ptr<UninstallWindowController> uninstall_;
