@@ -100,7 +100,7 @@ TEST(PaletteView, KeysMoveWithinTheListAndRunOrClose) {
     QTest::keyClicks(field, "ta");
     EXPECT_EQ(scene.view.shownIds(), (std::vector<std::string>{"b"}));
     EXPECT_EQ(scene.view.list()->currentRow(), 0);
-    EXPECT_EQ(scene.view.list()->item(0)->text(), QStringLiteral("Beta  —  detail"));
+    EXPECT_EQ(scene.view.list()->item(0)->text(), QStringLiteral("Beta"));
     QTest::keyClicks(field, "zz");
     EXPECT_TRUE(scene.view.shownIds().empty());
     EXPECT_TRUE(scene.view.emptyLine()->isVisibleTo(&scene.view));
