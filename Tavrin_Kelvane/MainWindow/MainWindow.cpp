@@ -12,6 +12,8 @@
 #include "Tavrin_Kelvane/Palette/VantorCommands.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
 #include "Tavrin_Kelvane/Tour/FirstRunTour.hpp"
+#include "Tavrin_Kelvane/Updates/UpdatesModel.hpp"
+#include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
 #include "Tavrin_Kelvane/Windows/SheetOverlay.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
@@ -42,6 +44,7 @@ bool sectionBuilt(MainSection section) {
     case MainSection::move:
     case MainSection::power:
     case MainSection::uninstall:
+    case MainSection::updates:
     case MainSection::disk: return true;
     default: return false;
     }
@@ -136,7 +139,9 @@ void MainWindow::showPalette() {
     };
     actions.openSettings = [](SettingsPane pane) { SettingsWindow::show(pane); };
     actions.checkUpdates = [this] {
-        if (monitor_) show(*monitor_, MainSection::updates);
+        if (!monitor_) return;
+        show(*monitor_, MainSection::updates);
+        updates_->check();
     };
     actions.connectClaude = [this] {
         if (monitor_) monitor_->toggleIntegration();
@@ -195,6 +200,11 @@ void MainWindow::showSection(MainSection section) {
         content_ = new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
     } else if (section == MainSection::uninstall) {
         content_ = new UninstallSection({}, this);
+    } else if (section == MainSection::updates) {
+        if (!updates_) updates_ = new UpdatesModel(monitor_->selfUpdater(), {}, this);
+        content_ = new UpdatesView(*updates_, [this] { showSection(MainSection::overview); }, this);
+        // The report stays between visits; the first visit checks.
+        if (!updates_->report()) updates_->check();
     } else if (section == MainSection::disk) {
         content_ = new DiskUsageView(*disk_, [this] { showSection(MainSection::overview); }, this);
         if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));

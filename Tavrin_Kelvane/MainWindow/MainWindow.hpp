@@ -1,6 +1,6 @@
 #pragma once
 // The main window as far as this build has it: a plain window that shows one section.
-// The overview (the monitor page), the cleanup, disk, move, uninstall and power sections
+// The overview (the monitor page), the cleanup, disk, move, uninstall, power and updates sections
 // and the queue are built; asking for another section keeps the one it shows. While it is on
 // screen the monitor is told it is watched. A window built while the first-run tour was
 // never finished or skipped ("firstRunTourDone") shows the tour over its content; Ctrl+K
@@ -20,6 +20,7 @@ class FirstRunTour;
 class Monitor;
 class PaletteView;
 class SheetOverlay;
+class UpdatesModel;
 struct PaletteCommand;
 class QVBoxLayout;
 
@@ -65,6 +66,8 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
     std::optional<OverviewOpen> open_;
+    // The updates section's model, made on its first visit and kept with the window.
+    UpdatesModel* updates_ = nullptr;
     QPointer<SheetOverlay> palette_;
     QPointer<SheetOverlay> tour_;
     // The disk section's state, kept while the window lives; the volume handed to it

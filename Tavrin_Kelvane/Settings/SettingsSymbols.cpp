@@ -110,6 +110,15 @@ QPainterPath eyeSlash() {
     return strokeOf(up(almond), 0.07).united(up(pupil)).subtracted(gap).united(slash);
 }
 
+// A filled disc with a downward arrow cut out of it.
+QPainterPath arrowDownCircleFill() {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(0.5, 0.5), 0.44, 0.44);
+    const QPainterPath arrow = strokeOf(polyline({{0.5, 0.26}, {0.5, 0.72}}), 0.09)
+                                   .united(strokeOf(polyline({{0.32, 0.54}, {0.5, 0.72}, {0.68, 0.54}}), 0.09));
+    return up(disc).subtracted(arrow);
+}
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)();
@@ -119,7 +128,7 @@ const Drawing drawings[] = {
     {"menubar.rectangle", menuBarRectangle},   {"bell.badge", bellBadge},
     {"sparkles", sparkles},                    {"checkmark.circle.fill", checkmarkCircleFill},
     {"circle.dashed", circleDashed},           {"magnifyingglass", magnifyingGlass},
-    {"eye.slash", eyeSlash},
+    {"eye.slash", eyeSlash},                   {"arrow.down.circle.fill", arrowDownCircleFill},
 };
 
 }  // namespace

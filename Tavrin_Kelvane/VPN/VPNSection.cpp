@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/VPN/VPNSection.hpp"
 
+#include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Windows/LayoutRows.hpp"
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
@@ -18,8 +20,6 @@
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 QDateTime local(Date date) {
     return QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
@@ -35,17 +35,6 @@ QLabel* caption(QWidget* parent, bool secondary) {
     return label;
 }
 
-// The rows go after this event: a row's own button may be what asked for the redraw.
-void clear(QVBoxLayout& rows) {
-    while (QLayoutItem* item = rows.takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->setParent(nullptr);
-            row->deleteLater();
-        }
-        delete item;
-    }
-}
 
 }  // namespace
 
@@ -104,13 +93,13 @@ void VPNSection::redraw() {
     const VPNController& vpn = *vpn_;
     setVisible(vpn.hasContent());
     none_->setVisible(vpn.up().empty());
-    clear(*tunnelRows_);
+    removeRowsLater(*tunnelRows_);
     for (const VPNController::Up& up : vpn.up()) {
         auto* row = new QWidget(tunnels_);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(new SettingsSymbols::SymbolView("lock.shield", Tint::green, 14, row));
-        auto* name = new QLabel(qt(up.name), row);
+        auto* name = new QLabel(qtText(up.name), row);
         name->setTextFormat(Qt::PlainText);
         name->setObjectName(QStringLiteral("tunnel"));
         line->addWidget(name);
@@ -137,7 +126,7 @@ void VPNSection::redraw() {
                                   : QStringLiteral("Уведомление об отключении: выключено"));
     dropsHeading_->setVisible(!vpn.drops().empty());
     drops_->setVisible(!vpn.drops().empty());
-    clear(*dropRows_);
+    removeRowsLater(*dropRows_);
     for (std::size_t i = 0; i < vpn.drops().size() && i < 4; ++i) {
         const VPNDrop& drop = vpn.drops()[i];
         auto* entry = new QWidget(drops_);
@@ -146,10 +135,10 @@ void VPNSection::redraw() {
         lines->setSpacing(1);
         QLabel* when = caption(entry, false);
         when->setObjectName(QStringLiteral("drop"));
-        when->setText(QLocale().toString(local(drop.date), QLocale::ShortFormat) + QStringLiteral(" · ") + qt(drop.name));
+        when->setText(QLocale().toString(local(drop.date), QLocale::ShortFormat) + QStringLiteral(" · ") + qtText(drop.name));
         lines->addWidget(when);
         QLabel* why = caption(entry, true);
-        why->setText(qt(VPNTexts::explanation(drop)));
+        why->setText(qtText(VPNTexts::explanation(drop)));
         lines->addWidget(why);
         dropRows_->addWidget(entry);
     }
