@@ -16,6 +16,7 @@
 #include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
 #include "Tavrin_Kelvane/NetGuard/NetGuardController.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailPush.hpp"
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Monitor/RequestWindows.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
@@ -234,6 +235,7 @@ NetTrailKeeper& Monitor::netTrail() {
     } else {
         NetTrailKeeper::Options trail;
         trail.collector = [this] { return embeddedCLI_; };
+        trail.push = [](const NetTrailAlert& alert) { NetTrailPush::post(alert); };
         trail.now = options_.now;
         trail.notify = [this](const QString& title, const QString& body, const QString& identifier) {
             notices().post(title, body, identifier);

@@ -121,7 +121,8 @@ public:
         std::function<void(Monitor& monitor)> showTour;
         // Make the internet guard's controller and the network-trail keeper on first use;
         // by default this machine's, noticing through this monitor's notices, the keeper
-        // running the tool that comes with the application.
+        // running the tool that comes with the application and pushing its alerts to the
+        // paired devices that asked for them.
         std::function<std::unique_ptr<NetGuardController>(Monitor& monitor)> netGuard;
         std::function<std::unique_ptr<NetTrailKeeper>(Monitor& monitor)> netTrail;
         // Makes the VPN controller on first use and reads the tunnels on the sampler queue;

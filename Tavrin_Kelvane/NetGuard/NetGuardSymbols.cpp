@@ -36,6 +36,13 @@ QPainterPath pauseCircle(const QRectF& box) {
     return stroked(ring, w * 0.09).united(stroked(bars, w * 0.11));
 }
 
+QPainterPath circle(const QRectF& box) {
+    const double w = box.width();
+    QPainterPath ring;
+    ring.addEllipse(box.adjusted(w * 0.08, w * 0.08, -w * 0.08, -w * 0.08));
+    return stroked(ring, w * 0.09);
+}
+
 QPainterPath pin(const QRectF& box) {
     const double w = box.width();
     QPainterPath head;
@@ -104,6 +111,7 @@ QPainterPath network(const QRectF& box) {
 QPainterPath path(std::string_view name, const QRectF& box) {
     if (name == "pause.circle") return pauseCircle(box);
     if (name == "pin") return pin(box);
+    if (name == "circle") return circle(box);
     if (name == "arrow.triangle.branch") return branch(box);
     if (name == "wifi.slash") return wifiSlash(box);
     if (name == "network") return network(box);

@@ -66,4 +66,19 @@ std::string switchNotice(const NetGuardEvent& event, const std::string& fromName
     return {};
 }
 
+std::string checksTitle(const NetGuardConfig& config) {
+    long long seconds = 5;
+    if (std::isfinite(config.interval) && std::fabs(config.interval) < 9e18) {
+        seconds = static_cast<long long>(config.interval);
+    }
+    return "Проверки: каждые " + std::to_string(seconds) + " с, уход после " + std::to_string(config.failuresToLeave) +
+           " неудач";
+}
+
+std::string checksNote(const std::string& portalHost) {
+    const std::string start = "Проверка — соединение с 1.1.1.1, 8.8.8.8, 9.9.9.9 или 208.67.222.222 через это подключение";
+    if (portalHost.empty()) return start + ".";
+    return start + " и страница " + portalHost + ", чтобы заметить вход в гостевой сети.";
+}
+
 }  // namespace NetGuardTexts

@@ -338,6 +338,7 @@ void NetTrailKeeper::preview(int mode) {
     settings_.enabledAt = Clock::fromSecondsSince1970(Clock::secondsSince1970(now) - (mode == 1 ? 18'000 : 259'200));
     health_.reset();
     day_.reset();
+    if (mode != 0) day_ = demoDay(NetTrailFiles::dayString(now), mode == 2, now);
     if (mode != 0) {
         NetTrailHealth health;
         health.collector = health.names = health.attribution = NetTrailHealth::State::ok;
@@ -348,4 +349,75 @@ void NetTrailKeeper::preview(int mode) {
     }
     known_ = KnownOwners::started(*settings_.enabledAt);
     for (Published p : {Published::settings, Published::health, Published::day, Published::known}) Q_EMIT changed(p);
+}
+
+namespace {
+
+Date secondsBefore(Date date, double seconds) {
+    return Clock::fromSecondsSince1970(Clock::secondsSince1970(date) - seconds);
+}
+
+struct DemoDestination {
+    const char* name;
+    const char* owner;
+    std::uint32_t asn;
+    std::int64_t connections;
+    std::uint64_t rx, tx;
+};
+
+NetTrailSessionDay demoSession(const char* agent, std::int32_t pid, const char* folder, const char* title,
+                               const std::vector<DemoDestination>& destinations, Date now, std::size_t newOwner) {
+    NetTrailSession session;
+    session.agent = agent;
+    session.pid = pid;
+    session.started = static_cast<std::uint64_t>(pid) * 100;
+    session.folder = folder;
+    session.title = title;
+    NetTrailSessionDay day = NetTrailSessionDay::of(session);
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+        const DemoDestination& d = destinations[i];
+        NetTrailEntry entry = NetTrailEntry::opened(std::string(d.name), std::string(d.owner), d.asn,
+                                                    secondsBefore(now, 3600.0 * static_cast<double>(i + 1)));
+        entry.connections = d.connections;
+        entry.rx = d.rx;
+        entry.tx = d.tx;
+        entry.last = secondsBefore(now, 40 + 60.0 * static_cast<double>(i));
+        entry.addressCount = 1;
+        if (i == newOwner) entry.newOwner = true;
+        day.entries.emplace(std::string(d.name), std::move(entry));
+    }
+    return day;
+}
+
+}  // namespace
+
+NetTrailDay NetTrailKeeper::demoDay(const std::string& key, bool alerts, Date now) {
+    NetTrailDay day = NetTrailDay::opened(key, secondsBefore(now, 40));
+    const std::size_t none = static_cast<std::size_t>(-1);
+    NetTrailSessionDay claude = demoSession(
+        "claude", 4100, "/home/owner/Projects/atlas", "Перенести сборку на новый кэш",
+        {{"api.anthropic.com", "Anthropic", 399358, 412, 38'000'000, 6'100'000},
+         {"github.com", "GitHub", 36459, 96, 21'500'000, 1'200'000},
+         {"registry.npmjs.org", "Cloudflare", 13335, 58, 64'000'000, 310'000},
+         {"pypi.org", "Fastly", 54113, 21, 12'400'000, 95'000},
+         {"mirror.example-hosting.de", "Hetzner Online", 24940, 7, 3'100'000, 42'000}},
+        now, alerts ? 4 : none);
+    NetTrailSessionDay codex = demoSession(
+        "codex", 5200, "/home/owner/Projects/harbor", "Починить тесты журнала",
+        {{"api.openai.com", "OpenAI", 20473, 233, 19'000'000, 4'400'000},
+         {"objects.githubusercontent.com", "GitHub", 36459, 14, 48'000'000, 60'000},
+         {"files.example-cloud.fr", "OVH", 16276, 3, 900'000, 12'000}},
+        now, alerts ? 2 : none);
+    const std::string claudeKey = claude.session.key();
+    const std::string codexKey = codex.session.key();
+    day.sessions.emplace(claudeKey, std::move(claude));
+    day.sessions.emplace(codexKey, std::move(codex));
+    day.other = {2210, 610'000'000, 48'000'000};
+    if (alerts) {
+        day.alerts.push_back({secondsBefore(now, 1800), claudeKey, "claude", "Hetzner Online", 24940,
+                              std::string("mirror.example-hosting.de")});
+        day.alerts.push_back({secondsBefore(now, 600), codexKey, "codex", "OVH", 16276,
+                              std::string("files.example-cloud.fr")});
+    }
+    return day;
 }

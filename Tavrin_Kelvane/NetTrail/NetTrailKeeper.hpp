@@ -105,6 +105,11 @@ public:
     // disk from then on.
     void preview(int mode);
 
+    // The fixed day the renders show for `key`, updated 40 s before `now`: a claude session
+    // with five destinations and a codex session with three, other traffic, and with
+    // `alerts` one new owner in each session and its alert.
+    static NetTrailDay demoDay(const std::string& key, bool alerts, Date now);
+
 Q_SIGNALS:
     void changed(NetTrailKeeper::Published which);
 

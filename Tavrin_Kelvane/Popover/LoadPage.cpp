@@ -76,8 +76,7 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     // Disk trouble opens the monitor page at its disk card.
     diskTrouble_ = new DiskTroubleButton({}, [this] { Q_EMIT openModule(MonitorModule::disk); }, this);
     stack->addWidget(diskTrouble_);
-    // The internet guard's line opens the settings (which hold the guard's pane).
-    netGuard_ = new NetGuardLine(monitor_.netGuard(), [this] { Q_EMIT openSettings(); }, {}, this);
+    netGuard_ = new NetGuardLine(monitor_.netGuard(), [this] { Q_EMIT openInternetSettings(); }, {}, this);
     stack->addWidget(netGuard_);
     guard_ = new GuardLine(monitor_.overloadGuard(),
                            [this](std::int32_t root) { monitor_.resumeOverloadGuard(root, "owner"); }, this);

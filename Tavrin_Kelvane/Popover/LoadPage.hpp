@@ -65,6 +65,8 @@ public:
 
 Q_SIGNALS:
     void openSettings();
+    // The settings at the internet guard's pane.
+    void openInternetSettings();
     void openSection(MainSection section, std::optional<std::string> volume);
     // The monitor page with one module's card open.
     void openModule(MonitorModule module);

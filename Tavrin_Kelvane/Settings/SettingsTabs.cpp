@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Fans/FansPane.hpp"
 #include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/NetGuard/InternetPane.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailPane.hpp"
 #include "Tavrin_Kelvane/Settings/ConnectionsPane.hpp"
 #include "Tavrin_Kelvane/Settings/GeneralPane.hpp"
@@ -42,7 +43,7 @@ void addViews(SettingsPane pane, Monitor& monitor, QWidget& content, QVBoxLayout
     case SettingsPane::menuBar: stack.addWidget(new MenuBarPane(&content)); break;
     case SettingsPane::notifications: stack.addWidget(new NotificationsPane(monitor, &content)); break;
     case SettingsPane::fans: stack.addWidget(new FansPane(monitor.fans(), &content)); break;
-    case SettingsPane::internet: break;
+    case SettingsPane::internet: stack.addWidget(new InternetPane(monitor.netGuard(), monitor.fans(), {}, &content)); break;
     case SettingsPane::ai:
         stack.addWidget(new ConnectionsPane(monitor, &content));
         stack.addWidget(new ProtectionPane(monitor.fans(), &content));

@@ -4,6 +4,7 @@
 //   never reads them (its pipe fills; the rest are dropped); "p99_idle_ms" while nothing
 //   runs for as long; "burst_vs_idle" and "commands_vs_idle" the ratios.
 // - "burst_s": from the launch until the last line was taken.
+// A burst lasts about a tenth of a second, so ten runs give the percentile its samples.
 
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
 #include "VantorCore/NetTrail/NetTrailMessage.hpp"
@@ -143,6 +144,6 @@ void BM_NetTrailKeeperBesideABusyCollector(benchmark::State& state) {
 }  // namespace netTrailKeeperBench
 
 BENCHMARK(netTrailKeeperBench::BM_NetTrailKeeperBesideABusyCollector)
-    ->Iterations(3)
+    ->Iterations(10)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

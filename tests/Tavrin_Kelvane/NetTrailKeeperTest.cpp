@@ -444,3 +444,61 @@ TEST(CollectorChild, LinesAreCutAcrossReadsAndOverlongOnesDropped) {
 
 }  // namespace
 }  // namespace netTrailKeeperTest
+
+namespace netTrailKeeperPreviewTest {
+namespace {
+
+TEST(NetTrailKeeperPreview, TheThreeModesShowOffLearningAndAlertsWithoutReadingTheDisk) {
+    NetTrailSettings stored;
+    stored.enabled = true;
+    stored.save();
+    const Date now = Clock::fromSecondsSince1970(1'780'000'000);
+    struct Case {
+        int mode;
+        bool enabled;
+        double sinceSeconds;
+        bool day;
+        std::size_t alerts;
+    };
+    for (const Case& c : {Case{0, false, 259'200, false, 0}, Case{1, true, 18'000, true, 0},
+                          Case{2, true, 259'200, true, 2}}) {
+        SCOPED_TRACE(c.mode);
+        NetTrailKeeper::Options options;
+        options.now = [now] { return now; };
+        options.collector = [] { return std::optional<std::filesystem::path>("/bin/false"); };
+        NetTrailKeeper keeper(options);
+        keeper.preview(c.mode);
+        keeper.refresh();  // reads nothing in preview
+        keeper.launch();   // and starts nothing
+        EXPECT_FALSE(keeper.running());
+        EXPECT_EQ(keeper.settings().enabled, c.enabled);
+        EXPECT_EQ(keeper.settings().enabledAt, Clock::fromSecondsSince1970(1'780'000'000 - c.sinceSeconds));
+        EXPECT_EQ(keeper.health().has_value(), c.mode != 0);
+        ASSERT_EQ(keeper.day().has_value(), c.day);
+        ASSERT_TRUE(keeper.known());
+        EXPECT_EQ(keeper.known()->learningSince, *keeper.settings().enabledAt);
+        if (!c.day) continue;
+        const NetTrailDay& day = *keeper.day();
+        EXPECT_EQ(day.date, NetTrailFiles::dayString(now));
+        EXPECT_EQ(day.alerts.size(), c.alerts);
+        ASSERT_EQ(day.sessions.size(), 2u);
+        std::map<std::string, std::size_t> destinations;
+        std::size_t newOwners = 0;
+        for (const auto& [key, session] : day.sessions) {
+            destinations[session.session.agent] = session.entries.size();
+            for (const auto& [name, entry] : session.entries) newOwners += entry.newOwner.value_or(false) ? 1 : 0;
+        }
+        EXPECT_EQ(destinations, (std::map<std::string, std::size_t>{{"claude", 5}, {"codex", 3}}));
+        EXPECT_EQ(newOwners, c.alerts);
+        EXPECT_EQ(day.other, (NetTrailTotals{2210, 610'000'000, 48'000'000}));
+        if (c.alerts) {
+            EXPECT_EQ(day.alerts[0].owner, "Hetzner Online");
+            EXPECT_EQ(day.alerts[0].asn, 24940u);
+            EXPECT_EQ(day.alerts[1].owner, "OVH");
+            EXPECT_EQ(day.alerts[1].asn, 16276u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace netTrailKeeperPreviewTest
