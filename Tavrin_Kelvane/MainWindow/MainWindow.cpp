@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/Move/MoveSection.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailView.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
@@ -27,6 +28,7 @@ bool sectionBuilt(MainSection section) {
     case MainSection::move:
     case MainSection::power:
     case MainSection::uninstall:
+    case MainSection::nettrail:
     case MainSection::disk: return true;
     default: return false;
     }
@@ -104,6 +106,8 @@ void MainWindow::showSection(MainSection section) {
         content_ = new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
     } else if (section == MainSection::uninstall) {
         content_ = new UninstallSection({}, this);
+    } else if (section == MainSection::nettrail) {
+        content_ = new NetTrailView(monitor_->netTrail(), {}, this);
     } else if (section == MainSection::disk) {
         content_ = new DiskUsageView(*disk_, [this] { showSection(MainSection::overview); }, this);
         if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));

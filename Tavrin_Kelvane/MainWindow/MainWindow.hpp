@@ -1,7 +1,7 @@
 #pragma once
 // The main window as far as this build has it: a plain window that shows one section.
-// The overview (the monitor page), the cleanup, disk, move, uninstall and power sections
-// and the queue are built; asking for another section keeps the one it shows. It never opens by
+// The overview (the monitor page), the cleanup, disk, move, uninstall, power and network-
+// trail sections and the queue are built; asking for another section keeps the one it shows. It never opens by
 // itself at launch. While it is on screen the monitor is told it is watched.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
