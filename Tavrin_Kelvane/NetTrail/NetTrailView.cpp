@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -60,6 +61,8 @@ QLabel* textLabel(const QString& text, std::optional<TextStyle> style, QWidget* 
         label->setPalette(palette);
     }
     label->setWordWrap(wrap);
+    // Texts begin at the window's leading edge whatever their own script's direction.
+    label->setAlignment(QStyle::visualAlignment(parent->layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter));
     return label;
 }
 
@@ -191,6 +194,7 @@ NetTrailView::NetTrailView(NetTrailKeeper& keeper, Options options, QWidget* par
     setWidgetResizable(true);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(&keeper_, &NetTrailKeeper::changed, this, [this] { redraw(); });
     redraw();
 }
@@ -211,8 +215,10 @@ void NetTrailView::changeEvent(QEvent* event) {
 QSize NetTrailView::sizeHint() const {
     if (!page_) return QScrollArea::sizeHint();
     const int width = std::min(columnWidth, std::max(page_->minimumSizeHint().width(), this->width()));
-    const int height = page_->hasHeightForWidth() ? page_->heightForWidth(width) : page_->sizeHint().height();
-    return {width, height};
+    // Measured as narrow as it is with a scroll bar, so the page never needs one at this size.
+    const int inner = width - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    const int height = page_->hasHeightForWidth() ? page_->heightForWidth(inner) : page_->sizeHint().height();
+    return {width, height + 2 * frameWidth()};
 }
 
 const std::optional<NetTrailDay>& NetTrailView::shownDay(const std::string& today) {
@@ -226,11 +232,9 @@ void NetTrailView::redraw() {
     const bool on = keeper_.settings().enabled;
     const std::optional<NetTrailDay>& day = on ? shownDay(today) : none_;
 
-    auto* page = new QWidget;
+    // Made inside the view, so its texts take the view's palette, font and direction.
+    auto* page = new QWidget(this);
     page->setMaximumWidth(columnWidth);
-    page->setPalette(palette());
-    page->setFont(font());
-    page->setLayoutDirection(layoutDirection());
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(24);
@@ -501,8 +505,9 @@ QWidget* NetTrailView::sessionCard(QWidget* parent, const NetTrailSessionDay& se
         auto* cellLine = new QHBoxLayout(cell);
         cellLine->setContentsMargins(0, 0, 0, 0);
         cellLine->setSpacing(4);
-        cellLine->addWidget(new OneLineLabel(Texts::entryLabel(entry), Qt::ElideMiddle, cell), 1);
+        cellLine->addWidget(new OneLineLabel(Texts::entryLabel(entry), Qt::ElideMiddle, cell));
         if (entry.newOwner.value_or(false)) cellLine->addWidget(new NewOwnerBadge(cell));
+        cellLine->addStretch(1);
         QStringList addresses;
         for (const std::string& address : entry.addresses) addresses << qt(address);
         cell->setToolTip(addresses.join(QStringLiteral(", ")));
