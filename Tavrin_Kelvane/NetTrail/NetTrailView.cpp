@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/NetTrail/NetTrailView.hpp"
 
 #include "LinkCore/RemoteIdentity.hpp"
+#include "Tavrin_Kelvane/NetTrail/DestinationTable.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailSymbols.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailViewTexts.hpp"
@@ -16,7 +17,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -486,39 +486,19 @@ QWidget* NetTrailView::sessionCard(QWidget* parent, const NetTrailSessionDay& se
         card->column->addWidget(title);
     }
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(4);
-    const QString heads[] = {QStringLiteral("Сервис или сеть"), QStringLiteral("Соединений"), QStringLiteral("Принято"),
-                             QStringLiteral("Отправлено"), QStringLiteral("Последнее")};
-    for (int c = 0; c < 5; ++c) {
-        grid->addWidget(textLabel(heads[c], TextStyle::caption, card, true), 0, c,
-                        c == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
-    }
     const std::vector<NetTrailEntry> sorted = session.sorted();
-    const std::size_t shown = std::min(sorted.size(), shownDestinations);
-    for (std::size_t i = 0; i < shown; ++i) {
+    std::vector<DestinationTable::Row> rows;
+    for (std::size_t i = 0; i < std::min(sorted.size(), shownDestinations); ++i) {
         const NetTrailEntry& entry = sorted[i];
-        const int r = static_cast<int>(i) + 1;
-        auto* cell = new QWidget(card);
-        cell->setObjectName(QStringLiteral("destination"));
-        auto* cellLine = new QHBoxLayout(cell);
-        cellLine->setContentsMargins(0, 0, 0, 0);
-        cellLine->setSpacing(4);
-        cellLine->addWidget(new OneLineLabel(Texts::entryLabel(entry), Qt::ElideMiddle, cell));
-        if (entry.newOwner.value_or(false)) cellLine->addWidget(new NewOwnerBadge(cell));
-        cellLine->addStretch(1);
         QStringList addresses;
         for (const std::string& address : entry.addresses) addresses << qt(address);
-        cell->setToolTip(addresses.join(QStringLiteral(", ")));
-        grid->addWidget(cell, r, 0);
-        grid->addWidget(textLabel(QString::number(entry.connections), std::nullopt, card), r, 1, Qt::AlignTrailing);
-        grid->addWidget(textLabel(Texts::byteText(entry.rx), std::nullopt, card), r, 2, Qt::AlignTrailing);
-        grid->addWidget(textLabel(Texts::byteText(entry.tx), std::nullopt, card), r, 3, Qt::AlignTrailing);
-        grid->addWidget(textLabel(Texts::timeText(entry.last), std::nullopt, card, true), r, 4, Qt::AlignTrailing);
+        rows.push_back({Texts::entryLabel(entry), entry.newOwner.value_or(false), addresses.join(QStringLiteral(", ")),
+                        QString::number(entry.connections), Texts::byteText(entry.rx), Texts::byteText(entry.tx),
+                        Texts::timeText(entry.last)});
     }
-    grid->setColumnStretch(0, 1);
-    card->column->addLayout(grid);
+    auto* table = new DestinationTable(std::move(rows), card);
+    table->setObjectName(QStringLiteral("destinations"));
+    card->column->addWidget(table);
     if (sorted.size() > shownDestinations) {
         card->column->addWidget(textLabel(QStringLiteral("и ещё ") + QString::number(sorted.size() - shownDestinations),
                                           TextStyle::callout, card, true));

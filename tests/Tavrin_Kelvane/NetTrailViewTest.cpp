@@ -5,6 +5,7 @@
 
 #include "Tavrin_Kelvane/LanguageRender.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
+#include "Tavrin_Kelvane/NetTrail/DestinationTable.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailView.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailViewTexts.hpp"
@@ -242,7 +243,8 @@ int readings(const NetTrailView& view) {
 
 int rowsOf(const NetTrailView& view, const NetTrailSession& s) {
     const QWidget* card = view.widget()->findChild<QWidget*>(QString::fromStdString(s.key()));
-    return card ? static_cast<int>(card->findChildren<QWidget*>(QStringLiteral("destination")).size()) : -1;
+    const auto* table = card ? dynamic_cast<DestinationTable*>(card->findChild<QWidget*>(QStringLiteral("destinations"))) : nullptr;
+    return table ? static_cast<int>(table->rows().size()) : -1;
 }
 
 TEST_F(NetTrailViewTest, ADayShowsFortyDestinationsASessionAndEveryNewOwner) {
