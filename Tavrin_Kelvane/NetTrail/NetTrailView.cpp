@@ -268,6 +268,8 @@ void NetTrailView::redraw() {
     }
     page_ = page;
     setWidget(page_);
+    // Laid out now, so the scroll bars know the page's height before anything is drawn.
+    page_->layout()->activate();
     updateGeometry();
 }
 
