@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/Move/MoveSection.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailView.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/Options/StoredOptions.hpp"
 #include "Tavrin_Kelvane/Palette/PaletteView.hpp"
@@ -44,6 +45,7 @@ bool sectionBuilt(MainSection section) {
     case MainSection::move:
     case MainSection::power:
     case MainSection::uninstall:
+    case MainSection::nettrail:
     case MainSection::updates:
     case MainSection::disk: return true;
     default: return false;
@@ -205,6 +207,8 @@ void MainWindow::showSection(MainSection section) {
         content_ = new UpdatesView(*updates_, [this] { showSection(MainSection::overview); }, this);
         // The report stays between visits; the first visit checks.
         if (!updates_->report()) updates_->check();
+    } else if (section == MainSection::nettrail) {
+        content_ = new NetTrailView(monitor_->netTrail(), {}, this);
     } else if (section == MainSection::disk) {
         content_ = new DiskUsageView(*disk_, [this] { showSection(MainSection::overview); }, this);
         if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));

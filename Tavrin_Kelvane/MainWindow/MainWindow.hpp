@@ -1,7 +1,7 @@
 #pragma once
 // The main window as far as this build has it: a plain window that shows one section.
-// The overview (the monitor page), the cleanup, disk, move, uninstall, power and updates sections
-// and the queue are built; asking for another section keeps the one it shows. While it is on
+// The overview (the monitor page), the cleanup, disk, move, uninstall, power, updates and
+// network-trail sections and the queue are built; asking for another section keeps the one it shows. While it is on
 // screen the monitor is told it is watched. A window built while the first-run tour was
 // never finished or skipped ("firstRunTourDone") shows the tour over its content; Ctrl+K
 // opens the command palette over it and Ctrl+, the settings window.
