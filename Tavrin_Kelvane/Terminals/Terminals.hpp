@@ -32,6 +32,7 @@ class EventLoop;
 class TermConnection;
 }  // namespace Term
 
+class QuilloModel;
 class TerminalWindowController;
 
 class Terminals : public QObject {
@@ -53,6 +54,9 @@ public:
         std::function<TerminalPane*(Terminals&)> makePane;
         // Shows the failure to start the host ("Терминал не запустился").
         std::function<void()> startFailed;
+        // The outside multiplexer's terminals, asked about when a tab showing one closes;
+        // none: such terminals are never asked about nor ended.
+        QuilloModel* quillo = nullptr;
     };
 
     Terminals(Options options, TerminalProfiles& profiles, UserDefaults defaults);
