@@ -144,6 +144,15 @@ TEST(TerminalWindowRender, TheCloseAlertAndTheRenameForm) {
         EXPECT_TRUE(buttons.contains(QStringLiteral("Оставить работать")) && buttons.contains(QStringLiteral("Завершить")) &&
                     buttons.contains(QStringLiteral("Отмена")));
 
+        // The question about a multiplexer terminal: its label, from outside, shows as written.
+        std::unique_ptr<QMessageBox> quillo = TerminalWindowController::closeAlert(
+            QStringLiteral("«claude <b>x</b> & y» работает в Quillo"), TerminalWindowController::quilloInformative());
+        quillo->setAttribute(Qt::WA_DontShowOnScreen);
+        quillo->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(quillo->grab().save(rendersFolder() + "/terminal-quillo-close-alert-" + look.suffix + ".png"));
+        EXPECT_EQ(quillo->textFormat(), Qt::PlainText);
+
         std::optional<std::optional<QString>> result;
         RenameSessionView form(QStringLiteral("сервер сборки"), [&](std::optional<QString> r) { result = r; });
         form.setAttribute(Qt::WA_DontShowOnScreen);
