@@ -57,7 +57,14 @@ struct Rendered {
         window->window()->resize(760, 480);
         window->present();
     }
-    ~Rendered() { QApplication::setPalette(TavrinDesignTest::lightPalette()); }
+    ~Rendered() {
+        // The window and its controller go before the client they belong to.
+        QWidget* tabs = window->window();
+        delete window;
+        delete tabs;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::setPalette(TavrinDesignTest::lightPalette());
+    }
 
     void dress(TerminalPane& pane, const std::string& title, const std::string& folder, const std::string& output) {
         pane.apply(profiles->defaultProfile(),
