@@ -55,6 +55,8 @@ bool blinking(Term::CursorShape s) {
 HostTerminalView::HostTerminalView(QWidget* parent)
     : QWidget(parent), terminal_(initialCols, initialRows, 10000), look_(PaneLook::standard()), badge_(new QLabel(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    // The secondary button is handled on press (the program may want it instead).
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setLayoutDirection(Qt::LeftToRight);
@@ -298,7 +300,10 @@ void HostTerminalView::actualSizeFont() {
 }
 
 void HostTerminalView::paste() {
-    if (auto text = clipboardData()) pasteText(QString::fromStdString(*text));
+    std::optional<std::string> text = clipboardData();
+    if (!text) return;
+    if (links.pasted) links.pasted(*text);
+    pasteText(QString::fromStdString(*text));
 }
 
 void HostTerminalView::pasteText(const QString& text) {
@@ -662,6 +667,11 @@ void HostTerminalView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::MiddleButton) {
         pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    // The secondary button, while the program does not take the mouse (or with Shift).
+    if (event->button() == Qt::RightButton) {
+        if (links.contextMenu) links.contextMenu(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton) return;

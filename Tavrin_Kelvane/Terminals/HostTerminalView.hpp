@@ -44,6 +44,10 @@ public:
         std::function<std::optional<std::vector<HostTerminalView*>>()> broadcastPanes;
         // The foreground program of a session, as the host lists it.
         std::function<std::optional<std::string>(const std::string& session)> foreground;
+        // The clipboard's text, just before the pane's paste action pastes it.
+        std::function<void(const std::string& text)> pasted;
+        // Shows the pane's context menu at a point of the screen.
+        std::function<void(QPoint global)> contextMenu;
     };
 
     explicit HostTerminalView(QWidget* parent = nullptr);

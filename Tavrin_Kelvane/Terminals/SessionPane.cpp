@@ -2,11 +2,13 @@
 
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneLook.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 
 #include <QFontDatabase>
+#include <QMenu>
 #include <QPointer>
 
 SessionPane* SessionPane::make(Terminals& terminals) { return new SessionPane(new HostTerminalView, terminals); }
@@ -37,6 +39,15 @@ SessionPane::SessionPane(HostTerminalView* view, Terminals& terminals)
         for (TerminalPane* p : controller->paneViews())
             if (auto* s = dynamic_cast<SessionPane*>(p)) views.push_back(s->view());
         return views;
+    };
+    view->links.pasted = [client](const std::string& text) {
+        if (client) client->menuActions().pasteHistory.add(text);
+    };
+    view->links.contextMenu = [client, view](QPoint global) {
+        if (!client) return;
+        QMenu* menu = client->menuActions().paneContextMenu(*view);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
     };
     auto refresh = [this] {
         if (auto* box = qobject_cast<TerminalPaneBox*>(view_->parentWidget())) box->refreshHeader();

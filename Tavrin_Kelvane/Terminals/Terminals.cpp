@@ -3,6 +3,7 @@
 #include "TermCore/Host/EventLoop.hpp"
 #include "TermCore/Host/TermConnection.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
 #include "Tavrin_Kelvane/Terminals/RenameSessionView.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
@@ -19,7 +20,8 @@ using Term::TermMessage;
 
 Terminals::Terminals(Options options, TerminalProfiles& profiles, UserDefaults defaults)
     : options_(std::move(options)), profiles_(profiles), defaults_(std::move(defaults)),
-      waiting_(std::make_shared<std::atomic<std::size_t>>(0)) {
+      waiting_(std::make_shared<std::atomic<std::size_t>>(0)),
+      menuActions_(std::make_unique<TerminalMenuActions>(*this)) {
     profiles_.reapply = [this](const TerminalProfile& profile) {
         for (TerminalPane* pane : allPanes())
             if (pane->profileID == profile.id)
@@ -121,6 +123,8 @@ TerminalWindowController* Terminals::openWindow(bool isHotkey) {
 void Terminals::applyProfile(TerminalPane& pane, const TerminalProfile& profile) {
     pane.apply(profile, profiles_.scheme(profiles_.schemeNameFor(profile, pane.schemeOverride)));
 }
+
+void Terminals::applyProfileOf(TerminalPane& pane) { applyProfile(pane, profiles_.profile(pane.profileID)); }
 
 void Terminals::createSession(TerminalPane& pane, const TerminalProfile& profile, const std::optional<std::string>& cwd) {
     applyProfile(pane, profile);

@@ -32,6 +32,7 @@ class EventLoop;
 class TermConnection;
 }  // namespace Term
 
+class TerminalMenuActions;
 class TerminalWindowController;
 
 class Terminals : public QObject {
@@ -79,6 +80,11 @@ public:
     std::optional<Term::TermSessionInfo> sessionInfo(const std::string& id) const;
     std::vector<TerminalPane*> allPanes() const;
     void refreshSchemes();
+    // The pane shows its profile again: its override when set, else the profile's scheme
+    // for the appearance.
+    void applyProfileOf(TerminalPane& pane);
+    // The menu actions of this client's windows (paste history, schemes, pane menu).
+    TerminalMenuActions& menuActions() { return *menuActions_; }
     void handle(const Term::TermFrame& frame);
     void connectionLost();
     void reconnect(std::map<std::string, std::vector<QPointer<QWidget>>> old);
@@ -145,4 +151,5 @@ private:
     bool restoring_ = false;
     std::optional<bool> framesOverride_;
     std::vector<std::pair<QPointer<QWidget>, double>> dividers_;  // of the window being rebuilt
+    std::unique_ptr<TerminalMenuActions> menuActions_;
 };
