@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QTest>
 
@@ -306,6 +307,30 @@ TEST_F(TerminalMenus, ChoosingOneWithAWindowSchemeRecoloursEveryPaneAndNoProfile
         EXPECT_EQ(w.schemeShown(p), "other");
     }
     EXPECT_EQ(w.profiles->profiles(), before);
+}
+
+TEST_F(TerminalMenus, TheWindowsMenusOfferThePasteHistoryAndTheRecentSchemes) {
+    Windows& w = *this->w;
+    TerminalWindowController& c = w.open({"a"});
+    QMenu* edit = nullptr;
+    QMenu* view = nullptr;
+    for (QAction* a : c.window()->menuBar()->actions()) {
+        if (a->text() == "Правка") edit = a->menu();
+        if (a->text() == "Вид") view = a->menu();
+    }
+    ASSERT_TRUE(edit && view);
+    ASSERT_NE(item(*edit, "История вставок…"), nullptr);
+    EXPECT_EQ(item(*edit, "История вставок…")->shortcut(), QKeySequence("Ctrl+Shift+H"));
+    QMenu* schemes = item(*view, "Цветовая схема")->menu();
+    ASSERT_NE(schemes, nullptr);
+    Q_EMIT schemes->aboutToShow();
+    EXPECT_EQ(titles(*schemes).first(), "Kelvane Dark");
+    EXPECT_EQ(titles(*schemes).mid(titles(*schemes).size() - 3), (QStringList{"—", "Все схемы…", "Как в профиле"}));
+
+    w.terminals->menuActions().chooseScheme("Dracula");
+    Q_EMIT schemes->aboutToShow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(*schemes), (QStringList{"Dracula", "—", "Все схемы…", "Как в профиле"}));
 }
 
 TEST(WindowScheme, WithoutAWindowChoosingChangesTheDefaultProfileAndDroppingDoesNothing) {
