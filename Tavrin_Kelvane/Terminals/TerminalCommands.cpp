@@ -64,6 +64,8 @@ const std::vector<Command>& commands() {
         {"Оболочка", "Ввод во все панели", K("Ctrl+Alt+Shift+I"),
          [](TerminalTabWindow& w) { onController(w, &TerminalWindowController::toggleBroadcast); }, true},
         {"Оболочка", nullptr, K(), nullptr},
+        {"Оболочка", "Перезапускать команду, если завершится", K(), [](TerminalTabWindow& w) { w.terminals().toggleKeep(); },
+         true},
         {"Оболочка", "Переименовать сессию…", K(), [](TerminalTabWindow& w) { w.terminals().renameFocusedSession(); }},
         {"Оболочка", "Отсоединить (сессии продолжат работать)", K("Ctrl+Shift+X"),
          [](TerminalTabWindow& w) { onController(w, &TerminalWindowController::detachSession); }},
@@ -159,6 +161,8 @@ void install(TerminalTabWindow& window) {
             for (QAction* a : menu->actions()) {
                 if (a->text() == QStringLiteral("Ввод во все панели"))
                     a->setChecked(target->current() && target->current()->broadcast());
+                if (a->text() == QStringLiteral("Перезапускать команду, если завершится"))
+                    a->setChecked(target->terminals().focusedSessionKeeps());
                 if (a->text() == QStringLiteral("Безопасный ввод с клавиатуры"))
                     a->setChecked(target->terminals().secureInputWanted());
             }

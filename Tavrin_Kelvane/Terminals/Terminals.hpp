@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <filesystem>
@@ -100,8 +101,18 @@ public:
     // A terminal window became active (its native id) or stopped being active.
     std::function<void(std::uintptr_t)> terminalActivated;
     std::function<void()> terminalDeactivated;
-    // Asks for a new name of the focused session and sends it; beeps without one.
+    // Asks for a new name of the focused session and sends it; beeps without one, for a
+    // multiplexer terminal and for a name that reads as one.
     void renameFocusedSession();
+    // Asks the host to restart the focused session's command when it exits, or to stop
+    // doing so; beeps without a focused session.
+    void toggleKeep();
+    // Whether the host keeps the focused session's command running.
+    bool focusedSessionKeeps() const;
+    // Asks the owner for a session's new name (the modal rename form); a test may answer.
+    std::function<std::optional<QString>(const QString& current)> askName;
+    // Shows a modal alert (the host's refusal to keep); a test may answer instead.
+    std::function<void(const QString& message, const QString& informative)> showAlert;
     // The will-terminate hand: saves once with every window open, then stops saving.
     void quit();
     // Sends one control message; dropped without a connection.
@@ -135,6 +146,8 @@ Q_SIGNALS:
 
 private:
     void applyProfile(TerminalPane& pane, const TerminalProfile& profile);
+    // The pane in focus of the active window, when there is one, is the focused session's.
+    void focusFromActiveWindow();
 
     Options options_;
     TerminalProfiles& profiles_;

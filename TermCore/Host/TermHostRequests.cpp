@@ -75,6 +75,9 @@ void TermHost::request(Client& client, const TermMessage& m) {
         if (s == nullptr) return noSuchSession();
         sendText(client, *s, m.rows.value_or(200));
     } else if (op == "rename") {
+        // A name that reads as a multiplexer terminal's would make the session pass for one.
+        if (m.title && Quillo::addressInSessionTitle(*m.title))
+            return send(errorReply("a session cannot be named like a multiplexer terminal", m.session));
         if (s != nullptr && m.title) rename(s->id, *m.title);
     } else {
         send(errorReply("unknown op " + op, m.session));

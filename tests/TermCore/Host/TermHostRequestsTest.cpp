@@ -104,6 +104,16 @@ TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
     title = other.next("title");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->title, loginShellName());
+    // A multiplexer terminal's name is refused and the title stays.
+    rename.title = "quillo a/b";
+    client.send(rename);
+    auto refused = client.next("error");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->session, id);
+    client.send(message("list"));
+    list = client.next("sessions");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->sessions->at(0).title, loginShellName());
 
     // A client that leaves lowers the count; one that detaches too.
     other.send(message("detach", id));
