@@ -30,6 +30,7 @@
 #include <QGlyphRun>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unistd.h>
 #include <unordered_map>
@@ -93,6 +94,7 @@ HostTerminalView::HostTerminalView(QWidget* parent)
     };
     events.bell = [] { QApplication::beep(); };
     terminal_.setEvents(std::move(events));
+    terminal_.setOscHook(133, [this](std::string_view payload) { handleCommandMark(payload); });
     applyLook(look_);
 }
 
@@ -276,6 +278,7 @@ std::optional<std::string> HostTerminalView::clipboardData() const {
 
 void HostTerminalView::clearBuffer() {
     terminal_.reset();
+    marks.clear();
     scrollOffset_ = 0;
     selection_.reset();
     if (session && links.input) links.input(*session, "\x0c");
@@ -310,6 +313,35 @@ void HostTerminalView::pasteText(const QString& text) {
     if (text.isEmpty()) return;
     scrollTo(0);
     sendInput(TerminalText::pasteBytes(text.toStdString(), terminal_.modes().bracketedPaste));
+}
+
+void HostTerminalView::handleCommandMark(std::string_view payload) {
+    long row = terminal_.topRow() + terminal_.cursorRow();
+    double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::optional<PaneMarks::Finished> finished = marks.handle(payload, row, now);
+    // Told only while the owner looks elsewhere.
+    if (finished && !(window()->isActiveWindow() && QApplication::applicationState() == Qt::ApplicationActive) &&
+        links.notice)
+        links.notice(hostTitle, PaneMarks::finishedText(*finished));
+}
+
+void HostTerminalView::jumpToMark(bool next) {
+    std::optional<long> row = marks.jump(next, firstShownRow(), terminal_.firstRow());
+    if (!row) {
+        QApplication::beep();
+        return;
+    }
+    long offset = terminal_.topRow() - *row;
+    scrollTo(static_cast<int>(std::clamp(offset, 0L, terminal_.topRow() - terminal_.firstRow())));
+}
+
+void HostTerminalView::copyLastOutput() {
+    std::optional<std::pair<long, long>> rows = marks.lastOutput(terminal_.firstRow());
+    if (!rows) {
+        QApplication::beep();
+        return;
+    }
+    copyToClipboard(Term::rangeText(terminal_, Term::CellRange{{rows->first, 0}, {rows->second, terminal_.cols() - 1}}));
 }
 
 void HostTerminalView::copySelection() {

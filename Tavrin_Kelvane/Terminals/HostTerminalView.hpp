@@ -7,6 +7,7 @@
 
 #include "Tavrin_Kelvane/Terminals/PaneGlyphs.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneLook.hpp"
+#include "Tavrin_Kelvane/Terminals/PaneMarks.hpp"
 #include "TermCore/Screen/Selection.hpp"
 #include "TermCore/Screen/Terminal.hpp"
 #include "TermCore/Text/ScreenText.hpp"
@@ -48,6 +49,8 @@ public:
         std::function<void(const std::string& text)> pasted;
         // Shows the pane's context menu at a point of the screen.
         std::function<void(QPoint global)> contextMenu;
+        // Posts a notice (title, body): a long command ended while the window was inactive.
+        std::function<void(const std::string& title, const std::string& body)> notice;
     };
 
     explicit HostTerminalView(QWidget* parent = nullptr);
@@ -61,6 +64,7 @@ public:
     std::string hostTitle;
     std::string badgeFormat;
     Links links;
+    PaneMarks marks;
 
     // Output of the session; fed to the engine on the next turns of the event loop.
     void receiveOutput(std::string_view bytes);
@@ -92,6 +96,12 @@ public:
     void pasteText(const QString& text);
     void copySelection();
     void showFindBar();
+    // Shows the next (or previous) prompt at the top; beeps when there is none.
+    void jumpToMark(bool next);
+    // Puts the last finished command's output on the clipboard; beeps without one.
+    void copyLastOutput();
+    // One prompt or command report of the shell (what follows "133;").
+    void handleCommandMark(std::string_view payload);
 
     // Accessibility text of the rows shown, built on request and kept until they change.
     const TerminalText::Screen& accessibilityScreen();

@@ -43,6 +43,9 @@ SessionPane::SessionPane(HostTerminalView* view, Terminals& terminals)
     view->links.pasted = [client](const std::string& text) {
         if (client) client->menuActions().pasteHistory.add(text);
     };
+    view->links.notice = [client](const std::string& title, const std::string& body) {
+        if (client && client->postNotice) client->postNotice(title, body);
+    };
     view->links.contextMenu = [client, view](QPoint global) {
         if (!client) return;
         QMenu* menu = client->menuActions().paneContextMenu(*view);

@@ -109,6 +109,8 @@ public:
     void toggleKeep();
     // Whether the host keeps the focused session's command running.
     bool focusedSessionKeeps() const;
+    // Posts a notice of a pane (a long command ended while its window was inactive).
+    std::function<void(const std::string& title, const std::string& body)> postNotice;
     // Asks the owner for a session's new name (the modal rename form); a test may answer.
     std::function<std::optional<QString>(const QString& current)> askName;
     // Shows a modal alert (the host's refusal to keep); a test may answer instead.
