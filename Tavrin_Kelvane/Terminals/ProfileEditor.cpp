@@ -4,6 +4,7 @@
 #include "TavrinDesign/Foreground.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "Tavrin_Kelvane/Terminals/SchemePreview.hpp"
 
 #include <QCheckBox>
@@ -273,7 +274,10 @@ ProfileEditor::ProfileEditor(TerminalProfiles& store, TerminalProfile profile, O
     triggers_->layout()->setContentsMargins(0, 0, 0, 0);
     triggers->add(triggers_);
     addTrigger_ = new QPushButton(QStringLiteral("Добавить триггер"), triggers);
-    triggers->add(addTrigger_);
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(addTrigger_);
+    addRow->addStretch(1);
+    triggers->add(addRow);
     connect(addTrigger_, &QPushButton::clicked, this, [this] {
         profile_.triggers.push_back({Random::uuid(), "error|failed", "notify", "", true});
         fillTriggers();
@@ -388,7 +392,7 @@ void ProfileEditor::fillTriggers() {
         placeholder(trigger.action);
         h->addWidget(parameter);
         auto* remove = new QToolButton(line);
-        remove->setText(QStringLiteral("⊖"));
+        remove->setIcon(SettingsSymbols::icon("minus.circle", TavrinDesign::secondaryForeground(palette()), 16, *this));
         remove->setAutoRaise(true);
         remove->setAccessibleName(QStringLiteral("Удалить триггер"));
         h->addWidget(remove);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QString>
 
 #include <cstdlib>
@@ -18,7 +19,7 @@ namespace {
 
 const std::string reset = "\x1b[0m";
 const std::string firstFolder = "~/Developer/tavrin-kelvane";
-const std::string secondFolder = "~/Developer/kelvane-site";
+const std::string secondFolder = "~/Developer/site";
 
 std::string underHome(const std::string& fromHome) {
     const char* home = std::getenv("HOME");
@@ -47,19 +48,30 @@ void configureDemoPane(Terminals& terminals, TerminalPane& pane, const std::stri
     pane.titleChanged();
 }
 
+// A window for rendering whose content (below its menu bar) is width × height.
 TerminalWindowController* demoWindow(Terminals& terminals, int width, int height) {
     auto* window = new TerminalWindowController(terminals, false, terminals.options().makePane(terminals));
-    window->window()->setAttribute(Qt::WA_DontShowOnScreen);
-    window->window()->resize(width, height);
+    QMainWindow* w = window->window();
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->resize(width, height);
+    w->show();
+    QApplication::processEvents();
+    const QSize content = w->centralWidget() ? w->centralWidget()->size() : w->size();
+    w->resize(w->size() + (QSize(width, height) - content));
     return window;
 }
 
+QWidget& contentOf(TerminalWindowController& window) {
+    QMainWindow* w = window.window();
+    return w->centralWidget() ? *w->centralWidget() : *w;
+}
+
 void renderWindowImage(TerminalWindowController& window, const std::string& file, const std::filesystem::path& folder) {
-    QWidget* w = window.window();
+    QMainWindow* w = window.window();
     if (!w) return;
     w->show();
     settle(window, 600);
-    const QImage image = w->grab().toImage();
+    const QImage image = contentOf(window).grab().toImage();
     w->hide();
     image.save(QString::fromStdString((folder / file).string()), "PNG");  // a failed write leaves no file
 }
@@ -95,12 +107,12 @@ void renderSplitPage(Terminals& terminals, const std::string& scheme, bool frame
     window->refreshPanes(true);
     settle(*window, 300);
     const std::pair<TerminalPane*, std::string> feeds[] = {
-        {&claude, welcome}, {zsh, TerminalDemo::shellTranscript()}, {build, TerminalDemo::buildLog()}};
+        {&claude, welcome}, {zsh, TerminalDemo::shellTranscript(secondFolder)}, {build, TerminalDemo::buildLog()}};
     for (const auto& [pane, text] : feeds) {
         if (!pane) continue;
         pane->feedOutput(text);
         settle(*window, 0);
-        measure(file, *pane, *window->window());
+        measure(file, *pane, contentOf(*window));
     }
     renderWindowImage(*window, file, folder);
     terminals.setFramesOverride(std::nullopt);
@@ -129,13 +141,13 @@ std::string welcomeScreen(const std::string& folderFromHome) {
     out += boxLine("   cwd: " + folderFromHome);
     out += "\x1b[38;5;209m╰" + edge + "╯" + reset + "\r\n\r\n";
     out += "> Make the terminal panes framed\r\n\r\n";
-    out += "\x1b[32m●\x1b[0m Read(Tavrin_Kelvane/Terminals/TerminalPaneBox.cpp)\r\n";
+    out += "\x1b[32m●\x1b[0m Read(Terminals/TerminalPaneBox.cpp)\r\n";
     out += "\x1b[2m  ⎿ 987 lines\x1b[0m\r\n";
     return out;
 }
 
-std::string shellTranscript() {
-    const std::string prompt = "\x1b[32mowner@workbench\x1b[0m \x1b[34m~/Developer/kelvane-site\x1b[0m % ";
+std::string shellTranscript(const std::string& folderFromHome) {
+    const std::string prompt = "\x1b[32mowner@box\x1b[0m \x1b[34m" + folderFromHome + "\x1b[0m % ";
     std::string out;
     out += prompt + "ls\r\n";
     out += "\x1b[34mpages\x1b[0m  README.md  \x1b[32mpublish.sh\x1b[0m\r\n";
@@ -177,9 +189,9 @@ TerminalDemoWindows renderTerminalPages(Terminals& terminals, const std::filesys
     single->window()->show();
     single->refreshPanes(true);
     settle(*single, 300);
-    pane.feedOutput(TerminalDemo::shellTranscript());
+    pane.feedOutput(TerminalDemo::shellTranscript(firstFolder));
     settle(*single, 0);
-    measure("terminal.png", pane, *single->window());
+    measure("terminal.png", pane, contentOf(*single));
     renderWindowImage(*single, "terminal.png", into);
     terminals.setFramesOverride(std::nullopt);
 

@@ -22,7 +22,8 @@ namespace TerminalDemo {
 std::string boxLine(std::string_view text);
 // The coding assistant's welcome screen, the shell transcript and the build log.
 std::string welcomeScreen(const std::string& folderFromHome);
-std::string shellTranscript();
+// The transcript's prompts show `folderFromHome`.
+std::string shellTranscript(const std::string& folderFromHome);
 std::string buildLog();
 
 }  // namespace TerminalDemo

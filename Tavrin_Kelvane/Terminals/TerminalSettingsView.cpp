@@ -5,6 +5,7 @@
 #include "TermCore/Host/ShellIntegration.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "Tavrin_Kelvane/Terminals/LicensePopover.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalHotkey.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
@@ -91,12 +92,14 @@ TerminalSettingsView::TerminalSettingsView(Links links, std::optional<std::strin
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
     bar->setSpacing(4);
-    const char* glyphs[] = {"+", "⧉", "−", "☆"};
+    const char* symbols[] = {"plus", "plus.square.on.square", "minus", "star"};
     const char* tips[] = {"Новый профиль", "Копия профиля", "Удалить профиль",
                           "Сделать основным: новые окна открываются с этим профилем"};
     for (int i = 0; i < 4; ++i) {
         auto* b = new QToolButton(left);
-        b->setText(QString::fromUtf8(glyphs[i]));
+        b->setProperty("symbol", QString::fromLatin1(symbols[i]));
+        b->setIcon(SettingsSymbols::icon(symbols[i], TavrinDesign::primaryForeground(palette()), 14, *this));
+        b->setIconSize(QSize(14, 14));
         b->setToolTip(QString::fromUtf8(tips[i]));
         b->setAccessibleName(b->toolTip());
         b->setAutoRaise(true);
@@ -245,26 +248,57 @@ void TerminalSettingsView::select(std::optional<std::string> row) {
     syncBar();
 }
 
+namespace {
+
+// One row of the list: a symbol, the text, and a caption at the end.
+QWidget* listRow(std::string_view symbol, const QString& text, const QString& caption, QWidget& list) {
+    auto* row = new QWidget(&list);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 0, 10, 0);
+    h->setSpacing(8);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(SettingsSymbols::icon(symbol, TavrinDesign::primaryForeground(list.palette()), 16, list).pixmap(16, 16));
+    h->addWidget(icon);
+    h->addWidget(new QLabel(text, row), 1);
+    if (!caption.isEmpty()) {
+        auto* note = new QLabel(caption, row);
+        QFont f = note->font();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        note->setFont(f);
+        QPalette p = note->palette();
+        p.setColor(QPalette::WindowText, TavrinDesign::secondaryForeground(list.palette()));
+        note->setPalette(p);
+        h->addWidget(note);
+    }
+    return row;
+}
+
+}  // namespace
+
 void TerminalSettingsView::fillList() {
     filling_ = true;
     list_->clear();
-    auto* all = new QListWidgetItem(QStringLiteral("Все окна"), list_);
-    all->setData(roleID, QString::fromLatin1(general));
-    if (selection_ == general) list_->setCurrentItem(all);
+    auto add = [this](std::string_view symbol, const QString& text, const QString& caption, const QString& id) {
+        auto* item = new QListWidgetItem(list_);
+        item->setData(roleID, id);
+        item->setData(Qt::AccessibleTextRole, caption.isEmpty() ? text : text + QStringLiteral(", ") + caption);
+        item->setSizeHint(QSize(0, 30));
+        list_->setItemWidget(item, listRow(symbol, text, caption, *list_));
+        if (selection_ == id.toStdString() && !list_->currentItem()) list_->setCurrentItem(item);
+    };
+    add("macwindow.on.rectangle", QStringLiteral("Все окна"), {}, QString::fromLatin1(general));
     auto* header = new QListWidgetItem(QStringLiteral("Профили"), list_);
     header->setFlags(Qt::NoItemFlags);
+    header->setSizeHint(QSize(0, 30));
     QFont semibold = header->font();
     semibold.setWeight(QFont::DemiBold);
     header->setFont(semibold);
     header->setForeground(TavrinDesign::secondaryForeground(palette()));
     const TerminalProfiles& store = links_.terminals.profiles();
-    for (const TerminalProfile& p : store.profiles()) {
-        QString title = QStringLiteral("  ") + QString::fromStdString(p.name);
-        if (p.id == store.defaultID()) title += QStringLiteral("  · основной");
-        auto* item = new QListWidgetItem(title, list_);
-        item->setData(roleID, QString::fromStdString(p.id));
-        if (selection_ == p.id && !list_->currentItem()) list_->setCurrentItem(item);
-    }
+    for (const TerminalProfile& p : store.profiles())
+        add("terminal", QString::fromStdString(p.name), p.id == store.defaultID() ? QStringLiteral("основной") : QString(),
+            QString::fromStdString(p.id));
     filling_ = false;
 }
 
@@ -297,7 +331,11 @@ void TerminalSettingsView::syncBar() {
     bar_[1]->setEnabled(p != nullptr);
     bar_[2]->setEnabled(p != nullptr && store.profiles().size() >= 2);
     const bool isDefault = p && p->id == store.defaultID();
-    bar_[3]->setText(isDefault ? QStringLiteral("★") : QStringLiteral("☆"));
+    const char* star = isDefault ? "star.fill" : "star";
+    if (bar_[3]->property("symbol").toString() != QLatin1String(star)) {
+        bar_[3]->setProperty("symbol", QString::fromLatin1(star));
+        bar_[3]->setIcon(SettingsSymbols::icon(star, TavrinDesign::primaryForeground(palette()), 14, *this));
+    }
     bar_[3]->setEnabled(p != nullptr && !isDefault);
 }
 

@@ -4,7 +4,12 @@
 #include "HostFixture.hpp"
 #include "SchemeWindows.hpp"
 
+#include "EventLoop.hpp"
 #include "TermCore/Host/ShellIntegration.hpp"
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
@@ -40,7 +45,7 @@ struct Page {
     }
     QString rowOf(const std::string& id) const {
         for (int i = 0; i < view->list()->count(); ++i)
-            if (view->list()->item(i)->data(Qt::UserRole).toString().toStdString() == id) return view->list()->item(i)->text();
+            if (view->list()->item(i)->data(Qt::UserRole).toString().toStdString() == id) return view->list()->item(i)->data(Qt::AccessibleTextRole).toString();
         return {};
     }
 };
@@ -58,13 +63,13 @@ TEST(TerminalSettingsPage, StartsOnItsRowOrTheDefaultProfileAndShowsWhatIsSelect
     EXPECT_EQ(first.view->editor()->profile().id, "a");
     EXPECT_TRUE(first.rowOf("a").contains(QStringLiteral("основной")));
     EXPECT_FALSE(first.rowOf("b").contains(QStringLiteral("основной")));
-    EXPECT_EQ(first.view->barButton(3)->text(), QStringLiteral("★"));
+    EXPECT_EQ(first.view->barButton(3)->property("symbol").toString(), QStringLiteral("star.fill"));
     EXPECT_FALSE(first.view->barButton(3)->isEnabled());
     ProfileEditor* editor = first.view->editor();
     first.view->select("a");  // staying on a profile keeps its editor
     EXPECT_EQ(first.view->editor(), editor);
     first.view->select("b");
-    EXPECT_EQ(first.view->barButton(3)->text(), QStringLiteral("☆"));
+    EXPECT_EQ(first.view->barButton(3)->property("symbol").toString(), QStringLiteral("star"));
     EXPECT_TRUE(first.view->barButton(3)->isEnabled());
 
     Page unknown(std::string("gone"));
@@ -186,6 +191,42 @@ TEST_F(TerminalSettingsWithWindows, TurningFramesOffRestylesOpenWindowsAtOnce) {
     EXPECT_TRUE(header());
     for (TerminalPane* pane : c->paneViews()) p.w.terminals->close(*pane, true);
     QCoreApplication::processEvents();
+}
+
+TEST(TerminalSettingsPage, TheSettingsWindowShowsItBesideTheTerminalWindowsOnly) {
+    Monitor monitor(quietMonitor());
+    {
+        SettingsWindow::show("terminal");  // no terminal windows: the general pane
+        ASSERT_TRUE(SettingsWindow::tabs());
+        EXPECT_EQ(SettingsWindow::tabs()->selected(), SettingsPane::general);
+        EXPECT_FALSE(SettingsWindow::tabs()->tabButton(SettingsPane::terminal));
+        SettingsWindow::window()->close();
+        ASSERT_TRUE(pumpUntil([] { return !SettingsWindow::window(); }));
+    }
+    {
+        TerminalServices services(std::nullopt);
+        SettingsWindow::show("terminal");
+        SettingsTabs* tabs = SettingsWindow::tabs();
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->selected(), SettingsPane::terminal);
+        EXPECT_EQ(SettingsWindow::window()->windowTitle(), QStringLiteral("Терминал"));
+        auto* page = tabs->content(SettingsPane::terminal)->findChild<TerminalSettingsView*>();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->selection(), "general");
+        EXPECT_GE(SettingsWindow::window()->width(), 760);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SettingsWindow::window()->grab().save(rendersFolder() + "/settings-window-terminal-light.png"));
+        // The profile editor's scheme rows open the browser for that profile.
+        page->select(services.profiles().defaultID());
+        page->editor()->schemeButton()->click();
+        ASSERT_TRUE(services.schemeWindow().model());
+        EXPECT_EQ(services.schemeWindow().model()->profileID(), services.profiles().defaultID());
+        EXPECT_FALSE(services.schemeWindow().model()->hasWindow());
+        services.schemeWindow().close();
+        SettingsWindow::window()->close();
+        ASSERT_TRUE(pumpUntil([] { return !SettingsWindow::window(); }));
+    }
+    monitor.willTerminate();
 }
 
 TEST(TerminalSettingsPage, Renders) {
