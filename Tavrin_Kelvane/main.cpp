@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     Monitor::Options options;
     options.arguments = arguments;
     options.showMainWindow = [](Monitor& monitor, std::optional<MainSection> section) { MainWindow::show(monitor, section); };
+    options.showTour = [](Monitor& monitor) { MainWindow::showTour(monitor); };
     options.fans = [&arguments] {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };

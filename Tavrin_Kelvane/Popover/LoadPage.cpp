@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/NetGuard/NetGuardLine.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
+#include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
 #include "Tavrin_Kelvane/Popover/LoadNotices.hpp"
 #include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
 #include "Tavrin_Kelvane/Popover/QueueLink.hpp"
@@ -61,8 +62,11 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     header->addWidget(gear_, 0, Qt::AlignTop);
     stack->addLayout(header);
 
-    // The notices of neighbours not in this build (the self-update and module-update
-    // banners) show nothing.
+    // A release of the product leads to the updates section; the module-update banner of
+    // a neighbour not in this build shows nothing.
+    update_ = new UpdateBanner(monitor_.selfUpdater(), [this] { Q_EMIT openSection(MainSection::updates, std::nullopt); },
+                               this);
+    stack->addWidget(update_);
     ignored_ = new IgnoredQuitBanner(monitor_.quits(), this);
     ignored_->hide();
     stack->addWidget(ignored_);

@@ -33,6 +33,8 @@ class QueueLink;
 class ResourceBlock;
 class UserDefaults;
 
+class UpdateBanner;
+
 class LoadPage : public QWidget {
     Q_OBJECT
 
@@ -46,6 +48,7 @@ public:
 
     QToolButton* gear() const { return gear_; }
     IgnoredQuitBanner* ignoredQuitBanner() const { return ignored_; }
+    UpdateBanner* updateBanner() const { return update_; }
     HealthButton* healthButton() const { return health_; }
     DiskTroubleButton* diskTrouble() const { return diskTrouble_; }
     NetGuardLine* netGuardLine() const { return netGuard_; }
@@ -77,6 +80,7 @@ private:
     KelvaneVerdict* verdict_ = nullptr;
     QToolButton* gear_ = nullptr;
     IgnoredQuitBanner* ignored_ = nullptr;
+    UpdateBanner* update_ = nullptr;
     HealthButton* health_ = nullptr;
     DiskTroubleButton* diskTrouble_ = nullptr;
     NetGuardLine* netGuard_ = nullptr;

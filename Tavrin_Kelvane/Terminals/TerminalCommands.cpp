@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Terminals/TerminalCommands.hpp"
 
+#include "Tavrin_Kelvane/Quillo/QuilloMenus.hpp"
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
@@ -126,6 +127,47 @@ void addSchemeMenu(QMenu& view, TerminalTabWindow& window) {
     });
 }
 
+QAction* titled(QMenu& menu, const QString& title) {
+    for (QAction* a : menu.actions())
+        if (a->text() == title) return a;
+    return nullptr;
+}
+
+// The outside multiplexer's entries of "Оболочка", rebuilt whenever its model changes:
+// the new-terminal entries after "Новая вкладка" while its client is installed, and the
+// submenu "Терминалы Quillo" before "Отсоединить" while it has terminals.
+void installQuillo(TerminalTabWindow& window, QMenu& shell) {
+    QuilloModel* model = window.terminals().options().quillo;
+    if (!model) return;
+    auto held = std::make_shared<QPointer<QMenu>>();
+    QPointer<TerminalTabWindow> target(&window);
+    QPointer<QMenu> shellMenu(&shell);
+    auto rebuild = [held, target, shellMenu, model] {
+        if (!target || !shellMenu) return;
+        delete held->data();
+        // The entries live in a hidden menu of their own; deleting it takes them out again.
+        auto* entries = new QMenu(shellMenu);
+        *held = entries;
+        QuilloMenus::addNew(*entries, *model, true, [target](const std::optional<std::string>& agent) {
+            if (target && target->terminals().startQuillo) target->terminals().startQuillo(agent);
+        });
+        QList<QAction*> added = entries->actions();
+        QAction* afterTab = nullptr;
+        const QList<QAction*> all = shellMenu->actions();
+        for (qsizetype i = 0; i + 1 < all.size(); ++i)
+            if (all[i]->text() == QStringLiteral("Новая вкладка")) afterTab = all[i + 1];
+        shellMenu->insertActions(afterTab, added);
+        if (model->terminals().empty()) return;
+        QMenu* list = entries->addMenu(QStringLiteral("Терминалы Quillo"));
+        QuilloMenus::addTerminals(*list, *model, [target](const QuilloTerminal& terminal, bool observe) {
+            if (target && target->terminals().openQuillo) target->terminals().openQuillo(terminal, observe);
+        });
+        shellMenu->insertAction(titled(*shellMenu, QStringLiteral("Отсоединить (сессии продолжат работать)")), list->menuAction());
+    };
+    rebuild();
+    QObject::connect(model, &QuilloModel::changed, &window, rebuild);
+}
+
 }  // namespace
 
 const std::vector<Item>& items() {
@@ -160,6 +202,7 @@ void install(TerminalTabWindow& window) {
         });
     }
     addSchemeMenu(*menus[QStringLiteral("Вид")], window);
+    installQuillo(window, *menus[QStringLiteral("Оболочка")]);
     // The check marks follow the state each time a menu opens.
     for (auto& [name, menu] : menus) {
         QObject::connect(menu, &QMenu::aboutToShow, &window, [target, menu = menu] {

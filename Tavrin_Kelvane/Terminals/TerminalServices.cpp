@@ -3,6 +3,7 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "TavrinDesign/AdaptiveColor.hpp"
 #include "TermCore/Host/TermPaths.hpp"
+#include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
@@ -29,6 +30,7 @@ TerminalServices::TerminalServices(std::optional<std::filesystem::path> tool) {
     o.tool = std::move(tool);
     o.clientName = "mac:" + RemoteIdentity::deviceName();
     o.makePane = [](Terminals& t) { return SessionPane::make(t); };
+    o.quillo = &QuilloModel::shared();
     o.startFailed = [] {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Терминал не запустился"),
                         QStringLiteral("Терминал не запустился"));

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
+#include "Tavrin_Kelvane/Quillo/QuilloMenuTexts.hpp"
+#include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalCommands.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
@@ -12,7 +14,9 @@
 #include <QTabBar>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <limits>
@@ -69,6 +73,8 @@ std::unique_ptr<QMessageBox> TerminalWindowController::closeAlert(const QString&
     auto box = std::make_unique<QMessageBox>();
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Терминал"));
+    // Program names and multiplexer labels come from outside: shown as they are.
+    box->setTextFormat(Qt::PlainText);
     box->setText(message);
     box->setInformativeText(informative);
     // Wide enough that the explanation reads in three lines, not six.
@@ -249,11 +255,38 @@ std::optional<TerminalLayout::Node> TerminalWindowController::layoutNode() const
 
 std::optional<TerminalWindowController::CloseChoice> TerminalWindowController::confirmClose(
     const std::vector<TerminalPane*>& panes) {
+    // Busy programs count in the ordinary panes only; a multiplexer terminal is asked
+    // about once per address, and only when this application started it.
     std::vector<std::string> running;
+    std::vector<QuilloTerminal> started;
+    QuilloModel* quillo = terminals_.options().quillo;
     for (TerminalPane* pane : panes) {
-        if (!pane->session) continue;
-        std::optional<Term::TermSessionInfo> info = terminals_.sessionInfo(*pane->session);
-        if (info && info->foreground) running.push_back(*info->foreground);
+        std::optional<Term::TermSessionInfo> info;
+        if (pane->session) info = terminals_.sessionInfo(*pane->session);
+        std::optional<std::string> address = info ? info->quilloAddress() : std::nullopt;
+        if (!address) {
+            if (info && info->foreground) running.push_back(*info->foreground);
+            continue;
+        }
+        if (!quillo) continue;
+        const std::vector<QuilloTerminal>& listed = quillo->terminals();
+        auto found = std::find_if(listed.begin(), listed.end(), [&](const QuilloTerminal& t) { return t.address == *address; });
+        bool seen = std::any_of(started.begin(), started.end(), [&](const QuilloTerminal& t) { return t.address == *address; });
+        if (found != listed.end() && found->vantor.value_or(false) && !seen) started.push_back(*found);
+    }
+    bool endStarted = false;
+    if (!started.empty()) {
+        QStringList labels;
+        for (const QuilloTerminal& t : started) labels << QString::fromStdString(QuilloMenuTexts::killTitle(t));
+        QString message = started.size() == 1 ? QStringLiteral("«") + labels.front() + QStringLiteral("» работает в Quillo")
+                                              : QStringLiteral("Работают в Quillo: ") + labels.join(", ");
+        CloseChoice choice = askClose(message, quilloInformative());
+        if (choice == CloseChoice::cancelled) return std::nullopt;
+        endStarted = choice == CloseChoice::end;
+        if (running.empty()) {
+            if (endStarted) endQuilloTerminals(started);
+            return CloseChoice::end;
+        }
     }
     if (running.empty()) return CloseChoice::end;
     QString message = running.size() == 1
@@ -261,7 +294,29 @@ std::optional<TerminalWindowController::CloseChoice> TerminalWindowController::c
                           : QStringLiteral("Работают программы: ") + joinedNames(running).join(", ");
     CloseChoice choice = askClose(message, closeInformative());
     if (choice == CloseChoice::cancelled) return std::nullopt;
+    if (endStarted) endQuilloTerminals(started);
     return choice;
+}
+
+// The multiplexer's client may take its whole time limit; nothing waits for it, and the
+// model tells a failure itself.
+void TerminalWindowController::endQuilloTerminals(const std::vector<QuilloTerminal>& started) const {
+    QPointer<QuilloModel> quillo = terminals_.options().quillo;
+    for (const QuilloTerminal& terminal : started)
+        QThreadPool::globalInstance()->start([quillo, terminal] {
+            if (quillo) quillo->kill(terminal);
+        });
+}
+
+bool TerminalWindowController::showsQuilloTerminal(const TerminalPane& pane) const {
+    if (!pane.session) return false;
+    std::optional<Term::TermSessionInfo> info = terminals_.sessionInfo(*pane.session);
+    return info && info->quilloAddress();
+}
+
+QString TerminalWindowController::quilloInformative() {
+    return QStringLiteral("Закрыть только вкладку (терминал продолжит работать в Quillo, его можно снова открыть из "
+                          "«Сессии в фоне»), или завершить его?");
 }
 
 QString TerminalWindowController::closeInformative() {
@@ -289,13 +344,13 @@ void TerminalWindowController::closePane() {
     if (!pane) return;
     std::optional<CloseChoice> choice = confirmClose({pane});
     if (!choice) return;
-    terminals_.close(*pane, *choice == CloseChoice::keepRunning);
+    terminals_.close(*pane, *choice == CloseChoice::keepRunning && !showsQuilloTerminal(*pane));
     removePane(*pane);
 }
 
 void TerminalWindowController::detachSession() {
     detaching_ = true;
-    for (TerminalPane* pane : paneViews()) terminals_.close(*pane, true);
+    for (TerminalPane* pane : paneViews()) terminals_.close(*pane, !showsQuilloTerminal(*pane));
     closeNow();
 }
 
@@ -308,7 +363,10 @@ bool TerminalWindowController::closeTab() {
     std::optional<CloseChoice> choice = confirmClose(panes);
     if (!choice) return false;
     detaching_ = true;
-    for (TerminalPane* pane : panes) terminals_.close(*pane, *choice == CloseChoice::keepRunning);
+    // A multiplexer terminal's attach session always ends; whether the terminal itself
+    // ends was settled by the question about it.
+    for (TerminalPane* pane : panes)
+        terminals_.close(*pane, *choice == CloseChoice::keepRunning && !showsQuilloTerminal(*pane));
     closeNow();
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "Tavrin_Kelvane/Terminals/TerminalFrames.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalLayout.hpp"
+#include "VantorCore/Quillo/QuilloTerminal.hpp"
 
 #include <QMainWindow>
 #include <QObject>
@@ -81,6 +82,8 @@ public:
     // That message box, not yet shown.
     static std::unique_ptr<QMessageBox> closeAlert(const QString& message, const QString& informative);
     static QString closeInformative();
+    // The question about multiplexer terminals this application started.
+    static QString quilloInformative();
 
     // Goes away with its window at once, telling nobody: the client itself is going.
     void discard();
@@ -94,6 +97,8 @@ public:
 private:
     friend class TerminalTabWindow;
     QWidget* boxOf(TerminalPane& pane) const;
+    bool showsQuilloTerminal(const TerminalPane& pane) const;
+    void endQuilloTerminals(const std::vector<QuilloTerminal>& started) const;
     // Leaves the window (closing it when it was its last tab) and the client's list.
     void closeNow();
 

@@ -33,6 +33,8 @@ class EventLoop;
 class TermConnection;
 }  // namespace Term
 
+class QuilloModel;
+struct QuilloTerminal;
 class TerminalMenuActions;
 class TerminalWindowController;
 
@@ -55,6 +57,9 @@ public:
         std::function<TerminalPane*(Terminals&)> makePane;
         // Shows the failure to start the host ("Терминал не запустился").
         std::function<void()> startFailed;
+        // The outside multiplexer's terminals, asked about when a tab showing one closes;
+        // none: such terminals are never asked about nor ended.
+        QuilloModel* quillo = nullptr;
     };
 
     Terminals(Options options, TerminalProfiles& profiles, UserDefaults defaults);
@@ -101,6 +106,11 @@ public:
     // A terminal window became active (its native id) or stopped being active.
     std::function<void(std::uintptr_t)> terminalActivated;
     std::function<void()> terminalDeactivated;
+    // Open a multiplexer terminal in a terminal window (read-only with `observe`) and start
+    // a new one (with an agent, else the multiplexer's default program): the actions of
+    // the windows' multiplexer entries, which do nothing while these are unset.
+    std::function<void(const QuilloTerminal&, bool observe)> openQuillo;
+    std::function<void(const std::optional<std::string>& agent)> startQuillo;
     // Asks for a new name of the focused session and sends it; beeps without one, for a
     // multiplexer terminal and for a name that reads as one.
     void renameFocusedSession();

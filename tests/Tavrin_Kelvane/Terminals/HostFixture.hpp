@@ -54,7 +54,7 @@ struct Client {
     std::unique_ptr<Terminals> terminals;
     int startFailures = 0;
 
-    explicit Client(bool withTool = true) {
+    explicit Client(bool withTool = true, QuilloModel* quillo = nullptr) {
         if (const char* home = std::getenv("HOME")) std::filesystem::create_directories(home);
         profiles = std::make_unique<TerminalProfiles>(*UserDefaults::open("com.plorva.TavrinVantor"), [] { return true; });
         Terminals::Options o;
@@ -63,6 +63,7 @@ struct Client {
         o.reattachDelay = std::chrono::milliseconds(200);
         o.makePane = [](Terminals&) { return new FakePane; };
         o.startFailed = [this] { ++startFailures; };
+        o.quillo = quillo;
         terminals = std::make_unique<Terminals>(std::move(o), *profiles, *UserDefaults::open("com.plorva.TavrinVantor"));
     }
 };

@@ -57,7 +57,14 @@ struct Rendered {
         window->window()->resize(760, 480);
         window->present();
     }
-    ~Rendered() { QApplication::setPalette(TavrinDesignTest::lightPalette()); }
+    ~Rendered() {
+        // The window and its controller go before the client they belong to.
+        QWidget* tabs = window->window();
+        delete window;
+        delete tabs;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::setPalette(TavrinDesignTest::lightPalette());
+    }
 
     void dress(TerminalPane& pane, const std::string& title, const std::string& folder, const std::string& output) {
         pane.apply(profiles->defaultProfile(),
@@ -143,6 +150,15 @@ TEST(TerminalWindowRender, TheCloseAlertAndTheRenameForm) {
         for (QAbstractButton* b : alert->buttons()) buttons << b->text();
         EXPECT_TRUE(buttons.contains(QStringLiteral("Оставить работать")) && buttons.contains(QStringLiteral("Завершить")) &&
                     buttons.contains(QStringLiteral("Отмена")));
+
+        // The question about a multiplexer terminal: its label, from outside, shows as written.
+        std::unique_ptr<QMessageBox> quillo = TerminalWindowController::closeAlert(
+            QStringLiteral("«claude <b>x</b> & y» работает в Quillo"), TerminalWindowController::quilloInformative());
+        quillo->setAttribute(Qt::WA_DontShowOnScreen);
+        quillo->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(quillo->grab().save(rendersFolder() + "/terminal-quillo-close-alert-" + look.suffix + ".png"));
+        EXPECT_EQ(quillo->textFormat(), Qt::PlainText);
 
         std::optional<std::optional<QString>> result;
         RenameSessionView form(QStringLiteral("сервер сборки"), [&](std::optional<QString> r) { result = r; });
