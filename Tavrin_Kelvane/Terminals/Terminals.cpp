@@ -350,9 +350,12 @@ void Terminals::handle(const TermFrame& frame) {
             setFocusedSession(m.session);
         layoutChanged();
     } else if (m.op == "attached" || m.op == "title") {
-        if (!m.session || !m.title) return;
+        if (!m.session) return;
         auto found = views.find(*m.session);
         if (found == views.end()) return;
+        if (m.op == "attached" && m.replay && *m.replay > 0)
+            for (TerminalPane* pane : found->second) pane->replayFollows(static_cast<std::size_t>(*m.replay));
+        if (!m.title) return;
         for (TerminalPane* pane : found->second) {
             pane->hostTitle = *m.title;
             pane->titleChanged();
