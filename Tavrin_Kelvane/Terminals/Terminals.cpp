@@ -25,6 +25,8 @@ Terminals::Terminals(Options options, TerminalProfiles& profiles, UserDefaults d
       waiting_(std::make_shared<std::atomic<std::size_t>>(0)),
       menuActions_(std::make_unique<TerminalMenuActions>(*this)) {
     askName = askSessionName;
+    openQuillo = [this](const QuilloTerminal& terminal, bool observe) { openQuilloTerminal(terminal, observe); };
+    startQuillo = [this](const std::optional<std::string>& agent) { startQuilloTerminal(agent, std::nullopt); };
     showAlert = [](const QString& message, const QString& informative) {
         QMessageBox box(QMessageBox::Warning, message, message);
         box.setInformativeText(informative);
