@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPointer>
@@ -46,6 +47,7 @@ SessionPane::SessionPane(HostTerminalView* view, Terminals& terminals)
     view->links.notice = [client](const std::string& title, const std::string& body) {
         if (client && client->postNotice) client->postNotice(title, body);
     };
+    view->links.alert = [view](int ms) { QApplication::alert(view->window(), ms); };
     view->links.contextMenu = [client, view](QPoint global) {
         if (!client) return;
         QMenu* menu = client->menuActions().paneContextMenu(*view);
@@ -101,12 +103,15 @@ PaneLook SessionPane::lookOf(const TerminalProfile& profile, const TerminalSchem
 void SessionPane::apply(const TerminalProfile& profile, const TerminalScheme& scheme) {
     profileID = profile.id;
     view_->applyLook(lookOf(profile, scheme));
+    view_->setTriggers(profile.triggers);
     if (auto* box = qobject_cast<TerminalPaneBox*>(view_->parentWidget())) box->update();
 }
 
 void SessionPane::titleChanged() { view_->titleChanged(); }
 
 void SessionPane::invalidateAccessibility() { view_->invalidateAccessibility(); }
+
+void SessionPane::replayFollows(std::size_t bytes) { view_->replayFollows(bytes); }
 
 namespace {
 Rgb paneRgb(const QColor& c) {

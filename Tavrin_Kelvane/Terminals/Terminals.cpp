@@ -25,6 +25,8 @@ Terminals::Terminals(Options options, TerminalProfiles& profiles, UserDefaults d
       waiting_(std::make_shared<std::atomic<std::size_t>>(0)),
       menuActions_(std::make_unique<TerminalMenuActions>(*this)) {
     askName = askSessionName;
+    openQuillo = [this](const QuilloTerminal& terminal, bool observe) { openQuilloTerminal(terminal, observe); };
+    startQuillo = [this](const std::optional<std::string>& agent) { startQuilloTerminal(agent, std::nullopt); };
     showAlert = [](const QString& message, const QString& informative) {
         QMessageBox box(QMessageBox::Warning, message, message);
         box.setInformativeText(informative);
@@ -350,9 +352,12 @@ void Terminals::handle(const TermFrame& frame) {
             setFocusedSession(m.session);
         layoutChanged();
     } else if (m.op == "attached" || m.op == "title") {
-        if (!m.session || !m.title) return;
+        if (!m.session) return;
         auto found = views.find(*m.session);
         if (found == views.end()) return;
+        if (m.op == "attached" && m.replay && *m.replay > 0)
+            for (TerminalPane* pane : found->second) pane->replayFollows(static_cast<std::size_t>(*m.replay));
+        if (!m.title) return;
         for (TerminalPane* pane : found->second) {
             pane->hostTitle = *m.title;
             pane->titleChanged();

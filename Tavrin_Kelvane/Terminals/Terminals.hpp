@@ -33,9 +33,9 @@ class EventLoop;
 class TermConnection;
 }  // namespace Term
 
-class TerminalMenuActions;
 class QuilloModel;
 struct QuilloTerminal;
+class TerminalMenuActions;
 class TerminalWindowController;
 
 class Terminals : public QObject {
@@ -106,9 +106,15 @@ public:
     // A terminal window became active (its native id) or stopped being active.
     std::function<void(std::uintptr_t)> terminalActivated;
     std::function<void()> terminalDeactivated;
-    // Open a multiplexer terminal in a terminal window (read-only with `observe`) and start
-    // a new one (with an agent, else the multiplexer's default program): the actions of
-    // the windows' multiplexer entries, which do nothing while these are unset.
+    // Shows a multiplexer terminal (read-only with `observe`) in a new window, in a session
+    // titled "quillo ADDRESS" that runs the client's attach command; first ends that
+    // title's sessions no pane shows and no client holds. Beeps without a client or for an
+    // address that is not one.
+    void openQuilloTerminal(const QuilloTerminal& terminal, bool observe);
+    // Starts a new multiplexer terminal (with an agent, else the multiplexer's default
+    // program) off the GUI thread, then shows it; a failure is told in an alert.
+    void startQuilloTerminal(const std::optional<std::string>& agent, const std::optional<std::string>& cwd);
+    // What the windows' multiplexer entries call: the two above, unless a test answers.
     std::function<void(const QuilloTerminal&, bool observe)> openQuillo;
     std::function<void(const std::optional<std::string>& agent)> startQuillo;
     // Asks for a new name of the focused session and sends it; beeps without one, for a

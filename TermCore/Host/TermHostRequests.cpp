@@ -91,9 +91,12 @@ void TermHost::attach(Client& client, Session& s) {
     attached.rows = s.rows;
     attached.title = sessionTitle(s);
     attached.sessions = std::vector{info(s)};
+    std::string replay = s.mirror->replay(ScreenMirror::MaxBytes{attachReplayBytes});
+    // The client shows these bytes without acting on what they say a second time.
+    attached.replay = static_cast<std::int64_t>(replay.size());
     client.connection->send(TermFrame::control(attached));
     // Sent even when empty; a replay larger than one frame goes as several.
-    client.connection->send(TermFrame::output(s.id, s.mirror->replay(ScreenMirror::MaxBytes{attachReplayBytes})));
+    client.connection->send(TermFrame::output(s.id, std::move(replay)));
     pid_t group = s.foregroundGroup();
     if (group > 0) ::kill(-group, SIGWINCH);
 }

@@ -62,6 +62,8 @@ TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
         return at != frames.end() && at + 1 != frames.end();
     }, 10));
     EXPECT_EQ((at + 1)->kind, Term::TermFrame::Kind::output);
+    // "attached" counts the replay's bytes, so a client can tell them from new output.
+    EXPECT_EQ(at->message.replay, static_cast<std::int64_t>((at + 1)->bytes.size()));
 
     // A second client attaching twice counts once.
     Client other(scratch.socket());
