@@ -220,6 +220,19 @@ TEST(SchemeBrowserWindow, ImportSelectsTheNewSchemeAndAFailedReadChangesNothing)
     EXPECT_TRUE(window.searchField()->text().isEmpty());
     ASSERT_TRUE(window.list()->currentItem());
     EXPECT_EQ(window.list()->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("Night Owl"));
+
+    // A binary preset takes its file's name; a file of 2 MiB is refused like text.
+    std::filesystem::copy_file(std::filesystem::path(TAVRIN_FIXTURES) / "schemes" / "Ocean-binary.itermcolors",
+                               files / "Deep Sea.itermcolors");
+    chosen = files / "Deep Sea.itermcolors";
+    window.importScheme();
+    EXPECT_EQ(window.model()->selection, "Deep Sea");
+    ASSERT_TRUE(Files::writeAtomically(files / "Big.conf", kitty + std::string(2 * 1024 * 1024, '#')));
+    chosen = files / "Big.conf";
+    window.importScheme();
+    EXPECT_EQ(alerts, 2);
+    EXPECT_EQ(window.model()->selection, "Deep Sea");
+    ASSERT_EQ(w.profiles->imported().size(), 2u);
     window.close();
 }
 
