@@ -9,6 +9,8 @@
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "TermCore/Schemes/SchemeLibrary.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalSchemeWindow.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QToolButton>
 
@@ -227,6 +230,33 @@ TEST(TerminalSettingsPage, TheSettingsWindowShowsItBesideTheTerminalWindowsOnly)
         ASSERT_TRUE(pumpUntil([] { return !SettingsWindow::window(); }));
     }
     monitor.willTerminate();
+}
+
+TEST(TerminalSettingsPage, TheLicenceLinksShowTheEngineAndTheCollectionTexts) {
+    Page p(TerminalSettingsView::general);
+    p.view->setAttribute(Qt::WA_DontShowOnScreen);
+    p.view->show();
+    TerminalSchemeWindow browser(*p.w.terminals);
+    browser.setAttribute(Qt::WA_DontShowOnScreen);
+    browser.open(std::string("a"), std::nullopt);
+    const struct {
+        QAbstractButton* button;
+        QString text;
+    } links[] = {{static_cast<QAbstractButton*>(p.view->licenseButton()), QString::fromUtf8(TerminalEngineLicense::text)},
+                 {browser.licenseButton(), QString::fromUtf8(SchemeLibrary::licenseText().data(),
+                                                             static_cast<qsizetype>(SchemeLibrary::licenseText().size()))}};
+    for (const auto& l : links) {
+        l.button->click();
+        auto* text = l.button->findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->toPlainText(), l.text);
+        EXPECT_TRUE(text->isReadOnly());
+        QWidget* popup = text->window();
+        EXPECT_EQ(popup->size(), QSize(520, 360));
+        EXPECT_EQ(popup->layoutDirection(), Qt::LeftToRight);
+        popup->close();
+    }
+    browser.close();
 }
 
 TEST(TerminalSettingsPage, Renders) {
