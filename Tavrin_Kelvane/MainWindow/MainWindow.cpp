@@ -21,6 +21,7 @@
 #include "Tavrin_Kelvane/Palette/PaletteView.hpp"
 #include "Tavrin_Kelvane/Palette/VantorCommands.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Tour/FirstRunTour.hpp"
 #include "Tavrin_Kelvane/Updates/UpdatesModel.hpp"
 #include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
@@ -263,7 +264,7 @@ void MainWindow::showPalette() {
     if (palette_ || !monitor_) return;
     Monitor& monitor = *monitor_;
     VantorCommands::State state;
-    state.settingsPanes = SettingsPanes::visible(FanController::supported());
+    state.settingsPanes = SettingsPanes::visible(FanController::supported(), TerminalServices::shared() != nullptr);
     const std::optional<Integration::Status>& integration = monitor.integration();
     state.offerClaude = integration && monitor.embeddedCLI() && !integration->connected();
     VantorCommands::Actions actions;
