@@ -55,12 +55,22 @@ std::optional<RunnerEndpoint> RunnerEndpoint::parse(const std::string& text) {
     return RunnerEndpoint{host, static_cast<std::uint16_t>(port)};
 }
 
-RunnerClient::RunnerClient(RunnerTarget target, Crypto::X25519Key staticKey, std::optional<RunnerEndpoint> endpoint,
-                           std::string name, std::shared_ptr<Discovery::Registry> discovery) {
+std::shared_ptr<RunnerClient::Core> RunnerClient::makeCore(RunnerTarget target, Crypto::X25519Key staticKey,
+                                                          std::optional<RunnerEndpoint> endpoint, std::string name,
+                                                          std::shared_ptr<Discovery::Registry> discovery) {
     if (!endpoint && target.address) endpoint = RunnerEndpoint::parse(*target.address);
-    core_ = std::make_shared<Core>(std::move(target), std::move(staticKey), std::move(endpoint), std::move(name),
-                                   std::move(discovery));
+    return std::make_shared<Core>(std::move(target), std::move(staticKey), std::move(endpoint), std::move(name),
+                                  std::move(discovery));
 }
+
+RunnerClient::RunnerClient(RunnerTarget target, Crypto::X25519Key staticKey, std::optional<RunnerEndpoint> endpoint,
+                           std::string name, std::shared_ptr<Discovery::Registry> discovery)
+    : core_(makeCore(std::move(target), std::move(staticKey), std::move(endpoint), std::move(name),
+                     std::move(discovery))),
+      timing(core_->timing), maxArtifactBytes(core_->maxArtifactBytes), beforeReattach(core_->beforeReattach),
+      announcesPaces(core_->announcesPaces), beforeSent(core_->beforeSent) {}
+
+std::shared_ptr<Remote::SecureChannel> RunnerClient::connect() { return core_->connect(); }
 
 RunnerClient::~RunnerClient() { close(); }
 
@@ -96,13 +106,21 @@ void RunnerClient::Core::channelEvent(Remote::SecureChannel::Event event,
     case Kind::frame: {
         if (channel != from) return;
         const Term::TermFrame& frame = event.frame;
+        if (frame.kind == Term::TermFrame::Kind::output) {
+            if (job) jobBytes(frame.session, frame.bytes, job);
+            return;
+        }
         if (frame.kind != Term::TermFrame::Kind::control) return;
         const Term::TermMessage& m = frame.message;
         if (m.op == RemoteOp::runnerOffer || (m.op == RemoteOp::error && m.session == RemoteOp::runnerOffer)) {
             if (offerWaiter) offerWaiter(m);
             return;
         }
-        if (m.op == RemoteOp::error) lastError = m.error.value_or("");
+        if (job) {
+            jobMessage(m, job);
+        } else if (m.op == RemoteOp::error) {
+            lastError = m.error.value_or("");
+        }
         return;
     }
     case Kind::closed:
@@ -118,12 +136,14 @@ void RunnerClient::Core::channelEvent(Remote::SecureChannel::Event event,
                 closed.error = event.reason.value_or("the link closed");
                 offerWaiter(closed);
             }
+            if (job) linkLost(job);
         }
         return;
     }
 }
 
-std::optional<RunnerEndpoint> RunnerClient::find() {
+std::optional<RunnerEndpoint> RunnerClient::Core::find() {
+    auto core_ = shared_from_this();
     if (!core_->discovery) core_->discovery = Discovery::avahi(SystemSleep::systemBusAddress());
     auto box = std::make_shared<Box<RunnerEndpoint>>();
     auto found = std::make_shared<BootSignal>();
@@ -137,20 +157,22 @@ std::optional<RunnerEndpoint> RunnerClient::find() {
                 return;
             }
         });
-    found->wait(timing.find);
+    found->wait(core_->timing.find);
     browse.reset();
     return box->get();
 }
 
-std::shared_ptr<Remote::SecureChannel> RunnerClient::connect() {
+std::shared_ptr<Remote::SecureChannel> RunnerClient::Core::connect() {
+    auto core_ = shared_from_this();
+    const Timing& timing = core_->timing;
     std::lock_guard attempt(core_->connectLock);
     if (auto open = core_->onQueue([core = core_] { return core->channel; })) return open;
-    auto fail = [this](std::string why) {
+    auto fail = [core_](std::string why) -> std::shared_ptr<Remote::SecureChannel> {
         core_->onQueue([core = core_, why = std::move(why)] { core->lastError = why; });
         return nullptr;
     };
     if (core_->target.key.raw.size() != 32) return fail("bad key");
-    std::optional<RunnerEndpoint> at = core_->endpoint ? core_->endpoint : find();
+    std::optional<RunnerEndpoint> at = core_->endpoint ? core_->endpoint : core_->find();
     if (!at) return fail(core_->target.name + " is not on this network");
 
     auto channel = Remote::SecureChannel::tcpChannel(Remote::TcpConnection::to(at->host, at->port),
@@ -208,6 +230,7 @@ std::optional<RunnerOfferReply> RunnerClient::offer(double timeout) {
         };
         core->send(RemotePayload::bare(RemoteOp::runnerOffer));
     });
+    (void)channel;
     if (!answered->wait(timeout)) core_->onQueue([core = core_] { core->lastError = "no answer"; });
     core_->onQueue([core = core_] { core->offerWaiter = nullptr; });
     return reply->get();

@@ -7,10 +7,14 @@
 
 #include "Platform/Crypto.hpp"
 #include "Platform/Discovery.hpp"
+#include "TermCore/Runners/RunnerJob.hpp"
 #include "TermCore/Runners/RunnerOffering.hpp"
 #include "TermCore/Runners/RunnerTarget.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +56,6 @@ public:
     RunnerClient(const RunnerClient&) = delete;
     RunnerClient& operator=(const RunnerClient&) = delete;
 
-    Timing timing;
-
     const RunnerTarget& target() const;
 
     std::optional<RunnerOfferReply> offer(double timeout) override;
@@ -64,10 +66,35 @@ public:
     // The open channel, or a new one; nothing with `lastError` set when none could be made.
     std::shared_ptr<Remote::SecureChannel> connect();
 
+    // Runs one job on the lending machine and waits for its result: sends the snapshot's
+    // manifest of `files` under `root`, the files the machine asks for, then follows the
+    // job (output, pauses, artefacts placed under `results`, a dropped link taken up again)
+    // until it ends. One run at a time: a second gets "another job runs on this link".
+    RunnerJobResult run(const RunnerRequest& request, const std::filesystem::path& root,
+                        const std::vector<std::string>& files, const std::filesystem::path& results,
+                        RunnerJobHandlers handlers);
+    // Asks the running job to stop; returns at once.
+    void cancel();
+    // How many paths the lending machine asked for in the current job.
+    std::int64_t sentCount() const;
+
+    // The refusal of an artefact announcement, or nothing when it may be received.
+    static std::optional<std::string> checkArtifact(const RunnerJobFile& file, const std::vector<std::string>& asked,
+                                                    std::int64_t otherBytes, std::int64_t limit);
+
     struct Core;
 
 private:
-    std::optional<RunnerEndpoint> find();
-
+    static std::shared_ptr<Core> makeCore(RunnerTarget target, Crypto::X25519Key staticKey,
+                                          std::optional<RunnerEndpoint> endpoint, std::string name,
+                                          std::shared_ptr<Discovery::Registry> discovery);
     std::shared_ptr<Core> core_;
+
+public:
+    // Settings; change them before a run.
+    Timing& timing;
+    std::int64_t& maxArtifactBytes;            // all artefact bytes of one job: 200,000,000
+    std::function<void()>& beforeReattach;     // once when a reattach begins
+    bool& announcesPaces;                      // job.start says the sender follows pauses
+    std::function<void()>& beforeSent;         // after the last file, before job.sent
 };
