@@ -66,7 +66,12 @@ BeneathFiles::Descriptor folderFor(const std::string& path, const std::filesyste
             throw Refusal(path + ": cannot make its folder (" + TreeRemover::reason(errno) + ")");
         int next = openBeneath(folder.get(), piece, O_PATH | O_DIRECTORY | O_NOFOLLOW, noLinks);
         if (next < 0) {
-            if (errno == ENOTDIR) throw Refusal(path + ": " + piece + " is not a folder");
+            int code = errno;
+            // A link opened without following is the link itself, which is no folder: it
+            // is told apart from a plain file here.
+            struct stat st {};
+            bool link = ::fstatat(folder.get(), piece.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            if (code == ENOTDIR && !link) throw Refusal(path + ": " + piece + " is not a folder");
             throw Refusal(path + ": its folder leads out of the work folder");
         }
         folder = BeneathFiles::Descriptor(next);

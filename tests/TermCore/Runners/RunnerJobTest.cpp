@@ -1,3 +1,4 @@
+#include "Platform/Signatures.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RunnerStream.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
@@ -255,6 +256,72 @@ TEST(RunnerJob, EndsAtOnceWhenTheAnswerCannotCome) {
         RunnerJobResult r = resultWithin(f);
         EXPECT_EQ(r.outcome, c.outcome) << c.why;
         EXPECT_EQ(r.reason, c.reason) << c.why;
+    }
+}
+
+TermFrame artefact(const std::string& path, std::int64_t size, std::optional<std::string> sha,
+                   std::optional<std::string> link = std::nullopt) {
+    return control(RemoteOp::jobFile, RunnerJobFile{"J-1", "job:J-1:art", path, size, 0100644, std::move(link),
+                                                    std::move(sha)});
+}
+
+TEST(RunnerJob, PlacesTheArtefactsAskedForInTheResultsFolder) {
+    std::string bytes = "built\n";
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op == RemoteOp::jobStart) return {need("J-1", {})};
+        if (m.op == RemoteOp::jobSent)
+            return {started("J-1"),
+                    artefact("out/bin", 6, Crypto::sha256Hex(bytes)),
+                    output("J-1", Kind::art, bytes.substr(0, 2)),
+                    output("J-1", Kind::art, bytes.substr(2)),
+                    artefact("out/latest", 3, std::nullopt, std::string("bin")),
+                    artefact("out/bad", 2, Crypto::sha256Hex("no")),
+                    output("J-1", Kind::art, "xx"),
+                    artefact("out/cut", 4, Crypto::sha256Hex("abcd")),
+                    output("J-1", Kind::art, "ab"),
+                    exited("J-1", RunnerOutcome::done, 0, {"out/bin", "out/latest", "out/bad", "out/cut", "out/gone"})};
+        return {};
+    });
+    RunnerClient client = clientFor(runner);
+    Job job;
+    RunnerJobResult r = job.run(client);
+    EXPECT_EQ(r.outcome, RunnerOutcome::done);
+    EXPECT_EQ(r.artifacts, (std::vector<std::string>{"out/bin", "out/latest"}));
+    EXPECT_EQ(r.skipped, (std::vector<std::string>{"out/bad: out/bad: the SHA-256 differs from the manifest",
+                                                   "out/cut: not all bytes came", "out/gone: not received"}));
+    std::ifstream placed(job.results / "out/bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(placed), {}), bytes);
+    EXPECT_EQ(fs::read_symlink(job.results / "out/latest"), "bin");
+    EXPECT_EQ(job.seen.states.back(), RemoteState::returning);
+}
+
+TEST(RunnerJob, RefusesEveryArtefactWhenOneBreaksTheRules) {
+    struct Case {
+        const char* why;
+        TermFrame announced;
+        std::string breach;
+    } cases[] = {
+        {"not asked for", artefact("secrets/key", 1, Crypto::sha256Hex("k")),
+         "the runner sent secrets/key, which was not asked for"},
+        {"too big", artefact("out/huge", 1001, Crypto::sha256Hex("")), "out/huge is over 0 MB"},
+        {"no digest", artefact("out/plain", 1, std::nullopt), "out/plain came without its SHA-256"},
+    };
+    for (const Case& c : cases) {
+        TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+            if (m.op == RemoteOp::jobStart) return {need("J-1", {})};
+            if (m.op == RemoteOp::jobSent)
+                return {artefact("out/first", 1, Crypto::sha256Hex("1")), output("J-1", Kind::art, "1"), c.announced,
+                        output("J-1", Kind::art, "z"), artefact("out/later", 1, Crypto::sha256Hex("2")),
+                        output("J-1", Kind::art, "2"), exited("J-1", RunnerOutcome::done, 0, {})};
+            return {};
+        });
+        RunnerClient client = clientFor(runner);
+        client.maxArtifactBytes = 1000;
+        Job job;
+        RunnerJobResult r = job.run(client);
+        EXPECT_TRUE(r.artifacts.empty()) << c.why;
+        EXPECT_EQ(r.skipped, std::vector<std::string>{"out: " + c.breach}) << c.why;  // the request's paths
+        EXPECT_FALSE(fs::exists(job.results)) << c.why;
     }
 }
 
