@@ -9,8 +9,10 @@ constexpr const char* fileName = "runners-config.json";
 
 }  // namespace
 
-RunnersConfig RunnersConfig::load() {
-    std::optional<RemoteIdentity::RemoteFolder> folder = RemoteIdentity::RemoteFolder::open(RemoteIdentity::folder(), false);
+RunnersConfig RunnersConfig::load() { return load(RemoteIdentity::folder()); }
+
+RunnersConfig RunnersConfig::load(const std::filesystem::path& path) {
+    std::optional<RemoteIdentity::RemoteFolder> folder = RemoteIdentity::RemoteFolder::open(path, false);
     if (!folder) return {};
     int error = 0;
     std::optional<std::string> text = folder->read(fileName, error);

@@ -4,6 +4,7 @@
 
 #include "TermCore/Runners/RunnerTarget.hpp"
 
+#include <filesystem>
 #include <vector>
 
 struct RunnersConfig {
@@ -18,6 +19,8 @@ struct RunnersConfig {
     // The stored configuration; switched off and empty when the file is missing, is not
     // this user's private file or does not decode (every key is required). Never throws.
     static RunnersConfig load();
+    // The same from the remote folder at `folder`.
+    static RunnersConfig load(const std::filesystem::path& folder);
     // Replaces the file; best effort.
     void save() const;
 
