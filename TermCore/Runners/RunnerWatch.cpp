@@ -4,6 +4,8 @@
 #include "VantorCore/Queue/JobQueue.hpp"
 
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -59,7 +61,13 @@ void RunnerWatch::timerLoop() {
     std::unique_lock lock(timerMutex_);
     while (!stopping_) {
         lock.unlock();
-        round();
+        // A round that cannot make a link (no crypto library, say) is reported and tried
+        // again at the next interval; it never ends the process that watches.
+        try {
+            round();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "runner watch: %s\n", e.what());
+        }
         lock.lock();
         auto next = std::chrono::steady_clock::now() + std::chrono::duration<double>(interval);
         timerWake_.wait_until(lock, std::chrono::time_point_cast<std::chrono::steady_clock::duration>(next),
