@@ -116,7 +116,14 @@ void RunnerWatch::round() {
     for (auto& slot : replies) {
         RunnerOffering* client = clients_.at(slot.first).client.get();
         double timeout = offerTimeout;
-        requests.emplace_back([client, timeout, &slot] { slot.second = client->offer(timeout); });
+        requests.emplace_back([client, timeout, &slot] {
+            try {
+                slot.second = client->offer(timeout);
+            } catch (const std::exception& e) {
+                // Counted as no answer; the reason is not lost.
+                std::fprintf(stderr, "runner watch: %s: %s\n", slot.first.c_str(), e.what());
+            }
+        });
     }
     for (std::thread& request : requests) request.join();
     std::map<std::string, std::optional<RunnerOfferReply>> byID(replies.begin(), replies.end());
