@@ -46,6 +46,7 @@ int termCommand(const CommandLine& line);
 int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.
+int nettrailCommand(const CommandLine& line);
 int nettrailSelfTestCommand(const CommandLine& line);
 int netguardCommand(const CommandLine& line);
 

@@ -55,7 +55,7 @@ const Entry commandTable[] = {
     {"explain", explainCommand},
     {"sensors", sensorsCommand},
     {"probe", probeCommand},
-    {"nettrail", nullptr},
+    {"nettrail", nettrailCommand},
     {"nettrail-selftest", nettrailSelfTestCommand},
 };
 

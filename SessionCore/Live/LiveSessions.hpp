@@ -11,8 +11,9 @@
 //
 // An instance keeps one record per transcript written in the last 30 minutes and turns
 // each into one line of live progress; records of older transcripts are dropped. Several
-// threads may scan one instance at once: a record is taken, brought up to date and put
-// back under the instance's lock, so every line is applied once.
+// threads may scan one instance at once: a record is brought up to date under a lock of
+// its own, so every line is applied once. A scan reads its live transcripts side by side,
+// on up to three threads.
 //
 // Only regular files are read, opened without blocking (a pipe named like a transcript
 // never holds a reader up), and a record remembers which file it was read from: a
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -166,6 +168,13 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::mutex lock_;
-    std::map<std::string, Parsed> parsed_;
+    // A transcript's record and the lock it is brought up to date under; held by a scan
+    // even after a concurrent one has dropped it from the map.
+    struct Kept {
+        std::mutex lock;
+        Parsed record;
+    };
+
+    std::mutex lock_;  // guards the map only
+    std::map<std::string, std::shared_ptr<Kept>> parsed_;
 };

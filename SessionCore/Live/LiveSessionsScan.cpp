@@ -6,9 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <dirent.h>
+#include <exception>
 #include <memory>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 
 namespace liveSessionsScanFile {
@@ -89,6 +93,44 @@ LiveProgressItem itemOf(const std::filesystem::path& transcript, const LiveSessi
     return item;
 }
 
+struct Live {
+    std::string project;
+    std::filesystem::path transcript;
+    Date modified;
+};
+
+// work(0) … work(count - 1), their results in that order, run side by side on up to three
+// threads (fewer with fewer processors). A cold scan reads every live transcript whole,
+// tens of megabytes each; one after another, each waits for the others' reading. More
+// threads gain little on a busy machine and cost processor time in the kernel's copying.
+constexpr unsigned readers = 3;
+
+template <class Work>
+auto eachAtOnce(std::size_t count, const Work& work) {
+    std::vector<decltype(work(std::size_t{}))> results(count);
+    std::atomic<std::size_t> next{0};
+    std::mutex failedLock;
+    std::exception_ptr failed;
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                results[i] = work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(failedLock);
+                if (!failed) failed = std::current_exception();
+            }
+        }
+    };
+    {
+        const std::size_t threads = std::clamp<std::size_t>(std::min(std::thread::hardware_concurrency(), readers), 1, std::max<std::size_t>(count, 1));
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
+        worker();
+    }
+    if (failed) std::rethrow_exception(failed);
+    return results;
+}
+
 }  // namespace
 }  // namespace liveSessionsScanFile
 
@@ -101,6 +143,7 @@ std::vector<LiveSessions::Pair> LiveSessions::scan() {
     const std::optional<std::vector<std::string>> projects = listed(root_);
     if (!projects) return pairs;
     std::set<std::string> seen;
+    std::vector<Live> live;
     for (const std::string& project : *projects) {
         const std::filesystem::path folder = root_ / project;
         const std::optional<std::vector<std::string>> children = listed(folder);
@@ -111,10 +154,13 @@ std::vector<LiveSessions::Pair> LiveSessions::scan() {
             const std::optional<Date> modified = modificationOf(transcript);
             if (!modified || Clock::secondsBetween(*modified, date) >= liveSeconds) continue;
             seen.insert(transcript.string());
-            if (std::optional<LiveProgressItem> item = parse(transcript, *modified, date))
-                pairs.emplace_back(project, std::move(*item));
+            live.push_back({project, transcript, *modified});
         }
     }
+    std::vector<std::optional<LiveProgressItem>> items =
+        eachAtOnce(live.size(), [&](std::size_t i) { return parse(live[i].transcript, live[i].modified, date); });
+    for (std::size_t i = 0; i < live.size(); ++i)
+        if (items[i]) pairs.emplace_back(live[i].project, std::move(*items[i]));
     const std::lock_guard<std::mutex> hold(lock_);
     std::erase_if(parsed_, [&](const auto& entry) { return !seen.contains(entry.first); });
     return pairs;
@@ -132,12 +178,18 @@ std::vector<LiveProgressItem> LiveSessions::items(const std::vector<QuilloTermin
 
 std::optional<LiveProgressItem> LiveSessions::parse(const std::filesystem::path& transcript, Date modified, Date date) {
     using namespace liveSessionsScanFile;
-    Parsed record;
+    std::shared_ptr<Kept> kept;
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        Parsed& stored = parsed_[transcript.string()];
-        readNew(transcript, stored);
-        record = stored;
+        std::shared_ptr<Kept>& slot = parsed_[transcript.string()];
+        if (!slot) slot = std::make_shared<Kept>();
+        kept = slot;
+    }
+    Parsed record;
+    {
+        const std::lock_guard<std::mutex> hold(kept->lock);
+        readNew(transcript, kept->record);
+        record = kept->record;
     }
     const std::vector<Entry> entries = recentEntries(transcript);
     bool onlyNoise = true;

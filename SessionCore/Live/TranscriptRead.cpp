@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace transcriptReadFile {
 namespace {
 
@@ -41,6 +45,18 @@ public:
 
 private:
     using Lanes = char __attribute__((vector_size(16)));
+
+    // Bit i set when lane i of `found` (each lane all ones or all zeros) is set.
+    static unsigned laneBits(const Lanes& found) {
+#if defined(__SSE2__)
+        return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(found)));
+#else
+        unsigned bits = 0;
+        for (std::size_t i = 0; i < sizeof(Lanes); ++i)
+            if (found[i] != 0) bits |= 1U << i;
+        return bits;
+#endif
+    }
 
     // A marker that has the byte at `at` where it says: its start, or npos.
     std::size_t markerAround(std::size_t at) const {
@@ -77,12 +93,14 @@ private:
             Lanes lanes;
             std::memcpy(&lanes, data + at, sizeof lanes);
             const Lanes found = (lanes == 'T') | (lanes == '-') | (lanes == '_');
-            std::uint64_t halves[2];
-            std::memcpy(halves, &found, sizeof halves);
-            if ((halves[0] | halves[1]) == 0) continue;
-            for (std::size_t i = 0; i < sizeof(Lanes); ++i)
-                if (found[i] != 0)
-                    if (const std::size_t start = markerAround(at + i); start != std::string_view::npos) return start;
+            // One bit per lane that holds one of the bytes; the lanes are then visited by
+            // their bits alone. Timestamps, "tool_use_id" and the token counts put such
+            // bytes in most stretches of a line, so going through all sixteen lanes each
+            // time would cost more than the search itself.
+            for (unsigned bits = laneBits(found); bits != 0; bits &= bits - 1)
+                if (const std::size_t start = markerAround(at + static_cast<std::size_t>(__builtin_ctz(bits)));
+                    start != std::string_view::npos)
+                    return start;
         }
         for (; at < size; ++at)
             if (const std::size_t start = markerAround(at); start != std::string_view::npos) return start;

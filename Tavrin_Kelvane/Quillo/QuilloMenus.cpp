@@ -73,7 +73,9 @@ void addNew(QMenu& menu, const QuilloModel& model, bool shortcut, const Start& s
     if (!model.available()) return;
     menu.setToolTipsVisible(true);
     QAction* plain = menu.addAction(QStringLiteral("Новый терминал quillo"));
-    if (shortcut) plain->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+    // The terminal windows' own mapping of Command-Option-T: Ctrl+Shift stands for Command
+    // there, so every plain Ctrl chord stays the shell's.
+    if (shortcut) plain->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T));
     QObject::connect(plain, &QAction::triggered, &menu, [start] { start(std::nullopt); });
     if (model.agents().empty()) return;
     QMenu* agents = menu.addMenu(QStringLiteral("Агент quillo"));

@@ -25,7 +25,7 @@ using Start = std::function<void(const std::optional<std::string>& agent)>;
 // Adds the terminal list: per group a title line (disabled), the terminals, then the
 // shells under "Оболочки (N)".
 void addTerminals(QMenu& menu, QuilloModel& model, const Open& open);
-// Adds "Новый терминал quillo" (Ctrl+Alt+T with `shortcut`) and the agents' submenu;
+// Adds "Новый терминал quillo" (Ctrl+Alt+Shift+T with `shortcut`) and the agents' submenu;
 // nothing while the client is not installed.
 void addNew(QMenu& menu, const QuilloModel& model, bool shortcut, const Start& start);
 // A 10 × 10 dot: orange blocked, red error, blue working, green done, grey otherwise.

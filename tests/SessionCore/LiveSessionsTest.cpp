@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace liveSessionsTest {
 namespace {
@@ -165,6 +166,51 @@ TEST_F(LiveSessionsTest, AnOldTranscriptsRecordIsDroppedAndReadAgainFromItsStart
     }
     setModified(transcript, 1);
     EXPECT_EQ(sessions.scan().at(0).second.title, "again");
+}
+
+// A scan reads its live transcripts side by side, and several threads may scan one instance
+// at once: the items come in listing order, and every appended line is applied once (a
+// task created twice would show as two steps).
+TEST_F(LiveSessionsTest, ConcurrentScansApplyEachLineOnceAndKeepTheListingOrder) {
+    const auto created = [](int n) {
+        return line(R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t","name":"TaskCreate","input":{"subject":"step )" +
+                    std::to_string(n) + R"("}}]}})");
+    };
+    std::vector<fs::path> transcripts;
+    for (int p = 0; p < 3; ++p)
+        for (int t = 0; t < 5; ++t) transcripts.push_back(root / ("p" + std::to_string(p)) / ("s" + std::to_string(t) + ".jsonl"));
+    for (const fs::path& file : transcripts) {
+        write(file, prompt + created(1) + toolRuns);
+        setModified(file, 1);
+    }
+    const auto scanTogether = [&] {
+        std::vector<std::vector<LiveSessions::Pair>> results(4);
+        {
+            std::vector<std::jthread> threads;
+            for (auto& result : results) threads.emplace_back([&] { result = sessions.scan(); });
+        }
+        return results;
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<std::vector<LiveSessions::Pair>> results = scanTogether();
+        LiveSessions fresh(root);
+        fresh.now = [] { return clock; };
+        const std::vector<LiveSessions::Pair> expected = fresh.scan();
+        ASSERT_EQ(expected.size(), transcripts.size());
+        std::vector<std::string> listed, ids;
+        for (const fs::directory_entry& project : fs::directory_iterator(root))
+            for (const fs::directory_entry& child : fs::directory_iterator(project.path()))
+                listed.push_back(project.path().filename().string() + "/" + child.path().stem().string());
+        for (const LiveSessions::Pair& pair : expected) ids.push_back(pair.first + "/" + pair.second.id);
+        EXPECT_EQ(ids, listed);
+        for (const LiveSessions::Pair& pair : expected) EXPECT_EQ(pair.second.steps, round);
+        for (const auto& result : results) EXPECT_EQ(result, expected);
+        for (const fs::path& file : transcripts) {
+            std::ofstream(file, std::ios::app) << created(round + 1) << toolRuns;
+            setModified(file, 1);
+        }
+    }
 }
 
 TEST_F(LiveSessionsTest, AMissingRootGivesNothing) {

@@ -189,7 +189,7 @@ TEST_F(QuilloMenusTest, TheFirstTerminalsAfterNoneReloadTheAgentsOnce) {
     std::vector<std::string> started;
     QuilloMenus::addNew(menu, model, true, [&](const std::optional<std::string>& agent) { started.push_back(agent.value_or("-")); });
     EXPECT_EQ(outline(menu), "Новый терминал quillo\nАгент quillo\n  a\n    x\n    y\n  b-z\n");
-    EXPECT_EQ(find(menu, "Новый терминал quillo")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+    EXPECT_EQ(find(menu, "Новый терминал quillo")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T));
     QAction* loose = find(menu, "b-z");
     EXPECT_EQ(loose->toolTip().contains("&lt;i&gt;B&lt;/i&gt;"), true) << loose->toolTip().toStdString();
     loose->trigger();
