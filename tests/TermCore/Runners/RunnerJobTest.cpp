@@ -2,6 +2,7 @@
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RunnerStream.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
+#include "StallingProxy.hpp"
 #include "TestFolder.hpp"
 #include "TestRunner.hpp"
 
@@ -11,8 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace runnerJobTest {
@@ -177,6 +182,73 @@ TEST(RunnerJob, SendsTheAskedFilesInPiecesOfTheManifestsSize) {
     EXPECT_EQ(order, (std::vector<std::string>{"job.start", "job.file big.bin", "bytes 262144", "bytes 1",
                                                "job.file empty", "job.file link -> a.txt", "job.file grows", "bytes 5",
                                                "job.sent"}));
+}
+
+// Where this process stands in reading `file`, read from its open descriptor; nothing
+// while no descriptor of this process has it open.
+std::optional<std::int64_t> readPosition(const fs::path& file) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) != file) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        std::int64_t value = 0;
+        while (info >> key >> value)
+            if (key == "pos:") return value;
+    }
+    return std::nullopt;
+}
+
+TEST(RunnerJob, KeepsAtMostFourPiecesInFlightWhileTheMachineReadsNothing) {
+    Job job;
+    // Far more than the kernel's buffers on loopback hold, and sparse, so quick to make.
+    const std::int64_t size = 48 << 20;
+    fs::path big = job.work / "big.bin";
+    { std::ofstream(big, std::ios::binary); }
+    ASSERT_EQ(::truncate(big.c_str(), size), 0);
+    std::unique_ptr<StallingProxy> proxy;
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op == RemoteOp::jobStart) {
+            proxy->stall(true);  // the need still reaches the sender
+            return {need("J-1", {"big.bin"})};
+        }
+        if (m.op == RemoteOp::jobSent) return {exited("J-1", RunnerOutcome::done, 0)};
+        return {};
+    });
+    proxy = std::make_unique<StallingProxy>(runner.port());
+    RunnerTarget target = runner.target();
+    target.address = "127.0.0.1:" + std::to_string(proxy->port());
+    RunnerClient client(target, Crypto::X25519Key::generate(), std::nullopt, "Sender");
+    auto result = job.start(client, {"big.bin"});
+
+    // Everything read from the file is either with the kernel or one of the pieces the
+    // sender keeps: four waiting for their completion and the next one read.
+    const std::int64_t kept = (RunnerStream::window + 1) * static_cast<std::int64_t>(RunnerStream::chunkBytes);
+    std::int64_t highest = 0;
+    int samplesWithoutProgress = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (samplesWithoutProgress < 50 && std::chrono::steady_clock::now() < until) {
+        std::optional<std::int64_t> read = readPosition(big);
+        std::optional<std::int64_t> held = proxy->bytesHeldByTheKernel();  // only grows while stalled
+        if (read && held) {
+            if (*read > *held + kept) {
+                ADD_FAILURE() << "the sender read " << *read << " bytes with " << *held << " in the kernel";
+                break;
+            }
+            samplesWithoutProgress = *read > highest ? 0 : samplesWithoutProgress + 1;
+            highest = std::max(highest, *read);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(highest, 0);
+    EXPECT_LT(highest, size) << "the kernel took the whole file: the stall showed nothing";
+
+    proxy->stall(false);
+    RunnerJobResult r = resultWithin(result, std::chrono::seconds(120));
+    EXPECT_EQ(r.outcome, RunnerOutcome::done);
+    std::int64_t received = 0;
+    for (const TermFrame& f : inputFrames(runner)) received += static_cast<std::int64_t>(f.bytes.size());
+    EXPECT_EQ(received, size);
 }
 
 TEST(RunnerJob, SendsNothingOfWhatAFileSwappedForALinkLeadsTo) {
