@@ -8,9 +8,12 @@
 #include "TermCore/Runners/IncomingFile.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
 #include "TermCore/Runners/RunnerJob.hpp"
+#include "RemoteCore/Wire/RunnerStream.hpp"
 #include "VantorCore/Lending/ProjectSnapshot.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -21,6 +24,31 @@
 
 // One run's job: filled before it is published, then read and written on the client's
 // queue only (its signals are raised there and waited for by the run).
+// Places on the link for a job's file pieces: taken before a piece is sent, given back by
+// the send's completion.
+class SendWindow {
+public:
+    void give() {
+        {
+            std::lock_guard lock(mutex_);
+            ++free_;
+        }
+        changed_.notify_all();
+    }
+    // True when a place was taken within `seconds`.
+    bool take(double seconds) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return free_ > 0; })) return false;
+        --free_;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int free_ = RunnerStream::window;
+};
+
 struct ClientJob {
     RunnerRequest request;
     std::filesystem::path root;
@@ -55,6 +83,7 @@ struct ClientJob {
     std::uint64_t leaseTimer = 0;  // the running lease timer's number; 0: none
     std::shared_ptr<std::function<void()>> leaseTicker;
     std::shared_ptr<Remote::SecureChannel> link;  // the link job.start went out on
+    std::shared_ptr<SendWindow> window = std::make_shared<SendWindow>();
 
     void finish(RunnerJobResult result);
     void notePace(const std::optional<std::string>& reason, std::optional<double> seconds);

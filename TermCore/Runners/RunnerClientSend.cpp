@@ -1,5 +1,5 @@
 // Sending one file a lending machine asked for: announced on the job's input stream, then
-// its bytes in pieces, at most a window of them on the link at once.
+// its bytes in pieces, at most a window of the job's pieces on the link at once.
 
 #include "Platform/BeneathFiles.hpp"
 #include "Platform/Clock.hpp"
@@ -12,30 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Places on the link: taken before a piece is sent, given back by the send's completion.
-class Window {
-public:
-    void give() {
-        {
-            std::lock_guard lock(mutex_);
-            ++free_;
-        }
-        changed_.notify_all();
-    }
-    // True when a place was taken within `seconds`.
-    bool take(double seconds) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return free_ > 0; })) return false;
-        --free_;
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int free_ = RunnerStream::window;
-};
 
 // Up to `want` bytes, fewer only at the end of the file or on a read error.
 std::string readUpTo(int fd, std::size_t want) {
@@ -88,7 +64,9 @@ bool RunnerClient::Core::sendFile(const Snapshot::ManifestEntry& entry, const st
         return false;
     }
 
-    auto window = std::make_shared<Window>();
+    // One window for all of the job's files: the last pieces of a file are still on their
+    // way when the next file starts.
+    std::shared_ptr<SendWindow> window = job->window;
     auto stillOurs = [&] { return onQueue([this, job, link] { return channel == link && !job->result; }); };
     double limit = timing.runnerLease + timing.answerGrace;
     std::int64_t remaining = entry.size;

@@ -251,6 +251,53 @@ TEST(RunnerJob, KeepsAtMostFourPiecesInFlightWhileTheMachineReadsNothing) {
     EXPECT_EQ(received, size);
 }
 
+// The window is the job's, not each file's: the last pieces of a file are still waiting
+// when the next file starts. Many small files to a machine that reads nothing must not
+// pile up on the link until it gives up.
+TEST(RunnerJob, KeepsTheWindowAcrossFilesWhileTheMachineReadsNothing) {
+    Job job;
+    std::vector<std::string> files;
+    const std::int64_t each = 100'000;
+    for (int i = 0; i < 500; ++i) {  // 50 MB: more than a link's outgoing queue may hold
+        files.push_back("f" + std::to_string(i));
+        { std::ofstream(job.work / files.back(), std::ios::binary); }
+        ASSERT_EQ(::truncate((job.work / files.back()).c_str(), each), 0);
+    }
+    std::unique_ptr<StallingProxy> proxy;
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op == RemoteOp::jobStart) {
+            proxy->stall(true);
+            return {need("J-1", files)};
+        }
+        if (m.op == RemoteOp::jobSent) return {exited("J-1", RunnerOutcome::done, 0)};
+        return {};
+    });
+    proxy = std::make_unique<StallingProxy>(runner.port());
+    RunnerTarget target = runner.target();
+    target.address = "127.0.0.1:" + std::to_string(proxy->port());
+    RunnerClient client(target, Crypto::X25519Key::generate(), std::nullopt, "Sender");
+    auto result = job.start(client, files);
+
+    // Until the kernel holds no more of what the sender writes, or the job ended.
+    std::int64_t highest = 0;
+    int samplesWithoutProgress = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (samplesWithoutProgress < 50 && std::chrono::steady_clock::now() < until &&
+           result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        std::int64_t held = proxy->bytesHeldByTheKernel().value_or(0);
+        samplesWithoutProgress = held > highest ? 0 : samplesWithoutProgress + 1;
+        highest = std::max(highest, held);
+    }
+    EXPECT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the job ended while stalled";
+
+    proxy->stall(false);
+    RunnerJobResult r = resultWithin(result, std::chrono::seconds(120));
+    EXPECT_EQ(r.outcome, RunnerOutcome::done) << r.reason.value_or("");
+    std::int64_t received = 0;
+    for (const TermFrame& f : inputFrames(runner)) received += static_cast<std::int64_t>(f.bytes.size());
+    EXPECT_EQ(received, each * static_cast<std::int64_t>(files.size()));
+}
+
 TEST(RunnerJob, SendsNothingOfWhatAFileSwappedForALinkLeadsTo) {
     Job job;
     job.file("key.txt", "12345678");
