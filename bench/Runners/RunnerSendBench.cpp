@@ -3,13 +3,10 @@
 // timed from the run to job.started; beside it the same tree through tar and socat into a
 // folder that sha256sum then checks. One iteration each: a cold receiver is the point.
 
-#include "RemoteCore/LinkQueue.hpp"
-#include "RemoteCore/SecureChannel.hpp"
-#include "RemoteCore/TcpListener.hpp"
+#include "BenchReceiver.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 #include "RemoteCore/Wire/RunnerStream.hpp"
-#include "TermCore/Runners/IncomingFile.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +21,7 @@
 #include <string>
 #include <thread>
 
+namespace runnerSendBench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,87 +57,13 @@ std::vector<std::string> files() {
     return out;
 }
 
-// Receives every file of a job into `into` and answers job.sent with job.started.
-class Receiver {
-public:
-    explicit Receiver(fs::path into) : into_(std::move(into)) {
-        thread_ = std::thread([this] {
-            int fd = listener_.accept();
-            if (fd < 0) return;
-            channel_ = Remote::SecureChannel::tcpChannel(Remote::TcpConnection::accepted(fd), Remote::NoiseIK::Role::responder,
-                                                         key_, std::nullopt, queue_, Remote::LinkFlavor::main);
-            channel_->authorize = [](const std::string&, const std::string&) {
-                return std::optional<std::string>(R"({"name":"bench","version":1})");
-            };
-            channel_->onEvent = [this](Remote::SecureChannel::Event e) { handle(e); };
-            channel_->start();
-        });
-    }
-    ~Receiver() {
-        listener_.close();
-        thread_.join();
-        if (channel_) channel_->close();
-        std::promise<void> drained;
-        queue_->post([&] { drained.set_value(); });
-        drained.get_future().wait();
-    }
-    RunnerTarget target() const {
-        return {"bench", "Bench", {key_.publicKey()}, "127.0.0.1:" + std::to_string(listener_.port())};
-    }
-
-private:
-    void handle(const Remote::SecureChannel::Event& e) {
-        if (e.kind != Remote::SecureChannel::Event::Kind::frame) return;
-        const TermFrame& f = e.frame;
-        if (f.kind == TermFrame::Kind::input) {
-            if (incoming_ && incoming_->write(f.bytes)) {
-                incoming_->finish();
-                incoming_.reset();
-            }
-            return;
-        }
-        const TermMessage& m = f.message;
-        if (m.op == RemoteOp::jobStart) {
-            auto start = RemotePayload::payload<RunnerJobStart>(m);
-            std::vector<std::string> paths;
-            for (const auto& entry : start->manifest) {
-                paths.push_back(entry.path);
-                digests_[entry.path] = entry.sha256;
-            }
-            channel_->send(TermFrame::control(RemotePayload::message(RemoteOp::jobNeed, RunnerJobNeed{start->id, paths})));
-        } else if (m.op == RemoteOp::jobFile) {
-            auto file = RemotePayload::payload<RunnerJobFile>(m);
-            incoming_ = std::make_unique<IncomingFile>(into_, file->path, file->size, file->mode, digests_[file->path]);
-            if (file->size == 0) {
-                incoming_->finish();
-                incoming_.reset();
-            }
-        } else if (m.op == RemoteOp::jobSent) {
-            auto ref = RemotePayload::payload<RunnerJobRef>(m);
-            channel_->send(TermFrame::control(RemotePayload::message(RemoteOp::jobStarted, RunnerJobRef{ref->id, {}, {}})));
-            RunnerJobExit exit = RunnerJobExit::made(ref->id, RunnerOutcome::done, std::nullopt);
-            exit.status = 0;
-            channel_->send(TermFrame::control(RemotePayload::message(RemoteOp::jobExit, exit)));
-        }
-    }
-
-    fs::path into_;
-    Remote::TcpListener listener_{"127.0.0.1", 0};
-    Crypto::X25519Key key_ = Crypto::X25519Key::generate();
-    std::shared_ptr<Remote::LinkQueue> queue_ = Remote::LinkQueue::make("bench-recv");
-    std::shared_ptr<Remote::SecureChannel> channel_;
-    std::unique_ptr<IncomingFile> incoming_;
-    std::map<std::string, std::string> digests_;
-    std::thread thread_;
-};
-
 void BM_RunnerFirstDispatch(benchmark::State& state) {
     fs::path top = scratch();
     for (auto _ : state) {
         fs::path into = top / "received";
         fs::remove_all(into);
         fs::create_directories(into);
-        Receiver receiver(into);
+        benchrunner::Receiver receiver(into);
         RunnerClient client(receiver.target(), Crypto::X25519Key::generate(), std::nullopt, "bench");
         std::promise<void> started;
         bool once = false;
@@ -182,5 +106,6 @@ void BM_TarSocatSha256Check(benchmark::State& state) {
 BENCHMARK(BM_TarSocatSha256Check)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace runnerSendBench
 
 BENCHMARK_MAIN();
