@@ -1,0 +1,187 @@
+#include "Platform/Signatures.hpp"
+#include "TermCore/Runners/RunnerClient.hpp"
+#include "VantorCore/Queue/GuestJobs.hpp"
+#include "HostedRunner.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace runnerHostTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Output {
+    std::mutex mutex;
+    std::string out, err;
+    RunnerJobHandlers handlers() {
+        return {[this](std::string_view b) { add(out, b); }, [this](std::string_view b) { add(err, b); }, {}, {}};
+    }
+    void add(std::string& to, std::string_view b) {
+        std::lock_guard lock(mutex);
+        to += b;
+    }
+};
+
+// A sending machine's work copy and results folder.
+struct Sender {
+    TestFolder top;
+    fs::path work = top.path() / "copy";
+    fs::path results = top.path() / "results";
+    Sender() {
+        fs::create_directories(work / "sub");
+        std::ofstream(work / "a.txt") << "alpha";
+        std::ofstream(work / "sub" / "b.txt") << "beta";
+        fs::create_symlink("a.txt", work / "l");
+    }
+    std::vector<std::string> files() const { return {"a.txt", "sub/b.txt", "l"}; }
+};
+
+RunnerJobStart startOf(std::string id, std::string repoKey, std::vector<RunnerManifestEntry> manifest = {}) {
+    RunnerJobStart s;
+    s.id = std::move(id);
+    s.label = "build";
+    s.command = "true";
+    s.repoKey = std::move(repoKey);
+    s.manifest = std::move(manifest);
+    return s;
+}
+
+TEST(RunnerHost, RunsASentJobAndAsksOnlyForWhatChangedTheNextTime) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    Sender sender;
+    RunnerClient client(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "A");
+    RunnerRequest request{"J-1", "build",
+                          "cat a.txt sub/b.txt; readlink l; echo warn >&2; mkdir -p out; "
+                          "printf '%s' \"$TAVVAN_GUEST\" > out/r.txt; echo changed > sub/b.txt; exit 3",
+                          60, {"out/r.txt"}, "repo"};
+    Output seen;
+    RunnerJobResult r = client.run(request, sender.work, sender.files(), sender.results / "J-1", seen.handlers());
+    EXPECT_EQ(r.outcome, RunnerOutcome::failed) << r.reason.value_or("");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(seen.out, "alphabetaa.txt\n");
+    EXPECT_EQ(seen.err, "warn\n");
+    EXPECT_EQ(r.changed, std::vector<std::string>{"sub/b.txt"});
+    EXPECT_EQ(r.artifacts, std::vector<std::string>{"out/r.txt"});
+    EXPECT_EQ(readAll(sender.results / "J-1" / "out" / "r.txt"), "Office");
+    EXPECT_EQ(client.sentCount(), 3);
+
+    // The same copy again: only the file the job changed travels.
+    request.id = "J-2";
+    request.command = "cat sub/b.txt";
+    request.artifacts = {};
+    Output again;
+    r = client.run(request, sender.work, sender.files(), sender.results / "J-2", again.handlers());
+    EXPECT_EQ(r.outcome, RunnerOutcome::done) << r.reason.value_or("");
+    EXPECT_EQ(again.out, "beta");
+    EXPECT_EQ(client.sentCount(), 1);
+}
+
+TEST(RunnerHost, RefusesABadStartWithTheFirstReasonAndWritesNothing) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    RawSender sender(hosted.target());
+    const RunnerManifestEntry file{"a.txt", 1, 0100644, std::string(64, '0')};
+    auto entry = [&](std::string path) {
+        RunnerManifestEntry e = file;
+        e.path = std::move(path);
+        return e;
+    };
+    struct Case {
+        RunnerJobStart start;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {startOf("a/b", std::string(101, 'k')), "bad job id"},
+        {startOf("J-1", std::string(101, 'k')), "bad repository key"},
+        {startOf("J-1", ".hidden"), "bad repository key"},
+        {startOf("J-1", "a/b"), "bad repository key"},
+        {startOf("J-1", "repo", {entry("../x")}), "bad path in the manifest: ../x"},
+        {startOf("J-1", "repo", {entry("/x")}), "bad path in the manifest: /x"},
+        {startOf("J-1", "repo", {entry("a/.git/hooks/x")}), "bad path in the manifest: a/.git/hooks/x"},
+        {startOf("J-1", "repo", {file, entry("a.txt")}), "bad path in the manifest: a.txt"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        sender.send(RemoteOp::jobStart, cases[i].start);
+        std::optional<Term::TermMessage> answer = sender.next(RemoteOp::jobRefused, i);
+        ASSERT_TRUE(answer) << cases[i].reason;
+        auto refused = RemotePayload::payload<RunnerJobRefused>(*answer);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->reason, cases[i].reason);
+    }
+    EXPECT_FALSE(fs::exists(root.path() / "runner"));
+
+    // A .git component only counts whole.
+    sender.send(RemoteOp::jobStart, startOf("J-2", "repo", {entry("a/.github/x")}));
+    EXPECT_TRUE(sender.next(RemoteOp::jobNeed));
+}
+
+TEST(RunnerHost, AnswersEveryRunnerMessageOfADeviceNotAllowedWithNotAllowed) {
+    TestFolder root;
+    RunnerHost::Seams seams = testSeams();
+    seams.permitted = [](const std::string&) { return false; };
+    HostedRunner hosted(root.path() / "runner", seams);
+    RawSender sender(hosted.target());
+    sender.send(RemoteOp::runnerOffer, RunnerJobRef{"x", {}, {}});
+    sender.send(RemoteOp::jobStart, startOf("J-1", "repo"));
+    std::optional<Term::TermMessage> first = sender.next(RemoteOp::error, 0), second = sender.next(RemoteOp::error, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->session, "runner.offer");
+    EXPECT_EQ(first->error, "not allowed");
+    EXPECT_EQ(second->session, "job.start");
+    EXPECT_EQ(second->error, "not allowed");
+}
+
+TEST(RunnerHost, EndsARunningJobWhoseLeaseRanOutButNotBefore) {
+    TestFolder root;
+    auto clock = std::make_shared<std::atomic<double>>(1000);
+    RunnerHost::Seams seams = testSeams();
+    seams.clock = [clock] { return clock->load(); };
+    RunnerHost::Timing timing;
+    timing.check = 0.05;
+    timing.killGrace = 0.5;
+    HostedRunner hosted(root.path() / "runner", seams, timing);
+    RawSender sender(hosted.target());
+    RunnerJobStart start = startOf("J-1", "repo");
+    start.command = "echo up; exec sleep 1000";
+    sender.send(RemoteOp::jobStart, start);
+    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
+    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    ASSERT_TRUE(sender.next(RemoteOp::jobStarted));
+    ASSERT_TRUE(sender.waitForOutput());
+
+    ASSERT_EQ(GuestJobs::all().size(), 1u);
+
+    *clock = 1060;  // 60 s of silence: still within the lease
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten ticks
+    EXPECT_EQ(GuestJobs::all().size(), 1u);
+
+    *clock = 1061;
+    ASSERT_TRUE(sender.waitFor([] { return GuestJobs::all().empty(); }));
+    // The link was let go with the lease; the end waits for the sender to come back.
+    sender.send(RemoteOp::jobAttach, RunnerJobAttach{"J-1", 3, 0});
+    std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit);
+    ASSERT_TRUE(end);
+    auto exit = RemotePayload::payload<RunnerJobExit>(*end);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->id, "J-1");
+    EXPECT_EQ(exit->outcome, RunnerOutcome::lost);
+    EXPECT_EQ(exit->reason, "no lease from the host for 60 s");
+    EXPECT_FALSE(exit->status);
+}
+
+}  // namespace
+}  // namespace runnerHostTest
