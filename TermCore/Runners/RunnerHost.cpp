@@ -11,6 +11,7 @@
 #include "RemoteCore/UrlText.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
+#include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerFiles.hpp"
 #include "TermCore/Runners/RunnerHostJob.hpp"
 #include "TermCore/Runners/RunnerWorkFolders.hpp"
@@ -84,7 +85,7 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
         inputs.allowed = true;
         return LendRule::state(inputs);
     };
-    s.capabilities = [] { return std::vector<std::string>{}; };
+    s.capabilities = RunnerCapabilities::probe;
     s.machineName = [] { return RemoteIdentity::deviceName(); };
     s.guestCeilingMB = [] { return RemoteIdentity::guestCeilingMB(); };
     s.scopeRunner = GuestLaunch::scopeRunner();
@@ -199,9 +200,20 @@ void RunnerHost::dispatch(const TermMessage& m, const Channel& channel, const st
 
 void RunnerHost::answerOffer(const Channel& channel) {
     LendState state = seams_.lendState();
-    RunnerOfferReply offer = RunnerOfferReply::make(state.free, std::string(rawValue(state.reason)), seams_.capabilities(),
+    RunnerOfferReply offer = RunnerOfferReply::make(state.free, std::string(rawValue(state.reason)), capabilities(),
                                                     seams_.machineName(), Term::TermPaths::appVersion(), seams_.guestCeilingMB());
     reply(channel, RemotePayload::message(RemoteOp::runnerOffer, offer));
+}
+
+std::vector<std::string> RunnerHost::capabilities() {
+    {
+        std::lock_guard lock(capsLock_);
+        if (capsCache_ && seams_.clock() - capsCache_->second < timing_.capabilities) return capsCache_->first;
+    }
+    std::vector<std::string> found = seams_.capabilities();
+    std::lock_guard lock(capsLock_);
+    capsCache_ = {found, seams_.clock()};
+    return found;
 }
 
 void RunnerHost::startJob(const RunnerJobStart& start, const Channel& channel, const std::string& key) {

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 struct GuestJobState;
@@ -30,6 +32,7 @@ public:
         double drain = 3;       // the longest the end waits for the rest of the output
         double killGrace = 10;  // between the end signal and the kill
         double cleanup = 600;   // period of the work-folder sweep
+        double capabilities = 600;  // how long a capability probe holds
     };
 
     // What the host asks of this machine; `system` gives the live answers.
@@ -83,6 +86,7 @@ private:
 
     void dispatch(const Term::TermMessage& m, const std::shared_ptr<Remote::SecureChannel>& channel, const std::string& key);
     void answerOffer(const std::shared_ptr<Remote::SecureChannel>& channel);
+    std::vector<std::string> capabilities();
     void startJob(const RunnerJobStart& start, const std::shared_ptr<Remote::SecureChannel>& channel, const std::string& key);
     void takeFile(const RunnerJobFile& file, const std::shared_ptr<GuestJobState>& job);
     void takeBytes(std::string_view bytes, const std::shared_ptr<GuestJobState>& job);
@@ -113,4 +117,6 @@ private:
     bool cleanupRunning_ = false;
     bool recovering_ = false;
     bool stopping_ = false;
+    std::mutex capsLock_;
+    std::optional<std::pair<std::vector<std::string>, double>> capsCache_;
 };

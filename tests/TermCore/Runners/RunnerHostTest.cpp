@@ -1,4 +1,5 @@
 #include "Platform/Signatures.hpp"
+#include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
 #include "HostedRunner.hpp"
@@ -181,6 +182,133 @@ TEST(RunnerHost, EndsARunningJobWhoseLeaseRanOutButNotBefore) {
     EXPECT_EQ(exit->outcome, RunnerOutcome::lost);
     EXPECT_EQ(exit->reason, "no lease from the host for 60 s");
     EXPECT_FALSE(exit->status);
+}
+
+TEST(RunnerHost, EndsWhenTheJobLeavesAPipeOrADeviceLinkWhereItsFilesWere) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    Sender sender;
+    RunnerClient client(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "A");
+    RunnerRequest request{"J-1", "build", "rm a.txt && mkfifo a.txt && rm sub/b.txt && ln -s /dev/zero sub/b.txt", 60, {},
+                          "repo"};
+    Output seen;
+    RunnerJobResult r = client.run(request, sender.work, sender.files(), sender.results / "J-1", seen.handlers());
+    EXPECT_EQ(r.outcome, RunnerOutcome::done) << r.reason.value_or("");
+    EXPECT_EQ(r.changed, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+}
+
+TEST(RunnerHost, EndsAJobWhoseFilesBreakTheRules) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    RawSender sender(hosted.target());
+    const std::string bytes = "x";
+    struct Case {
+        std::function<void(const std::string& id)> send;
+        std::string reason;
+    };
+    auto file = [&](std::string path, std::int64_t size, std::optional<std::string> link = std::nullopt) {
+        return [&sender, path, size, link](const std::string& id) {
+            sender.send(RemoteOp::jobFile, RunnerJobFile{id, "job:" + id + ":in", path, size, 0100644, link, std::nullopt});
+        };
+    };
+    const std::vector<Case> cases{
+        {file("b.txt", 1), "b.txt was not asked for"},
+        {file("a.txt", 2), "a.txt: size or mode differs from the manifest"},
+        {[&](const std::string& id) { sender.sendBytes("job:" + id + ":in", "x"); }, "bytes without a file"},
+        {[&](const std::string& id) {
+             file("a.txt", 1)(id);
+             sender.sendBytes("job:" + id + ":in", "y");  // not the manifest's byte
+         },
+         "a.txt: the SHA-256 differs from the manifest"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = "J-" + std::to_string(i);
+        sender.send(RemoteOp::jobStart, startOf(id, "repo", {{"a.txt", 1, 0100644, Crypto::sha256Hex(bytes)}}));
+        ASSERT_TRUE(sender.next(RemoteOp::jobNeed, i));
+        cases[i].send(id);
+        std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit, i);
+        ASSERT_TRUE(end) << cases[i].reason;
+        auto exit = RemotePayload::payload<RunnerJobExit>(*end);
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->outcome, RunnerOutcome::refused);
+        EXPECT_EQ(exit->reason, cases[i].reason);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root.path() / "runner"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".qv-")) << entry.path();
+}
+
+TEST(RunnerHost, StoppingEndsTheRunningJobWithExactlyOneExit) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    RawSender sender(hosted.target());
+    RunnerJobStart start = startOf("J-1", "repo");
+    start.command = "echo up; sleep 1000";
+    sender.send(RemoteOp::jobStart, start);
+    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
+    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    ASSERT_TRUE(sender.waitForOutput());
+    hosted.host->stop(2.0);
+    std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit);
+    ASSERT_TRUE(end);
+    auto exit = RemotePayload::payload<RunnerJobExit>(*end);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+    EXPECT_EQ(exit->reason, "Tavrin Kelvane on this Mac is stopping");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a second exit would follow at once
+    std::size_t exits = 0;
+    for (const Term::TermFrame& f : sender.frames())
+        exits += f.kind == Term::TermFrame::Kind::control && f.message.op == RemoteOp::jobExit;
+    EXPECT_EQ(exits, 1u);
+    EXPECT_TRUE(GuestJobs::all().empty());
+}
+
+TEST(RunnerHost, OffersWhatThisMachineHasAndProbesOnceInTenMinutes) {
+    TestFolder root;
+    auto probes = std::make_shared<std::atomic<int>>(0);
+    auto free = std::make_shared<std::atomic<bool>>(true);
+    RunnerHost::Seams seams = testSeams();
+    seams.capabilities = [probes] {
+        ++*probes;
+        return std::vector<std::string>{"node", "python3"};
+    };
+    seams.lendState = [free] { return *free ? LendState{true, LendReason::free} : LendState{false, LendReason::onBattery}; };
+    seams.guestCeilingMB = [] { return std::int64_t{6144}; };
+    HostedRunner hosted(root.path() / "runner", seams);
+    RawSender sender(hosted.target());
+    for (std::size_t i = 0; i < 2; ++i) {
+        sender.send(RemoteOp::runnerOffer, RunnerJobRef{"", {}, {}});
+        std::optional<Term::TermMessage> answer = sender.next(RemoteOp::runnerOffer, i);
+        ASSERT_TRUE(answer);
+        auto offer = RemotePayload::payload<RunnerOfferReply>(*answer);
+        ASSERT_TRUE(offer);
+        EXPECT_TRUE(offer->free);
+        EXPECT_EQ(offer->reason, "free");
+        EXPECT_EQ(offer->name, "B");
+        EXPECT_EQ(offer->capabilities, (std::vector<std::string>{"node", "python3"}));
+        EXPECT_EQ(offer->guestCeilingMB, 6144);
+    }
+    EXPECT_EQ(*probes, 1);
+    *free = false;
+    sender.send(RemoteOp::jobStart, startOf("J-1", "repo"));
+    std::optional<Term::TermMessage> refused = sender.next(RemoteOp::jobRefused);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason, "not free: onBattery");
+}
+
+TEST(RunnerCapabilities, ListsWhatTheProgramsFound) {
+    struct Case {
+        std::optional<std::string> commands, developer, runtimes;
+        std::vector<std::string> words;
+    };
+    const std::vector<Case> cases{
+        {"/usr/bin/python3\n/usr/local/bin/node\n", std::nullopt, std::nullopt, {"node", "python3"}},
+        {"swift\n", "/Applications/Xcode.app/Contents/Developer\n", "== Runtimes ==\niOS 17.0 (17.0)\n",
+         {"swift", "xcode", "simulator"}},
+        {std::nullopt, "/Library/Developer/CommandLineTools\n", "iOS 17.0\n", {}},
+        {"", "/Applications/Xcode.app/Contents/Developer\n", std::nullopt, {"xcode"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunnerCapabilities::fromOutputs(c.commands, c.developer, c.runtimes), c.words) << c.commands.value_or("-");
 }
 
 }  // namespace
