@@ -19,10 +19,12 @@
 #include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Queue/JobProbe.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Queue/ProcessTree.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <future>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +60,9 @@ bool holdsGitComponent(const std::string& path) {
     return false;
 }
 
+// The pacer counts on the clock the host keeps, which counts sleep.
+Date asDate(double bootSeconds) { return Clock::fromSecondsSince1970(bootSeconds); }
+
 std::string onOrOffName() { return "the owner turned \u00abRidero RE\u00bb off"; }
 
 }  // namespace
@@ -70,7 +75,7 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
     };
     s.deviceName = [](const std::string& key) { return RemoteIdentity::deviceNameForKey(key); };
     s.hostAllowed = [](const std::string& keyText) { return RemoteIdentity::runnerAllowed(keyText); };
-    s.lendState = [] {
+    s.lendInputs = [] {
         LendSensor sensor;
         LendSensor::Readings r = sensor.read(Clock::now());
         LendInputs inputs;
@@ -83,8 +88,9 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
         inputs.thermal = thermalFrom(r.thermal).value_or(Thermal::serious);
         inputs.idleThresholdMinutes = RemoteIdentity::idleMinutes();
         inputs.allowed = true;
-        return LendRule::state(inputs);
+        return inputs;
     };
+    s.footprint = [](const std::vector<std::int32_t>& pids) { return JobProbe::footprint(pids); };
     s.capabilities = RunnerCapabilities::probe;
     s.machineName = [] { return RemoteIdentity::deviceName(); };
     s.guestCeilingMB = [] { return RemoteIdentity::guestCeilingMB(); };
@@ -180,7 +186,7 @@ void RunnerHost::dispatch(const TermMessage& m, const Channel& channel, const st
         if (!ref) return;
         if (auto job = current(ref->id)) {
             job->lastLease = seams_.clock();
-            reply(channel, RemotePayload::message(RemoteOp::jobLease, RunnerJobRef{ref->id, {}, {}}));
+            reply(channel, RemotePayload::message(RemoteOp::jobLease, paceReport(job)));
         } else {
             reply(channel, RemotePayload::message(RemoteOp::jobExit,
                                                   bareExit(ref->id, RunnerOutcome::lost, "this Mac no longer has the job")));
@@ -199,7 +205,7 @@ void RunnerHost::dispatch(const TermMessage& m, const Channel& channel, const st
 }
 
 void RunnerHost::answerOffer(const Channel& channel) {
-    LendState state = seams_.lendState();
+    LendState state = LendRule::state(seams_.lendInputs());
     RunnerOfferReply offer = RunnerOfferReply::make(state.free, std::string(rawValue(state.reason)), capabilities(),
                                                     seams_.machineName(), Term::TermPaths::appVersion(), seams_.guestCeilingMB());
     reply(channel, RemotePayload::message(RemoteOp::runnerOffer, offer));
@@ -234,7 +240,7 @@ void RunnerHost::startJob(const RunnerJobStart& start, const Channel& channel, c
     for (const std::string& p : start.artifacts)
         if (!Snapshot::validRelativePath(p)) return refuse("bad artefact path: " + p);
     if (std::optional<std::string> over = Snapshot::limitsExceeded(manifest)) return refuse(*over);
-    LendState state = seams_.lendState();
+    LendState state = LendRule::state(seams_.lendInputs());
     if (!state.free) return refuse("not free: " + std::string(rawValue(state.reason)));
 
     const std::string keyText = Remote::base64URLEncoded(key);
@@ -352,7 +358,7 @@ void RunnerHost::attach(const RunnerJobAttach& a, const Channel& channel, const 
         return;
     }
     job->lastLease = seams_.clock();
-    reply(channel, RemotePayload::message(RemoteOp::jobStarted, RunnerJobRef{a.id, {}, {}}));
+    reply(channel, RemotePayload::message(RemoteOp::jobStarted, paceReport(job)));
     job->attach(channel, a.outOffset, a.errOffset);
     if (job->phase == GuestJobState::Phase::ended) sendExit(job);
 }
@@ -399,10 +405,13 @@ void RunnerHost::tick() {
         if (silence > timing_.lease) {
             stopJob(job, RunnerOutcome::lost, "no lease from the host for " + leaseText + " s");
             job->detach();
-        } else if (job->deadline && now > *job->deadline) {
+        } else if (job->deadline && now > *job->deadline + job->pacer.pausedSeconds(asDate(now))) {
             stopJob(job, RunnerOutcome::timedOut, "past its time limit");
         } else if (!seams_.permitted(job->key)) {
             stopJob(job, RunnerOutcome::owner, onOrOffName());
+        } else if (now - job->lastLook >= timing_.giveBack) {
+            job->lastLook = now;
+            look(job);
         }
         break;
     case GuestJobState::Phase::ended:
@@ -413,6 +422,57 @@ void RunnerHost::tick() {
         break;
     }
     if (job_) startTimer();
+}
+
+RunnerJobRef RunnerHost::paceReport(const std::shared_ptr<GuestJobState>& job) const {
+    RunnerJobRef ref{job->id(), {}, {}};
+    if (auto reason = job->pacer.pauseReason()) ref.paused = *reason == GuestPacer::PauseReason::heat ? "heat" : "owner";
+    double total = job->pacer.pausedSeconds(asDate(seams_.clock()));
+    if (total > 0) ref.pausedSeconds = total;
+    return ref;
+}
+
+void RunnerHost::look(const std::shared_ptr<GuestJobState>& job) {
+    if (job->forced || job->pid < 2) return;
+    std::vector<std::int32_t> live = JobQueue::processTree(job->pid, JobQueue::parentTable());
+    // Without a scope the kernel keeps no ceiling for the job: this look is the ceiling.
+    const std::int64_t ceiling = seams_.guestCeilingMB();
+    const std::uint64_t held = seams_.footprint(live);
+    if (ceiling >= 1 && held > static_cast<std::uint64_t>(ceiling) * 1048576) {
+        job->memoryCeilingMB = ceiling;
+        return stopJob(job, RunnerOutcome::owner,
+                       "the job took " + std::to_string(held / 1048576) + " MB, over this Mac's " + std::to_string(ceiling) +
+                           " MB for guest jobs");
+    }
+    const bool paces = job->start.paces.value_or(false);
+    std::vector<GuestPacer::Action> actions =
+        job->pacer.step(seams_.lendInputs(), job->pacer.isPaused() ? held : 0, asDate(seams_.clock()));
+    for (const GuestPacer::Action& action : actions) {
+        if (const auto* pause = std::get_if<GuestPacer::Pause>(&action)) {
+            // A sender that does not follow pauses gets its job back instead.
+            if (!paces)
+                return stopJob(job, RunnerOutcome::owner,
+                               pause->reason == GuestPacer::PauseReason::heat ? "too hot" : "the owner is back");
+            for (std::int32_t pid : live) ::kill(pid, SIGSTOP);
+            job->stopped = live;
+            job->sendControl(RemotePayload::message(RemoteOp::jobPace, paceReport(job)));
+        } else if (std::holds_alternative<GuestPacer::Resume>(action)) {
+            for (std::int32_t pid : job->stopped) ::kill(pid, SIGCONT);
+            for (std::int32_t pid : live) ::kill(pid, SIGCONT);
+            job->stopped.clear();
+            job->sendControl(RemotePayload::message(RemoteOp::jobPace, paceReport(job)));
+        } else if (const auto* back = std::get_if<GuestPacer::GiveBack>(&action)) {
+            return stopJob(job, RunnerOutcome::owner, back->reason);
+        }
+    }
+    if (actions.empty() && job->pacer.isPaused()) {
+        // Processes started since the pause stop too.
+        for (std::int32_t pid : live) {
+            if (std::find(job->stopped.begin(), job->stopped.end(), pid) != job->stopped.end()) continue;
+            ::kill(pid, SIGSTOP);
+            job->stopped.push_back(pid);
+        }
+    }
 }
 
 void RunnerHost::stopJob(const std::shared_ptr<GuestJobState>& job, RunnerOutcome outcome, const std::string& reason) {

@@ -12,6 +12,7 @@
 #include "RemoteCore/SecureChannel.hpp"
 #include "RemoteCore/Wire/RunnerRecords.hpp"
 #include "TermCore/Runners/GuestLaunch.hpp"
+#include "VantorCore/Lending/GuestPacer.hpp"
 #include "VantorCore/Lending/LendRule.hpp"
 
 #include <filesystem>
@@ -33,6 +34,7 @@ public:
         double killGrace = 10;  // between the end signal and the kill
         double cleanup = 600;   // period of the work-folder sweep
         double capabilities = 600;  // how long a capability probe holds
+        double giveBack = 5;    // between looks at the owner's use and the job's memory
     };
 
     // What the host asks of this machine; `system` gives the live answers.
@@ -45,8 +47,11 @@ public:
         std::function<std::string(const std::string& key)> deviceName;
         // Whether the device with this base64url key text is still allowed (the sweep).
         std::function<bool(const std::string& keyText)> hostAllowed;
-        // Whether this machine is free for a guest job now, and why not.
-        std::function<LendState()> lendState;
+        // This machine's readings for lending now: whether it is free, and the pacing of
+        // a running job.
+        std::function<LendInputs()> lendInputs;
+        // The memory the processes of a guest job hold, in bytes.
+        std::function<std::uint64_t(const std::vector<std::int32_t>& pids)> footprint;
         std::function<std::vector<std::string>()> capabilities;
         std::function<std::string()> machineName;
         std::function<std::int64_t()> guestCeilingMB;  // below 1: none
@@ -99,6 +104,8 @@ private:
     void watchProcess(const std::shared_ptr<GuestJobState>& job, int out, int err);
     void finish(const std::shared_ptr<GuestJobState>& job, int status, std::vector<std::string> changed);
     void sendExit(const std::shared_ptr<GuestJobState>& job);
+    void look(const std::shared_ptr<GuestJobState>& job);
+    RunnerJobRef paceReport(const std::shared_ptr<GuestJobState>& job) const;
     void stopJob(const std::shared_ptr<GuestJobState>& job, RunnerOutcome outcome, const std::string& reason);
     void startTimer();
     void tick();

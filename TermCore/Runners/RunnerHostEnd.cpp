@@ -208,6 +208,11 @@ void RunnerHost::finish(const std::shared_ptr<GuestJobState>& job, int status, s
         exit.errBytes = job->err.total();
     }
     exit.changed = std::move(changed);
+    exit.memoryCeilingMB = job->memoryCeilingMB;
+    if (job->start.paces.value_or(false) && job->pacer.pauses() > 0) {
+        exit.pauses = job->pacer.pauses();
+        exit.pausedSeconds = job->pacer.pausedSeconds(Clock::fromSecondsSince1970(seams_.clock()));
+    }
     for (const GuestArtifact& a : listing.artifacts) exit.artifacts.push_back(a.path);
     if (!listing.skipped.empty()) exit.skipped = listing.skipped;
     job->exit = exit;

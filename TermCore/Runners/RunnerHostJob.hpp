@@ -8,6 +8,7 @@
 #include "RemoteCore/Wire/RunnerStream.hpp"
 #include "TermCore/Runners/IncomingFile.hpp"
 #include "TermCore/Runners/OutputRing.hpp"
+#include "VantorCore/Lending/GuestPacer.hpp"
 #include "VantorCore/Lending/ProjectSnapshot.hpp"
 
 #include <condition_variable>
@@ -60,6 +61,10 @@ struct GuestJobState : std::enable_shared_from_this<GuestJobState> {
     std::map<std::string, FileStamp> before;
     std::optional<RunnerJobExit> exit;
     std::vector<GuestArtifact> artifacts;
+    GuestPacer pacer;
+    double lastLook = 0;  // boot seconds
+    std::vector<std::int32_t> stopped;  // held by a pause
+    std::optional<std::int64_t> memoryCeilingMB;
 
     std::mutex mutex;
     std::condition_variable changed;

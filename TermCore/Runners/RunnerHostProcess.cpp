@@ -61,6 +61,8 @@ void RunnerHost::launch(const std::shared_ptr<GuestJobState>& job) {
     job->pid = pid;
     job->phase = GuestJobState::Phase::running;
     job->lastLease = now;
+    job->lastLook = now;
+    job->pacer = GuestPacer(GuestPacer::standard);
     if (job->start.limitSeconds > 0)
         job->deadline = now + static_cast<double>(std::min<std::int64_t>(job->start.limitSeconds, 10LL * 365 * 86400)) + 120;
     GuestJob record;

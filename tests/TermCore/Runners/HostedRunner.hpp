@@ -29,7 +29,16 @@ inline RunnerHost::Seams testSeams() {
     s.permitted = [](const std::string&) { return true; };
     s.deviceName = [](const std::string&) { return std::string("Office"); };
     s.hostAllowed = [](const std::string&) { return true; };
-    s.lendState = [] { return LendState{true, LendReason::free}; };
+    s.lendInputs = [] {
+        LendInputs away;
+        away.idleSeconds = 3600;
+        away.onAC = true;
+        away.lidOpen = true;
+        away.idleThresholdMinutes = 5;
+        away.allowed = true;
+        return away;
+    };
+    s.footprint = [](const std::vector<std::int32_t>&) { return std::uint64_t{0}; };
     s.capabilities = [] { return std::vector<std::string>{}; };
     s.machineName = [] { return std::string("B"); };
     s.guestCeilingMB = [] { return std::int64_t{0}; };

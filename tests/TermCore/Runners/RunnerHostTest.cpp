@@ -2,11 +2,13 @@
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
+#include "VantorCore/Queue/ProcessTree.hpp"
 #include "HostedRunner.hpp"
 #include "TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -271,7 +273,11 @@ TEST(RunnerHost, OffersWhatThisMachineHasAndProbesOnceInTenMinutes) {
         ++*probes;
         return std::vector<std::string>{"node", "python3"};
     };
-    seams.lendState = [free] { return *free ? LendState{true, LendReason::free} : LendState{false, LendReason::onBattery}; };
+    seams.lendInputs = [free, away = seams.lendInputs] {
+        LendInputs inputs = away();
+        inputs.onAC = *free;
+        return inputs;
+    };
     seams.guestCeilingMB = [] { return std::int64_t{6144}; };
     HostedRunner hosted(root.path() / "runner", seams);
     RawSender sender(hosted.target());
@@ -309,6 +315,107 @@ TEST(RunnerCapabilities, ListsWhatTheProgramsFound) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunnerCapabilities::fromOutputs(c.commands, c.developer, c.runtimes), c.words) << c.commands.value_or("-");
+}
+
+// A host whose look comes at every tick, with the owner's presence and the job's memory
+// set by the test.
+struct Supervised {
+    TestFolder root;
+    std::shared_ptr<std::atomic<bool>> ownerBack = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<std::uint64_t>> held = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::unique_ptr<HostedRunner> hosted;
+    Supervised() {
+        RunnerHost::Seams seams = testSeams();
+        seams.lendInputs = [back = ownerBack, away = seams.lendInputs] {
+            LendInputs inputs = away();
+            if (*back) inputs.idleSeconds = 0;
+            return inputs;
+        };
+        seams.footprint = [held = held](const std::vector<std::int32_t>&) { return held->load(); };
+        seams.guestCeilingMB = [] { return std::int64_t{6144}; };
+        RunnerHost::Timing timing;
+        timing.check = 0.05;
+        timing.giveBack = 0;
+        timing.killGrace = 0.5;
+        hosted = std::make_unique<HostedRunner>(root.path() / "runner", seams, timing);
+    }
+    // Starts `command` and waits for its first output.
+    void run(RawSender& sender, const std::string& command, std::optional<bool> paces) {
+        RunnerJobStart start = startOf("J-1", "repo");
+        start.command = command;
+        start.paces = paces;
+        sender.send(RemoteOp::jobStart, start);
+        ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
+        sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+        ASSERT_TRUE(sender.waitForOutput());
+    }
+};
+
+std::optional<RunnerJobExit> exitOf(RawSender& sender) {
+    std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit);
+    if (!end) return std::nullopt;
+    return RemotePayload::payload<RunnerJobExit>(*end);
+}
+
+TEST(RunnerHost, GivesAJobBackWhenTheOwnerReturnsOrItsMemoryPassesTheCeiling) {
+    {
+        Supervised host;
+        RawSender sender(host.hosted->target());
+        host.run(sender, "echo up; exec sleep 1000", std::nullopt);
+        *host.ownerBack = true;
+        std::optional<RunnerJobExit> exit = exitOf(sender);
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+        EXPECT_EQ(exit->reason, "the owner is back");
+        EXPECT_FALSE(exit->memoryCeilingMB);
+    }
+    {
+        Supervised host;
+        RawSender sender(host.hosted->target());
+        host.run(sender, "echo up; exec sleep 1000", true);
+        *host.held = 6144ull * 1048576;  // at the ceiling: not over it
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        *host.held = 6144ull * 1048576 + 1;
+        std::optional<RunnerJobExit> exit = exitOf(sender);
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+        EXPECT_EQ(exit->reason, "the job took 6144 MB, over this Mac's 6144 MB for guest jobs");
+        EXPECT_EQ(exit->memoryCeilingMB, 6144);
+    }
+}
+
+char processState(std::int32_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+TEST(RunnerHost, APauseHoldsEveryProcessOfTheJobUntilTheOwnerLeavesAgain) {
+    Supervised host;
+    RawSender sender(host.hosted->target());
+    host.run(sender, "sleep 1000 & sleep 1000 & echo up; wait", true);
+    std::vector<GuestJob> jobs = GuestJobs::all();
+    ASSERT_EQ(jobs.size(), 1u);
+    std::vector<std::int32_t> tree;
+    ASSERT_TRUE(sender.waitFor([&] {
+        tree = JobQueue::processTree(jobs[0].pid, JobQueue::parentTable());
+        return tree.size() >= 3;
+    }));
+    *host.ownerBack = true;
+    std::optional<Term::TermMessage> pace = sender.next(RemoteOp::jobPace);
+    ASSERT_TRUE(pace);
+    EXPECT_EQ(RemotePayload::payload<RunnerJobRef>(*pace)->paused, "owner");
+    auto all = [&](bool stopped) {
+        return std::all_of(tree.begin(), tree.end(), [&](std::int32_t pid) { return (processState(pid) == 'T') == stopped; });
+    };
+    EXPECT_TRUE(sender.waitFor([&] { return all(true); }));
+
+    *host.ownerBack = false;
+    std::optional<Term::TermMessage> resumed = sender.next(RemoteOp::jobPace, 1);
+    ASSERT_TRUE(resumed);
+    EXPECT_FALSE(RemotePayload::payload<RunnerJobRef>(*resumed)->paused);
+    EXPECT_TRUE(sender.waitFor([&] { return all(false); }));
 }
 
 }  // namespace
