@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <unistd.h>
@@ -94,6 +95,14 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
     s.capabilities = RunnerCapabilities::probe;
     s.machineName = [] { return RemoteIdentity::deviceName(); };
     s.guestCeilingMB = [] { return RemoteIdentity::guestCeilingMB(); };
+    s.isGuestProcess = [](const GuestJob& job) {
+        // The launcher's label argument is "HOST: LABEL".
+        std::ifstream cmdline("/proc/" + std::to_string(job.pid) + "/cmdline", std::ios::binary);
+        std::string argument;
+        while (std::getline(cmdline, argument, '\0'))
+            if (argument.ends_with(": " + job.label)) return true;
+        return false;
+    };
     s.scopeRunner = GuestLaunch::scopeRunner();
     return s;
 }
@@ -512,7 +521,7 @@ void RunnerHost::recover() {
     std::vector<std::int32_t> live;
     for (const GuestJob& g : recorded) {
         if (g.repoKey && RunnerWorkFolders::validFolderName(*g.repoKey)) RunnerWorkFolders::removeManifest(root_ / *g.repoKey);
-        if (g.pid > 1 && JobQueue::processAlive(g.pid)) live.push_back(g.pid);
+        if (g.pid > 1 && JobQueue::processAlive(g.pid) && seams_.isGuestProcess(g)) live.push_back(g.pid);
     }
     std::weak_ptr<RunnerHost> weak = weak_from_this();
     double grace = timing_.killGrace;

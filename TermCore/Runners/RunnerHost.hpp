@@ -14,6 +14,7 @@
 #include "TermCore/Runners/GuestLaunch.hpp"
 #include "VantorCore/Lending/GuestPacer.hpp"
 #include "VantorCore/Lending/LendRule.hpp"
+#include "VantorCore/Queue/GuestJobs.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,9 @@ public:
         std::function<std::int64_t()> guestCeilingMB;  // below 1: none
         // The monotonic clock that counts sleep, in seconds.
         std::function<double()> clock = Clock::bootSeconds;
+        // Whether a guest job recorded by an earlier host still runs as that job (and not as
+        // a process that took its pid since).
+        std::function<bool(const GuestJob&)> isGuestProcess;
         // systemd-run when the user's service manager answers; empty: no scope.
         std::string scopeRunner;
 

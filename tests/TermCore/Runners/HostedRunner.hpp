@@ -39,6 +39,7 @@ inline RunnerHost::Seams testSeams() {
         return away;
     };
     s.footprint = [](const std::vector<std::int32_t>&) { return std::uint64_t{0}; };
+    s.isGuestProcess = [](const GuestJob&) { return true; };
     s.capabilities = [] { return std::vector<std::string>{}; };
     s.machineName = [] { return std::string("B"); };
     s.guestCeilingMB = [] { return std::int64_t{0}; };

@@ -1,8 +1,10 @@
+#include "Platform/ProcessSpawn.hpp"
 #include "Platform/Signatures.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
+#include "TermCore/Runners/RunnerWorkFolders.hpp"
 #include "HostedRunner.hpp"
 #include "TestFolder.hpp"
 
@@ -14,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 
 namespace runnerHostTest {
@@ -416,6 +419,48 @@ TEST(RunnerHost, APauseHoldsEveryProcessOfTheJobUntilTheOwnerLeavesAgain) {
     ASSERT_TRUE(resumed);
     EXPECT_FALSE(RemotePayload::payload<RunnerJobRef>(*resumed)->paused);
     EXPECT_TRUE(sender.waitFor([&] { return all(false); }));
+}
+
+TEST(RunnerHost, EndsWhatAnEarlierHostLeftRunningAndRefusesStartsMeanwhile) {
+    TestFolder root;
+    // The command of a job an earlier host left behind, slow to end.
+    ProcessSpawn::Request left;
+    left.executable = "/bin/sh";
+    left.arguments = {"-c", "trap '' TERM; while :; do sleep 1; done"};
+    pid_t pid = ProcessSpawn::start(left);
+    ASSERT_GT(pid, 0);
+    const std::string folder = RunnerWorkFolders::folderName("repo", "old-key");
+    RunnerWorkFolders::prepare(root.path() / "runner", folder);
+    RunnerWorkFolders::saveManifest({{"a.txt", 1, 0100644, std::string(64, '0')}}, root.path() / "runner" / folder);
+    GuestJob record;
+    record.pid = pid;
+    record.host = "Office";
+    record.label = "build";
+    record.started = Clock::now();
+    record.repoKey = folder;
+    GuestJobs::add(record);
+
+    RunnerHost::Timing timing;
+    timing.killGrace = 1;
+    HostedRunner hosted(root.path() / "runner", testSeams(), timing);
+    hosted.host->start();
+    RawSender sender(hosted.target());
+    sender.send(RemoteOp::jobStart, startOf("J-1", "repo"));
+    std::optional<Term::TermMessage> refused = sender.next(RemoteOp::jobRefused);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason,
+              "still ending a job left from before Tavrin Kelvane restarted");
+    EXPECT_TRUE(RunnerWorkFolders::readManifest(root.path() / "runner" / folder).empty());
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(sender.waitFor([] { return GuestJobs::all().empty(); }));
+    sender.send(RemoteOp::jobAttach, RunnerJobAttach{"J-0", 0, 0});
+    std::optional<RunnerJobExit> lost = exitOf(sender);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->outcome, RunnerOutcome::lost);
+    EXPECT_EQ(lost->reason, "this Mac no longer has the job");
 }
 
 }  // namespace
