@@ -5,10 +5,9 @@
 
 #include "BenchReceiver.hpp"
 #include "GitWorkCopy.hpp"
-#include "Platform/Clock.hpp"
 #include "TermCore/Runners/RunnersConfig.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
-#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "BenchState.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -28,34 +27,6 @@ namespace runMemoryBench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The state folders, set once for this process and the programs it starts.
-const fs::path& stateFolders(const benchrunner::GitWorkCopy& copy) {
-    static fs::path base = [&] {
-        fs::path b = copy.folder() / "state";
-        for (const auto& [name, sub] : {std::pair{"TAVVAN_STORE_DIR", "store"}, std::pair{"XDG_DATA_HOME", "data"},
-                                        std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
-            fs::create_directories(b / sub);
-            ::setenv(name, (b / sub).c_str(), 1);
-        }
-        return b;
-    }();
-    return base;
-}
-
-// An admission of four slots whatever this machine's load, and an empty queue.
-void freshQueue() {
-    VantorSnapshot snapshot;
-    snapshot.metrics.timestamp = Clock::now();
-    snapshot.metrics.cpu.logicalCores = 8;
-    snapshot.assessment.recommendedParallelJobs = 4;
-    snapshot.assessment.admissionSlots = 4;
-    snapshot.assessment.recommendedBuildThreads = 8;
-    VantorStore::saveStatus(snapshot);
-    fs::path dir = JobQueue::directory();
-    std::error_code ignored;
-    for (const auto& file : {JobQueue::queueURL(dir), JobQueue::runnersURL(dir)}) fs::remove(file, ignored);
-}
 
 // The tool's peak resident memory in KiB, read from its own status file while it runs:
 // what wait4 reports would also hold this process's peak, as the program is started
@@ -83,10 +54,10 @@ long runIn(const fs::path& folder, const std::string& arguments) {
 
 void BM_TavvanRunSendingPeakMemory(benchmark::State& state) {
     static benchrunner::GitWorkCopy copy("runner-memory-bench", 2000, 100'000);
-    stateFolders(copy);
+    benchrunner::stateFolders(copy);
     long peak = 0;
     for (auto _ : state) {
-        freshQueue();
+        benchrunner::freshQueue();
         fs::path into = copy.folder() / "received";
         fs::remove_all(into);
         fs::create_directories(into);
@@ -109,10 +80,10 @@ BENCHMARK(BM_TavvanRunSendingPeakMemory)->Iterations(1)->Unit(benchmark::kMillis
 
 void BM_TavvanRunHerePeakMemory(benchmark::State& state) {
     static benchrunner::GitWorkCopy copy("runner-memory-here-bench", 1, 10);
-    stateFolders(copy);
+    benchrunner::stateFolders(copy);
     long peak = 0;
     for (auto _ : state) {
-        freshQueue();
+        benchrunner::freshQueue();
         peak = runIn(copy.copy(), "run -- true");
     }
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
