@@ -7,9 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace runnerFilesTest {
@@ -162,3 +164,49 @@ TEST(RunnerFiles, ChecksLinkTargetsPieceByPiece) {
 
 }  // namespace
 }  // namespace runnerFilesTest
+
+namespace runnerFilesRaceTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// While files are placed at a/x, another thread keeps swapping `a` between a folder and a
+// link to a canary folder outside the root: no placement may land in the canary folder.
+TEST(RunnerFiles, NoPlacementFollowsAFolderSwappedForALinkMeanwhile) {
+    TestFolder top;
+    fs::path root = top.path() / "root";
+    fs::path canary = top.path() / "canary";
+    fs::create_directories(root);
+    fs::create_directories(canary);
+    std::atomic<bool> done = false;
+    std::thread flipper([&] {
+        for (bool asLink = false; !done; asLink = !asLink) {
+            std::error_code ignored;
+            fs::path spare = root / (asLink ? "a.link" : "a.dir");
+            if (asLink) fs::create_directory_symlink(canary, spare, ignored);
+            else fs::create_directory(spare, ignored);
+            fs::path aside = root / "a.old";
+            fs::rename(root / "a", aside, ignored);
+            fs::rename(spare, root / "a", ignored);
+            fs::remove_all(aside, ignored);
+        }
+    });
+    const std::string bytes = "placed";
+    int placed = 0;
+    for (int i = 0; i < 10000; ++i) {
+        try {
+            IncomingFile f(root, "a/x", static_cast<std::int64_t>(bytes.size()), 0644, Crypto::sha256Hex(bytes));
+            f.write(bytes);
+            f.finish();
+            ++placed;
+        } catch (const RunnerFiles::Refusal&) {
+        }
+    }
+    done = true;
+    flipper.join();
+    EXPECT_TRUE(fs::is_empty(canary));
+    EXPECT_GT(placed, 0);  // the race was run, not refused from the start
+}
+
+}  // namespace
+}  // namespace runnerFilesRaceTest

@@ -463,5 +463,26 @@ TEST(RunnerHost, EndsWhatAnEarlierHostLeftRunningAndRefusesStartsMeanwhile) {
     EXPECT_EQ(lost->reason, "this Mac no longer has the job");
 }
 
+TEST(RunnerHost, KeepsEachDevicesCopyOfARepositoryApart) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    Sender sender;
+    RunnerRequest plant{"J-1", "build", "echo mine > planted.txt; pwd", 60, {}, "repo"};
+    RunnerClient first(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "A");
+    Output firstSeen;
+    EXPECT_EQ(first.run(plant, sender.work, sender.files(), sender.results / "J-1", firstSeen.handlers()).outcome,
+              RunnerOutcome::done);
+
+    RunnerRequest look{"J-2", "build", "ls; pwd", 60, {}, "repo"};
+    RunnerClient second(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "C");
+    Output secondSeen;
+    EXPECT_EQ(second.run(look, sender.work, sender.files(), sender.results / "J-2", secondSeen.handlers()).outcome,
+              RunnerOutcome::done);
+    EXPECT_EQ(secondSeen.out.find("planted.txt"), std::string::npos) << secondSeen.out;
+    EXPECT_EQ(second.sentCount(), 3);  // nothing of the other device's copy counts
+    std::string firstFolder = firstSeen.out.substr(0, firstSeen.out.find('\n'));
+    EXPECT_EQ(secondSeen.out.find(firstFolder), std::string::npos);
+}
+
 }  // namespace
 }  // namespace runnerHostTest
