@@ -15,6 +15,7 @@
 #include "TermCore/Runners/RunnerFiles.hpp"
 #include "TermCore/Runners/RunnerHostJob.hpp"
 #include "TermCore/Runners/RunnerWorkFolders.hpp"
+#include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Lending/LendSensor.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Queue/JobProbe.hpp"
@@ -94,7 +95,10 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
     s.footprint = [](const std::vector<std::int32_t>& pids) { return JobProbe::footprint(pids); };
     s.capabilities = RunnerCapabilities::probe;
     s.machineName = [] { return RemoteIdentity::deviceName(); };
-    s.guestCeilingMB = [] { return RemoteIdentity::guestCeilingMB(); };
+    s.guestCeilingMB = [] {
+        std::int64_t inForce = OverloadGuard::guestCeilingInForce();
+        return inForce > 0 ? inForce : RemoteIdentity::guestCeilingMB();
+    };
     s.isGuestProcess = [](const GuestJob& job) {
         // The launcher's label argument is "HOST: LABEL".
         std::ifstream cmdline("/proc/" + std::to_string(job.pid) + "/cmdline", std::ios::binary);
