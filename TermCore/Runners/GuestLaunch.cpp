@@ -73,6 +73,25 @@ std::string scopeRunner() {
     return ProgramPath::find("systemd-run");
 }
 
+std::optional<ScopeMemory> scopeMemory(const Cgroups::Roots& roots, const std::string& cgroup) {
+    auto number = [](const std::string& text, std::string_view key) -> std::optional<std::uint64_t> {
+        std::istringstream lines(text);
+        std::string name;
+        std::uint64_t value = 0;
+        while (lines >> name >> value)
+            if (name == key) return value;
+        return std::nullopt;
+    };
+    try {
+        std::optional<std::string> stat = Cgroups::read(roots.cgroup, cgroup, "memory.stat");
+        std::optional<std::string> events = Cgroups::read(roots.cgroup, cgroup, "memory.events");
+        if (!stat || !events) return std::nullopt;
+        return ScopeMemory{number(*stat, "anon").value_or(0), number(*events, "oom_kill").value_or(0)};
+    } catch (const Cgroups::CgroupError&) {
+        return std::nullopt;
+    }
+}
+
 bool killUnit(const std::string& unit) {
     std::string systemctl = ProgramPath::find("systemctl");
     if (systemctl.empty()) return false;

@@ -4,7 +4,10 @@
 // with the session host's environment less the owner's keys, desktop and bus; and, where
 // the user has a service manager, in a scope of its own whose ceilings the kernel keeps.
 
+#include "Platform/Cgroups.hpp"
+
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +47,15 @@ Command inScope(const Command& command, const std::string& systemdRun, const std
 // The path of systemd-run when the user's service manager answers on its private socket
 // ($XDG_RUNTIME_DIR/systemd/private); empty otherwise.
 std::string scopeRunner();
+
+// What the scope of a guest job holds: the memory of its processes' own ("anon" of
+// memory.stat) and the kills the kernel made for its memory ceiling ("oom_kill" of
+// memory.events). Nothing when the process is in no cgroup that can be read.
+struct ScopeMemory {
+    std::uint64_t anon = 0;
+    std::uint64_t oomKills = 0;
+};
+std::optional<ScopeMemory> scopeMemory(const Cgroups::Roots& roots, const std::string& cgroup);
 
 // Kills every process of the user unit `unit` (SIGKILL to all), through systemctl; false
 // when systemctl is missing or failed.

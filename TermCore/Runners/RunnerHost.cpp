@@ -448,9 +448,27 @@ RunnerJobRef RunnerHost::paceReport(const std::shared_ptr<GuestJobState>& job) c
 void RunnerHost::look(const std::shared_ptr<GuestJobState>& job) {
     if (job->forced || job->pid < 2) return;
     std::vector<std::int32_t> live = JobQueue::processTree(job->pid, JobQueue::parentTable());
-    // Without a scope the kernel keeps no ceiling for the job: this look is the ceiling.
+    // In a scope the kernel keeps the ceiling and this look reads what it did; without one
+    // this look is the ceiling.
     const std::int64_t ceiling = seams_.guestCeilingMB();
-    const std::uint64_t held = seams_.footprint(live);
+    std::uint64_t held = 0;
+    if (!job->unit.empty()) {
+        Cgroups::Roots roots;
+        if (job->cgroup.empty()) {
+            std::optional<std::string> where = Cgroups::of(roots, job->pid);
+            if (where && where->ends_with("/" + job->unit + ".scope")) job->cgroup = *where;
+        }
+        std::optional<GuestLaunch::ScopeMemory> scope;
+        if (!job->cgroup.empty()) scope = GuestLaunch::scopeMemory(roots, job->cgroup);
+        if (scope && scope->oomKills > 0 && ceiling >= 1) {
+            job->memoryCeilingMB = ceiling;
+            return stopJob(job, RunnerOutcome::owner,
+                           "a program of the job went over this Mac's " + std::to_string(ceiling) + " MB for guest jobs");
+        }
+        held = scope ? scope->anon : seams_.footprint(live);
+    } else {
+        held = seams_.footprint(live);
+    }
     if (ceiling >= 1 && held > static_cast<std::uint64_t>(ceiling) * 1048576) {
         job->memoryCeilingMB = ceiling;
         return stopJob(job, RunnerOutcome::owner,

@@ -187,6 +187,16 @@ RunnerOutcome outcomeOf(int status) {
 }  // namespace RunnerHostEnd
 
 void RunnerHost::finish(const std::shared_ptr<GuestJobState>& job, int status, std::vector<std::string> changed) {
+    if (!job->forced && !job->cgroup.empty()) {
+        // The kernel ended a program of the job at the scope's ceiling.
+        std::optional<GuestLaunch::ScopeMemory> scope = GuestLaunch::scopeMemory(Cgroups::Roots{}, job->cgroup);
+        std::int64_t ceiling = seams_.guestCeilingMB();
+        if (scope && scope->oomKills > 0) {
+            job->forced = RunnerOutcome::owner;
+            job->memoryCeilingMB = ceiling >= 1 ? std::optional<std::int64_t>(ceiling) : std::nullopt;
+            job->forcedReason = "a program of the job went over this Mac's memory ceiling for guest jobs";
+        }
+    }
     RunnerOutcome outcome = job->forced ? *job->forced : RunnerHostEnd::outcomeOf(status);
     if (!job->forced && outcome == RunnerOutcome::owner) job->forcedReason = "stopped on this Mac by its owner";
     RunnerHostEnd::Listing listing;

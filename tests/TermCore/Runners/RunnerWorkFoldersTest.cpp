@@ -166,3 +166,23 @@ TEST(GuestLaunch, RunsTheCommandUnderRunInAScopeWithCeilings) {
 
 }  // namespace
 }  // namespace runnerWorkFoldersTest
+
+namespace guestScopeTest {
+namespace {
+
+TEST(GuestLaunch, ReadsWhatTheScopeHoldsAndWhatTheKernelKilled) {
+    TestFolder top;
+    Cgroups::Roots roots{top.path() / "cgroup", top.path() / "proc"};
+    const std::string scope = "/user.slice/user@1000.service/app.slice/tavrin-guest-0a1b2c3d-J-1.scope";
+    std::filesystem::create_directories(roots.cgroup.string() + scope);
+    std::ofstream(roots.cgroup.string() + scope + "/memory.stat") << "anon 7340032\nfile 4096\nkernel 12\n";
+    std::ofstream(roots.cgroup.string() + scope + "/memory.events") << "low 0\nhigh 0\nmax 3\noom 1\noom_kill 1\n";
+    std::optional<GuestLaunch::ScopeMemory> memory = GuestLaunch::scopeMemory(roots, scope);
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->anon, 7340032u);
+    EXPECT_EQ(memory->oomKills, 1u);
+    EXPECT_FALSE(GuestLaunch::scopeMemory(roots, "/user.slice/gone.scope"));
+}
+
+}  // namespace
+}  // namespace guestScopeTest
