@@ -326,27 +326,34 @@ struct Supervised {
     TestFolder root;
     std::shared_ptr<std::atomic<bool>> ownerBack = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<std::uint64_t>> held = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<double>> clock = std::make_shared<std::atomic<double>>(1000);
+    std::shared_ptr<std::atomic<double>> lastInput = std::make_shared<std::atomic<double>>(-1e6);
     std::unique_ptr<HostedRunner> hosted;
     Supervised() {
         RunnerHost::Seams seams = testSeams();
-        seams.lendInputs = [back = ownerBack, away = seams.lendInputs] {
+        // The owner's idle time runs from the last look that found the owner back.
+        seams.lendInputs = [back = ownerBack, clock = clock, last = lastInput, away = seams.lendInputs] {
             LendInputs inputs = away();
-            if (*back) inputs.idleSeconds = 0;
+            if (*back) *last = clock->load();
+            inputs.idleSeconds = clock->load() - last->load();
             return inputs;
         };
         seams.footprint = [held = held](const std::vector<std::int32_t>&) { return held->load(); };
         seams.guestCeilingMB = [] { return std::int64_t{6144}; };
+        seams.clock = [clock = clock] { return clock->load(); };
         RunnerHost::Timing timing;
+        timing.lease = 1e9;  // leases are another test's
         timing.check = 0.05;
         timing.giveBack = 0;
         timing.killGrace = 0.5;
         hosted = std::make_unique<HostedRunner>(root.path() / "runner", seams, timing);
     }
     // Starts `command` and waits for its first output.
-    void run(RawSender& sender, const std::string& command, std::optional<bool> paces) {
+    void run(RawSender& sender, const std::string& command, std::optional<bool> paces, std::int64_t limit = 0) {
         RunnerJobStart start = startOf("J-1", "repo");
         start.command = command;
         start.paces = paces;
+        start.limitSeconds = limit;
         sender.send(RemoteOp::jobStart, start);
         ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
         sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
@@ -387,6 +394,28 @@ TEST(RunnerHost, GivesAJobBackWhenTheOwnerReturnsOrItsMemoryPassesTheCeiling) {
     }
 }
 
+TEST(RunnerHost, EndsAJobPastItsLimitNotCountingItsPauses) {
+    Supervised host;
+    RawSender sender(host.hosted->target());
+    host.run(sender, "echo up; exec sleep 1000", true, 300);  // the host's backstop: 300 + 120 s
+    *host.ownerBack = true;
+    ASSERT_TRUE(sender.next(RemoteOp::jobPace));
+    *host.ownerBack = false;  // gone again at once
+    *host.clock = 1100;       // and quiet since: the pause ends after 100 s
+    ASSERT_TRUE(sender.next(RemoteOp::jobPace, 1));
+
+    *host.clock = 1520;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten ticks
+    for (const Term::TermFrame& f : sender.frames()) ASSERT_NE(f.message.op, RemoteOp::jobExit);
+    *host.clock = 1521;
+    std::optional<RunnerJobExit> exit = exitOf(sender);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::timedOut);
+    EXPECT_EQ(exit->reason, "past its time limit");
+    EXPECT_EQ(exit->pauses, 1);
+    EXPECT_NEAR(exit->pausedSeconds.value_or(0), 100, 0.5);
+}
+
 char processState(std::int32_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
@@ -415,6 +444,7 @@ TEST(RunnerHost, APauseHoldsEveryProcessOfTheJobUntilTheOwnerLeavesAgain) {
     EXPECT_TRUE(sender.waitFor([&] { return all(true); }));
 
     *host.ownerBack = false;
+    *host.clock = 1061;  // quiet for a minute
     std::optional<Term::TermMessage> resumed = sender.next(RemoteOp::jobPace, 1);
     ASSERT_TRUE(resumed);
     EXPECT_FALSE(RemotePayload::payload<RunnerJobRef>(*resumed)->paused);
