@@ -53,9 +53,14 @@ public:
         std::vector<fs::path> entries;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             entries.push_back(it->path());
+        // A program the last test started may still be removing its own files while it ends:
+        // a file gone under the walk is walked again.
         for (const fs::path& entry : entries) {
             if (error) break;
-            fs::remove_all(entry, error);
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                fs::remove_all(entry, error);
+                if (error != std::errc::no_such_file_or_directory) break;
+            }
         }
         return error;
     }
