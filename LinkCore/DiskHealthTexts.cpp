@@ -1,16 +1,16 @@
 // The words of a drive-health notice in English, Russian and Hebrew.
 
+#include "LinkCore/BidiMarks.hpp"
 #include "LinkCore/DiskHealthPush.hpp"
 
 #include <algorithm>
 
 namespace {
 
+using namespace BidiMarks;
+
 using Counter = DiskVerdict::Counter;
 
-constexpr const char* fsi = "\u2068";
-constexpr const char* lri = "\u2066";
-constexpr const char* pdi = "\u2069";
 
 struct Three {
     const char* en;
