@@ -1,5 +1,6 @@
 #include "LinkCore/DiskHealthPush.hpp"
 
+#include "LinkCore/LaterDate.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Crypto.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
@@ -8,10 +9,6 @@
 #include <memory>
 
 namespace {
-
-Date after(Date from, double seconds) {
-    return from + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
-}
 
 bool sectorsGrew(const DiskHealthEvent& event) {
     return std::any_of(event.grown.begin(), event.grown.end(),
@@ -80,7 +77,7 @@ void DiskHealthPush::sendOwed(Date now) {
         std::erase_if(owed_, [&](const auto& entry) { return !(now < entry.second.until); });
         for (auto& [id, owed] : owed_) {
             if (owed.again > now) continue;
-            owed.again = after(now, retryEvery);
+            owed.again = secondsAfter(now, retryEvery);
             due.emplace_back(id, owed);
         }
     }
@@ -124,7 +121,7 @@ void DiskHealthPush::afterFirstTry(const DiskHealthEvent& event, const DiskHealt
     const std::string& id = event.disk.id;
     std::lock_guard held(lock_);
     if (!delivered.empty()) {
-        owed_[id] = Owed{event, failed, after(now, retryEvery), after(now, giveUpAfter)};
+        owed_[id] = Owed{event, failed, secondsAfter(now, retryEvery), secondsAfter(now, giveUpAfter)};
         return;
     }
     // Nobody got it: the drive's memory goes back to before this tick, and the drive waits.
@@ -132,5 +129,5 @@ void DiskHealthPush::afterFirstTry(const DiskHealthEvent& event, const DiskHealt
     if (before) state.disks[id] = *before;
     else state.disks.erase(id);
     state.save(seams_.stateFile);
-    retry_[id] = after(now, retryEvery);
+    retry_[id] = secondsAfter(now, retryEvery);
 }
