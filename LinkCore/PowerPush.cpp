@@ -3,12 +3,12 @@
 #include "LinkCore/RemoteDocument.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/PowerSupplyEvents.hpp"
+#include "Platform/RepeatingTimer.hpp"
 #include "Platform/WorkQueue.hpp"
 #include "VantorCore/Quota/SystemZone.hpp"
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -41,10 +41,7 @@ struct PowerPush::Inner : std::enable_shared_from_this<PowerPush::Inner> {
     PowerRule rule;
     std::shared_ptr<OnTheWay> onTheWay = std::make_shared<OnTheWay>();
     // The timer and the watch, stopped by the owner before it lets go.
-    std::mutex timerMutex;
-    std::condition_variable timerWake;
-    bool stopping = false;
-    std::thread timer;
+    std::unique_ptr<RepeatingTimer> timer;
     std::shared_ptr<void> watch;
     // Last, so it goes first and runs what is queued while everything else is still there.
     SerialQueue queue{"power.push"};
@@ -135,12 +132,7 @@ PowerPush::PowerPush(Seams seams) : inner_(std::make_shared<Inner>()) {
 }
 
 PowerPush::~PowerPush() {
-    {
-        std::lock_guard lock(inner_->timerMutex);
-        inner_->stopping = true;
-    }
-    inner_->timerWake.notify_all();
-    if (inner_->timer.joinable()) inner_->timer.join();
+    inner_->timer.reset();
     inner_->watch.reset();
 }
 
@@ -148,13 +140,9 @@ void PowerPush::start() {
     // The timer and the watch end before the object does; the work they queue runs before
     // the queue goes.
     Inner* in = inner_.get();
-    in->timer = std::thread([in] {
-        std::unique_lock lock(in->timerMutex);
-        double wait = in->seams.firstAfter;
-        while (!in->timerWake.wait_for(lock, std::chrono::duration<double>(wait), [in] { return in->stopping; })) {
-            wait = in->seams.every;
-            in->queue.async([in] { in->tick(); });
-        }
+    in->timer = std::make_unique<RepeatingTimer>(in->queue, in->seams.firstAfter, in->seams.every, [in] {
+        in->tick();
+        return true;
     });
     in->watch = in->seams.watch([in] { in->queue.async([in] { in->tick(); }); });
 }

@@ -1,0 +1,97 @@
+#include "LinkCore/HostNotices.hpp"
+
+#include "LinkCore/RemoteIdentity.hpp"
+#include "LinkCore/RunMark.hpp"
+#include "Platform/RepeatingTimer.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "VantorCore/Alerts/DiskVerdict.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+namespace {
+
+std::optional<std::string> first(const std::vector<std::string>& lines) {
+    return lines.empty() ? std::nullopt : std::optional(lines.front());
+}
+
+}  // namespace
+
+HostNotices::HostNotices() : HostNotices(Seams{}) {}
+
+namespace {
+
+// Every push of the host goes through the one transport.
+HostNotices::Seams completed(HostNotices::Seams seams) {
+    if (!seams.transport) seams.transport = PushNotifier::httpTransport();
+    const auto post = [transport = seams.transport](const std::string& kind, const std::optional<std::string>& collapse,
+                                                    const PushNotifier::Filter& wants,
+                                                    const PushNotifier::Builder& message,
+                                                    PushNotifier::Posted completion) {
+        PushNotifier::post(kind, collapse, wants, message, std::move(completion), transport);
+    };
+    if (!seams.disks.post) seams.disks.post = post;
+    if (!seams.power.post) seams.power.post = post;
+    if (seams.remoteFolder && !seams.power.folder) seams.power.folder = seams.remoteFolder;
+    return seams;
+}
+
+}  // namespace
+
+HostNotices::HostNotices(Seams seams)
+    : seams_(completed(std::move(seams))),
+      folder_(seams_.remoteFolder.value_or(RemoteIdentity::folder())),
+      rules_(seams_.rules),
+      disks_(seams_.disks),
+      power_(seams_.power) {
+    if (!seams_.enabled) seams_.enabled = [] { return RemoteIdentity::isEnabled(); };
+    if (!seams_.anyRegistered) seams_.anyRegistered = [] { return !PushNotifier::registrations().empty(); };
+    if (!seams_.snapshot) seams_.snapshot = [] { return VantorStore::cachedStatus(180); };
+    if (!seams_.lowDiskGB) seams_.lowDiskGB = lowDiskThreshold;
+}
+
+HostNotices::~HostNotices() { timer_.reset(); }
+
+double HostNotices::lowDiskThreshold() {
+    std::optional<UserDefaults> defaults = UserDefaults::open("com.plorva.TavrinVantor");
+    const std::optional<std::int64_t> gb = defaults ? defaults->integer("lowDiskGB") : std::nullopt;
+    return gb && *gb >= 1 ? static_cast<double>(*gb) : 15.0;
+}
+
+void HostNotices::start() {
+    RunMark::start(folder_, RunMark::bootID());
+    timer_ = std::make_unique<RepeatingTimer>(checks_, 60, 60, [this] {
+        check();
+        return true;
+    });
+    power_.start();
+}
+
+void HostNotices::stop(double seconds) {
+    timer_.reset();
+    power_.drain(seconds);
+    RunMark::stop(folder_);
+}
+
+void HostNotices::commandFinished(const CommandNotice::Finished& finished) {
+    const double duration = finished.duration;
+    PushNotifier::post("command", std::nullopt,
+                       [duration](const RemotePushRegistration& d) { return CommandNotice::wants(d, duration); },
+                       CommandNotice::message(finished), {}, seams_.transport);
+}
+
+void HostNotices::check() {
+    if (!seams_.enabled() || !seams_.anyRegistered()) return;
+    const std::optional<VantorSnapshot> snapshot = seams_.snapshot();
+    if (!snapshot) return;
+    const Assessment& a = snapshot->assessment;
+    if (auto load = rules_.overloaded(std::string(rawValue(a.level)), first(a.reasons), first(a.reasonsRu),
+                                      a.reasonsHe ? first(*a.reasonsHe) : std::nullopt))
+        PushNotifier::post("load", std::nullopt, [](const RemotePushRegistration& d) { return d.load; }, *load, {},
+                           seams_.transport);
+    if (std::optional<SystemMetrics::Volume> boot = snapshot->metrics.bootVolume()) {
+        const double freeGB = static_cast<double>(boot->freeBytes) / double(1ull << 30);
+        if (auto disk = rules_.lowDisk(freeGB, seams_.lowDiskGB()))
+            PushNotifier::post("disk", std::nullopt, [](const RemotePushRegistration& d) { return d.disk; }, *disk, {},
+                               seams_.transport);
+    }
+    disks_.check(DiskVerdict::all(snapshot->extras));
+}

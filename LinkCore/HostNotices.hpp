@@ -1,0 +1,62 @@
+#pragma once
+// The session host's notices for paired devices, started with the host and drained when it
+// stops: every 60 s (first after 60 s), while remote access is on and a device is
+// registered, the latest snapshot (at most 180 s old) decides the overload and low-disk
+// pushes and ticks the drive-health notices; the power notices run on their own; a
+// command that ends in a session is pushed; the run mark records this run for the
+// watchdog's count of unexpected ends.
+
+#include "LinkCore/CommandNotice.hpp"
+#include "LinkCore/DiskHealthPush.hpp"
+#include "LinkCore/PowerPush.hpp"
+#include "LinkCore/PushRules.hpp"
+#include "Platform/WorkQueue.hpp"
+#include "VantorCore/Snapshot/VantorSnapshot.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class RepeatingTimer;
+
+class HostNotices {
+public:
+    struct Seams {
+        std::function<bool()> enabled;                                // remote access on
+        std::function<bool()> anyRegistered;                          // a device with a token
+        std::function<std::optional<VantorSnapshot>()> snapshot;      // status.json, 180 s at most
+        std::function<double()> lowDiskGB;                            // the owner's threshold
+        PushNotifier::Transport transport;                            // the relay's HTTP
+        std::optional<std::filesystem::path> remoteFolder;
+        PushRules::Seams rules;
+        DiskHealthPush::Seams disks;
+        PowerPush::Seams power;
+    };
+
+    HostNotices();
+    explicit HostNotices(Seams seams);
+    ~HostNotices();
+
+    // Marks the run, starts the 60-s check and the power notices.
+    void start();
+    // The end of the run: power notices on the way get up to `seconds`; the run mark says
+    // "stopped". Safe to call from a signal's queue while other stop steps run beside it.
+    void stop(double seconds);
+    // A command that ended in a session.
+    void commandFinished(const CommandNotice::Finished& finished);
+    // One run of the 60-s check.
+    void check();
+
+    // `lowDiskGB` of the product's defaults, 15 when it is below 1 or unset.
+    static double lowDiskThreshold();
+
+private:
+    Seams seams_;
+    std::filesystem::path folder_;
+    PushRules rules_;
+    DiskHealthPush disks_;
+    PowerPush power_;
+    SerialQueue checks_{"host.notices"};
+    std::unique_ptr<RepeatingTimer> timer_;
+};

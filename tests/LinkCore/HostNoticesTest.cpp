@@ -1,0 +1,112 @@
+#include "PushStoreFixture.hpp"
+
+#include "LinkCore/HostNotices.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace hostNoticesTest {
+namespace {
+
+struct Posted {
+    std::string kind;
+    std::string token;
+};
+
+class HostNoticesTest : public PushStoreTest {
+protected:
+    // Notices whose posts are recorded and answered 200 at once.
+    std::unique_ptr<HostNotices> notices(std::optional<VantorSnapshot>& snapshot) {
+        HostNotices::Seams s;
+        s.snapshot = [&snapshot] { return snapshot; };
+        s.lowDiskGB = [] { return 15.0; };
+        s.remoteFolder = remote.path();
+        s.transport = [this](std::vector<PushNotifier::Request> requests, PushNotifier::Answered answered) {
+            for (std::size_t i = 0; i < requests.size(); ++i) {
+                nlohmann::json body = nlohmann::json::parse(requests[i].body);
+                {
+                    std::lock_guard lock(m);
+                    posted.push_back({body.at("kind"), body.at("device")});
+                }
+                answered(i, 200);
+            }
+        };
+        s.rules.macName = [] { return std::string("Studio"); };
+        s.disks.stateFile = remote / "disk-health.json";
+        return std::make_unique<HostNotices>(s);
+    }
+    std::vector<Posted> taken() {
+        std::lock_guard lock(m);
+        return std::exchange(posted, {});
+    }
+    std::mutex m;
+    std::vector<Posted> posted;
+};
+
+VantorSnapshot loaded(LoadLevel level, std::int64_t freeBytes) {
+    VantorSnapshot s;
+    s.assessment.level = level;
+    s.assessment.reasons = {"CPU at 100 % for 10 minutes"};
+    s.metrics.volumes = {{"/", "root", 500ll << 30, freeBytes}};
+    return s;
+}
+
+TEST_F(HostNoticesTest, TheMinuteCheckPushesOverloadAndLowDiskToTheDevicesThatAskedOnce) {
+    Phone loadOnly, diskOnly;
+    pair({&loadOnly, &diskOnly});
+    RemotePushRegistration l = loadOnly.registration("t-load");
+    l.load = true;
+    RemotePushRegistration d = diskOnly.registration("t-disk");
+    d.disk = true;
+    PushNotifier::registerDevice(l, loadOnly.id());
+    PushNotifier::registerDevice(d, diskOnly.id());
+
+    std::optional<VantorSnapshot> snapshot = loaded(LoadLevel::critical, 3ll << 30);
+    auto n = notices(snapshot);
+    n->check();
+    std::vector<Posted> first = taken();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].kind, "load");
+    EXPECT_EQ(first[0].token, "t-load");
+    EXPECT_EQ(first[1].kind, "disk");
+    EXPECT_EQ(first[1].token, "t-disk");
+    n->check();  // within the rules' intervals
+    EXPECT_TRUE(taken().empty());
+
+    snapshot.reset();  // no fresh snapshot
+    n->check();
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(HostNoticesTest, NothingIsCheckedWhileRemoteAccessIsOff) {
+    Phone p;
+    pair({&p});
+    RemotePushRegistration r = p.registration("t");
+    r.load = true;
+    PushNotifier::registerDevice(r, p.id());
+    RemoteIdentity::setEnabled(false);
+    std::optional<VantorSnapshot> snapshot = loaded(LoadLevel::critical, 3ll << 30);
+    notices(snapshot)->check();
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(HostNoticesTest, ACommandThatEndedGoesToTheDevicesThatWantCommandsOfItsLength) {
+    Phone quick, patient;
+    pair({&quick, &patient});
+    RemotePushRegistration q = quick.registration("t-quick");
+    q.commands = true;
+    RemotePushRegistration p = patient.registration("t-patient");
+    p.commands = true;
+    p.commandMinutes = 5;
+    PushNotifier::registerDevice(q, quick.id());
+    PushNotifier::registerDevice(p, patient.id());
+    std::optional<VantorSnapshot> none;
+    auto n = notices(none);
+    n->commandFinished({"s-1", "zsh", std::string("sleep 61; false"), 1, 61});
+    std::vector<Posted> sent = taken();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, "command");
+    EXPECT_EQ(sent[0].token, "t-quick");
+}
+
+}  // namespace
+}  // namespace hostNoticesTest
