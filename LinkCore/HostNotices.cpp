@@ -4,7 +4,11 @@
 #include "LinkCore/RunMark.hpp"
 #include "Platform/RepeatingTimer.hpp"
 #include "Platform/UserDefaults.hpp"
+
+#include <thread>
 #include "VantorCore/Alerts/DiskVerdict.hpp"
+#include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Quota/AIQuotaReader.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 
 namespace {
@@ -41,14 +45,28 @@ HostNotices::HostNotices(Seams seams)
       folder_(seams_.remoteFolder.value_or(RemoteIdentity::folder())),
       rules_(seams_.rules),
       disks_(seams_.disks),
-      power_(seams_.power) {
+      power_(seams_.power),
+      ai_(seams_.aiState ? AIPush(*seams_.aiState, [] { return RemoteIdentity::deviceName(); }) : AIPush()) {
     if (!seams_.enabled) seams_.enabled = [] { return RemoteIdentity::isEnabled(); };
     if (!seams_.anyRegistered) seams_.anyRegistered = [] { return !PushNotifier::registrations().empty(); };
     if (!seams_.snapshot) seams_.snapshot = [] { return VantorStore::cachedStatus(180); };
     if (!seams_.lowDiskGB) seams_.lowDiskGB = lowDiskThreshold;
+    if (!seams_.quotas) seams_.quotas = [] { return AIQuotaReader::load(); };
+    if (!seams_.refreshQuotas)
+        seams_.refreshQuotas = [] {
+            AIQuotaReader::refreshIfStale(900, AIQuota::knownProviders(), AIQuotaReader::Sources::live());
+        };
+    if (!seams_.history) seams_.history = [](Date now) { return JobQueue::history(now); };
+    if (!seams_.queueShown)
+        seams_.queueShown = [](Date now) {
+            return static_cast<std::int64_t>(JobQueue::shown(JobQueue::current(now), now).size());
+        };
 }
 
-HostNotices::~HostNotices() { timer_.reset(); }
+HostNotices::~HostNotices() {
+    timer_.reset();
+    aiTimer_.reset();
+}
 
 double HostNotices::lowDiskThreshold() {
     std::optional<UserDefaults> defaults = UserDefaults::open("com.plorva.TavrinVantor");
@@ -62,11 +80,16 @@ void HostNotices::start() {
         check();
         return true;
     });
+    aiTimer_ = std::make_unique<RepeatingTimer>(checks_, 45, 60, [this] {
+        checkAI();
+        return true;
+    });
     power_.start();
 }
 
 void HostNotices::stop(double seconds) {
     timer_.reset();
+    aiTimer_.reset();
     power_.drain(seconds);
     RunMark::stop(folder_);
 }
@@ -94,4 +117,23 @@ void HostNotices::check() {
                                seams_.transport);
     }
     disks_.check(DiskVerdict::all(snapshot->extras));
+}
+
+void HostNotices::checkAI() {
+    if (!seams_.enabled()) return;
+    const Date now = Clock::now();
+    if (AIPush::anyoneWants([](const RemotePushRegistration& d) { return d.quota == true || d.quotaBack == true; })) {
+        bool idle = false;
+        if (refreshing_->compare_exchange_strong(idle, true))
+            std::thread([refresh = seams_.refreshQuotas, flag = refreshing_] {
+                refresh();
+                flag->store(false);
+            }).detach();
+        AIPush::send(ai_.quota(seams_.quotas().providers, AIPush::lowQuotaThreshold(), now), seams_.transport);
+    }
+    if (AIPush::anyoneWants([](const RemotePushRegistration& d) { return d.aiDone == true || d.aiFailed == true; })) {
+        std::vector<QueueRecord> records = seams_.history(now);
+        if (records.size() > 50) records.resize(50);
+        AIPush::send(ai_.queue(records, seams_.queueShown(now), now), seams_.transport);
+    }
 }

@@ -2,10 +2,12 @@
 // The session host's notices for paired devices, started with the host and drained when it
 // stops: every 60 s (first after 60 s), while remote access is on and a device is
 // registered, the latest snapshot (at most 180 s old) decides the overload and low-disk
-// pushes and ticks the drive-health notices; the power notices run on their own; a
-// command that ends in a session is pushed; the run mark records this run for the
-// watchdog's count of unexpected ends.
+// pushes and ticks the drive-health notices; every 60 s (first after 45 s) the AI
+// notices look at the quotas and the AI queue for the devices that asked for them; the
+// power notices run on their own; a command that ends in a session is pushed; the run
+// mark records this run for the watchdog's count of unexpected ends.
 
+#include "LinkCore/AIPush.hpp"
 #include "LinkCore/CommandNotice.hpp"
 #include "LinkCore/DiskHealthPush.hpp"
 #include "LinkCore/PowerPush.hpp"
@@ -13,6 +15,7 @@
 #include "Platform/WorkQueue.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +30,11 @@ public:
         std::function<bool()> anyRegistered;                          // a device with a token
         std::function<std::optional<VantorSnapshot>()> snapshot;      // status.json, 180 s at most
         std::function<double()> lowDiskGB;                            // the owner's threshold
+        std::function<AIQuota()> quotas;                              // the cached readings
+        std::function<void()> refreshQuotas;                          // a re-read, on a thread of its own
+        std::function<std::vector<QueueRecord>(Date)> history;         // newest first
+        std::function<std::int64_t(Date)> queueShown;                 // the jobs the queue shows
+        std::optional<std::filesystem::path> aiState;                 // "ai-push.json"
         PushNotifier::Transport transport;                            // the relay's HTTP
         std::optional<std::filesystem::path> remoteFolder;
         PushRules::Seams rules;
@@ -47,6 +55,8 @@ public:
     void commandFinished(const CommandNotice::Finished& finished);
     // One run of the 60-s check.
     void check();
+    // One run of the AI notices' check.
+    void checkAI();
 
     // `lowDiskGB` of the product's defaults, 15 when it is below 1 or unset.
     static double lowDiskThreshold();
@@ -57,6 +67,9 @@ private:
     PushRules rules_;
     DiskHealthPush disks_;
     PowerPush power_;
+    AIPush ai_;
+    std::shared_ptr<std::atomic<bool>> refreshing_ = std::make_shared<std::atomic<bool>>(false);
     SerialQueue checks_{"host.notices"};
     std::unique_ptr<RepeatingTimer> timer_;
+    std::unique_ptr<RepeatingTimer> aiTimer_;
 };

@@ -32,6 +32,13 @@ protected:
         };
         s.rules.macName = [] { return std::string("Studio"); };
         s.disks.stateFile = remote / "disk-health.json";
+        s.aiState = remote / "ai-push.json";
+        s.history = [this](Date) {
+            std::lock_guard lock(m);
+            return records;
+        };
+        s.queueShown = [](Date) { return std::int64_t{0}; };
+        s.refreshQuotas = [] {};
         return std::make_unique<HostNotices>(s);
     }
     std::vector<Posted> taken() {
@@ -40,6 +47,7 @@ protected:
     }
     std::mutex m;
     std::vector<Posted> posted;
+    std::vector<QueueRecord> records;
 };
 
 VantorSnapshot loaded(LoadLevel level, std::int64_t freeBytes) {
@@ -106,6 +114,33 @@ TEST_F(HostNoticesTest, ACommandThatEndedGoesToTheDevicesThatWantCommandsOfItsLe
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].kind, "command");
     EXPECT_EQ(sent[0].token, "t-quick");
+}
+
+TEST_F(HostNoticesTest, AFailedQueueJobAfterTheStartIsPushedToTheDevicesThatWantFailures) {
+    Phone wants, not_;
+    pair({&wants, &not_});
+    RemotePushRegistration w = wants.registration("t-ai");
+    w.aiFailed = true;
+    PushNotifier::registerDevice(w, wants.id());
+    PushNotifier::registerDevice(not_.registration("t-none"), not_.id());
+    std::optional<VantorSnapshot> none;
+    auto n = notices(none);
+    n->checkAI();  // the first look only sets where the history starts
+    QueueRecord failed;
+    failed.id = "j1";
+    failed.label = "false";
+    failed.ended = Clock::now();
+    failed.result = QueueRecord::Result::failed;
+    failed.status = 1;
+    {
+        std::lock_guard lock(m);
+        records = {failed};
+    }
+    n->checkAI();
+    std::vector<Posted> sent = taken();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, "job");
+    EXPECT_EQ(sent[0].token, "t-ai");
 }
 
 }  // namespace
