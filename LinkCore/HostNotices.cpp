@@ -5,6 +5,7 @@
 #include "Platform/RepeatingTimer.hpp"
 #include "Platform/UserDefaults.hpp"
 
+#include <cctype>
 #include <thread>
 #include "VantorCore/Alerts/DiskVerdict.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -66,6 +67,7 @@ HostNotices::HostNotices(Seams seams)
 HostNotices::~HostNotices() {
     timer_.reset();
     aiTimer_.reset();
+    liveTimer_.reset();
 }
 
 double HostNotices::lowDiskThreshold() {
@@ -90,6 +92,7 @@ void HostNotices::start() {
 void HostNotices::stop(double seconds) {
     timer_.reset();
     aiTimer_.reset();
+    liveTimer_.reset();
     power_.drain(seconds);
     RunMark::stop(folder_);
 }
@@ -136,4 +139,53 @@ void HostNotices::checkAI() {
         if (records.size() > 50) records.resize(50);
         AIPush::send(ai_.queue(records, seams_.queueShown(now), now), seams_.transport);
     }
+}
+
+std::string HostNotices::projectKey(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    std::string key = error ? folder : resolved.string();
+    for (char& c : key)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '-';
+    return key;
+}
+
+std::set<std::string> HostNotices::blockedKeys(const std::vector<QuilloTerminal>& terminals) {
+    std::set<std::string> keys;
+    for (const QuilloTerminal& t : terminals) {
+        if (t.state != "blocked" || t.address.find('/') != std::string::npos || !t.cwd) continue;
+        std::string agent = t.agent;
+        for (char& c : agent) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (agent.find("claude") == std::string::npos) continue;
+        keys.insert(projectKey(*t.cwd));
+    }
+    return keys;
+}
+
+void HostNotices::startLive(LiveSources sources) {
+    live_ = std::move(sources);
+    liveNotifier_ = std::make_unique<LiveNotifier>(
+        [this] {
+            LiveProgress base;
+            base.mac = RemoteIdentity::deviceName();
+            base.items = live_.items();
+            const Date now = Clock::now();
+            // The notch companion's activities reach here once it runs beside the host.
+            return LiveNotifier::withExtras(std::move(base), seams_.quotas().providers, AIPush::lowQuotaThreshold(),
+                                            seams_.queueShown(now), {}, now);
+        },
+        LiveNotifier::Seams{{}, seams_.enabled, {}, seams_.transport});
+    liveTimer_ = std::make_unique<RepeatingTimer>(checks_, 10, 10, [this] {
+        checkLive();
+        return true;
+    });
+}
+
+void HostNotices::checkLive() {
+    if (!liveNotifier_) return;
+    liveNotifier_->tick();
+    if (!seams_.enabled() ||
+        !AIPush::anyoneWants([](const RemotePushRegistration& d) { return d.sessions == true || d.sessionsDone == true; }))
+        return;
+    AIPush::send(ai_.sessions(live_.sessions(), blockedKeys(live_.terminals()), Clock::now()), seams_.transport);
 }

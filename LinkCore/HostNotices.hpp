@@ -10,9 +10,11 @@
 #include "LinkCore/AIPush.hpp"
 #include "LinkCore/CommandNotice.hpp"
 #include "LinkCore/DiskHealthPush.hpp"
+#include "LinkCore/LiveNotifier.hpp"
 #include "LinkCore/PowerPush.hpp"
 #include "LinkCore/PushRules.hpp"
 #include "Platform/WorkQueue.hpp"
+#include "VantorCore/Quillo/QuilloTerminal.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
 #include <atomic>
@@ -20,6 +22,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 class RepeatingTimer;
 
@@ -58,6 +64,24 @@ public:
     // One run of the AI notices' check.
     void checkAI();
 
+    // What the live activity and the session notices read: the live sessions merged with
+    // the multiplexer's terminals, the sessions with their project keys, and the terminals.
+    struct LiveSources {
+        std::function<std::vector<LiveProgressItem>()> items;
+        std::function<std::vector<std::pair<std::string, LiveProgressItem>>()> sessions;
+        std::function<std::vector<QuilloTerminal>()> terminals;
+    };
+    // Every 10 s (first after 10 s): the live activity, then the session notices.
+    void startLive(LiveSources sources);
+    // One run of it.
+    void checkLive();
+
+    // The project key the live sessions name a working folder by: links resolved, every
+    // character but an ASCII letter or digit made "-".
+    static std::string projectKey(const std::string& folder);
+    // The keys of the blocked Claude terminals at a top-level address with a working folder.
+    static std::set<std::string> blockedKeys(const std::vector<QuilloTerminal>& terminals);
+
     // `lowDiskGB` of the product's defaults, 15 when it is below 1 or unset.
     static double lowDiskThreshold();
 
@@ -72,4 +96,7 @@ private:
     SerialQueue checks_{"host.notices"};
     std::unique_ptr<RepeatingTimer> timer_;
     std::unique_ptr<RepeatingTimer> aiTimer_;
+    LiveSources live_;
+    std::unique_ptr<LiveNotifier> liveNotifier_;
+    std::unique_ptr<RepeatingTimer> liveTimer_;
 };

@@ -67,6 +67,8 @@ int termHostCommand(const CommandLine&) {
     QuilloSource quillo(QuilloSource::defaultSocketPath());
     [[maybe_unused]] LiveSessions liveSessions(Paths::home() / ".claude/projects");
     quillo.start();
+    notices.startLive({[&] { return liveSessions.items(quillo.terminals()); }, [&] { return liveSessions.scan(); },
+                       [&] { return quillo.terminals(); }});
     CaughtSignal::catchQuietly(SIGHUP);
     SerialQueue signals("term-signals");
     auto stopHost = [&host, &notices] {

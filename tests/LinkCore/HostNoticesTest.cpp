@@ -143,5 +143,30 @@ TEST_F(HostNoticesTest, AFailedQueueJobAfterTheStartIsPushedToTheDevicesThatWant
     EXPECT_EQ(sent[0].token, "t-ai");
 }
 
+TEST(HostNoticesKeys, OnlyBlockedClaudeTerminalsAtATopLevelAddressWithAFolderCount) {
+    TestFolder home;
+    std::filesystem::create_directories(home / "src/my app");
+    std::filesystem::create_directory_symlink(home / "src/my app", home / "link");
+    auto terminal = [](std::string address, std::string agent, std::string state, std::optional<std::string> cwd) {
+        QuilloTerminal t;
+        t.address = std::move(address);
+        t.agent = std::move(agent);
+        t.state = std::move(state);
+        t.cwd = std::move(cwd);
+        return t;
+    };
+    const std::string key = HostNotices::projectKey((home / "src/my app").string());
+    EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"), std::string::npos);
+    EXPECT_EQ(HostNotices::projectKey((home / "link").string()), key);  // the link resolved
+    const std::set<std::string> keys = HostNotices::blockedKeys({
+        terminal("w1", "Claude-Code", "blocked", (home / "link").string()),
+        terminal("w/2", "claude", "blocked", "/tmp"),          // not top level
+        terminal("w3", "codex", "blocked", "/tmp"),            // not Claude
+        terminal("w4", "claude", "working", "/tmp"),           // not blocked
+        terminal("w5", "claude", "blocked", std::nullopt),     // no folder
+    });
+    EXPECT_EQ(keys, std::set<std::string>{key});
+}
+
 }  // namespace
 }  // namespace hostNoticesTest
