@@ -20,12 +20,7 @@ bool sectorsGrew(const DiskHealthEvent& event) {
 DiskHealthPush::DiskHealthPush(Seams seams) : seams_(std::move(seams)) {
     if (!seams_.now) seams_.now = [] { return Clock::now(); };
     if (seams_.stateFile.empty()) seams_.stateFile = VantorStore::directory() / DiskHealthState::file;
-    if (!seams_.post)
-        seams_.post = [](const std::string& kind, const std::optional<std::string>& collapse,
-                         const PushNotifier::Filter& wants, const PushNotifier::Builder& message,
-                         PushNotifier::Posted completion) {
-            PushNotifier::post(kind, collapse, wants, message, std::move(completion));
-        };
+    if (!seams_.post) seams_.post = PushNotifier::poster();
     if (!seams_.registrations)
         seams_.registrations = [] {
             std::vector<RemotePushRegistration> found;

@@ -24,9 +24,7 @@
 
 class DiskHealthPush {
 public:
-    using Post = std::function<void(const std::string& kind, const std::optional<std::string>& collapse,
-                                    const PushNotifier::Filter& wants, const PushNotifier::Builder& message,
-                                    PushNotifier::Posted completion)>;
+    using Post = PushNotifier::Poster;
     struct Seams {
         std::function<Date()> now;                                               // the system clock
         std::filesystem::path stateFile;                                         // the data directory's

@@ -27,12 +27,7 @@ namespace {
 // Every push of the host goes through the one transport.
 HostNotices::Seams completed(HostNotices::Seams seams) {
     if (!seams.transport) seams.transport = PushNotifier::httpTransport();
-    const auto post = [transport = seams.transport](const std::string& kind, const std::optional<std::string>& collapse,
-                                                    const PushNotifier::Filter& wants,
-                                                    const PushNotifier::Builder& message,
-                                                    PushNotifier::Posted completion) {
-        PushNotifier::post(kind, collapse, wants, message, std::move(completion), transport);
-    };
+    const PushNotifier::Poster post = PushNotifier::poster(seams.transport);
     if (!seams.disks.post) seams.disks.post = post;
     if (!seams.power.post) seams.power.post = post;
     if (seams.remoteFolder && !seams.power.folder) seams.power.folder = seams.remoteFolder;

@@ -106,12 +106,7 @@ PowerPush::PowerPush(Seams seams) : inner_(std::make_shared<Inner>()) {
     if (!seams.now) seams.now = [] { return Clock::now(); };
     if (!seams.clock) seams.clock = []() -> std::optional<double> { return PowerRule::clock(); };
     if (!seams.read) seams.read = [] { return PowerReading::current(); };
-    if (!seams.post)
-        seams.post = [](const std::string& kind, const std::optional<std::string>& collapse,
-                        const PushNotifier::Filter& wants, const PushNotifier::Builder& message,
-                        PushNotifier::Posted completion) {
-            PushNotifier::post(kind, collapse, wants, message, std::move(completion));
-        };
+    if (!seams.post) seams.post = PushNotifier::poster();
     if (!seams.registrations)
         seams.registrations = [] {
             std::vector<RemotePushRegistration> found;

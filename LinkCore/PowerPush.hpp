@@ -21,9 +21,7 @@
 
 class PowerPush {
 public:
-    using Post = std::function<void(const std::string& kind, const std::optional<std::string>& collapse,
-                                    const PushNotifier::Filter& wants, const PushNotifier::Builder& message,
-                                    PushNotifier::Posted completion)>;
+    using Post = PushNotifier::Poster;
     // Starts watching for changes and calls the function on each; the watch lasts while
     // the returned holder lives. A null holder: nothing to watch.
     using Watch = std::function<std::shared_ptr<void>(std::function<void()> changed)>;

@@ -116,6 +116,10 @@ public:
     // access off, or a relay left at its unset ".invalid" host).
     static void post(const std::string& kind, const std::optional<std::string>& collapse, const Filter& wants,
                      const Builder& message, Posted completion = {}, const Transport& transport = httpTransport());
+    // post over a given transport, as the senders that take their poster as a seam hold it.
+    using Poster = std::function<void(const std::string& kind, const std::optional<std::string>& collapse,
+                                      const Filter& wants, const Builder& message, Posted completion)>;
+    static Poster poster(Transport transport = httpTransport());
     // post, telling `then` how many distinct tokens the relay took.
     static void sendCounted(const std::string& kind, const std::optional<std::string>& collapse, const Filter& wants,
                             const Builder& message, std::function<void(std::size_t)> then,

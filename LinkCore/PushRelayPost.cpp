@@ -168,6 +168,13 @@ void PushNotifier::post(const std::string& kind, const std::optional<std::string
     postTo(wanting(wants), kind, collapse, message, std::move(completion), transport);
 }
 
+PushNotifier::Poster PushNotifier::poster(Transport transport) {
+    return [transport = std::move(transport)](const std::string& kind, const std::optional<std::string>& collapse,
+                                              const Filter& wants, const Builder& message, Posted completion) {
+        post(kind, collapse, wants, message, std::move(completion), transport);
+    };
+}
+
 void PushNotifier::sendCounted(const std::string& kind, const std::optional<std::string>& collapse,
                                const Filter& wants, const Builder& message, std::function<void(std::size_t)> then,
                                const Transport& transport) {

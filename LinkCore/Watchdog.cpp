@@ -48,12 +48,7 @@ Watchdog::Watchdog(Seams seams) : seams_(std::move(seams)) {
     if (!seams_.registrations) seams_.registrations = [] { return PushNotifier::registrations(); };
     if (!seams_.macName) seams_.macName = [] { return RemoteIdentity::deviceName(); };
     if (!seams_.zone) seams_.zone = [] { return SystemZone::identifier(); };
-    if (!seams_.post)
-        seams_.post = [](const std::string& kind, const std::optional<std::string>& collapse,
-                         const PushNotifier::Filter& wants, const PushNotifier::Builder& message,
-                         PushNotifier::Posted completion) {
-            PushNotifier::post(kind, collapse, wants, message, std::move(completion));
-        };
+    if (!seams_.post) seams_.post = PushNotifier::poster();
     folder_ = seams_.folder.value_or(RemoteIdentity::folder());
 }
 

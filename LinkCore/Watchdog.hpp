@@ -64,9 +64,7 @@ public:
     enum class Cause { power, restart, booted, link };
 
     using Registration = PushNotifier::Registration;
-    using Post = std::function<void(const std::string& kind, const std::optional<std::string>& collapse,
-                                    const PushNotifier::Filter& wants, const PushNotifier::Builder& message,
-                                    PushNotifier::Posted completion)>;
+    using Post = PushNotifier::Poster;
 
     struct Seams {
         std::function<Date()> now;
