@@ -12,6 +12,7 @@
 #include "Platform/Base64.hpp"
 #include "RemoteCore/UrlText.hpp"
 #include "RemoteCore/VantorRelayURL.hpp"
+#include "ProgramRun.hpp"
 #include "RunFolder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -21,11 +22,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -38,21 +35,7 @@ double cpuSeconds(int who) {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void run(const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
+void run(const std::vector<std::string>& arguments) { benchtools::runProgram(arguments); }
 
 // A remote folder with 50 paired phones registered for pushes, and the relay, made once.
 struct Setup {
@@ -149,10 +132,10 @@ BENCHMARK(BM_CurlOneRequest)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 void BM_CurlParallelFifty(benchmark::State& state) {
     Setup& s = setup();
-    std::vector<std::string> arguments = {"/usr/bin/curl", "-s", "--parallel", "--parallel-immediate", "--parallel-max", "50"};
+    std::vector<std::string> arguments = {"/usr/bin/curl", "--parallel", "--parallel-immediate", "--parallel-max", "50"};
     for (int i = 0; i < devices; ++i) {
         if (i > 0) arguments.push_back("--next");
-        for (const std::string& a : {std::string("-o"), std::string("/dev/null"), std::string("-X"), std::string("POST"),
+        for (const std::string& a : {std::string("-s"), std::string("-o"), std::string("/dev/null"), std::string("-X"), std::string("POST"),
                                      std::string("-H"), s.bearer, std::string("-H"),
                                      std::string("Content-Type: application/json"), std::string("--data-binary"), s.body,
                                      s.url})
