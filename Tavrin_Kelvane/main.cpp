@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Entry/TerminalHandOff.hpp"
 #include "Tavrin_Kelvane/Terminals/TermHostKeeper.hpp"
+#include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Platform/UnixSocket.hpp"
 #include "Tavrin_Kelvane/Fans/FanEnvironment.hpp"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     // later copies over the hand-off socket; the keeper checks the session host now and
     // every 300 seconds.
     TerminalServices terminals(EmbeddedTool::ofThisProgram());
+    terminals.terminals().postNotice = [&monitor](const std::string& title, const std::string& body) {
+        monitor.notices().post(QString::fromStdString(title), QString::fromStdString(body));
+    };
     std::unique_ptr<TerminalHandOff::Listener> handOff;
     try {
         handOff = std::make_unique<TerminalHandOff::Listener>(

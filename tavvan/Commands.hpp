@@ -18,6 +18,7 @@ int historyCommand(const CommandLine& line);
 // Turns in the queue.
 int waitCommand(const CommandLine& line);
 int runCommand(const CommandLine& line);
+int runnersCommand(const CommandLine& line);
 
 // The queue, the simulator service and stopping agents' processes.
 int queueCommand(const CommandLine& line);

@@ -27,7 +27,7 @@ const Entry commandTable[] = {
     {"threads", threadsCommand},
     {"wait", waitCommand},
     {"run", runCommand},
-    {"runners", nullptr},
+    {"runners", runnersCommand},
     {"queue", queueCommand},
     {"quota", quotaCommand},
     {"notch", nullptr},

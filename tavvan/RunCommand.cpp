@@ -16,6 +16,7 @@
 #include "tavvan/JobLaunch.hpp"
 #include "tavvan/PrintLine.hpp"
 #include "tavvan/QueueWaiter.hpp"
+#include "tavvan/RemoteHandOver.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,24 @@ std::vector<std::string> needsList(const std::optional<std::string>& value, cons
     }
     if (!has(needs, "simulator") && SimulatorUse::inCommand(command)) needs.emplace_back("simulator");
     return needs;
+}
+
+// Every value given after `flag`, in order.
+std::vector<std::string> optionValues(const char* flag, const std::vector<std::string>& options) {
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i + 1 < options.size(); ++i)
+        if (options[i] == flag) values.push_back(options[i + 1]);
+    return values;
+}
+
+// Finishes the ticket of a job that ended on another machine; the tool's exit status.
+int finishRemote(const std::string& id, const RemoteDispatchResult& result, double limit) {
+    const JobLoad endLoad = JobLoad::of(QueueWaiter::snapshot(), SimLedger::current(Clock::now()));
+    JobQueue::finish(id, result.status, result.timedOut, std::nullopt, Clock::now(), endLoad);
+    if (!result.timedOut) return result.status;
+    printError("tavvan: stopped after " + QueueGuardSettings::spoken(limit > 0 ? limit : 7200) +
+               " by the time limit; exit 124. Give it more with --limit 4h, or --limit none.");
+    return 124;
 }
 
 // Launches the job on its turn and finishes its ticket; the tool's exit status.
@@ -143,11 +162,15 @@ int runCommand(const CommandLine& line) {
             JobQueue::finish(id, std::nullopt, false, std::nullopt, Clock::now(), std::nullopt);
             printError("tavvan: not started, the turn did not come in time");
             return 75;
-        case QueueWaiter::Turn::Kind::remote:
-            // No paired machine is set up to lend itself from here: the job stays.
-            printError("tavvan: " + turn.name + " is no longer set up as a lending Mac — running on this Mac");
+        case QueueWaiter::Turn::Kind::remote: {
+            const RemoteDispatchResult result = QueueWaiter::runRemote(id, turn.runner, turn.name, limit, label, command,
+                                                                       optionValues("--artifact", options));
+            if (result.kind == RemoteDispatchResult::Kind::finished) return finishRemote(id, result, limit);
+            if (result.kind == RemoteDispatchResult::Kind::stayLocal)
+                printError("tavvan: not sent to another Mac (" + result.text + "); the job runs on this Mac");
             JobQueue::requeue(id);
             break;
+        }
         case QueueWaiter::Turn::Kind::go:
             return runOnTurn(command, id, supervision);
         }

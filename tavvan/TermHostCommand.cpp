@@ -16,6 +16,7 @@
 #include "Platform/Files.hpp"
 #include "Platform/WorkQueue.hpp"
 #include "TermCore/Host/TermHost.hpp"
+#include "TermCore/Runners/RunnerWatch.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "Platform/Paths.hpp"
@@ -63,6 +64,9 @@ int termHostCommand(const CommandLine&) {
     } catch (const Files::FileError& e) {
         return failed(e.what());
     }
+    // Keeps the lending machines' offers current while the host runs; cheap while none is set up.
+    RunnerWatch runnerWatch;
+    runnerWatch.start();
     notices.start();
     QuilloSource quillo(QuilloSource::defaultSocketPath());
     [[maybe_unused]] LiveSessions liveSessions(Paths::home() / ".claude/projects");

@@ -55,6 +55,8 @@ struct TermMessage {
     std::optional<std::string> error;
     std::optional<std::string> data;
     std::optional<bool> keep;
+    // With "attached": the bytes of the screen's replay that follow it.
+    std::optional<std::int64_t> replay;
 
     bool operator==(const TermMessage&) const = default;
 
@@ -62,7 +64,7 @@ struct TermMessage {
         io("op", self.op)("session", self.session)("cols", self.cols)("rows", self.rows)("cwd", self.cwd)(
             "command", self.command)("title", self.title)("client", self.client)("version", self.version)(
             "sessions", self.sessions)("exitCode", self.exitCode)("error", self.error)("data", self.data)(
-            "keep", self.keep);
+            "keep", self.keep)("replay", self.replay);
     }
 };
 

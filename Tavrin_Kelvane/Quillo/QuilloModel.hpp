@@ -38,6 +38,8 @@ public:
     const std::vector<QuilloAgent>& agents() const { return agents_; }
     bool available() const { return available_; }
     QuilloSource& source() { return *source_; }
+    // Where the client is and how it runs.
+    const QuilloSource::Client& client() const { return seams_.client; }
 
     // Follows the source and loads the agents: once, at the application's start.
     void start();

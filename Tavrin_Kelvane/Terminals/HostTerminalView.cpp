@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Terminals/PaneAccessible.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneFindBar.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneKeys.hpp"
+#include "Tavrin_Kelvane/Terminals/PanePrivateCommand.hpp"
 #include "Tavrin_Kelvane/Windows/RevealItem.hpp"
 #include "TermCore/Screen/KeyBytes.hpp"
 #include "TermCore/Screen/Utf8Out.hpp"
@@ -30,6 +31,7 @@
 #include <QGlyphRun>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unistd.h>
 #include <unordered_map>
@@ -55,6 +57,8 @@ bool blinking(Term::CursorShape s) {
 HostTerminalView::HostTerminalView(QWidget* parent)
     : QWidget(parent), terminal_(initialCols, initialRows, 10000), look_(PaneLook::standard()), badge_(new QLabel(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    // The secondary button is handled on press (the program may want it instead).
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setLayoutDirection(Qt::LeftToRight);
@@ -91,6 +95,8 @@ HostTerminalView::HostTerminalView(QWidget* parent)
     };
     events.bell = [] { QApplication::beep(); };
     terminal_.setEvents(std::move(events));
+    terminal_.setOscHook(133, [this](std::string_view payload) { handleCommandMark(payload); });
+    terminal_.setOscHook(1337, [this](std::string_view payload) { handlePrivateCommand(payload); });
     applyLook(look_);
 }
 
@@ -105,6 +111,7 @@ QSize HostTerminalView::sizeHint() const {
 void HostTerminalView::receiveOutput(std::string_view bytes) {
     if (bytes.empty()) return;
     pending_.append(bytes);
+    received_ += bytes.size();
     if (!feedQueued_) {
         feedQueued_ = true;
         QMetaObject::invokeMethod(this, &HostTerminalView::feedSome, Qt::QueuedConnection);
@@ -115,7 +122,11 @@ void HostTerminalView::feedSome() {
     feedQueued_ = false;
     std::size_t take = std::min(outputPerTurn, pending_.size() - pendingAt_);
     long topBefore = terminal_.topRow();
-    terminal_.feed(std::string_view(pending_).substr(pendingAt_, take));
+    std::string_view chunk = std::string_view(pending_).substr(pendingAt_, take);
+    // The replayed screen first, on its own: it fires nothing.
+    std::size_t replayed = fed_ < quietUntil_ ? std::min(take, quietUntil_ - fed_) : 0;
+    if (replayed > 0) feedEngine(chunk.substr(0, replayed), true);
+    if (replayed < take) feedEngine(chunk.substr(replayed), false);
     pendingAt_ += take;
     if (pendingAt_ == pending_.size()) {
         pending_.clear();
@@ -131,6 +142,29 @@ void HostTerminalView::feedSome() {
     invalidateAccessibility();
     schedulePaint();
     Q_EMIT outputFed();
+}
+
+void HostTerminalView::feedEngine(std::string_view bytes, bool replay) {
+    replaying_ = replay;
+    terminal_.feed(bytes);
+    replaying_ = false;
+    fed_ += bytes.size();
+    if (replay || triggers_.empty()) return;
+    double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    for (const TerminalTriggers::Fired& fired : triggers_.feed(bytes, now)) perform(fired.trigger, fired.line);
+}
+
+void HostTerminalView::perform(const TerminalTrigger& trigger, const std::string& line) {
+    if (trigger.action == "bell") {
+        QApplication::beep();
+    } else if (trigger.action == "attention") {
+        if (links.alert) links.alert(attentionMoment);
+    } else if (trigger.action == "send") {
+        // Typed into this pane's own session only, whether or not the window broadcasts.
+        if (session && links.input) links.input(*session, trigger.parameter + "\r");
+    } else if (links.notice) {
+        links.notice(hostTitle, trigger.parameter.empty() ? line : trigger.parameter);
+    }
 }
 
 // Paints take tokens that come back at one per interval, a few kept in hand: a pane that
@@ -274,6 +308,7 @@ std::optional<std::string> HostTerminalView::clipboardData() const {
 
 void HostTerminalView::clearBuffer() {
     terminal_.reset();
+    marks.clear();
     scrollOffset_ = 0;
     selection_.reset();
     if (session && links.input) links.input(*session, "\x0c");
@@ -298,13 +333,100 @@ void HostTerminalView::actualSizeFont() {
 }
 
 void HostTerminalView::paste() {
-    if (auto text = clipboardData()) pasteText(QString::fromStdString(*text));
+    std::optional<std::string> text = clipboardData();
+    if (!text) return;
+    if (links.pasted) links.pasted(*text);
+    pasteText(QString::fromStdString(*text));
 }
 
 void HostTerminalView::pasteText(const QString& text) {
     if (text.isEmpty()) return;
     scrollTo(0);
     sendInput(TerminalText::pasteBytes(text.toStdString(), terminal_.modes().bracketedPaste));
+}
+
+void HostTerminalView::handleCommandMark(std::string_view payload) {
+    long row = terminal_.topRow() + terminal_.cursorRow();
+    double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::optional<PaneMarks::Finished> finished = marks.handle(payload, row, now);
+    // Told only while the owner looks elsewhere.
+    if (finished && !replaying_ && !(window()->isActiveWindow() && QApplication::applicationState() == Qt::ApplicationActive) &&
+        links.notice)
+        links.notice(hostTitle, PaneMarks::finishedText(*finished));
+}
+
+void HostTerminalView::handlePrivateCommand(std::string_view payload) {
+    PanePrivateCommand command = PanePrivateCommand::read(payload);
+    switch (command.kind) {
+    case PanePrivateCommand::Kind::none: break;
+    case PanePrivateCommand::Kind::setMark: marks.setMark(terminal_.topRow() + terminal_.cursorRow()); break;
+    case PanePrivateCommand::Kind::currentDir:
+        cwd = command.value;
+        updateBadge();
+        Q_EMIT folderChanged();
+        break;
+    case PanePrivateCommand::Kind::badgeFormat:
+        badgeFormat = command.value;
+        updateBadge();
+        break;
+    case PanePrivateCommand::Kind::requestAttention:
+        if (!replaying_) requestAttention(command.value);
+        break;
+    case PanePrivateCommand::Kind::stealFocus:
+        if (!replaying_) stealFocus();
+        break;
+    case PanePrivateCommand::Kind::clearScrollback:
+        // Marks stay; those whose rows went take no part in jumps and copies. Nothing goes
+        // to the session.
+        terminal_.reset();
+        scrollOffset_ = 0;
+        selection_.reset();
+        invalidateAccessibility();
+        update();
+        break;
+    case PanePrivateCommand::Kind::cursorShape:
+        if (command.shape) {
+            programCursor_ = command.shape;
+            update();
+        }
+        break;
+    }
+}
+
+void HostTerminalView::requestAttention(const std::string& value) {
+    // The toolkit cannot take a request back: the window's hint stays until it is activated.
+    attentionOpen_ = false;
+    if (value == "no") return;
+    if (links.alert) links.alert(value == "once" ? attentionMoment : 0);
+    attentionOpen_ = value != "once";
+}
+
+void HostTerminalView::stealFocus() {
+    // Never from another program the owner may be typing in.
+    if (QApplication::activeWindow() == nullptr) return;
+    QWidget* top = window();
+    top->raise();
+    top->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void HostTerminalView::jumpToMark(bool next) {
+    std::optional<long> row = marks.jump(next, firstShownRow(), terminal_.firstRow());
+    if (!row) {
+        QApplication::beep();
+        return;
+    }
+    long offset = terminal_.topRow() - *row;
+    scrollTo(static_cast<int>(std::clamp(offset, 0L, terminal_.topRow() - terminal_.firstRow())));
+}
+
+void HostTerminalView::copyLastOutput() {
+    std::optional<std::pair<long, long>> rows = marks.lastOutput(terminal_.firstRow());
+    if (!rows) {
+        QApplication::beep();
+        return;
+    }
+    copyToClipboard(Term::rangeText(terminal_, Term::CellRange{{rows->first, 0}, {rows->second, terminal_.cols() - 1}}));
 }
 
 void HostTerminalView::copySelection() {
@@ -519,10 +641,15 @@ void HostTerminalView::paintCells(QPainter& painter) {
     for (const auto& [rect, colour] : lines) painter.fillRect(rect, colour);
 }
 
+Term::CursorShape HostTerminalView::cursorShape() const {
+    Term::CursorShape shape = terminal_.modes().cursorShape;
+    if (shape != Term::CursorShape::Default) return shape;
+    return programCursor_.value_or(look_.cursorShape);
+}
+
 void HostTerminalView::paintCursor(QPainter& painter) {
     if (!terminal_.modes().cursorVisible) return;
-    Term::CursorShape shape = terminal_.modes().cursorShape;
-    if (shape == Term::CursorShape::Default) shape = look_.cursorShape;
+    Term::CursorShape shape = cursorShape();
     if (blinking(shape) && hasFocus() && !blinkOn_) return;
     QRectF cell(terminal_.cursorColumn() * cell_.width(), terminal_.cursorRow() * cell_.height(), cell_.width(),
                 cell_.height());
@@ -662,6 +789,11 @@ void HostTerminalView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::MiddleButton) {
         pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    // The secondary button, while the program does not take the mouse (or with Shift).
+    if (event->button() == Qt::RightButton) {
+        if (links.contextMenu) links.contextMenu(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton) return;

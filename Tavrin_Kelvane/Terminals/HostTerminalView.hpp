@@ -7,6 +7,8 @@
 
 #include "Tavrin_Kelvane/Terminals/PaneGlyphs.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneLook.hpp"
+#include "Tavrin_Kelvane/Terminals/PaneMarks.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalTriggers.hpp"
 #include "TermCore/Screen/Selection.hpp"
 #include "TermCore/Screen/Terminal.hpp"
 #include "TermCore/Text/ScreenText.hpp"
@@ -34,6 +36,8 @@ public:
     // up to `paintBurst` paints in a row.
     static constexpr int paintInterval = 17;
     static constexpr double paintBurst = 3;
+    // A request for attention that is over by itself (ms).
+    static constexpr int attentionMoment = 1000;
 
     // What the pane's owner gives it; a link left empty drops what would go through it.
     struct Links {
@@ -44,6 +48,16 @@ public:
         std::function<std::optional<std::vector<HostTerminalView*>>()> broadcastPanes;
         // The foreground program of a session, as the host lists it.
         std::function<std::optional<std::string>(const std::string& session)> foreground;
+        // The clipboard's text, just before the pane's paste action pastes it.
+        std::function<void(const std::string& text)> pasted;
+        // Shows the pane's context menu at a point of the screen.
+        std::function<void(QPoint global)> contextMenu;
+        // Posts a notice (title, body): a long command ended while the window was inactive,
+        // or a trigger fired.
+        std::function<void(const std::string& title, const std::string& body)> notice;
+        // Asks for the owner's attention: for `ms` milliseconds, 0 until the window is
+        // activated.
+        std::function<void(int ms)> alert;
     };
 
     explicit HostTerminalView(QWidget* parent = nullptr);
@@ -57,6 +71,7 @@ public:
     std::string hostTitle;
     std::string badgeFormat;
     Links links;
+    PaneMarks marks;
 
     // Output of the session; fed to the engine on the next turns of the event loop.
     void receiveOutput(std::string_view bytes);
@@ -70,6 +85,9 @@ public:
     // scrollback length and badge.
     void applyLook(const PaneLook& look);
     const PaneLook& look() const { return look_; }
+    // The cursor's shape as painted: the program's (by its control sequence, else by the
+    // pane's own command), else the look's.
+    Term::CursorShape cursorShape() const;
     void updateBadge();
     std::optional<std::string> jobName() const;
     // The title changed: the badge follows, and `hostTitleChanged` tells the window.
@@ -88,6 +106,29 @@ public:
     void pasteText(const QString& text);
     void copySelection();
     void showFindBar();
+    // Shows the next (or previous) prompt at the top; beeps when there is none.
+    void jumpToMark(bool next);
+    // Puts the last finished command's output on the clipboard; beeps without one.
+    void copyLastOutput();
+    // One prompt or command report of the shell (what follows "133;").
+    void handleCommandMark(std::string_view payload);
+    // One of the pane's own commands a program sent (what follows "1337;").
+    void handlePrivateCommand(std::string_view payload);
+    // Asks for attention: "once" for a moment, "no" for none, anything else until the
+    // window is activated; an open request is forgotten first.
+    void requestAttention(const std::string& value);
+    bool attentionRequested() const { return attentionOpen_; }
+    // Brings the pane's window to the front and takes the keyboard, only while this
+    // application already has the active window.
+    void stealFocus();
+
+    // The profile's triggers, from now on (the unfinished line and the last firings stay).
+    void setTriggers(const std::vector<TerminalTrigger>& list) { triggers_.setTriggers(list); }
+    // The next `bytes` of output (counted from what has been received so far) replay the
+    // session's screen: they are shown, and fire no trigger, notice, attention or focus.
+    void replayFollows(std::size_t bytes) { quietUntil_ = received_ + bytes; }
+    // Runs one trigger's action for a cleaned line.
+    void perform(const TerminalTrigger& trigger, const std::string& line);
 
     // Accessibility text of the rows shown, built on request and kept until they change.
     const TerminalText::Screen& accessibilityScreen();
@@ -149,6 +190,7 @@ private:
     void paintCells(QPainter& painter);
     void paintCursor(QPainter& painter);
     void postAccessibilityChange();
+    void feedEngine(std::string_view bytes, bool replay);
 
     Term::Terminal terminal_;
     PaneLook look_;
@@ -161,6 +203,13 @@ private:
     PaneGlyphs glyphs_;
     std::string pending_;
     std::size_t pendingAt_ = 0;
+    std::size_t received_ = 0;    // output bytes received since the pane was made
+    std::size_t fed_ = 0;         // of them, fed to the engine
+    std::size_t quietUntil_ = 0;  // the replay ends there
+    bool replaying_ = false;      // the engine is fed replayed bytes
+    TerminalTriggers triggers_;
+    bool attentionOpen_ = false;
+    std::optional<Term::CursorShape> programCursor_;  // set by the pane's own command
     bool feedQueued_ = false;
     QTimer paintTimer_;
     QElapsedTimer sinceLastPaint_;  // since the tokens were last counted

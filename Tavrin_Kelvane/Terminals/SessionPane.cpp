@@ -2,11 +2,14 @@
 
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneLook.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QPointer>
 
 SessionPane* SessionPane::make(Terminals& terminals) { return new SessionPane(new HostTerminalView, terminals); }
@@ -37,6 +40,19 @@ SessionPane::SessionPane(HostTerminalView* view, Terminals& terminals)
         for (TerminalPane* p : controller->paneViews())
             if (auto* s = dynamic_cast<SessionPane*>(p)) views.push_back(s->view());
         return views;
+    };
+    view->links.pasted = [client](const std::string& text) {
+        if (client) client->menuActions().pasteHistory.add(text);
+    };
+    view->links.notice = [client](const std::string& title, const std::string& body) {
+        if (client && client->postNotice) client->postNotice(title, body);
+    };
+    view->links.alert = [view](int ms) { QApplication::alert(view->window(), ms); };
+    view->links.contextMenu = [client, view](QPoint global) {
+        if (!client) return;
+        QMenu* menu = client->menuActions().paneContextMenu(*view);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
     };
     auto refresh = [this] {
         if (auto* box = qobject_cast<TerminalPaneBox*>(view_->parentWidget())) box->refreshHeader();
@@ -87,12 +103,15 @@ PaneLook SessionPane::lookOf(const TerminalProfile& profile, const TerminalSchem
 void SessionPane::apply(const TerminalProfile& profile, const TerminalScheme& scheme) {
     profileID = profile.id;
     view_->applyLook(lookOf(profile, scheme));
+    view_->setTriggers(profile.triggers);
     if (auto* box = qobject_cast<TerminalPaneBox*>(view_->parentWidget())) box->update();
 }
 
 void SessionPane::titleChanged() { view_->titleChanged(); }
 
 void SessionPane::invalidateAccessibility() { view_->invalidateAccessibility(); }
+
+void SessionPane::replayFollows(std::size_t bytes) { view_->replayFollows(bytes); }
 
 namespace {
 Rgb paneRgb(const QColor& c) {

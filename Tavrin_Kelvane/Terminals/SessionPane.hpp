@@ -28,6 +28,7 @@ public:
     void apply(const TerminalProfile& profile, const TerminalScheme& scheme) override;
     void titleChanged() override;
     void invalidateAccessibility() override;
+    void replayFollows(std::size_t bytes) override;
     Rgb backgroundColor() const override;
     Rgb foregroundColor() const override;
 

@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Quillo/QuilloMenus.hpp"
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 
@@ -47,6 +48,7 @@ void onView(TerminalTabWindow& w, void (HostTerminalView::*f)()) {
 const std::vector<Command>& commands() {
     using K = QKeySequence;
     static const std::vector<Command> list{
+        {"Tavrin Kelvane", "Настройки терминала…", K(), [](TerminalTabWindow& w) { w.terminals().menuActions().settings(); }},
         {"Tavrin Kelvane", "Безопасный ввод с клавиатуры", K(),
          [](TerminalTabWindow& w) {
              if (w.terminals().setSecureInput) w.terminals().setSecureInput(!w.terminals().secureInputWanted());
@@ -63,6 +65,8 @@ const std::vector<Command>& commands() {
         {"Оболочка", "Ввод во все панели", K("Ctrl+Alt+Shift+I"),
          [](TerminalTabWindow& w) { onController(w, &TerminalWindowController::toggleBroadcast); }, true},
         {"Оболочка", nullptr, K(), nullptr},
+        {"Оболочка", "Перезапускать команду, если завершится", K(), [](TerminalTabWindow& w) { w.terminals().toggleKeep(); },
+         true},
         {"Оболочка", "Переименовать сессию…", K(), [](TerminalTabWindow& w) { w.terminals().renameFocusedSession(); }},
         {"Оболочка", "Отсоединить (сессии продолжат работать)", K("Ctrl+Shift+X"),
          [](TerminalTabWindow& w) { onController(w, &TerminalWindowController::detachSession); }},
@@ -70,7 +74,15 @@ const std::vector<Command>& commands() {
          [](TerminalTabWindow& w) { onController(w, &TerminalWindowController::closePane); }},
         {"Оболочка", "Закрыть окно", K("Ctrl+Shift+Q"), [](TerminalTabWindow& w) { w.close(); }},
         {"Оболочка", nullptr, K(), nullptr},
+        {"Оболочка", "Предыдущая команда", K("Ctrl+Shift+Up"),
+         [](TerminalTabWindow& w) { if (auto* v = focusedView(w)) v->jumpToMark(false); }},
+        {"Оболочка", "Следующая команда", K("Ctrl+Shift+Down"),
+         [](TerminalTabWindow& w) { if (auto* v = focusedView(w)) v->jumpToMark(true); }},
+        {"Оболочка", "Скопировать вывод последней команды", K("Ctrl+Shift+A"),
+         [](TerminalTabWindow& w) { onView(w, &HostTerminalView::copyLastOutput); }},
         {"Оболочка", "Очистить буфер", K("Ctrl+Shift+K"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::clearBuffer); }},
+        {"Правка", "История вставок…", K("Ctrl+Shift+H"),
+         [](TerminalTabWindow& w) { w.terminals().menuActions().showPasteHistory(); }},
         {"Правка", "Найти…", K("Ctrl+Shift+F"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::showFindBar); }},
         {"Вид", "Крупнее", K("Ctrl+Shift++"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::biggerFont); }},
         {"Вид", "Мельче", K("Ctrl+Shift+-"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::smallerFont); }},
@@ -87,6 +99,32 @@ const std::vector<Command>& commands() {
          [](TerminalTabWindow& w) { if (auto* c = current(w)) c->selectPane(0, -1); }},
     };
     return list;
+}
+
+// "Цветовая схема": the recent (else built-in) names, filled each time it opens, then the
+// scheme browser and the way back to the profiles' schemes.
+void addSchemeMenu(QMenu& view, TerminalTabWindow& window) {
+    QMenu* menu = view.addMenu(QStringLiteral("Цветовая схема"));
+    QAction* divider = menu->addSeparator();
+    Terminals* terminals = &window.terminals();
+    QAction* browser = menu->addAction(QStringLiteral("Все схемы…"));
+    browser->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+K")));
+    browser->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(browser, &QAction::triggered, &window, [terminals] { terminals->menuActions().showSchemes(); });
+    QObject::connect(menu->addAction(QStringLiteral("Как в профиле")), &QAction::triggered, &window,
+                     [terminals] { terminals->menuActions().clearWindowScheme(); });
+    QObject::connect(menu, &QMenu::aboutToShow, &window, [menu, divider, terminals] {
+        for (QAction* a : menu->actions()) {
+            if (a == divider) break;
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+        for (const std::string& name : terminals->menuActions().schemeMenuNames()) {
+            auto* a = new QAction(QString::fromStdString(name), menu);
+            QObject::connect(a, &QAction::triggered, menu, [terminals, name] { terminals->menuActions().chooseScheme(name); });
+            menu->insertAction(divider, a);
+        }
+    });
 }
 
 QAction* titled(QMenu& menu, const QString& title) {
@@ -163,6 +201,7 @@ void install(TerminalTabWindow& window) {
             if (target) run(*target);
         });
     }
+    addSchemeMenu(*menus[QStringLiteral("Вид")], window);
     installQuillo(window, *menus[QStringLiteral("Оболочка")]);
     // The check marks follow the state each time a menu opens.
     for (auto& [name, menu] : menus) {
@@ -171,6 +210,8 @@ void install(TerminalTabWindow& window) {
             for (QAction* a : menu->actions()) {
                 if (a->text() == QStringLiteral("Ввод во все панели"))
                     a->setChecked(target->current() && target->current()->broadcast());
+                if (a->text() == QStringLiteral("Перезапускать команду, если завершится"))
+                    a->setChecked(target->terminals().focusedSessionKeeps());
                 if (a->text() == QStringLiteral("Безопасный ввод с клавиатуры"))
                     a->setChecked(target->terminals().secureInputWanted());
             }

@@ -7,6 +7,7 @@
 
 #include "Tavrin_Kelvane/Terminals/TerminalProfile.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ public:
     // The pane's title refresh: window title when focused, frame header, badge.
     virtual void titleChanged() = 0;
     virtual void invalidateAccessibility() {}
+    // The next `bytes` of output replay the session's screen at an attach: shown, not acted on.
+    virtual void replayFollows(std::size_t /*bytes*/) {}
     // The scheme's background and text colours, as the pane paints them.
     virtual Rgb backgroundColor() const = 0;
     virtual Rgb foregroundColor() const = 0;

@@ -3,10 +3,13 @@
 #include "TermCore/Host/EventLoop.hpp"
 #include "TermCore/Host/TermConnection.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
+#include "VantorCore/Quillo/QuilloDisplay.hpp"
 #include "Tavrin_Kelvane/Terminals/RenameSessionView.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,7 +22,16 @@ using Term::TermMessage;
 
 Terminals::Terminals(Options options, TerminalProfiles& profiles, UserDefaults defaults)
     : options_(std::move(options)), profiles_(profiles), defaults_(std::move(defaults)),
-      waiting_(std::make_shared<std::atomic<std::size_t>>(0)) {
+      waiting_(std::make_shared<std::atomic<std::size_t>>(0)),
+      menuActions_(std::make_unique<TerminalMenuActions>(*this)) {
+    askName = askSessionName;
+    openQuillo = [this](const QuilloTerminal& terminal, bool observe) { openQuilloTerminal(terminal, observe); };
+    startQuillo = [this](const std::optional<std::string>& agent) { startQuilloTerminal(agent, std::nullopt); };
+    showAlert = [](const QString& message, const QString& informative) {
+        QMessageBox box(QMessageBox::Warning, message, message);
+        box.setInformativeText(informative);
+        box.exec();
+    };
     profiles_.reapply = [this](const TerminalProfile& profile) {
         for (TerminalPane* pane : allPanes())
             if (pane->profileID == profile.id)
@@ -121,6 +133,8 @@ TerminalWindowController* Terminals::openWindow(bool isHotkey) {
 void Terminals::applyProfile(TerminalPane& pane, const TerminalProfile& profile) {
     pane.apply(profile, profiles_.scheme(profiles_.schemeNameFor(profile, pane.schemeOverride)));
 }
+
+void Terminals::applyProfileOf(TerminalPane& pane) { applyProfile(pane, profiles_.profile(pane.profileID)); }
 
 void Terminals::createSession(TerminalPane& pane, const TerminalProfile& profile, const std::optional<std::string>& cwd) {
     applyProfile(pane, profile);
@@ -338,9 +352,12 @@ void Terminals::handle(const TermFrame& frame) {
             setFocusedSession(m.session);
         layoutChanged();
     } else if (m.op == "attached" || m.op == "title") {
-        if (!m.session || !m.title) return;
+        if (!m.session) return;
         auto found = views.find(*m.session);
         if (found == views.end()) return;
+        if (m.op == "attached" && m.replay && *m.replay > 0)
+            for (TerminalPane* pane : found->second) pane->replayFollows(static_cast<std::size_t>(*m.replay));
+        if (!m.title) return;
         for (TerminalPane* pane : found->second) {
             pane->hostTitle = *m.title;
             pane->titleChanged();
@@ -355,6 +372,9 @@ void Terminals::handle(const TermFrame& frame) {
         }
         for (TerminalPane* pane : panes)
             if (pane->controller) pane->controller->removePane(*pane);
+    } else if (m.op == "error") {
+        if (m.error && m.error->starts_with("nothing to keep") && showAlert)
+            showAlert(QStringLiteral("Нечего перезапускать"), QStringLiteral("Сначала запустите команду в этой панели."));
     } else if (m.op == "sessions") {
         sessions_ = m.sessions.value_or(std::vector<Term::TermSessionInfo>{});
         auto waiters = std::move(listWaiters_);
@@ -458,18 +478,50 @@ void Terminals::toggleHotkeyWindow() {
     c->present();
 }
 
+void Terminals::focusFromActiveWindow() {
+    QWidget* window = QApplication::activeWindow();
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    for (QWidget* w = focus; w != nullptr && w != window; w = w->parentWidget())
+        if (TerminalPane* pane = TerminalPane::of(w)) return setFocusedSession(pane->session);
+}
+
 void Terminals::renameFocusedSession() {
+    focusFromActiveWindow();
     std::optional<std::string> session = focusedSession_;
     std::optional<Term::TermSessionInfo> info = session ? sessionInfo(*session) : std::nullopt;
-    if (!session || !info || !connection_) {
+    // A multiplexer terminal keeps the title that identifies it.
+    if (!session || !info || !connection_ || info->quilloAddress()) {
         QApplication::beep();
         return;
     }
-    std::optional<QString> name = askSessionName(QString::fromStdString(info->title));
+    std::optional<QString> name = askName ? askName(QString::fromStdString(info->title)) : std::nullopt;
     if (!name) return;
+    name = RenameSessionView::tidied(*name);
+    // Nor may a session take a name that would make it pass for one.
+    if (Quillo::addressInSessionTitle(name->toStdString())) {
+        QApplication::beep();
+        return;
+    }
     TermMessage m = Term::controlMessage("rename", session);
     m.title = name->toStdString();
     send(m);
+    send(Term::controlMessage("list"));
+}
+
+void Terminals::toggleKeep() {
+    focusFromActiveWindow();
+    if (!focusedSession_) {
+        QApplication::beep();
+        return;
+    }
+    TermMessage m = Term::controlMessage("keep", focusedSession_);
+    m.keep = !focusedSessionKeeps();
+    send(m);
+}
+
+bool Terminals::focusedSessionKeeps() const {
+    std::optional<Term::TermSessionInfo> info = focusedSession_ ? sessionInfo(*focusedSession_) : std::nullopt;
+    return info && info->keep;
 }
 
 void Terminals::quit() {

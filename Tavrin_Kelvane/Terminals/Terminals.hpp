@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <filesystem>
@@ -34,6 +35,7 @@ class TermConnection;
 
 class QuilloModel;
 struct QuilloTerminal;
+class TerminalMenuActions;
 class TerminalWindowController;
 
 class Terminals : public QObject {
@@ -84,6 +86,11 @@ public:
     std::optional<Term::TermSessionInfo> sessionInfo(const std::string& id) const;
     std::vector<TerminalPane*> allPanes() const;
     void refreshSchemes();
+    // The pane shows its profile again: its override when set, else the profile's scheme
+    // for the appearance.
+    void applyProfileOf(TerminalPane& pane);
+    // The menu actions of this client's windows (paste history, schemes, pane menu).
+    TerminalMenuActions& menuActions() { return *menuActions_; }
     void handle(const Term::TermFrame& frame);
     void connectionLost();
     void reconnect(std::map<std::string, std::vector<QPointer<QWidget>>> old);
@@ -99,13 +106,31 @@ public:
     // A terminal window became active (its native id) or stopped being active.
     std::function<void(std::uintptr_t)> terminalActivated;
     std::function<void()> terminalDeactivated;
-    // Open a multiplexer terminal in a terminal window (read-only with `observe`) and start
-    // a new one (with an agent, else the multiplexer's default program): the actions of
-    // the windows' multiplexer entries, which do nothing while these are unset.
+    // Shows a multiplexer terminal (read-only with `observe`) in a new window, in a session
+    // titled "quillo ADDRESS" that runs the client's attach command; first ends that
+    // title's sessions no pane shows and no client holds. Beeps without a client or for an
+    // address that is not one.
+    void openQuilloTerminal(const QuilloTerminal& terminal, bool observe);
+    // Starts a new multiplexer terminal (with an agent, else the multiplexer's default
+    // program) off the GUI thread, then shows it; a failure is told in an alert.
+    void startQuilloTerminal(const std::optional<std::string>& agent, const std::optional<std::string>& cwd);
+    // What the windows' multiplexer entries call: the two above, unless a test answers.
     std::function<void(const QuilloTerminal&, bool observe)> openQuillo;
     std::function<void(const std::optional<std::string>& agent)> startQuillo;
-    // Asks for a new name of the focused session and sends it; beeps without one.
+    // Asks for a new name of the focused session and sends it; beeps without one, for a
+    // multiplexer terminal and for a name that reads as one.
     void renameFocusedSession();
+    // Asks the host to restart the focused session's command when it exits, or to stop
+    // doing so; beeps without a focused session.
+    void toggleKeep();
+    // Whether the host keeps the focused session's command running.
+    bool focusedSessionKeeps() const;
+    // Posts a notice of a pane (a long command ended while its window was inactive).
+    std::function<void(const std::string& title, const std::string& body)> postNotice;
+    // Asks the owner for a session's new name (the modal rename form); a test may answer.
+    std::function<std::optional<QString>(const QString& current)> askName;
+    // Shows a modal alert (the host's refusal to keep); a test may answer instead.
+    std::function<void(const QString& message, const QString& informative)> showAlert;
     // The will-terminate hand: saves once with every window open, then stops saving.
     void quit();
     // Sends one control message; dropped without a connection.
@@ -139,6 +164,8 @@ Q_SIGNALS:
 
 private:
     void applyProfile(TerminalPane& pane, const TerminalProfile& profile);
+    // The pane in focus of the active window, when there is one, is the focused session's.
+    void focusFromActiveWindow();
 
     Options options_;
     TerminalProfiles& profiles_;
@@ -155,4 +182,5 @@ private:
     bool restoring_ = false;
     std::optional<bool> framesOverride_;
     std::vector<std::pair<QPointer<QWidget>, double>> dividers_;  // of the window being rebuilt
+    std::unique_ptr<TerminalMenuActions> menuActions_;
 };

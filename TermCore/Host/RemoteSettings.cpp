@@ -2,6 +2,7 @@
 
 #include "Platform/Files.hpp"
 #include "TermCore/Host/TermPaths.hpp"
+#include "TermCore/Runners/RunnersConfig.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 
 #include <optional>
@@ -18,18 +19,6 @@ struct Switch {
     template <class Io, class Self> static void fields(Io& io, Self& self) { io("enabled", self.enabled); }
 };
 
-// A runner's fields do not matter here, only that the list holds one.
-struct AnyRunner {
-    template <class Io, class Self> static void fields(Io&, Self&) {}
-};
-
-struct Runners {
-    std::optional<bool> enabled;
-    std::optional<std::vector<AnyRunner>> runners;
-    template <class Io, class Self> static void fields(Io& io, Self& self) {
-        io("enabled", self.enabled)("runners", self.runners);
-    }
-};
 
 template <class T> std::optional<T> read(const fs::path& file) {
     auto text = Files::read(file);
@@ -52,8 +41,7 @@ bool connectorOn(const fs::path& folder) {
 }
 
 bool runnersOn(const fs::path& folder) {
-    auto config = read<Runners>(folder / "runners-config.json");
-    return config && config->enabled.value_or(false) && config->runners && !config->runners->empty();
+    return RunnersConfig::load(folder).active();
 }
 
 }  // namespace Term::RemoteSettings

@@ -75,6 +75,9 @@ void TermHost::request(Client& client, const TermMessage& m) {
         if (s == nullptr) return noSuchSession();
         sendText(client, *s, m.rows.value_or(200));
     } else if (op == "rename") {
+        // A name that reads as a multiplexer terminal's would make the session pass for one.
+        if (m.title && Quillo::addressInSessionTitle(*m.title))
+            return send(errorReply("a session cannot be named like a multiplexer terminal", m.session));
         if (s != nullptr && m.title) rename(s->id, *m.title);
     } else {
         send(errorReply("unknown op " + op, m.session));
@@ -88,9 +91,12 @@ void TermHost::attach(Client& client, Session& s) {
     attached.rows = s.rows;
     attached.title = sessionTitle(s);
     attached.sessions = std::vector{info(s)};
+    std::string replay = s.mirror->replay(ScreenMirror::MaxBytes{attachReplayBytes});
+    // The client shows these bytes without acting on what they say a second time.
+    attached.replay = static_cast<std::int64_t>(replay.size());
     client.connection->send(TermFrame::control(attached));
     // Sent even when empty; a replay larger than one frame goes as several.
-    client.connection->send(TermFrame::output(s.id, s.mirror->replay(ScreenMirror::MaxBytes{attachReplayBytes})));
+    client.connection->send(TermFrame::output(s.id, std::move(replay)));
     pid_t group = s.foregroundGroup();
     if (group > 0) ::kill(-group, SIGWINCH);
 }

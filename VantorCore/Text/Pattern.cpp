@@ -52,6 +52,16 @@ bool Pattern::foundIn(std::string_view text) const {
     return U_SUCCESS(status) && found;
 }
 
+bool Pattern::foundIn(std::string_view text, int limitMs) const {
+    const icu::UnicodeString input = unicode(text);
+    auto m = matcher(*compiled_->pattern, input);
+    UErrorCode status = U_ZERO_ERROR;
+    // The engine counts its steps, each of the order of a millisecond.
+    m->setTimeLimit(limitMs, status);
+    bool found = U_SUCCESS(status) && m->find(status);
+    return U_SUCCESS(status) && found;
+}
+
 std::vector<Pattern::Match> Pattern::matches(std::string_view text) const {
     const icu::UnicodeString input = unicode(text);
     auto m = matcher(*compiled_->pattern, input);

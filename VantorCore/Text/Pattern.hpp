@@ -37,6 +37,9 @@ public:
 
     // True when some part of `text` matches.
     bool foundIn(std::string_view text) const;
+    // The same within about `limitMs` milliseconds of matching work; a search that runs
+    // out of time counts as no match.
+    bool foundIn(std::string_view text, int limitMs) const;
     // Every match in `text`, left to right, each starting after the previous one.
     std::vector<Match> matches(std::string_view text) const;
 

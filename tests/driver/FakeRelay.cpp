@@ -338,6 +338,20 @@ struct Relay {
         return it == listeners.end() ? nullptr : it->second;
     }
 
+    // A read that has just answered a ping is writing the pong and has no read on the socket
+    // for a cancel to end; "done" waits until every listener's read has ended.
+    void silenceListeners() {
+        bool stillReading = false;
+        for (auto& [key, peer] : listeners) {
+            if (!peer->reading) continue;
+            stillReading = true;
+            beast::error_code ignored;
+            beast::get_lowest_layer(peer->ws).socket().cancel(ignored);
+        }
+        if (!stillReading) return emit({{"event", "done"}, {"command", "pings"}});
+        asio::post(io, [this] { silenceListeners(); });
+    }
+
     void command(const std::string& line) {
         std::istringstream in(line);
         std::string word, id;
@@ -367,11 +381,7 @@ struct Relay {
             readingListeners = rest() == "on";
             // Pongs go out from within a read: the reads of the listeners there are now
             // are given up for good; listeners that come later are read again.
-            if (!readingListeners)
-                for (auto& [key, peer] : listeners) {
-                    beast::error_code ignored;
-                    beast::get_lowest_layer(peer->ws).socket().cancel(ignored);
-                }
+            if (!readingListeners) return silenceListeners();
         } else if (word == "drop") {
             in >> id;
             if (std::shared_ptr<Peer> peer = listener(id)) peer->drop();

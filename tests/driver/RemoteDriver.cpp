@@ -16,6 +16,8 @@
 //   remote-driver [OPTIONS] devices
 //       prints one "device" line per paired device.
 //   remote-driver [OPTIONS] revoke ID
+//   remote-driver [OPTIONS] runner ID on|off
+//       allows or no longer allows the paired device ID to send jobs here.
 //
 // OPTIONS: --folder PATH (the remote folder), --clock SECONDS (the time, in seconds since
 // 1970), --deadline MS (the handshake's).
@@ -65,7 +67,7 @@ void emitEvent(const SecureChannel::Event& e, const std::string& link) {
 int usage(const std::string& message) {
     std::fprintf(stderr,
                  "remote-driver: %s\nusage: remote-driver [--folder PATH] [--clock SECONDS] [--deadline MS] "
-                 "pair | respond PORT [...] | peer LINK|MACID KEY NAME [...] | initiate HOST:PORT KEY [--code C] [--hello FILE] | devices | revoke ID"
+                 "pair | respond PORT [...] | peer LINK|MACID KEY NAME [...] | initiate HOST:PORT KEY [--code C] [--hello FILE] | devices | revoke ID | runner ID on|off"
                  " | device … | open-box KEY TEXT | notch [--manual-clock]\n",
                  message.c_str());
     return 2;
@@ -179,6 +181,10 @@ int main(int argc, char** argv) {
     }
     if (command == "revoke" && args.size() == 2) {
         RemoteIdentity::revoke(args[1]);
+        return 0;
+    }
+    if (command == "runner" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
+        RemoteIdentity::setRunner(args[1], args[2] == "on");
         return 0;
     }
     if (std::optional<int> status = linkDriverCommand(args, linkOptions)) return *status;

@@ -178,6 +178,10 @@ TEST(TermCommand, RenamesKeepsAndKillsSessions) {
     std::string programTitle = sessionOf(scratch, id).title;
     EXPECT_NE(programTitle, "my build");
     EXPECT_EQ(unnamed.out, id + ": " + programTitle + "\n");
+    auto posing = runTavvan(term({"rename", id, "quillo", "a/b"}));
+    EXPECT_EQ(posing.status, 1);
+    EXPECT_EQ(posing.out, "a session cannot be named like a multiplexer terminal\n");
+    EXPECT_EQ(sessionOf(scratch, id).title, programTitle);
     auto unknown = runTavvan(term({"rename", "nope", "x"}));
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.out, "No such session.\n");

@@ -153,14 +153,17 @@ QuilloTerminal terminal(std::string address, std::string agent, std::optional<st
     return t;
 }
 
-// Binds `pane` to a fresh idle session and titles it as showing the multiplexer terminal
+// Binds `pane` to a fresh idle session titled as showing the multiplexer terminal
 // `address`, the way an attach session is titled; its id.
 std::optional<std::string> showQuillo(Client& c, TerminalPane& pane, const std::string& address) {
-    c.terminals->createSession(pane, c.profiles->defaultProfile(), std::nullopt);
+    // Made as a multiplexer terminal's session is: the host refuses to rename one into it.
+    c.terminals->pending.push_back(&pane);
+    Term::TermMessage create = Term::controlMessage("create");
+    create.cols = 80;
+    create.rows = 24;
+    create.title = "quillo " + address;
+    c.terminals->send(create);
     if (!spinUntil([&] { return pane.session.has_value(); })) return std::nullopt;
-    Term::TermMessage rename = Term::controlMessage("rename", *pane.session);
-    rename.title = "quillo " + address;
-    c.terminals->send(rename);
     bool titled = spinUntil([&] {
         bool listed = false;
         c.terminals->listSessions([&](const std::vector<Term::TermSessionInfo>&) { listed = true; });

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The fields the pane interface sees, made before it.
 struct FakePaneFields {
@@ -25,6 +27,8 @@ public:
     int resets = 0;
     int titleChanges = 0;
     std::optional<TerminalScheme> scheme;
+    // Each replay told: the bytes fed before it, and its length.
+    std::vector<std::pair<std::size_t, std::size_t>> replays;
     Rgb background{30, 30, 30};
     Rgb foreground{220, 220, 220};
 
@@ -43,6 +47,7 @@ public:
         foreground = colorFromHex(s.foreground);
     }
     void titleChanged() override { ++titleChanges; }
+    void replayFollows(std::size_t bytes) override { replays.emplace_back(fed.size(), bytes); }
     Rgb backgroundColor() const override { return background; }
     Rgb foregroundColor() const override { return foreground; }
 };

@@ -69,6 +69,24 @@ TEST_F(TerminalsClient, TwoPanesOfOneSessionBothGetItsOutputAndOnlyTheLastCloseE
     EXPECT_EQ(sessions.front().clients, 0);
 }
 
+TEST_F(TerminalsClient, APaneAttachingAgainIsToldWhichBytesReplayTheScreen) {
+    Client c;
+    FakePane first;
+    c.terminals->createSession(first, c.profiles->defaultProfile(), std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return first.session.has_value(); }));
+    std::string id = *first.session;
+    c.terminals->sendInput(id, "echo replayed-$((6*7))\r");
+    ASSERT_TRUE(spinUntil([&] { return shows(first, "replayed-42"); }));
+    c.terminals->close(first, true);
+
+    FakePane second;
+    c.terminals->attach(second, id, std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !second.replays.empty() && second.fed.size() >= second.replays[0].second; }));
+    ASSERT_EQ(second.replays.size(), 1u);
+    EXPECT_EQ(second.replays[0].first, 0u);
+    EXPECT_NE(second.fed.substr(0, second.replays[0].second).find("replayed-42"), std::string::npos);
+}
+
 TEST_F(TerminalsClient, ASessionThatEndsTakesItsPaneAndAWindowOfOnePaneCloses) {
     Client c;
     TerminalWindowController* controller = c.terminals->openWindow(false);

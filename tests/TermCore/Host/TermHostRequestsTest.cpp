@@ -62,6 +62,8 @@ TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
         return at != frames.end() && at + 1 != frames.end();
     }, 10));
     EXPECT_EQ((at + 1)->kind, Term::TermFrame::Kind::output);
+    // "attached" counts the replay's bytes, so a client can tell them from new output.
+    EXPECT_EQ(at->message.replay, static_cast<std::int64_t>((at + 1)->bytes.size()));
 
     // A second client attaching twice counts once.
     Client other(scratch.socket());
@@ -104,6 +106,16 @@ TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
     title = other.next("title");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->title, loginShellName());
+    // A multiplexer terminal's name is refused and the title stays.
+    rename.title = "quillo a/b";
+    client.send(rename);
+    auto refused = client.next("error");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->session, id);
+    client.send(message("list"));
+    list = client.next("sessions");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->sessions->at(0).title, loginShellName());
 
     // A client that leaves lowers the count; one that detaches too.
     other.send(message("detach", id));

@@ -1,0 +1,88 @@
+#include "Tavrin_Kelvane/Terminals/TerminalTriggers.hpp"
+
+void TerminalTriggers::setTriggers(const std::vector<TerminalTrigger>& triggers) {
+    compiled_.clear();
+    for (const TerminalTrigger& t : triggers) {
+        if (!t.enabled || t.pattern.empty()) continue;
+        try {
+            compiled_.push_back(Compiled{t, Text::Pattern(t.pattern)});
+        } catch (const Text::PatternError&) {
+            // The editor tells the owner; a bad pattern here only watches nothing.
+        }
+    }
+}
+
+std::string TerminalTriggers::cleaned(std::string_view line) {
+    constexpr char esc = '\x1b', bel = '\x07';
+    std::string out;
+    out.reserve(line.size());
+    std::size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c != esc || i + 1 >= line.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        char next = line[i + 1];
+        if (next == ']') {
+            // ESC ] … BEL or ESC \ ; without its end it is left as text.
+            std::size_t j = i + 2;
+            while (j < line.size() && line[j] != bel && line[j] != esc) ++j;
+            if (j < line.size() && line[j] == bel) {
+                i = j + 1;
+                continue;
+            }
+            if (j + 1 < line.size() && line[j] == esc && line[j + 1] == '\\') {
+                i = j + 2;
+                continue;
+            }
+        } else if (next == '[') {
+            std::size_t j = i + 2;
+            while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';' || line[j] == '?' ||
+                                       line[j] == '<' || line[j] == '=' || line[j] == '>'))
+                ++j;
+            while (j < line.size() && line[j] >= ' ' && line[j] <= '/') ++j;
+            if (j < line.size() && line[j] >= '@' && line[j] <= '~') {
+                i = j + 1;
+                continue;
+            }
+        }
+        if ((next >= '@' && next <= 'Z') || (next >= '\\' && next <= '_')) {
+            i += 2;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::vector<TerminalTriggers::Fired> TerminalTriggers::feed(std::string_view bytes, double now) {
+    std::vector<Fired> fired;
+    tail_.append(bytes);
+    std::size_t start = 0;
+    for (std::size_t end = tail_.find('\n'); end != std::string::npos; end = tail_.find('\n', start)) {
+        std::string line = cleaned(std::string_view(tail_).substr(start, end - start));
+        start = end + 1;
+        for (const Compiled& c : compiled_) {
+            if (!c.pattern.foundIn(line, matchLimitMs)) continue;
+            auto last = lastFired_.find(c.trigger.id);
+            if (last != lastFired_.end() && now - last->second < interval) continue;
+            lastFired_[c.trigger.id] = now;
+            fired.push_back(Fired{c.trigger, line});
+        }
+    }
+    tail_.erase(0, start);
+    if (tail_.size() > tailLimit) {
+        std::size_t cut = tail_.size() - tailLimit;
+        // Not inside a character: continuation bytes go with the part dropped.
+        while (cut < tail_.size() && (static_cast<unsigned char>(tail_[cut]) & 0xC0) == 0x80) ++cut;
+        tail_.erase(0, cut);
+    }
+    return fired;
+}

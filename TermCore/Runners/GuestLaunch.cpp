@@ -1,0 +1,117 @@
+#include "TermCore/Runners/GuestLaunch.hpp"
+
+#include "Platform/Bounded.hpp"
+#include "Platform/ProgramPath.hpp"
+#include "VantorCore/Text/Graphemes.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <sstream>
+#include <string_view>
+
+namespace GuestLaunch {
+
+namespace {
+
+// What a guest never gets of the owner's session: keys, desktop and bus.
+constexpr std::array<std::string_view, 7> withheld{"SSH_AUTH_SOCK",   "SSH_AGENT_PID",   "GPG_AGENT_INFO",
+                                                   "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY",
+                                                   "XAUTHORITY"};
+
+bool isSecretName(std::string_view name) {
+    for (std::string_view word : {"TOKEN", "SECRET", "PASSWORD", "PASSWD"})
+        if (name.find(word) != std::string_view::npos) return true;
+    return name.ends_with("_KEY");
+}
+
+}  // namespace
+
+Command underRun(const Launch& launch, const std::string& tavvan) {
+    std::int64_t limit = launch.limitSeconds >= 1 ? launch.limitSeconds : 7200;
+    std::string label = Text::clipped(launch.hostName, 120, "") + ": " + launch.label;
+    return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", "/bin/sh", "-lc", launch.command}};
+}
+
+std::vector<std::string> environment(const std::vector<std::string>& own, const std::string& hostName) {
+    std::vector<std::string> out;
+    for (const std::string& entry : own) {
+        std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+        bool dropped = name == "TAVVAN_TURN" || name == "TAVVAN_THREADS" || name == "TAVVAN_GUEST" || isSecretName(name);
+        for (std::string_view w : withheld) dropped = dropped || name == w;
+        if (!dropped) out.push_back(entry);
+    }
+    out.push_back("TAVVAN_THREADS=4");
+    out.push_back("TAVVAN_GUEST=" + hostName);
+    return out;
+}
+
+std::string unitName(const std::string& hostTag, const std::string& jobID) { return "tavrin-guest-" + hostTag + "-" + jobID; }
+
+Command inScope(const Command& command, const std::string& systemdRun, const std::string& unit, std::int64_t ceilingMB) {
+    Command out{systemdRun, {"--user", "--scope", "--quiet", "--collect", "--unit=" + unit}};
+    if (ceilingMB >= 1) {
+        for (std::string p : {"MemoryMax=" + std::to_string(ceilingMB) + "M", std::string("MemorySwapMax=0")}) {
+            out.arguments.push_back("-p");
+            out.arguments.push_back(p);
+        }
+    }
+    for (const char* p : {"TasksMax=4096", "CPUWeight=1"}) {
+        out.arguments.push_back("-p");
+        out.arguments.push_back(p);
+    }
+    out.arguments.push_back("--");
+    out.arguments.push_back(command.executable);
+    out.arguments.insert(out.arguments.end(), command.arguments.begin(), command.arguments.end());
+    return out;
+}
+
+std::string scopeRunner() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return {};
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(runtime) / "systemd" / "private", error)) return {};
+    return ProgramPath::find("systemd-run");
+}
+
+std::optional<ScopeMemory> scopeMemory(const Cgroups::Roots& roots, const std::string& cgroup) {
+    auto number = [](const std::string& text, std::string_view key) -> std::optional<std::uint64_t> {
+        std::istringstream lines(text);
+        std::string name;
+        std::uint64_t value = 0;
+        while (lines >> name >> value)
+            if (name == key) return value;
+        return std::nullopt;
+    };
+    try {
+        std::optional<std::string> stat = Cgroups::read(roots.cgroup, cgroup, "memory.stat");
+        std::optional<std::string> events = Cgroups::read(roots.cgroup, cgroup, "memory.events");
+        if (!stat || !events) return std::nullopt;
+        return ScopeMemory{number(*stat, "anon").value_or(0), number(*events, "oom_kill").value_or(0)};
+    } catch (const Cgroups::CgroupError&) {
+        return std::nullopt;
+    }
+}
+
+bool killUnit(const std::string& unit) {
+    std::string systemctl = ProgramPath::find("systemctl");
+    if (systemctl.empty()) return false;
+    Bounded::Result r =
+        Bounded::run(systemctl, {"--user", "kill", "--kill-whom=all", "--signal=SIGKILL", unit}, 10, {});
+    return r.status == 0 && !r.timedOut;
+}
+
+void killUnits(const std::string& prefix) {
+    std::string systemctl = ProgramPath::find("systemctl");
+    if (systemctl.empty()) return;
+    Bounded::Result r = Bounded::run(
+        systemctl, {"--user", "list-units", "--plain", "--no-legend", "--all", prefix + "*"}, 10, {});
+    if (r.status != 0 || r.timedOut) return;
+    std::istringstream lines(r.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string unit = line.substr(0, line.find(' '));
+        if (unit.starts_with(prefix)) killUnit(unit);
+    }
+}
+
+}  // namespace GuestLaunch

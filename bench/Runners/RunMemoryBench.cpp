@@ -1,0 +1,94 @@
+// The peak resident memory of `tavvan run --prefer-remote -- true` while it sends a git
+// work copy of 200 MB in 2,000 files to an empty lending machine on loopback that asks
+// for every file; beside it the same command run here (`tavvan run -- true`). Both in a
+// data directory and XDG folders of the benchmark's own.
+
+#include "BenchReceiver.hpp"
+#include "GitWorkCopy.hpp"
+#include "TermCore/Runners/RunnersConfig.hpp"
+#include "VantorCore/Queue/JobQueue.hpp"
+#include "BenchState.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace runMemoryBench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tool's peak resident memory in KiB, read from its own status file while it runs:
+// what wait4 reports would also hold this process's peak, as the program is started
+// from a child that shares this process's memory until its exec.
+long runIn(const fs::path& folder, const std::string& arguments) {
+    std::string line = "cd '" + folder.string() + "' && exec '" TAVVAN_BINARY "' " + arguments + " > /dev/null";
+    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
+    long peak = 0;
+    for (;;) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string key;
+        while (status >> key) {
+            if (key != "VmHWM:") continue;
+            long kib = 0;
+            if (status >> kib) peak = std::max(peak, kib);
+            break;
+        }
+        int ended = 0;
+        if (::waitpid(pid, &ended, WNOHANG) == pid) return peak;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void BM_TavvanRunSendingPeakMemory(benchmark::State& state) {
+    static benchrunner::GitWorkCopy copy("runner-memory-bench", 2000, 100'000);
+    benchrunner::stateFolders(copy);
+    long peak = 0;
+    for (auto _ : state) {
+        benchrunner::freshQueue();
+        fs::path into = copy.folder() / "received";
+        fs::remove_all(into);
+        fs::create_directories(into);
+        benchrunner::Receiver receiver(into);
+        RunnersConfig{true, {receiver.target()}}.save();
+        RunnerOffer offer;
+        offer.id = receiver.target().macID;
+        offer.name = receiver.target().name;
+        offer.free = true;
+        offer.seen = Clock::now();
+        offer.reason = "free";
+        JobQueue::saveRunners({offer});
+        peak = runIn(copy.copy(), "run --prefer-remote -- true");
+        if (!fs::exists(into / "d199" / "f1999.c"))
+            state.SkipWithError("the job was not sent");
+    }
+    state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_TavvanRunSendingPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TavvanRunHerePeakMemory(benchmark::State& state) {
+    static benchrunner::GitWorkCopy copy("runner-memory-here-bench", 1, 10);
+    benchrunner::stateFolders(copy);
+    long peak = 0;
+    for (auto _ : state) {
+        benchrunner::freshQueue();
+        peak = runIn(copy.copy(), "run -- true");
+    }
+    state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_TavvanRunHerePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace runMemoryBench

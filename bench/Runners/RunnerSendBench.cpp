@@ -1,0 +1,111 @@
+// The first dispatch of a 200 MB work copy of 2,000 files to an empty receiver that places
+// every file beneath its folder (digest checked) over a real secure channel on loopback,
+// timed from the run to job.started; beside it the same tree through tar and socat into a
+// folder that sha256sum then checks. One iteration each: a cold receiver is the point.
+
+#include "BenchReceiver.hpp"
+#include "RemoteCore/Wire/RemoteOp.hpp"
+#include "RemoteCore/Wire/RemotePayload.hpp"
+#include "RemoteCore/Wire/RunnerStream.hpp"
+#include "TermCore/Runners/RunnerClient.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace runnerSendBench {
+namespace {
+
+namespace fs = std::filesystem;
+using Term::TermFrame;
+using Term::TermMessage;
+
+constexpr int fileCount = 2000;
+constexpr std::size_t fileBytes = 100'000;
+
+fs::path scratch() {
+    static fs::path folder = [] {
+        fs::path f = fs::temp_directory_path() / ("runner-bench-" + std::to_string(::getpid()));
+        fs::create_directories(f / "copy");
+        std::mt19937_64 random(7);
+        std::string bytes(fileBytes, '\0');
+        for (int i = 0; i < fileCount; ++i) {
+            for (char& c : bytes) c = static_cast<char>(random());
+            fs::path file = f / "copy" / ("d" + std::to_string(i % 40)) / ("f" + std::to_string(i));
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << bytes;
+        }
+        std::string sums = "cd '" + (f / "copy").string() + "' && find . -type f -print0 | xargs -0 sha256sum > '" +
+                           (f / "sums").string() + "'";
+        if (std::system(sums.c_str()) != 0) std::abort();
+        return f;
+    }();
+    return folder;
+}
+
+std::vector<std::string> files() {
+    std::vector<std::string> out;
+    for (int i = 0; i < fileCount; ++i) out.push_back("d" + std::to_string(i % 40) + "/f" + std::to_string(i));
+    return out;
+}
+
+void BM_RunnerFirstDispatch(benchmark::State& state) {
+    fs::path top = scratch();
+    for (auto _ : state) {
+        fs::path into = top / "received";
+        fs::remove_all(into);
+        fs::create_directories(into);
+        benchrunner::Receiver receiver(into);
+        RunnerClient client(receiver.target(), Crypto::X25519Key::generate(), std::nullopt, "bench");
+        std::promise<void> started;
+        bool once = false;
+        RunnerJobHandlers handlers;
+        handlers.state = [&](RemoteState s) {
+            if (s == RemoteState::running && !once) {
+                once = true;
+                started.set_value();
+            }
+        };
+        auto begin = std::chrono::steady_clock::now();
+        auto run = std::async(std::launch::async, [&] {
+            return client.run({"B-1", "bench", "true", 60, {}, "k"}, top / "copy", files(), top / "results", handlers);
+        });
+        started.get_future().wait();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        if (run.get().outcome != RunnerOutcome::done) state.SkipWithError("the job did not end done");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount * static_cast<std::int64_t>(fileBytes));
+}
+BENCHMARK(BM_RunnerFirstDispatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TarSocatSha256Check(benchmark::State& state) {
+    fs::path top = scratch();
+    for (auto _ : state) {
+        fs::path into = top / "untarred";
+        fs::remove_all(into);
+        fs::create_directories(into);
+        std::string port = std::to_string(40000 + ::getpid() % 20000);
+        std::string line = "socat -u TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr - | tar -C '" + into.string() +
+                           "' -xf - & sleep 0.2; tar -C '" + (top / "copy").string() + "' -cf - . | socat -u - TCP:127.0.0.1:" +
+                           port + "; wait; cd '" + into.string() + "' && sha256sum --quiet -c '" + (top / "sums").string() + "'";
+        auto begin = std::chrono::steady_clock::now();
+        int status = std::system(line.c_str());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - 0.2);
+        if (status != 0) state.SkipWithError("tar, socat or sha256sum failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount * static_cast<std::int64_t>(fileBytes));
+}
+BENCHMARK(BM_TarSocatSha256Check)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace runnerSendBench
+
+BENCHMARK_MAIN();

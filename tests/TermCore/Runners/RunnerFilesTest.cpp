@@ -1,0 +1,212 @@
+#include "Platform/Signatures.hpp"
+#include "TermCore/Runners/IncomingFile.hpp"
+#include "TermCore/Runners/RunnerFiles.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace runnerFilesTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string refusal(const std::function<void()>& what) {
+    try {
+        what();
+    } catch (const RunnerFiles::Refusal& r) {
+        return r.what();
+    }
+    return "";
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        out.push_back(fs::relative(it->path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A results folder inside a top folder holding a canary that nothing may reach.
+struct Placement {
+    TestFolder top;
+    fs::path root = top.path() / "results";
+    Placement() {
+        fs::create_directories(root);
+        std::ofstream(top.path() / "canary") << "canary";
+    }
+    std::vector<std::string> outside() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(top.path())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void receive(const std::string& path, const std::string& bytes) {
+        IncomingFile f(root, path, static_cast<std::int64_t>(bytes.size()), 0644, Crypto::sha256Hex(bytes));
+        if (!bytes.empty()) f.write(bytes);
+        f.finish();
+    }
+};
+
+TEST(RunnerFiles, PlacesAFileWithItsPermissionBitsByOneRename) {
+    Placement p;
+    IncomingFile f(p.root, "a/./b/c.txt", 10, 0104755, Crypto::sha256Hex("0123456789"));
+    EXPECT_FALSE(f.write("01234"));
+    EXPECT_FALSE(fs::exists(p.root / "a/b/c.txt"));  // never seen half received under its name
+    EXPECT_TRUE(f.write("56789"));
+    f.finish();
+    struct stat st {};
+    ASSERT_EQ(::stat((p.root / "a/b/c.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(listing(p.root), (std::vector<std::string>{"a", "a/b", "a/b/c.txt"}));
+
+    p.receive("empty", "");
+    EXPECT_TRUE(fs::is_regular_file(p.root / "empty"));
+}
+
+TEST(RunnerFiles, RefusesBadBytesAndLeavesNoTemporaryFile) {
+    Placement p;
+    struct Case {
+        const char* why;
+        std::function<void()> what;
+        std::string text;
+    } cases[] = {
+        {"too many bytes", [&] { IncomingFile(p.root, "x", 3, 0644, std::nullopt).write("abcd"); },
+         "x: more bytes than its size"},
+        {"too few", [&] {
+             IncomingFile f(p.root, "a.txt", 10, 0644, std::nullopt);
+             f.write("abc");
+             f.finish();
+         },
+         "a.txt: 3 of 10 bytes"},
+        {"upper-case digest", [&] {
+             std::string upper = Crypto::sha256Hex("abc");
+             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             IncomingFile f(p.root, "x", 3, 0644, upper);
+             f.write("abc");
+             f.finish();
+         },
+         "x: the SHA-256 differs from the manifest"},
+        {"negative size", [&] { IncomingFile(p.root, "x", -1, 0644, std::nullopt); }, "x: bad size"},
+        {"climbing path", [&] { IncomingFile(p.root, "../x", 1, 0644, std::nullopt); }, "bad path ../x"},
+        {"only a dot", [&] { IncomingFile(p.root, ".", 1, 0644, std::nullopt); }, "bad path ."},
+        {"absolute", [&] { IncomingFile(p.root, "/etc/x", 1, 0644, std::nullopt); }, "bad path /etc/x"},
+        {"a folder in the way", [&] {
+             fs::create_directories(p.root / "dir");
+             IncomingFile(p.root, "dir", 1, 0644, std::nullopt);
+         },
+         "dir is a folder on this Mac"},
+        {"a file where a folder must be", [&] {
+             std::ofstream(p.root / "plain") << "p";
+             IncomingFile(p.root, "plain/x", 1, 0644, std::nullopt);
+         },
+         "plain/x: plain is not a folder"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.what), c.text) << c.why;
+    for (const std::string& name : listing(p.root)) EXPECT_EQ(name.find(".qv-"), std::string::npos) << name;
+}
+
+TEST(RunnerFiles, NothingReachesOutsideTheRootThroughLinksHoweverChained) {
+    Placement p;
+    fs::create_directories(p.top.path() / "elsewhere");
+    fs::create_directory_symlink(p.top.path() / "elsewhere", p.root / "out");  // a link already there
+    struct Step {
+        std::string path;
+        std::optional<std::string> link;  // else a file
+        std::string refusal;              // empty: placed
+    } steps[] = {
+        {"up", std::string("../x"), "up: the link leads out of the folder"},
+        {"abs", std::string("/etc/passwd"), "abs: the link leads out of the folder"},
+        {"deep/climb", std::string("../../canary"), "deep/climb: the link leads out of the folder"},
+        {"s", std::string("."), ""},
+        {"s/s/l", std::string("../.."), "s/s/l: its folder leads out of the work folder"},
+        {"d/up", std::string(".."), ""},
+        {"d/e", std::string("up/.."), "d/e: the link leads out of the folder"},
+        {"d/up/canary", std::nullopt, "d/up/canary: its folder leads out of the work folder"},
+        {"out/x", std::nullopt, "out/x: its folder leads out of the work folder"},
+        {"inside", std::string("d"), ""},
+    };
+    for (const Step& s : steps) {
+        std::string got = refusal([&] {
+            if (s.link) RunnerFiles::placeLink(s.path, *s.link, p.root);
+            else p.receive(s.path, "overwritten");
+        });
+        EXPECT_EQ(got, s.refusal) << s.path;
+    }
+    EXPECT_EQ(p.outside(), (std::vector<std::string>{"canary", "elsewhere", "results"}));
+    EXPECT_TRUE(fs::is_empty(p.top.path() / "elsewhere"));
+    std::ifstream canary(p.top.path() / "canary");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), "canary");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(p.root / "d/e")));  // removed again
+    EXPECT_EQ(fs::read_symlink(p.root / "inside"), "d");
+}
+
+TEST(RunnerFiles, ChecksLinkTargetsPieceByPiece) {
+    struct Case {
+        const char* path;
+        const char* target;
+        bool inside;
+    } cases[] = {
+        {"lib/x", "../y", true}, {"lib/x", "../../y", false}, {"x", "/abs", false}, {"x", "", false},
+        {"a/b/x", "./../../c", true}, {"x", "a/../..", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunnerFiles::linkStaysInside(c.path, c.target), c.inside) << c.target;
+}
+
+}  // namespace
+}  // namespace runnerFilesTest
+
+namespace runnerFilesRaceTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// While files are placed at a/x, another thread keeps swapping `a` between a folder and a
+// link to a canary folder outside the root: no placement may land in the canary folder.
+TEST(RunnerFiles, NoPlacementFollowsAFolderSwappedForALinkMeanwhile) {
+    TestFolder top;
+    fs::path root = top.path() / "root";
+    fs::path canary = top.path() / "canary";
+    fs::create_directories(root);
+    fs::create_directories(canary);
+    std::atomic<bool> done = false;
+    std::thread flipper([&] {
+        for (bool asLink = false; !done; asLink = !asLink) {
+            std::error_code ignored;
+            fs::path spare = root / (asLink ? "a.link" : "a.dir");
+            if (asLink) fs::create_directory_symlink(canary, spare, ignored);
+            else fs::create_directory(spare, ignored);
+            fs::path aside = root / "a.old";
+            fs::rename(root / "a", aside, ignored);
+            fs::rename(spare, root / "a", ignored);
+            fs::remove_all(aside, ignored);
+        }
+    });
+    const std::string bytes = "placed";
+    int placed = 0;
+    for (int i = 0; i < 10000; ++i) {
+        try {
+            IncomingFile f(root, "a/x", static_cast<std::int64_t>(bytes.size()), 0644, Crypto::sha256Hex(bytes));
+            f.write(bytes);
+            f.finish();
+            ++placed;
+        } catch (const RunnerFiles::Refusal&) {
+        }
+    }
+    done = true;
+    flipper.join();
+    EXPECT_TRUE(fs::is_empty(canary));
+    EXPECT_GT(placed, 0);  // the race was run, not refused from the start
+}
+
+}  // namespace
+}  // namespace runnerFilesRaceTest

@@ -1,0 +1,518 @@
+#include "Platform/ProcessSpawn.hpp"
+#include "Platform/Signatures.hpp"
+#include "TermCore/Runners/RunnerCapabilities.hpp"
+#include "TermCore/Runners/RunnerClient.hpp"
+#include "VantorCore/Queue/GuestJobs.hpp"
+#include "VantorCore/Queue/ProcessTree.hpp"
+#include "TermCore/Runners/RunnerWorkFolders.hpp"
+#include "HostedRunner.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+namespace runnerHostTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Output {
+    std::mutex mutex;
+    std::string out, err;
+    RunnerJobHandlers handlers() {
+        return {[this](std::string_view b) { add(out, b); }, [this](std::string_view b) { add(err, b); }, {}, {}};
+    }
+    void add(std::string& to, std::string_view b) {
+        std::lock_guard lock(mutex);
+        to += b;
+    }
+};
+
+// A sending machine's work copy and results folder.
+struct Sender {
+    TestFolder top;
+    fs::path work = top.path() / "copy";
+    fs::path results = top.path() / "results";
+    Sender() {
+        fs::create_directories(work / "sub");
+        std::ofstream(work / "a.txt") << "alpha";
+        std::ofstream(work / "sub" / "b.txt") << "beta";
+        fs::create_symlink("a.txt", work / "l");
+    }
+    std::vector<std::string> files() const { return {"a.txt", "sub/b.txt", "l"}; }
+};
+
+RunnerJobStart startOf(std::string id, std::string repoKey, std::vector<RunnerManifestEntry> manifest = {}) {
+    RunnerJobStart s;
+    s.id = std::move(id);
+    s.label = "build";
+    s.command = "true";
+    s.repoKey = std::move(repoKey);
+    s.manifest = std::move(manifest);
+    return s;
+}
+
+TEST(RunnerHost, RunsASentJobAndAsksOnlyForWhatChangedTheNextTime) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    Sender sender;
+    RunnerClient client(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "A");
+    RunnerRequest request{"J-1", "build",
+                          "cat a.txt sub/b.txt; readlink l; echo warn >&2; mkdir -p out; "
+                          "printf '%s' \"$TAVVAN_GUEST\" > out/r.txt; echo changed > sub/b.txt; exit 3",
+                          60, {"out/r.txt"}, "repo"};
+    Output seen;
+    RunnerJobResult r = client.run(request, sender.work, sender.files(), sender.results / "J-1", seen.handlers());
+    EXPECT_EQ(r.outcome, RunnerOutcome::failed) << r.reason.value_or("");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(seen.out, "alphabetaa.txt\n");
+    EXPECT_EQ(seen.err, "warn\n");
+    EXPECT_EQ(r.changed, std::vector<std::string>{"sub/b.txt"});
+    EXPECT_EQ(r.artifacts, std::vector<std::string>{"out/r.txt"});
+    EXPECT_EQ(readAll(sender.results / "J-1" / "out" / "r.txt"), "Office");
+    EXPECT_EQ(client.sentCount(), 3);
+
+    // The same copy again: only the file the job changed travels.
+    request.id = "J-2";
+    request.command = "cat sub/b.txt";
+    request.artifacts = {};
+    Output again;
+    r = client.run(request, sender.work, sender.files(), sender.results / "J-2", again.handlers());
+    EXPECT_EQ(r.outcome, RunnerOutcome::done) << r.reason.value_or("");
+    EXPECT_EQ(again.out, "beta");
+    EXPECT_EQ(client.sentCount(), 1);
+}
+
+TEST(RunnerHost, RefusesABadStartWithTheFirstReasonAndWritesNothing) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    RawSender sender(hosted.target());
+    const RunnerManifestEntry file{"a.txt", 1, 0100644, std::string(64, '0')};
+    auto entry = [&](std::string path) {
+        RunnerManifestEntry e = file;
+        e.path = std::move(path);
+        return e;
+    };
+    struct Case {
+        RunnerJobStart start;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {startOf("a/b", std::string(101, 'k')), "bad job id"},
+        {startOf("J-1", std::string(101, 'k')), "bad repository key"},
+        {startOf("J-1", ".hidden"), "bad repository key"},
+        {startOf("J-1", "a/b"), "bad repository key"},
+        {startOf("J-1", "repo", {entry("../x")}), "bad path in the manifest: ../x"},
+        {startOf("J-1", "repo", {entry("/x")}), "bad path in the manifest: /x"},
+        {startOf("J-1", "repo", {entry("a/.git/hooks/x")}), "bad path in the manifest: a/.git/hooks/x"},
+        {startOf("J-1", "repo", {file, entry("a.txt")}), "bad path in the manifest: a.txt"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        sender.send(RemoteOp::jobStart, cases[i].start);
+        std::optional<Term::TermMessage> answer = sender.next(RemoteOp::jobRefused, i);
+        ASSERT_TRUE(answer) << cases[i].reason;
+        auto refused = RemotePayload::payload<RunnerJobRefused>(*answer);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->reason, cases[i].reason);
+    }
+    EXPECT_FALSE(fs::exists(root.path() / "runner"));
+
+    // A .git component only counts whole.
+    sender.send(RemoteOp::jobStart, startOf("J-2", "repo", {entry("a/.github/x")}));
+    EXPECT_TRUE(sender.next(RemoteOp::jobNeed));
+}
+
+TEST(RunnerHost, AnswersEveryRunnerMessageOfADeviceNotAllowedWithNotAllowed) {
+    TestFolder root;
+    RunnerHost::Seams seams = testSeams();
+    seams.permitted = [](const std::string&) { return false; };
+    HostedRunner hosted(root.path() / "runner", seams);
+    RawSender sender(hosted.target());
+    sender.send(RemoteOp::runnerOffer, RunnerJobRef{"x", {}, {}});
+    sender.send(RemoteOp::jobStart, startOf("J-1", "repo"));
+    std::optional<Term::TermMessage> first = sender.next(RemoteOp::error, 0), second = sender.next(RemoteOp::error, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->session, "runner.offer");
+    EXPECT_EQ(first->error, "not allowed");
+    EXPECT_EQ(second->session, "job.start");
+    EXPECT_EQ(second->error, "not allowed");
+}
+
+TEST(RunnerHost, EndsARunningJobWhoseLeaseRanOutButNotBefore) {
+    TestFolder root;
+    auto clock = std::make_shared<std::atomic<double>>(1000);
+    RunnerHost::Seams seams = testSeams();
+    seams.clock = [clock] { return clock->load(); };
+    RunnerHost::Timing timing;
+    timing.check = 0.05;
+    timing.killGrace = 0.5;
+    HostedRunner hosted(root.path() / "runner", seams, timing);
+    RawSender sender(hosted.target());
+    RunnerJobStart start = startOf("J-1", "repo");
+    start.command = "echo up; exec sleep 1000";
+    sender.send(RemoteOp::jobStart, start);
+    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
+    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    ASSERT_TRUE(sender.next(RemoteOp::jobStarted));
+    ASSERT_TRUE(sender.waitForOutput());
+
+    ASSERT_EQ(GuestJobs::all().size(), 1u);
+
+    *clock = 1060;  // 60 s of silence: still within the lease
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten ticks
+    EXPECT_EQ(GuestJobs::all().size(), 1u);
+
+    *clock = 1061;
+    ASSERT_TRUE(sender.waitFor([] { return GuestJobs::all().empty(); }));
+    // The link was let go with the lease; the end waits for the sender to come back.
+    sender.send(RemoteOp::jobAttach, RunnerJobAttach{"J-1", 3, 0});
+    std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit);
+    ASSERT_TRUE(end);
+    auto exit = RemotePayload::payload<RunnerJobExit>(*end);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->id, "J-1");
+    EXPECT_EQ(exit->outcome, RunnerOutcome::lost);
+    EXPECT_EQ(exit->reason, "no lease from the host for 60 s");
+    EXPECT_FALSE(exit->status);
+}
+
+TEST(RunnerHost, EndsWhenTheJobLeavesAPipeOrADeviceLinkWhereItsFilesWere) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    Sender sender;
+    RunnerClient client(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "A");
+    RunnerRequest request{"J-1", "build", "rm a.txt && mkfifo a.txt && rm sub/b.txt && ln -s /dev/zero sub/b.txt", 60, {},
+                          "repo"};
+    Output seen;
+    RunnerJobResult r = client.run(request, sender.work, sender.files(), sender.results / "J-1", seen.handlers());
+    EXPECT_EQ(r.outcome, RunnerOutcome::done) << r.reason.value_or("");
+    EXPECT_EQ(r.changed, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+}
+
+TEST(RunnerHost, EndsAJobWhoseFilesBreakTheRules) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    RawSender sender(hosted.target());
+    const std::string bytes = "x";
+    struct Case {
+        std::function<void(const std::string& id)> send;
+        std::string reason;
+    };
+    auto file = [&](std::string path, std::int64_t size, std::optional<std::string> link = std::nullopt) {
+        return [&sender, path, size, link](const std::string& id) {
+            sender.send(RemoteOp::jobFile, RunnerJobFile{id, "job:" + id + ":in", path, size, 0100644, link, std::nullopt});
+        };
+    };
+    const std::vector<Case> cases{
+        {file("b.txt", 1), "b.txt was not asked for"},
+        {file("a.txt", 2), "a.txt: size or mode differs from the manifest"},
+        {[&](const std::string& id) { sender.sendBytes("job:" + id + ":in", "x"); }, "bytes without a file"},
+        {[&](const std::string& id) {
+             file("a.txt", 1)(id);
+             sender.sendBytes("job:" + id + ":in", "y");  // not the manifest's byte
+         },
+         "a.txt: the SHA-256 differs from the manifest"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = "J-" + std::to_string(i);
+        sender.send(RemoteOp::jobStart, startOf(id, "repo", {{"a.txt", 1, 0100644, Crypto::sha256Hex(bytes)}}));
+        ASSERT_TRUE(sender.next(RemoteOp::jobNeed, i));
+        cases[i].send(id);
+        std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit, i);
+        ASSERT_TRUE(end) << cases[i].reason;
+        auto exit = RemotePayload::payload<RunnerJobExit>(*end);
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->outcome, RunnerOutcome::refused);
+        EXPECT_EQ(exit->reason, cases[i].reason);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root.path() / "runner"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".qv-")) << entry.path();
+}
+
+TEST(RunnerHost, StoppingEndsTheRunningJobWithExactlyOneExit) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    RawSender sender(hosted.target());
+    RunnerJobStart start = startOf("J-1", "repo");
+    start.command = "echo up; sleep 1000";
+    sender.send(RemoteOp::jobStart, start);
+    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
+    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    ASSERT_TRUE(sender.waitForOutput());
+    hosted.host->stop(2.0);
+    std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit);
+    ASSERT_TRUE(end);
+    auto exit = RemotePayload::payload<RunnerJobExit>(*end);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+    EXPECT_EQ(exit->reason, "Tavrin Kelvane on this Mac is stopping");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a second exit would follow at once
+    std::size_t exits = 0;
+    for (const Term::TermFrame& f : sender.frames())
+        exits += f.kind == Term::TermFrame::Kind::control && f.message.op == RemoteOp::jobExit;
+    EXPECT_EQ(exits, 1u);
+    EXPECT_TRUE(GuestJobs::all().empty());
+}
+
+TEST(RunnerHost, OffersWhatThisMachineHasAndProbesOnceInTenMinutes) {
+    TestFolder root;
+    auto probes = std::make_shared<std::atomic<int>>(0);
+    auto free = std::make_shared<std::atomic<bool>>(true);
+    RunnerHost::Seams seams = testSeams();
+    seams.capabilities = [probes] {
+        ++*probes;
+        return std::vector<std::string>{"node", "python3"};
+    };
+    seams.lendInputs = [free, away = seams.lendInputs] {
+        LendInputs inputs = away();
+        inputs.onAC = *free;
+        return inputs;
+    };
+    seams.guestCeilingMB = [] { return std::int64_t{6144}; };
+    HostedRunner hosted(root.path() / "runner", seams);
+    RawSender sender(hosted.target());
+    for (std::size_t i = 0; i < 2; ++i) {
+        sender.send(RemoteOp::runnerOffer, RunnerJobRef{"", {}, {}});
+        std::optional<Term::TermMessage> answer = sender.next(RemoteOp::runnerOffer, i);
+        ASSERT_TRUE(answer);
+        auto offer = RemotePayload::payload<RunnerOfferReply>(*answer);
+        ASSERT_TRUE(offer);
+        EXPECT_TRUE(offer->free);
+        EXPECT_EQ(offer->reason, "free");
+        EXPECT_EQ(offer->name, "B");
+        EXPECT_EQ(offer->capabilities, (std::vector<std::string>{"node", "python3"}));
+        EXPECT_EQ(offer->guestCeilingMB, 6144);
+    }
+    EXPECT_EQ(*probes, 1);
+    *free = false;
+    sender.send(RemoteOp::jobStart, startOf("J-1", "repo"));
+    std::optional<Term::TermMessage> refused = sender.next(RemoteOp::jobRefused);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason, "not free: onBattery");
+}
+
+TEST(RunnerCapabilities, ListsWhatTheProgramsFound) {
+    struct Case {
+        std::optional<std::string> commands, developer, runtimes;
+        std::vector<std::string> words;
+    };
+    const std::vector<Case> cases{
+        {"/usr/bin/python3\n/usr/local/bin/node\n", std::nullopt, std::nullopt, {"node", "python3"}},
+        {"swift\n", "/Applications/Xcode.app/Contents/Developer\n", "== Runtimes ==\niOS 17.0 (17.0)\n",
+         {"swift", "xcode", "simulator"}},
+        {std::nullopt, "/Library/Developer/CommandLineTools\n", "iOS 17.0\n", {}},
+        {"", "/Applications/Xcode.app/Contents/Developer\n", std::nullopt, {"xcode"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunnerCapabilities::fromOutputs(c.commands, c.developer, c.runtimes), c.words) << c.commands.value_or("-");
+}
+
+// A host whose look comes at every tick, with the owner's presence and the job's memory
+// set by the test.
+struct Supervised {
+    TestFolder root;
+    std::shared_ptr<std::atomic<bool>> ownerBack = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<std::uint64_t>> held = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<double>> clock = std::make_shared<std::atomic<double>>(1000);
+    std::shared_ptr<std::atomic<double>> lastInput = std::make_shared<std::atomic<double>>(-1e6);
+    std::unique_ptr<HostedRunner> hosted;
+    Supervised() {
+        RunnerHost::Seams seams = testSeams();
+        // The owner's idle time runs from the last look that found the owner back.
+        seams.lendInputs = [back = ownerBack, clock = clock, last = lastInput, away = seams.lendInputs] {
+            LendInputs inputs = away();
+            if (*back) *last = clock->load();
+            inputs.idleSeconds = clock->load() - last->load();
+            return inputs;
+        };
+        seams.footprint = [held = held](const std::vector<std::int32_t>&) { return held->load(); };
+        seams.guestCeilingMB = [] { return std::int64_t{6144}; };
+        seams.clock = [clock = clock] { return clock->load(); };
+        RunnerHost::Timing timing;
+        timing.lease = 1e9;  // leases are another test's
+        timing.check = 0.05;
+        timing.giveBack = 0;
+        timing.killGrace = 0.5;
+        hosted = std::make_unique<HostedRunner>(root.path() / "runner", seams, timing);
+    }
+    // Starts `command` and waits for its first output.
+    void run(RawSender& sender, const std::string& command, std::optional<bool> paces, std::int64_t limit = 0) {
+        RunnerJobStart start = startOf("J-1", "repo");
+        start.command = command;
+        start.paces = paces;
+        start.limitSeconds = limit;
+        sender.send(RemoteOp::jobStart, start);
+        ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
+        sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+        ASSERT_TRUE(sender.waitForOutput());
+    }
+};
+
+std::optional<RunnerJobExit> exitOf(RawSender& sender) {
+    std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit);
+    if (!end) return std::nullopt;
+    return RemotePayload::payload<RunnerJobExit>(*end);
+}
+
+TEST(RunnerHost, GivesAJobBackWhenTheOwnerReturnsOrItsMemoryPassesTheCeiling) {
+    {
+        Supervised host;
+        RawSender sender(host.hosted->target());
+        host.run(sender, "echo up; exec sleep 1000", std::nullopt);
+        *host.ownerBack = true;
+        std::optional<RunnerJobExit> exit = exitOf(sender);
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+        EXPECT_EQ(exit->reason, "the owner is back");
+        EXPECT_FALSE(exit->memoryCeilingMB);
+    }
+    {
+        Supervised host;
+        RawSender sender(host.hosted->target());
+        host.run(sender, "echo up; exec sleep 1000", true);
+        *host.held = 6144ull * 1048576;  // at the ceiling: not over it
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        *host.held = 6144ull * 1048576 + 1;
+        std::optional<RunnerJobExit> exit = exitOf(sender);
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+        EXPECT_EQ(exit->reason, "the job took 6144 MB, over this Mac's 6144 MB for guest jobs");
+        EXPECT_EQ(exit->memoryCeilingMB, 6144);
+    }
+}
+
+TEST(RunnerHost, EndsAJobPastItsLimitNotCountingItsPauses) {
+    Supervised host;
+    RawSender sender(host.hosted->target());
+    host.run(sender, "echo up; exec sleep 1000", true, 300);  // the host's backstop: 300 + 120 s
+    *host.ownerBack = true;
+    ASSERT_TRUE(sender.next(RemoteOp::jobPace));
+    *host.ownerBack = false;  // gone again at once
+    *host.clock = 1100;       // and quiet since: the pause ends after 100 s
+    ASSERT_TRUE(sender.next(RemoteOp::jobPace, 1));
+
+    *host.clock = 1520;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten ticks
+    for (const Term::TermFrame& f : sender.frames()) ASSERT_NE(f.message.op, RemoteOp::jobExit);
+    *host.clock = 1521;
+    std::optional<RunnerJobExit> exit = exitOf(sender);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::timedOut);
+    EXPECT_EQ(exit->reason, "past its time limit");
+    EXPECT_EQ(exit->pauses, 1);
+    EXPECT_NEAR(exit->pausedSeconds.value_or(0), 100, 0.5);
+}
+
+char processState(std::int32_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+TEST(RunnerHost, APauseHoldsEveryProcessOfTheJobUntilTheOwnerLeavesAgain) {
+    Supervised host;
+    RawSender sender(host.hosted->target());
+    host.run(sender, "sleep 1000 & sleep 1000 & echo up; wait", true);
+    std::vector<GuestJob> jobs = GuestJobs::all();
+    ASSERT_EQ(jobs.size(), 1u);
+    std::vector<std::int32_t> tree;
+    ASSERT_TRUE(sender.waitFor([&] {
+        tree = JobQueue::processTree(jobs[0].pid, JobQueue::parentTable());
+        return tree.size() >= 3;
+    }));
+    *host.ownerBack = true;
+    std::optional<Term::TermMessage> pace = sender.next(RemoteOp::jobPace);
+    ASSERT_TRUE(pace);
+    EXPECT_EQ(RemotePayload::payload<RunnerJobRef>(*pace)->paused, "owner");
+    auto all = [&](bool stopped) {
+        return std::all_of(tree.begin(), tree.end(), [&](std::int32_t pid) { return (processState(pid) == 'T') == stopped; });
+    };
+    EXPECT_TRUE(sender.waitFor([&] { return all(true); }));
+
+    *host.ownerBack = false;
+    *host.clock = 1061;  // quiet for a minute
+    std::optional<Term::TermMessage> resumed = sender.next(RemoteOp::jobPace, 1);
+    ASSERT_TRUE(resumed);
+    EXPECT_FALSE(RemotePayload::payload<RunnerJobRef>(*resumed)->paused);
+    EXPECT_TRUE(sender.waitFor([&] { return all(false); }));
+}
+
+TEST(RunnerHost, EndsWhatAnEarlierHostLeftRunningAndRefusesStartsMeanwhile) {
+    TestFolder root;
+    // The command of a job an earlier host left behind, slow to end.
+    ProcessSpawn::Request left;
+    left.executable = "/bin/sh";
+    left.arguments = {"-c", "trap '' TERM; while :; do sleep 1; done"};
+    pid_t pid = ProcessSpawn::start(left);
+    ASSERT_GT(pid, 0);
+    const std::string folder = RunnerWorkFolders::folderName("repo", "old-key");
+    RunnerWorkFolders::prepare(root.path() / "runner", folder);
+    RunnerWorkFolders::saveManifest({{"a.txt", 1, 0100644, std::string(64, '0')}}, root.path() / "runner" / folder);
+    GuestJob record;
+    record.pid = pid;
+    record.host = "Office";
+    record.label = "build";
+    record.started = Clock::now();
+    record.repoKey = folder;
+    GuestJobs::add(record);
+
+    RunnerHost::Timing timing;
+    timing.killGrace = 1;
+    HostedRunner hosted(root.path() / "runner", testSeams(), timing);
+    hosted.host->start();
+    RawSender sender(hosted.target());
+    sender.send(RemoteOp::jobStart, startOf("J-1", "repo"));
+    std::optional<Term::TermMessage> refused = sender.next(RemoteOp::jobRefused);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason,
+              "still ending a job left from before Tavrin Kelvane restarted");
+    EXPECT_TRUE(RunnerWorkFolders::readManifest(root.path() / "runner" / folder).empty());
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(sender.waitFor([] { return GuestJobs::all().empty(); }));
+    sender.send(RemoteOp::jobAttach, RunnerJobAttach{"J-0", 0, 0});
+    std::optional<RunnerJobExit> lost = exitOf(sender);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->outcome, RunnerOutcome::lost);
+    EXPECT_EQ(lost->reason, "this Mac no longer has the job");
+}
+
+TEST(RunnerHost, KeepsEachDevicesCopyOfARepositoryApart) {
+    TestFolder root;
+    HostedRunner hosted(root.path() / "runner");
+    Sender sender;
+    RunnerRequest plant{"J-1", "build", "echo mine > planted.txt; pwd", 60, {}, "repo"};
+    RunnerClient first(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "A");
+    Output firstSeen;
+    EXPECT_EQ(first.run(plant, sender.work, sender.files(), sender.results / "J-1", firstSeen.handlers()).outcome,
+              RunnerOutcome::done);
+
+    RunnerRequest look{"J-2", "build", "ls; pwd", 60, {}, "repo"};
+    RunnerClient second(hosted.target(), Crypto::X25519Key::generate(), std::nullopt, "C");
+    Output secondSeen;
+    EXPECT_EQ(second.run(look, sender.work, sender.files(), sender.results / "J-2", secondSeen.handlers()).outcome,
+              RunnerOutcome::done);
+    EXPECT_EQ(secondSeen.out.find("planted.txt"), std::string::npos) << secondSeen.out;
+    EXPECT_EQ(second.sentCount(), 3);  // nothing of the other device's copy counts
+    std::string firstFolder = firstSeen.out.substr(0, firstSeen.out.find('\n'));
+    EXPECT_EQ(secondSeen.out.find(firstFolder), std::string::npos);
+}
+
+}  // namespace
+}  // namespace runnerHostTest

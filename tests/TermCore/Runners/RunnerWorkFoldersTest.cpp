@@ -1,0 +1,188 @@
+#include "Platform/Signatures.hpp"
+#include "TermCore/Runners/GuestLaunch.hpp"
+#include "TermCore/Runners/OutputRing.hpp"
+#include "TermCore/Runners/RunnerWorkFolders.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace runnerWorkFoldersTest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace W = RunnerWorkFolders;
+
+Snapshot::ManifestEntry fileEntry(const std::string& path, const std::string& bytes, std::uint16_t mode = 0100644) {
+    return {path, static_cast<std::int64_t>(bytes.size()), mode, Crypto::sha256Hex(bytes)};
+}
+
+// A repository folder of device "host-a" whose work folder holds what `manifest` says.
+struct Repo {
+    TestFolder top;
+    fs::path root = top.path() / "runner";
+    fs::path repo = root / "repo";
+    fs::path work = repo / "work";
+    Repo() { W::prepare(root, "repo"); }
+    void put(const std::string& path, const std::string& bytes) {
+        fs::create_directories((work / path).parent_path());
+        std::ofstream(work / path, std::ios::binary) << bytes;
+    }
+};
+
+TEST(RunnerWorkFolders, TellsValidRepositoryKeys) {
+    for (const std::string& good : {std::string("repo"), std::string(100, 'k'), std::string("a.b_c-9")})
+        EXPECT_TRUE(W::validRepoKey(good)) << good;
+    for (const std::string& bad : {std::string(), std::string(101, 'k'), std::string(".x"), std::string(".."),
+                                   std::string("a/b"), std::string("a b"), std::string("\u00e9"), std::string("a\r\n")})
+        EXPECT_FALSE(W::validRepoKey(bad)) << bad;
+}
+
+TEST(RunnerWorkFolders, MakesPrivateFoldersTaggedAsCache) {
+    Repo r;
+    for (const fs::path& folder : {r.root, r.repo, r.work}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_TRUE(fs::exists(r.root / "CACHEDIR.TAG"));
+    TestFolder elsewhere;
+    fs::create_symlink(elsewhere.path(), r.root / "other");
+    EXPECT_THROW(W::prepare(r.root, "other"), RunnerFiles::Refusal);
+}
+
+TEST(RunnerWorkFolders, AsksOnlyForWhatIsNotInPlaceAndTidiesTheFolder) {
+    Repo r;
+    Snapshot::Manifest old{fileEntry("keep.txt", "keep"), fileEntry("cut.txt", "cut"), fileEntry("gone/only.txt", "only"),
+                           fileEntry("shared/a.txt", "a"), fileEntry("shared/b.txt", "b")};
+    for (const auto& e : old) r.put(e.path, e.path == "keep.txt" ? "keep" : e.path == "cut.txt" ? "cu" : "x");
+    r.put("shared/a.txt", "a");
+    r.put("shared/b.txt", "b");
+    r.put("sub/.qv-0123ABCD.tmp", "half a file");  // left by an interrupted receipt
+    fs::create_directories(r.work / "now-a-file" / "leftovers");
+    W::saveManifest(old, r.repo);
+    W::writeMarker(r.repo, "host-a", Clock::now());
+
+    Snapshot::Manifest next{fileEntry("keep.txt", "keep"), fileEntry("cut.txt", "cut"), fileEntry("shared/a.txt", "a"),
+                            fileEntry("now-a-file", "file"), fileEntry("new.txt", "new")};
+    std::set<std::string> need = W::reuse(next, r.repo, "host-a");
+    // cut.txt is shorter on disk than its manifest says; now-a-file and new.txt are new.
+    EXPECT_EQ(need, (std::set<std::string>{"cut.txt", "now-a-file", "new.txt"}));
+    EXPECT_FALSE(fs::exists(r.work / "gone"));           // its emptied folder went too
+    EXPECT_FALSE(fs::exists(r.work / "shared" / "b.txt"));
+    EXPECT_TRUE(fs::exists(r.work / "shared" / "a.txt"));  // a folder still holding a file stays
+    EXPECT_FALSE(fs::exists(r.work / "sub" / ".qv-0123ABCD.tmp"));
+    EXPECT_FALSE(fs::exists(r.work / "now-a-file"));
+    EXPECT_EQ(W::readManifest(r.repo), (Snapshot::Manifest{fileEntry("keep.txt", "keep"), fileEntry("shared/a.txt", "a")}));
+}
+
+TEST(RunnerWorkFolders, TrustsNothingOfAnotherDevicesCopy) {
+    Repo r;
+    Snapshot::Manifest manifest{fileEntry("a.txt", "a")};
+    r.put("a.txt", "a");
+    r.put("planted.sh", "evil");
+    W::saveManifest(manifest, r.repo);
+    W::writeMarker(r.repo, "host-b", Clock::now());
+    EXPECT_EQ(W::reuse(manifest, r.repo, "host-a"), std::set<std::string>{"a.txt"});
+    EXPECT_TRUE(fs::is_empty(r.work));
+}
+
+TEST(RunnerWorkFolders, RemovesNothingThroughALinkOnTheWay) {
+    Repo r;
+    TestFolder outside;
+    std::ofstream(outside.path() / "victim.txt") << "stays";
+    fs::create_symlink(outside.path(), r.work / "out");
+    W::saveManifest({fileEntry("out/victim.txt", "stays")}, r.repo);
+    W::writeMarker(r.repo, "host-a", Clock::now());
+    W::reuse({}, r.repo, "host-a");
+    EXPECT_TRUE(fs::exists(outside.path() / "victim.txt"));
+}
+
+TEST(RunnerWorkFolders, SweepsFoldersOfDevicesNoLongerAllowedOrUnusedForFourteenDays) {
+    TestFolder top;
+    fs::path root = top.path() / "runner";
+    const Date now = Clock::now();
+    auto made = [&](const std::string& name, const std::string& host, double ago) {
+        W::prepare(root, name);
+        W::writeMarker(root / name, host, now - std::chrono::seconds(static_cast<long>(ago)));
+    };
+    const std::string revoked = W::folderName("revoked", "k"), old = W::folderName("old", "k"),
+                      fresh = W::folderName("fresh", "k"), busy = W::folderName("busy", "k"), bare = "old";
+    made(revoked, "gone-host", 60);
+    made(old, "host-a", W::keepSeconds + 1);
+    made(fresh, "host-a", W::keepSeconds);
+    made(busy, "host-a", W::keepSeconds + 1);
+    made(bare, "host-a", W::keepSeconds + 1);  // not a name this host gives
+    fs::create_directories(root / ("." + old));
+    std::vector<std::string> removed =
+        W::sweep(root, now, [](const std::string& host) { return host == "host-a"; }, {busy});
+    EXPECT_EQ(removed, (std::vector<std::string>{old, revoked}));
+    for (const std::string& stays : {fresh, busy, bare, "." + old}) EXPECT_TRUE(fs::exists(root / stays)) << stays;
+}
+
+TEST(OutputRing, KeepsTheTailAndTellsWhatWasLost) {
+    OutputRing ring;
+    ring.append(std::string(6000000, 'x'));
+    EXPECT_EQ(ring.total(), 6000000);
+    struct Case {
+        std::int64_t offset;
+        std::int64_t skipped;
+        std::size_t bytes;
+    };
+    for (const Case& c : {Case{0, 1805696, 4194304}, Case{-5, 1805696, 4194304}, Case{6000000, 0, 0}, Case{5999990, 0, 10}}) {
+        OutputRing::Since s = ring.since(c.offset);
+        EXPECT_EQ(s.skipped, c.skipped) << c.offset;
+        EXPECT_EQ(s.bytes.size(), c.bytes) << c.offset;
+    }
+}
+
+TEST(GuestLaunch, GivesTheGuestNoKeysDesktopOrBus) {
+    std::vector<std::string> own{"PATH=/usr/bin", "HOME=/home/o", "SSH_AUTH_SOCK=/run/a", "SSH_AGENT_PID=4",
+                                 "GPG_AGENT_INFO=x", "DBUS_SESSION_BUS_ADDRESS=unix:x", "DISPLAY=:0", "WAYLAND_DISPLAY=w",
+                                 "XAUTHORITY=/x", "GH_TOKEN=t", "MY_SECRET_FILE=s", "DB_PASSWORD=p", "PASSWD=p",
+                                 "AWS_ACCESS_KEY=k", "KEYBOARD=us", "TAVVAN_TURN=T-1", "TAVVAN_THREADS=16"};
+    EXPECT_EQ(GuestLaunch::environment(own, "Office"),
+              (std::vector<std::string>{"PATH=/usr/bin", "HOME=/home/o", "KEYBOARD=us", "TAVVAN_THREADS=4",
+                                        "TAVVAN_GUEST=Office"}));
+}
+
+TEST(GuestLaunch, RunsTheCommandUnderRunInAScopeWithCeilings) {
+    GuestLaunch::Command run = GuestLaunch::underRun({"make", "build", 0, "/w", std::string(130, 'n')}, "/bin/tavvan");
+    EXPECT_EQ(run.arguments, (std::vector<std::string>{"run", "--label", std::string(120, 'n') + ": build", "--limit",
+                                                       "7200s", "--", "/bin/sh", "-lc", "make"}));
+    GuestLaunch::Command scoped = GuestLaunch::inScope(run, "/bin/systemd-run", "tavrin-guest-0a1b2c3d-J-1", 6144);
+    std::vector<std::string> head(scoped.arguments.begin(), scoped.arguments.begin() + 15);
+    EXPECT_EQ(head, (std::vector<std::string>{"--user", "--scope", "--quiet", "--collect", "--unit=tavrin-guest-0a1b2c3d-J-1",
+                                              "-p", "MemoryMax=6144M", "-p", "MemorySwapMax=0", "-p", "TasksMax=4096", "-p",
+                                              "CPUWeight=1", "--", "/bin/tavvan"}));
+    GuestLaunch::Command uncapped = GuestLaunch::inScope(run, "/bin/systemd-run", "u", 0);
+    EXPECT_EQ(std::count(uncapped.arguments.begin(), uncapped.arguments.end(), "MemoryMax=0M"), 0);
+    EXPECT_EQ(uncapped.arguments[5], "-p");
+    EXPECT_EQ(uncapped.arguments[6], "TasksMax=4096");
+}
+
+}  // namespace
+}  // namespace runnerWorkFoldersTest
+
+namespace guestScopeTest {
+namespace {
+
+TEST(GuestLaunch, ReadsWhatTheScopeHoldsAndWhatTheKernelKilled) {
+    TestFolder top;
+    Cgroups::Roots roots{top.path() / "cgroup", top.path() / "proc"};
+    const std::string scope = "/user.slice/user@1000.service/app.slice/tavrin-guest-0a1b2c3d-J-1.scope";
+    std::filesystem::create_directories(roots.cgroup.string() + scope);
+    std::ofstream(roots.cgroup.string() + scope + "/memory.stat") << "anon 7340032\nfile 4096\nkernel 12\n";
+    std::ofstream(roots.cgroup.string() + scope + "/memory.events") << "low 0\nhigh 0\nmax 3\noom 1\noom_kill 1\n";
+    std::optional<GuestLaunch::ScopeMemory> memory = GuestLaunch::scopeMemory(roots, scope);
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->anon, 7340032u);
+    EXPECT_EQ(memory->oomKills, 1u);
+    EXPECT_FALSE(GuestLaunch::scopeMemory(roots, "/user.slice/gone.scope"));
+}
+
+}  // namespace
+}  // namespace guestScopeTest
