@@ -184,3 +184,7 @@ void HostNotices::checkLive() {
         return;
     AIPush::send(ai_.sessions(live_.sessions(), blockedKeys(live_.terminals()), Clock::now()), seams_.transport);
 }
+
+void HostNotices::screenOpened(const std::string& viewer, const std::optional<std::string>& token) {
+    AIPush::send(ai_.screen(viewer, token, Clock::now()), seams_.transport);
+}

@@ -71,6 +71,9 @@ public:
         std::function<std::vector<std::pair<std::string, LiveProgressItem>>()> sessions;
         std::function<std::vector<QuilloTerminal>()> terminals;
     };
+    // A paired device opened a view of the screen (its push token when it has one).
+    void screenOpened(const std::string& viewer, const std::optional<std::string>& token);
+
     // Every 10 s (first after 10 s): the live activity, then the session notices.
     void startLive(LiveSources sources);
     // One run of it.

@@ -3,6 +3,7 @@
 #include "LinkCore/PushBox.hpp"
 #include "LinkCore/RemoteDocument.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
+#include "LinkCore/RunMark.hpp"
 #include "Platform/Base64.hpp"
 #include "Platform/ProcFs.hpp"
 #include "VantorCore/Quota/SystemZone.hpp"
@@ -41,7 +42,6 @@ Watchdog::Watchdog() : Watchdog(Seams{}) {}
 Watchdog::Watchdog(Seams seams) : seams_(std::move(seams)) {
     if (!seams_.now) seams_.now = [] { return Clock::now(); };
     if (!seams_.bootTime) seams_.bootTime = bootFromProc;
-    if (!seams_.unsafeShutdowns) seams_.unsafeShutdowns = [] { return std::optional<std::uint64_t>(); };
     if (!seams_.onUPSBattery) seams_.onUPSBattery = [] { return PowerReading::upsOnBattery(); };
     if (!seams_.uptime) seams_.uptime = [] { return Clock::monotonicSeconds(); };
     if (!seams_.enabled) seams_.enabled = [] { return RemoteIdentity::isEnabled(); };
@@ -50,6 +50,8 @@ Watchdog::Watchdog(Seams seams) : seams_(std::move(seams)) {
     if (!seams_.zone) seams_.zone = [] { return SystemZone::identifier(); };
     if (!seams_.post) seams_.post = PushNotifier::poster();
     folder_ = seams_.folder.value_or(RemoteIdentity::folder());
+    // The session host's run mark counts the unexpected ends.
+    if (!seams_.unsafeShutdowns) seams_.unsafeShutdowns = [folder = folder_] { return RunMark::unsafeShutdowns(folder); };
 }
 
 std::optional<Watchdog::Record> Watchdog::loadRecord() {

@@ -69,7 +69,7 @@ public:
     struct Seams {
         std::function<Date()> now;
         std::function<Date()> bootTime;                                 // btime
-        std::function<std::optional<std::uint64_t>()> unsafeShutdowns;  // the run mark's count
+        std::function<std::optional<std::uint64_t>()> unsafeShutdowns;  // RunMark's count
         std::function<bool()> onUPSBattery;                             // PowerReading::upsOnBattery
         std::function<double()> uptime;                                 // seconds, never going back
         std::optional<std::filesystem::path> folder;                    // the remote folder

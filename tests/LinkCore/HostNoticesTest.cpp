@@ -143,6 +143,24 @@ TEST_F(HostNoticesTest, AFailedQueueJobAfterTheStartIsPushedToTheDevicesThatWant
     EXPECT_EQ(sent[0].token, "t-ai");
 }
 
+TEST_F(HostNoticesTest, AScreenViewerIsToldToTheOtherDevicesOnce) {
+    Phone viewer, other;
+    pair({&viewer, &other});
+    for (auto [phone, token] : {std::pair{&viewer, "t-viewer"}, std::pair{&other, "t-other"}}) {
+        RemotePushRegistration r = phone->registration(token);
+        r.screenViewed = true;
+        PushNotifier::registerDevice(r, phone->id());
+    }
+    std::optional<VantorSnapshot> none;
+    auto n = notices(none);
+    n->screenOpened("Anna's phone", std::string("t-viewer"));
+    n->screenOpened("Anna's phone", std::string("t-viewer"));
+    std::vector<Posted> sent = taken();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, "screen");
+    EXPECT_EQ(sent[0].token, "t-other");
+}
+
 TEST(HostNoticesKeys, OnlyBlockedClaudeTerminalsAtATopLevelAddressWithAFolderCount) {
     TestFolder home;
     std::filesystem::create_directories(home / "src/my app");
