@@ -97,17 +97,29 @@ public:
         std::vector<std::string> headers;  // "Name: value"
         std::string body;
     };
-    // Sends one request and calls back, on any thread, with the status or nothing when
+    // Called once per request, with its index, on any thread: the status, or nothing when
     // there was no answer.
-    using Transport = std::function<void(Request, std::function<void(std::optional<long>)>)>;
-    // POSTs over HTTP (http only to this machine's loopback), 20 s, each on a thread.
+    using Answered = std::function<void(std::size_t index, std::optional<long> status)>;
+    // Sends one post's requests, side by side, and reports each answer.
+    using Transport = std::function<void(std::vector<Request>, Answered)>;
+    // POSTs over HTTP (http only to this machine's loopback), 20 s, all of a post's
+    // requests at once on one worker thread.
     static Transport httpTransport(std::optional<std::string> caBundle = std::nullopt);
+
+    // The text every relay request carries under "app" while it is set; unset at start.
+    static std::optional<std::string> app();
+    static void setApp(std::optional<std::string> app);
 
     // Posts `kind` to every paired device with a token that `wants` takes (all when empty),
     // built in its language; returns at once. `completion` runs once every answer is in,
-    // on another thread, or at once, here, when no device is to be posted to.
+    // on another thread, or at once, here, when no device is to be posted to (remote
+    // access off, or a relay left at its unset ".invalid" host).
     static void post(const std::string& kind, const std::optional<std::string>& collapse, const Filter& wants,
                      const Builder& message, Posted completion = {}, const Transport& transport = httpTransport());
+    // post over a given transport, as the senders that take their poster as a seam hold it.
+    using Poster = std::function<void(const std::string& kind, const std::optional<std::string>& collapse,
+                                      const Filter& wants, const Builder& message, Posted completion)>;
+    static Poster poster(Transport transport = httpTransport());
     // post, telling `then` how many distinct tokens the relay took.
     static void sendCounted(const std::string& kind, const std::optional<std::string>& collapse, const Filter& wants,
                             const Builder& message, std::function<void(std::size_t)> then,
@@ -118,7 +130,8 @@ public:
                          const Transport& transport = httpTransport());
 
     // Kinds posted without a collapse key.
-    static bool uncollapsed(const std::string& kind);
+    static const std::set<std::string>& uncollapsedKinds();
+    static bool uncollapsed(const std::string& kind) { return uncollapsedKinds().count(kind) > 0; }
 
 private:
     Hooks hooks_;

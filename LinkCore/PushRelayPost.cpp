@@ -7,7 +7,8 @@
 #include "LinkCore/PushBox.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Base64.hpp"
-#include "Platform/HttpRequest.hpp"
+#include "Platform/HttpPostAll.hpp"
+#include "RemoteCore/VantorRelayURL.hpp"
 #include "VantorCore/Json/JsonWriter.hpp"
 
 #include <memory>
@@ -40,6 +41,10 @@ std::string requestBody(const RemotePushRegistration& r, const std::string& payl
     if (!PushNotifier::uncollapsed(kind)) {
         w.key("collapse");
         w.text(collapse.value_or(kind));
+    }
+    if (std::optional<std::string> app = PushNotifier::app()) {
+        w.key("app");
+        w.text(*app);
     }
     w.endObject();
     return w.finish().value_or(std::string());
@@ -80,22 +85,38 @@ void postTo(const std::vector<PushNotifier::Registration>& recipients, const std
     auto answers = std::make_shared<Answers>();
     answers->waiting = prepared.size();
     answers->completion = std::move(completion);
+    std::vector<PushNotifier::Request> requests;
+    std::vector<std::pair<std::string, std::string>> sentTo;  // device, token
     for (Prepared& p : prepared) {
-        transport(std::move(p.request), [answers, device = p.device, token = p.token](std::optional<long> status) {
-            if (status == 410) PushNotifier::dropToken(device, token);
-            std::unique_lock lock(answers->mutex);
-            if (status == 200) answers->accepted.insert(token);
-            else if (status != 410) answers->failed.insert(token);
-            if (--answers->waiting > 0) return;
-            PushNotifier::Tokens accepted = std::move(answers->accepted), failed = std::move(answers->failed);
-            lock.unlock();
-            if (answers->completion) answers->completion(std::move(accepted), std::move(failed));
-        });
+        requests.push_back(std::move(p.request));
+        sentTo.emplace_back(std::move(p.device), std::move(p.token));
     }
+    transport(std::move(requests), [answers, sentTo = std::move(sentTo)](std::size_t index,
+                                                                          std::optional<long> status) {
+        if (index >= sentTo.size()) return;
+        const auto& [device, token] = sentTo[index];
+        if (status == 410) PushNotifier::dropToken(device, token);
+        std::unique_lock lock(answers->mutex);
+        if (status == 200) answers->accepted.insert(token);
+        else if (status != 410) answers->failed.insert(token);
+        if (answers->waiting == 0 || --answers->waiting > 0) return;
+        PushNotifier::Tokens accepted = std::move(answers->accepted), failed = std::move(answers->failed);
+        lock.unlock();
+        if (answers->completion) answers->completion(std::move(accepted), std::move(failed));
+    });
+}
+
+// The relay's host is the unset one this build keeps until a real relay is named.
+bool relayUnset() {
+    const std::string base = Remote::VantorRelayURL::base();
+    const std::size_t start = base.find("://");
+    if (start == std::string::npos) return true;
+    std::string host = base.substr(start + 3, base.find_first_of("/:", start + 3) - (start + 3));
+    return host == "invalid" || (host.size() > 8 && host.ends_with(".invalid"));
 }
 
 std::vector<PushNotifier::Registration> wanting(const PushNotifier::Filter& wants) {
-    if (!RemoteIdentity::isEnabled()) return {};
+    if (!RemoteIdentity::isEnabled() || relayUnset()) return {};
     std::vector<PushNotifier::Registration> found = PushNotifier::registrations();
     if (wants) std::erase_if(found, [&](const PushNotifier::Registration& r) { return !wants(r.second); });
     return found;
@@ -103,36 +124,55 @@ std::vector<PushNotifier::Registration> wanting(const PushNotifier::Filter& want
 
 }  // namespace
 
-bool PushNotifier::uncollapsed(const std::string& kind) {
+const std::set<std::string>& PushNotifier::uncollapsedKinds() {
     static const std::set<std::string> kinds = {"command", "quillo", "session", "sessiondone", "quota",
                                                 "quotaback", "job", "script", "build"};
-    return kinds.count(kind) > 0;
+    return kinds;
+}
+
+namespace {
+std::mutex appMutex;
+std::optional<std::string>& appText() {
+    static std::optional<std::string> text;
+    return text;
+}
+}  // namespace
+
+std::optional<std::string> PushNotifier::app() {
+    std::lock_guard lock(appMutex);
+    return appText();
+}
+
+void PushNotifier::setApp(std::optional<std::string> app) {
+    std::lock_guard lock(appMutex);
+    appText() = std::move(app);
 }
 
 PushNotifier::Transport PushNotifier::httpTransport(std::optional<std::string> caBundle) {
-    return [caBundle](Request request, std::function<void(std::optional<long>)> answered) {
-        std::thread([caBundle, request = std::move(request), answered = std::move(answered)] {
-            HttpRequest::Options options;
-            options.httpToLoopback = true;
-            options.idleSeconds = 20;
-            options.capSeconds = 20;
-            options.maxBody = 64 * 1024;
-            options.headers = request.headers;
-            options.caBundle = caBundle;
-            std::optional<long> status;
-            try {
-                status = HttpRequest::post(request.url, request.body, options).status;
-            } catch (const HttpRequest::HttpError&) {
-                status.reset();  // no answer: counted as failed
-            }
-            answered(status);
-        }).detach();
+    return [caBundle](std::vector<Request> requests, Answered answered) {
+        HttpRequest::Options options;
+        options.httpToLoopback = true;
+        options.idleSeconds = 20;
+        options.capSeconds = 20;
+        options.maxBody = 64 * 1024;
+        options.caBundle = caBundle;
+        std::vector<HttpRequest::Post> posts;
+        posts.reserve(requests.size());
+        for (Request& r : requests) posts.push_back({std::move(r.url), std::move(r.headers), std::move(r.body)});
+        HttpRequest::postAll(std::move(posts), std::move(options), std::move(answered));
     };
 }
 
 void PushNotifier::post(const std::string& kind, const std::optional<std::string>& collapse, const Filter& wants,
                         const Builder& message, Posted completion, const Transport& transport) {
     postTo(wanting(wants), kind, collapse, message, std::move(completion), transport);
+}
+
+PushNotifier::Poster PushNotifier::poster(Transport transport) {
+    return [transport = std::move(transport)](const std::string& kind, const std::optional<std::string>& collapse,
+                                              const Filter& wants, const Builder& message, Posted completion) {
+        post(kind, collapse, wants, message, std::move(completion), transport);
+    };
 }
 
 void PushNotifier::sendCounted(const std::string& kind, const std::optional<std::string>& collapse,

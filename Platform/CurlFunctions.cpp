@@ -18,6 +18,13 @@ CurlFunctions loadCurlFunctions(const char* soname) {
         library.bind(f.easyCleanup, "curl_easy_cleanup");
         library.bind(f.slistAppend, "curl_slist_append");
         library.bind(f.slistFreeAll, "curl_slist_free_all");
+        library.bind(f.multiInit, "curl_multi_init");
+        library.bind(f.multiAddHandle, "curl_multi_add_handle");
+        library.bind(f.multiRemoveHandle, "curl_multi_remove_handle");
+        library.bind(f.multiPerform, "curl_multi_perform");
+        library.bind(f.multiPoll, "curl_multi_poll");
+        library.bind(f.multiInfoRead, "curl_multi_info_read");
+        library.bind(f.multiCleanup, "curl_multi_cleanup");
         // Set up once and never cleaned up: another thread may still be in a request at exit.
         if (const CURLcode set = f.globalInit(CURL_GLOBAL_DEFAULT); set != CURLE_OK)
             throw HttpError(std::string(soname) + " could not be set up: " + f.easyStrerror(set));

@@ -18,6 +18,13 @@ struct CurlFunctions {
     decltype(&::curl_easy_cleanup) easyCleanup;
     decltype(&::curl_slist_append) slistAppend;
     decltype(&::curl_slist_free_all) slistFreeAll;
+    decltype(&::curl_multi_init) multiInit;
+    decltype(&::curl_multi_add_handle) multiAddHandle;
+    decltype(&::curl_multi_remove_handle) multiRemoveHandle;
+    decltype(&::curl_multi_perform) multiPerform;
+    decltype(&::curl_multi_poll) multiPoll;
+    decltype(&::curl_multi_info_read) multiInfoRead;
+    decltype(&::curl_multi_cleanup) multiCleanup;
 };
 
 // The functions of the library `soname`, set up for use (curl_global_init). Throws

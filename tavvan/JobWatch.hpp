@@ -14,7 +14,7 @@
 #include "VantorCore/Simulators/SimHealth.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 #include "tavvan/QueueWaiterBoxes.hpp"
-#include "tavvan/RepeatingTimer.hpp"
+#include "Platform/RepeatingTimer.hpp"
 
 #include <cstdint>
 #include <functional>

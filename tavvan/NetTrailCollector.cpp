@@ -19,7 +19,7 @@
 #include "VantorCore/NetTrail/NetTrailSettings.hpp"
 #include "tavvan/NetTrailParent.hpp"
 #include "tavvan/NetTrailTitles.hpp"
-#include "tavvan/RepeatingTimer.hpp"
+#include "Platform/RepeatingTimer.hpp"
 
 #include <csignal>
 #include <cstdio>

@@ -7,7 +7,11 @@
 // It follows the outside multiplexer for its whole life and keeps one reader of the live
 // Claude Code sessions; a line typed from a paired phone into a session that shows a
 // multiplexer terminal goes to the action log as the owner's input.
+//
+// The notices for paired devices (load, disk space, drive health, power, ended commands)
+// start with it; on a stopping signal they get their last 2 s beside the host's own stop.
 
+#include "LinkCore/HostNotices.hpp"
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/WorkQueue.hpp"
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace tavvan {
@@ -43,6 +48,10 @@ int termHostCommand(const CommandLine&) {
     Term::TermHost host(Term::TermPaths::socketPath());
     host.idleExit = 600;
     host.store = TermSessionStore{TermSessionStore::defaultDirectory()};
+    HostNotices notices;
+    host.onCommandFinished = [&notices](const Term::TermHost::CommandFinished& f) {
+        notices.commandFinished({f.session, f.title, f.command, f.exitCode, f.duration});
+    };
     host.onRemoteInput = [](const std::string&, const std::optional<std::string>& startCommand, const std::string& bytes) {
         if (const auto label = QuilloSource::inputLabel(startCommand, bytes))
             VantorStore::log({Clock::now(), "owner", "terminal_input", 0, *label, "iPhone"});
@@ -58,13 +67,18 @@ int termHostCommand(const CommandLine&) {
     // Keeps the lending machines' offers current while the host runs; cheap while none is set up.
     RunnerWatch runnerWatch;
     runnerWatch.start();
+    notices.start();
     QuilloSource quillo(QuilloSource::defaultSocketPath());
     [[maybe_unused]] LiveSessions liveSessions(Paths::home() / ".claude/projects");
     quillo.start();
+    notices.startLive({[&] { return liveSessions.items(quillo.terminals()); }, [&] { return liveSessions.scan(); },
+                       [&] { return quillo.terminals(); }});
     CaughtSignal::catchQuietly(SIGHUP);
     SerialQueue signals("term-signals");
-    auto stopHost = [&host] {
+    auto stopHost = [&host, &notices] {
+        std::thread drained([&notices] { notices.stop(2); });
         host.shutdown();
+        drained.join();
         // The sessions end with the process: their terminals close with it.
         std::fflush(nullptr);
         ::_exit(0);

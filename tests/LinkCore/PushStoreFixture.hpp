@@ -39,6 +39,8 @@ protected:
         RemoteIdentity::macID();
         RemoteIdentity::relayToken();
         baseBefore = Remote::VantorRelayURL::base();
+        // A relay on this machine that nothing answers, until a test starts the fake one.
+        Remote::VantorRelayURL::setBase("ws://127.0.0.1:9/api/vantor-relay/v1/");
     }
     void TearDown() override {
         Remote::VantorRelayURL::setBase(baseBefore);

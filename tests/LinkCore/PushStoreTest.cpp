@@ -140,8 +140,10 @@ TEST_F(PushStoreTest, Answer410EmptiesALiveTokenOrDropsTheEntryOnlyWhileThatToke
 
     // Every answer is 410; the third device registers a new token while its post is out.
     std::vector<std::function<void(std::optional<long>)>> held;
-    PushNotifier::Transport transport = [&](PushNotifier::Request, std::function<void(std::optional<long>)> answered) {
-        held.push_back(std::move(answered));
+    PushNotifier::Transport transport = [&](std::vector<PushNotifier::Request> requests,
+                                            PushNotifier::Answered answered) {
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            held.push_back([answered, i](std::optional<long> status) { answered(i, status); });
     };
     std::size_t count = 99;
     PushNotifier::sendCounted("quota", std::string("ignored"), {}, [](AppLanguage) { return PushMessage{}; },
@@ -164,10 +166,12 @@ TEST_F(PushStoreTest, NothingIsPostedWhileRemoteAccessIsOffAndUncollapsedKindsCa
     pair({&a});
     PushNotifier::registerDevice(a.registration("ta"), a.id());
     std::vector<std::string> bodies;
-    PushNotifier::Transport transport = [&](PushNotifier::Request request,
-                                            std::function<void(std::optional<long>)> answered) {
-        bodies.push_back(request.body);
-        answered(200);
+    PushNotifier::Transport transport = [&](std::vector<PushNotifier::Request> requests,
+                                            PushNotifier::Answered answered) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            bodies.push_back(requests[i].body);
+            answered(i, 200);
+        }
     };
     PushNotifier::post("quota", std::string("q"), {}, [](AppLanguage) { return PushMessage{}; }, {}, transport);
     PushNotifier::post("nettrail", std::string("trail-1"), {}, [](AppLanguage) { return PushMessage{}; }, {}, transport);
@@ -183,6 +187,38 @@ TEST_F(PushStoreTest, NothingIsPostedWhileRemoteAccessIsOffAndUncollapsedKindsCa
                            },
                            transport);
     EXPECT_TRUE(called);  // at once, with nothing sent
+    EXPECT_EQ(bodies.size(), 2u);
+}
+
+TEST_F(PushStoreTest, TheAppTextRidesAlongWhileSetAndARelayLeftUnsetGetsNothing) {
+    Phone a;
+    pair({&a});
+    PushNotifier::registerDevice(a.registration("ta"), a.id());
+    std::vector<nlohmann::json> bodies;
+    PushNotifier::Transport transport = [&](std::vector<PushNotifier::Request> requests,
+                                            PushNotifier::Answered answered) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            bodies.push_back(nlohmann::json::parse(requests[i].body));
+            answered(i, 200);
+        }
+    };
+    const auto empty = [](AppLanguage) { return PushMessage{}; };
+    PushNotifier::setApp("com.example.beta");
+    PushNotifier::post("power", std::nullopt, {}, empty, {}, transport);
+    PushNotifier::setApp(std::nullopt);
+    PushNotifier::post("power", std::nullopt, {}, empty, {}, transport);
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0].value("app", ""), "com.example.beta");
+    EXPECT_FALSE(bodies[1].contains("app"));
+
+    ASSERT_TRUE(Remote::VantorRelayURL::setBase("wss://relay.invalid/api/vantor-relay/v1/"));
+    std::optional<std::pair<std::size_t, std::size_t>> answered;
+    PushNotifier::post("power", std::nullopt, {}, empty,
+                       [&](PushNotifier::Tokens accepted, PushNotifier::Tokens failed) {
+                           answered.emplace(accepted.size(), failed.size());
+                       },
+                       transport);
+    EXPECT_EQ(answered, (std::pair<std::size_t, std::size_t>{0, 0}));  // at once, here
     EXPECT_EQ(bodies.size(), 2u);
 }
 

@@ -21,6 +21,7 @@
 //   raw ID TEXT        sends TEXT as it is
 //   big ID BYTES       sends a text message of BYTES bytes
 //   answer CODE …      the next POSTs to push are answered with these statuses, in order
+//   delay MS           POSTs to push and watch are answered MS milliseconds after they came
 //   pings off|on       stops reading from the listeners there are, so their pings go
 //                      unanswered; "on" reads the listeners that come after it
 //   drop ID            closes the listener's connection without a close message
@@ -210,6 +211,7 @@ struct Relay {
     std::map<std::string, std::shared_ptr<Peer>> listeners;
     std::map<std::string, std::shared_ptr<Peer>> waiting;  // stream name → viewer
     std::deque<int> answers;
+    int delayMs = 0;
     bool readingListeners = true;
     bool refusing = false;
 
@@ -267,7 +269,12 @@ struct Relay {
                 status = answers.front();
                 answers.pop_front();
             }
-            return answer(stream, static_cast<http::status>(status), target.path);
+            if (delayMs <= 0) return answer(stream, static_cast<http::status>(status), target.path);
+            auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(delayMs));
+            timer->async_wait([this, timer, stream, status, path = target.path](beast::error_code) {
+                answer(stream, static_cast<http::status>(status), path);
+            });
+            return;
         }
         if (!websocket::is_upgrade(request) || s.size() < 2) return answer(stream, http::status::not_found, target.path);
         const std::string& id = s[0];
@@ -368,6 +375,8 @@ struct Relay {
         } else if (word == "answer") {
             int code;
             while (in >> code) answers.push_back(code);
+        } else if (word == "delay") {
+            in >> delayMs;
         } else if (word == "pings") {
             readingListeners = rest() == "on";
             // Pongs go out from within a read: the reads of the listeners there are now

@@ -6,6 +6,8 @@
 #include "SessionCore/Quillo/QuilloSource.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
+#include "Platform/Files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -106,8 +108,12 @@ TEST(TermHostCommand, OneHostRestoresOnceAndSavesOnSigterm) {
         return list && list->sessions->size() == 20;
     }));
     std::filesystem::remove(saved / "sessions.json");
+    const std::filesystem::path mark = scratch.data() / "TavrinVantor/remote/run-mark.json";
+    EXPECT_NE(Files::read(mark).value_or("").find("\"state\":\"running\""), std::string::npos);
     ::kill(host, SIGTERM);
     EXPECT_EQ(waitExit(host, 10), 0);
+    // The notices' stop ran beside the host's own: the run is marked as ended cleanly.
+    EXPECT_NE(Files::read(mark).value_or("").find("\"state\":\"stopped\""), std::string::npos);
     TermSessionStore store{saved};
     auto records = store.load();
     ASSERT_EQ(records.size(), 20u);

@@ -1,4 +1,4 @@
-#include "tavvan/RepeatingTimer.hpp"
+#include "Platform/RepeatingTimer.hpp"
 
 #include <chrono>
 

@@ -1,0 +1,37 @@
+#pragma once
+// The internet guard as paired devices see it: its status and last events as the wire
+// snapshot, the commands a device may give it (pause, resume, pin a link, unpin) answered
+// in three languages, and the "internet" push about a failover, a return to the preferred
+// link, a total outage and its end.
+
+#include "LinkCore/PushNotifier.hpp"
+#include "RemoteCore/Wire/RemoteActions.hpp"
+#include "RemoteCore/Wire/RemoteNetGuard.hpp"
+#include "VantorCore/NetGuard/NetGuardCommand.hpp"
+#include "VantorCore/NetGuard/NetGuardStatus.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace NetGuardPush {
+
+RemoteNetGuard remoteView(const NetGuardStatus& status, const std::vector<NetGuardHistoryEntry>& history);
+RemoteNetEvent remoteEvent(const NetGuardHistoryEntry& entry);
+// Nothing while the guard is off or its status is missing or stale.
+std::optional<RemoteNetGuard> remoteView(const std::filesystem::path& directory, Date now);
+
+// Carries out a device's command; every refusal and failure is an answer, never thrown.
+RemoteResult answer(const RemoteNetGuardAction& request, const std::filesystem::path& directory, Date now);
+std::optional<NetGuardCommand::Action> action(const std::string& name);
+
+// The push for a new history entry; nothing for a manual switch.
+std::optional<PushNotifier::Builder> message(const NetGuardHistoryEntry& entry, const std::string& mac);
+// A byte count in powers of 1000 with its unit ("1 MB", "2.5 GB").
+std::string decimalBytes(std::uint64_t bytes);
+// A device wants these pushes unless it switched them off.
+bool wantsInternet(const RemotePushRegistration& device);
+
+}  // namespace NetGuardPush

@@ -1,0 +1,132 @@
+#include "LinkCore/NetGuardPush.hpp"
+
+#include "TestFolder.hpp"
+
+#include "Platform/Files.hpp"
+#include "VantorCore/NetGuard/NetGuardFiles.hpp"
+
+#include <gtest/gtest.h>
+
+namespace netGuardPushTest {
+namespace {
+
+NetGuardLinkStatus link(std::string id, bool present, bool enabled, bool metered, std::optional<std::uint64_t> month,
+                        NetGuardHealth health = NetGuardHealth::ok) {
+    NetGuardLinkStatus l;
+    l.service = {id, "Link " + id, "eth" + id, present, false};
+    l.enabled = enabled;
+    l.metered = metered;
+    l.health = health;
+    if (month) {
+        l.usage = NetGuardUsage{};
+        l.usage->monthBytes = *month;
+    }
+    return l;
+}
+
+NetGuardHistoryEntry entry(NetGuardEvent::Kind kind, int minute, std::optional<std::uint64_t> bytes = std::nullopt,
+                           std::optional<NetGuardResult> why = std::nullopt) {
+    NetGuardHistoryEntry e;
+    e.event.kind = kind;
+    e.event.why = why;
+    e.event.date = Clock::fromSecondsSince1970(1780574400 + minute * 60);
+    e.fromName = "Office Wi-Fi";
+    e.toName = "Phone hotspot";
+    e.bytes = bytes;
+    return e;
+}
+
+TEST(NetGuardPush, TheViewKeepsPresentOrEnabledLinksAndTheLastFiveEventsNewestFirst) {
+    NetGuardStatus s;
+    s.enabled = true;
+    s.links = {link("1", true, true, true, 5'000), link("2", true, false, false, 7'000), link("3", false, false, true, 1),
+               link("4", false, true, true, std::nullopt)};
+    std::vector<NetGuardHistoryEntry> history;
+    for (int i = 0; i < 8; ++i) history.push_back(entry(NetGuardEvent::Kind::failover, i));
+    RemoteNetGuard v = NetGuardPush::remoteView(s, history);
+    ASSERT_EQ(v.links.size(), 3u);
+    EXPECT_EQ(v.links[0].monthBytes, 5'000u);
+    EXPECT_FALSE(v.links[1].monthBytes);  // not metered
+    EXPECT_EQ(v.links[2].id, "4");
+    EXPECT_FALSE(v.links[2].monthBytes);  // metered, no usage
+    EXPECT_EQ(v.ranking, false);
+    ASSERT_EQ(v.events.size(), 5u);
+    EXPECT_EQ(v.events[0].date, history[7].event.date);
+    EXPECT_EQ(v.events[4].date, history[3].event.date);
+    EXPECT_TRUE(NetGuardPush::remoteView(s, {}).events.empty());
+}
+
+TEST(NetGuardPush, CommandsAreCheckedAgainstTheStatusSentAndAnsweredInThreeLanguages) {
+    TestFolder dir;
+    const Date now = Clock::now();
+    EXPECT_EQ(NetGuardPush::answer({"pause", std::nullopt, 15}, dir.path(), now).message,
+              "The internet guard is not running on this Mac");
+    NetGuardStatus s;
+    s.enabled = true;
+    s.date = now;
+    s.links = {link("1", true, true, false, std::nullopt), link("2", true, true, false, std::nullopt, NetGuardHealth::down)};
+    ASSERT_TRUE(Files::writeAtomically(dir / NetGuardFiles::statusName, Json::toJson(s, Json::Form::reference).value()));
+    const struct {
+        RemoteNetGuardAction request;
+        bool ok;
+        const char* en;
+        const char* ru;
+    } cases[] = {
+        {{"reboot", std::nullopt, std::nullopt}, false, "Update Tavrin Kelvane on the Mac", "Обновите Tavrin Kelvane на Mac"},
+        {{"pause", std::nullopt, 30}, false, "This cannot be done", "Это сделать нельзя"},
+        {{"pin", std::string("9"), 15}, false, "The guard does not watch this connection",
+         "Сторож не следит за этим подключением"},
+        {{"pin", std::string("2"), 15}, false, "This connection has no internet now",
+         "На этом подключении сейчас нет интернета"},
+        {{"resume", std::nullopt, 30}, true, "The guard watches again", "Сторож снова следит"},
+        {{"pin", std::string("1"), 60}, true, "Only Link 1 for 60 min", "Только «Link 1» на 60 мин"},
+        {{"pause", std::nullopt, 15}, true, "Guard paused for 15 min", "Сторож на паузе на 15 мин"},
+    };
+    for (const auto& c : cases) {
+        RemoteResult r = NetGuardPush::answer(c.request, dir.path(), now);
+        EXPECT_EQ(r.ok, c.ok) << c.en;
+        EXPECT_EQ(r.message, c.en);
+        EXPECT_EQ(r.messageRu, c.ru);
+    }
+    std::optional<NetGuardCommand> sent = NetGuardFiles::take(dir.path(), now);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->action, NetGuardCommand::Action::pause);
+    EXPECT_EQ(sent->minutes, 15);
+}
+
+TEST(NetGuardPush, InternetPushesSayWhatHappenedAndManualSwitchesAreNotPushed) {
+    using Kind = NetGuardEvent::Kind;
+    EXPECT_FALSE(NetGuardPush::message(entry(Kind::manual, 0), "Studio"));
+    const struct {
+        NetGuardHistoryEntry e;
+        AppLanguage language;
+        const char* title;
+        const char* body;
+    } cases[] = {
+        {entry(Kind::failover, 0, std::nullopt, NetGuardResult::portal), AppLanguage::en, "Studio switched to a backup",
+         "Office Wi-Fi: the network asks to sign in. Now on Phone hotspot."},
+        {entry(Kind::failover, 0, std::nullopt, NetGuardResult::failed), AppLanguage::ru, "Studio перешёл на запасной",
+         "«Office Wi-Fi»: нет интернета. Сейчас «Phone hotspot»."},
+        {entry(Kind::back, 0, 999'999), AppLanguage::en, "Studio is back on Phone hotspot", "It works again."},
+        {entry(Kind::back, 0, 1'000'000), AppLanguage::en, "Studio is back on Phone hotspot",
+         "Used on the paid connection: 1 MB."},
+        {entry(Kind::back, 0, 2'540'000'000), AppLanguage::ru, "Studio вернулся на «Phone hotspot»",
+         "На платном подключении ушло 2.5 GB."},
+        {entry(Kind::allDown, 0), AppLanguage::he, "אין אינטרנט ב-Studio", "אף חיבור לא עובד."},
+        {entry(Kind::restored, 0), AppLanguage::en, "Studio has internet again", "Through Phone hotspot."},
+    };
+    for (const auto& c : cases) {
+        std::optional<PushNotifier::Builder> make = NetGuardPush::message(c.e, "Studio");
+        ASSERT_TRUE(make);
+        PushMessage m = (*make)(c.language);
+        EXPECT_EQ(m.kind, "internet");
+        EXPECT_EQ(m.title, c.title);
+        EXPECT_EQ(m.body, c.body);
+    }
+    EXPECT_EQ(NetGuardPush::decimalBytes(999), "999 bytes");
+    EXPECT_EQ(NetGuardPush::decimalBytes(15'400), "15 KB");
+    EXPECT_EQ(NetGuardPush::decimalBytes(152'460'000), "152.5 MB");
+}
+
+}  // namespace
+}  // namespace netGuardPushTest
