@@ -18,7 +18,8 @@ Opened open(const RemotePaths& paths, const std::string& given) {
     // The folder itself is reached from "/" without a link on the way: it was resolved
     // when the paths were made, so a link there now was put in meanwhile.
     try {
-        at.folder = BeneathFiles::openAt(AT_FDCWD, at.place.folder, O_PATH | O_DIRECTORY);
+        const Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        at.folder = BeneathFiles::openAt(root.get(), at.place.folder.substr(1), O_PATH | O_DIRECTORY);
     } catch (const BeneathFiles::BeneathError& e) {
         if (e.code == ENOENT || e.code == ENOTDIR) fail(given, e.code);
         throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::outside, given);

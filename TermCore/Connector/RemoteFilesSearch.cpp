@@ -140,7 +140,8 @@ struct Search {
     void matchLines(const std::string& bytes, const std::string& shown) {
         std::int64_t line = 0;
         size_t start = 0;
-        while (start <= bytes.size() && hits.size() < limit) {
+        // A last line feed ends the last line; no empty line follows it.
+        while (start < bytes.size() && hits.size() < limit) {
             size_t end = bytes.find('\n', start);
             if (end == std::string::npos) end = bytes.size();
             ++line;
