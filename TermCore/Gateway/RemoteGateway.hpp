@@ -165,6 +165,7 @@ private:
     std::uint64_t stepGeneration_ = 0;
     std::unique_ptr<Relay> relay_;
     std::uint64_t relayGeneration_ = 0;
+    std::map<std::uint64_t, std::unique_ptr<Relay>> closingRelays_;  // stopped, until they report
     double relayRetry_ = firstRetry;
     std::optional<Date> relayRetryAt_;  // absent: the distant past
     bool relayConnected_ = false;

@@ -149,6 +149,12 @@ void RemoteGateway::relayMessage(std::uint64_t generation, const std::string& te
 }
 
 void RemoteGateway::relayClosed(std::uint64_t generation, const std::optional<std::string>& reason) {
+    if (auto closing = closingRelays_.find(generation); closing != closingRelays_.end()) {
+        // One stopped here has sent its close: it goes once this report has been told.
+        queue_->post([gone = std::shared_ptr<Relay>(std::move(closing->second))] {});
+        closingRelays_.erase(closing);
+        return;
+    }
     if (!relay_ || generation != relayGeneration_) return;
     if (reason) linkLog("relay session ended: " + *reason);
     // The pipe is dropped off its own report.
@@ -161,9 +167,10 @@ void RemoteGateway::relayClosed(std::uint64_t generation, const std::optional<st
 
 void RemoteGateway::stopRelay() {
     if (!relay_) return;
-    ++relayGeneration_;  // its close report is not a failure
+    // Kept until its close report, so that the close is sent before the pipe goes; the
+    // report is then not a failure.
     relay_->pipe->close(WebSocketPipe::closeNormal);
-    queue_->post([gone = std::shared_ptr<Relay>(std::move(relay_))] {});
+    closingRelays_[relayGeneration_++] = std::move(relay_);
     relayConnected_ = false;
     told();
 }
