@@ -42,6 +42,7 @@ int testflightCommand(const CommandLine& line);
 int termHostCommand(const CommandLine& line);
 // The host's sessions and the panes of tmux, seen and driven.
 int termCommand(const CommandLine& line);
+int remoteCommand(const CommandLine& line);
 int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.

@@ -45,7 +45,7 @@ const Entry commandTable[] = {
     {"term-host", termHostCommand},
     {"live", nullptr},
     {"term", termCommand},
-    {"remote", nullptr},
+    {"remote", remoteCommand},
     {"mcp", mcpCommand},
     {"hook", hookCommand},
     {"connect", connectCommand},

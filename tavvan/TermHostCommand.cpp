@@ -1,17 +1,24 @@
-// `tavvan term-host`: the terminal session host as a process of its own. It prints
-// nothing on success; it ends by itself after 600 idle seconds, and on SIGTERM or SIGINT
-// after saving its sessions. A host already running makes it exit 0 at once. While the
-// machine is awake it holds a sleep delay with the login manager; nothing here needs the
-// moment before a sleep yet, so each sleep is let go at once.
+// `tavvan term-host`: the terminal session host as a process of its own, with the remote
+// gateway that serves paired devices beside it. It prints nothing on success; it ends by
+// itself after 600 idle seconds, and on SIGTERM or SIGINT after saving its sessions and
+// letting the gateway tell the relay (3 s at most). A host already running makes it exit 0
+// at once. While the machine is awake it holds a sleep delay with the login manager, let go
+// once the gateway is done with the sleep.
 
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/WorkQueue.hpp"
+#include "TermCore/Gateway/RemoteGateway.hpp"
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/PrintLine.hpp"
+#include "tavvan/RelayOverride.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <csignal>
 #include <cstdio>
@@ -43,9 +50,26 @@ int termHostCommand(const CommandLine&) {
         return failed(e.what());
     }
     CaughtSignal::catchQuietly(SIGHUP);
+    std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
     SerialQueue signals("term-signals");
-    auto stopHost = [&host] {
+    auto stopHost = [&host, gateway] {
         host.shutdown();
+        // Shared with the completion, which may come after the wait has given up.
+        struct Told {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+        };
+        auto told = std::make_shared<Told>();
+        gateway->handleSleep(true, [told] {
+            std::lock_guard lock(told->m);
+            told->done = true;
+            told->cv.notify_all();
+        });
+        {
+            std::unique_lock lock(told->m);
+            told->cv.wait_for(lock, std::chrono::seconds(3), [&] { return told->done; });
+        }
         // The sessions end with the process: their terminals close with it.
         std::fflush(nullptr);
         ::_exit(0);
@@ -53,7 +77,10 @@ int termHostCommand(const CommandLine&) {
     auto terminate = CaughtSignal::watch(SIGTERM, signals.queue(), stopHost);
     auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), stopHost);
     SystemSleep sleepWatch(
-        SystemSleep::systemBusAddress(), [](const SystemSleep::Completion& done) { done(); }, [] {});
+        SystemSleep::systemBusAddress(),
+        [gateway](const SystemSleep::Completion& done) { gateway->handleSleep(false, done); }, [] {});
+    applyRelayOverride();
+    gateway->start();
     for (;;) ::pause();
 }
 
