@@ -11,6 +11,7 @@
 #include "TermCore/Gateway/LinkAdmission.hpp"
 #include "TermCore/Gateway/RemoteGatewayLink.hpp"
 #include "TermCore/Host/EventLoop.hpp"
+#include "VantorCore/Quillo/QuilloSource.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -71,6 +72,7 @@ RemoteGateway::RemoteGateway(std::string socketPath, Options options)
     if (!options_.discovery) options_.discovery = Discovery::avahi(SystemSleep::systemBusAddress());
     if (!options_.now) options_.now = [] { return Clock::now(); };
     if (!options_.transport) options_.transport = PushNotifier::httpTransport();
+    quilloTerminals = [](double timeout) { return QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout); };
 }
 
 RemoteGateway::~RemoteGateway() {

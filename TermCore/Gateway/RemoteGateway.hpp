@@ -17,6 +17,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Discovery.hpp"
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
+#include "VantorCore/Quillo/QuilloTerminal.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,29 @@ public:
         After after;                                     // the queue's own timer
         std::chrono::milliseconds pongDeadline{30'000};  // a ping without its pong by then fails
         std::chrono::milliseconds readyDeadline{15'000};  // a peer's time to finish its handshake
+        // How long an answer for the device may wait behind creations the host has not
+        // answered; then the link closes.
+        std::chrono::milliseconds hostAnswerWait{10'000};
         PushNotifier::Transport transport;               // the relay's HTTP
+    };
+
+    // The outside terminal multiplexer's client, which opens and starts its terminals. By
+    // default there is none ("quillo: qc is not installed on this Mac").
+    struct Multiplexer {
+        // Where the client is; nothing when it is not installed.
+        std::function<std::optional<std::string>()> clientPath;
+        // The shell command attaching to `address` (read-only with `observe`); nothing when
+        // the address is refused.
+        std::function<std::optional<std::string>(const std::string& address, bool observe,
+                                                 const std::optional<std::string>& clientPath)>
+            attachCommand;
+        // Starts `agent` in a new terminal. Its address; or its failure's text; or neither
+        // when there is no client.
+        struct Started {
+            std::optional<std::string> address;
+            std::optional<std::string> failure;
+        };
+        std::function<Started(const std::optional<std::string>& agent)> run;
     };
 
     struct State {
@@ -84,6 +107,9 @@ public:
     // Set before start(). `services` answers "vantor." requests on a worker thread; nothing
     // for a request it does not know ("unknown op …").
     std::function<std::optional<TermMessage>(const TermMessage&)> services;
+    Multiplexer multiplexer;
+    // The multiplexer's terminals, read within the given seconds; by default from its socket.
+    std::function<std::vector<QuilloTerminal>(double timeout)> quilloTerminals;
     // The link the default route leaves through; a change reconnects the relay.
     std::function<std::optional<std::string>()> primaryInterface;
     bool useRelay = true;
@@ -111,6 +137,7 @@ public:
 
 private:
     struct Link;
+    struct Creation;
     struct Listening;
     struct Relay;
 
@@ -140,6 +167,16 @@ private:
     void nextAnswers(Link& link);
     void handlePush(Link& link, const TermMessage& message);
     bool stillPaired(const Link& link) const;
+
+    // Terminal creations, released in the order they were asked for.
+    void create(Link& link, const TermMessage& message);
+    void openQuillo(Link& link, const TermMessage& message);
+    void newQuillo(Link& link, const TermMessage& message);
+    // Runs `prepare` on a worker; its step then becomes that creation's.
+    void prepare(Link& link, const std::shared_ptr<Creation>& creation, std::function<Creation()> prepare);
+    void pumpCreations(Link& link);
+    void armHostWait(Link& link);
+    void hostAnswered(Link& link);
 
     // The relay.
     bool relayAllowed(bool enabled) const;

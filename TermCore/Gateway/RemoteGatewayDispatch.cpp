@@ -39,9 +39,6 @@ RemoteResult result(bool ok, const char* en, const char* ru, const char* he) {
 // The bytes of a job run for a paired machine travel under "job:" ids of at most 100 characters.
 bool isRunnerStream(std::string_view id) { return id.starts_with("job:") && id.size() <= 100; }
 
-// No multiplexer client is part of this build.
-constexpr const char* noQuillo = "quillo: qc is not installed on this Mac";
-
 PushMessage testPush(AppLanguage language, const std::string& macName) {
     std::string body;
     switch (language) {
@@ -98,6 +95,9 @@ void RemoteGateway::linkReady(Link& link) {
 
 void RemoteGateway::linkClosed(Link& link) {
     link.waiting.clear();
+    link.creations.clear();
+    link.hostWaitArmed = false;
+    ++link.hostWaitGeneration;
     if (link.local) link.local->close();
     auto it = links_.find(&link);
     if (it == links_.end()) return;
@@ -107,7 +107,13 @@ void RemoteGateway::linkClosed(Link& link) {
     told();
 }
 
-void RemoteGateway::hostFrame(Link& link, TermFrame frame) { link.channel->send(std::move(frame)); }
+void RemoteGateway::hostFrame(Link& link, TermFrame frame) {
+    const bool answersCreation = frame.kind == TermFrame::Kind::control &&
+                                 (frame.message.op == "created" || (frame.message.op == RemoteOp::error &&
+                                                                    !frame.message.session));
+    link.channel->send(std::move(frame));
+    if (answersCreation) hostAnswered(link);
+}
 
 void RemoteGateway::toHost(Link& link, const TermFrame& frame) {
     if (link.local) link.local->send(frame);  // without a connection: dropped
@@ -149,8 +155,12 @@ void RemoteGateway::linkFrame(Link& link, TermFrame frame) {
         // No screen streams in this build: nothing is opened and nothing answered.
     } else if (op == RemoteOp::pushRegister || op == RemoteOp::pushTest) {
         handlePush(link, message);
-    } else if (op == RemoteOp::quilloOpen || op == RemoteOp::quilloNew) {
-        reply(link, errorMessage(noQuillo));
+    } else if (op == RemoteOp::quilloOpen) {
+        openQuillo(link, message);
+    } else if (op == RemoteOp::quilloNew) {
+        newQuillo(link, message);
+    } else if (op == "create") {
+        create(link, message);
     } else if (op.starts_with("vantor.")) {
         answerService(link, message);
     } else {

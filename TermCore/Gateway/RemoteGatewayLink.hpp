@@ -14,6 +14,20 @@
 
 namespace Term {
 
+// One terminal creation a device asked for. Without a step it is still being prepared, and
+// the creations behind it wait.
+struct RemoteGateway::Creation {
+    struct Step {
+        enum class To { host, device };
+        To to = To::host;
+        TermMessage message;
+    };
+    std::optional<Step> step;
+
+    static Creation toHost(TermMessage message) { return {Step{Step::To::host, std::move(message)}}; }
+    static Creation toDevice(TermMessage message) { return {Step{Step::To::device, std::move(message)}}; }
+};
+
 // One device's link: its channel, once admitted the device's key, and its own connection to
 // the session host from the handshake's end on.
 struct RemoteGateway::Link {
@@ -25,6 +39,10 @@ struct RemoteGateway::Link {
     std::shared_ptr<TermConnection> local;
     std::size_t answering = 0;         // "vantor." answers being computed
     std::deque<TermMessage> waiting;  // and those waiting for their turn
+    std::deque<std::shared_ptr<Creation>> creations;  // oldest first
+    std::size_t hostCreates = 0;  // creations the host has not answered yet
+    bool hostWaitArmed = false;
+    std::uint64_t hostWaitGeneration = 0;
 };
 
 // The listener with its announcement and the thread that takes its connections.

@@ -10,7 +10,10 @@
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 
+#include "VantorCore/Quillo/QuilloWire.hpp"
+
 #include <atomic>
+#include <thread>
 
 namespace remoteGatewayTest {
 namespace {
@@ -35,11 +38,16 @@ protected:
         RemoteIdentity::identityKey();
         pair({&phone});
         host = std::make_unique<fakeHost::FakeHost>(
-            socket(), [](Term::TermConnection& client, const Term::TermFrame& frame) {
-                if (frame.kind == Term::TermFrame::Kind::control && frame.message.op == "list") {
+            socket(), [this](Term::TermConnection& client, const Term::TermFrame& frame) {
+                if (frame.kind != Term::TermFrame::Kind::control) return;
+                if (frame.message.op == "list") {
                     TermMessage sessions = Term::controlMessage("sessions");
                     sessions.sessions = std::vector<Term::TermSessionInfo>{};
                     client.send(Term::TermFrame::control(sessions));
+                }
+                if (frame.message.op == "create" && createAnswer) {
+                    if (std::optional<TermMessage> answer = createAnswer(frame.message))
+                        client.send(Term::TermFrame::control(*answer));
                 }
             });
     }
@@ -63,9 +71,12 @@ protected:
         };
         options.now = [this] { return now.load(); };
         options.readyDeadline = readyDeadline;
+        options.hostAnswerWait = 10s;
         gateway = Term::RemoteGateway::make(socket(), options);
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
+        gateway->multiplexer = multiplexer;
+        gateway->quilloTerminals = [this](double) { return terminals; };
         gateway->primaryInterface = [this] {
             std::lock_guard lock(primaryMutex);
             return primary;
@@ -87,7 +98,21 @@ protected:
     std::function<std::optional<TermMessage>(const TermMessage&)> services = [](const TermMessage&) {
         return std::optional<TermMessage>{};
     };
+    // How the host answers a "create"; set before the gateway starts.
+    std::function<std::optional<TermMessage>(const TermMessage&)> createAnswer;
     std::atomic<Date> now{Clock::fromSecondsSince1970(1'800'000'000)};
+    Term::RemoteGateway::Multiplexer multiplexer;
+    std::vector<QuilloTerminal> terminals;
+    // Runs the timers that fell due (every one the gateway set so far).
+    void runLater() {
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard lock(laterMutex);
+            due.swap(later);
+        }
+        for (auto& work : due) work();
+        gateway->state();
+    }
     std::mutex primaryMutex;
     std::optional<std::string> primary;
     std::mutex laterMutex;
@@ -114,21 +139,25 @@ TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBel
     EXPECT_EQ(sessions->op, "sessions");
 
     struct Case {
-        const char* op;
+        TermMessage request;
         TermMessage answer;
     };
     const Case cases[] = {
-        {"vantor.status", Term::controlMessage("vantor.status")},
-        {"vantor.foo", errorText("unknown op vantor.foo")},
-        {"runner.offer", errorText("unknown op runner.offer")},  // over the local network: no runner host here
-        {"vantor.quillo.open", errorText("quillo: qc is not installed on this Mac")},
-        {"vantor.quillo.new", errorText("quillo: qc is not installed on this Mac")},
+        {request("vantor.status"), Term::controlMessage("vantor.status")},
+        {request("vantor.foo"), errorText("unknown op vantor.foo")},
+        {request("runner.offer"), errorText("unknown op runner.offer")},  // over the local network: no runner host here
+        {request("vantor.quillo.open"), errorText("quillo: the request could not be read")},
+        // Without a multiplexer client:
+        {RemotePayload::message(RemoteOp::quilloOpen, QuilloOpen{"w1:0", false, 80, 24}),
+         errorText("quillo: qc is not installed on this Mac")},
+        {RemotePayload::message(RemoteOp::quilloNew, QuilloNew{std::nullopt, 80, 24}),
+         errorText("quillo: qc is not installed on this Mac")},
     };
     for (const Case& c : cases) {
-        link.send(request(c.op));
+        link.send(c.request);
         std::optional<TermMessage> answer = link.next();
-        ASSERT_TRUE(answer) << c.op;
-        EXPECT_EQ(*answer, c.answer) << c.op;
+        ASSERT_TRUE(answer) << c.request.op;
+        EXPECT_EQ(*answer, c.answer) << c.request.op;
     }
     // None of those reached the host.
     for (const TermMessage& m : host->received()) EXPECT_TRUE(m.op == "hello" || m.op == "list") << m.op;
@@ -274,6 +303,156 @@ TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCl
         release = true;
     }
     cv.notify_all();
+}
+
+// ---- Terminal creations ----
+
+// A multiplexer client whose starts take the given seconds each, in turn, and give "w1:0",
+// "w2:0", ...; addresses beginning "bad" are refused.
+Term::RemoteGateway::Multiplexer scriptedMultiplexer(std::vector<double> delays) {
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    Term::RemoteGateway::Multiplexer m;
+    m.clientPath = [] { return std::optional<std::string>("/usr/bin/qc"); };
+    m.attachCommand = [](const std::string& address, bool observe, const std::optional<std::string>&) {
+        if (address.starts_with("bad")) return std::optional<std::string>();
+        return std::optional<std::string>(std::string("qc attach ") + (observe ? "--observe " : "") + address);
+    };
+    m.run = [next, delays](const std::optional<std::string>&) {
+        const std::size_t i = (*next)++;
+        std::this_thread::sleep_for(std::chrono::duration<double>(i < delays.size() ? delays[i] : 0));
+        return Term::RemoteGateway::Multiplexer::Started{"w" + std::to_string(i + 1) + ":0", std::nullopt};
+    };
+    return m;
+}
+
+TermMessage quilloNew(std::int64_t cols = 80, std::int64_t rows = 24) {
+    return RemotePayload::message(RemoteOp::quilloNew, QuilloNew{std::string("claude"), cols, rows});
+}
+TermMessage quilloOpen(std::string address, bool observe, std::int64_t cols = 80, std::int64_t rows = 24) {
+    return RemotePayload::message(RemoteOp::quilloOpen, QuilloOpen{std::move(address), observe, cols, rows});
+}
+
+std::vector<TermMessage> creates(fakeHost::FakeHost& host) {
+    std::vector<TermMessage> found;
+    for (const TermMessage& m : host.received())
+        if (m.op == "create") found.push_back(m);
+    return found;
+}
+
+TEST_F(RemoteGatewayTest, CreationsReachTheHostInRequestOrderWhateverOrderTheMultiplexerAnswersIn) {
+    multiplexer = scriptedMultiplexer({2.0, 0.1});
+    int made = 0;
+    createAnswer = [&made](const TermMessage&) {
+        TermMessage created = Term::controlMessage("created", "s" + std::to_string(++made));
+        return std::optional<TermMessage>(created);
+    };
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(quilloNew());
+    link.send(quilloNew(100, 30));
+    TermMessage plain = request("create");
+    plain.cols = 90;
+    link.send(plain);
+    ASSERT_TRUE(waitFor([&] { return creates(*host).size() == 3; }, 30));
+    const std::vector<TermMessage> sent = creates(*host);
+    EXPECT_EQ(sent[0].title, "quillo w1:0");
+    EXPECT_EQ(sent[0].command, "qc attach w1:0");
+    EXPECT_EQ(sent[1].title, "quillo w2:0");
+    EXPECT_EQ(sent[1].cols, 100);
+    EXPECT_EQ(sent[2], plain);
+    for (int i = 1; i <= 3; ++i) {
+        std::optional<TermMessage> created = link.next();
+        ASSERT_TRUE(created);
+        EXPECT_EQ(*created, Term::controlMessage("created", "s" + std::to_string(i)));
+    }
+}
+
+TEST_F(RemoteGatewayTest, AnErrorWaitsBehindAnUnansweredCreateAndClosesTheLinkWhenTheHostNeverAnswers) {
+    multiplexer = scriptedMultiplexer({});
+    startGateway();  // the host answers no "create"
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(request("create"));
+    link.send(quilloOpen("bad:1", false));
+    ASSERT_TRUE(waitFor([&] { return creates(*host).size() == 1; }, 20));
+    step();
+    EXPECT_FALSE(link.next(1s));  // the error does not overtake the creation
+    runLater();                   // the 10 s of the wait pass
+    EXPECT_TRUE(link.waitClosed(10s));
+    EXPECT_TRUE(link.messages.empty());
+}
+
+TEST_F(RemoteGatewayTest, AFailedCreateCountsAsItsAnswerAndTheLinkStays) {
+    multiplexer = scriptedMultiplexer({});
+    createAnswer = [](const TermMessage&) {
+        TermMessage failed = Term::controlMessage("error");
+        failed.error = "create: no shell";
+        return std::optional<TermMessage>(failed);
+    };
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(request("create"));
+    link.send(quilloOpen("bad:1", false));
+    std::optional<TermMessage> first = link.next();
+    std::optional<TermMessage> second = link.next();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->error, "create: no shell");
+    EXPECT_EQ(*second, errorText("no such quillo terminal"));
+    runLater();
+    link.send(request("list"));
+    std::optional<TermMessage> sessions = link.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+}
+
+TEST_F(RemoteGatewayTest, OpeningAMultiplexerTerminalAttachesOrObservesAtTheRightSizeOrSaysWhy) {
+    multiplexer = scriptedMultiplexer({});
+    terminals.resize(2);
+    terminals[0].address = "w1:0";
+    terminals[1].address = "w2:0";
+    terminals[1].cols = 132;
+    terminals[1].rows = 40;
+    createAnswer = [](const TermMessage&) { return std::optional<TermMessage>(Term::controlMessage("created", "s")); };
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    struct Case {
+        TermMessage request;
+        std::optional<TermMessage> create;  // what the host gets, else the device's error
+        std::optional<std::string> error;
+    };
+    auto made = [](const char* address, const char* command, std::int64_t cols, std::int64_t rows) {
+        TermMessage m = Term::controlMessage("create");
+        m.cols = cols;
+        m.rows = rows;
+        m.command = command;
+        m.title = std::string("quillo ") + address;
+        return m;
+    };
+    TermMessage unreadable = request("vantor.quillo.open");
+    unreadable.data = "{\"observe\":1}";
+    const std::vector<Case> cases = {
+        {quilloOpen("w1:0", false), made("w1:0", "qc attach w1:0", 80, 24), std::nullopt},
+        {quilloOpen("w1:0", true), made("w1:0", "qc attach --observe w1:0", 80, 24), std::nullopt},  // no size known
+        {quilloOpen("w2:0", true), made("w2:0", "qc attach --observe w2:0", 132, 40), std::nullopt},
+        {quilloOpen("bad:0", false), std::nullopt, "no such quillo terminal"},
+        {unreadable, std::nullopt, "quillo: the request could not be read"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = creates(*host).size();
+        link.send(c.request);
+        std::optional<TermMessage> answer = link.next();
+        ASSERT_TRUE(answer);
+        if (c.create) {
+            EXPECT_EQ(answer->op, "created");
+            ASSERT_EQ(creates(*host).size(), before + 1);
+            EXPECT_EQ(creates(*host).back(), *c.create);
+        } else {
+            EXPECT_EQ(*answer, errorText(*c.error));
+        }
+    }
 }
 
 // ---- Through the relay ----
