@@ -176,6 +176,7 @@ void RemoteGateway::tick() {
     for (const RemoteIdentity::Device& device : RemoteIdentity::devices()) paired.insert(device.key.raw);
     for (auto& [id, link] : links_)
         if (!link->key.empty() && !paired.count(link->key)) link->channel->close();
+    screenSweep(enabled);
     told();
 }
 

@@ -17,6 +17,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Discovery.hpp"
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
+#include "RemoteCore/Wire/RemoteScreen.hpp"
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
 
 #include <chrono>
@@ -56,6 +57,8 @@ public:
         // How long an answer for the device may wait behind creations the host has not
         // answered; then the link closes.
         std::chrono::milliseconds hostAnswerWait{10'000};
+        // The local screen-sharing server's port (a VNC server on 127.0.0.1).
+        std::uint16_t screenPort = 5900;
         PushNotifier::Transport transport;               // the relay's HTTP
     };
 
@@ -107,6 +110,9 @@ public:
     // Set before start(). `services` answers "vantor." requests on a worker thread; nothing
     // for a request it does not know ("unknown op …").
     std::function<std::optional<TermMessage>(const TermMessage&)> services;
+    // Told on the queue when a device's screen stream (not a probe) opened: the device's name
+    // and the base64url text of its key.
+    std::function<void(const std::string& device, const std::optional<std::string>& key)> onScreenOpened;
     Multiplexer multiplexer;
     // The multiplexer's terminals, read within the given seconds; by default from its socket.
     std::function<std::vector<QuilloTerminal>(double timeout)> quilloTerminals;
@@ -167,6 +173,13 @@ private:
     void nextAnswers(Link& link);
     void handlePush(Link& link, const TermMessage& message);
     bool stillPaired(const Link& link) const;
+
+    // Screen streams.
+    void handleScreen(Link& link, const TermMessage& message);
+    void openScreen(Link& link, const std::string& id);
+    void screenEnded(Link& link, const std::string& id, std::optional<RemoteScreen::Refusal> refusal, bool opened,
+                     const std::string& device);
+    void screenSweep(bool enabled);
 
     // Terminal creations, released in the order they were asked for.
     void create(Link& link, const TermMessage& message);

@@ -94,6 +94,7 @@ void RemoteGateway::linkReady(Link& link) {
 }
 
 void RemoteGateway::linkClosed(Link& link) {
+    for (auto& [id, tunnel] : link.screens) tunnel->close();
     link.waiting.clear();
     link.creations.clear();
     link.hostWaitArmed = false;
@@ -138,8 +139,13 @@ void RemoteGateway::linkFrame(Link& link, TermFrame frame) {
         if (frame.kind == TermFrame::Kind::input && isRunnerStream(frame.session)) return;
     }
     if (frame.kind == TermFrame::Kind::input) {
-        // Screen streams and jobs for paired machines have no end point here yet: dropped.
-        if (screenBytes || isRunnerStream(frame.session)) return;
+        if (screenBytes) {
+            if (auto it = link.screens.find(frame.session); it != link.screens.end())
+                it->second->deliver(std::move(frame.bytes));
+            return;  // bytes for a stream that is not open are dropped
+        }
+        // Jobs for paired machines have no runner host here: their bytes are dropped.
+        if (isRunnerStream(frame.session)) return;
         toHost(link, frame);
         return;
     }
@@ -152,7 +158,7 @@ void RemoteGateway::linkFrame(Link& link, TermFrame frame) {
     if (RemoteOp::isRunner(op)) {
         reply(link, errorMessage("unknown op " + message.op));  // no runner host in this build
     } else if (op == RemoteOp::screenOpen || op == RemoteOp::screenClose) {
-        // No screen streams in this build: nothing is opened and nothing answered.
+        handleScreen(link, message);
     } else if (op == RemoteOp::pushRegister || op == RemoteOp::pushTest) {
         handlePush(link, message);
     } else if (op == RemoteOp::quilloOpen) {

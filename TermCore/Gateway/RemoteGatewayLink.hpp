@@ -4,6 +4,7 @@
 #include "TermCore/Gateway/RemoteGateway.hpp"
 
 #include "Platform/Discovery.hpp"
+#include "RemoteCore/ScreenTunnel.hpp"
 #include "RemoteCore/SecureChannel.hpp"
 #include "RemoteCore/TcpListener.hpp"
 #include "RemoteCore/WebSocketPipe.hpp"
@@ -39,6 +40,7 @@ struct RemoteGateway::Link {
     std::shared_ptr<TermConnection> local;
     std::size_t answering = 0;         // "vantor." answers being computed
     std::deque<TermMessage> waiting;  // and those waiting for their turn
+    std::map<std::string, std::shared_ptr<Remote::ScreenTunnel>> screens;  // open streams by id
     std::deque<std::shared_ptr<Creation>> creations;  // oldest first
     std::size_t hostCreates = 0;  // creations the host has not answered yet
     bool hostWaitArmed = false;

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace gatewayPeers {
@@ -34,6 +35,7 @@ struct DeviceLink {
     std::condition_variable changed;
     bool ready = false, closed = false;
     std::vector<TermMessage> messages;
+    std::map<std::string, std::string> outputs;  // bytes of input and output frames, by session
 
     DeviceLink(const Phone& phone, std::unique_ptr<MessagePipe> pipe, std::optional<std::string> code = std::nullopt) {
         channel = SecureChannel::make(std::move(pipe), NoiseIK::Role::initiator, phone.identity,
@@ -42,7 +44,10 @@ struct DeviceLink {
             std::lock_guard lock(mutex);
             if (e.kind == SecureChannel::Event::Kind::ready) ready = true;
             if (e.kind == SecureChannel::Event::Kind::closed) closed = true;
-            if (e.kind == SecureChannel::Event::Kind::frame) messages.push_back(e.frame.message);
+            if (e.kind == SecureChannel::Event::Kind::frame) {
+                if (e.frame.kind == Term::TermFrame::Kind::control) messages.push_back(e.frame.message);
+                else outputs[e.frame.session] += e.frame.bytes;
+            }
             changed.notify_all();
         };
         channel->start(RemoteHello::make("phone", std::nullopt, std::move(code)).encoded().value_or("{}"));
@@ -62,6 +67,10 @@ struct DeviceLink {
     bool waitClosed(std::chrono::seconds limit = 20s) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, limit, [&] { return closed; });
+    }
+    std::string output(const std::string& session) {
+        std::lock_guard lock(mutex);
+        return outputs[session];
     }
     void send(TermMessage message) { channel->send(Term::TermFrame::control(std::move(message))); }
     std::optional<TermMessage> next(std::chrono::seconds limit = 30s) {

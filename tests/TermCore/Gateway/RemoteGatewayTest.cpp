@@ -10,9 +10,12 @@
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 
+#include "RemoteCore/ScreenTunnel.hpp"
 #include "VantorCore/Quillo/QuilloWire.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
 
 #include <atomic>
+#include <sys/wait.h>
 #include <thread>
 
 namespace remoteGatewayTest {
@@ -72,6 +75,7 @@ protected:
         options.now = [this] { return now.load(); };
         options.readyDeadline = readyDeadline;
         options.hostAnswerWait = 10s;
+        options.screenPort = screenPort;
         gateway = Term::RemoteGateway::make(socket(), options);
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
@@ -103,6 +107,7 @@ protected:
     std::atomic<Date> now{Clock::fromSecondsSince1970(1'800'000'000)};
     Term::RemoteGateway::Multiplexer multiplexer;
     std::vector<QuilloTerminal> terminals;
+    std::uint16_t screenPort = 5900;
     // Runs the timers that fell due (every one the gateway set so far).
     void runLater() {
         std::vector<std::function<void()>> due;
@@ -453,6 +458,200 @@ TEST_F(RemoteGatewayTest, OpeningAMultiplexerTerminalAttachesOrObservesAtTheRigh
             EXPECT_EQ(*answer, errorText(*c.error));
         }
     }
+}
+
+// ---- Screen streams ----
+
+// A TCP server on 127.0.0.1 standing for the screen-sharing server: it echoes what it gets,
+// or, when `reads` is false, takes connections and never reads from them.
+class EchoServer {
+public:
+    explicit EchoServer(bool reads = true) : reads_(reads) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptAll(); });
+    }
+    ~EchoServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (int c : connections_) ::shutdown(c, SHUT_RDWR);
+        for (std::thread& t : echoes_) t.join();
+        for (int c : connections_) ::close(c);
+        ::close(fd_);
+    }
+    std::uint16_t port = 0;
+
+private:
+    void acceptAll() {
+        for (;;) {
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) return;
+            std::lock_guard lock(mutex_);
+            connections_.push_back(c);
+            if (reads_)
+                echoes_.emplace_back([c] {
+                    char buffer[65536];
+                    for (ssize_t n; (n = ::read(c, buffer, sizeof buffer)) > 0;)
+                        if (::write(c, buffer, static_cast<std::size_t>(n)) != n) return;
+                });
+        }
+    }
+    bool reads_;
+    int fd_ = -1;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<int> connections_;
+    std::vector<std::thread> echoes_;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+std::uint16_t closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TermMessage screenOpen(std::string id) { return Term::controlMessage("screen.open", std::move(id)); }
+TermMessage screenClosed(std::string id, std::optional<std::string> error = std::nullopt) {
+    TermMessage m = Term::controlMessage("screen.closed", std::move(id));
+    m.error = std::move(error);
+    return m;
+}
+std::vector<std::string> screenLog(const std::string& id) {
+    std::vector<std::string> kinds;
+    for (const VantorStore::Action& a : VantorStore::recentActions(1000))
+        if (a.detail == id && a.actor == "remote") kinds.push_back(a.kind);
+    return kinds;
+}
+
+TEST_F(RemoteGatewayTest, AProbeIsAnsweredOpenedOnlyAndStreamsAreCappedOrRefused) {
+    EchoServer vnc;
+    screenPort = vnc.port;
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    // Not a viewer yet.
+    link.send(screenOpen("screen:aaaaaaaa"));
+    EXPECT_EQ(link.next(), screenClosed("screen:aaaaaaaa", "not-allowed"));
+    RemoteIdentity::setScreen(phone.id(), true);
+
+    link.send(screenOpen("screen:probe-aaaaaaaa"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:probe-aaaaaaaa"));
+    EXPECT_FALSE(link.next(1s));  // nothing more for an opened probe
+    EXPECT_TRUE(screenLog("screen:probe-aaaaaaaa").empty());
+
+    link.send(screenOpen("screen:aaaaaaaa"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:aaaaaaaa"));
+    link.send(screenOpen("screen:aaaaaaaa"));  // the same id again
+    EXPECT_EQ(link.next(), screenClosed("screen:aaaaaaaa", "busy"));
+    link.send(screenOpen("screen:bbbbbbbb"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:bbbbbbbb"));
+    for (const char* third : {"screen:cccccccc", "screen:probe-bbbbbbbb"}) {
+        link.send(screenOpen(third));
+        EXPECT_EQ(link.next(), screenClosed(third, "busy")) << third;
+    }
+    link.send(screenOpen("screen:" + std::string(63, 'x')));  // 70 characters: not a stream id
+    EXPECT_FALSE(link.next(1s));
+
+    // Each stream carries its own bytes both ways.
+    link.channel->send(Term::TermFrame::input("screen:aaaaaaaa", "RFB 003.008\n"));
+    link.channel->send(Term::TermFrame::input("screen:bbbbbbbb", "other"));
+    link.channel->send(Term::TermFrame::input("screen:ffffffff", "not open"));
+    EXPECT_TRUE(waitFor([&] { return link.output("screen:aaaaaaaa") == "RFB 003.008\n"; }, 20));
+    EXPECT_TRUE(waitFor([&] { return link.output("screen:bbbbbbbb") == "other"; }, 20));
+    link.send(Term::controlMessage("screen.close", "screen:aaaaaaaa"));
+    EXPECT_EQ(link.next(), screenClosed("screen:aaaaaaaa"));
+    EXPECT_EQ(link.output("screen:ffffffff"), "");
+}
+
+TEST_F(RemoteGatewayTest, AClosedPortOrOneHeldByAnotherUserMeansSharingIsOff) {
+    screenPort = closedPort();
+    startGateway();
+    RemoteIdentity::setScreen(phone.id(), true);
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(screenOpen("screen:probe-cccccccc"));
+    EXPECT_EQ(link.next(), screenClosed("screen:probe-cccccccc", "sharing-off"));
+}
+
+TEST(ScreenPort, APortListenedOnByAnotherUserIsSeenAsTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a socket of another user needs root";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd, 4);
+        socklen_t size = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        const std::uint16_t port = ntohs(address.sin_port);
+        if (::write(ready[1], &port, sizeof port) != sizeof port) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    std::uint16_t held = 0;
+    ASSERT_EQ(::read(ready[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+    EXPECT_TRUE(Remote::portHeldByAnotherUser(held, 0));
+    EXPECT_FALSE(Remote::portHeldByAnotherUser(held, 65534));
+    EchoServer ours;
+    EXPECT_FALSE(Remote::portHeldByAnotherUser(ours.port, 0));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(RemoteGatewayTest, WithdrawingTheScreenPermissionEndsTheStreamAtTheNextStepAndBothEndsAreLogged) {
+    EchoServer vnc;
+    screenPort = vnc.port;
+    startGateway();
+    RemoteIdentity::setScreen(phone.id(), true);
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(screenOpen("screen:dddddddd"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:dddddddd"));
+    RemoteIdentity::setScreen(phone.id(), false);
+    step();
+    EXPECT_EQ(link.next(), screenClosed("screen:dddddddd"));
+    EXPECT_EQ(screenLog("screen:dddddddd"), (std::vector<std::string>{"screen_close", "screen_open"}));  // newest first
+}
+
+TEST_F(RemoteGatewayTest, AServerThatTakesNothingEndsTheStreamOnceThirtyTwoMebibytesWait) {
+    EchoServer stuck(false);
+    screenPort = stuck.port;
+    startGateway();
+    RemoteIdentity::setScreen(phone.id(), true);
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(screenOpen("screen:eeeeeeee"));
+    ASSERT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:eeeeeeee"));
+    // Sent a few at a time, so that the device's own pipe never holds 32 MiB.
+    const std::string mebibyte(1 << 20, 'v');
+    std::atomic<int> sent{0};
+    for (int i = 0; i < 48 && !link.closed; ++i) {
+        link.channel->send(Term::TermFrame::input("screen:eeeeeeee", mebibyte), [&] { ++sent; });
+        ASSERT_TRUE(waitFor([&] { return sent >= i - 4; }, 30));
+    }
+    EXPECT_EQ(link.next(), screenClosed("screen:eeeeeeee"));
 }
 
 // ---- Through the relay ----
