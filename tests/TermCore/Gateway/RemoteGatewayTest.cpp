@@ -312,26 +312,26 @@ TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCl
 
 // ---- Terminal creations ----
 
-// A multiplexer client whose starts take the given seconds each, in turn, and give "w1:0",
-// "w2:0", ...; addresses beginning "bad" are refused.
-Term::RemoteGateway::Multiplexer scriptedMultiplexer(std::vector<double> delays) {
-    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+// A multiplexer client that starts agent A in terminal "A:0" after the seconds `delays` gives
+// for A (none: at once); addresses beginning "bad" are refused.
+Term::RemoteGateway::Multiplexer scriptedMultiplexer(std::map<std::string, double> delays) {
     Term::RemoteGateway::Multiplexer m;
     m.clientPath = [] { return std::optional<std::string>("/usr/bin/qc"); };
     m.attachCommand = [](const std::string& address, bool observe, const std::optional<std::string>&) {
         if (address.starts_with("bad")) return std::optional<std::string>();
         return std::optional<std::string>(std::string("qc attach ") + (observe ? "--observe " : "") + address);
     };
-    m.run = [next, delays](const std::optional<std::string>&) {
-        const std::size_t i = (*next)++;
-        std::this_thread::sleep_for(std::chrono::duration<double>(i < delays.size() ? delays[i] : 0));
-        return Term::RemoteGateway::Multiplexer::Started{"w" + std::to_string(i + 1) + ":0", std::nullopt};
+    m.run = [delays](const std::optional<std::string>& agent) {
+        const std::string name = agent.value_or("shell");
+        if (auto d = delays.find(name); d != delays.end())
+            std::this_thread::sleep_for(std::chrono::duration<double>(d->second));
+        return Term::RemoteGateway::Multiplexer::Started{name + ":0", std::nullopt};
     };
     return m;
 }
 
-TermMessage quilloNew(std::int64_t cols = 80, std::int64_t rows = 24) {
-    return RemotePayload::message(RemoteOp::quilloNew, QuilloNew{std::string("claude"), cols, rows});
+TermMessage quilloNew(std::string agent, std::int64_t cols = 80, std::int64_t rows = 24) {
+    return RemotePayload::message(RemoteOp::quilloNew, QuilloNew{std::move(agent), cols, rows});
 }
 TermMessage quilloOpen(std::string address, bool observe, std::int64_t cols = 80, std::int64_t rows = 24) {
     return RemotePayload::message(RemoteOp::quilloOpen, QuilloOpen{std::move(address), observe, cols, rows});
@@ -345,7 +345,7 @@ std::vector<TermMessage> creates(fakeHost::FakeHost& host) {
 }
 
 TEST_F(RemoteGatewayTest, CreationsReachTheHostInRequestOrderWhateverOrderTheMultiplexerAnswersIn) {
-    multiplexer = scriptedMultiplexer({2.0, 0.1});
+    multiplexer = scriptedMultiplexer({{"slow", 2.0}, {"quick", 0.1}});
     int made = 0;
     createAnswer = [&made](const TermMessage&) {
         TermMessage created = Term::controlMessage("created", "s" + std::to_string(++made));
@@ -354,16 +354,16 @@ TEST_F(RemoteGatewayTest, CreationsReachTheHostInRequestOrderWhateverOrderTheMul
     startGateway();
     DeviceLink link(phone, DeviceLink::tcp(port()));
     ASSERT_TRUE(link.waitReady());
-    link.send(quilloNew());
-    link.send(quilloNew(100, 30));
+    link.send(quilloNew("slow"));
+    link.send(quilloNew("quick", 100, 30));
     TermMessage plain = request("create");
     plain.cols = 90;
     link.send(plain);
     ASSERT_TRUE(waitFor([&] { return creates(*host).size() == 3; }, 30));
     const std::vector<TermMessage> sent = creates(*host);
-    EXPECT_EQ(sent[0].title, "quillo w1:0");
-    EXPECT_EQ(sent[0].command, "qc attach w1:0");
-    EXPECT_EQ(sent[1].title, "quillo w2:0");
+    EXPECT_EQ(sent[0].title, "quillo slow:0");
+    EXPECT_EQ(sent[0].command, "qc attach slow:0");
+    EXPECT_EQ(sent[1].title, "quillo quick:0");
     EXPECT_EQ(sent[1].cols, 100);
     EXPECT_EQ(sent[2], plain);
     for (int i = 1; i <= 3; ++i) {
