@@ -1,5 +1,6 @@
 #include "Platform/ProcessSpawn.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -45,7 +46,8 @@ pid_t start(const Request& request) {
     const bool ownSession = request.detach == Detach::session;
     const short flags =
         static_cast<short>((ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP) | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    bool ready = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+    bool ready = (request.input < 0 ? ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
+                                    : ::posix_spawn_file_actions_adddup2(&actions, request.input, 0) == 0) &&
                  setStream(actions, request.output, 1) && setStream(actions, request.errors, 2) &&
                  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
                  (request.workingFolder.empty() ||
@@ -56,12 +58,13 @@ pid_t start(const Request& request) {
                  ::posix_spawnattr_setsigdefault(&attributes, &all) == 0;
 
     pid_t pid = 0;
-    if (ready && ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(),
-                               request.environment ? environment.data() : environ) != 0) {
-        pid = 0;
-    }
+    int failure = ready ? ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(),
+                                        request.environment ? environment.data() : environ)
+                        : EINVAL;
+    if (failure != 0) pid = 0;
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) errno = failure;
     return pid;
 }
 

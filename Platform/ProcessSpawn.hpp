@@ -1,6 +1,6 @@
 #pragma once
-// Starting a program on a clean slate: standard input from /dev/null, the given
-// descriptors (or /dev/null) as standard output and error, no other descriptor of this
+// Starting a program on a clean slate: the given descriptors (or /dev/null) as standard
+// input, output and error, no other descriptor of this
 // process, an empty signal mask and default dispositions, in a process group or a
 // session of its own. Nobody waits for it here: the caller reaps it.
 
@@ -26,13 +26,15 @@ struct Request {
     // The working folder; empty: this process's. A folder that cannot be entered makes
     // the start fail.
     std::string workingFolder;
+    // Standard input; -1: /dev/null.
+    int input = -1;
     // Standard output and error; -1: /dev/null.
     int output = -1;
     int errors = -1;
     Detach detach = Detach::processGroup;
 };
 
-// The started program's pid, or 0 when it could not be started.
+// The started program's pid, or 0 when it could not be started (errno then says why).
 pid_t start(const Request& request);
 
 }  // namespace ProcessSpawn

@@ -50,6 +50,8 @@ int termHostCommand(const CommandLine&) {
         return failed(e.what());
     }
     CaughtSignal::catchQuietly(SIGHUP);
+    // A command job or a link whose reader went away answers a write with an error, not a signal.
+    ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
     SerialQueue signals("term-signals");
     auto stopHost = [&host, gateway] {
