@@ -42,7 +42,7 @@ const Entry commandTable[] = {
     {"updates", updatesCommand},
     {"testflight", testflightCommand},
     {"history", historyCommand},
-    {"term-host", termHostCommand},
+    {"term-host", termHostExecCommand},
     {"live", nullptr},
     {"term", termCommand},
     {"remote", remoteCommand},
