@@ -1,6 +1,7 @@
 #include "TermCore/Gateway/RemoteGateway.hpp"
 
 #include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/NetLinks.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "RemoteCore/LinkFlavor.hpp"
 #include "RemoteCore/LinkLog.hpp"
@@ -72,6 +73,7 @@ RemoteGateway::RemoteGateway(std::string socketPath, Options options)
     if (!options_.discovery) options_.discovery = Discovery::avahi(SystemSleep::systemBusAddress());
     if (!options_.now) options_.now = [] { return Clock::now(); };
     if (!options_.transport) options_.transport = PushNotifier::httpTransport();
+    primaryInterface = [] { return NetLinks::defaultRouteLink(); };
     quilloTerminals = [](double timeout) { return QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout); };
 }
 

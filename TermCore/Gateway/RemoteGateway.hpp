@@ -116,7 +116,8 @@ public:
     Multiplexer multiplexer;
     // The multiplexer's terminals, read within the given seconds; by default from its socket.
     std::function<std::vector<QuilloTerminal>(double timeout)> quilloTerminals;
-    // The link the default route leaves through; a change reconnects the relay.
+    // The link the default route leaves through (by default the kernel's default route);
+    // a change reconnects the relay.
     std::function<std::optional<std::string>()> primaryInterface;
     bool useRelay = true;
     bool advertise = true;

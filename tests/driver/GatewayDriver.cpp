@@ -3,7 +3,8 @@
 //
 //   gateway-driver SOCKET [--listen ADDRESS[:PORT]] [--screen-port PORT] [--registry DIR]
 //                         [--relay URL] [--clock manual] [--folder DIR]
-//       SOCKET: the session host's socket the links connect to. --listen: the listener's
+//       SOCKET: the session host's socket the links connect to. --screen-port: the local
+//       screen-sharing server's port (default 5900). --listen: the listener's
 //       numeric address (IPv6 in brackets: "[::1]:0"; default "::", port 0); --registry: services
 //       announced in a folder of entries (else Avahi); --relay: the relay's base (else none is
 //       used); --clock manual: steps and timers run only on "advance" lines; --folder: the
@@ -118,7 +119,9 @@ int main(int argc, char** argv) {
             o.listenHost = address->first;
             o.listenPort = address->second;
         } else if (name == "--screen-port") {
-            // Screen streams are not part of this build; the port is taken and not used.
+            std::optional<std::pair<std::string, std::uint16_t>> port = listenAddress("x:" + value);
+            if (!port) return usage();
+            o.screenPort = port->second;
         } else if (name == "--registry") {
             registry = value;
         } else if (name == "--relay") {
