@@ -131,7 +131,7 @@ struct Stream {
 // Gathers stdout and stderr of the program as they arrive.
 class Collector {
 public:
-    Collector(Fd output, Fd errors) {
+    Collector(Fd output, Fd errors, std::size_t limit) : limit_(limit) {
         streams_[0].fd = std::move(output);
         streams_[1].fd = std::move(errors);
     }
@@ -183,11 +183,12 @@ private:
         }
     }
 
-    static void readSome(Stream& stream) {
+    void readSome(Stream& stream) const {
         std::array<char, 65536> buffer;
         ssize_t n = ::read(stream.fd.get(), buffer.data(), buffer.size());
         if (n > 0) {
-            stream.bytes.append(buffer.data(), static_cast<size_t>(n));
+            const std::size_t room = limit_ - std::min(limit_, stream.bytes.size());
+            stream.bytes.append(buffer.data(), std::min(room, static_cast<size_t>(n)));
             return;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -200,6 +201,7 @@ private:
     }
 
     std::array<Stream, 2> streams_;
+    std::size_t limit_;
 };
 
 // A started program that has not been reaped yet. Should the call end before it is
@@ -218,9 +220,11 @@ struct Child {
         reapInBackground(pid);
     }
 
-    void kill() const {
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
+    void kill() const { signal(SIGKILL); }
+
+    void signal(int number) const {
+        ::kill(-pid, number);
+        ::kill(pid, number);
     }
 
     // Waits without blocking. True once the program was reaped, or when there is nothing
@@ -276,7 +280,7 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
     result.pid = pid;
 
     Child child(pid);
-    Collector streams(std::move(output->read), std::move(errors->read));
+    Collector streams(std::move(output->read), std::move(errors->read), options.outputLimit);
 
     int waitStatus = 0;
     if (timeoutSeconds > 0) {
@@ -287,6 +291,14 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
             if (now >= deadline) break;
             streams.readUntil(std::min(now + pollInterval, deadline));
         }
+    }
+
+    if (!child.reaped && options.terminateGraceSeconds > 0) {
+        child.signal(SIGTERM);
+        const auto grace = std::chrono::duration<double>(std::min(options.terminateGraceSeconds, longestTimeout));
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(grace);
+        while (!child.poll(waitStatus) && Clock::now() < until)
+            streams.readUntil(std::min(Clock::now() + pollInterval, until));
     }
 
     if (child.reaped) {

@@ -3,6 +3,7 @@
 // deadline the program is killed together with its process group, and the call still
 // returns shortly after, whatever the program or anything it left behind does.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,13 @@ struct Options {
     // stderr goes to the same pipe as stdout, so `output` holds both in the order they
     // were written and `errors` stays empty.
     bool errorsIntoOutput = false;
+    // Above 0: at the deadline the program and its group are asked to end (SIGTERM)
+    // and killed only when they have not ended this many seconds later. A program that
+    // ends within them reports how it ended, and the run does not count as timed out.
+    double terminateGraceSeconds = 0;
+    // The most bytes kept of each stream; the rest is read and thrown away, so a program
+    // that writes without end neither blocks nor fills memory.
+    std::size_t outputLimit = SIZE_MAX;
 };
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments,

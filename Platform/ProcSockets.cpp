@@ -23,6 +23,16 @@ bool parseAddress(std::string_view hex, bool ipv6, std::array<std::uint8_t, 16>&
     return true;
 }
 
+// The same end, an IPv4 one written as IPv4 mapped into IPv6 when the row is of the IPv6 table.
+bool sameEnd(bool rowIpv6, const std::array<std::uint8_t, 16>& address, int port, const Endpoint& wanted) {
+    if (port != wanted.port) return false;
+    if (rowIpv6 == wanted.ipv6) return std::memcmp(address.data(), wanted.address.data(), wanted.ipv6 ? 16 : 4) == 0;
+    if (!rowIpv6) return false;
+    static constexpr std::array<std::uint8_t, 12> mappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    return std::memcmp(address.data(), mappedPrefix.data(), 12) == 0 &&
+           std::memcmp(address.data() + 12, wanted.address.data(), 4) == 0;
+}
+
 }  // namespace
 
 bool ListeningSocket::localOnly() const {
@@ -80,6 +90,15 @@ std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6) {
         out.push_back(s);
     }
     return out;
+}
+
+std::optional<std::uint32_t> ownerOf(const std::filesystem::path& root, const Endpoint& local, const Endpoint& remote) {
+    for (const char* table : {"tcp", "tcp6"}) {
+        for (const Row& r : rows(root, table)) {
+            if (sameEnd(r.ipv6, r.local, r.localPort, local) && sameEnd(r.ipv6, r.remote, r.remotePort, remote)) return r.uid;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root) {

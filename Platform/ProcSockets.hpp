@@ -1,12 +1,14 @@
 #pragma once
 // The proc file system's socket tables (net/tcp, net/tcp6, net/udp, net/udp6 under the
 // given root, which is "/proc" for the reader's network namespace or "/proc/<pid>" for a
-// process's): their rows, and the listening TCP sockets among them, with the inode that
-// ties each to the processes holding it.
+// process's): their rows, the listening TCP sockets among them, with the inode that ties
+// each to the processes holding it, and the user who owns the socket at the other end of a
+// local connection.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +56,20 @@ std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6);
 // The listening sockets of <root>/net/tcp, then <root>/net/tcp6; a table that cannot be
 // read adds nothing.
 std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root);
+
+// One end of a TCP connection: an address (network byte order; IPv4 in the first 4
+// bytes) and a port in host byte order.
+struct Endpoint {
+    std::array<std::uint8_t, 16> address{};
+    bool ipv6 = false;
+    int port = 0;
+};
+
+// The user owning the socket whose own end is `local` and whose peer is `remote`, whatever
+// its state: for a connection accepted on this machine, pass the accepted socket's remote end
+// as `local` and its local end as `remote`. Looks in <root>/net/tcp, then net/tcp6, where an
+// IPv4 end also matches its IPv4-mapped form. Absent when neither has the pair (the connection
+// has ended, or its socket is in another network namespace).
+std::optional<std::uint32_t> ownerOf(const std::filesystem::path& root, const Endpoint& local, const Endpoint& remote);
 
 }  // namespace ProcSockets

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/time.h>
+#include <utility>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -43,16 +45,40 @@ int listenAt(const std::filesystem::path& path, int backlog) {
     return fd;
 }
 
-int connectTo(const std::filesystem::path& path) {
+namespace {
+
+timeval interval(double seconds) {
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(seconds);
+    value.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(value.tv_sec)) * 1e6);
+    return value;
+}
+
+int connectWith(const std::filesystem::path& path, std::optional<std::pair<double, double>> limits) {
     const sockaddr_un address = addressOf(path);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) fail(path, -1, errno);
+    if (limits) {
+        const timeval send = interval(limits->first);
+        const timeval receive = interval(limits->second);
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) != 0)
+            fail(path, fd, errno);
+    }
     int result;
     do {
         result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
     if (result != 0) fail(path, fd, errno);
     return fd;
+}
+
+}  // namespace
+
+int connectTo(const std::filesystem::path& path) { return connectWith(path, std::nullopt); }
+
+int connectTo(const std::filesystem::path& path, double sendSeconds, double receiveSeconds) {
+    return connectWith(path, std::make_pair(sendSeconds, receiveSeconds));
 }
 
 std::optional<Peer> peerOf(int fd) {

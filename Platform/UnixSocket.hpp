@@ -30,6 +30,11 @@ int listenAt(const std::filesystem::path& path, int backlog = 16);
 // A connected socket (close-on-exec, blocking). Throws SocketError.
 int connectTo(const std::filesystem::path& path);
 
+// As connectTo, with time limits set on the socket before it connects: sends (and the
+// connect itself, which waits while the listener's queue is full) give up after
+// `sendSeconds`, reads after `receiveSeconds`.
+int connectTo(const std::filesystem::path& path, double sendSeconds, double receiveSeconds);
+
 // The peer of a connected socket; nothing when the kernel does not say.
 std::optional<Peer> peerOf(int fd);
 

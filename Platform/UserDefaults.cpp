@@ -51,6 +51,14 @@ std::optional<DefaultsValue> decodeValue(const json& value) {
             if (!bytes) return std::nullopt;
             return DefaultsValue{DefaultsData{std::move(*bytes)}};
         }
+        case json::value_t::array: {
+            DefaultsTexts list;
+            for (const json& item : value) {
+                if (!item.is_string()) return std::nullopt;
+                list.texts.push_back(item.get<std::string>());
+            }
+            return DefaultsValue{std::move(list)};
+        }
         default:
             return std::nullopt;
     }
@@ -66,6 +74,7 @@ struct Encoder {
     json operator()(bool b) const { return b; }
     json operator()(const std::string& s) const { return s; }
     json operator()(const DefaultsData& d) const { return json::object({{kDataField, Base64::encoded(d.bytes)}}); }
+    json operator()(const DefaultsTexts& list) const { return list.texts; }
 };
 
 // The document as a JSON object; absent when the text is not one.
@@ -224,6 +233,10 @@ std::optional<double> UserDefaults::real(std::string_view key) const { return on
 std::optional<bool> UserDefaults::flag(std::string_view key) const { return only<bool>(object(key)); }
 std::optional<std::string> UserDefaults::text(std::string_view key) const { return only<std::string>(object(key)); }
 std::optional<DefaultsData> UserDefaults::data(std::string_view key) const { return only<DefaultsData>(object(key)); }
+std::vector<std::string> UserDefaults::texts(std::string_view key) const {
+    std::optional<DefaultsTexts> list = only<DefaultsTexts>(object(key));
+    return list ? std::move(list->texts) : std::vector<std::string>();
+}
 
 void UserDefaults::set(std::string_view key, const DefaultsValue& value) { change(key, &value); }
 void UserDefaults::remove(std::string_view key) { change(key, nullptr); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 // Raw bytes, stored base64-encoded so that any content survives the JSON document.
 struct DefaultsData {
@@ -19,8 +20,14 @@ struct DefaultsData {
     bool operator==(const DefaultsData&) const = default;
 };
 
-// A stored value keeps its kind: whole number, real, flag, text or data.
-using DefaultsValue = std::variant<std::int64_t, double, bool, std::string, DefaultsData>;
+// A list of texts, stored as a JSON array of strings.
+struct DefaultsTexts {
+    std::vector<std::string> texts;
+    bool operator==(const DefaultsTexts&) const = default;
+};
+
+// A stored value keeps its kind: whole number, real, flag, text, data or list of texts.
+using DefaultsValue = std::variant<std::int64_t, double, bool, std::string, DefaultsData, DefaultsTexts>;
 
 // A write that could not be made: the folder, lock or document could not be written,
 // or the value cannot be represented in the document.
@@ -49,7 +56,7 @@ public:
     ~UserDefaults();
 
     // The stored value, absent when the key is missing or holds something that is none
-    // of the five kinds. Reads never fail: a missing or damaged document is empty.
+    // of the six kinds. Reads never fail: a missing or damaged document is empty.
     std::optional<DefaultsValue> object(std::string_view key) const;
 
     // The stored value when it is of exactly that kind; a real is not a whole number,
@@ -59,6 +66,8 @@ public:
     std::optional<bool> flag(std::string_view key) const;
     std::optional<std::string> text(std::string_view key) const;
     std::optional<DefaultsData> data(std::string_view key) const;
+    // The stored list; empty when the key is missing or holds another kind.
+    std::vector<std::string> texts(std::string_view key) const;
 
     // Store or remove one key in the document on disk, keeping every other key
     // (including values of kinds this layer does not read). Throws DefaultsError.

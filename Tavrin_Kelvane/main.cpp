@@ -6,18 +6,25 @@
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
+#include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
+#include "Tavrin_Kelvane/Entry/TerminalHandOff.hpp"
+#include "Tavrin_Kelvane/Terminals/TermHostKeeper.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Platform/UnixSocket.hpp"
 #include "Tavrin_Kelvane/Fans/FanEnvironment.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -39,7 +46,11 @@ int main(int argc, char** argv) {
 
     std::variant<SingleInstance, SingleInstance::Taken> instance =
         SingleInstance::take(VantorStore::directory() / "tavrin-kelvane.lock");
+    const std::filesystem::path handOffSocket = TerminalHandOff::socketPath(VantorStore::directory());
     if (const auto* taken = std::get_if<SingleInstance::Taken>(&instance)) {
+        // A terminal flag goes to the running copy, which opens the window.
+        for (const LaunchFlags::Deferred& flag : flags.deferred)
+            if (TerminalHandOff::isTerminalFlag(flag)) TerminalHandOff::send(handOffSocket, flag);
         std::cerr << SingleInstance::alreadyRunning(*taken) << '\n';
         return 0;
     }
@@ -73,16 +84,37 @@ int main(int argc, char** argv) {
     Monitor::Options options;
     options.arguments = arguments;
     options.showMainWindow = [](Monitor& monitor, std::optional<MainSection> section) { MainWindow::show(monitor, section); };
+    options.showTour = [](Monitor& monitor) { MainWindow::showTour(monitor); };
     options.fans = [&arguments] {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };
     Monitor monitor(std::move(options));
+    // The outside multiplexer's terminals and agents, followed for the application's life.
+    QuilloModel::shared().start();
 
     // The menu-bar items come once the desktop has a tray to put them in (and leave it
     // before the monitor goes).
     std::unique_ptr<MenuBarScene> scene;
     TrayPresence tray([&] { scene = std::make_unique<MenuBarScene>(monitor, UserDefaults::open(QueueGuardSettings::suite)); },
                       [] { std::cerr << "tavrin-kelvane: no system tray; running without menu-bar items\n"; });
+
+    // Terminal windows: asked for by the launch flags (a second after start-up) and by
+    // later copies over the hand-off socket; the keeper checks the session host now and
+    // every 300 seconds.
+    TerminalServices terminals(EmbeddedTool::ofThisProgram());
+    std::unique_ptr<TerminalHandOff::Listener> handOff;
+    try {
+        handOff = std::make_unique<TerminalHandOff::Listener>(
+            handOffSocket, [&terminals](const LaunchFlags::Deferred& flag) { terminals.run(flag); });
+    } catch (const UnixSocket::SocketError& e) {
+        std::cerr << "tavrin-kelvane: no terminal hand-off: " << e.what() << '\n';
+    }
+    for (const LaunchFlags::Deferred& flag : flags.deferred) {
+        if (TerminalHandOff::isTerminalFlag(flag))
+            QTimer::singleShot(1000, &terminals, [&terminals, flag] { terminals.run(flag); });
+    }
+    TermHostKeeper keeper(terminals.terminals(), TermHostKeeper::standardOptions());
+    keeper.start();
 
     return app.exec();
 }

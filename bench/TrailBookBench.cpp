@@ -1,7 +1,7 @@
-// The network trail's day book from outside: `trail-driver book` over 1,000,000 flow events
-// (a "new" with its AI session and a "gone" for each of 500,000 flows, 200 sessions
-// reaching the same 50 of 5,000 owners) beside `jq -c . EVENTS > /dev/null` over the same
-// file. Peak resident memory ("rss_kib") is reported at 100,000 and 1,000,000 events, and
+// The network trail's day book from outside: `trail-driver book` and `tavvan nettrail
+// --replay` over 1,000,000 flow events (a "new" with its AI session and a "gone" for each of
+// 500,000 flows, 200 sessions reaching the same 50 of 5,000 owners) beside `jq -c . EVENTS >
+// /dev/null` over the same file. Peak resident memory ("rss_kib") is reported at 100,000 and 1,000,000 events, and
 // for the same counts of flows that never close (the book forgets the oldest past 65,536).
 // Files are made once per run under $TMPDIR (or /tmp).
 
@@ -109,6 +109,34 @@ void BM_TrailBookMillionEvents(benchmark::State& state) {
     state.counters["events"] = 1'000'000;
 }
 BENCHMARK(BM_TrailBookMillionEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One replay of `events`; the peak resident KiB. The replay writes no file.
+long runReplay(const fs::path& events) {
+    const Files& f = files();
+    ::setenv("TZ", "UTC", 1);
+    return benchtools::runProgram(
+        {TAVVAN_BINARY, "nettrail", "--replay", events.string(), "--asn", f.table.string(), "--learning-hours", "0"});
+}
+
+void BM_NettrailReplayMillionEvents(benchmark::State& state) {
+    const Files& f = files();
+    long rss = 0;
+    for (auto _ : state) rss = runReplay(f.closed1M);
+    state.counters["rss_kib"] = static_cast<double>(rss);
+    state.counters["events"] = 1'000'000;
+}
+BENCHMARK(BM_NettrailReplayMillionEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Peak memory of the replay at 100 k and 1 M events of flows that close: flat when the
+// recording is read a line at a time.
+void BM_NettrailReplayPeakMemory(benchmark::State& state) {
+    const Files& f = files();
+    for (auto _ : state) {
+        state.counters["closed_100k_kib"] = static_cast<double>(runReplay(f.closed100k));
+        state.counters["closed_1M_kib"] = static_cast<double>(runReplay(f.closed1M));
+    }
+}
+BENCHMARK(BM_NettrailReplayPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_JqCompactSameEvents(benchmark::State& state) {
     const Files& f = files();

@@ -48,6 +48,7 @@ int remoteCommand(const CommandLine& line);
 int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.
+int nettrailCommand(const CommandLine& line);
 int nettrailSelfTestCommand(const CommandLine& line);
 int netguardCommand(const CommandLine& line);
 
@@ -63,6 +64,7 @@ int connectionCommand(const CommandLine& line);
 // Hidden diagnostics.
 int sensorsCommand(const CommandLine& line);
 int explainCommand(const CommandLine& line);
+int liveCommand(const CommandLine& line);
 int probeCommand(const CommandLine& line);
 
 }  // namespace tavvan

@@ -2,7 +2,7 @@
 
 #include "VantorCore/Config/Classifier.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
-#include "VantorCore/Quillo/QuilloSource.hpp"
+#include "SessionCore/Quillo/QuilloSource.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Readings/SMC.hpp"
 #include "VantorCore/Readings/SensorCounters.hpp"

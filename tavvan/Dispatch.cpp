@@ -43,7 +43,7 @@ const Entry commandTable[] = {
     {"testflight", testflightCommand},
     {"history", historyCommand},
     {"term-host", termHostExecCommand},
-    {"live", nullptr},
+    {"live", liveCommand},
     {"term", termCommand},
     {"remote", remoteCommand},
     {"mcp", mcpCommand},
@@ -55,7 +55,7 @@ const Entry commandTable[] = {
     {"explain", explainCommand},
     {"sensors", sensorsCommand},
     {"probe", probeCommand},
-    {"nettrail", nullptr},
+    {"nettrail", nettrailCommand},
     {"nettrail-selftest", nettrailSelfTestCommand},
 };
 

@@ -227,10 +227,7 @@ int termCommand(const CommandLine& line) {
     Words words(arguments.begin() + std::min<std::size_t>(2, arguments.size()), arguments.end());
     const std::string word = words.empty() ? "list" : words[0];
     if (word == "external") return termExternalCommand(words);
-    if (word == "quillo") {
-        printLine("tavvan term quillo is not available in this build.");
-        return 1;
-    }
+    if (word == "quillo") return termQuilloCommand(arguments, words);
     return hostCommand(line, words);
 }
 

@@ -12,6 +12,11 @@ namespace tavvan {
 // into.
 int termExternalCommand(const std::vector<std::string>& words);
 
+// `term quillo ...`: the outside multiplexer's terminals, its agents, a new terminal, or
+// ending one this system started. `arguments` are the whole command line, `words` those
+// after "term".
+int termQuilloCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& words);
+
 // The text `term send` types: the words without "--no-return", joined with single
 // blanks, and a carriage return unless `noReturn`.
 std::string typedText(const std::vector<std::string>& words, bool noReturn);

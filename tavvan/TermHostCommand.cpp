@@ -4,6 +4,10 @@
 // letting the gateway tell the relay (3 s at most). A host already running makes it exit 0
 // at once. While the machine is awake it holds a sleep delay with the login manager, let go
 // once the gateway is done with the sleep.
+//
+// It follows the outside multiplexer for its whole life and keeps one reader of the live
+// Claude Code sessions; a line typed from a paired phone into a session that shows a
+// multiplexer terminal goes to the action log as the owner's input.
 
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Files.hpp"
@@ -12,6 +16,10 @@
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "Platform/SystemSleep.hpp"
+#include "Platform/Paths.hpp"
+#include "SessionCore/Live/LiveSessions.hpp"
+#include "SessionCore/Quillo/QuilloSource.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/PrintLine.hpp"
 #include "tavvan/RelayOverride.hpp"
@@ -41,6 +49,10 @@ int termHostCommand(const CommandLine&) {
     Term::TermHost host(Term::TermPaths::socketPath());
     host.idleExit = 600;
     host.store = TermSessionStore{TermSessionStore::defaultDirectory()};
+    host.onRemoteInput = [](const std::string&, const std::optional<std::string>& startCommand, const std::string& bytes) {
+        if (const auto label = QuilloSource::inputLabel(startCommand, bytes))
+            VantorStore::log({Clock::now(), "owner", "terminal_input", 0, *label, "iPhone"});
+    };
     try {
         host.start();
     } catch (const Term::TermHostError& e) {
@@ -49,6 +61,9 @@ int termHostCommand(const CommandLine&) {
     } catch (const Files::FileError& e) {
         return failed(e.what());
     }
+    QuilloSource quillo(QuilloSource::defaultSocketPath());
+    [[maybe_unused]] LiveSessions liveSessions(Paths::home() / ".claude/projects");
+    quillo.start();
     CaughtSignal::catchQuietly(SIGHUP);
     // A command job or a link whose reader went away answers a write with an error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);

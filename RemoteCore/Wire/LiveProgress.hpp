@@ -3,9 +3,9 @@
 // live-activity token in. Below the records: what the push side reads from a live progress, and the sealed
 // text in which it (and any other record) travels through the relay.
 
-#include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/Json/RecordEquality.hpp"
+#include "VantorCore/Live/LiveProgressItem.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,36 +14,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-// Coded as its name. Its rank orders it: waiting, working, done.
-enum class LiveProgressState { working, waiting, done };
-
-std::string_view rawValue(LiveProgressState state);
-std::optional<LiveProgressState> liveProgressStateFrom(std::string_view raw);
-// 0 for waiting, 1 for working, 2 for done.
-int rank(LiveProgressState state);
-// A text other than the three names does not decode.
-void jsonEncode(Json::Writer& w, const LiveProgressState& state);
-void jsonDecode(const Json::Value& v, LiveProgressState& state);
-
-// One line of the live progress: a session, a multiplexer terminal or a script.
-struct LiveProgressItem {
-    std::string id;
-    std::string title;  // never the headline when empty
-    LiveProgressState state = LiveProgressState::working;
-    std::optional<std::int64_t> step;
-    std::optional<std::int64_t> steps;
-    std::optional<std::string> text;
-    Date since{};
-    std::string kind;  // "claude", "quillo" or "script"
-
-    friend bool operator==(const LiveProgressItem& a, const LiveProgressItem& b) { return Json::sameRecord(a, b); }
-
-    template <class Io, class Self> static void fields(Io& io, Self& self) {
-        io("id", self.id)("title", self.title)("state", self.state)("step", self.step)("steps", self.steps)(
-            "text", self.text)("since", self.since)("kind", self.kind);
-    }
-};
 
 // The figures shown beside the lines.
 struct LiveProgressExtra {

@@ -96,9 +96,10 @@ std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
         out << "helper: " << fans->helper().description() << ' ' << fans->message().value_or("") << '\n';
         return 0;
     }
-    // Terminals and paired machines are not part of this build: the deferred actions say
-    // so and start-up goes on.
-    for (const Deferred& d : flags.deferred) notInThisBuild(out, d.flag);
+    // Paired machines are not part of this build: their deferred actions say so and
+    // start-up goes on. The terminal flags run once the application is up.
+    for (const Deferred& d : flags.deferred)
+        if (d.flag != "--new-terminal" && d.flag != "--attach-terminal") notInThisBuild(out, d.flag);
     if (flags.render) {
         notInThisBuild(out, "--render");
         return 1;

@@ -6,12 +6,30 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/Move/MoveSection.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailView.hpp"
+#include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
+#include "Tavrin_Kelvane/Options/StoredOptions.hpp"
+#include "Tavrin_Kelvane/Palette/PaletteView.hpp"
+#include "Tavrin_Kelvane/Palette/VantorCommands.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "Tavrin_Kelvane/Tour/FirstRunTour.hpp"
+#include "Tavrin_Kelvane/Updates/UpdatesModel.hpp"
+#include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
+#include "Tavrin_Kelvane/Windows/SheetOverlay.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 #include <utility>
 
@@ -27,6 +45,8 @@ bool sectionBuilt(MainSection section) {
     case MainSection::move:
     case MainSection::power:
     case MainSection::uninstall:
+    case MainSection::nettrail:
+    case MainSection::updates:
     case MainSection::disk: return true;
     default: return false;
     }
@@ -51,6 +71,7 @@ void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std:
         openedWindow = new MainWindow(monitor);
         // The window goes with its monitor.
         QObject::connect(&monitor, &QObject::destroyed, [] { delete openedWindow.data(); });
+        if (!StoredOptions::flag("firstRunTourDone", false)) openedWindow->startTour();
     }
     if (section && sectionBuilt(*section)) openedWindow->showSection(*section);
     if (module) openedWindow->openModule(*module);
@@ -79,6 +100,83 @@ MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) 
     };
     disk_ = new DiskUsageModel(std::move(disk), this);
     showSection(MainSection::queue);
+    auto* palette = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    connect(palette, &QShortcut::activated, this, [this] { showPalette(); });
+    auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settings, &QShortcut::activated, this, [] { SettingsWindow::show(std::optional<SettingsPane>()); });
+}
+
+// The overlay goes at once from the window's view; it is deleted after the event that
+// closed it (a click on one of its own buttons).
+void MainWindow::closeOverlay(QPointer<SheetOverlay>& overlay) {
+    if (!overlay) return;
+    overlay->hide();
+    overlay->deleteLater();
+    overlay = nullptr;
+}
+
+void MainWindow::showTour(Monitor& monitor) {
+    show(monitor);
+    openedWindow->startTour();
+}
+
+void MainWindow::startTour() {
+    closeOverlay(tour_);
+    tour_ = new SheetOverlay(*this, new FirstRunTour(*monitor_, [this] { closeOverlay(tour_); }));
+}
+
+PaletteView* MainWindow::palette() const { return palette_ ? static_cast<PaletteView*>(palette_->panel()) : nullptr; }
+FirstRunTour* MainWindow::tour() const { return tour_ ? static_cast<FirstRunTour*>(tour_->panel()) : nullptr; }
+
+void MainWindow::showPalette() {
+    if (palette_ || !monitor_) return;
+    Monitor& monitor = *monitor_;
+    VantorCommands::State state;
+    state.settingsPanes = SettingsPanes::visible(FanController::supported());
+    const std::optional<Integration::Status>& integration = monitor.integration();
+    state.offerClaude = integration && monitor.embeddedCLI() && !integration->connected();
+    VantorCommands::Actions actions;
+    actions.showSection = [this](MainSection section) {
+        if (monitor_) show(*monitor_, section);
+    };
+    actions.openSettings = [](SettingsPane pane) { SettingsWindow::show(pane); };
+    actions.checkUpdates = [this] {
+        if (!monitor_) return;
+        show(*monitor_, MainSection::updates);
+        updates_->check();
+    };
+    actions.connectClaude = [this] {
+        if (monitor_) monitor_->toggleIntegration();
+    };
+    actions.showGuide = [this] {
+        if (monitor_) monitor_->help().show();
+    };
+    actions.showTour = [this] { startTour(); };
+    PaletteView::Options options;
+    options.commands = VantorCommands::commands(state, actions);
+    if (const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite))
+        options.usage = CommandPalette::loadUsage(*defaults, VantorCommands::usageKey);
+    options.prompt = QStringLiteral("Раздел, действие или настройка…");
+    options.run = [this](const PaletteCommand& command) { runCommand(command); };
+    options.close = [this] { closeOverlay(palette_); };
+    palette_ = new SheetOverlay(*this, new PaletteView(std::move(options)));
+    palette()->field()->setFocus();
+}
+
+void MainWindow::runCommand(const PaletteCommand& command) {
+    try {
+        std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
+        if (!defaults) throw DefaultsError("the settings document cannot be opened");
+        CommandPalette::recordUse(*defaults, VantorCommands::usageKey, command.id, Clock::now());
+    } catch (const DefaultsError& error) {
+        QApplication::beep();
+        std::cerr << "tavrin-kelvane: vantorPaletteUsage not saved: " << error.what() << '\n';
+    }
+    closeOverlay(palette_);
+    // After this turn: the palette has gone when the command opens a window or a section.
+    QTimer::singleShot(0, this, [run = command.run] {
+        if (run) run();
+    });
 }
 
 void MainWindow::showSection(MainSection section) {
@@ -104,6 +202,13 @@ void MainWindow::showSection(MainSection section) {
         content_ = new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
     } else if (section == MainSection::uninstall) {
         content_ = new UninstallSection({}, this);
+    } else if (section == MainSection::updates) {
+        if (!updates_) updates_ = new UpdatesModel(monitor_->selfUpdater(), {}, this);
+        content_ = new UpdatesView(*updates_, [this] { showSection(MainSection::overview); }, this);
+        // The report stays between visits; the first visit checks.
+        if (!updates_->report()) updates_->check();
+    } else if (section == MainSection::nettrail) {
+        content_ = new NetTrailView(monitor_->netTrail(), {}, this);
     } else if (section == MainSection::disk) {
         content_ = new DiskUsageView(*disk_, [this] { showSection(MainSection::overview); }, this);
         if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));

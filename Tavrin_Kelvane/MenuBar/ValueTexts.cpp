@@ -59,6 +59,22 @@ std::string formatByteSize(std::int64_t bytes, AppLanguage language) {
     return text;
 }
 
+std::string formatDecimalBytes(std::uint64_t bytes) {
+    if (bytes < 1000) return std::to_string(bytes) + " байт";
+    static constexpr std::string_view units[] = {"кБ", "МБ", "ГБ", "ТБ", "ПБ", "ЭБ"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (unit + 1 < std::size(units) && value >= 999.95) {  // so "1000,0 МБ" reads "1 ГБ"
+        value /= 1000.0;
+        ++unit;
+    }
+    if (unit == 0) return NumberText::fixed0(std::min(value, 999.0)) + " " + std::string(units[unit]);
+    std::string number = NumberText::fixed1(value);
+    if (number.ends_with(".0")) number.resize(number.size() - 2);
+    std::replace(number.begin(), number.end(), '.', ',');
+    return number + " " + std::string(units[unit]);
+}
+
 std::string memoryStyleBytes(std::uint64_t bytes, char decimalSeparator) {
     static constexpr std::string_view units[] = {"КБ", UnitWords::megabytes, UnitWords::gigabytes, "ТБ"};
     if (bytes < 1024) return std::to_string(bytes) + " байт";

@@ -22,6 +22,10 @@ std::string formatByteSize(std::int64_t bytes);
 // The same with the units in the language's letters: "MB", "GB", "TB" but in Russian.
 std::string formatByteSize(std::int64_t bytes, AppLanguage language);
 
+// Counted in powers of 1,000: "999 байт", "12 кБ", "1 МБ", "2,5 ГБ" (one decimal from
+// megabytes on, none when it is 0).
+std::string formatDecimalBytes(std::uint64_t bytes);
+
 // "<used> из <total> · свободно <free>".
 std::string formatUsedOfTotalFree(std::string_view used, std::string_view total, std::string_view free);
 

@@ -1,5 +1,9 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
+#include "Platform/SystemSleep.hpp"
+#include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
+#include "Tavrin_Kelvane/VPN/VPNController.hpp"
+
 #include "Platform/Clock.hpp"
 #include "Platform/ExitWatcher.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -10,6 +14,9 @@
 #include "Tavrin_Kelvane/Guard/GuardWorker.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
+#include "Tavrin_Kelvane/NetGuard/NetGuardController.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailPush.hpp"
 #include "Tavrin_Kelvane/Notices/QueueNotices.hpp"
 #include "Tavrin_Kelvane/Monitor/RequestWindows.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
@@ -33,6 +40,7 @@
 #include "VantorCore/Store/HistoryDocuments.hpp"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QTimerEvent>
@@ -66,6 +74,7 @@ struct Monitor::Pass {
     std::optional<VantorSnapshot> snapshot;  // absent when the sample failed
     std::optional<SimLedger> ledger;
     std::vector<ProcessSample> processes;  // every process of the sample
+    std::optional<VPNDetect::Reading> vpn;
 };
 
 Monitor::Monitor(Options options, QObject* parent)
@@ -91,6 +100,7 @@ Monitor::Monitor(Options options, QObject* parent)
     extras_ = std::make_unique<ExtrasProbes>(std::move(extras));
     simKeeper_ = std::make_unique<SimKeeper>();
     help_ = std::make_unique<HelpWindowController>();
+    selfUpdater_ = options_.selfUpdater ? options_.selfUpdater() : std::make_unique<SelfUpdater>();
     loginItem_ = LoginItem::status();
     traceSaved_ = options_.now();
     embeddedCLI_ = EmbeddedTool::ofThisProgram();
@@ -201,6 +211,55 @@ FanController& Monitor::fans() {
     return *fans_;
 }
 
+NetGuardController& Monitor::netGuard() {
+    if (netGuard_) return *netGuard_;
+    if (options_.netGuard) {
+        netGuard_ = options_.netGuard(*this);
+    } else {
+        NetGuardController::Options guard;
+        guard.preview = preview_;
+        guard.fans = [this] { return &fans(); };
+        guard.now = options_.now;
+        guard.notify = [this](const QString& title, const QString& body, const QString& identifier) {
+            notices().post(title, body, identifier);
+        };
+        netGuard_ = std::make_unique<NetGuardController>(std::move(guard));
+    }
+    return *netGuard_;
+}
+
+NetTrailKeeper& Monitor::netTrail() {
+    if (netTrail_) return *netTrail_;
+    if (options_.netTrail) {
+        netTrail_ = options_.netTrail(*this);
+    } else {
+        NetTrailKeeper::Options trail;
+        trail.collector = [this] { return embeddedCLI_; };
+        trail.push = [](const NetTrailAlert& alert) { NetTrailPush::post(alert); };
+        trail.now = options_.now;
+        trail.notify = [this](const QString& title, const QString& body, const QString& identifier) {
+            notices().post(title, body, identifier);
+        };
+        netTrail_ = std::make_unique<NetTrailKeeper>(std::move(trail));
+    }
+    return *netTrail_;
+}
+
+VPNController& Monitor::vpn() {
+    if (vpn_) return *vpn_;
+    if (options_.vpn) {
+        vpn_ = options_.vpn(*this);
+    } else {
+        VPNController::Hooks hooks;
+        hooks.now = options_.now;
+        hooks.notice = [this](const std::string& title, const std::string& body) {
+            notices().post(QString::fromStdString(title), QString::fromStdString(body));
+        };
+        vpn_ = std::make_unique<VPNController>(std::move(hooks));
+    }
+    return *vpn_;
+}
+
 void Monitor::call(std::string_view neighbour) const {
     if (options_.neighbour) options_.neighbour(neighbour);
 }
@@ -223,15 +282,23 @@ void Monitor::watchMovedFolders() {
 void Monitor::startUp() {
     call("sessionHost.check");
     call("netTrail.refresh");
+    NetTrailKeeper& trail = netTrail();
+    trail.refresh();
+    trail.startRefreshing();
+    if (trail.settings().enabled) trail.launch();
     // An installed copy brings the assistant hooks up to date, off the GUI thread.
     std::error_code noProgram;
     assistant_->refreshHooksAtStart(std::filesystem::read_symlink("/proc/self/exe", noProgram).string());
     call("companions.noteConnections");
     call("multiplexer.start");
     call("companionRequests.observe");
-    // The owner's "Открывать окно Tavrin Kelvane при запуске".
+    // The owner's "Открывать окно Tavrin Kelvane при запуске", and the first launch, whose
+    // main window carries the first-run tour.
     const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
-    if (defaults && defaults->flag("monitorAtLaunch").value_or(false)) showMainWindow(std::nullopt);
+    if (defaults && (defaults->flag("monitorAtLaunch").value_or(false) ||
+                     !defaults->flag("firstRunTourDone").value_or(false))) {
+        showMainWindow(std::nullopt);
+    }
     const std::vector<std::string>& arguments = options_.arguments;
     if (std::find(arguments.begin(), arguments.end(), "--open-move") != arguments.end()) {
         showMainWindow(MainSection::move);
@@ -240,6 +307,10 @@ void Monitor::startUp() {
 
 void Monitor::showMainWindow(std::optional<MainSection> section) {
     if (options_.showMainWindow) options_.showMainWindow(*this, section);
+}
+
+void Monitor::showTour() {
+    if (options_.showTour) options_.showTour(*this);
 }
 
 void Monitor::timerEvent(QTimerEvent* event) {
@@ -305,6 +376,7 @@ void Monitor::sampleInBackground(bool isShared) {
                 [](const std::string& udid) { return SimLedger::shutDown(udid); });
         }
         call("vpn.read");
+        if (!preview_) pass->vpn = options_.vpnReading ? options_.vpnReading() : VPNDetect::read();
         pass->snapshot = std::move(snapshot);
     } catch (const std::exception&) {
         // A failed sample ends this pass without publishing; the next tick starts afresh.
@@ -316,7 +388,33 @@ void Monitor::applySample(std::shared_ptr<Pass> pass) {
     sampling_ = false;
     if (!pass->snapshot) return;
     call("vpn.update");
+    if (pass->vpn) {
+        const auto& sensors = pass->snapshot->sensors;
+        std::optional<bool> onAC;
+        if (sensors && sensors->battery) onAC = sensors->battery->onAC;
+        if (!sleep_) {
+            const std::string bus = options_.sleepBus.value_or(SystemSleep::systemBusAddress());
+            if (!bus.empty()) {
+                QPointer<Monitor> self(this);
+                sleep_ = std::make_unique<SystemSleep>(
+                    bus,
+                    [self](SystemSleep::Completion done) {
+                        QMetaObject::invokeMethod(qApp, [self] {
+                            if (self && self->vpn_) self->vpn_->willSleep();
+                        }, Qt::QueuedConnection);
+                        done();
+                    },
+                    [self] {
+                        QMetaObject::invokeMethod(qApp, [self] {
+                            if (self && self->vpn_) self->vpn_->didWake();
+                        }, Qt::QueuedConnection);
+                    });
+            }
+        }
+        vpn().update(*pass->vpn, onAC);
+    }
     call("netGuard.tick");
+    netGuard().update();
     publish(*pass->snapshot);
     updateFans(options_.now());
     updateSimulators(*pass->snapshot, pass->processes);
@@ -384,6 +482,7 @@ void Monitor::publish(const VantorSnapshot& sample) {
     suggestions_->applyRemoteAnswers();
     requests_.check(options_.now());
     call("selfUpdater.dailyCheck");
+    selfUpdater_->checkDaily();
     call("companions.autoCheck");
     requests_.checkUninstallFailures(options_.now());
 }
@@ -418,9 +517,13 @@ void Monitor::willTerminate() {
     if (uninstall_) uninstall_->setTerminating();
     call("windows.terminating");
     call("netGuard.releaseRank");
+    if (netGuard_) netGuard_->releaseRank();
     call("netTrail.stop");
+    if (netTrail_) netTrail_->stop();
     fans().resetAll();
     call("vpn.shutdown");
+    if (vpn_) vpn_->stop();
+    sleep_.reset();
     requests_.cancelScan();
     // The power history is saved on the sampler queue, after a pass under way there. A
     // pass stuck for longer is left behind: the process then ends without waiting for it.
@@ -460,6 +563,13 @@ void Monitor::setLoginItem(bool on) {
     if (on) LoginItem::registerProgram(QCoreApplication::applicationFilePath().toStdString());
     else LoginItem::unregister();
     loginItem_ = LoginItem::status();
+    Q_EMIT changed(Published::loginItem);
+}
+
+void Monitor::refreshLoginItem() {
+    const LoginItemStatus now = LoginItem::status();
+    if (now == loginItem_) return;
+    loginItem_ = now;
     Q_EMIT changed(Published::loginItem);
 }
 

@@ -23,6 +23,7 @@
 #include "VantorCore/Fans/FanController.hpp"
 #include "VantorCore/Guard/GuardRefusals.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
+#include "VantorCore/NetTrail/VPNDetect.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
 #include "Tavrin_Kelvane/Monitor/ExtrasProbes.hpp"
 #include "VantorCore/Readings/LoadTrace.hpp"
@@ -55,12 +56,17 @@ class Poller;
 }
 class HelpWindowController;
 class MoveWindowController;
+class NetGuardController;
+class NetTrailKeeper;
 class UninstallWindowController;
 class SuggestionPanelController;
 class QueueNotices;
 class Sampler;
 class SimKeeper;
 class UserNotifications;
+class VPNController;
+class SelfUpdater;
+class SystemSleep;
 
 class Monitor : public QObject {
     Q_OBJECT
@@ -110,6 +116,24 @@ public:
         // main window is never opened from here (the application hands it the window's
         // own `show`).
         std::function<void(Monitor& monitor, std::optional<MainSection> section)> showMainWindow;
+        // Opens the main window for this monitor with the first-run tour over it, at its
+        // first step. Empty: the tour is never shown from here.
+        std::function<void(Monitor& monitor)> showTour;
+        // Make the internet guard's controller and the network-trail keeper on first use;
+        // by default this machine's, noticing through this monitor's notices, the keeper
+        // running the tool that comes with the application and pushing its alerts to the
+        // paired devices that asked for them.
+        std::function<std::unique_ptr<NetGuardController>(Monitor& monitor)> netGuard;
+        std::function<std::unique_ptr<NetTrailKeeper>(Monitor& monitor)> netTrail;
+        // Makes the VPN controller on first use and reads the tunnels on the sampler queue;
+        // by default this machine's, noticing through this monitor's notices.
+        std::function<std::unique_ptr<VPNController>(Monitor& monitor)> vpn;
+        std::function<VPNDetect::Reading()> vpnReading;
+        // The bus whose login manager announces sleeps and wakes to the VPN controller; by
+        // default the system bus; empty: none is watched.
+        std::optional<std::string> sleepBus;
+        // Makes the self-updater at start-up; by default one on the build's update settings.
+        std::function<std::unique_ptr<SelfUpdater>()> selfUpdater;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -149,6 +173,14 @@ public:
     // The command-line tool that comes with the application, when there is one.
     const std::optional<std::filesystem::path>& embeddedCLI() const { return embeddedCLI_; }
     FanController& fans();
+    // The internet guard's controller and the network-trail keeper, each made on first use
+    // and kept for the monitor's life.
+    NetGuardController& netGuard();
+    NetTrailKeeper& netTrail();
+    // The VPN controller, made on first use and kept for the monitor's life.
+    VPNController& vpn();
+    // Updating the application itself, one for the monitor's life.
+    SelfUpdater& selfUpdater() { return *selfUpdater_; }
     // The guide window, one for the whole run.
     HelpWindowController& help() { return *help_; }
     // The uninstaller window, one for the whole run (none for a preview monitor).
@@ -182,6 +214,10 @@ public:
     // Writes or removes the login item, then publishes its state read anew; a failure
     // shows only in that state.
     void setLoginItem(bool on);
+    // Reads the login item's state anew and publishes it when it changed.
+    void refreshLoginItem();
+    // The first-run tour over the main window, through `Options::showTour`.
+    void showTour();
     // The link to the AI assistants (Tavrin_Kelvane/Assistant/AssistantLink.hpp): its last
     // state read (absent until the first read ends), read anew in the background, and the
     // owner's switch, which connects or disconnects with the tool that comes with the
@@ -254,6 +290,13 @@ private:
     std::optional<Date> historySaved_;  // absent: never, so the first publish saves
     std::optional<Date> freeRecorded_;
     std::unique_ptr<FanController> fans_;
+    // After the fans: the guard's ranking goes through them.
+    std::unique_ptr<NetGuardController> netGuard_;
+    std::unique_ptr<NetTrailKeeper> netTrail_;
+    std::unique_ptr<VPNController> vpn_;
+    std::unique_ptr<SelfUpdater> selfUpdater_;
+    // Made with the first VPN update; its thread hands sleeps and wakes to the GUI thread.
+    std::unique_ptr<SystemSleep> sleep_;
     std::unique_ptr<HelpWindowController> help_;
     std::unique_ptr<MoveWindowController> move_;
     std::unique_ptr<UninstallWindowController> uninstall_;

@@ -11,8 +11,10 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/NetGuard/NetGuardLine.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
+#include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
 #include "Tavrin_Kelvane/Popover/LoadNotices.hpp"
 #include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
 #include "Tavrin_Kelvane/Popover/QueueLink.hpp"
@@ -60,8 +62,11 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     header->addWidget(gear_, 0, Qt::AlignTop);
     stack->addLayout(header);
 
-    // The notices of neighbours not in this build (the self-update and module-update
-    // banners, the internet guard) show nothing.
+    // A release of the product leads to the updates section; the module-update banner of
+    // a neighbour not in this build shows nothing.
+    update_ = new UpdateBanner(monitor_.selfUpdater(), [this] { Q_EMIT openSection(MainSection::updates, std::nullopt); },
+                               this);
+    stack->addWidget(update_);
     ignored_ = new IgnoredQuitBanner(monitor_.quits(), this);
     ignored_->hide();
     stack->addWidget(ignored_);
@@ -71,6 +76,8 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     // Disk trouble opens the monitor page at its disk card.
     diskTrouble_ = new DiskTroubleButton({}, [this] { Q_EMIT openModule(MonitorModule::disk); }, this);
     stack->addWidget(diskTrouble_);
+    netGuard_ = new NetGuardLine(monitor_.netGuard(), [this] { Q_EMIT openInternetSettings(); }, {}, this);
+    stack->addWidget(netGuard_);
     guard_ = new GuardLine(monitor_.overloadGuard(),
                            [this](std::int32_t root) { monitor_.resumeOverloadGuard(root, "owner"); }, this);
     guard_->hide();
@@ -130,6 +137,7 @@ void LoadPage::display(const UserDefaults* defaults, bool disksOpen) {
     if (unhealthy) health_->setHealth(*snapshot->health);
     health_->setVisible(unhealthy);
     diskTrouble_->setDisks(DiskVerdict::all(snapshot->extras));
+    netGuard_->redraw();
     guard_->setState(monitor_.overloadGuard());
     guard_->setVisible(monitor_.overloadGuard().isActing());
 

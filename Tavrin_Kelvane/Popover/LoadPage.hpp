@@ -1,6 +1,7 @@
 #pragma once
 // The popover's load page: the verdict with the settings gear, the notices (the app that
-// ignored its quit, the health button, disk trouble, the overload guard's line), the
+// ignored its quit, the health button, disk trouble, the internet guard's line, the
+// overload guard's line), the
 // free job slots, the load trace of the last 30 minutes, the resource rows, the short
 // notices, the AI queue link, the heaviest programs and the links to the other pages. It is made once
 // and redrawn in place from the monitor's published state.
@@ -26,10 +27,13 @@ class KelvaneVerdict;
 class LinkButton;
 class LoadNotices;
 class Monitor;
+class NetGuardLine;
 class QToolButton;
 class QueueLink;
 class ResourceBlock;
 class UserDefaults;
+
+class UpdateBanner;
 
 class LoadPage : public QWidget {
     Q_OBJECT
@@ -44,8 +48,10 @@ public:
 
     QToolButton* gear() const { return gear_; }
     IgnoredQuitBanner* ignoredQuitBanner() const { return ignored_; }
+    UpdateBanner* updateBanner() const { return update_; }
     HealthButton* healthButton() const { return health_; }
     DiskTroubleButton* diskTrouble() const { return diskTrouble_; }
+    NetGuardLine* netGuardLine() const { return netGuard_; }
     GuardLine* guardLine() const { return guard_; }
     KelvaneVerdict* verdict() const { return verdict_; }
     KelvaneSlots* slotsView() const { return slots_; }
@@ -59,6 +65,8 @@ public:
 
 Q_SIGNALS:
     void openSettings();
+    // The settings at the internet guard's pane.
+    void openInternetSettings();
     void openSection(MainSection section, std::optional<std::string> volume);
     // The monitor page with one module's card open.
     void openModule(MonitorModule module);
@@ -72,8 +80,10 @@ private:
     KelvaneVerdict* verdict_ = nullptr;
     QToolButton* gear_ = nullptr;
     IgnoredQuitBanner* ignored_ = nullptr;
+    UpdateBanner* update_ = nullptr;
     HealthButton* health_ = nullptr;
     DiskTroubleButton* diskTrouble_ = nullptr;
+    NetGuardLine* netGuard_ = nullptr;
     GuardLine* guard_ = nullptr;
     KelvaneSlots* slots_ = nullptr;
     KelvaneTrace* trace_ = nullptr;

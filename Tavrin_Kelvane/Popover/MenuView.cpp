@@ -57,6 +57,7 @@ MenuView::MenuView(Monitor& monitor, Options options, QWidget* parent)
 
     load_ = new LoadPage(monitor_, options_.language.value_or(Language::current()), this);
     connect(load_, &LoadPage::openSettings, this, [this] { actions_.openSettings(std::nullopt); });
+    connect(load_, &LoadPage::openInternetSettings, this, [this] { actions_.openSettings("internet"); });
     connect(load_, &LoadPage::openSection, this,
             [this](MainSection section, std::optional<std::string> volume) { actions_.openMain(section, volume); });
     connect(load_, &LoadPage::openModule, this, [this](MonitorModule module) {

@@ -138,11 +138,30 @@ void TermConnection::tearDown(bool closeDescriptor) {
     ::close(fd_);
 }
 
+void TermConnection::pauseReading(bool paused) {
+    // Set here, so that a read under way on the loop stops at its next chunk.
+    readsPaused_ = paused;
+    std::weak_ptr<TermConnection> weak = weak_from_this();
+    auto apply = [weak] {
+        auto self = weak.lock();
+        if (!self || self->tornDown_) return;
+        if (self->watchInstalled_) self->loop_.modify(self->fd_, self->watchedEvents());
+    };
+    if (loop_.onLoopThread()) apply();
+    else loop_.post(apply);
+}
+
+std::uint32_t TermConnection::watchedEvents() const {
+    std::uint32_t events = readsPaused_ ? EPOLLRDHUP : readEvents;
+    return writesWatched_ ? events | EPOLLOUT : events;
+}
+
 void TermConnection::readable(std::uint32_t events) {
-    (void)events;
+    const bool hungUp = (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0;
     char buffer[65536];
     for (;;) {
         if (isClosed()) return;
+        if (readsPaused_ && !hungUp) return;
         ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
             auto frames = reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -225,13 +244,13 @@ void TermConnection::flush() {
 void TermConnection::watchWrites(bool on) {
     if (writesWatched_ == on || tornDown_) return;
     writesWatched_ = on;
-    if (watchInstalled_) loop_.modify(fd_, on ? readEvents | EPOLLOUT : readEvents);
+    if (watchInstalled_) loop_.modify(fd_, watchedEvents());
 }
 
 void TermConnection::installWatch() {
     watchInstalled_ = true;
     std::weak_ptr<TermConnection> weak = weak_from_this();
-    loop_.watch(fd_, writesWatched_ ? readEvents | EPOLLOUT : readEvents, [weak](std::uint32_t events) {
+    loop_.watch(fd_, watchedEvents(), [weak](std::uint32_t events) {
         auto self = weak.lock();
         if (!self) return;
         if (events & EPOLLOUT) self->flush();

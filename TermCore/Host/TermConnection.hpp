@@ -12,6 +12,7 @@
 #include "TermCore/Host/EventLoop.hpp"
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -50,6 +51,9 @@ public:
     // when the connection is closed. Any thread.
     void send(const TermFrame& frame);
     void sendEncoded(std::string bytes);
+    // Stops taking bytes from the peer while `paused` (what the kernel buffers waits
+    // there); a peer that hangs up is still read to the end. Any thread.
+    void pauseReading(bool paused);
     // Ends the connection; any number of times, from any thread. Off the loop it waits
     // for a frame being delivered to onFrame, so the owner may go away once it returns.
     void close();
@@ -65,6 +69,7 @@ private:
     void enqueue(std::string bytes);
     void flush();
     void watchWrites(bool on);
+    std::uint32_t watchedEvents() const;
     void installWatch();
     void checkStall();
     // Loop thread. Stops writing; closes the descriptor when asked (else closeLater() does).
@@ -82,6 +87,7 @@ private:
     std::size_t outOffset_ = 0;  // bytes of out_.front() already written
     std::size_t queued_ = 0;
     bool writesWatched_ = false;
+    std::atomic<bool> readsPaused_ = false;
     bool watchInstalled_ = false;
     EventLoop::Clock::time_point lastProgress_{};
     EventLoop::TimerId stallTimer_ = 0;

@@ -19,8 +19,6 @@ struct Cell {
     char32_t ch = 0;
     CellAttr attr;
     std::uint8_t width = 1;
-    // Fills the cell to 16 bytes without padding, so a cell is copied in one move.
-    std::uint8_t spare[2] = {0, 0};
 };
 static_assert(sizeof(Cell) == 16);
 

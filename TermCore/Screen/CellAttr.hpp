@@ -34,14 +34,23 @@ enum StyleFlag : std::uint8_t {
     Strikethrough = 1 << 7,
 };
 
-// A cell's attribute: foreground, background and style flags. The default attribute is
-// default colours and no flags.
+// A cell's attribute: foreground, background, style flags and the link the cell belongs
+// to (0 for none, else a number its terminal keeps the address under). The default
+// attribute is default colours, no flags and no link.
 struct CellAttr {
     Colour fg;
     Colour bg;
     std::uint8_t flags = 0;
+    // The link number in two bytes, so the attribute stays byte-aligned and a cell 16 bytes.
+    std::uint8_t linkLow = 0;
+    std::uint8_t linkHigh = 0;
 
     bool has(StyleFlag f) const { return (flags & f) != 0; }
+    int link() const { return linkLow | (linkHigh << 8); }
+    void setLink(int id) {
+        linkLow = static_cast<std::uint8_t>(id & 0xFF);
+        linkHigh = static_cast<std::uint8_t>((id >> 8) & 0xFF);
+    }
     bool operator==(const CellAttr&) const = default;
 };
 

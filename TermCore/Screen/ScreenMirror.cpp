@@ -38,7 +38,7 @@ bool ScreenMirror::rowIsBlank(long row) const {
 
 ScreenMirror::Range ScreenMirror::rowRange(int lines) const {
     long top = terminal_.topRow();
-    long start = terminal_.alternateActive() ? top : std::max(top - std::max(lines, 0), 0L);
+    long start = terminal_.alternateActive() ? top : std::max(top - std::max(lines, 0), terminal_.firstRow());
     long bottom = top + terminal_.rows() - 1;
     long last = start;
     for (long r = bottom; r > start; --r) {

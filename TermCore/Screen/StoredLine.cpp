@@ -2,6 +2,7 @@
 
 #include "TermCore/Screen/Utf8Out.hpp"
 
+#include <cstddef>
 #include <cstring>
 
 namespace Term {
@@ -36,11 +37,12 @@ char32_t decodeAt(const std::string& text, std::size_t& i) {
 namespace {
 
 // A printable ASCII character in the default attribute, one column wide: the cell's low
-// word is the character alone and its high word the width alone (its spare bytes aside).
+// word is the character alone and its high word the width alone (its last byte).
 bool plainCell(const Cell& cell) {
+    static_assert(offsetof(Cell, width) == 15);
     std::uint64_t words[2];
     std::memcpy(words, &cell, sizeof words);
-    return words[0] - 0x20 < 0x60 && (words[1] & 0xFFFF'FFFF'FFFFu) == std::uint64_t{1} << 40;
+    return words[0] - 0x20 < 0x60 && words[1] == std::uint64_t{1} << 56;
 }
 
 // Storage kept for a row may be at most about a quarter larger than the row needs.

@@ -39,16 +39,49 @@ Line Terminal::blankLine() const {
 }
 
 void Terminal::pushHistory(const Line& l) {
-    if (scrollbackLimit_ == 0) return;
+    if (scrollbackLimit_ == 0) {
+        ++dropped_;
+        return;
+    }
     if (history_.size() < scrollbackLimit_) {
         history_.push_back(StoredLine::from(l));
         return;
     }
     // The oldest row's storage takes the new row.
     StoredLine reused = std::move(history_.front());
-    history_.pop_front();
+    dropOldestRow();
     reused.assign(l);
     history_.push_back(std::move(reused));
+}
+
+void Terminal::dropOldestRow() {
+    history_.pop_front();
+    ++dropped_;
+}
+
+void Terminal::setScrollbackLimit(int rows) {
+    scrollbackLimit_ = static_cast<std::size_t>(std::max(0, rows));
+    while (history_.size() > scrollbackLimit_) dropOldestRow();
+    history_.shrink_to_fit();
+}
+
+void Terminal::reset() {
+    fullReset();
+    dropped_ += static_cast<long>(history_.size());
+    history_.clear();
+    history_.shrink_to_fit();
+    links_.clear();
+    linkBytes_ = 0;
+    title_.clear();
+    state_ = State::Ground;
+    string_.clear();
+    utf8Need_ = 0;
+}
+
+const std::string& Terminal::linkAddress(int id) const {
+    static const std::string none;
+    if (id <= 0 || static_cast<std::size_t>(id) > links_.size()) return none;
+    return links_[static_cast<std::size_t>(id - 1)];
 }
 
 void Terminal::straighten() {

@@ -1,8 +1,10 @@
 #pragma once
 // A headless terminal: parses a program's output bytes and keeps the screen they draw,
-// the alternate screen, the scrollback above the main screen, the cursor and the input
-// modes a program switched on. State survives between feeds, so output may be cut
-// anywhere. It answers nothing back: queries are ignored.
+// the alternate screen, the scrollback above the main screen, the cursor, the input
+// modes a program switched on, the window title and the links of the cells. State
+// survives between feeds, so output may be cut anywhere, strings (OSC, DCS, ...) too.
+// Whatever the program asks of the one showing it (answers to queries, the title, the
+// folder, the clipboard, the bell, OSC commands) goes to the events it was given.
 
 #include "TermCore/Screen/Cell.hpp"
 #include "TermCore/Screen/StoredLine.hpp"
@@ -10,11 +12,51 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Term {
+
+// The cursor's look as a program asks for it (DECSCUSR); `Default` leaves it to the one
+// showing the terminal.
+enum class CursorShape : std::uint8_t {
+    Default, BlinkingBlock, SteadyBlock, BlinkingUnderline, SteadyUnderline, BlinkingBar, SteadyBar
+};
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The colours OSC 10, 11 and 12 queries are answered with.
+struct ReportedColours {
+    Rgb foreground{0xFF, 0xFF, 0xFF};
+    Rgb background{0, 0, 0};
+    Rgb cursor{0xFF, 0xFF, 0xFF};
+};
+
+// What the terminal tells the one showing it; any member may be left empty. They are
+// called from within `feed`, which must not be called again from inside them.
+struct TerminalEvents {
+    // Bytes that answer a query (device attributes, status and cursor reports, colours).
+    std::function<void(std::string_view bytes)> reply;
+    // The window title changed (OSC 0 and 2).
+    std::function<void(const std::string& title)> title;
+    // The program reported its current folder (OSC 7): the report as written, a file URL.
+    std::function<void(const std::string& report)> directory;
+    // The program asks to put bytes on a clipboard (OSC 52): its selection letters ("c",
+    // "p", ... as written, empty for the default) and the decoded bytes. Requests to read
+    // a clipboard are never answered.
+    std::function<void(const std::string& targets, const std::string& bytes)> clipboard;
+    std::function<void()> bell;
+    // One hook per OSC number, given what follows "N;" (empty when nothing does).
+    std::map<int, std::function<void(std::string_view payload)>> osc;
+};
 
 enum class MouseTracking : std::uint8_t { Off, Press, PressRelease, ButtonMotion, AnyMotion };
 
@@ -27,14 +69,36 @@ struct TerminalModes {
     bool autowrap = true;            // DECAWM
     bool insert = false;             // IRM
     bool origin = false;             // DECOM
+    bool applicationKeypad = false;  // DECKPAM
+    CursorShape cursorShape = CursorShape::Default;
 };
 
 class Terminal {
 public:
     // Combining marks kept on one cell; further ones are dropped.
     static constexpr std::size_t maxMarksPerCell = 8;
+    // The longest string (OSC, DCS, APC, PM, SOS) kept; a longer one is read to its end
+    // and dropped whole.
+    static constexpr std::size_t maxStringBytes = 1 << 20;
+    // Links kept until the next full reset, and the bytes of their addresses; cells
+    // written while either is spent carry no link.
+    static constexpr std::size_t maxLinks = 65535;
+    static constexpr std::size_t maxLinkBytes = 8 << 20;
 
     Terminal(int cols, int rows, int scrollbackLimit);
+
+    void setEvents(TerminalEvents events) { events_ = std::move(events); }
+    // Sets (or, with an empty function, removes) the hook of one OSC number.
+    void setOscHook(int number, std::function<void(std::string_view payload)> hook) {
+        if (hook) events_.osc[number] = std::move(hook);
+        else events_.osc.erase(number);
+    }
+    void setReportedColours(const ReportedColours& colours) { colours_ = colours; }
+    // Rows kept above the screen from now on; the oldest rows beyond it are dropped.
+    void setScrollbackLimit(int rows);
+    // Screen, scrollback, title, links, modes and cursor back to how a new terminal has
+    // them (the size and the scrollback limit stay).
+    void reset();
 
     void feed(std::string_view bytes);
     // No reflow: lines keep their cells. When rows shrink, rows above the cursor go to the
@@ -44,10 +108,15 @@ public:
     int cols() const { return cols_; }
     int rows() const { return rows_; }
     bool alternateActive() const { return alternate_; }
-    // Rows are numbered from the oldest scrollback row (0); the screen starts at the
-    // number of rows held, so a row number below it never names a dropped row.
-    long topRow() const { return static_cast<long>(history_.size()); }
+    // Rows are numbered from the first row that ever left the screen (0) on, and keep
+    // their number while they are held: dropping the oldest scrollback rows moves
+    // `firstRow`, not the others. The screen's top row is `topRow`.
+    long firstRow() const { return dropped_; }
+    long topRow() const { return dropped_ + static_cast<long>(history_.size()); }
     std::size_t historySize() const { return history_.size(); }
+    const std::string& title() const { return title_; }
+    // The address of link `id` (a cell's `attr.link()`); empty for 0 or one not kept.
+    const std::string& linkAddress(int id) const;
     int cursorColumn() const { return x_; }
     int cursorRow() const { return y_; }
     // The cursor sits past the last column: the next character wraps first.
@@ -67,6 +136,7 @@ private:
         Ground, Escape, EscapeIntermediate, CsiEntry, CsiParam, CsiIntermediate, CsiIgnore,
         String, StringEscape
     };
+    enum class StringKind : std::uint8_t { Osc, Other };
     struct SavedCursor {
         int x = 0;
         int y = 0;
@@ -81,6 +151,14 @@ private:
 
     // parsing
     void byteInGround(unsigned char b);
+    // Takes string bytes from `p` on up to its terminator; returns where they end.
+    const unsigned char* stringBytes(const unsigned char* p, const unsigned char* end);
+    void stringEnd(bool withBel);
+    void oscDispatch(int number, std::string_view payload, bool withBel);
+    void setLink(std::string_view params, std::string_view address);
+    void reportColour(int number, const Rgb& colour, bool withBel);
+    void reply(std::string_view bytes);
+    void dropOldestRow();
     void utf8Byte(unsigned char b);
     void control(unsigned char b);
     void escapeDispatch(unsigned char final);
@@ -145,6 +223,12 @@ private:
     std::vector<Line> inactive_;  // the main screen while the alternate one shows
     bool alternate_ = false;
     std::deque<StoredLine> history_;
+    long dropped_ = 0;
+    TerminalEvents events_;
+    ReportedColours colours_;
+    std::string title_;
+    std::vector<std::string> links_;  // links_[id - 1]
+    std::size_t linkBytes_ = 0;
 
     int x_ = 0;
     int y_ = 0;
@@ -169,6 +253,9 @@ private:
     unsigned char private_ = 0;
     unsigned char intermediate_ = 0;
     bool manyIntermediates_ = false;
+    StringKind stringKind_ = StringKind::Other;
+    std::string string_;
+    bool stringOverflow_ = false;
     char32_t utf8Value_ = 0;
     int utf8Need_ = 0;
     unsigned char utf8Low_ = 0x80;
@@ -177,8 +264,8 @@ private:
 
 template <class Visit>
 bool Terminal::forEachCell(long row, Visit&& visit) const {
-    if (row < 0) return false;
-    auto held = static_cast<std::size_t>(row);
+    if (row < dropped_) return false;
+    auto held = static_cast<std::size_t>(row - dropped_);
     if (held < history_.size()) {
         history_[held].forEachCell(visit);
         return true;

@@ -1,11 +1,15 @@
 // The byte parser of the terminal: UTF-8 in the ground state, C0 controls, escape and
-// control sequences, and strings (OSC, DCS, APC, PM, SOS) that are consumed unread.
+// control sequences, and strings: OSC strings are kept whole and carried out when they
+// end, the others (DCS, APC, PM, SOS) are consumed unread.
 
+#include "Platform/Base64.hpp"
 #include "TermCore/Screen/CharWidth.hpp"
 #include "TermCore/Screen/Terminal.hpp"
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace Term {
@@ -66,6 +70,10 @@ void Terminal::feed(std::string_view bytes) {
                 continue;
             }
         }
+        if (state_ == State::String) {
+            p = stringBytes(p, end);
+            if (p == end) break;
+        }
         if (state_ == State::CsiEntry || state_ == State::CsiParam) {
             const unsigned char* after = csiParameters(p, end);
             if (after != p) {
@@ -79,13 +87,23 @@ void Terminal::feed(std::string_view bytes) {
             byteInGround(b);
             break;
         case State::String:
-            if (b == 0x07 || b == 0x18 || b == 0x1A) state_ = State::Ground;
-            else if (b == 0x1B) state_ = State::StringEscape;
+            if (b == 0x07) {
+                state_ = State::Ground;
+                stringEnd(true);
+            } else if (b == 0x18 || b == 0x1A) {
+                // cancelled: what was gathered is dropped
+                state_ = State::Ground;
+                string_.clear();
+            } else if (b == 0x1B) {
+                state_ = State::StringEscape;
+            }
             break;
         case State::StringEscape:
-            if (b == '\\') {
-                state_ = State::Ground;
-            } else {
+            // ESC ends the string whatever follows it; anything but "\\" then starts
+            // an escape sequence of its own.
+            state_ = State::Ground;
+            stringEnd(false);
+            if (b != '\\') {
                 state_ = State::Escape;
                 clearSequence();
                 --p;
@@ -272,6 +290,9 @@ void Terminal::clearSequence() {
 
 void Terminal::control(unsigned char b) {
     switch (b) {
+    case 0x07:
+        if (events_.bell) events_.bell();
+        break;
     case 0x08:
         if (wrapPending_) wrapPending_ = false;
         else if (x_ > 0) --x_;
@@ -316,7 +337,14 @@ void Terminal::escapeDispatch(unsigned char final) {
     case 'M': wrapPending_ = false; reverseIndex(); break;
     case 'H': tabStops_[static_cast<std::size_t>(x_)] = true; break;
     case 'c': fullReset(); break;
-    case 'P': case ']': case 'X': case '^': case '_': state_ = State::String; break;
+    case '=': modes_.applicationKeypad = true; break;
+    case '>': modes_.applicationKeypad = false; break;
+    case 'P': case ']': case 'X': case '^': case '_':
+        state_ = State::String;
+        stringKind_ = final == ']' ? StringKind::Osc : StringKind::Other;
+        string_.clear();
+        stringOverflow_ = false;
+        break;
     case '[': state_ = State::CsiEntry; break;
     default: break;
     }
@@ -336,9 +364,17 @@ void Terminal::csiDispatch(unsigned char final) {
             for (int i = 0; i < count; ++i) setDecMode(params_[static_cast<std::size_t>(i)], final == 'h');
         return;
     }
+    if (private_ == '>') {
+        if (final == 'c' && intermediate_ == 0 && param(0, 0) == 0) reply("\x1b[>1;10;0c");
+        return;
+    }
     if (private_ != 0) return;
     if (intermediate_ == '!') {
         if (final == 'p') softReset();
+        return;
+    }
+    if (intermediate_ == ' ') {
+        if (final == 'q' && param(0, 0) <= 6) modes_.cursorShape = static_cast<CursorShape>(param(0, 0));
         return;
     }
     if (intermediate_ != 0) return;
@@ -366,6 +402,7 @@ void Terminal::csiDispatch(unsigned char final) {
         } else if (mode == 2) {
             eraseRows(0, rows_);
         } else if (mode == 3) {
+            dropped_ += static_cast<long>(history_.size());
             history_.clear();
         }
         break;
@@ -400,8 +437,124 @@ void Terminal::csiDispatch(unsigned char final) {
             if (params_[static_cast<std::size_t>(i)] == 4) modes_.insert = final == 'h';
         break;
     case 'm': selectGraphicRendition(); break;
+    case 'c':
+        if (param(0, 0) == 0) reply("\x1b[?62;22c");
+        break;
+    case 'n':
+        if (param(0, 0) == 5) {
+            reply("\x1b[0n");
+        } else if (param(0, 0) == 6) {
+            int row = y_ + 1 - (modes_.origin ? top_ : 0);
+            reply("\x1b[" + std::to_string(row) + ';' + std::to_string(x_ + 1) + 'R');
+        }
+        break;
     default: break;
     }
+}
+
+const unsigned char* Terminal::stringBytes(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+    while (q < end && *q != 0x07 && *q != 0x18 && *q != 0x1A && *q != 0x1B) ++q;
+    if (stringKind_ == StringKind::Osc && !stringOverflow_) {
+        auto n = static_cast<std::size_t>(q - p);
+        if (string_.size() + n > maxStringBytes) {
+            stringOverflow_ = true;
+            std::string().swap(string_);
+        } else {
+            string_.append(reinterpret_cast<const char*>(p), n);
+        }
+    }
+    return q;
+}
+
+void Terminal::stringEnd(bool withBel) {
+    if (stringKind_ == StringKind::Osc && !stringOverflow_) {
+        std::string_view text = string_;
+        int number = -1;
+        auto [after, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        bool whole = error == std::errc{} && (after == text.data() + text.size() || *after == ';');
+        if (whole && number >= 0) {
+            std::string_view payload = text.substr(static_cast<std::size_t>(after - text.data()));
+            if (!payload.empty()) payload.remove_prefix(1);
+            oscDispatch(number, payload, withBel);
+        }
+    }
+    // A long string's storage is not kept for the next one.
+    if (string_.capacity() > 4096) std::string().swap(string_);
+    else string_.clear();
+    stringOverflow_ = false;
+}
+
+void Terminal::oscDispatch(int number, std::string_view payload, bool withBel) {
+    if (auto hook = events_.osc.find(number); hook != events_.osc.end() && hook->second) hook->second(payload);
+    switch (number) {
+    case 0:
+    case 2: {
+        std::string title;
+        for (char c : payload)
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) title += c;
+        title_ = std::move(title);
+        if (events_.title) events_.title(title_);
+        break;
+    }
+    case 7:
+        if (events_.directory) events_.directory(std::string(payload));
+        break;
+    case 8: {
+        auto semicolon = payload.find(';');
+        if (semicolon != std::string_view::npos) setLink(payload.substr(0, semicolon), payload.substr(semicolon + 1));
+        break;
+    }
+    case 52: {
+        auto semicolon = payload.find(';');
+        if (semicolon == std::string_view::npos) break;
+        std::string_view data = payload.substr(semicolon + 1);
+        // "?" asks to read the clipboard: never answered, or any program could read it.
+        if (data == "?" || !events_.clipboard) break;
+        if (auto bytes = Base64::decoded(data)) events_.clipboard(std::string(payload.substr(0, semicolon)), *bytes);
+        break;
+    }
+    case 10:
+        if (payload == "?") reportColour(10, colours_.foreground, withBel);
+        break;
+    case 11:
+        if (payload == "?") reportColour(11, colours_.background, withBel);
+        break;
+    case 12:
+        if (payload == "?") reportColour(12, colours_.cursor, withBel);
+        break;
+    default:
+        break;
+    }
+}
+
+void Terminal::setLink(std::string_view, std::string_view address) {
+    if (address.empty()) {
+        attr_.setLink(0);
+        return;
+    }
+    if (!links_.empty() && links_.back() == address) {
+        attr_.setLink(static_cast<int>(links_.size()));
+        return;
+    }
+    if (links_.size() >= maxLinks || linkBytes_ + address.size() > maxLinkBytes) {
+        attr_.setLink(0);
+        return;
+    }
+    links_.emplace_back(address);
+    linkBytes_ += address.size();
+    attr_.setLink(static_cast<int>(links_.size()));
+}
+
+void Terminal::reportColour(int number, const Rgb& colour, bool withBel) {
+    char text[64];
+    std::snprintf(text, sizeof text, "\x1b]%d;rgb:%04x/%04x/%04x%s", number, colour.r * 257, colour.g * 257,
+                  colour.b * 257, withBel ? "\a" : "\x1b\\");
+    reply(text);
+}
+
+void Terminal::reply(std::string_view bytes) {
+    if (events_.reply) events_.reply(bytes);
 }
 
 void Terminal::setDecMode(int mode, bool on) {

@@ -146,6 +146,8 @@ std::vector<QuilloTerminal> sortedForDisplay(std::vector<QuilloTerminal> termina
     return terminals;
 }
 
+bool isNameText(std::string_view text) { return isAddressPiece(text); }
+
 std::optional<std::string> addressInSessionTitle(std::string_view title) {
     constexpr std::string_view prefix = "quillo ";
     if (!title.starts_with(prefix)) return std::nullopt;

@@ -43,6 +43,10 @@ std::vector<QuilloTerminal> sortedForDisplay(std::vector<QuilloTerminal> termina
 // code point, case counting: negative, zero or positive.
 int numericCompare(std::string_view a, std::string_view b);
 
+// True for a non-empty text of letters, marks and digits of any script, ".", "_" and "-"
+// only: what the pieces of a terminal's address and an agent's name are made of.
+bool isNameText(std::string_view text);
+
 // The multiplexer address a session titled "quillo ADDRESS" shows: one or two pieces
 // split at "/", none empty, of letters, marks, digits, ".", "_" and "-" only.
 std::optional<std::string> addressInSessionTitle(std::string_view title);

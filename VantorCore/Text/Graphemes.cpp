@@ -55,6 +55,32 @@ std::string shortened(std::string_view text, std::size_t limit, std::string_view
     return out;
 }
 
+std::string clipped(std::string_view text, std::size_t limit, std::string_view mark) {
+    constexpr std::size_t bytesPerCluster = 8;
+    if (text.size() <= limit) return std::string(text);
+    const std::size_t cut = cutOffset(text, limit);
+    if (cut == std::string_view::npos && text.size() <= limit * bytesPerCluster) return std::string(text);
+    const std::size_t keep = mark.empty() ? limit : limit - 1;
+    if (keep == 0) return std::string(mark);
+    std::size_t end = cutOffset(text, keep);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > keep * bytesPerCluster) {
+        // Back to the last cluster boundary within the bytes, else to a code point's start.
+        end = keep * bytesPerCluster;
+        const std::vector<std::string_view> kept = clusters(text.substr(0, end));
+        std::size_t whole = 0;
+        for (std::size_t i = 0; i + 1 < kept.size(); ++i) whole += kept[i].size();
+        if (whole > 0) {
+            end = whole;
+        } else {
+            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        }
+    }
+    std::string out(text.substr(0, end));
+    out += mark;
+    return out;
+}
+
 std::string fitted(std::string_view text, std::size_t width) {
     if (text.empty()) return std::string(width, ' ');
     std::size_t clusters = 0;
@@ -63,6 +89,24 @@ std::string fitted(std::string_view text, std::size_t width) {
     std::string out(text);
     if (clusters < width) out.append(width - clusters, ' ');
     return out;
+}
+
+std::vector<std::string_view> clusters(std::string_view text) {
+    std::vector<std::string_view> found;
+    if (text.empty()) return found;
+    std::unique_ptr<UText, UTextClose> utext;
+    const std::unique_ptr<icu::BreakIterator> breaks = clusterBreaks(text, utext);
+    if (!breaks) {
+        for (std::size_t i = 0; i < text.size(); ++i) found.push_back(text.substr(i, 1));
+        return found;
+    }
+    std::size_t start = 0;
+    for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
+        const auto end = static_cast<std::size_t>(at);
+        found.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return found;
 }
 
 std::string_view withoutLastCluster(std::string_view text) {

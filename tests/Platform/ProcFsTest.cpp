@@ -158,3 +158,24 @@ TEST(ProcFsSockets, SocketLinksInDescriptorOrder) {
     EXPECT_EQ(ProcFs::socketInodes(ports, 10), (std::vector<std::uint64_t>{6001, 5003, 5001}));
     EXPECT_EQ(ProcFs::socketInodes(ports, 99), std::vector<std::uint64_t>{});
 }
+
+TEST(ProcFsSockets, TheOwnerOfAConnectionIsFoundByBothItsEnds) {
+    auto end = [](int port) {
+        ProcSockets::Endpoint e;
+        e.address = {127, 0, 0, 1};
+        e.port = port;
+        return e;
+    };
+    struct Case {
+        int local, remote;
+        std::optional<std::uint32_t> owner;
+    } cases[] = {
+        {3000, 0xD431, 1000u},          // the established IPv4 row
+        {0xD431, 3000, std::nullopt},   // the same pair seen from the other end is another socket
+        {3000, 0xD432, std::nullopt},   // another peer port
+        {0x1F91, 0xC000, 65534u},       // an IPv4 connection of an IPv6 socket (mapped addresses)
+        {3000, 0, std::nullopt},        // a listening row has no peer of 127.0.0.1
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcSockets::ownerOf(ports, end(c.local), end(c.remote)), c.owner) << c.local << " " << c.remote;
+}

@@ -153,6 +153,21 @@ TEST_F(UserDefaultsTest, OtherJsonReadsAsAbsentAndSurvivesWrites) {
     EXPECT_EQ(d.integer("new"), 1);
 }
 
+TEST_F(UserDefaultsTest, ListsOfTextsReadBackAndOtherKindsReadAsEmptyLists) {
+    writeDocument(R"({"warned": ["wlan0 2026-12 1", "ü"], "mixed": ["a", 1], "empty": [], "text": "a"})");
+    UserDefaults d = open();
+    EXPECT_EQ(d.texts("warned"), (std::vector<std::string>{"wlan0 2026-12 1", "ü"}));
+    for (const char* key : {"mixed", "empty", "text", "missing"}) EXPECT_TRUE(d.texts(key).empty()) << key;
+    EXPECT_EQ(d.object("mixed"), std::nullopt);
+    EXPECT_EQ(d.text("warned"), std::nullopt);
+
+    d.set("warned", DefaultsTexts{{"one", "two"}});
+    EXPECT_EQ(open().texts("warned"), (std::vector<std::string>{"one", "two"}));
+    auto text = Files::read(d.file());
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"warned\": [\n    \"one\",\n    \"two\"\n  ]"), std::string::npos) << *text;
+}
+
 TEST_F(UserDefaultsTest, WholeRealStaysReal) {
     open().set("r", 10.0);
     UserDefaults d = open();

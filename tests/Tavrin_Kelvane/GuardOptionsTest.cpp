@@ -4,6 +4,7 @@
 // ceiling-editor-<light|dark>.png.
 
 #include "EventLoop.hpp"
+#include "QuietMonitor.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "ViewRender.hpp"
 
@@ -233,6 +234,7 @@ TEST(GuardOptions, TheCustomEditorStoresWholeGigabytesWithinTheMachinesMemory) {
 }
 
 TEST(GuardOptions, TheSettingsWindowHoldsBothGroupsAndTheHelperLinkOpensIt) {
+    Monitor monitor(quietMonitor());
     Scene scene;
     ASSERT_TRUE(scene.warned());
     EXPECT_FALSE(SettingsWindow::window());
@@ -248,6 +250,7 @@ TEST(GuardOptions, TheSettingsWindowHoldsBothGroupsAndTheHelperLinkOpensIt) {
     EXPECT_EQ(SettingsWindow::window(), window);
     window->close();
     EXPECT_TRUE(pumpUntil([] { return !SettingsWindow::window(); }));
+    monitor.willTerminate();
 }
 
 TEST(GuardOptions, RendersOnEachAppearance) {

@@ -39,9 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"addMacLast", {"--add-mac"}, "", std::nullopt},
         Row{"deferredInOrder",
             {"--attach-terminal", "s1", "--my-macs", "--new-terminal"},
-            "tavrin-kelvane: --new-terminal: not in this build\n"
-            "tavrin-kelvane: --my-macs: not in this build\n"
-            "tavrin-kelvane: --attach-terminal: not in this build\n",
+            "tavrin-kelvane: --my-macs: not in this build\n",
             std::nullopt},
         // Matching is exact and case-sensitive.
         Row{"caseMatters", {"--Try-Main", "--render=out"}, "", std::nullopt}),

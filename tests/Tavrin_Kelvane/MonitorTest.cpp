@@ -308,24 +308,31 @@ TEST(Monitor, APreviewMonitorSamplesTwiceAndLeavesNothingOnDisk) {
     EXPECT_EQ(calls.at("terminal.registerHotKey"), -1);
 }
 
-// The main window opens at start-up when the owner asked for it ("monitorAtLaunch"), and
-// at the move section with --open-move, in that order.
-TEST(Monitor, StartUpOpensTheMainWindowAsTheSettingAndArgumentsAsk) {
+// The main window opens at start-up when the owner asked for it ("monitorAtLaunch") or the
+// first-run tour was never finished or skipped ("firstRunTourDone"), and at the move
+// section with --open-move, in that order.
+TEST(Monitor, StartUpOpensTheMainWindowAsTheSettingsAndArgumentsAsk) {
     struct Case {
         std::optional<bool> atLaunch;
+        std::optional<bool> tourDone;
         bool openMove;
         std::vector<std::string> opened;
     };
-    const std::vector<Case> cases{{std::nullopt, false, {}},
-                                  {false, false, {}},
-                                  {true, false, {"where it was"}},
-                                  {false, true, {"move"}},
-                                  {true, true, {"where it was", "move"}}};
+    const std::vector<Case> cases{{std::nullopt, true, false, {}},
+                                  {false, true, false, {}},
+                                  {true, true, false, {"where it was"}},
+                                  {false, true, true, {"move"}},
+                                  {true, true, true, {"where it was", "move"}},
+                                  {std::nullopt, std::nullopt, false, {"where it was"}},
+                                  {false, false, false, {"where it was"}},
+                                  {std::nullopt, std::nullopt, true, {"where it was", "move"}}};
     for (const Case& c : cases) {
         std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
         ASSERT_TRUE(defaults);
         if (c.atLaunch) defaults->set("monitorAtLaunch", *c.atLaunch);
         else defaults->remove("monitorAtLaunch");
+        if (c.tourDone) defaults->set("firstRunTourDone", *c.tourDone);
+        else defaults->remove("firstRunTourDone");
         Calls calls;
         Monitor::Options o = options(calls);
         if (c.openMove) o.arguments = {"tavrin-kelvane", "--open-move"};
@@ -338,6 +345,7 @@ TEST(Monitor, StartUpOpensTheMainWindowAsTheSettingAndArgumentsAsk) {
         ASSERT_TRUE(pumpUntil([&] { return calls.at("multiplexer.start") >= 0; }));
         pumpUntil([&] { return opened.size() >= c.opened.size() && !monitor.sampling(); });
         EXPECT_EQ(opened, c.opened) << "monitorAtLaunch " << (c.atLaunch ? (*c.atLaunch ? "true" : "false") : "unset")
+                                    << ", firstRunTourDone " << (c.tourDone ? (*c.tourDone ? "true" : "false") : "unset")
                                     << (c.openMove ? ", --open-move" : "");
         monitor.willTerminate();
     }

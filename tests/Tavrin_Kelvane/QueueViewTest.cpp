@@ -7,6 +7,7 @@
 #include "TavrinDesign/Appearances.hpp"
 
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
 #include "Tavrin_Kelvane/Queue/SimulatorList.hpp"
@@ -202,6 +203,10 @@ TEST(QueueView, TheMainWindowShowsTheQueueAndTellsTheMonitorItIsWatched) {
     MainWindow::show(*scene.monitor, MainSection::activity);
     EXPECT_EQ(MainWindow::existing()->section(), MainSection::queue);
     EXPECT_EQ(MainWindow::existing()->content(), shown);
+    // The trail's section shows the trail window over the monitor's keeper.
+    MainWindow::show(*scene.monitor, MainSection::nettrail);
+    EXPECT_EQ(MainWindow::existing()->section(), MainSection::nettrail);
+    EXPECT_NE(dynamic_cast<NetTrailView*>(MainWindow::existing()->content()), nullptr);
     MainWindow::existing()->close();
     EXPECT_FALSE(scene.monitor->watching());
     scene.monitor->willTerminate();

@@ -5,11 +5,10 @@
 //   remote-driver [OPTIONS] pair
 //       opens a pairing; prints {"event":"pairing","link":…,"code":…}, or
 //       {"event":"error","reason":…} and exits 1 when none could be opened.
-//   remote-driver [OPTIONS] respond PORT
-//       answers handshakes on 127.0.0.1:PORT (0: any) with this machine's identity key,
-//       admitting paired devices and the open pairing's code; prints "listening" with the
-//       port, then "ready", "frame" and "closed" of every link; sends every input frame back
-//       as output of the same session.
+//   remote-driver [OPTIONS] respond PORT [--answers FILE] [--name NAME] [--registry DIR] [--silent]
+//       the paired Mac: RemoteDriverPeer.hpp.
+//   remote-driver [OPTIONS] peer LINK | MACID KEY NAME  [--registry DIR] [--notch]
+//       the link to a paired Mac: RemoteDriverPeer.hpp.
 //   remote-driver [OPTIONS] initiate HOST:PORT KEY [--code C] [--hello FILE]
 //       connects with the viewer key to the responder whose public key is KEY (base64url);
 //       the hello carries the code, or is FILE's bytes as they are; once ready, each line of
@@ -30,6 +29,8 @@
 #include "RemoteCore/SecureChannel.hpp"
 #include "RemoteCore/TcpListener.hpp"
 #include "RemoteCore/UrlText.hpp"
+#include "RemoteDriverLines.hpp"
+#include "RemoteDriverPeer.hpp"
 #include "VantorCore/Json/JsonWriter.hpp"
 
 #include <condition_variable>
@@ -45,21 +46,7 @@ namespace {
 
 using namespace Remote;
 
-std::mutex outputMutex;
-
-// One JSON line of text members.
-void emit(const std::vector<std::pair<std::string, std::optional<std::string>>>& members) {
-    Json::Writer w(Json::Form::store);
-    w.beginObject();
-    for (const auto& [key, value] : members) {
-        w.key(key);
-        if (value) w.text(*value);
-        else w.null();
-    }
-    w.endObject();
-    std::lock_guard lock(outputMutex);
-    std::cout << w.finish().value_or("{}") << std::endl;
-}
+using RemoteDriverLines::emit;
 
 void emitEvent(const SecureChannel::Event& e, const std::string& link) {
     switch (e.kind) {
@@ -78,38 +65,10 @@ void emitEvent(const SecureChannel::Event& e, const std::string& link) {
 int usage(const std::string& message) {
     std::fprintf(stderr,
                  "remote-driver: %s\nusage: remote-driver [--folder PATH] [--clock SECONDS] [--deadline MS] "
-                 "pair | respond PORT | initiate HOST:PORT KEY [--code C] [--hello FILE] | devices | revoke ID"
+                 "pair | respond PORT [...] | peer LINK|MACID KEY NAME [...] | initiate HOST:PORT KEY [--code C] [--hello FILE] | devices | revoke ID"
                  " | device … | open-box KEY TEXT | notch [--manual-clock]\n",
                  message.c_str());
     return 2;
-}
-
-int respond(std::uint16_t port, std::chrono::milliseconds deadline) {
-    TcpListener listener("127.0.0.1", port);
-    emit({{"event", "listening"}, {"port", std::to_string(listener.port())}});
-    std::shared_ptr<LinkQueue> queue = LinkQueue::make("respond");
-    std::map<int, std::shared_ptr<SecureChannel>> links;
-    for (int n = 1;; ++n) {
-        int fd = listener.accept();
-        if (fd < 0) return 1;
-        const std::string link = std::to_string(n);
-        auto channel = SecureChannel::make(std::make_unique<TCPPipe>(TcpConnection::accepted(fd)),
-                                           NoiseIK::Role::responder, RemoteIdentity::identityKey(), std::nullopt,
-                                           queue, LinkFlavor::main, deadline);
-        std::weak_ptr<SecureChannel> weak = channel;
-        channel->authorize = [](const std::string& key, const std::string& hello) -> std::optional<std::string> {
-            std::optional<RemoteHello> decoded = RemoteHello::decoded(hello);
-            if (!decoded || !RemoteIdentity::authorize(key, *decoded)) return std::nullopt;
-            return RemoteHello::make(RemoteIdentity::deviceName(), RemoteIdentity::macID()).encoded();
-        };
-        channel->onEvent = [weak, link](SecureChannel::Event e) {
-            emitEvent(e, link);
-            if (e.kind == SecureChannel::Event::Kind::frame && e.frame.kind == Term::TermFrame::Kind::input)
-                if (auto self = weak.lock()) self->send(Term::TermFrame::output(e.frame.session, e.frame.bytes));
-        };
-        channel->start();
-        links[n] = std::move(channel);
-    }
 }
 
 int initiate(const std::string& address, const std::string& key, const std::optional<std::string>& code,
@@ -198,7 +157,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (command == "respond" && args.size() == 2) return respond(static_cast<std::uint16_t>(std::stoi(args[1])), deadline);
+    if (command == "respond" && args.size() >= 2) return RemoteDriverPeer::respond(args, deadline);
+    if (command == "peer" && args.size() >= 2) return RemoteDriverPeer::peer(args, deadline);
     if (command == "initiate" && args.size() >= 3) {
         std::optional<std::string> code, helloFile;
         for (std::size_t i = 3; i + 1 < args.size(); i += 2) {

@@ -24,13 +24,16 @@ inline constexpr double patience = 30;
 class Driver {
 public:
     // `bus`: keep the test's session bus; without, the driver has none. `changes`: names
-    // set in the driver's environment.
-    explicit Driver(bool bus = true, const std::map<std::string, std::string>& changes = {}) {
+    // set in the driver's environment. `wrapper`: a program and its arguments that start
+    // the driver (its path last) and become it (exec), so its pid is the driver's.
+    explicit Driver(bool bus = true, const std::map<std::string, std::string>& changes = {},
+                    const QStringList& wrapper = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!bus) env.remove("DBUS_SESSION_BUS_ADDRESS");
         for (const auto& [name, value] : changes) env.insert(QString::fromStdString(name), QString::fromStdString(value));
         process_.setProcessEnvironment(env);
-        process_.start(QStringLiteral(MONITOR_DRIVER), {});
+        if (wrapper.isEmpty()) process_.start(QStringLiteral(MONITOR_DRIVER), {});
+        else process_.start(wrapper.front(), wrapper.mid(1) << QStringLiteral(MONITOR_DRIVER));
         started_ = process_.waitForStarted(static_cast<int>(patience * 1000));
     }
     ~Driver() {
@@ -78,6 +81,7 @@ public:
 
     std::string err() { return process_.readAllStandardError().toStdString(); }
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
     // The driver's exit status once it ended, -1 when it did not.
     int finish() {
         if (!process_.waitForFinished(static_cast<int>(patience * 1000))) return -1;

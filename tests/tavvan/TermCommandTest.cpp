@@ -68,9 +68,6 @@ TEST(TermCommand, WithoutAHostOnlyAPlainListSucceeds) {
         EXPECT_EQ(ran.out, noHost) << c.arguments.back();
         EXPECT_EQ(ran.err, "");
     }
-    auto quillo = runTavvan(term({"quillo", "agents"}));
-    EXPECT_EQ(quillo.status, 1);
-    EXPECT_EQ(quillo.out, "tavvan term quillo is not available in this build.\n");
 }
 
 TEST(TermCommand, ListsAndStartsSessions) {

@@ -3,10 +3,13 @@
 #include "TermCore/Host/HostPeer.hpp"
 #include "Platform/FakeLogin1.hpp"
 #include "TermHostProcess.hpp"
+#include "SessionCore/Quillo/QuilloSource.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace termHostCommandTest {
 namespace {
@@ -17,6 +20,7 @@ using hostHarness::ScratchHome;
 using hostPeer::hostPid;
 using termHostProcess::startHost;
 using termHostProcess::waitExit;
+using VantorStore::Action;
 
 pid_t parentOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -109,6 +113,73 @@ TEST(TermHostCommand, OneHostRestoresOnceAndSavesOnSigterm) {
     ASSERT_EQ(records.size(), 20u);
     EXPECT_EQ(records[0].first.id, "0a1b2c3d");
     EXPECT_EQ(records[0].first.command, "sleep 1000");
+}
+
+std::vector<Action> typedLines() {
+    std::vector<Action> out;
+    for (const Action& a : VantorStore::recentActions(50))
+        if (a.kind == "terminal_input") out.push_back(a);
+    return out;
+}
+
+// Waits until the host has handled everything `client` sent before.
+bool handled(Client& client) {
+    client.send(message("list"));
+    return client.next("sessions", 10).has_value();
+}
+
+TEST(TermHostCommand, ALineTypedFromThePhoneIntoAMultiplexerTerminalIsLoggedAsTheOwners) {
+    ScratchHome scratch;
+    // The multiplexer's client as an attach session runs it: it reads what is typed.
+    std::filesystem::path qc = scratch.home() / ".local/bin/qc";
+    std::filesystem::create_directories(qc.parent_path());
+    std::ofstream(qc) << "#!/bin/sh\nexec cat >/dev/null\n";
+    ::chmod(qc.c_str(), 0755);
+    const std::optional<std::string> attach = QuilloSource::attachCommand("w1/a", false, qc.string());
+    ASSERT_TRUE(attach);
+    pid_t host = startHost();
+    ASSERT_TRUE(waitFor([&] { return hostPid(scratch.socket()) > 0; }, 10));
+
+    auto hello = [](Client& c, const char* name) {
+        auto m = message("hello");
+        m.client = name;
+        c.send(m);
+        return c.next("welcome").has_value();
+    };
+    Client mac(scratch.socket());
+    Client phone(scratch.socket());
+    ASSERT_TRUE(hello(mac, "mac:Mac") && hello(phone, "remote"));
+    const std::string quillo = mac.create(*attach);
+    const std::string plain = phone.create("exec cat >/dev/null");
+    ASSERT_FALSE(quillo.empty() || plain.empty());
+    phone.send(message("attach", quillo));
+    ASSERT_TRUE(phone.next("attached"));
+
+    // Typed on this machine, without a line end, or into a session of no multiplexer
+    // terminal: nothing is logged.
+    mac.type(quillo, "ls\r");
+    ASSERT_TRUE(handled(mac));
+    phone.type(quillo, "ls");
+    phone.type(plain, "ls\r");
+    ASSERT_TRUE(handled(phone));
+    EXPECT_TRUE(typedLines().empty());
+
+    phone.type(quillo, "\r");
+    ASSERT_TRUE(waitFor([] { return !typedLines().empty(); }, 10));
+    phone.type(quillo, "pwd\n");
+    ASSERT_TRUE(waitFor([] { return typedLines().size() == 2; }, 10));
+    ASSERT_TRUE(handled(phone));
+    const std::vector<Action> lines = typedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const Action& a : lines) {
+        EXPECT_EQ(a.actor, "owner");
+        EXPECT_EQ(a.kind, "terminal_input");
+        EXPECT_EQ(a.pid, 0);
+        EXPECT_EQ(a.name, "quillo w1/a");
+        EXPECT_EQ(a.detail, "iPhone");
+    }
+    ::kill(host, SIGTERM);
+    EXPECT_EQ(waitExit(host, 10), 0);
 }
 
 TEST(TermHostCommand, ASocketPathTooLongFailsWithTheReason) {

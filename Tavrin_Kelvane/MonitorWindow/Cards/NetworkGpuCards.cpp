@@ -1,5 +1,8 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/NetworkGpuCards.hpp"
 
+#include "Tavrin_Kelvane/VPN/VPNController.hpp"
+#include "Tavrin_Kelvane/VPN/VPNSection.hpp"
+
 #include "TavrinDesign/Foreground.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -139,7 +142,10 @@ void NetworkCard::present(const CardInputs& inputs) {
               {{"Получено с запуска Kelvane", byteTotalText(inputs.history.totalIn), std::nullopt, {}},
                {"Отправлено с запуска Kelvane", byteTotalText(inputs.history.totalOut), std::nullopt, {}}});
     history.blocks().end();
-    // The VPN section has its place here; it shows nothing until the VPN controller is built.
+    // The VPN section only while the controller has something to show (it hides itself
+    // when that ends between two samples).
+    if (inputs.monitor.vpn().hasContent())
+        b.place<VPNSection>("vpn", [&inputs](QWidget* p) { return new VPNSection(inputs.monitor.vpn(), p); });
     const auto& extras = snapshot.extras;
     if (extras && extras->latency) {
         const Latency& latency = *extras->latency;

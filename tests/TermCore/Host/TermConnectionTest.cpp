@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -85,6 +88,29 @@ TEST(TermConnection, DeliversWholeFramesInOrderAndEndsOnceWithThePeer) {
     pair.connection->close();
     pair.connection->send(listFrame());
     EXPECT_EQ(pair.closes, 1);
+}
+
+// A client that cannot keep up stops reading: what the peer sends waits in the socket
+// until reading resumes, and then every frame comes, in order.
+TEST(TermConnection, APausedConnectionLeavesTheBytesWithThePeerUntilItResumes) {
+    Pair pair;
+    pair.connection->pauseReading(true);
+    pair.loop.sync([] {});
+    ASSERT_EQ(::fcntl(pair.peer, F_SETFL, ::fcntl(pair.peer, F_GETFL) | O_NONBLOCK), 0);
+    const std::string frame = TermFrame::output("s", std::string(4096, 'x')).encoded();
+    std::size_t written = 0, frames = 0;
+    while (written < 64u * 1024 * 1024) {
+        ssize_t n = ::write(pair.peer, frame.data(), frame.size());
+        if (n < 0 && errno == EAGAIN) break;
+        ASSERT_EQ(n, ssize_t(frame.size())) << "whole frames fit while the buffer has room";
+        written += frame.size();
+        ++frames;
+    }
+    ASSERT_LT(written, 64u * 1024 * 1024) << "the peer's writes stopped: nothing was read";
+    EXPECT_EQ(pair.frameCount(), 0u);
+    pair.connection->pauseReading(false);
+    EXPECT_TRUE(waitFor([&] { return pair.frameCount() == frames; }));
+    EXPECT_EQ(pair.closes, 0);
 }
 
 TEST(TermConnection, ABadLengthClosesWithoutDeliveringTheFramesBeforeIt) {

@@ -106,7 +106,7 @@ inline std::vector<GridRow> gridFromCapture(const std::vector<std::string>& rows
 inline std::vector<GridRow> gridFromMirror(const Term::ScreenMirror& mirror) {
     const Term::Terminal& t = mirror.terminal();
     std::vector<GridRow> grid;
-    for (long r = 0; r < t.topRow() + t.rows(); ++r) {
+    for (long r = t.firstRow(); r < t.topRow() + t.rows(); ++r) {
         GridRow cells;
         t.forEachCell(r, [&](const Term::CellView& v) {
             GridCell cell;

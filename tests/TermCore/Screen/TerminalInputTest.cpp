@@ -107,7 +107,7 @@ void expectSound(const Term::Terminal& t) {
     ASSERT_LT(t.cursorColumn(), t.cols());
     ASSERT_GE(t.cursorRow(), 0);
     ASSERT_LT(t.cursorRow(), t.rows());
-    for (long r = 0; r < t.topRow() + t.rows(); ++r) {
+    for (long r = t.firstRow(); r < t.topRow() + t.rows(); ++r) {
         int previousWidth = 1;
         bool held = t.forEachCell(r, [&](const Term::CellView& v) {
             if (v.width == 0) EXPECT_EQ(previousWidth, 2) << "row " << r;

@@ -1,4 +1,4 @@
-#include "VantorCore/Quillo/QuilloSource.hpp"
+#include "VantorCore/Quillo/QuilloTerminal.hpp"
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
 
 #include "TestFolder.hpp"
@@ -67,16 +67,6 @@ TEST(QuilloTerminal, OwnerWalksTheParentChain) {
             EXPECT_EQ(found->address, *c.address) << c.pid;
         }
     }
-}
-
-TEST(QuilloSource, DefaultSocketInTheHomeFolder) {
-    EXPECT_EQ(QuilloSource::defaultSocketPath("/home/someone"),
-              "/home/someone/.local/state/quillo-core/default/default.sock");
-}
-
-TEST(QuilloSource, MissingSocketGivesAnEmptyList) {
-    TestFolder folder;
-    EXPECT_TRUE(QuilloSource::readOnce(folder / "missing.sock", 3.0).empty());
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The name of the folder Claude Code keeps a working folder's transcripts in.
+
+#include "SessionCore/Live/LiveSessions.hpp"
+#include "VantorCore/Text/Graphemes.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace projectFolderNameFile {
+namespace {
+
+// The folder with its links resolved; as written, without "." and ".." steps or a closing
+// "/", when it cannot be resolved (it is gone, or a step cannot be read).
+std::string resolved(const std::string& folder) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+    if (real) return real.get();
+    std::string lexical = std::filesystem::path(folder).lexically_normal().string();
+    while (lexical.size() > 1 && lexical.back() == '/') lexical.pop_back();
+    return lexical;
+}
+
+bool asciiLetterOrDigit(std::string_view cluster) {
+    if (cluster.size() != 1) return false;
+    const char c = cluster[0];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+}  // namespace projectFolderNameFile
+
+std::string LiveSessions::projectFolderName(const std::string& folder) {
+    using namespace projectFolderNameFile;
+    const std::string path = resolved(folder);
+    std::string name;
+    name.reserve(path.size());
+    for (const std::string_view cluster : Text::clusters(path)) name += asciiLetterOrDigit(cluster) ? cluster[0] : '-';
+    return name;
+}

@@ -1,0 +1,56 @@
+#include "Tavrin_Kelvane/Settings/ProtectionPane.hpp"
+
+#include "Platform/HostStats.hpp"
+#include "Platform/ProcFs.hpp"
+#include "Tavrin_Kelvane/Options/GuardOptions.hpp"
+#include "Tavrin_Kelvane/Options/QueueGuardOptions.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
+#include "VantorCore/Guard/OverloadGuard.hpp"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+ProtectionPane::ProtectionPane(FanController& fans, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+
+    auto* overload = new SettingsGroup(QStringLiteral("Перегрузка"), this);
+    const OptionBinding<bool> stored = SettingsToggle::stored(OverloadGuard::enabledKey, true);
+    guard_ = new SettingsToggle(
+        QStringLiteral("Не давать ИИ перегрузить Mac"),
+        QStringLiteral("Притормаживает ridero RE, когда Mac перегружен. Ваши программы Kelvane не трогает."),
+        {stored.get,
+         [this, stored](bool on) {
+             stored.set(on);
+             reload();
+         }},
+        overload);
+    guard_->setToolTip(QStringLiteral("Когда Mac перегружен, ridero RE идут с низким приоритетом. Если кончается "
+                                      "память, самая тяжёлая из них ждёт на паузе, пока память не освободится, но "
+                                      "не дольше 10 минут. Ваши программы Kelvane не трогает."));
+    overload->add(guard_);
+    indented_ = new QWidget(overload);
+    auto* inset = new QVBoxLayout(indented_);
+    inset->setContentsMargins(20, 0, 0, 0);
+    options_ = new GuardOptions(fans, GuardOptions::storedSimulators(), GuardOptions::storedCeiling(),
+                                HostStats::physicalMemory(ProcFs::defaultRoot), indented_);
+    inset->addWidget(options_);
+    overload->add(indented_);
+    layout->addWidget(overload);
+
+    auto* queue = new SettingsGroup(QStringLiteral("Очередь ИИ"), this);
+    queue_ = new QueueGuardOptions(queue);
+    queue->add(queue_);
+    queue->add(settingsNote(QStringLiteral("Ridero RE идут через одну очередь Mac: `tavvan run`. Здесь — сколько их "
+                                           "идёт сразу и что делать с симуляторами и с зависшей задачей."),
+                            queue));
+    layout->addWidget(queue);
+    reload();
+}
+
+void ProtectionPane::reload() {
+    guard_->reload();
+    indented_->setVisible(StoredOptions::flag(OverloadGuard::enabledKey, true));
+}

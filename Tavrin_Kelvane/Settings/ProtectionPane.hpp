@@ -1,0 +1,27 @@
+#pragma once
+// The overload guard's switch with its options (shown only while it is on) and the shared
+// AI job queue's options.
+
+#include <QWidget>
+
+class FanController;
+class GuardOptions;
+class QueueGuardOptions;
+class SettingsToggle;
+
+class ProtectionPane : public QWidget {
+public:
+    ProtectionPane(FanController& fans, QWidget* parent = nullptr);
+
+    SettingsToggle* guardToggle() const { return guard_; }
+    GuardOptions* guardOptions() const { return options_; }
+    QueueGuardOptions* queueOptions() const { return queue_; }
+
+private:
+    void reload();
+
+    SettingsToggle* guard_ = nullptr;
+    QWidget* indented_ = nullptr;
+    GuardOptions* options_ = nullptr;
+    QueueGuardOptions* queue_ = nullptr;
+};

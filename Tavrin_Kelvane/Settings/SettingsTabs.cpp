@@ -1,0 +1,173 @@
+#include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
+
+#include "Tavrin_Kelvane/Fans/FansPane.hpp"
+#include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/NetGuard/InternetPane.hpp"
+#include "Tavrin_Kelvane/NetTrail/NetTrailPane.hpp"
+#include "Tavrin_Kelvane/Settings/ConnectionsPane.hpp"
+#include "Tavrin_Kelvane/Settings/GeneralPane.hpp"
+#include "Tavrin_Kelvane/Settings/MenuBarPane.hpp"
+#include "Tavrin_Kelvane/Settings/NotificationsPane.hpp"
+#include "Tavrin_Kelvane/Settings/ProtectionPane.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsFit.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "TavrinDesign/Foreground.hpp"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int inset = 20;
+constexpr int symbolSide = 20;
+
+// The views of one pane, stacked 18 apart.
+void addViews(SettingsPane pane, Monitor& monitor, QWidget& content, QVBoxLayout& stack) {
+    switch (pane) {
+    case SettingsPane::general:
+        stack.addWidget(new GeneralPane(monitor, &content));
+        stack.addWidget(new HelperGroup(monitor.fans(), &content));
+        break;
+    case SettingsPane::menuBar: stack.addWidget(new MenuBarPane(&content)); break;
+    case SettingsPane::notifications: stack.addWidget(new NotificationsPane(monitor, &content)); break;
+    case SettingsPane::fans: stack.addWidget(new FansPane(monitor.fans(), &content)); break;
+    case SettingsPane::internet: stack.addWidget(new InternetPane(monitor.netGuard(), monitor.fans(), {}, &content)); break;
+    case SettingsPane::ai:
+        stack.addWidget(new ConnectionsPane(monitor, &content));
+        stack.addWidget(new ProtectionPane(monitor.fans(), &content));
+        stack.addWidget(new NetTrailPane(
+            monitor.netTrail(), [&monitor] { monitor.showMainWindow(MainSection::nettrail); }, &content));
+        break;
+    case SettingsPane::terminal:
+    case SettingsPane::companions: break;
+    }
+}
+
+}  // namespace
+
+SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), panes_(SettingsPanes::visible(hasFans)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar_ = new QWidget(this);
+    auto* tabs = new QHBoxLayout(bar_);
+    tabs->setContentsMargins(8, 6, 8, 6);
+    tabs->setSpacing(2);
+    tabs->addStretch(1);
+    buttons_ = new QButtonGroup(this);
+    buttons_->setExclusive(true);
+    stack_ = new QStackedWidget(this);
+    const QColor symbolColor = TavrinDesign::secondaryForeground(palette());
+    for (std::size_t i = 0; i < panes_.size(); ++i) {
+        const SettingsPane pane = panes_[i];
+        auto* tab = new QToolButton(bar_);
+        tab->setText(qtText(SettingsPanes::title(pane)));
+        tab->setAccessibleName(tab->text());
+        tab->setIcon(SettingsSymbols::icon(SettingsPanes::symbol(pane), symbolColor, symbolSide, *this));
+        tab->setIconSize(QSize(symbolSide, symbolSide));
+        tab->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tab->setCheckable(true);
+        tab->setAutoRaise(true);
+        tab->setMinimumWidth(72);
+        buttons_->addButton(tab, static_cast<int>(i));
+        tabs->addWidget(tab);
+
+        auto* area = new QScrollArea(stack_);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget;
+        content->setObjectName(qtText(SettingsPanes::rawValue(pane)));
+        auto* stack = new QVBoxLayout(content);
+        stack->setContentsMargins(inset, inset, inset, inset);
+        stack->setSpacing(18);
+        addViews(pane, monitor_, *content, *stack);
+        stack->addStretch(1);
+        content->setFixedWidth(contentWidth);
+        area->setWidget(content);
+        area->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+        stack_->addWidget(area);
+        areas_.push_back(area);
+    }
+    tabs->addStretch(1);
+    layout->addWidget(bar_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider);
+    layout->addWidget(stack_, 1);
+    connect(buttons_, &QButtonGroup::idClicked, this, [this](int index) { selectIndex(index); });
+    // The first tab, not yet remembered: the window selects its pane next.
+    buttons_->button(0)->setChecked(true);
+}
+
+void SettingsTabs::select(SettingsPane pane) {
+    const SettingsPane shown = std::ranges::find(panes_, pane) != panes_.end() ? pane : SettingsPane::general;
+    selectIndex(static_cast<int>(std::ranges::find(panes_, shown) - panes_.begin()));
+}
+
+void SettingsTabs::selectIndex(int index) {
+    buttons_->button(index)->setChecked(true);
+    stack_->setCurrentIndex(index);
+    const SettingsPane pane = panes_[static_cast<std::size_t>(index)];
+    // Every selection is remembered, the owner's click and the window's own alike.
+    SettingsDefaults::setText("settingsPane", std::string(SettingsPanes::rawValue(pane)));
+    fit(pane);
+}
+
+SettingsPane SettingsTabs::selected() const { return panes_[static_cast<std::size_t>(stack_->currentIndex())]; }
+
+QAbstractButton* SettingsTabs::tabButton(SettingsPane pane) const {
+    const auto at = std::ranges::find(panes_, pane);
+    return at == panes_.end() ? nullptr : buttons_->button(static_cast<int>(at - panes_.begin()));
+}
+
+QScrollArea* SettingsTabs::scrollArea(SettingsPane pane) const {
+    const auto at = std::ranges::find(panes_, pane);
+    return at == panes_.end() ? nullptr : areas_[static_cast<std::size_t>(at - panes_.begin())];
+}
+
+QWidget* SettingsTabs::content(SettingsPane pane) const {
+    QScrollArea* area = scrollArea(pane);
+    return area ? area->widget() : nullptr;
+}
+
+QSize SettingsTabs::naturalSize(SettingsPane pane) const {
+    QWidget* views = content(pane);
+    if (!views) return {contentWidth, 0};
+    views->ensurePolished();
+    if (views->layout()) views->layout()->activate();
+    const int height = views->hasHeightForWidth() ? views->heightForWidth(contentWidth) : views->sizeHint().height();
+    return {contentWidth, height};
+}
+
+void SettingsTabs::fit(SettingsPane pane) {
+    QWidget* window = this->window();
+    if (!window || window == this) return;
+    window->setWindowTitle(qtText(SettingsPanes::title(pane)));
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const std::optional<int> screenHeight =
+        screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt;
+    const QSize fitted = SettingsFit::contentSize(naturalSize(pane), screenHeight);
+    QScrollArea* area = scrollArea(pane);
+    const int scrollBar = area ? area->verticalScrollBar()->sizeHint().width() : 0;
+    const int chrome = height() - stack_->height();
+    const QSize size(fitted.width() + scrollBar, fitted.height() + std::max(chrome, bar_->sizeHint().height() + 2));
+    // Qt keeps a window's top-left corner as it resizes.
+    window->setMinimumWidth(SettingsFit::minimumWidth);
+    window->resize(size);
+}

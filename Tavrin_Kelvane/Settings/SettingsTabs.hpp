@@ -1,0 +1,50 @@
+#pragma once
+// The settings window's content: a row of tab buttons (symbol over title), one per pane
+// that has a tab, over a stack of scroll areas, each holding its pane's views 680 wide with
+// a margin of 20. Selecting a tab remembers the pane under "settingsPane" and fits the
+// window around the pane: its natural height within the screen, its top edge kept.
+
+#include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class Monitor;
+class QAbstractButton;
+class QButtonGroup;
+class QScrollArea;
+class QStackedWidget;
+
+class SettingsTabs : public QWidget {
+public:
+    static constexpr int contentWidth = 680;
+
+    SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent = nullptr);
+
+    // Shows the tab of `pane` (the general pane for one without a tab) and fits the window.
+    void select(SettingsPane pane);
+    SettingsPane selected() const;
+    const std::vector<SettingsPane>& panes() const { return panes_; }
+
+    QAbstractButton* tabButton(SettingsPane pane) const;
+    QScrollArea* scrollArea(SettingsPane pane) const;
+    // The views a pane shows, inside its scroll area.
+    QWidget* content(SettingsPane pane) const;
+
+    // The pane's natural size: its views' whole height at the content width.
+    QSize naturalSize(SettingsPane pane) const;
+    // Titles and sizes the window this sits in for `pane`.
+    void fit(SettingsPane pane);
+
+private:
+    void selectIndex(int index);
+
+    Monitor& monitor_;
+    std::vector<SettingsPane> panes_;
+    QButtonGroup* buttons_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    std::vector<QScrollArea*> areas_;
+};

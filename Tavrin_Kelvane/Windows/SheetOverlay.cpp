@@ -1,0 +1,71 @@
+#include "Tavrin_Kelvane/Windows/SheetOverlay.hpp"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int topGap = 24;
+constexpr int radius = 10;
+
+// The panel's frame: the window colour with a hairline edge.
+class PanelFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter.fillPath(shape, palette().color(QPalette::Window));
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(0.18);
+        painter.setPen(QPen(edge, 1));
+        painter.drawPath(shape);
+    }
+};
+
+}  // namespace
+
+SheetOverlay::SheetOverlay(QWidget& window, QWidget* panel) : QWidget(&window), panel_(panel) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    frame_ = new PanelFrame(this);
+    auto* layout = new QVBoxLayout(frame_);
+    layout->setContentsMargins(1, 1, 1, 1);
+    panel->setParent(frame_);
+    layout->addWidget(panel);
+    window.installEventFilter(this);
+    place();
+    show();
+    raise();
+}
+
+void SheetOverlay::place() {
+    QWidget* window = parentWidget();
+    setGeometry(window->rect());
+    const QSize size = frame_->sizeHint();
+    const int width = std::min(size.width(), std::max(0, this->width() - 2 * topGap));
+    frame_->setGeometry((this->width() - width) / 2, topGap, width, std::min(size.height(), height() - 2 * topGap));
+}
+
+bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SheetOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor scrim = palette().color(QPalette::WindowText);
+    scrim.setAlphaF(0.12);
+    painter.fillRect(rect(), scrim);
+}
+
+// The layer takes the click: nothing behind the panel is reached and the panel stays.
+void SheetOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -1,0 +1,59 @@
+#pragma once
+// A terminal pane for the windows' tests: keeps what it was fed as text, is 80 × 24 cells
+// and counts what was done to it.
+
+#include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+// The fields the pane interface sees, made before it.
+struct FakePaneFields {
+    std::optional<std::string> sessionField, profileField, cwdField, overrideField;
+    std::string titleField;
+};
+
+class FakePane : private FakePaneFields, public QWidget, public TerminalPane {
+public:
+    FakePane() : TerminalPane(sessionField, profileField, cwdField, overrideField, titleField) { registerWidget(this); }
+
+    std::string fed;
+    int resets = 0;
+    int titleChanges = 0;
+    std::optional<TerminalScheme> scheme;
+    Rgb background{30, 30, 30};
+    Rgb foreground{220, 220, 220};
+
+    QWidget* widget() override { return this; }
+    void feedOutput(std::string_view bytes) override { fed += bytes; }
+    void feedText(std::string_view text) override { fed += text; }
+    std::pair<int, int> cells() const override { return {80, 24}; }
+    void resetTerminal() override {
+        ++resets;
+        fed.clear();
+    }
+    void apply(const TerminalProfile& profile, const TerminalScheme& s) override {
+        profileID = profile.id;
+        scheme = s;
+        background = colorFromHex(s.background);
+        foreground = colorFromHex(s.foreground);
+    }
+    void titleChanged() override { ++titleChanges; }
+    Rgb backgroundColor() const override { return background; }
+    Rgb foregroundColor() const override { return foreground; }
+};
+
+// Runs the event loop until `done` holds or `seconds` pass; whether it held.
+inline bool spinUntil(const std::function<bool()>& done, double seconds = 30) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}

@@ -1,0 +1,319 @@
+// Terminal windows of the built application on a virtual display, with the real session
+// host: a new window takes typing, a second copy hands its flag over, an existing session
+// is attached by id and an unknown one opens nothing, and the window layout comes back
+// after a restart without new sessions.
+
+#include "RunningApp.hpp"
+
+#include "Platform/ProcFs.hpp"
+#include "TermCore/Host/TermHostLauncher.hpp"
+#include "TermCore/Host/TermHostRefresh.hpp"
+#include "TermCore/Host/TermPaths.hpp"
+#include "TermCore/Host/TermSessionStore.hpp"
+
+#include "Platform/UserDefaults.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
+
+#include <QProcess>
+
+#include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace TerminalWindowsTest {
+namespace {
+
+using runningApp::patience;
+using runningApp::RunningApp;
+
+// A program's standard output, run to its end.
+std::string run(const QString& program, const QStringList& arguments, int* status = nullptr) {
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(static_cast<int>(patience * 1000));
+    if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput().toStdString();
+}
+
+std::vector<std::string> windowsNamed(const std::string& name) {
+    std::string out = run("xdotool", {"search", "--onlyvisible", "--name", QString::fromStdString(name)});
+    std::vector<std::string> ids;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) ids.push_back(line);
+    return ids;
+}
+
+std::vector<Term::TermSessionInfo> sessions() {
+    std::vector<Term::TermSessionInfo> none;
+    if (!Term::TermHostLauncher::answers(Term::TermPaths::socketPath())) return none;
+    // The capture lists the host's sessions with their screens; kept in a scratch store.
+    std::filesystem::path scratch = std::filesystem::path(std::getenv("XDG_CACHE_HOME")) / "listed";
+    TermSessionStore store{scratch};
+    if (!Term::TermHostRefresh::capture(Term::TermPaths::socketPath(), store, 10)) return none;
+    std::vector<Term::TermSessionInfo> out;
+    for (const auto& [saved, screen] : store.load()) {
+        Term::TermSessionInfo info;
+        info.id = saved.id;
+        info.title = screen;  // the screen, for the test's reading
+        out.push_back(info);
+    }
+    return out;
+}
+
+// `tavvan term list`: one line per session, with its clients.
+std::string termList() { return run(TAVVAN_BINARY, {"term", "list"}); }
+
+// The hosts that serve this test's data folder.
+void endHosts() {
+    const std::string mine = std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME");
+    for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot)) {
+        std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
+        std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        auto stat = ProcFs::stat(ProcFs::defaultRoot, pid);
+        if (stat && stat->comm == "tavvan" && all.find(mine + '\0') != std::string::npos) ::kill(pid, SIGKILL);
+    }
+}
+
+UserDefaults settings() { return *UserDefaults::open("com.plorva.TavrinVantor"); }
+
+std::optional<nlohmann::json> savedLayout() {
+    std::optional<DefaultsData> data = settings().data("terminalLayout");
+    if (!data) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(data->bytes, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
+std::string newSession() {
+    int status = 0;
+    std::string id = run(TAVVAN_BINARY, {"term", "new"}, &status);
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return status == 0 ? id : std::string();
+}
+
+// Another client of the display.
+struct OtherClient {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ~OtherClient() { xcb_disconnect(c); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+    // Whether this client could grab the whole keyboard (let go again at once).
+    bool grabsKeyboard() {
+        auto* reply = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 1, root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (ok) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        return ok;
+    }
+    // Whether this client could grab `keycode` with `modifiers` on the root (let go again).
+    bool grabsKey(std::uint8_t keycode, std::uint16_t modifiers) {
+        auto cookie = xcb_grab_key_checked(c, 1, root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* e = xcb_request_check(c, cookie)) {
+            std::free(e);
+            return false;
+        }
+        xcb_ungrab_key(c, keycode, root(), modifiers);
+        xcb_flush(c);
+        return true;
+    }
+};
+
+// The key code of the space bar on the display.
+std::uint8_t spaceKeycode(xcb_connection_t* c) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0x20);
+    std::uint8_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    return code;
+}
+
+class TerminalWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        std::filesystem::create_directories(std::getenv("HOME"));
+    }
+    void TearDown() override { endHosts(); }
+};
+
+TEST_F(TerminalWindows, ANewTerminalTakesTypingAndASecondCopyHandsItsFlagOver) {
+    RunningApp app({"--new-terminal"}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 1; }, patience)) << termList();
+
+    std::string window = windowsNamed("Терминал").front();
+    run("xdotool", {"windowfocus", "--sync", QString::fromStdString(window)});
+    run("xdotool", {"type", "--delay", "20", "echo hi-$((40+2))"});
+    run("xdotool", {"key", "Return"});
+    EXPECT_TRUE(pumpUntil(
+        [] {
+            auto listed = sessions();
+            return listed.size() == 1 && listed.front().title.find("hi-42") != std::string::npos;
+        },
+        patience));
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    second.setProcessEnvironment(env);
+    second.start(TAVRIN_KELVANE_BINARY, {"--new-terminal"});
+    ASSERT_TRUE(second.waitForFinished(static_cast<int>(patience * 1000)));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_NE(second.readAllStandardError().toStdString().find("Tavrin Kelvane is already running"), std::string::npos);
+    EXPECT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 2; }, patience));
+    EXPECT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 2; }, patience)) << termList();
+}
+
+TEST_F(TerminalWindows, AttachingOpensAListedSessionAndNothingForAnUnknownOne) {
+    {
+        // No host: nothing opens and none is started.
+        RunningApp app({"--attach-terminal", "nope"}, true);
+        ASSERT_TRUE(app.started());
+        pumpUntil([] { return false; }, 3);
+        EXPECT_TRUE(windowsNamed("Терминал").empty());
+        EXPECT_FALSE(Term::TermHostLauncher::answers(Term::TermPaths::socketPath()));
+    }
+    int status = 0;
+    std::string made = run(TAVVAN_BINARY, {"term", "new"}, &status);
+    ASSERT_EQ(status, 0) << made;
+    ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 0") == 1; }, patience)) << termList();
+    std::string id = termList().substr(0, 8);
+    {
+        RunningApp app({"--attach-terminal", "nope"}, true);
+        ASSERT_TRUE(app.started());
+        pumpUntil([] { return false; }, 3);
+        EXPECT_TRUE(windowsNamed("Терминал").empty());
+    }
+    RunningApp app({"--attach-terminal", id}, true);
+    ASSERT_TRUE(app.started());
+    EXPECT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience));
+    EXPECT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 1; }, patience)) << termList();
+}
+
+TEST_F(TerminalWindows, QuittingKeepsTheTabsAndSplitsAndTheNextStartBringsThemBack) {
+    {
+        RunningApp app({"--new-terminal"}, true);
+        ASSERT_TRUE(app.started());
+        ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+        ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 1; }, patience));
+        std::string window = windowsNamed("Терминал").front();
+        run("xdotool", {"windowfocus", "--sync", QString::fromStdString(window)});
+        run("xdotool", {"key", "ctrl+shift+t"});
+        ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 2; }, patience)) << termList();
+        run("xdotool", {"key", "ctrl+shift+d"});
+        ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 3; }, patience)) << termList();
+        EXPECT_EQ(windowsNamed("Терминал").size(), 1u) << "a tab, not another window";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.finish(patience), 0);
+    }
+    std::optional<nlohmann::json> layout = savedLayout();
+    ASSERT_TRUE(layout);
+    ASSERT_EQ((*layout)["windows"].size(), 2u) << layout->dump();
+    EXPECT_EQ((*layout)["windows"][0]["group"], 0);
+    EXPECT_EQ((*layout)["windows"][1]["group"], 0);
+    EXPECT_TRUE((*layout)["windows"][1]["root"].contains("split")) << layout->dump();
+    EXPECT_EQ((*layout)["windows"][1]["root"]["split"]["vertical"], true);
+    EXPECT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 0") == 3; }, patience))
+        << "the sessions live on: " << termList();
+
+    ::setenv("TAVRIN_HOST_KEEPER", "1", 1);
+    RunningApp again({}, true);
+    ASSERT_TRUE(again.started());
+    EXPECT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 3; }, patience)) << termList();
+    EXPECT_EQ(windowsNamed("Терминал").size(), 1u);
+    std::optional<nlohmann::json> rebuilt = savedLayout();
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ((*rebuilt)["windows"].size(), 2u) << rebuilt->dump();
+}
+
+TEST_F(TerminalWindows, ARestoredLayoutKeepsItsRatiosAndLeavesOutEndedSessions) {
+    std::string a = newSession(), b = newSession(), c = newSession();
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    auto paneOf = [](const std::string& id) { return nlohmann::json{{"pane", {{"session", id}}}}; };
+    nlohmann::json inner = {{"split", {{"vertical", false}, {"ratio", 0.5}, {"first", paneOf(b)}, {"second", paneOf(c)}}}};
+    nlohmann::json outer = {{"split", {{"vertical", true}, {"ratio", 0.3}, {"first", paneOf(a)}, {"second", inner}}}};
+    nlohmann::json layout = {{"windows",
+                              {{{"frame", "{{40, 40}, {1000, 600}}"}, {"group", 0}, {"root", outer}},
+                               {{"frame", "{{40, 40}, {1000, 600}}"}, {"group", 0}, {"root", paneOf("gone")}}}}};
+    settings().set("terminalLayout", DefaultsData{layout.dump()});
+
+    ::setenv("TAVRIN_HOST_KEEPER", "1", 1);
+    RunningApp app({}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 3; }, patience)) << termList();
+    std::optional<nlohmann::json> rebuilt;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            rebuilt = savedLayout();
+            return rebuilt && (*rebuilt)["windows"].size() == 1;
+        },
+        patience));
+    const nlohmann::json& root = (*rebuilt)["windows"][0]["root"]["split"];
+    EXPECT_NEAR(root["ratio"].get<double>(), 0.3, 0.02) << rebuilt->dump();
+    EXPECT_EQ(root["first"]["pane"]["session"], a);
+    EXPECT_NEAR(root["second"]["split"]["ratio"].get<double>(), 0.5, 0.02);
+    EXPECT_EQ(root["second"]["split"]["vertical"], false);
+    EXPECT_EQ(runningApp::occurrences(termList(), "clients"), 3) << "no new session";
+}
+
+TEST_F(TerminalWindows, TheHotKeyDropsTheWindowDownAndHidesItAgain) {
+    settings().set("terminalHotkey", std::string("optSpace"));
+    RunningApp app({}, true);
+    ASSERT_TRUE(app.started());
+    OtherClient other;
+    const std::uint8_t space = spaceKeycode(other.c);
+    // The hand-off socket comes after the hot key: a grab tried before it could take the
+    // key from under the application.
+    ASSERT_TRUE(pumpUntil([] { return std::filesystem::exists(VantorStore::directory() / "tavrin-kelvane.sock"); }, patience))
+        << app.err();
+    EXPECT_FALSE(other.grabsKey(space, XCB_MOD_MASK_1)) << "the application holds the key: " << app.err();
+    run("xdotool", {"key", "alt+space"});
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    std::string geometry = run("xdotool", {"getwindowgeometry", QString::fromStdString(windowsNamed("Терминал").front())});
+    EXPECT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+    EXPECT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 1; }, patience));
+    run("xdotool", {"key", "alt+space"});
+    EXPECT_TRUE(pumpUntil([] { return windowsNamed("Терминал").empty(); }, patience));
+    run("xdotool", {"key", "alt+space"});
+    EXPECT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience));
+    EXPECT_EQ(runningApp::occurrences(termList(), "clients"), 1) << "the same session";
+}
+
+TEST_F(TerminalWindows, ATakenHotKeyRegistersNothingAndSaysSoOnce) {
+    OtherClient other;
+    const std::uint8_t space = spaceKeycode(other.c);
+    ASSERT_TRUE(other.grabsKey(space, XCB_MOD_MASK_1));
+    xcb_grab_key(other.c, 1, other.root(), XCB_MOD_MASK_1, space, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_flush(other.c);
+    settings().set("terminalHotkey", std::string("optSpace"));
+    RunningApp app({}, true);
+    ASSERT_TRUE(app.started());
+    EXPECT_TRUE(pumpUntil([&] { return app.err().find("is taken") != std::string::npos; }, patience));
+    EXPECT_EQ(runningApp::occurrences(app.err(), "hot key"), 1) << app.err();
+}
+
+TEST_F(TerminalWindows, SecureInputHoldsTheKeyboardWhileATerminalWindowIsActive) {
+    settings().set("terminalSecureInput", true);
+    RunningApp app({"--new-terminal"}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    run("xdotool", {"windowfocus", "--sync", QString::fromStdString(windowsNamed("Терминал").front())});
+    OtherClient other;
+    EXPECT_TRUE(pumpUntil([&] { return !other.grabsKeyboard(); }, patience)) << "another client's grab fails";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.finish(patience), 0);
+    EXPECT_TRUE(other.grabsKeyboard()) << "let go with the application";
+}
+
+}  // namespace
+}  // namespace TerminalWindowsTest
