@@ -15,6 +15,7 @@
 #include "TermCore/Gateway/RemoteGateway.hpp"
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermPaths.hpp"
+#include "TermCore/Services/RemoteServices.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "Platform/Paths.hpp"
 #include "SessionCore/Live/LiveSessions.hpp"
@@ -68,6 +69,13 @@ int termHostCommand(const CommandLine&) {
     // A command job or a link whose reader went away answers a write with an error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
+    gateway->services = RemoteServices::answer;
+    // The host follows the multiplexer already; before its first list arrives the gateway
+    // asks the socket once.
+    gateway->quilloTerminals = [&quillo](double timeout) {
+        std::vector<QuilloTerminal> terminals = quillo.terminals();
+        return terminals.empty() ? QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout) : terminals;
+    };
     SerialQueue signals("term-signals");
     auto stopHost = [&host, gateway] {
         host.shutdown();

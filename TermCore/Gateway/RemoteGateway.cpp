@@ -12,7 +12,7 @@
 #include "TermCore/Gateway/LinkAdmission.hpp"
 #include "TermCore/Gateway/RemoteGatewayLink.hpp"
 #include "TermCore/Host/EventLoop.hpp"
-#include "VantorCore/Quillo/QuilloSource.hpp"
+#include "SessionCore/Quillo/QuilloSource.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <variant>
 
 using namespace Remote;
 
@@ -75,6 +76,18 @@ RemoteGateway::RemoteGateway(std::string socketPath, Options options)
     if (!options_.transport) options_.transport = PushNotifier::httpTransport();
     primaryInterface = [] { return NetLinks::defaultRouteLink(); };
     quilloTerminals = [](double timeout) { return QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout); };
+    multiplexer.clientPath = [] { return QuilloSource::clientPath(); };
+    multiplexer.attachCommand = [](const std::string& address, bool observe, const std::optional<std::string>& client) {
+        return QuilloSource::attachCommand(address, observe, client);
+    };
+    multiplexer.run = [](const std::optional<std::string>& agent) {
+        Multiplexer::Started started;
+        std::variant<std::string, QuilloSource::Failure> ran = QuilloSource::run(agent, std::nullopt);
+        if (const auto* address = std::get_if<std::string>(&ran)) started.address = *address;
+        else if (const auto& failure = std::get<QuilloSource::Failure>(ran); failure.kind == QuilloSource::Failure::Kind::quillo)
+            started.failure = failure.text;
+        return started;
+    };
 }
 
 RemoteGateway::~RemoteGateway() {

@@ -63,7 +63,8 @@ public:
     };
 
     // The outside terminal multiplexer's client, which opens and starts its terminals. By
-    // default there is none ("quillo: qc is not installed on this Mac").
+    // default its `qc` found as the multiplexer bridge finds it; without one a device hears
+    // "quillo: qc is not installed on this Mac".
     struct Multiplexer {
         // Where the client is; nothing when it is not installed.
         std::function<std::optional<std::string>()> clientPath;

@@ -11,6 +11,8 @@
 #include "RemoteCore/Wire/RemotePayload.hpp"
 
 #include "RemoteCore/ScreenTunnel.hpp"
+#include "TermCore/Services/RemoteServices.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Quillo/QuilloWire.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
@@ -166,6 +168,43 @@ TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBel
     }
     // None of those reached the host.
     for (const TermMessage& m : host->received()) EXPECT_TRUE(m.op == "hello" || m.op == "list") << m.op;
+}
+
+TEST_F(RemoteGatewayTest, TheSessionHostsServicesAnswerStatusAndChartsFromTheStoredSnapshot) {
+    VantorSnapshot snapshot;
+    snapshot.metrics.timestamp = Clock::now();
+    snapshot.metrics.cpu.logicalCores = 12;
+    snapshot.metrics.cpu.usage = 0.5;
+    snapshot.assessment.level = LoadLevel::critical;
+    snapshot.extras = MonitorExtras{};
+    snapshot.extras->latency = Latency{};
+    snapshot.extras->latency->samples = {21.0};
+    VantorStore::saveStatus(snapshot);
+    services = RemoteServices::answer;
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+
+    link.send(request("vantor.status"));
+    std::optional<TermMessage> answer = link.next();
+    ASSERT_TRUE(answer && answer->data) << (answer ? answer->op : "no answer");
+    EXPECT_EQ(answer->op, "vantor.status");
+    const RemoteStatus status = Term::wireDecoder.decode<RemoteStatus>(*answer->data);
+    EXPECT_EQ(status.level, "critical");
+    EXPECT_EQ(status.cores, 12);
+    EXPECT_EQ(status.cpu, 0.5);
+    EXPECT_EQ(status.macName, RemoteIdentity::deviceName());
+    EXPECT_TRUE(status.monitor);
+
+    link.send(request("vantor.metrics"));
+    answer = link.next();
+    ASSERT_TRUE(answer && answer->data);
+    EXPECT_EQ(Term::wireDecoder.decode<RemoteMetrics>(*answer->data).latency, std::vector<double>{21.0});
+
+    link.send(request("vantor.history"));
+    answer = link.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, errorText("unknown op vantor.history"));
 }
 
 TEST_F(RemoteGatewayTest, ARevokedDevicesNextRequestIsNotAnsweredAndItsLinkClosesWithoutAStep) {
