@@ -5,6 +5,7 @@
 #include "TermCore/Connector/RemotePaths.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
+#include "TermCore/Gateway/RemoteTerminal.hpp"
 
 #include <algorithm>
 
@@ -34,6 +35,57 @@ std::string ClaudeRemoteServer::jobText(const Term::RemoteJobs::Snapshot& snapsh
     return snapshot.text + (snapshot.text.back() == '\n' ? "" : "\n") + line;
 }
 
+void ClaudeRemoteServer::remember(const std::string& grant, const std::optional<std::string>& job,
+                                  const std::optional<std::string>& session) {
+    std::lock_guard<std::mutex> held(startedMutex_);
+    Started& started = started_[grant];
+    if (job) started.jobs.push_back(*job);
+    if (session) started.sessions.push_back(*session);
+}
+
+void ClaudeRemoteServer::sweep(bool enabled, const std::vector<std::string>& grants) {
+    std::unique_lock<std::mutex> sweeping(sweepMutex_, std::try_to_lock);
+    if (!sweeping) return;  // the sweep before is still at it
+    const auto now = std::chrono::steady_clock::now();
+    std::map<std::string, Started> ending;
+    {
+        std::lock_guard<std::mutex> held(startedMutex_);
+        for (auto it = started_.begin(); it != started_.end();) {
+            const bool kept = enabled && std::find(grants.begin(), grants.end(), it->first) != grants.end();
+            if (kept) {
+                ++it;
+                continue;
+            }
+            ending[it->first] = it->second;
+            if (it->second.terminated && now - *it->second.terminated >= std::chrono::seconds(5)) {
+                it = started_.erase(it);
+            } else {
+                if (!it->second.terminated) it->second.terminated = now;
+                it->second.sessions.clear();
+                ++it;
+            }
+        }
+    }
+    for (const auto& [grant, started] : ending) {
+        const bool force = started.terminated.has_value();
+        if (force && now - *started.terminated < std::chrono::seconds(5)) continue;
+        for (const std::string& job : started.jobs) {
+            try {
+                jobs_.stop(job, grant, force);
+            } catch (const std::exception&) {
+                // ended already
+            }
+        }
+        for (const std::string& session : started.sessions) {
+            try {
+                Term::RemoteTerminal::close(session, seams_.terminalSocket);
+            } catch (const std::exception&) {
+                // closed already
+            }
+        }
+    }
+}
+
 ClaudeRemoteServer::Outcome ClaudeRemoteServer::commandTool(const std::string& name, const json& arguments,
                                                             const std::string& grant) {
     const std::optional<std::string> job = string("job", arguments);
@@ -58,7 +110,9 @@ ClaudeRemoteServer::Outcome ClaudeRemoteServer::commandTool(const std::string& n
                 run = quoted(seams_.toolPath) + " run --label " + quoted("Claude (remote): " + label) +
                       (limit ? " --limit " + quoted(*limit) : std::string()) + " -- /bin/zsh -lc " + quoted(command);
             }
-            return text(jobText(jobs_.start(run, cwd, grant, waitSeconds(integer("wait", arguments), 20))), false, command);
+            const Term::RemoteJobs::Snapshot snapshot = jobs_.start(run, cwd, grant, waitSeconds(integer("wait", arguments), 20));
+            remember(grant, snapshot.id, std::nullopt);
+            return text(jobText(snapshot), false, command);
         }
         if (name == "command_output") {
             return text(jobText(jobs_.output(job.value_or(""), grant, integer("from", arguments).value_or(0),

@@ -198,3 +198,19 @@ std::string ClaudeRemoteServer::quoted(const std::string& text) {
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
+
+Term::RemoteGateway::Connector connectorHooks(const std::shared_ptr<ClaudeRemoteServer>& server) {
+    Term::RemoteGateway::Connector hooks;
+    hooks.handle = [server](const std::string& body, const std::string& grant) -> std::optional<std::string> {
+        const json request = json::parse(body, nullptr, false);
+        if (request.is_discarded()) return std::nullopt;
+        std::optional<json> answer = server->handle(request, grant);
+        if (!answer) return std::nullopt;
+        return answer->dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    hooks.tools = [server] { return server->tools().dump(-1, ' ', false, json::error_handler_t::replace); };
+    hooks.instructions = [server] { return server->instructions(); };
+    hooks.sweep = [server](bool enabled, const std::vector<std::string>& grants) { server->sweep(enabled, grants); };
+    hooks.version = TAVVAN_VERSION;
+    return hooks;
+}

@@ -6,11 +6,14 @@
 // The tools forward six of the local tool server's, and read and change files inside the
 // allowed folders, run commands and use terminal sessions as the owner.
 
+#include "TermCore/Gateway/RemoteGateway.hpp"
 #include "TermCore/Gateway/RemoteJobs.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -43,6 +46,11 @@ public:
     nlohmann::json tools() const;
     std::string instructions() const;
     Outcome callTool(const std::string& name, const nlohmann::json& arguments, const std::string& grant);
+
+    // Ends what a grant that is gone (every grant, with the connector off) left running: its
+    // commands get SIGTERM at once and SIGKILL at the first sweep 5 s later, the terminal
+    // sessions it opened close. Run at every step of the gateway, off its queue.
+    void sweep(bool enabled, const std::vector<std::string>& grants);
 
     // Every tool of the connector in order: six forwarded local tools, then its own twenty.
     static nlohmann::json catalogue();
@@ -78,4 +86,18 @@ private:
     std::condition_variable slotFreed_;
     int freeSlots_ = 4;
     std::mutex localLock_;
+
+    // What each grant started here, until a sweep has ended it.
+    struct Started {
+        std::vector<std::string> jobs;
+        std::vector<std::string> sessions;
+        std::optional<std::chrono::steady_clock::time_point> terminated;
+    };
+    void remember(const std::string& grant, const std::optional<std::string>& job, const std::optional<std::string>& session);
+    std::mutex startedMutex_;
+    std::map<std::string, Started> started_;
+    std::mutex sweepMutex_;
 };
+
+// The gateway's hooks onto `server`: its answers, tool list, instructions and sweep.
+Term::RemoteGateway::Connector connectorHooks(const std::shared_ptr<ClaudeRemoteServer>& server);

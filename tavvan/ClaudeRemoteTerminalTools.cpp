@@ -112,6 +112,7 @@ ClaudeRemoteServer::Outcome ClaudeRemoteServer::terminalTool(const std::string& 
             const std::optional<std::string> command = string("command", arguments);
             const std::string id = Term::RemoteTerminal::create(command, cwd, string("title", arguments), socket);
             ClaudeRemote::addSession(grant, id);
+            remember(grant, std::nullopt, id);
             return text("Session " + id + " is open (the owner sees it in Tavrin Kelvane → Background sessions).", false,
                         id + " " + (command && !command->empty() ? *command : "shell"));
         }

@@ -21,11 +21,13 @@
 #include "SessionCore/Live/LiveSessions.hpp"
 #include "SessionCore/Quillo/QuilloSource.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "tavvan/ClaudeRemoteServer.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/PrintLine.hpp"
 #include "tavvan/RelayOverride.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 
@@ -70,6 +72,13 @@ int termHostCommand(const CommandLine&) {
     ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
     gateway->services = RemoteServices::answer;
+    // The assistant connector's server answers the relay's calls for it.
+    // Heavy commands queue through the tool beside this program.
+    std::error_code noProgram;
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path() / "tavvan";
+    auto connector = std::make_shared<ClaudeRemoteServer>(ClaudeRemoteServer::Seams{
+        Term::TermPaths::socketPath(), !noProgram && std::filesystem::exists(tool) ? tool.string() : "tavvan"});
+    gateway->connector = connectorHooks(connector);
     // The host follows the multiplexer already; before its first list arrives the gateway
     // asks the socket once.
     gateway->quilloTerminals = [&quillo](double timeout) {

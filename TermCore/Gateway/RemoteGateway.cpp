@@ -70,7 +70,8 @@ RemoteGateway::RemoteGateway(std::string socketPath, Options options)
       options_(std::move(options)),
       queue_(LinkQueue::make("remote.gateway")),
       hostLoop_(std::make_unique<EventLoop>("remote.host")),
-      workers_(std::make_unique<AnswerWorkers>(answerThreads)) {
+      workers_(std::make_unique<AnswerWorkers>(answerThreads)),
+      connectorWorkers_(std::make_unique<AnswerWorkers>(connectorThreads)) {
     if (!options_.discovery) options_.discovery = Discovery::avahi(SystemSleep::systemBusAddress());
     if (!options_.now) options_.now = [] { return Clock::now(); };
     if (!options_.transport) options_.transport = PushNotifier::httpTransport();
@@ -93,6 +94,7 @@ RemoteGateway::RemoteGateway(std::string socketPath, Options options)
 RemoteGateway::~RemoteGateway() {
     // Answers being computed finish first; theirs hop to a queue that then drops them.
     workers_.reset();
+    connectorWorkers_.reset();
     listener_.reset();
     if (relay_) relay_->pipe->close(WebSocketPipe::closeNormal);
     for (auto& [id, link] : links_)
@@ -192,6 +194,7 @@ void RemoteGateway::tick() {
     for (auto& [id, link] : links_)
         if (!link->key.empty() && !paired.count(link->key)) link->channel->close();
     screenSweep(enabled);
+    connectorStep();
     told();
 }
 

@@ -20,6 +20,7 @@
 #include "RemoteCore/Wire/RemoteScreen.hpp"
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Remote {
 class LinkQueue;
@@ -82,6 +84,19 @@ public:
         std::function<Started(const std::optional<std::string>& agent)> run;
     };
 
+    // The assistant connector's MCP server, which answers the relay's calls for it. Set
+    // before start(); without `handle` the relay's connector messages are not answered.
+    struct Connector {
+        // The answer (JSON text) to one JSON-RPC request (JSON text) of the connection that
+        // holds `grant`; nothing for a notification. Called on the connector's workers.
+        std::function<std::optional<std::string>(const std::string& body, const std::string& grant)> handle;
+        std::function<std::string()> tools;  // the listed tools as a JSON array
+        std::function<std::string()> instructions;
+        // Each step, on the gateway's queue: whether the connector is on, and the grants.
+        std::function<void(bool enabled, const std::vector<std::string>& grants)> sweep;
+        std::string version;
+    };
+
     struct State {
         bool listening = false;
         std::optional<std::uint16_t> port;
@@ -100,6 +115,11 @@ public:
     // `waitingAnswers`, beyond which the link is closed.
     static constexpr std::size_t answersInFlight = 4;
     static constexpr std::size_t waitingAnswers = 64;
+    // Assistant calls answered at once; beyond `connectorWaiting` more waiting, a call is
+    // answered busy.
+    static constexpr std::size_t connectorThreads = 16;
+    static constexpr std::size_t connectorWaiting = 64;
+    static constexpr std::size_t largestConnectorReply = 1'048'576;
 
     // `socketPath`: the session host's socket, which every link connects to.
     static std::shared_ptr<RemoteGateway> make(std::string socketPath);
@@ -122,6 +142,7 @@ public:
     std::function<std::optional<std::string>()> primaryInterface;
     bool useRelay = true;
     bool advertise = true;
+    Connector connector;
     // Told on the queue whenever a step or a link changes what state() gives.
     std::function<void(State)> onState;
 
@@ -203,6 +224,14 @@ private:
     void relayMessage(std::uint64_t generation, const std::string& text);
     void relayClosed(std::uint64_t generation, const std::optional<std::string>& reason);
 
+    // The assistant connector over the relay.
+    void connectorStep();
+    void publishConnectorState();
+    void sendAuthAnswer();
+    void handleConnector(const std::string& text, std::uint64_t generation);
+    void connectorCall(const std::string& id, const std::string& grant, const std::string& body, std::uint64_t generation);
+    void sendOnRelay(std::uint64_t generation, const std::string& text);
+
     std::string socketPath_;
     Options options_;
     std::shared_ptr<Remote::LinkQueue> queue_;
@@ -222,6 +251,11 @@ private:
     std::optional<Date> relayRetryAt_;  // absent: the distant past
     bool relayConnected_ = false;
     std::optional<std::string> relayPrimary_;
+    std::string connectorSent_;  // the last state told to the relay; empty: tell again
+    struct AwaitingGrant;
+    std::unique_ptr<AwaitingGrant> awaitingGrant_;
+    std::unique_ptr<AnswerWorkers> connectorWorkers_;
+    std::shared_ptr<std::atomic<std::size_t>> connectorQueued_ = std::make_shared<std::atomic<std::size_t>>(0);
     State said_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The gateway's inner records, shared by its source files only.
 
+#include "TermCore/Connector/ClaudeRemote.hpp"
 #include "TermCore/Gateway/RemoteGateway.hpp"
 
 #include "Platform/Discovery.hpp"
@@ -61,6 +62,12 @@ struct RemoteGateway::Listening {
 
 struct RemoteGateway::Relay {
     std::unique_ptr<Remote::WebSocketPipe> pipe;
+};
+
+// A sign-in the owner allowed, until the relay confirms its code.
+struct RemoteGateway::AwaitingGrant {
+    ClaudeRemote::Approval approval;
+    std::string grant;
 };
 
 }  // namespace Term

@@ -67,6 +67,8 @@ void RemoteGateway::relayStep(bool enabled) {
     }
     if (primary) relayPrimary_ = primary;
     if (!relayAllowed(enabled)) {
+        // The relay hears that the connector went off before the session ends.
+        if (relay_ && relayConnected_) publishConnectorState();
         stopRelay();
         return;
     }
@@ -75,6 +77,7 @@ void RemoteGateway::relayStep(bool enabled) {
 
 void RemoteGateway::connectRelay() {
     const std::uint64_t generation = ++relayGeneration_;
+    connectorSent_.clear();
     relay_ = std::make_unique<Relay>();
     relay_->pipe = std::make_unique<WebSocketPipe>(
         VantorRelayURL::listen(RemoteIdentity::macID(), RemoteIdentity::relayToken()), options_.caFile);
@@ -109,6 +112,7 @@ void RemoteGateway::relayPong(std::uint64_t generation, bool ok) {
     }
     relayConnected_ = true;
     relayRetry_ = firstRetry;
+    publishConnectorState();
     told();
     schedule(pingPeriod, [generation](RemoteGateway& self) { self.pingRelay(generation); });
 }
@@ -125,6 +129,7 @@ void RemoteGateway::relayMessage(std::uint64_t generation, const std::string& te
         return;  // not JSON: ignored
     }
     if (!value->isObject()) return;
+    handleConnector(text, generation);
     if (std::optional<std::string> stream = textMember(*value, "stream"); stream && RemoteIdentity::isEnabled()) {
         if (validStreamName(*stream))
             addLink(std::make_unique<WebSocketPipe>(
@@ -160,6 +165,7 @@ void RemoteGateway::relayClosed(std::uint64_t generation, const std::optional<st
     // The pipe is dropped off its own report.
     queue_->post([gone = std::shared_ptr<Relay>(std::move(relay_))] {});
     relayConnected_ = false;
+    connectorSent_.clear();
     relayRetryAt_ = options_.now() + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(relayRetry_));
     relayRetry_ = std::min(lastRetry, relayRetry_ * 2);
     told();
@@ -172,6 +178,7 @@ void RemoteGateway::stopRelay() {
     relay_->pipe->close(WebSocketPipe::closeNormal);
     closingRelays_[relayGeneration_++] = std::move(relay_);
     relayConnected_ = false;
+    connectorSent_.clear();
     told();
 }
 

@@ -1,12 +1,14 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "TermCore/Connector/ClaudeRemote.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
+#include "TermCore/Host/Waiting.hpp"
 #include "TestFolder.hpp"
 #include "tavvan/ClaudeRemoteServer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <csignal>
 #include <sstream>
 
 namespace claudeRemoteServerTest {
@@ -174,6 +176,24 @@ TEST_F(ClaudeRemoteServerTest, CommandsAnswerTheirJobText) {
     EXPECT_NE(textOf(call("command_list")), "No jobs.");
     EXPECT_FALSE(call("command_stop", {{"job", job}, {"force", true}})["isError"]);
     EXPECT_EQ(textOf(call("term_close", {{"session", "owner-session"}})), "Only sessions this connection opened can be closed.");
+}
+
+TEST_F(ClaudeRemoteServerTest, ARevokedConnectionLosesItsCommandsAtTheNextSweep) {
+    allow(false, true);
+    const fs::path pidFile = home / "pid";
+    const json started = call("run_command", {{"command", "echo $$ > " + pidFile.string() + "; exec sleep 1000"}, {"wait", 0}});
+    ASSERT_FALSE(started["isError"]) << textOf(started);
+    pid_t pid = 0;
+    ASSERT_TRUE(waitFor([&] {
+        std::ifstream in(pidFile);
+        return static_cast<bool>(in >> pid) && pid > 0;
+    }, 30));
+    server.sweep(true, {grant});
+    EXPECT_EQ(::kill(pid, 0), 0) << "a grant that is still there keeps its commands";
+    ClaudeRemote::revokeGrant(grant);
+    EXPECT_EQ((*server.handle(request("tools/list"), grant))["error"]["code"], -32001);
+    server.sweep(true, {});
+    EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0; }, 30));
 }
 
 }  // namespace
