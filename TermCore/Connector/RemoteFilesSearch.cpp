@@ -24,8 +24,7 @@ constexpr std::int32_t matchSteps = 1000;
 constexpr size_t hitLineLimit = 300;
 
 void asciiLower(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : text) c = static_cast<char>(c | ((static_cast<unsigned char>(c - 'A') < 26) << 5));
 }
 
 bool isAscii(std::string_view text) {
@@ -63,22 +62,26 @@ struct Search {
                 break;
             }
             const std::string full = path + "/" + entry;
-            struct stat st {};
-            const bool known = ::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-            if (known && S_ISLNK(st.st_mode)) continue;
-            if (known && S_ISDIR(st.st_mode)) {
+            // The entry's type from the folder itself where the file system gives it.
+            unsigned char type = d->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            }
+            if (type == DT_LNK) continue;
+            if (type == DT_DIR) {
                 if (isSkippedFolder(entry) || paths.isDenied(full)) continue;
                 Descriptor sub(::openat(folder, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (sub) walk(sub.get(), full);
                 continue;
             }
-            if (paths.isDenied(full)) continue;
             if (name && ::fnmatch(name->c_str(), entry.c_str(), caseSensitive ? 0 : FNM_CASEFOLD) != 0) continue;
+            if (paths.isDenied(full)) continue;
             if (!content) {
                 hits.push_back(shownName(full));
                 continue;
             }
-            if (known && static_cast<std::uint64_t>(st.st_size) > RemoteFiles::searchFileLimit) continue;
             searchFile(folder, entry, full);
         }
         ::closedir(dir);

@@ -205,6 +205,27 @@ TEST(RemoteFilesSearch, EndsOnItsDeadlineAndOnABacktrackingPattern) {
               "Nothing found.\n[stopped after 15 s or 100,000 entries; search a smaller folder]");
 }
 
+TEST(RemoteFilesSearch, AHundredThousandEntriesEndTheWalk) {
+    Home h;
+    fs::create_directories(h.work / "many");
+    for (int i = 0; i < 100000; ++i) {
+        const std::string name = (h.work / "many" / ("f" + std::to_string(i))).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    put(h.work / "many-hit.txt", "");
+    const RemoteFiles files = h.files();
+    const std::string listed = files.list(h.in("many"), 1, false);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 500);
+    EXPECT_TRUE(listed.ends_with("\n[99500 more not shown: list a subfolder]"));
+    // The stopped note also follows hits found before the walk ended.
+    const std::string found = files.search(h.in(""), "*", std::nullopt, false, false, 500);
+    EXPECT_TRUE(found.ends_with("[the first 500 hits; narrow the search]")) << found.substr(found.size() - 100);
+    const std::string stopped = files.search(h.in(""), "*hit*", std::nullopt, false, false, 500);
+    EXPECT_TRUE(stopped.ends_with("\n[stopped after 15 s or 100,000 entries; search a smaller folder]")) << stopped;
+}
+
 TEST(RemoteFilesInfo, DescribesTheItemAndADanglingLinkItself) {
     Home h;
     put(h.work / "run.sh", "#!/bin/sh\n");

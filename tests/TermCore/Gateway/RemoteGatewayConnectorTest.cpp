@@ -150,7 +150,9 @@ TEST_F(RemoteGatewayConnectorTest, ASignInTheOwnerAllowsBecomesAGrant) {
     EXPECT_EQ(grant.size(), 32u);
 
     ASSERT_TRUE(relayed(r, {{"mcpAuthResult", {{"id", "auth1"}, {"ok", true}, {"triesLeft", 2}}}}));
-    ASSERT_TRUE(waitFor([&] { return ClaudeRemote::grant(grant).has_value(); }, 20));
+    // The outcome is written last.
+    ASSERT_TRUE(waitFor([&] { return ClaudeRemote::readOutcome().has_value(); }, 20));
+    EXPECT_TRUE(ClaudeRemote::grant(grant));
     EXPECT_FALSE(ClaudeRemote::pendingApproval());
     EXPECT_FALSE(ClaudeRemote::connectWindowEnd());
     EXPECT_EQ(ClaudeRemote::readOutcome(), (ClaudeRemote::Outcome{"auth1", true, 2}));
