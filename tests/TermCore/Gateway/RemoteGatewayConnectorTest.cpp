@@ -140,22 +140,25 @@ TEST_F(RemoteGatewayConnectorTest, ASignInTheOwnerAllowsBecomesAGrant) {
     ASSERT_TRUE(relayed(r, {{"mcpAuth", {{"id", "auth1"}, {"client", "Claude\u202E"}, {"redirect", "claude.ai"}}}}));
     ASSERT_TRUE(waitFor([] { return ClaudeRemote::pendingApproval().has_value(); }, 20));
     EXPECT_EQ(ClaudeRemote::pendingApproval()->client, "Claude");
-    ClaudeRemote::answerApproval("auth1", true, "123 456");
+    // The fake relay takes 246810 as the code the assistant's page shows.
+    ClaudeRemote::answerApproval("auth1", true, "246 810");
     step();
     std::optional<json> answer = sent(r, "mcpAuthAnswer");
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)["allow"], true);
-    EXPECT_EQ((*answer)["code"], "123456");
+    EXPECT_EQ((*answer)["code"], "246810");
     const std::string grant = (*answer)["grant"];
     EXPECT_EQ(grant.size(), 32u);
 
-    ASSERT_TRUE(relayed(r, {{"mcpAuthResult", {{"id", "auth1"}, {"ok", true}, {"triesLeft", 2}}}}));
+    std::optional<json> granted = r.event("granted");
+    ASSERT_TRUE(granted);
+    EXPECT_EQ((*granted)["grant"], grant);
     // The outcome is written last.
     ASSERT_TRUE(waitFor([&] { return ClaudeRemote::readOutcome().has_value(); }, 20));
     EXPECT_TRUE(ClaudeRemote::grant(grant));
     EXPECT_FALSE(ClaudeRemote::pendingApproval());
     EXPECT_FALSE(ClaudeRemote::connectWindowEnd());
-    EXPECT_EQ(ClaudeRemote::readOutcome(), (ClaudeRemote::Outcome{"auth1", true, 2}));
+    EXPECT_EQ(ClaudeRemote::readOutcome(), (ClaudeRemote::Outcome{"auth1", true, 0}));
 }
 
 }  // namespace
