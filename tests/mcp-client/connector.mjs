@@ -83,7 +83,8 @@ try {
   writeFileSync(join(remote, "claude-approval-answer.json"), JSON.stringify({ id: approval.id, allow: true, code: "246810" }));
   const { grant } = await event("granted");
   assert.match(grant, /^[0-9a-f]{32}$/);
-  await waitFor(() => JSON.parse(readFileSync(join(remote, "claude-grants.json"), "utf8")).length === 1);
+  const grants = join(remote, "claude-grants.json");
+  await waitFor(() => existsSync(grants) && JSON.parse(readFileSync(grants, "utf8")).length === 1);
 
   const transport = new StreamableHTTPClientTransport(new URL(`${listening.base.replace("ws://", "http://")}${macId}/mcp`), {
     requestInit: { headers: { Authorization: `Bearer ${grant}` } },

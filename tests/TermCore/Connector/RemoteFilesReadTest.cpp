@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,29 @@ TEST(RemoteFilesRead, AHugeFileIsRefusedWithoutBeingRead) {
               h.in("huge.log") + " is 1024 MB: read parts of it with run_command (head, tail, grep).");
     RemoteFiles::Edit edit{"a", "b", 1};
     EXPECT_NE(failure([&] { h.files().edit(h.in("huge.log"), {edit}, false); }).find("is 1024 MB"), std::string::npos);
+}
+
+TEST(RemoteFilesRead, APageOfABigFileKeepsOnlyThePageInMemory) {
+    Home h;
+    {
+        std::ofstream out(h.work / "big.log");
+        const std::string line = std::string(24, 'z') + "\n";
+        for (int i = 0; i < 2'000'000; ++i) out << line;  // 50 MB
+    }
+    // In a child of its own, so the peak before the read is this read's own.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const RemoteFiles::Content page = h.files().read(h.in("big.log"), 1'000'000, 2000, false);
+        ::getrusage(RUSAGE_SELF, &after);
+        const bool paged = page.text.ends_with("[lines 1000000–1001999 of 2000000; next: offset 1002000]");
+        ::_exit(!paged ? 2 : after.ru_maxrss - before.ru_maxrss > 8 * 1024 ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the page is wrong; 3: the read took more than 8 MB";
 }
 
 TEST(RemoteFilesList, ShowsEntriesInOrderSkippingWhatItMustNot) {
