@@ -202,16 +202,6 @@ bool NotchGateway::productRemoteOn() { return RemoteIdentity::isEnabled(RemoteId
 
 std::filesystem::path NotchGateway::linkFolder() { return Paths::dataHome() / "Lintra" / "link"; }
 
-PushMessage NotchGateway::testNotice(AppLanguage language, const std::string& macName) {
-    std::string body;
-    switch (language) {
-    case AppLanguage::en: body = "Test: notifications from " + macName + " arrive."; break;
-    case AppLanguage::ru: body = "Проверка: уведомления от " + macName + " приходят."; break;
-    case AppLanguage::he: body = Language::rtlMarked("בדיקה: ההתראות מ-" + macName + " מגיעות."); break;
-    }
-    return PushMessage{"test", "Lintra", std::move(body), std::nullopt, std::nullopt};
-}
-
 bool NotchGateway::validStreamName(const std::string& name) {
     if (name.empty() || name.size() > 128) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {

@@ -118,6 +118,13 @@ void requireRegular(const Descriptor& fd, const std::string& relative) {
 
 }  // namespace
 
+Descriptor openAt(int dirfd, const std::string& relative, int flags, mode_t mode) {
+    if (relative.find('\0') != std::string::npos) fail(relative, EXDEV);
+    Descriptor fd(openBeneath(dirfd, relative, static_cast<std::uint64_t>(flags), mode));
+    if (!fd) fail(relative, errno);
+    return fd;
+}
+
 Folder::Folder(const std::filesystem::path& root) : path_(root) {
     fd_ = Descriptor(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd_) throw BeneathError("cannot open the folder " + root.string() + ": " + std::strerror(errno), errno);

@@ -20,6 +20,13 @@ struct BeneathError : std::runtime_error {
     int code;
 };
 
+class Descriptor;
+
+// `relative` opened beneath the folder open as `dirfd` with open(2) `flags` (and `mode`
+// when creating), no symbolic link or "/proc" magic link followed and nothing outside
+// reached on the way. Throws BeneathError (ELOOP for a link, EXDEV for a way out).
+Descriptor openAt(int dirfd, const std::string& relative, int flags, mode_t mode = 0);
+
 // An open descriptor, closed with the object.
 class Descriptor {
 public:

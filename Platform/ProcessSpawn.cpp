@@ -78,7 +78,9 @@ pid_t spawn(const Request& request, int& error) {
 
 pid_t start(const Request& request) {
     int error = 0;
-    return spawn(request, error);
+    const pid_t pid = spawn(request, error);
+    if (error != 0) errno = error;
+    return pid;
 }
 
 PipedChild::PipedChild(pid_t pid, int pidfd, int input, int output)

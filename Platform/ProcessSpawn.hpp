@@ -38,7 +38,7 @@ struct Request {
     Detach detach = Detach::processGroup;
 };
 
-// The started program's pid, or 0 when it could not be started.
+// The started program's pid, or 0 when it could not be started (errno then says why).
 pid_t start(const Request& request);
 
 // A program that could not be started, with the system's reason.

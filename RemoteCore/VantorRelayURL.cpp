@@ -51,6 +51,12 @@ std::string overHttp(const std::string& id, const char* last) {
 
 }  // namespace
 
+bool isBuiltOrLocal() {
+    std::string scheme;
+    const std::string host = hostOf(base(), scheme);
+    return host == TAVRIN_RELAY_HOST || host == "127.0.0.1" || host == "::1";
+}
+
 std::string base() {
     std::lock_guard lock(mutex);
     return stored();

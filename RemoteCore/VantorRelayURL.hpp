@@ -23,6 +23,10 @@ std::string watch(const std::string& id);
 // base/{id}/push, the same way.
 std::string push(const std::string& id);
 
+// True when the base's host is the relay this program was built for, or this machine
+// (127.0.0.1, ::1): the assistant connector answers only such a relay, which sees its calls.
+bool isBuiltOrLocal();
+
 // The address without its query, for logs.
 std::string withoutQuery(const std::string& url);
 

@@ -5,6 +5,7 @@
 #include "TavrinDesign/ControlStyle.hpp"
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
+#include "Tavrin_Kelvane/Entry/ScreenCapture.hpp"
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Entry/TerminalHandOff.hpp"
@@ -39,6 +40,8 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A picture of the screen for the command-line tool: no copy of the application runs.
+    if (std::optional<int> status = ScreenCapture::run(argc, argv, arguments)) return *status;
     const LaunchFlags::Flags flags = LaunchFlags::parse(arguments);
     if (std::optional<int> status = LaunchFlags::handleBeforeStart(flags, std::cout)) return *status;
 

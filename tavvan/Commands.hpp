@@ -41,8 +41,11 @@ int testflightCommand(const CommandLine& line);
 
 // The terminal session host, in the background until idle or told to stop.
 int termHostCommand(const CommandLine& line);
+// Runs termHostCommand in the program beside this one (tavvan-term-host).
+int termHostExecCommand(const CommandLine& line);
 // The host's sessions and the panes of tmux, seen and driven.
 int termCommand(const CommandLine& line);
+int remoteCommand(const CommandLine& line);
 int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.

@@ -38,7 +38,7 @@ constexpr double keyDeadline = 5.0;
 constexpr std::size_t snapshotRoom = 4096;
 constexpr std::size_t coveragePids = 50;
 constexpr double namesCountAfter = 120;
-constexpr const char* refusal = "tavvan nettrail runs only as Tavrin Kelvane's child\n";
+constexpr const char* notChildRefusal = "tavvan nettrail runs only as Tavrin Kelvane's child\n";
 constexpr const char* noResolverLog = "no resolver log on this system";
 constexpr const char* unsignedKnown = "keychain refused the signing key: known list unsigned";
 
@@ -263,7 +263,7 @@ private:
 
 void runNetTrailCollector(const CommandLine& line) {
     if (!parentChecked(ownProgramPath(line))) {
-        std::fputs(refusal, stderr);
+        std::fputs(notChildRefusal, stderr);
         leave(5);
     }
     NetTrailHealth health;

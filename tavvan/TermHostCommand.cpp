@@ -1,8 +1,9 @@
-// `tavvan term-host`: the terminal session host as a process of its own. It prints
-// nothing on success; it ends by itself after 600 idle seconds, and on SIGTERM or SIGINT
-// after saving its sessions. A host already running makes it exit 0 at once. While the
-// machine is awake it holds a sleep delay with the login manager; nothing here needs the
-// moment before a sleep yet, so each sleep is let go at once.
+// `tavvan term-host`: the terminal session host as a process of its own, with the remote
+// gateway that serves paired devices beside it. It prints nothing on success; it ends by
+// itself after 600 idle seconds, and on SIGTERM or SIGINT after saving its sessions and
+// letting the gateway tell the relay (3 s at most). A host already running makes it exit 0
+// at once. While the machine is awake it holds a sleep delay with the login manager, let go
+// once the gateway is done with the sleep.
 //
 // It follows the outside multiplexer for its whole life and keeps one reader of the live
 // Claude Code sessions; a line typed from a paired phone into a session that shows a
@@ -15,16 +16,25 @@
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/WorkQueue.hpp"
+#include "TermCore/Gateway/RemoteGateway.hpp"
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Runners/RunnerWatch.hpp"
 #include "TermCore/Host/TermPaths.hpp"
+#include "TermCore/Services/RemoteServices.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "Platform/Paths.hpp"
 #include "SessionCore/Live/LiveSessions.hpp"
 #include "SessionCore/Quillo/QuilloSource.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "tavvan/ClaudeRemoteServer.hpp"
 #include "tavvan/Commands.hpp"
 #include "tavvan/PrintLine.hpp"
+#include "tavvan/RelayOverride.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <condition_variable>
+#include <mutex>
 
 #include <csignal>
 #include <cstdio>
@@ -74,10 +84,44 @@ int termHostCommand(const CommandLine&) {
     notices.startLive({[&] { return liveSessions.items(quillo.terminals()); }, [&] { return liveSessions.scan(); },
                        [&] { return quillo.terminals(); }});
     CaughtSignal::catchQuietly(SIGHUP);
+    // A command job or a link whose reader went away answers a write with an error, not a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
+    gateway->services = RemoteServices::answer;
+    // The assistant connector's server answers the relay's calls for it.
+    // Heavy commands queue through the tool beside this program.
+    std::error_code noProgram;
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path() / "tavvan";
+    auto connector = std::make_shared<ClaudeRemoteServer>(ClaudeRemoteServer::Seams{
+        Term::TermPaths::socketPath(), !noProgram && std::filesystem::exists(tool) ? tool.string() : "tavvan"});
+    gateway->connector = connectorHooks(connector);
+    // The host follows the multiplexer already; before its first list arrives the gateway
+    // asks the socket once.
+    gateway->quilloTerminals = [&quillo](double timeout) {
+        std::vector<QuilloTerminal> terminals = quillo.terminals();
+        return terminals.empty() ? QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout) : terminals;
+    };
     SerialQueue signals("term-signals");
-    auto stopHost = [&host, &notices] {
+    auto stopHost = [&host, &notices, gateway] {
+        // The notices get their last 2 s beside the host's and the gateway's own stop.
         std::thread drained([&notices] { notices.stop(2); });
         host.shutdown();
+        // Shared with the completion, which may come after the wait has given up.
+        struct Told {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+        };
+        auto told = std::make_shared<Told>();
+        gateway->handleSleep(true, [told] {
+            std::lock_guard lock(told->m);
+            told->done = true;
+            told->cv.notify_all();
+        });
+        {
+            std::unique_lock lock(told->m);
+            told->cv.wait_for(lock, std::chrono::seconds(3), [&] { return told->done; });
+        }
         drained.join();
         // The sessions end with the process: their terminals close with it.
         std::fflush(nullptr);
@@ -86,7 +130,10 @@ int termHostCommand(const CommandLine&) {
     auto terminate = CaughtSignal::watch(SIGTERM, signals.queue(), stopHost);
     auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), stopHost);
     SystemSleep sleepWatch(
-        SystemSleep::systemBusAddress(), [](const SystemSleep::Completion& done) { done(); }, [] {});
+        SystemSleep::systemBusAddress(),
+        [gateway](const SystemSleep::Completion& done) { gateway->handleSleep(false, done); }, [] {});
+    applyRelayOverride();
+    gateway->start();
     for (;;) ::pause();
 }
 

@@ -5,26 +5,18 @@
 // what the caller passed) and a deadline; nothing survives a call. A server that does
 // not run is never started.
 
+#include "RemoteCore/Wire/RemoteActions.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One outside pane.
-struct ExternalSession {
-    // "tmux|" and the pane's id ("%N"): the only handle read and send take.
-    std::string id;
-    std::string app;
-    // "session:window.pane".
-    std::string name;
-    // The pane's terminal device.
-    std::string tty;
-    // A command runs in the pane: its terminal's foreground group is not the pane's shell.
-    bool busy = false;
-
-    friend bool operator==(const ExternalSession&, const ExternalSession&) = default;
-};
+// One outside pane is an ExternalSession, the record paired devices get: its id is "tmux|"
+// and the pane's id ("%N"), the only handle read and send take; its name
+// "session:window.pane"; its tty the pane's terminal device; busy while a command runs in
+// the pane (its terminal's foreground group is not the pane's shell).
 
 // Which tmux to ask and how.
 struct TmuxClient {

@@ -7,12 +7,16 @@
 namespace Term {
 
 bool HostExchange::run(const std::string& socket, const OnFrame& onFrame) const {
+    return exchange(socket, onFrame) != Outcome::noHost;
+}
+
+HostExchange::Outcome HostExchange::exchange(const std::string& socket, const OnFrame& onFrame) const {
     // Declared before the loop: the loop's thread is joined before these go.
     std::counting_semaphore<> signal(0);
     std::function<void()> done = [&signal] { signal.release(); };
     EventLoop loop(loopName);
     std::shared_ptr<TermConnection> connection = TermConnection::connect(socket, loop);
-    if (!connection) return false;
+    if (!connection) return Outcome::noHost;
     TermConnection* raw = connection.get();
     connection->onFrame = [&onFrame, &done, raw](TermFrame frame) { onFrame(*raw, frame, done); };
     connection->onClose = done;
@@ -20,10 +24,11 @@ bool HostExchange::run(const std::string& socket, const OnFrame& onFrame) const 
     TermMessage hello = controlMessage("hello");
     hello.client = client;
     connection->send(TermFrame::control(hello));
-    (void)signal.try_acquire_for(std::chrono::duration<double>(timeout));
+    for (const TermFrame& frame : requests) connection->send(frame);
+    const bool settled = signal.try_acquire_for(std::chrono::duration<double>(timeout));
     if (linger > 0) std::this_thread::sleep_for(std::chrono::duration<double>(linger));
     connection->close();
-    return true;
+    return settled ? Outcome::settled : Outcome::timedOut;
 }
 
 }  // namespace Term

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Term {
 
@@ -19,6 +20,8 @@ struct HostExchange {
     double timeout = 0;
     // Waited after the answer or the time limit, before the connection is closed.
     double linger = 0;
+    // Sent after the "hello", in this order.
+    std::vector<TermFrame> requests;
 
     // Runs on the loop for every frame; `done` ends the wait.
     using OnFrame = std::function<void(TermConnection& connection, const TermFrame& frame, const std::function<void()>& done)>;
@@ -26,6 +29,11 @@ struct HostExchange {
     // False when no host answered on `socket`; true once the conversation is over (ended
     // by `done`, by the host or by the time limit), with the connection closed.
     bool run(const std::string& socket, const OnFrame& onFrame) const;
+
+    enum class Outcome { noHost, settled, timedOut };
+    // As run(): settled when `done` ran or the host hung up, timedOut when neither came
+    // within the time limit.
+    Outcome exchange(const std::string& socket, const OnFrame& onFrame) const;
 };
 
 }  // namespace Term

@@ -24,7 +24,7 @@ struct Captured {
 
 bool capture(const std::string& socket, const TermSessionStore& store, double timeout) {
     Captured captured;
-    HostExchange exchange{"term.capture", "keeper", timeout, 0.2};
+    HostExchange exchange{"term.capture", "keeper", timeout, 0.2, {}};
     bool reached = exchange.run(socket, [&](TermConnection& connection, const TermFrame& frame, const auto& done) {
         if (frame.kind == TermFrame::Kind::control && frame.message.op == "welcome") {
             connection.send(TermFrame::control(controlMessage("list")));

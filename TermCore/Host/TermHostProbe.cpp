@@ -9,7 +9,7 @@ std::optional<ProbeAnswer> probe(const std::string& socket, double timeout) {
     std::mutex lock;
     ProbeAnswer answer;
     bool complete = false;
-    HostExchange exchange{"term.probe", "probe", timeout, 0};
+    HostExchange exchange{"term.probe", "probe", timeout, 0, {}};
     bool reached = exchange.run(socket, [&](TermConnection& connection, const TermFrame& frame, const auto& done) {
         if (frame.kind != TermFrame::Kind::control) return;
         const TermMessage& m = frame.message;

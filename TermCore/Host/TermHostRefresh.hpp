@@ -64,8 +64,9 @@ SavedSession savedSession(const TermSessionInfo& info, const ProcessMap& process
                           const std::filesystem::path& procRoot, const std::filesystem::path& home);
 SavedSession savedSession(const TermSessionInfo& info, const ProcessMap& processes);
 
-// The session hosts of user `uid` in a process table, ascending: executable ".../tavvan"
-// (also when that file was replaced or deleted since) run as "... term-host".
+// The session hosts of user `uid` in a process table, ascending: executable ".../tavvan" or
+// ".../tavvan-term-host" (also when that file was replaced or deleted since) run as
+// "... term-host".
 std::vector<pid_t> hostProcesses(const ProcessMap& processes, uid_t uid);
 
 // Sends SIGTERM to this user's session hosts (never to this process) and waits up to

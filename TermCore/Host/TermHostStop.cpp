@@ -17,8 +17,13 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// The tool's program, also after it was replaced or removed on disk.
-bool isTool(std::string_view path) { return endsWith(path, "/tavvan") || endsWith(path, "/tavvan (deleted)"); }
+// The tool's program or the host's beside it (which `tavvan term-host` runs), also after it
+// was replaced or removed on disk.
+bool isTool(std::string_view path) {
+    for (std::string_view program : {"/tavvan", "/tavvan-term-host"})
+        if (endsWith(path, program) || endsWith(path, std::string(program) + " (deleted)")) return true;
+    return false;
+}
 
 }  // namespace
 

@@ -72,8 +72,13 @@ void appendAction(const fs::path& file, const Action& action) {
     *line += '\n';
     // A pipe in the log's place never holds up the caller: without a reader the open
     // fails, and a full pipe fails the write.
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    // The log holds what agents and the assistant did, their commands among it: this
+    // user's only, an older log readable by others made so too.
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+        ::fchmod(fd, st.st_mode & 0700);
     appendLine(fd, *line);
     ::close(fd);
 }

@@ -21,19 +21,29 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text) {
+std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text,
+                                           std::int32_t timeLimit) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(text, status));
     if (U_FAILURE(status) || !m) throw PatternError(std::string("cannot match: ") + u_errorName(status));
+    if (timeLimit > 0) m->setTimeLimit(timeLimit, status);
     return m;
+}
+
+void throwOnTimeout(UErrorCode status) {
+    if (status == U_REGEX_TIME_OUT) throw PatternTimeout("the pattern took too long to match");
 }
 
 }  // namespace
 
-Pattern::Pattern(std::string_view pattern) : compiled_(std::make_unique<Compiled>()) {
+Pattern::Pattern(std::string_view pattern) : Pattern(pattern, Options{}) {}
+
+Pattern::Pattern(std::string_view pattern, Options options)
+    : compiled_(std::make_unique<Compiled>()), timeLimit_(options.timeLimit) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
-    compiled_->pattern.reset(icu::RegexPattern::compile(unicode(pattern), 0, where, status));
+    const uint32_t flags = options.ignoreCase ? UREGEX_CASE_INSENSITIVE : 0;
+    compiled_->pattern.reset(icu::RegexPattern::compile(unicode(pattern), flags, where, status));
     if (U_FAILURE(status) || !compiled_->pattern) {
         throw PatternError("pattern \"" + std::string(pattern) + "\" does not compile: " + u_errorName(status));
     }
@@ -46,9 +56,10 @@ Pattern& Pattern::operator=(Pattern&&) noexcept = default;
 bool Pattern::foundIn(std::string_view text) const {
     // The matcher keeps a reference to the text: it lives until the matcher is gone.
     const icu::UnicodeString input = unicode(text);
-    auto m = matcher(*compiled_->pattern, input);
+    auto m = matcher(*compiled_->pattern, input, timeLimit_);
     UErrorCode status = U_ZERO_ERROR;
     bool found = m->find(status);
+    throwOnTimeout(status);
     return U_SUCCESS(status) && found;
 }
 
@@ -64,7 +75,7 @@ bool Pattern::foundIn(std::string_view text, int limitMs) const {
 
 std::vector<Pattern::Match> Pattern::matches(std::string_view text) const {
     const icu::UnicodeString input = unicode(text);
-    auto m = matcher(*compiled_->pattern, input);
+    auto m = matcher(*compiled_->pattern, input, timeLimit_);
     std::vector<Match> found;
     UErrorCode status = U_ZERO_ERROR;
     while (m->find(status) && U_SUCCESS(status)) {
@@ -80,7 +91,18 @@ std::vector<Pattern::Match> Pattern::matches(std::string_view text) const {
         if (U_FAILURE(status)) break;
         found.push_back(std::move(match));
     }
+    throwOnTimeout(status);
     return found;
+}
+
+std::string Pattern::replaced(std::string_view text, std::string_view replacement) const {
+    const icu::UnicodeString input = unicode(text);
+    auto m = matcher(*compiled_->pattern, input, timeLimit_);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString out = m->replaceAll(unicode(replacement), status);
+    throwOnTimeout(status);
+    if (U_FAILURE(status)) throw PatternError(std::string("cannot replace: ") + u_errorName(status));
+    return utf8(out);
 }
 
 std::string Pattern::literal(std::string_view text) {

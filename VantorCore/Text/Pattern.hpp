@@ -4,6 +4,7 @@
 // Unicode characters. Text goes in and comes out as UTF-8; ill-formed input bytes read
 // as U+FFFD.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -13,9 +14,12 @@
 
 namespace Text {
 
-// A pattern that does not compile.
+// A pattern that does not compile, or a match that ran past its time limit.
 struct PatternError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+struct PatternTimeout : PatternError {
+    using PatternError::PatternError;
 };
 
 class Pattern {
@@ -27,8 +31,16 @@ public:
         std::vector<std::optional<std::string>> groups;
     };
 
+    struct Options {
+        bool ignoreCase = false;
+        // The matching engine's steps one match may take (ICU's time limit, roughly
+        // milliseconds); 0: no limit. A match that runs past it throws PatternTimeout.
+        std::int32_t timeLimit = 0;
+    };
+
     // Compiles `pattern` without options. Throws PatternError when it does not compile.
     explicit Pattern(std::string_view pattern);
+    Pattern(std::string_view pattern, Options options);
     ~Pattern();
     Pattern(Pattern&&) noexcept;
     Pattern& operator=(Pattern&&) noexcept;
@@ -42,6 +54,8 @@ public:
     bool foundIn(std::string_view text, int limitMs) const;
     // Every match in `text`, left to right, each starting after the previous one.
     std::vector<Match> matches(std::string_view text) const;
+    // `text` with every match replaced by `replacement`, in which "$1" names a group.
+    std::string replaced(std::string_view text, std::string_view replacement) const;
 
     // `text` written so that the pattern matches exactly it: every ASCII character other
     // than a letter or digit is escaped with a backslash.
@@ -50,6 +64,7 @@ public:
 private:
     struct Compiled;
     std::unique_ptr<Compiled> compiled_;
+    std::int32_t timeLimit_ = 0;
 };
 
 }  // namespace Text

@@ -14,6 +14,10 @@
 //   ID/stream/NAME?token=T   the Mac's WebSocket for that stream (byte for byte, both ways)
 //   POST ID/push, ID/watch   Authorization: Bearer T; recorded with their headers and body,
 //                            answered 200 unless a status was scripted
+//   POST ID/mcp              the assistant connector's front door: Authorization: Bearer
+//                            GRANT; a JSON-RPC request goes to the listener as one "mcp"
+//                            call and its "mcpReply" body is the answer (200, JSON); a
+//                            notification is answered 202 without a call; GET is 405
 //
 // Commands (each answered by {"event":"done","command":WORD}):
 //   inbox ID TEXT      sends {"inbox":TEXT} to the listener
@@ -26,11 +30,14 @@
 //                      unanswered; "on" reads the listeners that come after it
 //   drop ID            closes the listener's connection without a close message
 //   refuse on|off      listen requests are answered 503 (the relay is down)
+//   auth ID CLIENT     sends a sign-in {"mcpAuth":…} to the listener; the Mac's answer is
+//                      right with the code 246810 ("mcpAuthResult" ok, "granted" printed
+//                      with the grant), wrong with any other (2 tries left)
 //   quit
 //
 // Printed: "listen" (id), "message" (id, text: what a listener sent), "closed" (id, code:
 // the close code a listener sent, absent without one), "post" (path, headers, body),
-// "connect" (id, stream), "bridged" (id, stream), "refused" (path, status).
+// "connect" (id, stream), "bridged" (id, stream), "refused" (path, status), "granted" (id, grant).
 
 #include <utility>
 
@@ -212,6 +219,8 @@ struct Relay {
     std::map<std::string, std::shared_ptr<Peer>> waiting;  // stream name → viewer
     std::deque<int> answers;
     int delayMs = 0;
+    // Connector calls waiting for the Mac's reply: call id → the assistant's connection.
+    std::map<std::string, std::shared_ptr<beast::tcp_stream>> calls;
     bool readingListeners = true;
     bool refusing = false;
 
@@ -253,9 +262,56 @@ struct Relay {
         });
     }
 
+    void reply(const std::shared_ptr<beast::tcp_stream>& stream, http::status status, const std::string& body) {
+        auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+        if (!body.empty()) response->set(http::field::content_type, "application/json");
+        response->body() = body;
+        response->keep_alive(false);
+        response->prepare_payload();
+        http::async_write(*stream, *response, [stream, response](beast::error_code, std::size_t) {
+            beast::error_code ignored;
+            stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+        });
+    }
+
+    // A message of the Mac's listener: a connector reply goes back to its call, a sign-in
+    // answer is judged.
+    void fromListener(const std::string& id, const std::string& text) {
+        nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+        if (!message.is_object()) return;
+        if (auto r = message.find("mcpReply"); r != message.end() && r->is_object()) {
+            auto call = calls.find(r->value("id", ""));
+            if (call == calls.end()) return;
+            const nlohmann::json& body = (*r)["body"];
+            if (body.is_null()) reply(call->second, http::status::accepted, "");
+            else reply(call->second, http::status::ok, body.dump());
+            calls.erase(call);
+        }
+        if (auto a = message.find("mcpAuthAnswer"); a != message.end() && a->is_object() && a->value("allow", false)) {
+            const bool right = a->value("code", "") == "246810";
+            if (std::shared_ptr<Peer> peer = listener(id))
+                peer->send(nlohmann::json{{"mcpAuthResult", {{"id", a->value("id", "")}, {"ok", right}, {"triesLeft", right ? 0 : 2}}}}.dump(), true);
+            if (right) emit({{"event", "granted"}, {"id", id}, {"grant", a->value("grant", "")}});
+        }
+    }
+
     void route(std::shared_ptr<beast::tcp_stream> stream, http::request<http::string_body> request) {
         Target target = parseTarget(std::string(request.target()));
         const auto& s = target.segments;
+        if (s.size() == 2 && s[1] == "mcp") {
+            if (request.method() != http::verb::post) return answer(stream, http::status::method_not_allowed, target.path);
+            std::string auth(request[http::field::authorization]);
+            if (auth.rfind("Bearer ", 0) != 0) return answer(stream, http::status::unauthorized, target.path);
+            nlohmann::json body = nlohmann::json::parse(request.body(), nullptr, false);
+            if (!body.is_object()) return answer(stream, http::status::bad_request, target.path);
+            if (!body.contains("id")) return reply(stream, http::status::accepted, "");
+            std::shared_ptr<Peer> mac = listener(s[0]);
+            if (!mac) return answer(stream, http::status::service_unavailable, target.path);
+            const std::string call = randomName();
+            calls[call] = stream;
+            mac->send(nlohmann::json{{"mcp", {{"id", call}, {"kind", "call"}, {"grant", auth.substr(7)}, {"body", body}}}}.dump(), true);
+            return;
+        }
         if (request.method() == http::verb::post && s.size() == 2 && (s[1] == "push" || s[1] == "watch")) {
             std::string auth(request[http::field::authorization]);
             std::optional<std::string> bearer;
@@ -385,6 +441,10 @@ struct Relay {
         } else if (word == "drop") {
             in >> id;
             if (std::shared_ptr<Peer> peer = listener(id)) peer->drop();
+        } else if (word == "auth") {
+            in >> id;
+            if (std::shared_ptr<Peer> peer = listener(id))
+                peer->send(nlohmann::json{{"mcpAuth", {{"id", "auth-" + randomName()}, {"client", rest()}, {"redirect", "claude.ai"}}}}.dump(), true);
         } else if (word == "refuse") {
             refusing = rest() == "on";
         } else if (word == "quit") {
@@ -413,6 +473,7 @@ void Peer::readNext() {
             other->send(std::move(bytes), self->ws.got_text());
         } else if (self->role == "listener") {
             emit({{"event", "message"}, {"id", self->id}, {"text", bytes}});
+            self->relay.fromListener(self->id, bytes);
         }
         self->readNext();
     });

@@ -41,7 +41,7 @@ TEST(Dispatch, HelpPrintsTheUsageTextAndUnknownWordsEndWithTwo) {
 }
 
 TEST(Dispatch, WordsOfCommandsNotInThisBuildFailWithOneLine) {
-    for (const char* word : {"remote"}) {
+    for (const char* word : {"notch"}) {
         auto ran = runTavvan({word});
         EXPECT_EQ(ran.status, 1) << word;
         EXPECT_EQ(ran.out, std::string("tavvan ") + word + " is not available in this build.\n");

@@ -199,8 +199,10 @@ TEST(TermHostRefresh, HostProcessesAreTheUsersToolsRunningTheHost) {
         process(44, 1, 1000, "/opt/tk/bin/not-tavvan", "not-tavvan term-host"),      // another program
         process(45, 1, 1000, "/usr/bin/python3", "python3 fake/tavvan term-host"),   // named so, not so
         process(46, 1, 1000, "", ""),                                               // details unread
+        process(47, 1, 1000, "/opt/tk/bin/tavvan-term-host", "tavvan term-host"),    // the host's own program
+        process(48, 1, 1000, "/opt/tk/bin/tavvan-term-host (deleted)", "tavvan term-host"),
     });
-    EXPECT_EQ(TermHostRefresh::hostProcesses(table, 1000), (std::vector<pid_t>{40, 900}));
+    EXPECT_EQ(TermHostRefresh::hostProcesses(table, 1000), (std::vector<pid_t>{40, 47, 48, 900}));
     EXPECT_TRUE(TermHostRefresh::hostProcesses(table, 0).empty());
 }
 

@@ -1,0 +1,105 @@
+#include "TermCore/Connector/RemoteFileAccess.hpp"
+
+#include "VantorCore/Text/Utf8.hpp"
+#include "VantorCore/Text/Visible.hpp"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace RemoteFileAccess {
+
+Opened open(const RemotePaths& paths, const std::string& given) {
+    Opened at{paths.resolve(given), given, Descriptor()};
+    // The folder itself is reached from "/" without a link on the way: it was resolved
+    // when the paths were made, so a link there now was put in meanwhile.
+    try {
+        const Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        at.folder = BeneathFiles::openAt(root.get(), at.place.folder.substr(1), O_PATH | O_DIRECTORY);
+    } catch (const BeneathFiles::BeneathError& e) {
+        if (e.code == ENOENT || e.code == ENOTDIR) fail(given, e.code);
+        throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::outside, given);
+    }
+    return at;
+}
+
+Descriptor item(const Opened& at, const std::string& rest, int flags) {
+    try {
+        return BeneathFiles::openAt(at.folder.get(), rest.empty() ? "." : rest, flags);
+    } catch (const BeneathFiles::BeneathError& e) {
+        if (e.code == ELOOP || e.code == EXDEV) throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::outside, at.given);
+        errno = e.code;
+        return Descriptor();
+    }
+}
+
+Descriptor parentOf(const Opened& at, const std::string& rest) {
+    const size_t slash = rest.rfind('/');
+    return item(at, slash == std::string::npos ? std::string() : rest.substr(0, slash), O_PATH | O_DIRECTORY);
+}
+
+std::string lastName(const std::string& rest) {
+    const size_t slash = rest.rfind('/');
+    return slash == std::string::npos ? rest : rest.substr(slash + 1);
+}
+
+void checkDenied(const RemotePaths& paths, const Descriptor& fd, const std::string& given) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd.get());
+    char buffer[4096];
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n <= 0) return;
+    if (paths.isDenied(std::string(buffer, static_cast<size_t>(n))))
+        throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::secret, given);
+}
+
+void fail(const std::string& given, int code) { throw RemoteFiles::Failure(given + ": " + std::strerror(code)); }
+
+std::string shownName(const std::string& name) { return Text::visible(Utf8::repaired(name)); }
+
+std::string sizeText(std::uint64_t bytes) {
+    char text[64];
+    if (bytes == 1) return "1 byte";
+    if (bytes < 1000) return std::to_string(bytes) + " bytes";
+    const double b = static_cast<double>(bytes);
+    if (bytes < 1'000'000) std::snprintf(text, sizeof text, "%.0f KB", b / 1e3);
+    else if (bytes < 1'000'000'000) std::snprintf(text, sizeof text, "%.1f MB", b / 1e6);
+    else if (bytes < 1'000'000'000'000) std::snprintf(text, sizeof text, "%.2f GB", b / 1e9);
+    else std::snprintf(text, sizeof text, "%.2f TB", b / 1e12);
+    return text;
+}
+
+std::string asciiLowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::size_t codePoints(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+std::string firstCodePoints(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return std::string(text.substr(0, i));
+    return std::string(text);
+}
+
+mode_t newFileMode() {
+    // Read, not set: umask(2) would change it for every thread for a moment.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned mask = 0;
+        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1) return static_cast<mode_t>(0666 & ~mask);
+    }
+    return 0644;
+}
+
+}  // namespace RemoteFileAccess

@@ -1,0 +1,24 @@
+#pragma once
+// What the session host answers paired devices' "vantor." requests with: the status card
+// and the chart series of this machine. Each answer runs on the caller's thread and may
+// block (a status with no fresh snapshot measures the machine for one second).
+
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
+#include "RemoteCore/Wire/RemoteMetrics.hpp"
+#include "RemoteCore/Wire/RemoteStatus.hpp"
+
+#include <optional>
+
+namespace RemoteServices {
+
+// The reply to `request` (same op, no session), or nothing for an op answered nowhere
+// here (the gateway then says "unknown op …").
+std::optional<Term::TermMessage> answer(const Term::TermMessage& request);
+
+// This machine's status: the stored snapshot when it is at most 10 s old, else one
+// measured over 1 s, named as paired devices know this machine.
+RemoteStatus statusPage();
+// The metric history, the latency of a snapshot at most 60 s old, and the load trace.
+RemoteMetrics metricsPage();
+
+}  // namespace RemoteServices

@@ -1,0 +1,136 @@
+// `tavvan remote`: remote access from the command line. It switches remote access on and off
+// (on also starts the session host, whose gateway serves the devices), opens a one-time
+// pairing, lists and revokes paired devices and sends a test notice. It changes only the
+// shared files of the remote folder; the gateway follows them.
+
+#include "LinkCore/PushMessage.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
+#include "RemoteCore/UrlText.hpp"
+#include "TermCore/Host/TermHostLauncher.hpp"
+#include "TermCore/Host/TermPaths.hpp"
+#include "VantorCore/Text/AppLanguage.hpp"
+#include "tavvan/Commands.hpp"
+#include "tavvan/LocalTime.hpp"
+#include "tavvan/PrintLine.hpp"
+#include "tavvan/RelayOverride.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavvan {
+
+namespace {
+
+int remoteStatus() {
+    printLine(std::string(RemoteIdentity::isEnabled() ? "Remote access on" : "Remote access off") + ", " +
+              std::to_string(RemoteIdentity::devices().size()) + " paired device(s).");
+    return 0;
+}
+
+int remoteOn(const CommandLine& line) {
+    RemoteIdentity::setEnabled(true);
+    const std::string cli = ownProgramPath(line);
+    if (!cli.empty()) Term::TermHostLauncher::ensureRunning(cli, Term::TermPaths::socketPath(), 5.0);
+    printLine("Remote access on (" + RemoteIdentity::deviceName() + ").");
+    return 0;
+}
+
+int remoteOff() {
+    RemoteIdentity::setEnabled(false);
+    printLine("Remote access off.");
+    return 0;
+}
+
+int remotePair() {
+    Remote::PairingInfo pairing;
+    try {
+        pairing = RemoteIdentity::newPairing();
+    } catch (const RemoteIdentity::Error& e) {
+        printError(std::string("remote pair: ") + e.what());
+        return 1;
+    }
+    printLine(pairing.link());
+    printLine("code " + pairing.code + ", valid 10 minutes, once");
+    return 0;
+}
+
+int remoteDevices() {
+    const std::vector<RemoteIdentity::Device> paired = RemoteIdentity::devices();
+    if (paired.empty()) {
+        printLine("No paired devices.");
+        return 0;
+    }
+    std::set<std::string> notified;
+    for (const PushNotifier::Registration& r : PushNotifier::registrations()) notified.insert(r.first);
+    for (const RemoteIdentity::Device& device : paired) {
+        std::string text = device.name + "  added " + localTime(device.added, "%Y-%m-%d %H:%M");
+        if (device.lastSeen) text += "  last seen " + localTime(*device.lastSeen, "%Y-%m-%d %H:%M");
+        if (notified.count(device.id())) text += "  notifications on";
+        printLine(text);
+    }
+    return 0;
+}
+
+int remoteRevoke(const std::vector<std::string>& words) {
+    std::string name;
+    for (std::size_t i = 3; i < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+    for (const RemoteIdentity::Device& device : RemoteIdentity::devices()) {
+        if (!name.empty() && device.name == name) {
+            RemoteIdentity::revoke(device.id());
+            printLine("Revoked " + name + ".");
+            return 0;
+        }
+    }
+    printLine("No device named " + name + ".");
+    return 1;
+}
+
+PushMessage remoteTestNotice(AppLanguage language) {
+    std::string body;
+    switch (language) {
+    case AppLanguage::en: body = "Test from the Mac: notifications arrive."; break;
+    case AppLanguage::ru: body = "Проверка с Mac: уведомления приходят."; break;
+    case AppLanguage::he: body = Language::rtlMarked("בדיקה מה-Mac: ההתראות מגיעות."); break;
+    }
+    return PushMessage{"test", "Tavrin Kelvane", std::move(body), std::nullopt, std::nullopt};
+}
+
+int remoteNotifyTest() {
+    std::mutex m;
+    std::condition_variable done;
+    std::optional<std::size_t> sent;
+    PushNotifier::sendCounted("test", std::nullopt, {}, remoteTestNotice, [&](std::size_t n) {
+        std::lock_guard lock(m);
+        sent = n;
+        done.notify_all();
+    });
+    std::unique_lock lock(m);
+    done.wait(lock, [&] { return sent.has_value(); });
+    if (*sent > 0) {
+        printLine("Sent to " + std::to_string(*sent) + " iPhone(s).");
+        return 0;
+    }
+    printLine("Nothing sent: remote access off, no iPhone with notifications on, or the relay refused.");
+    return 1;
+}
+
+}  // namespace
+
+int remoteCommand(const CommandLine& line) {
+    applyRelayOverride();
+    const std::vector<std::string>& words = line.arguments();
+    const std::string word = words.size() > 2 ? words[2] : "status";
+    if (word == "on") return remoteOn(line);
+    if (word == "off") return remoteOff();
+    if (word == "pair") return remotePair();
+    if (word == "devices") return remoteDevices();
+    if (word == "revoke") return remoteRevoke(words);
+    if (word == "notify-test") return remoteNotifyTest();
+    return remoteStatus();
+}
+
+}  // namespace tavvan

@@ -1,0 +1,162 @@
+#include "LinkCore/RemoteIdentity.hpp"
+#include "TermCore/Connector/ClaudeRemote.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ConnectorStateTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ClaudeRemote;
+
+// The remote folder in a fresh temporary folder, and a clock the test moves.
+struct RemoteFolderHere {
+    TestFolder top;
+    fs::path remote = top / "remote";
+    Date clock = Clock::fromSecondsSince1970(1'800'000'000);
+    RemoteFolderHere() {
+        RemoteIdentity::setFolderOverride(remote);
+        RemoteIdentity::setClock([this] { return clock; });
+    }
+    ~RemoteFolderHere() {
+        RemoteIdentity::setFolderOverride(std::nullopt);
+        RemoteIdentity::setClock(nullptr);
+    }
+    void put(const std::string& name, const std::string& text) {
+        fs::create_directories(remote);
+        std::ofstream(remote / name) << text;
+    }
+    Approval approval(const std::string& id) const { return Approval{id, "Claude", "claude.ai", clock}; }
+};
+
+TEST(ConnectorState, SettingsDefaultToNothingAllowed) {
+    RemoteFolderHere r;
+    ::setenv("HOME", r.top.path().c_str(), 1);
+    for (const char* text : {"", "{}", "not json"}) {
+        if (*text) r.put("claude-remote.json", text);
+        const Settings s = loadSettings();
+        EXPECT_FALSE(s.enabled);
+        EXPECT_FALSE(s.writeFiles) << text;
+        EXPECT_FALSE(s.commands) << text;
+        EXPECT_FALSE(s.ownerSessions);
+        EXPECT_FALSE(s.name);
+        EXPECT_TRUE(s.allowedFolders().empty());
+    }
+    // A missing "folders" follows the disk.
+    fs::create_directories(r.top / "Projects");
+    EXPECT_EQ(loadSettings().allowedFolders(), std::vector<std::string>{(r.top / "Projects").string()});
+    r.put("claude-remote.json", R"({"enabled":true,"folders":["~/x"],"writeFiles":true,"commands":true,"name":"Box"})");
+    const Settings s = loadSettings();
+    EXPECT_TRUE(s.enabled && s.writeFiles && s.commands);
+    EXPECT_EQ(s.allowedFolders(), std::vector<std::string>{"~/x"});
+    saveSettings(s);
+    EXPECT_EQ(loadSettings(), s);
+}
+
+TEST(ConnectorState, GrantsAreAddedCountedTrimmedAndRevoked) {
+    RemoteFolderHere r;
+    addGrant("g1", r.approval("a1"));
+    addGrant("g1", r.approval("a2"));
+    addGrant("g2", r.approval("a3"));
+    EXPECT_EQ(recordCall("g2", "read_file", r.clock), "Claude");
+    EXPECT_EQ(recordCall("gone", "read_file", r.clock), "Claude");
+    const std::optional<Grant> g2 = grant("g2");
+    ASSERT_TRUE(g2);
+    EXPECT_EQ(g2->calls, 1);
+    EXPECT_EQ(g2->lastTool, "read_file");
+    EXPECT_EQ(g2->lastCall, r.clock);
+    for (int i = 1; i <= 51; ++i) addSession("g2", "s" + std::to_string(i));
+    const std::vector<std::string> sessions = grant("g2")->sessions;
+    ASSERT_EQ(sessions.size(), 50u);
+    EXPECT_EQ(sessions.front(), "s2");
+    EXPECT_EQ(sessions.back(), "s51");
+    revokeGrant("g1");
+    ASSERT_EQ(loadGrants().size(), 1u);
+    EXPECT_EQ(loadGrants().front().id, "g2");
+    // The lock file may go between updates.
+    fs::remove(r.remote / "claude-grants.lock");
+    revokeGrant("g2");
+    EXPECT_TRUE(loadGrants().empty());
+    EXPECT_TRUE(fs::exists(r.remote / "claude-grants.json"));
+}
+
+TEST(ConnectorState, ADamagedGrantsFileIsSetAsideAndFailsTheCall) {
+    RemoteFolderHere r;
+    addGrant("g1", r.approval("a1"));
+    r.put("claude-grants.json", R"([{"id":"g1","client":"Claude"}])");
+    EXPECT_THROW(grant("g1"), ConnectorError);
+    EXPECT_FALSE(fs::exists(r.remote / "claude-grants.json"));
+    bool setAside = false;
+    for (const auto& e : fs::directory_iterator(r.remote))
+        setAside |= e.path().filename().string().starts_with("claude-grants.json.bad-");
+    EXPECT_TRUE(setAside);
+    r.put("claude-grants.json", "[1]");
+    EXPECT_THROW(revokeGrant("g1"), ConnectorError);
+    r.put("claude-grants.json", "[1]");
+    EXPECT_THROW(addGrant("g2", r.approval("a2")), ConnectorError);
+}
+
+TEST(ConnectorState, TwoProcessesCountEveryCallAndARevokeHolds) {
+    RemoteFolderHere r;
+    addGrant("kept", r.approval("a1"));
+    addGrant("revoked", r.approval("a2"));
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int i = 0; i < 500; ++i) {
+                recordCall("kept", "read_file", r.clock);
+                if (child == 1 && i == 250) revokeGrant("revoked");
+                if (child == 0) recordCall("revoked", "read_file", r.clock);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<Grant> grants = loadGrants();
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(grants.front().id, "kept");
+    EXPECT_EQ(grants.front().calls, 1000);
+}
+
+TEST(ConnectorState, WindowApprovalAnswerAndOutcome) {
+    RemoteFolderHere r;
+    setConnectWindowEnd(r.clock);
+    EXPECT_FALSE(connectWindowEnd());
+    setConnectWindowEnd(r.clock + std::chrono::seconds(600));
+    EXPECT_EQ(connectWindowEnd(), r.clock + std::chrono::seconds(600));
+    setConnectWindowEnd(std::nullopt);
+    EXPECT_FALSE(fs::exists(r.remote / "claude-connect.json"));
+
+    setPendingApproval(r.approval("req"));
+    r.clock += std::chrono::seconds(300);
+    EXPECT_TRUE(pendingApproval());
+    r.clock += std::chrono::seconds(1);
+    EXPECT_FALSE(pendingApproval());
+    EXPECT_TRUE(fs::exists(r.remote / "claude-approval.json"));
+
+    writeOutcome(Outcome{"req", false, 2});
+    answerApproval("req", true, "12 34-5٦6");
+    EXPECT_EQ(readAnswer()->code, "123456");  // Arabic-Indic digits do not count
+    EXPECT_FALSE(readOutcome());
+}
+
+TEST(ConnectorState, ASignInKeepsNoControlCharactersAndIsCut) {
+    const Approval a = approvalFor("id", "Evil\u202Eclient\nname" + std::string(80, 'x'), "host\t:1", Date{});
+    EXPECT_EQ(a.client, "Evilclientname" + std::string(46, 'x'));
+    EXPECT_EQ(a.redirect, "host:1");
+    EXPECT_EQ(approvalFor("id", std::nullopt, std::nullopt, Date{}).client, "Claude");
+}
+
+}  // namespace
+}  // namespace ConnectorStateTest

@@ -1,0 +1,116 @@
+#pragma once
+// Peers of a remote gateway in its tests: a paired device's link (over TCP or through the
+// relay) and a connection that never says a word.
+
+#include "LinkCore/PushStoreFixture.hpp"
+
+#include "RemoteCore/LinkFlavor.hpp"
+#include "RemoteCore/LinkQueue.hpp"
+#include "RemoteCore/RemoteHello.hpp"
+#include "RemoteCore/SecureChannel.hpp"
+#include "RemoteCore/TCPPipe.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace gatewayPeers {
+
+using namespace std::chrono_literals;
+using namespace Remote;
+using Term::TermMessage;
+
+// A paired device's link to the gateway, over TCP or through the relay, and what came over it.
+struct DeviceLink {
+    std::shared_ptr<LinkQueue> queue = LinkQueue::make("device");
+    std::shared_ptr<SecureChannel> channel;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false, closed = false;
+    std::vector<TermMessage> messages;
+    std::map<std::string, std::string> outputs;  // bytes of input and output frames, by session
+
+    DeviceLink(const Phone& phone, std::unique_ptr<MessagePipe> pipe, std::optional<std::string> code = std::nullopt) {
+        channel = SecureChannel::make(std::move(pipe), NoiseIK::Role::initiator, phone.identity,
+                                      RemoteIdentity::identityKey().publicKey(), queue, LinkFlavor::main);
+        channel->onEvent = [this](SecureChannel::Event e) {
+            std::lock_guard lock(mutex);
+            if (e.kind == SecureChannel::Event::Kind::ready) ready = true;
+            if (e.kind == SecureChannel::Event::Kind::closed) closed = true;
+            if (e.kind == SecureChannel::Event::Kind::frame) {
+                if (e.frame.kind == Term::TermFrame::Kind::control) messages.push_back(e.frame.message);
+                else outputs[e.frame.session] += e.frame.bytes;
+            }
+            changed.notify_all();
+        };
+        channel->start(RemoteHello::make("phone", std::nullopt, std::move(code)).encoded().value_or("{}"));
+    }
+    static std::unique_ptr<MessagePipe> tcp(std::uint16_t port) {
+        return std::make_unique<TCPPipe>(TcpConnection::to("127.0.0.1", port));
+    }
+    ~DeviceLink() {
+        channel->close();
+        waitClosed();
+    }
+
+    bool waitReady() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return ready || closed; }) && ready;
+    }
+    bool waitClosed(std::chrono::seconds limit = 20s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return closed; });
+    }
+    std::string output(const std::string& session) {
+        std::lock_guard lock(mutex);
+        return outputs[session];
+    }
+    void send(TermMessage message) { channel->send(Term::TermFrame::control(std::move(message))); }
+    std::optional<TermMessage> next(std::chrono::seconds limit = 30s) {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, limit, [&] { return !messages.empty() || closed; }) || messages.empty())
+            return std::nullopt;
+        TermMessage m = messages.front();
+        messages.erase(messages.begin());
+        return m;
+    }
+};
+
+// A connection from `source` (a loopback address) to the gateway that never says a word;
+// whether the gateway closed it by `limit`.
+struct SilentPeer {
+    int fd = -1;
+    SilentPeer(const char* source, std::uint16_t port) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~SilentPeer() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool closedBy(std::chrono::milliseconds limit) const {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;
+        char byte;
+        return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+};
+
+}  // namespace gatewayPeers

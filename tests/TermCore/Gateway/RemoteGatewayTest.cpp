@@ -1,0 +1,773 @@
+#include "TermCore/Gateway/RemoteGateway.hpp"
+
+#include "LinkCore/PushStoreFixture.hpp"
+#include "TermCore/Gateway/GatewayPeers.hpp"
+#include "TermCore/Gateway/LinkAdmission.hpp"
+#include "TermCore/Host/FakeHost.hpp"
+#include "TermCore/Host/Waiting.hpp"
+
+#include "RemoteCore/WebSocketPipe.hpp"
+#include "RemoteCore/Wire/RemoteOp.hpp"
+#include "RemoteCore/Wire/RemotePayload.hpp"
+
+#include "RemoteCore/ScreenTunnel.hpp"
+#include "TermCore/Services/RemoteServices.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "VantorCore/Quillo/QuilloWire.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+
+#include <atomic>
+#include <sys/wait.h>
+#include <thread>
+
+namespace remoteGatewayTest {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Remote;
+using gatewayPeers::DeviceLink;
+using gatewayPeers::SilentPeer;
+using Term::TermMessage;
+
+TermMessage request(std::string_view op) { return RemotePayload::bare(op); }
+TermMessage errorText(std::string text) {
+    TermMessage m = Term::controlMessage("error");
+    m.error = std::move(text);
+    return m;
+}
+
+class RemoteGatewayTest : public PushStoreTest {
+protected:
+    void SetUp() override {
+        PushStoreTest::SetUp();
+        RemoteIdentity::identityKey();
+        pair({&phone});
+        host = std::make_unique<fakeHost::FakeHost>(
+            socket(), [this](Term::TermConnection& client, const Term::TermFrame& frame) {
+                if (frame.kind != Term::TermFrame::Kind::control) return;
+                if (frame.message.op == "list") {
+                    TermMessage sessions = Term::controlMessage("sessions");
+                    sessions.sessions = std::vector<Term::TermSessionInfo>{};
+                    client.send(Term::TermFrame::control(sessions));
+                }
+                if (frame.message.op == "create" && createAnswer) {
+                    if (std::optional<TermMessage> answer = createAnswer(frame.message))
+                        client.send(Term::TermFrame::control(*answer));
+                }
+            });
+    }
+    void TearDown() override {
+        if (gateway) gateway->stop();
+        gateway.reset();
+        host.reset();
+        PushStoreTest::TearDown();
+    }
+
+    std::string socket() const { return (hostFolder.path() / "term.sock").string(); }
+
+    // A gateway on 127.0.0.1 whose steps run only when the test asks (refresh()), announced in memory.
+    void startGateway(bool useRelay = false, std::chrono::milliseconds readyDeadline = 15s) {
+        Term::RemoteGateway::Options options;
+        options.discovery = Discovery::inMemory();
+        options.listenHost = "127.0.0.1";
+        options.after = [this](std::chrono::milliseconds, std::function<void()> work) {
+            std::lock_guard lock(laterMutex);
+            later.push_back(std::move(work));
+        };
+        options.now = [this] { return now.load(); };
+        options.readyDeadline = readyDeadline;
+        options.hostAnswerWait = 10s;
+        options.screenPort = screenPort;
+        gateway = Term::RemoteGateway::make(socket(), options);
+        gateway->useRelay = useRelay;
+        gateway->services = [this](const TermMessage& m) { return services(m); };
+        gateway->multiplexer = multiplexer;
+        gateway->quilloTerminals = [this](double) { return terminals; };
+        gateway->primaryInterface = [this] {
+            std::lock_guard lock(primaryMutex);
+            return primary;
+        };
+        gateway->start();
+        ASSERT_TRUE(waitFor([&] { return gateway->state().port.has_value(); }, 20));
+    }
+    std::uint16_t port() { return gateway->state().port.value_or(0); }
+    // Runs a step and waits until the gateway has done it.
+    void step() {
+        gateway->refresh();
+        gateway->state();
+    }
+
+    Phone phone;
+    TestFolder hostFolder;
+    std::unique_ptr<fakeHost::FakeHost> host;
+    std::shared_ptr<Term::RemoteGateway> gateway;
+    std::function<std::optional<TermMessage>(const TermMessage&)> services = [](const TermMessage&) {
+        return std::optional<TermMessage>{};
+    };
+    // How the host answers a "create"; set before the gateway starts.
+    std::function<std::optional<TermMessage>(const TermMessage&)> createAnswer;
+    std::atomic<Date> now{Clock::fromSecondsSince1970(1'800'000'000)};
+    Term::RemoteGateway::Multiplexer multiplexer;
+    std::vector<QuilloTerminal> terminals;
+    std::uint16_t screenPort = 5900;
+    // Runs the timers that fell due (every one the gateway set so far).
+    void runLater() {
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard lock(laterMutex);
+            due.swap(later);
+        }
+        for (auto& work : due) work();
+        gateway->state();
+    }
+    std::mutex primaryMutex;
+    std::optional<std::string> primary;
+    std::mutex laterMutex;
+    std::vector<std::function<void()>> later;
+};
+
+TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBelong) {
+    services = [](const TermMessage& m) -> std::optional<TermMessage> {
+        if (m.op == "vantor.status") return Term::controlMessage("vantor.status");
+        return std::nullopt;
+    };
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    ASSERT_TRUE(waitFor([&] { return gateway->state().links == 1; }, 20));
+    // The link's own connection to the host says who it is.
+    ASSERT_TRUE(waitFor([&] { return !host->received().empty(); }, 20));
+    EXPECT_EQ(host->received()[0].op, "hello");
+    EXPECT_EQ(host->received()[0].client, "remote");
+
+    link.send(request("list"));
+    std::optional<TermMessage> sessions = link.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+
+    struct Case {
+        TermMessage request;
+        TermMessage answer;
+    };
+    const Case cases[] = {
+        {request("vantor.status"), Term::controlMessage("vantor.status")},
+        {request("vantor.foo"), errorText("unknown op vantor.foo")},
+        {request("runner.offer"), errorText("unknown op runner.offer")},  // over the local network: no runner host here
+        {request("vantor.quillo.open"), errorText("quillo: the request could not be read")},
+        // Without a multiplexer client:
+        {RemotePayload::message(RemoteOp::quilloOpen, QuilloOpen{"w1:0", false, 80, 24}),
+         errorText("quillo: qc is not installed on this Mac")},
+        {RemotePayload::message(RemoteOp::quilloNew, QuilloNew{std::nullopt, 80, 24}),
+         errorText("quillo: qc is not installed on this Mac")},
+    };
+    for (const Case& c : cases) {
+        link.send(c.request);
+        std::optional<TermMessage> answer = link.next();
+        ASSERT_TRUE(answer) << c.request.op;
+        EXPECT_EQ(*answer, c.answer) << c.request.op;
+    }
+    // None of those reached the host.
+    for (const TermMessage& m : host->received()) EXPECT_TRUE(m.op == "hello" || m.op == "list") << m.op;
+}
+
+TEST_F(RemoteGatewayTest, TheSessionHostsServicesAnswerStatusAndChartsFromTheStoredSnapshot) {
+    VantorSnapshot snapshot;
+    snapshot.metrics.timestamp = Clock::now();
+    snapshot.metrics.cpu.logicalCores = 12;
+    snapshot.metrics.cpu.usage = 0.5;
+    snapshot.assessment.level = LoadLevel::critical;
+    snapshot.extras = MonitorExtras{};
+    snapshot.extras->latency = Latency{};
+    snapshot.extras->latency->samples = {21.0};
+    VantorStore::saveStatus(snapshot);
+    services = RemoteServices::answer;
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+
+    link.send(request("vantor.status"));
+    std::optional<TermMessage> answer = link.next();
+    ASSERT_TRUE(answer && answer->data) << (answer ? answer->op : "no answer");
+    EXPECT_EQ(answer->op, "vantor.status");
+    const RemoteStatus status = Term::wireDecoder.decode<RemoteStatus>(*answer->data);
+    EXPECT_EQ(status.level, "critical");
+    EXPECT_EQ(status.cores, 12);
+    EXPECT_EQ(status.cpu, 0.5);
+    EXPECT_EQ(status.macName, RemoteIdentity::deviceName());
+    EXPECT_TRUE(status.monitor);
+
+    link.send(request("vantor.metrics"));
+    answer = link.next();
+    ASSERT_TRUE(answer && answer->data);
+    EXPECT_EQ(Term::wireDecoder.decode<RemoteMetrics>(*answer->data).latency, std::vector<double>{21.0});
+
+    link.send(request("vantor.history"));
+    answer = link.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, errorText("unknown op vantor.history"));
+}
+
+TEST_F(RemoteGatewayTest, ARevokedDevicesNextRequestIsNotAnsweredAndItsLinkClosesWithoutAStep) {
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    RemoteIdentity::revoke(phone.id());
+    link.send(request("list"));
+    link.send(request("vantor.foo"));
+    EXPECT_TRUE(link.waitClosed(10s));
+    EXPECT_TRUE(link.messages.empty());
+    for (const TermMessage& m : host->received()) EXPECT_EQ(m.op, "hello");
+}
+
+TEST_F(RemoteGatewayTest, AStepClosesTheLinksOfUnpairedDevicesAndRemoteAccessOffClosesEverything) {
+    startGateway();
+    Phone other;
+    pair({&phone, &other});
+    DeviceLink kept(phone, DeviceLink::tcp(port()));
+    DeviceLink unpaired(other, DeviceLink::tcp(port()));
+    ASSERT_TRUE(kept.waitReady());
+    ASSERT_TRUE(unpaired.waitReady());
+    pair({&phone});
+    step();
+    EXPECT_TRUE(unpaired.waitClosed(10s));
+    EXPECT_FALSE(kept.waitClosed(0s));
+
+    RemoteIdentity::setEnabled(false);
+    step();
+    EXPECT_TRUE(kept.waitClosed(10s));
+    EXPECT_TRUE(waitFor([&] { return gateway->state() == Term::RemoteGateway::State{}; }, 10));
+    EXPECT_FALSE(gateway->isServing());
+}
+
+TEST_F(RemoteGatewayTest, AWrongPairingCodeGetsNoHandshakeAnswerAndTheRightOneAdmitsOnce) {
+    startGateway();
+    RemoteIdentity::saveDevices({});
+    const std::string code = RemoteIdentity::newPairing().code;
+    Phone stranger;
+    {
+        DeviceLink wrong(stranger, DeviceLink::tcp(port()), std::string("WRONG1"));
+        EXPECT_TRUE(wrong.waitClosed());
+        EXPECT_FALSE(wrong.ready);
+    }
+    {
+        DeviceLink right(stranger, DeviceLink::tcp(port()), code);
+        EXPECT_TRUE(right.waitReady());
+    }
+    Phone third;
+    DeviceLink again(third, DeviceLink::tcp(port()), code);
+    EXPECT_TRUE(again.waitClosed());
+    EXPECT_FALSE(again.ready);
+    ASSERT_EQ(RemoteIdentity::devices().size(), 1u);
+    EXPECT_EQ(RemoteIdentity::devices()[0].id(), stranger.id());
+}
+
+TEST(LinkAdmission, PeersInTheirHandshakeAreCappedPerAddressPerRouteAndInAll) {
+    using Term::LinkAdmission::admits;
+    struct Case {
+        Term::LinkAdmission::Counts open;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, true},     {{63, 15, 3}, true},  {{64, 0, 0}, false},
+        {{20, 16, 0}, false},  {{20, 15, 4}, false}, {{20, 15, 3}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(admits(c.open), c.admitted)
+            << c.open.links << " " << c.open.pendingOnRoute << " " << c.open.pendingFromAddress;
+}
+
+TEST_F(RemoteGatewayTest, SilentPeersFromOneAddressDoNotKeepAPairedDeviceOutAndAreClosedAtTheirDeadline) {
+    startGateway(false, 6s);
+    std::vector<std::unique_ptr<SilentPeer>> silent;
+    for (int i = 0; i < 12; ++i) {
+        silent.push_back(std::make_unique<SilentPeer>("127.0.0.3", port()));
+        ASSERT_GE(silent.back()->fd, 0);
+    }
+    // Four wait for their deadline; the others are closed at once.
+    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 4; }, 10));
+    std::size_t closedAtOnce = 0;
+    for (auto& peer : silent) closedAtOnce += peer->closedBy(200ms) ? 1 : 0;
+    EXPECT_EQ(closedAtOnce, 8u);
+
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    EXPECT_TRUE(link.waitReady());
+    // At their deadline the silent ones go; the device stays.
+    for (auto& peer : silent) EXPECT_TRUE(peer->closedBy(10s));
+    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
+}
+
+TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCloseIt) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    int running = 0, most = 0;
+    services = [&](const TermMessage& message) -> std::optional<TermMessage> {
+        std::unique_lock lock(m);
+        most = std::max(most, ++running);
+        cv.wait(lock, [&] { return release; });
+        --running;
+        return Term::controlMessage(message.op);
+    };
+    startGateway();
+    {
+        DeviceLink link(phone, DeviceLink::tcp(port()));
+        ASSERT_TRUE(link.waitReady());
+        for (int i = 0; i < 10; ++i) link.send(request("vantor.n" + std::to_string(i)));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                std::lock_guard lock(m);
+                return running == 4;
+            },
+            10));
+        {
+            std::lock_guard lock(m);
+            release = true;
+        }
+        cv.notify_all();
+        std::set<std::string> answered;
+        for (int i = 0; i < 10; ++i) {
+            std::optional<TermMessage> answer = link.next();
+            ASSERT_TRUE(answer);
+            answered.insert(answer->op);
+        }
+        EXPECT_EQ(answered.size(), 10u);
+        std::lock_guard lock(m);
+        EXPECT_EQ(most, 4);
+    }
+    {
+        std::lock_guard lock(m);
+        release = false;
+    }
+    DeviceLink flood(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(flood.waitReady());
+    for (int i = 0; i < 4 + 64 + 1; ++i) flood.send(request("vantor.flood"));
+    EXPECT_TRUE(flood.waitClosed(10s));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+}
+
+// ---- Terminal creations ----
+
+// A multiplexer client that starts agent A in terminal "A:0" after the seconds `delays` gives
+// for A (none: at once); addresses beginning "bad" are refused.
+Term::RemoteGateway::Multiplexer scriptedMultiplexer(std::map<std::string, double> delays) {
+    Term::RemoteGateway::Multiplexer m;
+    m.clientPath = [] { return std::optional<std::string>("/usr/bin/qc"); };
+    m.attachCommand = [](const std::string& address, bool observe, const std::optional<std::string>&) {
+        if (address.starts_with("bad")) return std::optional<std::string>();
+        return std::optional<std::string>(std::string("qc attach ") + (observe ? "--observe " : "") + address);
+    };
+    m.run = [delays](const std::optional<std::string>& agent) {
+        const std::string name = agent.value_or("shell");
+        if (auto d = delays.find(name); d != delays.end())
+            std::this_thread::sleep_for(std::chrono::duration<double>(d->second));
+        return Term::RemoteGateway::Multiplexer::Started{name + ":0", std::nullopt};
+    };
+    return m;
+}
+
+TermMessage quilloNew(std::string agent, std::int64_t cols = 80, std::int64_t rows = 24) {
+    return RemotePayload::message(RemoteOp::quilloNew, QuilloNew{std::move(agent), cols, rows});
+}
+TermMessage quilloOpen(std::string address, bool observe, std::int64_t cols = 80, std::int64_t rows = 24) {
+    return RemotePayload::message(RemoteOp::quilloOpen, QuilloOpen{std::move(address), observe, cols, rows});
+}
+
+std::vector<TermMessage> creates(fakeHost::FakeHost& host) {
+    std::vector<TermMessage> found;
+    for (const TermMessage& m : host.received())
+        if (m.op == "create") found.push_back(m);
+    return found;
+}
+
+TEST_F(RemoteGatewayTest, CreationsReachTheHostInRequestOrderWhateverOrderTheMultiplexerAnswersIn) {
+    multiplexer = scriptedMultiplexer({{"slow", 2.0}, {"quick", 0.1}});
+    int made = 0;
+    createAnswer = [&made](const TermMessage&) {
+        TermMessage created = Term::controlMessage("created", "s" + std::to_string(++made));
+        return std::optional<TermMessage>(created);
+    };
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(quilloNew("slow"));
+    link.send(quilloNew("quick", 100, 30));
+    TermMessage plain = request("create");
+    plain.cols = 90;
+    link.send(plain);
+    ASSERT_TRUE(waitFor([&] { return creates(*host).size() == 3; }, 30));
+    const std::vector<TermMessage> sent = creates(*host);
+    EXPECT_EQ(sent[0].title, "quillo slow:0");
+    EXPECT_EQ(sent[0].command, "qc attach slow:0");
+    EXPECT_EQ(sent[1].title, "quillo quick:0");
+    EXPECT_EQ(sent[1].cols, 100);
+    EXPECT_EQ(sent[2], plain);
+    for (int i = 1; i <= 3; ++i) {
+        std::optional<TermMessage> created = link.next();
+        ASSERT_TRUE(created);
+        EXPECT_EQ(*created, Term::controlMessage("created", "s" + std::to_string(i)));
+    }
+}
+
+TEST_F(RemoteGatewayTest, AnErrorWaitsBehindAnUnansweredCreateAndClosesTheLinkWhenTheHostNeverAnswers) {
+    multiplexer = scriptedMultiplexer({});
+    startGateway();  // the host answers no "create"
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(request("create"));
+    link.send(quilloOpen("bad:1", false));
+    ASSERT_TRUE(waitFor([&] { return creates(*host).size() == 1; }, 20));
+    step();
+    EXPECT_FALSE(link.next(1s));  // the error does not overtake the creation
+    runLater();                   // the 10 s of the wait pass
+    EXPECT_TRUE(link.waitClosed(10s));
+    EXPECT_TRUE(link.messages.empty());
+}
+
+TEST_F(RemoteGatewayTest, AFailedCreateCountsAsItsAnswerAndTheLinkStays) {
+    multiplexer = scriptedMultiplexer({});
+    createAnswer = [](const TermMessage&) {
+        TermMessage failed = Term::controlMessage("error");
+        failed.error = "create: no shell";
+        return std::optional<TermMessage>(failed);
+    };
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(request("create"));
+    link.send(quilloOpen("bad:1", false));
+    std::optional<TermMessage> first = link.next();
+    std::optional<TermMessage> second = link.next();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->error, "create: no shell");
+    EXPECT_EQ(*second, errorText("no such quillo terminal"));
+    runLater();
+    link.send(request("list"));
+    std::optional<TermMessage> sessions = link.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+}
+
+TEST_F(RemoteGatewayTest, OpeningAMultiplexerTerminalAttachesOrObservesAtTheRightSizeOrSaysWhy) {
+    multiplexer = scriptedMultiplexer({});
+    terminals.resize(2);
+    terminals[0].address = "w1:0";
+    terminals[1].address = "w2:0";
+    terminals[1].cols = 132;
+    terminals[1].rows = 40;
+    createAnswer = [](const TermMessage&) { return std::optional<TermMessage>(Term::controlMessage("created", "s")); };
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    struct Case {
+        TermMessage request;
+        std::optional<TermMessage> create;  // what the host gets, else the device's error
+        std::optional<std::string> error;
+    };
+    auto made = [](const char* address, const char* command, std::int64_t cols, std::int64_t rows) {
+        TermMessage m = Term::controlMessage("create");
+        m.cols = cols;
+        m.rows = rows;
+        m.command = command;
+        m.title = std::string("quillo ") + address;
+        return m;
+    };
+    TermMessage unreadable = request("vantor.quillo.open");
+    unreadable.data = "{\"observe\":1}";
+    const std::vector<Case> cases = {
+        {quilloOpen("w1:0", false), made("w1:0", "qc attach w1:0", 80, 24), std::nullopt},
+        {quilloOpen("w1:0", true), made("w1:0", "qc attach --observe w1:0", 80, 24), std::nullopt},  // no size known
+        {quilloOpen("w2:0", true), made("w2:0", "qc attach --observe w2:0", 132, 40), std::nullopt},
+        {quilloOpen("bad:0", false), std::nullopt, "no such quillo terminal"},
+        {unreadable, std::nullopt, "quillo: the request could not be read"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = creates(*host).size();
+        link.send(c.request);
+        std::optional<TermMessage> answer = link.next();
+        ASSERT_TRUE(answer);
+        if (c.create) {
+            EXPECT_EQ(answer->op, "created");
+            ASSERT_EQ(creates(*host).size(), before + 1);
+            EXPECT_EQ(creates(*host).back(), *c.create);
+        } else {
+            EXPECT_EQ(*answer, errorText(*c.error));
+        }
+    }
+}
+
+// ---- Screen streams ----
+
+// A TCP server on 127.0.0.1 standing for the screen-sharing server: it echoes what it gets,
+// or, when `reads` is false, takes connections and never reads from them.
+class EchoServer {
+public:
+    explicit EchoServer(bool reads = true) : reads_(reads) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptAll(); });
+    }
+    ~EchoServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (int c : connections_) ::shutdown(c, SHUT_RDWR);
+        for (std::thread& t : echoes_) t.join();
+        for (int c : connections_) ::close(c);
+        ::close(fd_);
+    }
+    std::uint16_t port = 0;
+
+private:
+    void acceptAll() {
+        for (;;) {
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) return;
+            std::lock_guard lock(mutex_);
+            connections_.push_back(c);
+            if (reads_)
+                echoes_.emplace_back([c] {
+                    char buffer[65536];
+                    for (ssize_t n; (n = ::read(c, buffer, sizeof buffer)) > 0;)
+                        if (::write(c, buffer, static_cast<std::size_t>(n)) != n) return;
+                });
+        }
+    }
+    bool reads_;
+    int fd_ = -1;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<int> connections_;
+    std::vector<std::thread> echoes_;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+std::uint16_t closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TermMessage screenOpen(std::string id) { return Term::controlMessage("screen.open", std::move(id)); }
+TermMessage screenClosed(std::string id, std::optional<std::string> error = std::nullopt) {
+    TermMessage m = Term::controlMessage("screen.closed", std::move(id));
+    m.error = std::move(error);
+    return m;
+}
+std::vector<std::string> screenLog(const std::string& id) {
+    std::vector<std::string> kinds;
+    for (const VantorStore::Action& a : VantorStore::recentActions(1000))
+        if (a.detail == id && a.actor == "remote") kinds.push_back(a.kind);
+    return kinds;
+}
+
+TEST_F(RemoteGatewayTest, AProbeIsAnsweredOpenedOnlyAndStreamsAreCappedOrRefused) {
+    EchoServer vnc;
+    screenPort = vnc.port;
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    // Not a viewer yet.
+    link.send(screenOpen("screen:aaaaaaaa"));
+    EXPECT_EQ(link.next(), screenClosed("screen:aaaaaaaa", "not-allowed"));
+    RemoteIdentity::setScreen(phone.id(), true);
+
+    link.send(screenOpen("screen:probe-aaaaaaaa"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:probe-aaaaaaaa"));
+    EXPECT_FALSE(link.next(1s));  // nothing more for an opened probe
+    EXPECT_TRUE(screenLog("screen:probe-aaaaaaaa").empty());
+
+    link.send(screenOpen("screen:aaaaaaaa"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:aaaaaaaa"));
+    link.send(screenOpen("screen:aaaaaaaa"));  // the same id again
+    EXPECT_EQ(link.next(), screenClosed("screen:aaaaaaaa", "busy"));
+    link.send(screenOpen("screen:bbbbbbbb"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:bbbbbbbb"));
+    for (const char* third : {"screen:cccccccc", "screen:probe-bbbbbbbb"}) {
+        link.send(screenOpen(third));
+        EXPECT_EQ(link.next(), screenClosed(third, "busy")) << third;
+    }
+    link.send(screenOpen("screen:" + std::string(63, 'x')));  // 70 characters: not a stream id
+    EXPECT_FALSE(link.next(1s));
+
+    // Each stream carries its own bytes both ways.
+    link.channel->send(Term::TermFrame::input("screen:aaaaaaaa", "RFB 003.008\n"));
+    link.channel->send(Term::TermFrame::input("screen:bbbbbbbb", "other"));
+    link.channel->send(Term::TermFrame::input("screen:ffffffff", "not open"));
+    EXPECT_TRUE(waitFor([&] { return link.output("screen:aaaaaaaa") == "RFB 003.008\n"; }, 20));
+    EXPECT_TRUE(waitFor([&] { return link.output("screen:bbbbbbbb") == "other"; }, 20));
+    link.send(Term::controlMessage("screen.close", "screen:aaaaaaaa"));
+    EXPECT_EQ(link.next(), screenClosed("screen:aaaaaaaa"));
+    EXPECT_EQ(link.output("screen:ffffffff"), "");
+}
+
+TEST_F(RemoteGatewayTest, AClosedPortOrOneHeldByAnotherUserMeansSharingIsOff) {
+    screenPort = closedPort();
+    startGateway();
+    RemoteIdentity::setScreen(phone.id(), true);
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(screenOpen("screen:probe-cccccccc"));
+    EXPECT_EQ(link.next(), screenClosed("screen:probe-cccccccc", "sharing-off"));
+}
+
+TEST(ScreenPort, APortListenedOnByAnotherUserIsSeenAsTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a socket of another user needs root";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd, 4);
+        socklen_t size = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        const std::uint16_t port = ntohs(address.sin_port);
+        if (::write(ready[1], &port, sizeof port) != sizeof port) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    std::uint16_t held = 0;
+    ASSERT_EQ(::read(ready[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+    EXPECT_TRUE(Remote::portHeldByAnotherUser(held, 0));
+    EXPECT_FALSE(Remote::portHeldByAnotherUser(held, 65534));
+    EchoServer ours;
+    EXPECT_FALSE(Remote::portHeldByAnotherUser(ours.port, 0));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(RemoteGatewayTest, WithdrawingTheScreenPermissionEndsTheStreamAtTheNextStepAndBothEndsAreLogged) {
+    EchoServer vnc;
+    screenPort = vnc.port;
+    startGateway();
+    RemoteIdentity::setScreen(phone.id(), true);
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(screenOpen("screen:dddddddd"));
+    EXPECT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:dddddddd"));
+    RemoteIdentity::setScreen(phone.id(), false);
+    step();
+    EXPECT_EQ(link.next(), screenClosed("screen:dddddddd"));
+    EXPECT_EQ(screenLog("screen:dddddddd"), (std::vector<std::string>{"screen_close", "screen_open"}));  // newest first
+}
+
+TEST_F(RemoteGatewayTest, AServerThatTakesNothingEndsTheStreamOnceThirtyTwoMebibytesWait) {
+    EchoServer stuck(false);
+    screenPort = stuck.port;
+    startGateway();
+    RemoteIdentity::setScreen(phone.id(), true);
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(screenOpen("screen:eeeeeeee"));
+    ASSERT_EQ(link.next(), Term::controlMessage("screen.opened", "screen:eeeeeeee"));
+    // Sent a few at a time, so that the device's own pipe never holds 32 MiB.
+    const std::string mebibyte(1 << 20, 'v');
+    std::atomic<int> sent{0};
+    for (int i = 0; i < 48 && !link.closed; ++i) {
+        link.channel->send(Term::TermFrame::input("screen:eeeeeeee", mebibyte), [&] { ++sent; });
+        ASSERT_TRUE(waitFor([&] { return sent >= i - 4; }, 30));
+    }
+    EXPECT_EQ(link.next(), screenClosed("screen:eeeeeeee"));
+}
+
+// ---- Through the relay ----
+
+class RemoteGatewayRelayTest : public RemoteGatewayTest {
+protected:
+    std::unique_ptr<MessagePipe> viaRelay() {
+        return std::make_unique<WebSocketPipe>(VantorRelayURL::connect(RemoteIdentity::macID()));
+    }
+};
+
+TEST_F(RemoteGatewayRelayTest, ARelayedDeviceIsServedButRunnerRequestsStayAtHome) {
+    FakeRelayProcess& r = relay();
+    startGateway(true);
+    ASSERT_TRUE(r.event("listen"));
+    DeviceLink link(phone, viaRelay());
+    ASSERT_TRUE(link.waitReady());
+    link.send(request("runner.offer"));
+    std::optional<TermMessage> refused = link.next();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, errorText("runner: home network only"));
+    link.send(request("list"));
+    std::optional<TermMessage> sessions = link.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+}
+
+TEST_F(RemoteGatewayRelayTest, TheRelayIsTriedAgainAfterTwoFourEightSecondsAndRemoteOffClosesItNormally) {
+    FakeRelayProcess& r = relay();
+    ASSERT_TRUE(r.command("refuse on"));
+    startGateway(true);
+    auto nextAttemptIn = [&](int seconds) {
+        EXPECT_TRUE(r.event("refused")) << seconds;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                std::optional<Date> at = gateway->nextRelayAttempt();
+                return at && *at == now.load() + std::chrono::seconds(seconds);
+            },
+            20))
+            << seconds;
+    };
+    nextAttemptIn(2);
+    now = now.load() + 2s;
+    step();
+    nextAttemptIn(4);
+    now = now.load() + 4s;
+    step();
+    nextAttemptIn(8);
+    ASSERT_TRUE(r.command("refuse off"));
+    now = now.load() + 8s;
+    step();
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+
+    RemoteIdentity::setEnabled(false);
+    step();
+    std::optional<nlohmann::json> closed = r.event("closed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->value("code", 0), 1000);
+}
+
+TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
+    FakeRelayProcess& r = relay();
+    primary = "eth0";
+    startGateway(true);
+    ASSERT_TRUE(r.event("listen"));
+    step();
+    {
+        std::lock_guard lock(primaryMutex);
+        primary = "wlan0";
+    }
+    step();
+    std::optional<nlohmann::json> closed = r.event("closed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->value("code", 0), 1000);
+    EXPECT_TRUE(r.event("listen"));
+}
+
+}  // namespace
+}  // namespace remoteGatewayTest

@@ -1,0 +1,147 @@
+#include "TermCore/Gateway/OutputRing.hpp"
+#include "TermCore/Gateway/RemoteJobs.hpp"
+
+#include "Platform/ProcessSignals.hpp"
+#include "TermCore/Host/Waiting.hpp"
+#include "TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace remoteJobsTest {
+namespace {
+
+using Term::RemoteJobs;
+
+TEST(OutputRing, KeepsTheLastBytesAndCountsTheDroppedOnes) {
+    struct Case {
+        std::vector<std::string> appends;
+        std::uint64_t dropped;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {{"abc"}, 0, "abc"},
+        {{"abcd", "ef"}, 0, "abcdef"},
+        {{"abcd", "efgh"}, 2, "cdefgh"},               // wraps around
+        {{"abcdefghij"}, 4, "efghij"},                 // one write longer than the ring
+        {{"ab", "cdef", "gh", "ijklm"}, 7, "hijklm"},  // wraps twice
+    };
+    for (const Case& c : cases) {
+        Term::OutputRing ring(6);
+        for (const std::string& a : c.appends) ring.append(a);
+        EXPECT_EQ(ring.dropped(), c.dropped) << c.kept;
+        EXPECT_EQ(ring.read(0, 100), c.kept);
+        EXPECT_EQ(ring.read(ring.dropped() + 1, 2), c.kept.substr(1, 2));
+    }
+}
+
+class RemoteJobsTest : public ::testing::Test {
+protected:
+    RemoteJobs jobs;
+    TestFolder folder;
+    std::string cwd() const { return folder.path().string(); }
+};
+
+TEST_F(RemoteJobsTest, ThreeMillionBytesKeepTheLastMebibyteAndPageIt) {
+    RemoteJobs::Snapshot s = jobs.start("head -c 3000000 /dev/zero | tr '\\0' a", cwd(), "g", 60);
+    ASSERT_FALSE(s.running);
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.total, 3'000'000);
+    RemoteJobs::Snapshot page = jobs.output(s.id, "g", 0, 0);
+    EXPECT_EQ(page.from, 1'951'424);
+    EXPECT_EQ(page.to, 2'051'424);
+    const std::string head = "[1951424 earlier bytes were dropped: the job keeps its last 1 MB]\n";
+    const std::string tail = "\n[more output: command_output with from 2051424]";
+    ASSERT_TRUE(page.text.starts_with(head));
+    ASSERT_TRUE(page.text.ends_with(tail));
+    EXPECT_EQ(page.text.size(), head.size() + 100'000 + tail.size());
+    // Past the total: an empty page at the total.
+    RemoteJobs::Snapshot beyond = jobs.output(s.id, "g", 4'000'000, 0);
+    EXPECT_EQ(beyond.from, 3'000'000);
+    EXPECT_EQ(beyond.to, 3'000'000);
+}
+
+TEST_F(RemoteJobsTest, ExitStatusesInputAndOutputWaitingForMore) {
+    struct Case {
+        const char* command;
+        int exit;
+    };
+    for (const Case& c : std::vector<Case>{{"exit 3", 3}, {"kill -9 $$", 137}, {"echo é; printf '\\xff'", 0}}) {
+        RemoteJobs::Snapshot s = jobs.start(c.command, cwd(), "g", 30);
+        EXPECT_FALSE(s.running) << c.command;
+        EXPECT_EQ(s.exitCode, c.exit) << c.command;
+    }
+    RemoteJobs::Snapshot reader = jobs.start("read line; echo \"got $line\"; sleep 1000", cwd(), "g", 0);
+    EXPECT_TRUE(reader.running);
+    const std::int64_t total = reader.total;
+    jobs.input(reader.id, "g", "hello", true);
+    RemoteJobs::Snapshot more = jobs.output(reader.id, "g", total, 30);
+    EXPECT_EQ(more.text, "got hello\n");
+    EXPECT_TRUE(more.running);
+    EXPECT_EQ(jobs.stop(reader.id, "g", true).rfind("Sent SIGKILL to job " + reader.id, 0), 0u);
+    RemoteJobs::Snapshot ended = jobs.output(reader.id, "g", std::nullopt, 30);
+    EXPECT_FALSE(ended.running);
+    EXPECT_THROW(
+        {
+            try {
+                jobs.input(reader.id, "g", "x", false);
+            } catch (const RemoteJobs::Failure& f) {
+                EXPECT_STREQ(f.what(), ("Job " + reader.id + " has ended.").c_str());
+                throw;
+            }
+        },
+        RemoteJobs::Failure);
+    EXPECT_EQ(jobs.stop(reader.id, "g", false), "Job " + reader.id + " had already ended (exit 137).");
+}
+
+TEST_F(RemoteJobsTest, AnotherGrantFindsNothingAndAGrantRunsAtMostSixteen) {
+    RemoteJobs::Snapshot mine = jobs.start("sleep 1000", cwd(), "a", 0);
+    auto failure = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const RemoteJobs::Failure& f) {
+            return std::string(f.what());
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(failure([&] { jobs.output(mine.id, "b", 0, 0); }),
+              "No job " + mine.id + " of this connection (command_list shows them).");
+    EXPECT_EQ(failure([&] { jobs.input(mine.id, "b", "x", true); }), "No job " + mine.id + " of this connection.");
+    EXPECT_EQ(failure([&] { jobs.stop(mine.id, "b", true); }), "No job " + mine.id + " of this connection.");
+    EXPECT_TRUE(jobs.list("b").empty());
+    for (int i = 1; i < 16; ++i) jobs.start("sleep 1000", cwd(), "a", 0);
+    EXPECT_EQ(failure([&] { jobs.start("true", cwd(), "a", 0); }),
+              "Too many commands of this connection still run (command_list shows them).");
+    EXPECT_FALSE(jobs.start("true", cwd(), "b", 10).running);  // another grant still may
+    const std::vector<std::string> listed = jobs.list("a");
+    ASSERT_EQ(listed.size(), 16u);
+    EXPECT_TRUE(listed[0].starts_with(mine.id + "  running ")) << listed[0];
+    EXPECT_TRUE(listed[0].ends_with(" s  0 bytes  " + cwd() + "  sleep 1000")) << listed[0];
+    for (const std::string& line : listed) jobs.stop(line.substr(0, line.find(' ')), "a", true);
+    EXPECT_EQ(failure([&] { jobs.start("true", "/nonexistent/folder", "a", 0); }).rfind("Could not start the command: ", 0),
+              0u);
+}
+
+TEST_F(RemoteJobsTest, StopReachesAGrandchildInASessionOfItsOwn) {
+    RemoteJobs::Snapshot s = jobs.start("setsid sleep 1000 & echo $!; wait", cwd(), "g", 0);
+    RemoteJobs::Snapshot printed = jobs.output(s.id, "g", 0, 30);
+    ASSERT_FALSE(printed.text.empty());
+    const pid_t grandchild = std::stoi(printed.text);
+    ASSERT_TRUE(ProcessSignals::startTicks(grandchild));
+    EXPECT_EQ(jobs.stop(s.id, "g", false).rfind("Sent SIGTERM to job " + s.id, 0), 0u);
+    EXPECT_TRUE(waitFor([&] { return !ProcessSignals::startTicks(grandchild); }, 30));
+    EXPECT_FALSE(jobs.output(s.id, "g", std::nullopt, 30).running);
+}
+
+TEST_F(RemoteJobsTest, InputACommandDoesNotTakeFailsAfterFiveSeconds) {
+    RemoteJobs::Snapshot s = jobs.start("sleep 1000", cwd(), "g", 0);
+    try {
+        jobs.input(s.id, "g", std::string(1 << 20, 'x'), false);
+        ADD_FAILURE() << "a full pipe took a mebibyte";
+    } catch (const RemoteJobs::Failure& f) {
+        EXPECT_EQ(std::string(f.what()), "Job " + s.id + " does not read its input any more.");
+    }
+    jobs.stop(s.id, "g", true);
+}
+
+}  // namespace
+}  // namespace remoteJobsTest
