@@ -65,7 +65,7 @@ bool Pattern::foundIn(std::string_view text) const {
 
 bool Pattern::foundIn(std::string_view text, int limitMs) const {
     const icu::UnicodeString input = unicode(text);
-    auto m = matcher(*compiled_->pattern, input);
+    auto m = matcher(*compiled_->pattern, input, 0);
     UErrorCode status = U_ZERO_ERROR;
     // The engine counts its steps, each of the order of a millisecond.
     m->setTimeLimit(limitMs, status);
