@@ -3,6 +3,7 @@
 // on the window it opened over with the use kept, closing without running, and its renders.
 
 #include "HostFixture.hpp"
+#include "QuilloSeams.hpp"
 #include "Tavrin_Kelvane/ViewRender.hpp"
 
 #include "Tavrin_Kelvane/Palette/PaletteView.hpp"
@@ -38,18 +39,6 @@ const PaletteCommand* withId(const std::vector<PaletteCommand>& commands, const 
     for (const PaletteCommand& c : commands)
         if (c.id == id) return &c;
     return nullptr;
-}
-
-QuilloModel::Seams quilloSeams(bool installed) {
-    QuilloModel::Seams s;
-    if (installed) s.client.path = FAKE_QC;
-    else {
-        s.client.home = std::filesystem::path("/nonexistent");
-        s.client.searchPath = "";
-    }
-    s.client.runner = [](const std::vector<std::string>&) { return QuilloSource::ClientRun{0, std::string()}; };
-    s.socket = "/nonexistent/quillo.sock";
-    return s;
 }
 
 // A session of the host, titled, made by `terminals` and left as `detach` says.
