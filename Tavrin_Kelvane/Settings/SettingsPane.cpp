@@ -48,17 +48,18 @@ std::optional<SettingsPane> parse(std::string_view text) {
 std::string_view title(SettingsPane pane) { return row(pane).title; }
 std::string_view symbol(SettingsPane pane) { return row(pane).symbol; }
 
-bool built(SettingsPane pane) { return pane != SettingsPane::terminal && pane != SettingsPane::companions; }
+bool built(SettingsPane pane) { return pane != SettingsPane::companions; }
 
-std::vector<SettingsPane> visible(bool hasFans) {
+std::vector<SettingsPane> visible(bool hasFans, bool hasTerminals) {
     std::vector<SettingsPane> out;
     for (const Row& r : rows)
-        if (built(r.pane) && (r.pane != SettingsPane::fans || hasFans)) out.push_back(r.pane);
+        if (built(r.pane) && (r.pane != SettingsPane::fans || hasFans) && (r.pane != SettingsPane::terminal || hasTerminals))
+            out.push_back(r.pane);
     return out;
 }
 
-SettingsPane shown(SettingsPane pane, bool hasFans) {
-    const std::vector<SettingsPane> tabs = visible(hasFans);
+SettingsPane shown(SettingsPane pane, bool hasFans, bool hasTerminals) {
+    const std::vector<SettingsPane> tabs = visible(hasFans, hasTerminals);
     return std::ranges::find(tabs, pane) != tabs.end() ? pane : SettingsPane::general;
 }
 

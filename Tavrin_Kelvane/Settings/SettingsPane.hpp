@@ -22,11 +22,12 @@ std::string_view title(SettingsPane pane);
 // The name of the tab's symbol.
 std::string_view symbol(SettingsPane pane);
 
-// Whether this build has the pane at all: the terminal and companion panes are not built.
+// Whether this build has the pane at all: the companion pane is not built.
 bool built(SettingsPane pane);
-// The tabs, in order: every built pane, the fans pane only where fans can be controlled.
-std::vector<SettingsPane> visible(bool hasFans);
+// The tabs, in order: every built pane, the fans pane only where fans can be controlled,
+// the terminal pane only beside the application's terminal windows.
+std::vector<SettingsPane> visible(bool hasFans, bool hasTerminals = false);
 // The pane a request for `pane` shows: itself when it has a tab, else the general pane.
-SettingsPane shown(SettingsPane pane, bool hasFans);
+SettingsPane shown(SettingsPane pane, bool hasFans, bool hasTerminals = false);
 
 }  // namespace SettingsPanes

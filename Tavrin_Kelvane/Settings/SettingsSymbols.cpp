@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Queue/SymbolStrokes.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalSymbols.hpp"
 
 #include <QPainter>
 #include <QPixmap>
@@ -136,6 +137,7 @@ const Drawing drawings[] = {
 QPainterPath path(std::string_view name, const QRectF& box) {
     for (const Drawing& drawing : drawings)
         if (drawing.name == name) return SymbolStrokes::placed(drawing.draw(), box);
+    if (QPainterPath terminal = TerminalSymbols::path(name, box); !terminal.isEmpty()) return terminal;
     return FrameSymbols::path(name, box);
 }
 

@@ -14,6 +14,9 @@
 #include "Tavrin_Kelvane/Settings/SettingsFit.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "TavrinDesign/Foreground.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalSchemeWindow.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalSettingsView.hpp"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -34,7 +37,7 @@ constexpr int inset = 20;
 constexpr int symbolSide = 20;
 
 // The views of one pane, stacked 18 apart.
-void addViews(SettingsPane pane, Monitor& monitor, QWidget& content, QVBoxLayout& stack) {
+void addViews(SettingsPane pane, Monitor& monitor, TerminalServices* terminals, QWidget& content, QVBoxLayout& stack) {
     switch (pane) {
     case SettingsPane::general:
         stack.addWidget(new GeneralPane(monitor, &content));
@@ -51,14 +54,24 @@ void addViews(SettingsPane pane, Monitor& monitor, QWidget& content, QVBoxLayout
             monitor.netTrail(), [&monitor] { monitor.showMainWindow(MainSection::nettrail); }, &content));
         break;
     case SettingsPane::terminal:
+        if (terminals) {
+            TerminalSettingsView::Links links{terminals->terminals(), &terminals->hotkey(),
+                                              [terminals](const std::string& id, TerminalProfiles::Slot slot) {
+                                                  terminals->schemeWindow().open(id, slot);
+                                              }};
+            auto* page = new TerminalSettingsView(std::move(links), TerminalSettingsView::general, &content);
+            page->setMinimumHeight(540);
+            stack.addWidget(page);
+        }
+        break;
     case SettingsPane::companions: break;
     }
 }
 
 }  // namespace
 
-SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), panes_(SettingsPanes::visible(hasFans)) {
+SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent, TerminalServices* terminals)
+    : QWidget(parent), monitor_(monitor), terminals_(terminals), panes_(SettingsPanes::visible(hasFans, terminals != nullptr)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -95,9 +108,9 @@ SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent)
         auto* stack = new QVBoxLayout(content);
         stack->setContentsMargins(inset, inset, inset, inset);
         stack->setSpacing(18);
-        addViews(pane, monitor_, *content, *stack);
+        addViews(pane, monitor_, terminals_, *content, *stack);
         stack->addStretch(1);
-        content->setFixedWidth(contentWidth);
+        content->setFixedWidth(pane == SettingsPane::terminal ? terminalWidth : contentWidth);
         area->setWidget(content);
         area->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         stack_->addWidget(area);
@@ -149,10 +162,11 @@ QWidget* SettingsTabs::content(SettingsPane pane) const {
 QSize SettingsTabs::naturalSize(SettingsPane pane) const {
     QWidget* views = content(pane);
     if (!views) return {contentWidth, 0};
+    const int width = views->minimumWidth();
     views->ensurePolished();
     if (views->layout()) views->layout()->activate();
-    const int height = views->hasHeightForWidth() ? views->heightForWidth(contentWidth) : views->sizeHint().height();
-    return {contentWidth, height};
+    const int height = views->hasHeightForWidth() ? views->heightForWidth(width) : views->sizeHint().height();
+    return {width, height};
 }
 
 void SettingsTabs::fit(SettingsPane pane) {

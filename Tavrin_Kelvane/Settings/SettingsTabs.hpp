@@ -16,12 +16,16 @@ class QAbstractButton;
 class QButtonGroup;
 class QScrollArea;
 class QStackedWidget;
+class TerminalServices;
 
 class SettingsTabs : public QWidget {
 public:
     static constexpr int contentWidth = 680;
+    // The terminal page is wider: a list of profiles beside a form.
+    static constexpr int terminalWidth = 760;
 
-    SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent = nullptr);
+    // `terminals`: the application's terminal windows, whose page the tabs then show.
+    SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent = nullptr, TerminalServices* terminals = nullptr);
 
     // Shows the tab of `pane` (the general pane for one without a tab) and fits the window.
     void select(SettingsPane pane);
@@ -42,6 +46,7 @@ private:
     void selectIndex(int index);
 
     Monitor& monitor_;
+    TerminalServices* terminals_ = nullptr;
     std::vector<SettingsPane> panes_;
     QButtonGroup* buttons_ = nullptr;
     QWidget* bar_ = nullptr;

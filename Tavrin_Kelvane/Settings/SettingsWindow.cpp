@@ -4,6 +4,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 
 #include <QPointer>
@@ -31,7 +32,7 @@ void show(std::optional<SettingsPane> pane) {
         QObject::connect(monitor, &QObject::destroyed, window, &QWidget::close);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* tabs = new SettingsTabs(*monitor, FanController::supported(), window);
+        auto* tabs = new SettingsTabs(*monitor, FanController::supported(), window, TerminalServices::shared());
         layout->addWidget(tabs);
         shown = window;
         shownTabs = tabs;

@@ -5,6 +5,8 @@
 #include "TermCore/Host/TermPaths.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalSchemeWindow.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
 #include <QApplication>
@@ -13,6 +15,8 @@
 
 namespace {
 constexpr const char* kDomain = "com.plorva.TavrinVantor";
+
+TerminalServices* sharedServices = nullptr;
 
 UserDefaults appDefaults() {
     std::optional<UserDefaults> d = UserDefaults::open(kDomain);
@@ -50,9 +54,17 @@ TerminalServices::TerminalServices(std::optional<std::filesystem::path> tool) {
         hotkey_->setSecureInput(on, terminal ? static_cast<std::uintptr_t>(active->winId()) : 0);
     };
     QObject::connect(qApp, &QApplication::aboutToQuit, this, [this] { terminals_->quit(); });
+    schemes_ = std::make_unique<TerminalSchemeWindow>(*terminals_);
+    terminals_->menuActions().showSchemeBrowser = [this] { schemes_->open(std::nullopt, std::nullopt); };
+    if (!sharedServices) sharedServices = this;
 }
 
+TerminalServices* TerminalServices::shared() { return sharedServices; }
+
 TerminalServices::~TerminalServices() {
+    if (sharedServices == this) sharedServices = nullptr;
+    terminals_->menuActions().showSchemeBrowser = nullptr;
+    schemes_.reset();
     qApp->removeEventFilter(this);
     terminals_->terminalActivated = nullptr;
     terminals_->terminalDeactivated = nullptr;

@@ -15,9 +15,14 @@
 #include <optional>
 #include <string>
 
+class TerminalSchemeWindow;
+
 class TerminalServices : public QObject {
     Q_OBJECT
 public:
+    // The first one made while it lives (the application's), else none.
+    static TerminalServices* shared();
+
     // `tool` starts the host; without one no host is started.
     explicit TerminalServices(std::optional<std::filesystem::path> tool);
     ~TerminalServices() override;
@@ -25,6 +30,8 @@ public:
     Terminals& terminals() { return *terminals_; }
     TerminalHotkey& hotkey() { return *hotkey_; }
     TerminalProfiles& profiles() { return *profiles_; }
+    // The scheme browser of these windows.
+    TerminalSchemeWindow& schemeWindow() { return *schemes_; }
 
     // A new window with a session of the default profile, shown; nothing when the host
     // cannot start (after its alert).
@@ -44,4 +51,5 @@ private:
     std::unique_ptr<TerminalProfiles> profiles_;
     std::unique_ptr<Terminals> terminals_;
     std::unique_ptr<TerminalHotkey> hotkey_;
+    std::unique_ptr<TerminalSchemeWindow> schemes_;
 };
