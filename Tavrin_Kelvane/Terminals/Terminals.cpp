@@ -313,6 +313,16 @@ TerminalWindowController* Terminals::currentController() const {
     return nullptr;
 }
 
+std::vector<Term::TermSessionInfo> Terminals::unshownSessions() const {
+    std::vector<Term::TermSessionInfo> out;
+    for (const Term::TermSessionInfo& s : sessions_) {
+        auto shown = views.find(s.id);
+        if (s.quilloAddress() || (shown != views.end() && !shown->second.empty())) continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
 std::optional<Term::TermSessionInfo> Terminals::sessionInfo(const std::string& id) const {
     for (const auto& s : sessions_)
         if (s.id == id) return s;

@@ -147,6 +147,9 @@ public:
     std::optional<std::string> startFolder(const TerminalProfile& profile, const TerminalPane* beside) const;
 
     const std::vector<Term::TermSessionInfo>& sessions() const { return sessions_; }
+    // Of the last list, the sessions no pane of this application shows, multiplexer
+    // terminals' sessions left out.
+    std::vector<Term::TermSessionInfo> unshownSessions() const;
     const std::optional<std::string>& focusedSession() const { return focusedSession_; }
     const std::vector<TerminalWindowController*>& controllers() const { return controllers_; }
     TerminalWindowController* hotkeyController() const { return hotkeyController_; }

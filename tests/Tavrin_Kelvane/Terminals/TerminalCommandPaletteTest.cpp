@@ -78,6 +78,10 @@ TEST_F(TerminalCommandPaletteTest, OffersTheFixedCommandsThenProfilesDetachedSes
     expected.push_back("quillo:w1/a");
     for (const TerminalScheme& s : c.profiles->allSchemes()) expected.push_back("scheme:" + s.name);
     EXPECT_EQ(ids(list), expected);
+    // The main window's palette offers the same session: no pane shows it.
+    std::vector<std::string> unshown;
+    for (const Term::TermSessionInfo& s : c.terminals->unshownSessions()) unshown.push_back(s.id);
+    EXPECT_EQ(unshown, std::vector<std::string>{plain});
 
     struct Case {
         std::string id, title, detail;
