@@ -109,6 +109,16 @@ int main(int argc, char** argv) {
     terminals.terminals().postNotice = [&monitor](const std::string& title, const std::string& body) {
         monitor.notices().post(QString::fromStdString(title), QString::fromStdString(body));
     };
+    monitor.terminalEntries = [&terminals] {
+        Terminals& t = terminals.terminals();
+        // A fresh list for the next time; this palette shows the sessions known now.
+        if (t.connected()) t.listSessions([](const std::vector<Term::TermSessionInfo>&) {});
+        VantorCommands::TerminalEntries entries;
+        entries.sessions = t.unshownSessions();
+        entries.openNew = [&terminals] { terminals.openNewTerminalWindow(); };
+        entries.openSession = [&terminals](const std::string& session) { terminals.openSessionWindow(session); };
+        return entries;
+    };
     std::unique_ptr<TerminalHandOff::Listener> handOff;
     try {
         handOff = std::make_unique<TerminalHandOff::Listener>(

@@ -267,6 +267,7 @@ void MainWindow::showPalette() {
     state.settingsPanes = SettingsPanes::visible(FanController::supported(), TerminalServices::shared() != nullptr);
     const std::optional<Integration::Status>& integration = monitor.integration();
     state.offerClaude = integration && monitor.embeddedCLI() && !integration->connected();
+    if (monitor.terminalEntries) state.terminals = monitor.terminalEntries();
     VantorCommands::Actions actions;
     // A section this window does not list keeps the one shown.
     actions.showSection = [this](MainSection section) {

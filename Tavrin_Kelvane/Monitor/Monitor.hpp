@@ -13,6 +13,7 @@
 #include "Platform/WorkQueue.hpp"
 #include "Tavrin_Kelvane/LoginItem/LoginItem.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
+#include "Tavrin_Kelvane/Palette/VantorCommands.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrafficHistory.hpp"
 #include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
@@ -236,6 +237,10 @@ public:
     void resumeOverloadGuard(std::int32_t root, const std::string& actor);
     // True while the worker carries out a guard step.
     bool overloadGuardInFlight() const;
+
+    // The terminal windows' entries of the main window's palette; unset where the
+    // application has no terminal windows.
+    std::function<VantorCommands::TerminalEntries()> terminalEntries;
 
 Q_SIGNALS:
     void changed(Monitor::Published which);

@@ -81,6 +81,17 @@ std::vector<PaletteCommand> commands(const State& state, const Actions& actions)
                            if (open) open(pane);
                        }});
     }
+    if (state.terminals) {
+        const TerminalEntries& t = *state.terminals;
+        out.push_back({"newTerminal", "Новый терминал", "", "", [open = t.openNew] {
+                           if (open) open();
+                       }});
+        for (const Term::TermSessionInfo& s : t.sessions)
+            out.push_back({"session:" + s.id, "Открыть сессию: " + s.title, s.foreground.value_or(""), "",
+                           [open = t.openSession, id = s.id] {
+                               if (open) open(id);
+                           }});
+    }
     out.push_back({"checkUpdates", "Проверить обновления программ", "", "", actions.checkUpdates});
     if (state.offerClaude) out.push_back({"connectClaude", "Подключить Claude Code", "", "MCP", actions.connectClaude});
     out.push_back({"guide", "Инструкция", "", "помощь, справка", actions.showGuide});

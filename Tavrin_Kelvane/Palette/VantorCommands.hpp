@@ -1,14 +1,18 @@
 #pragma once
 // The main window's palette commands, in their order: every section of the main window,
-// every settings pane the settings window shows, the update check, the Claude Code link
-// (while it is known, possible and not made), the guide and the tour. What each command
-// does is given by the caller.
+// every settings pane the settings window shows, a new terminal and the sessions no
+// terminal window shows (where the application has terminal windows), the update check,
+// the Claude Code link (while it is known, possible and not made), the guide and the tour.
+// What each command does is given by the caller.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "Tavrin_Kelvane/Palette/PaletteCommand.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
+#include "RemoteCore/HostProtocol/TermMessage.hpp"
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,10 +30,21 @@ struct Actions {
     std::function<void()> showTour;
 };
 
+// The terminal windows as the palette offers them.
+struct TerminalEntries {
+    // The session host's sessions that no terminal pane shows, multiplexer terminals'
+    // sessions left out, in the host's order.
+    std::vector<Term::TermSessionInfo> sessions;
+    std::function<void()> openNew;
+    std::function<void(const std::string& session)> openSession;
+};
+
 struct State {
     std::vector<SettingsPane> settingsPanes;
     // Known, with the tool that comes with the application, and not fully connected.
     bool offerClaude = false;
+    // None where the application has no terminal windows.
+    std::optional<TerminalEntries> terminals;
 };
 
 const std::vector<MainSection>& sections();

@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Quillo/QuilloMenus.hpp"
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalCommandPalette.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
@@ -88,6 +89,7 @@ const std::vector<Command>& commands() {
         {"Вид", "Мельче", K("Ctrl+Shift+-"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::smallerFont); }},
         {"Вид", "Обычный размер", K("Ctrl+Shift+0"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::actualSizeFont); }},
         {"Вид", nullptr, K(), nullptr},
+        {"Вид", "Палитра команд…", K("Ctrl+Shift+P"), [](TerminalTabWindow& w) { w.terminals().commandPalette().show(); }},
         {"Вид", "Окно по горячей клавише", K(), [](TerminalTabWindow& w) { w.terminals().toggleHotkeyWindow(); }},
         {"Окно", "Панель слева", K("Alt+Shift+Left"),
          [](TerminalTabWindow& w) { if (auto* c = current(w)) c->selectPane(-1, 0); }},
@@ -178,6 +180,22 @@ const std::vector<Item>& items() {
         return out;
     }();
     return list;
+}
+
+bool run(TerminalTabWindow& window, const QString& title) {
+    for (const Command& c : commands()) {
+        if (c.title && QString::fromUtf8(c.title) == title) {
+            c.run(window);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString shortcutText(const QString& title) {
+    for (const Item& item : items())
+        if (item.title == title) return item.shortcut.toString(QKeySequence::NativeText);
+    return {};
 }
 
 void install(TerminalTabWindow& window) {

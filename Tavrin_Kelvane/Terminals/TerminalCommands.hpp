@@ -27,4 +27,11 @@ const std::vector<Item>& items();
 // Builds the window's menu bar; its commands act on the window's current tab.
 void install(TerminalTabWindow& window);
 
+// Runs the menu command titled `title` on the window, as its menu item would; false when
+// there is no such command.
+bool run(TerminalTabWindow& window, const QString& title);
+// The shortcut of the menu command titled `title`, as the desktop writes it; empty for
+// none.
+QString shortcutText(const QString& title);
+
 }  // namespace TerminalCommands

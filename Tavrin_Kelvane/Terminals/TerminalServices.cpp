@@ -86,11 +86,7 @@ bool TerminalServices::eventFilter(QObject* watched, QEvent* event) {
 TerminalWindowController* TerminalServices::openNewTerminalWindow() { return terminals_->openNewTerminalWindow(); }
 
 TerminalWindowController* TerminalServices::openSessionWindow(const std::string& session) {
-    TerminalWindowController* c = terminals_->openWindow(false);
-    if (!c) return nullptr;
-    terminals_->attach(*c->paneViews().front(), session, std::nullopt);
-    c->present();
-    return c;
+    return terminals_->openSessionWindow(session);
 }
 
 void TerminalServices::attachWhenListed(const std::string& session) {

@@ -5,7 +5,9 @@ void TerminalTriggers::setTriggers(const std::vector<TerminalTrigger>& triggers)
     for (const TerminalTrigger& t : triggers) {
         if (!t.enabled || t.pattern.empty()) continue;
         try {
-            compiled_.push_back(Compiled{t, Text::Pattern(t.pattern)});
+            auto pattern = std::make_unique<Text::Pattern>(t.pattern);
+            Text::Pattern::Finder finder(*pattern, matchLimitMs);
+            compiled_.push_back(Compiled{t, std::move(pattern), std::move(finder)});
         } catch (const Text::PatternError&) {
             // The editor tells the owner; a bad pattern here only watches nothing.
         }
@@ -69,8 +71,8 @@ std::vector<TerminalTriggers::Fired> TerminalTriggers::feed(std::string_view byt
     for (std::size_t end = tail_.find('\n'); end != std::string::npos; end = tail_.find('\n', start)) {
         std::string line = cleaned(std::string_view(tail_).substr(start, end - start));
         start = end + 1;
-        for (const Compiled& c : compiled_) {
-            if (!c.pattern.foundIn(line, matchLimitMs)) continue;
+        for (Compiled& c : compiled_) {
+            if (!c.finder.foundIn(line)) continue;
             auto last = lastFired_.find(c.trigger.id);
             if (last != lastFired_.end() && now - last->second < interval) continue;
             lastFired_[c.trigger.id] = now;

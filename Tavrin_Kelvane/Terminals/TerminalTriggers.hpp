@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ public:
 private:
     struct Compiled {
         TerminalTrigger trigger;
-        Text::Pattern pattern;
+        std::unique_ptr<Text::Pattern> pattern;  // not moved: the finder uses it
+        Text::Pattern::Finder finder;
     };
     std::vector<Compiled> compiled_;
     std::string tail_;

@@ -5,6 +5,7 @@
 #include "TermCore/Host/TermHostLauncher.hpp"
 #include "VantorCore/Quillo/QuilloDisplay.hpp"
 #include "Tavrin_Kelvane/Terminals/RenameSessionView.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalCommandPalette.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalMenuActions.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
@@ -23,7 +24,8 @@ using Term::TermMessage;
 Terminals::Terminals(Options options, TerminalProfiles& profiles, UserDefaults defaults)
     : options_(std::move(options)), profiles_(profiles), defaults_(std::move(defaults)),
       waiting_(std::make_shared<std::atomic<std::size_t>>(0)),
-      menuActions_(std::make_unique<TerminalMenuActions>(*this)) {
+      menuActions_(std::make_unique<TerminalMenuActions>(*this)),
+      palette_(std::make_unique<TerminalCommandPalette>(*this)) {
     askName = askSessionName;
     openQuillo = [this](const QuilloTerminal& terminal, bool observe) { openQuilloTerminal(terminal, observe); };
     startQuillo = [this](const std::optional<std::string>& agent) { startQuilloTerminal(agent, std::nullopt); };
@@ -311,6 +313,16 @@ TerminalWindowController* Terminals::currentController() const {
     return nullptr;
 }
 
+std::vector<Term::TermSessionInfo> Terminals::unshownSessions() const {
+    std::vector<Term::TermSessionInfo> out;
+    for (const Term::TermSessionInfo& s : sessions_) {
+        auto shown = views.find(s.id);
+        if (s.quilloAddress() || (shown != views.end() && !shown->second.empty())) continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
 std::optional<Term::TermSessionInfo> Terminals::sessionInfo(const std::string& id) const {
     for (const auto& s : sessions_)
         if (s.id == id) return s;
@@ -456,6 +468,23 @@ TerminalWindowController* Terminals::openNewTerminalWindow() {
     TerminalWindowController* c = openWindow(false);
     if (!c) return nullptr;
     createSession(*c->paneViews().front(), profiles_.defaultProfile(), std::nullopt);
+    c->present();
+    return c;
+}
+
+TerminalWindowController* Terminals::openProfileWindow(const std::string& profileID) {
+    const TerminalProfile& profile = profiles_.profile(profileID);
+    TerminalWindowController* c = openWindow(false);
+    if (!c) return nullptr;
+    createSession(*c->paneViews().front(), profile, std::nullopt);
+    c->present();
+    return c;
+}
+
+TerminalWindowController* Terminals::openSessionWindow(const std::string& session) {
+    TerminalWindowController* c = openWindow(false);
+    if (!c) return nullptr;
+    attach(*c->paneViews().front(), session, std::nullopt);
     c->present();
     return c;
 }

@@ -35,6 +35,7 @@ class TermConnection;
 
 class QuilloModel;
 struct QuilloTerminal;
+class TerminalCommandPalette;
 class TerminalMenuActions;
 class TerminalWindowController;
 
@@ -91,12 +92,17 @@ public:
     void applyProfileOf(TerminalPane& pane);
     // The menu actions of this client's windows (paste history, schemes, pane menu).
     TerminalMenuActions& menuActions() { return *menuActions_; }
+    TerminalCommandPalette& commandPalette() { return *palette_; }
     void handle(const Term::TermFrame& frame);
     void connectionLost();
     void reconnect(std::map<std::string, std::vector<QPointer<QWidget>>> old);
     void setFocusedSession(std::optional<std::string> session);
     // A new window with a session of the default profile, shown.
     TerminalWindowController* openNewTerminalWindow();
+    // A new window with a session of the profile `profileID` (else the default one), shown.
+    TerminalWindowController* openProfileWindow(const std::string& profileID);
+    // A new window attached to `session`, shown.
+    TerminalWindowController* openSessionWindow(const std::string& session);
     // Secure keyboard entry: the stored wish, and its setter (stores and applies).
     std::function<void(bool)> setSecureInput;
     bool secureInputWanted() const { return defaults_.flag("terminalSecureInput").value_or(false); }
@@ -141,6 +147,9 @@ public:
     std::optional<std::string> startFolder(const TerminalProfile& profile, const TerminalPane* beside) const;
 
     const std::vector<Term::TermSessionInfo>& sessions() const { return sessions_; }
+    // Of the last list, the sessions no pane of this application shows, multiplexer
+    // terminals' sessions left out.
+    std::vector<Term::TermSessionInfo> unshownSessions() const;
     const std::optional<std::string>& focusedSession() const { return focusedSession_; }
     const std::vector<TerminalWindowController*>& controllers() const { return controllers_; }
     TerminalWindowController* hotkeyController() const { return hotkeyController_; }
@@ -151,6 +160,7 @@ public:
     TerminalProfiles& profiles() { return profiles_; }
     const Options& options() const { return options_; }
     const UserDefaults& frameDefaults() const { return defaults_; }
+    UserDefaults& defaults() { return defaults_; }
     std::optional<bool> framesOverride() const { return framesOverride_; }
     void setFramesOverride(std::optional<bool> on) { framesOverride_ = on; }
     std::shared_ptr<Term::TermConnection> currentConnection() const { return connection_; }
@@ -183,4 +193,5 @@ private:
     std::optional<bool> framesOverride_;
     std::vector<std::pair<QPointer<QWidget>, double>> dividers_;  // of the window being rebuilt
     std::unique_ptr<TerminalMenuActions> menuActions_;
+    std::unique_ptr<TerminalCommandPalette> palette_;
 };

@@ -73,6 +73,31 @@ bool Pattern::foundIn(std::string_view text, int limitMs) const {
     return U_SUCCESS(status) && found;
 }
 
+struct Pattern::Finder::State {
+    icu::UnicodeString text;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    int limitMs = 0;
+};
+
+Pattern::Finder::Finder(const Pattern& pattern, int limitMs) : state_(std::make_unique<State>()) {
+    state_->matcher = matcher(*pattern.compiled_->pattern, state_->text);
+    state_->limitMs = limitMs;
+}
+
+Pattern::Finder::~Finder() = default;
+Pattern::Finder::Finder(Finder&&) noexcept = default;
+Pattern::Finder& Pattern::Finder::operator=(Finder&&) noexcept = default;
+
+bool Pattern::Finder::foundIn(std::string_view text) {
+    // The matcher reads the text it was reset to: it is kept beside it.
+    state_->text = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    state_->matcher->reset(state_->text);
+    state_->matcher->setTimeLimit(state_->limitMs, status);
+    bool found = U_SUCCESS(status) && state_->matcher->find(status);
+    return U_SUCCESS(status) && found;
+}
+
 std::vector<Pattern::Match> Pattern::matches(std::string_view text) const {
     const icu::UnicodeString input = unicode(text);
     auto m = matcher(*compiled_->pattern, input, timeLimit_);

@@ -57,6 +57,24 @@ public:
     // `text` with every match replaced by `replacement`, in which "$1" names a group.
     std::string replaced(std::string_view text, std::string_view replacement) const;
 
+    // Searches one text after another with one matcher, each within about `limitMs`
+    // milliseconds of matching work (a search that runs out counts as no match): for a
+    // pattern applied to every line of a stream. Uses the pattern, which must outlive it.
+    class Finder {
+    public:
+        Finder(const Pattern& pattern, int limitMs);
+        ~Finder();
+        Finder(Finder&&) noexcept;
+        Finder& operator=(Finder&&) noexcept;
+        Finder(const Finder&) = delete;
+        Finder& operator=(const Finder&) = delete;
+        bool foundIn(std::string_view text);
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
+
     // `text` written so that the pattern matches exactly it: every ASCII character other
     // than a letter or digit is escaped with a backslash.
     static std::string literal(std::string_view text);

@@ -46,7 +46,7 @@ TEST(VantorCommands, ListSectionsPanesChecksTheLinkTheGuideAndTheTourInOrder) {
     using enum SettingsPane;
     for (const bool offerClaude : {false, true}) {
         const std::vector<PaletteCommand> list =
-            VantorCommands::commands({{general, menuBar, notifications, internet, ai}, offerClaude}, {});
+            VantorCommands::commands({{general, menuBar, notifications, internet, ai}, offerClaude, std::nullopt}, {});
         std::vector<std::string> expected = sectionIds;
         for (const char* id : {"settings:general", "settings:menuBar", "settings:notifications", "settings:internet",
                                "settings:ai", "checkUpdates"})
@@ -61,7 +61,7 @@ TEST(VantorCommands, ListSectionsPanesChecksTheLinkTheGuideAndTheTourInOrder) {
         EXPECT_EQ(CommandPalette::rank(entries, "", {}, Clock::now()), expected);
         EXPECT_EQ(CommandPalette::rank(entries, "SSD", {}, Clock::now()), std::vector<std::string>{"section:move"});
     }
-    const std::vector<PaletteCommand> list = VantorCommands::commands({{general}, false}, {});
+    const std::vector<PaletteCommand> list = VantorCommands::commands({{general}, false, std::nullopt}, {});
     EXPECT_EQ(list[7].title, "Внешний диск");
     EXPECT_EQ(list[7].detail, "раздел");
     EXPECT_EQ(list[7].keywords, "раздел, перенести, SSD, внешний");
@@ -184,6 +184,34 @@ TEST(Palette, ADamagedUsageStoreReadsEmptyAndASettingsCommandOpensItsPane) {
     EXPECT_EQ(CommandPalette::loadUsage(defaults(), VantorCommands::usageKey).size(), 1u);
 }
 
+TEST(VantorCommands, TerminalsAddANewTerminalAndTheUnshownSessionsBeforeTheUpdateCheck) {
+    std::vector<std::string> opened;
+    VantorCommands::TerminalEntries terminals;
+    Term::TermSessionInfo build, plain;
+    build.id = "a1";
+    build.title = "build";
+    build.foreground = "make";
+    plain.id = "b2";
+    plain.title = "zsh";
+    terminals.sessions = {build, plain};
+    terminals.openNew = [&] { opened.push_back("new"); };
+    terminals.openSession = [&](const std::string& id) { opened.push_back(id); };
+    VantorCommands::State state{{SettingsPane::general}, false, terminals};
+    const std::vector<PaletteCommand> list = VantorCommands::commands(state, {});
+    std::vector<std::string> expected = sectionIds;
+    for (const char* id : {"settings:general", "newTerminal", "session:a1", "session:b2", "checkUpdates", "guide", "tour"})
+        expected.push_back(id);
+    EXPECT_EQ(ids(list), expected);
+    const PaletteCommand& first = list[sectionIds.size() + 2];
+    EXPECT_EQ(first.title, "Открыть сессию: build");
+    EXPECT_EQ(first.detail, "make");
+    EXPECT_EQ(list[sectionIds.size() + 3].detail, "") << "no foreground program";
+    EXPECT_EQ(list[sectionIds.size() + 1].title, "Новый терминал");
+    list[sectionIds.size() + 1].run();
+    first.run();
+    EXPECT_EQ(opened, (std::vector<std::string>{"new", "a1"}));
+}
+
 TEST(Palette, RendersEmptyFoundAndNothingFound) {
     Monitor monitor(quietMonitor());
     const struct {
@@ -192,7 +220,7 @@ TEST(Palette, RendersEmptyFoundAndNothingFound) {
     } states[] = {{"palette", ""}, {"palette-ssd", "SSD"}, {"palette-nothing", "qqqq"}};
     const auto make = [](const char* query) {
         return [query](QWidget& frame) -> QWidget* {
-            VantorCommands::State state{SettingsPanes::visible(false), false};
+            VantorCommands::State state{SettingsPanes::visible(false), false, std::nullopt};
             PaletteView::Options o;
             o.commands = VantorCommands::commands(state, {});
             o.prompt = QStringLiteral("Раздел, действие или настройка…");

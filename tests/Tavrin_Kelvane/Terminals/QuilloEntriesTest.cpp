@@ -4,6 +4,7 @@
 // following the model as it changes and handing their choices to the client's actions.
 
 #include "HostFixture.hpp"
+#include "QuilloSeams.hpp"
 
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
@@ -43,20 +44,8 @@ QAction* titled(QMenu& menu, const QString& text) {
     return nullptr;
 }
 
-QuilloModel::Seams seams(bool installed) {
-    QuilloModel::Seams s;
-    if (installed) s.client.path = FAKE_QC;
-    else {
-        s.client.home = std::filesystem::path("/nonexistent");
-        s.client.searchPath = "";
-    }
-    s.client.runner = [](const std::vector<std::string>&) { return QuilloSource::ClientRun{0, std::string()}; };
-    s.socket = "/nonexistent/quillo.sock";
-    return s;
-}
-
 TEST(QuilloEntries, FollowTheModelAndHandChoicesToTheClient) {
-    QuilloModel model(seams(true));
+    QuilloModel model(quilloSeams(true));
     Client c(false, &model);
     std::vector<std::string> asked;
     c.terminals->openQuillo = [&](const QuilloTerminal& t, bool observe) { asked.push_back(t.address + (observe ? " observe" : "")); };
@@ -94,7 +83,7 @@ TEST(QuilloEntries, FollowTheModelAndHandChoicesToTheClient) {
 }
 
 TEST(QuilloEntries, WithoutTheClientOrWithoutTheModelNothingIsAdded) {
-    QuilloModel missing(seams(false));
+    QuilloModel missing(quilloSeams(false));
     missing.terminalsChanged({});
     Client c(false, &missing);
     TerminalTabWindow window(false, *c.terminals);

@@ -4,6 +4,9 @@
 
 #include "HostFixture.hpp"
 
+#include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
+#include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
+
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
 #include <gtest/gtest.h>
@@ -85,6 +88,40 @@ TEST_F(TerminalsClient, APaneAttachingAgainIsToldWhichBytesReplayTheScreen) {
     ASSERT_EQ(second.replays.size(), 1u);
     EXPECT_EQ(second.replays[0].first, 0u);
     EXPECT_NE(second.fed.substr(0, second.replays[0].second).find("replayed-42"), std::string::npos);
+}
+
+TEST_F(TerminalsClient, AnOldErrorReplayedAtAnAttachNotifiesNoSecondTime) {
+    Client c;
+    TerminalProfile profile = c.profiles->defaultProfile();
+    profile.triggers = {TerminalTrigger{"e", "error: x", "notify", "", true}};
+    c.profiles->setProfiles({profile});
+    std::vector<std::string> notices;
+    c.terminals->postNotice = [&](const std::string&, const std::string& body) { notices.push_back(body); };
+    std::unique_ptr<QWidget> first(SessionPane::make(*c.terminals)->widget());
+    TerminalPane& pane = *TerminalPane::of(first.get());
+    c.terminals->createSession(pane, profile, std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return pane.session.has_value(); }));
+    std::string id = *pane.session;
+    // Octal escapes, so the typed line itself does not match.
+    c.terminals->sendInput(id, "printf '\\145rror: x\\n'\r");
+    ASSERT_TRUE(spinUntil([&] { return notices.size() == 1u; })) << notices.size();
+    c.terminals->close(pane, true);
+
+    std::unique_ptr<QWidget> second(SessionPane::make(*c.terminals)->widget());
+    TerminalPane& again = *TerminalPane::of(second.get());
+    c.terminals->attach(again, id, profile.id);
+    auto* view = static_cast<HostTerminalView*>(second.get());
+    auto shows = [view](const std::string& text) {
+        for (long row = view->terminal().firstRow(); row < view->terminal().topRow() + view->rows(); ++row)
+            if (view->terminal().lineText(row) == text) return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return view->pendingOutput() == 0 && shows("error: x"); })) << "the replay shows the old line";
+    EXPECT_EQ(notices.size(), 1u);
+    // A new error after the replay is told.
+    c.terminals->sendInput(id, "printf '\\145rror: x\\n'\r");
+    ASSERT_TRUE(spinUntil([&] { return notices.size() == 2u; }));
+    EXPECT_EQ(notices, (std::vector<std::string>{"error: x", "error: x"}));
 }
 
 TEST_F(TerminalsClient, ASessionThatEndsTakesItsPaneAndAWindowOfOnePaneCloses) {

@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
 #include "VantorCore/Updates/TestFlight.hpp"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

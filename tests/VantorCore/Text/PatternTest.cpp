@@ -29,6 +29,15 @@ TEST(Pattern, IllFormedInputReadsAsReplacementCharacter) {
     EXPECT_EQ(found[0].text, "x\xEF\xBF\xBDy");
 }
 
+TEST(Pattern, AFinderSearchesTextAfterTextAndATimeOutSpoilsNoLaterSearch) {
+    Text::Pattern pattern("(a+)+$");
+    Text::Pattern::Finder finder(pattern, 50);
+    EXPECT_TRUE(finder.foundIn("aaa"));
+    EXPECT_FALSE(finder.foundIn(std::string(30000, 'a') + "b"));  // runs out of time
+    EXPECT_TRUE(finder.foundIn("ba"));
+    EXPECT_FALSE(finder.foundIn(""));
+}
+
 TEST(Pattern, ABadPatternThrows) { EXPECT_THROW(Text::Pattern("(unclosed"), Text::PatternError); }
 
 }  // namespace
