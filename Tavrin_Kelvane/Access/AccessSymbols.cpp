@@ -61,16 +61,20 @@ QPainterPath path(std::string_view name, const QRectF& box) {
     return QueueSymbols::path(name, box);
 }
 
-SymbolView::SymbolView(std::string_view name, Tint tint, int side, QWidget* parent)
-    : QWidget(parent), name_(name), tint_(tint), side_(side) {
-    setFixedSize(side, side);
-}
-
-void SymbolView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+QLabel* symbolView(std::string_view name, Tint tint, int side, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    const qreal ratio = label->devicePixelRatioF();
+    QPixmap picture(QSize(side, side) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box((width() - side_) / 2.0, (height() - side_) / 2.0, side_, side_);
-    painter.fillPath(path(name_, box), QueueWidgets::color(tint_, palette()));
+    painter.fillPath(path(name, QRectF(0, 0, side, side)), QueueWidgets::color(tint, label->palette()));
+    painter.end();
+    label->setPixmap(picture);
+    label->setFixedSize(side, side);
+    label->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    return label;
 }
 
 }  // namespace AccessSymbols

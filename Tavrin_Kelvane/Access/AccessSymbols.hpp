@@ -7,7 +7,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
-#include <QWidget>
+#include <QLabel>
 
 #include <string_view>
 
@@ -17,19 +17,8 @@ namespace AccessSymbols {
 // drawn nowhere.
 QPainterPath path(std::string_view name, const QRectF& box);
 
-// The named symbol `side` points square, in a tint resolved against the palette.
-class SymbolView : public QWidget {
-public:
-    SymbolView(std::string_view name, Tint tint, int side, QWidget* parent);
-    std::string_view name() const { return name_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string_view name_;
-    Tint tint_;
-    int side_;
-};
+// The named symbol `side` points square at the widget's resolution, in a tint resolved
+// against the palette it has now (the section's rows are made anew with each change).
+QLabel* symbolView(std::string_view name, Tint tint, int side, QWidget* parent);
 
 }  // namespace AccessSymbols

@@ -20,7 +20,7 @@ DeviceRow::DeviceRow(const RemoteIdentity::Device& device, bool notified, Date n
     column->setSpacing(4);
     auto* row = new QHBoxLayout;
     column->addLayout(row);
-    row->addWidget(new AccessSymbols::SymbolView(AccessTexts::symbol(device.name), Tint::primary, 18, this));
+    row->addWidget(AccessSymbols::symbolView(AccessTexts::symbol(device.name), Tint::primary, 18, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(accessLabel(QString::fromStdString(device.name), TextStyle::callout, Tint::primary, false, this));
@@ -29,7 +29,7 @@ DeviceRow::DeviceRow(const RemoteIdentity::Device& device, bool notified, Date n
     row->addLayout(texts);
     row->addStretch(1);
     if (notified) {
-        bell_ = new AccessSymbols::SymbolView("bell.fill", Tint::secondary, 14, this);
+        bell_ = AccessSymbols::symbolView("bell.fill", Tint::secondary, 14, this);
         bell_->setToolTip(QStringLiteral("Уведомления включены"));
         row->addWidget(bell_);
     }

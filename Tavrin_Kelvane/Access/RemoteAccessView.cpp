@@ -97,7 +97,7 @@ RemoteAccessView::RemoteAccessView(Options options, QWidget* parent) : QScrollAr
     auto* watchdogRow = new QWidget(devicePart_);
     auto* watchdogLayout = new QHBoxLayout(watchdogRow);
     watchdogLayout->setContentsMargins(0, 0, 0, 0);
-    watchdogLayout->addWidget(new AccessSymbols::SymbolView("dot.radiowaves.left.and.right", Tint::secondary, 14, watchdogRow),
+    watchdogLayout->addWidget(AccessSymbols::symbolView("dot.radiowaves.left.and.right", Tint::secondary, 14, watchdogRow),
                               0, Qt::AlignTop);
     watchdog_->setParent(watchdogRow);
     watchdogLayout->addWidget(watchdog_, 1);

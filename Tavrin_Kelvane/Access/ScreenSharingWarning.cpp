@@ -14,7 +14,7 @@ ScreenSharingWarning::ScreenSharingWarning(Options options, QWidget* parent) : Q
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new AccessSymbols::SymbolView("exclamationmark.triangle", Tint::orange, 14, this), 0, Qt::AlignTop);
+    row->addWidget(AccessSymbols::symbolView("exclamationmark.triangle", Tint::orange, 14, this), 0, Qt::AlignTop);
     row->addWidget(accessLabel(QString::fromUtf8(text), TavrinDesign::TextStyle::callout, Tint::primary, true, this), 1);
     setVisible(false);
     next_.setSingleShot(true);
