@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 #include "Tavrin_Kelvane/Entry/ScreenCapture.hpp"
+#include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Entry/TerminalHandOff.hpp"
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };
     Monitor monitor(std::move(options));
+    // The paired Macs; a link of --add-mac joins them in this copy (a running copy is not
+    // handed it).
+    MyMacs macs;
+    for (const LaunchFlags::Deferred& flag : flags.deferred)
+        if (std::optional<std::string> link = LaunchFlags::addMacLink(flag, std::cin)) macs.add(*link);
     // The outside multiplexer's terminals and agents, followed for the application's life.
     QuilloModel::shared().start();
 

@@ -4,6 +4,7 @@
 // owner's order), the processes that have kept the processor busy for long, and the
 // running AI processes worth a look. Plain values and texts; the views draw them.
 
+#include "RemoteCore/Wire/RemoteStatusRows.hpp"
 #include "VantorCore/Readings/AppSort.hpp"
 #include "VantorCore/Readings/LongCPUWatch.hpp"
 #include "VantorCore/Readings/ProcessSample.hpp"
@@ -60,15 +61,7 @@ std::string heavyProgramFigures(const AppGroup& app, AppSort sort);
 // "Выключить симуляторы" for the simulator app, else "Закрыть".
 std::string quitButtonTitle(const AppGroup& app);
 
-// An app of a paired machine as its status reports it: sizes in whole megabytes, the
-// disk rate in kilobytes per second.
-struct RemoteApp {
-    std::int64_t memoryMB = 0;
-    std::optional<std::int64_t> realMB;
-    std::optional<std::int64_t> privateMB;
-    std::optional<std::int64_t> diskKBps;
-};
-// The twin of appSortFigure for a paired machine's app; a negative size shows "—".
+// The twin of appSortFigure for an app of a paired machine's status; a negative size shows "—".
 std::string remoteAppFigure(const RemoteApp& app, AppSort sort);
 
 // The first four long-CPU entries, in snapshot order.

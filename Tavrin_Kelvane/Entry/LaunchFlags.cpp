@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <istream>
+#include <iterator>
 #include <ostream>
 
 namespace LaunchFlags {
@@ -72,6 +74,12 @@ Flags parse(const std::vector<std::string>& arguments) {
     return flags;
 }
 
+std::optional<std::string> addMacLink(const Deferred& flag, std::istream& in) {
+    if (flag.flag != "--add-mac" || !flag.value) return std::nullopt;
+    if (*flag.value != "-") return flag.value;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
     if (flags.helper == HelperFlag::ping) return FanHelperPing::ping(FanHelperPing::socketPath(), out);
     if (flags.helper) {
@@ -96,10 +104,10 @@ std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
         out << "helper: " << fans->helper().description() << ' ' << fans->message().value_or("") << '\n';
         return 0;
     }
-    // Paired machines are not part of this build: their deferred actions say so and
-    // start-up goes on. The terminal flags run once the application is up.
+    // The Macs views are not part of this build: their flag says so and start-up goes on.
+    // The terminal flags and --add-mac run once the application is up.
     for (const Deferred& d : flags.deferred)
-        if (d.flag != "--new-terminal" && d.flag != "--attach-terminal") notInThisBuild(out, d.flag);
+        if (d.flag == "--my-macs") notInThisBuild(out, d.flag);
     if (flags.render) {
         notInThisBuild(out, "--render");
         return 1;

@@ -31,6 +31,10 @@ struct Flags {
 
 Flags parse(const std::vector<std::string>& arguments);
 
+// The link `--add-mac` names: its value, or with "-" what standard input holds (a link on
+// the command line is shown to every user of the machine); nothing for another flag.
+std::optional<std::string> addMacLink(const Deferred& flag, std::istream& in);
+
 // Handles what this build does with the flags before start-up: prints the lines the
 // flags ask for on `out` and answers the exit status when the process must end now;
 // nothing when start-up goes on.

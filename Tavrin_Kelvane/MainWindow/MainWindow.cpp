@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
+#include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
 #include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
@@ -75,7 +76,7 @@ const MainWindow::Entry* MainWindow::entryOf(MainSection section) {
         {MainSection::uninstall, &MainWindow::makeUninstall},
         {MainSection::terminal, nullptr},
         {MainSection::macs, nullptr},
-        {MainSection::access, nullptr},
+        {MainSection::access, &MainWindow::makeAccess},
     };
     for (const Entry& entry : entries)
         if (entry.section == section) return &entry;
@@ -374,6 +375,12 @@ QWidget* MainWindow::makeUpdates() {
 }
 
 QWidget* MainWindow::makeUninstall() { return new UninstallSection({}, this); }
+
+QWidget* MainWindow::makeAccess() {
+    RemoteAccessView::Options options;
+    options.tool = monitor_->embeddedCLI();
+    return new RemoteAccessView(std::move(options), this);
+}
 
 void MainWindow::openModule(MonitorModule module) {
     open_ = OverviewOpen{module};

@@ -109,6 +109,7 @@ private:
     QWidget* makeMove();
     QWidget* makeUpdates();
     QWidget* makeUninstall();
+    QWidget* makeAccess();
 
     QPointer<Monitor> monitor_;
     MainSection section_ = MainSection::overview;

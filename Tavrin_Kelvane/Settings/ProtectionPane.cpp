@@ -9,6 +9,7 @@
 #include "VantorCore/Guard/OverloadGuard.hpp"
 
 #include <QFrame>
+#include <QLabel>
 #include <QVBoxLayout>
 
 ProtectionPane::ProtectionPane(FanController& fans, QWidget* parent) : QWidget(parent) {

@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/Settings/ProtectionPane.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsFit.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalSchemeWindow.hpp"

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},
         Row{"renderLast", {"--dark", "--render"}, "", std::nullopt},
         Row{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
-        Row{"addMac", {"--add-mac", "tavrin://pair"}, "tavrin-kelvane: --add-mac: not in this build\n", std::nullopt},
+        Row{"addMac", {"--add-mac", "tavrin://pair"}, "", std::nullopt},
         Row{"addMacLast", {"--add-mac"}, "", std::nullopt},
         Row{"deferredInOrder",
             {"--attach-terminal", "s1", "--my-macs", "--new-terminal"},
@@ -65,6 +65,18 @@ TEST(LaunchFlags, AValueIsTheArgumentAfterTheFirstOccurrence) {
     EXPECT_FALSE(flags.tryMain);
     // A flag's value may itself look like a flag.
     EXPECT_EQ(LaunchFlags::parse({"--render", "--dark"}).render, "--dark");
+}
+
+// The link of --add-mac: its value, or standard input whole for "-" (it is trimmed where it
+// is read as a link).
+TEST(LaunchFlags, TheMacLinkComesFromItsValueOrStandardInput) {
+    std::istringstream in(" tavrinvantor://pair?v=1 \n");
+    EXPECT_EQ(LaunchFlags::addMacLink({"--add-mac", "-"}, in), " tavrinvantor://pair?v=1 \n");
+    std::istringstream untouched("x");
+    EXPECT_EQ(LaunchFlags::addMacLink({"--add-mac", "tavrinvantor://pair"}, untouched), "tavrinvantor://pair");
+    EXPECT_EQ(LaunchFlags::addMacLink({"--new-terminal", std::nullopt}, untouched), std::nullopt);
+    EXPECT_EQ(LaunchFlags::addMacLink({"--attach-terminal", "-"}, untouched), std::nullopt);
+    EXPECT_EQ(untouched.tellg(), 0);  // only "-" reads standard input
 }
 
 }  // namespace

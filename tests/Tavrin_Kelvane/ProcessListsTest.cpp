@@ -96,8 +96,13 @@ TEST(ProcessLists, EachOrderShowsItsFigureAndSaysWhenItIsUnknown) {
 }
 
 TEST(ProcessLists, APairedMachinesAppShowsTheSameFiguresFromMegabytes) {
-    const RemoteApp full{1536, 900, 300, 2560};
-    const RemoteApp bare{512, std::nullopt, std::nullopt, std::nullopt};
+    RemoteApp full;
+    full.memoryMB = 1536;
+    full.realMB = 900;
+    full.privateMB = 300;
+    full.diskKBps = 2560;
+    RemoteApp bare;
+    bare.memoryMB = 512;
     const struct {
         AppSort sort;
         const char* full;
@@ -111,8 +116,11 @@ TEST(ProcessLists, APairedMachinesAppShowsTheSameFiguresFromMegabytes) {
         EXPECT_EQ(remoteAppFigure(full, c.sort), c.full);
         EXPECT_EQ(remoteAppFigure(bare, c.sort), c.bare);
     }
-    EXPECT_EQ(remoteAppFigure({-5, -1, std::nullopt, std::nullopt}, AppSort::real), "—");
-    EXPECT_EQ(remoteAppFigure({-5, std::nullopt, std::nullopt, std::nullopt}, AppSort::impact), "—");
+    RemoteApp negative;
+    negative.memoryMB = -5;
+    EXPECT_EQ(remoteAppFigure(negative, AppSort::impact), "—");
+    negative.realMB = -1;
+    EXPECT_EQ(remoteAppFigure(negative, AppSort::real), "—");
 }
 
 TEST(ProcessLists, TheSortTitlesAndTheStoredOrder) {

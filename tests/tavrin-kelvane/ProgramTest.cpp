@@ -83,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagRow{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
                       FlagRow{"renderLast", {"--render"}, "", std::nullopt},
                       FlagRow{"addMacLast", {"--add-mac"}, "", std::nullopt},
-                      FlagRow{"addMac", {"--add-mac", "tavrin://pair"}, "tavrin-kelvane: --add-mac: not in this build\n",
-                              std::nullopt}),
+                      FlagRow{"addMac", {"--add-mac", "tavrin://pair"}, "", std::nullopt}),
     [](const ::testing::TestParamInfo<FlagRow>& info) { return info.param.name; });
 
 TEST(Program, WithoutADisplayItSamplesEveryThreeSecondsAndQuitsOnTerm) {

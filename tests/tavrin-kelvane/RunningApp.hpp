@@ -56,6 +56,12 @@ public:
     qint64 pid() const { return process_.processId(); }
     bool running() { return process_.state() == QProcess::Running; }
 
+    // Writes `bytes` to the program's standard input and closes it.
+    void input(const std::string& bytes) {
+        process_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        process_.closeWriteChannel();
+    }
+
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
 
     // Waits for the program to end; its exit status, or -1 when it did not end in time.

@@ -109,7 +109,8 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     // The sidebar: the sections this build has, grouped under their headers.
     EXPECT_EQ(window.sidebar()->rowTexts(),
               (QStringList{"Обзор", "События", "Питание", "ИИ", "Очередь ИИ", "Сетевой след", "Диск", "Очистка",
-                           "Место на диске", "Внешний диск", "Программы", "Обновления", "Удаление"}));
+                           "Место на диске", "Внешний диск", "Программы", "Обновления", "Удаление", "Устройства",
+                           "Устройства и доступ"}));
     EXPECT_EQ(window.sidebar()->selected(), MainSection::overview);
     EXPECT_EQ(window.findAction()->text(), QStringLiteral("Найти в Kelvane"));
     EXPECT_EQ(window.findAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
