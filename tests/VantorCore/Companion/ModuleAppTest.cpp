@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace moduleAppTest {
 namespace {
 
 const SelfUpdate::Settings site{"updates.example.org", "", {}};
@@ -86,3 +87,4 @@ TEST(ModuleApp, FormerFeatureWasOnOnlyForATrueFlag) {
 }
 
 }  // namespace
+}  // namespace moduleAppTest

@@ -10,6 +10,7 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace moduleAuthTest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,3 +193,4 @@ TEST(ModuleAuth, PathsSafeForATerminal) {
 }
 
 }  // namespace
+}  // namespace moduleAuthTest
