@@ -3,6 +3,7 @@
 
 #include "Platform/Clock.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct AgendaEvent {
     std::vector<std::string> texts;  // free texts a meeting link is looked for in
     bool declined = false;
     bool tentative = false;
+
+    // The first video-meeting link among `texts` (MeetingLinks::first).
+    std::optional<std::string> link() const;
 
     friend bool operator==(const AgendaEvent&, const AgendaEvent&) = default;
 };
