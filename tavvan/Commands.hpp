@@ -33,6 +33,9 @@ int moveCommand(const CommandLine& line);
 // What is left of the AI subscriptions.
 int quotaCommand(const CommandLine& line);
 
+// Scripts' own progress lines in the notch companion app.
+int notchCommand(const CommandLine& line);
+
 int duCommand(const CommandLine& line);
 
 // App updates and the TestFlight key and watches.

@@ -30,7 +30,7 @@ const Entry commandTable[] = {
     {"runners", runnersCommand},
     {"queue", queueCommand},
     {"quota", quotaCommand},
-    {"notch", nullptr},
+    {"notch", notchCommand},
     {"simulators", simulatorsCommand},
     {"stop", stopCommand},
     {"disk", diskCommand},

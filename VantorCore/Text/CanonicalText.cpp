@@ -26,4 +26,16 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     return U_SUCCESS(status) && x == y;
 }
 
+bool canonicallyLess(std::string_view a, std::string_view b) {
+    if (!Utf8::isValid(a) || !Utf8::isValid(b)) return a < b;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || nfc == nullptr) return a < b;
+    std::string x, y;
+    nfc->normalize(fromUtf8(a), status).toUTF8String(x);
+    nfc->normalize(fromUtf8(b), status).toUTF8String(y);
+    // UTF-8 bytes sort as their code points do.
+    return U_SUCCESS(status) ? x < y : a < b;
+}
+
 }  // namespace Text
