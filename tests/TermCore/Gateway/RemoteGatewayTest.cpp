@@ -201,6 +201,13 @@ TEST_F(RemoteGatewayTest, TheSessionHostsServicesAnswerStatusAndChartsFromTheSto
     ASSERT_TRUE(answer && answer->data);
     EXPECT_EQ(Term::wireDecoder.decode<RemoteMetrics>(*answer->data).latency, std::vector<double>{21.0});
 
+    // The running apps of this machine, from two samples of its own.
+    link.send(request("vantor.running"));
+    answer = link.next();
+    ASSERT_TRUE(answer && answer->data);
+    EXPECT_EQ(answer->op, "vantor.running");
+    EXPECT_NO_THROW(Term::wireDecoder.decode<std::vector<RemoteRunningApp>>(*answer->data)) << *answer->data;
+
     link.send(request("vantor.history"));
     answer = link.next();
     ASSERT_TRUE(answer);
