@@ -12,6 +12,7 @@
 #include "TermCore/Gateway/LinkAdmission.hpp"
 #include "TermCore/Gateway/RemoteGatewayLink.hpp"
 #include "TermCore/Host/EventLoop.hpp"
+#include "TermCore/Host/RemoteSettings.hpp"
 #include "SessionCore/Quillo/QuilloSource.hpp"
 
 #include <arpa/inet.h>
@@ -75,6 +76,7 @@ RemoteGateway::RemoteGateway(std::string socketPath, Options options)
     if (!options_.now) options_.now = [] { return Clock::now(); };
     if (!options_.transport) options_.transport = PushNotifier::httpTransport();
     primaryInterface = [] { return NetLinks::defaultRouteLink(); };
+    connector.keepRelay = [] { return RemoteSettings::connectorOn(RemoteIdentity::folder()); };
     quilloTerminals = [](double timeout) { return QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout); };
     multiplexer.clientPath = [] { return QuilloSource::clientPath(); };
     multiplexer.attachCommand = [](const std::string& address, bool observe, const std::optional<std::string>& client) {
@@ -192,6 +194,7 @@ void RemoteGateway::tick() {
     for (auto& [id, link] : links_)
         if (!link->key.empty() && !paired.count(link->key)) link->channel->close();
     screenSweep(enabled);
+    if (relayConnected_ && connector.step) connector.step();
     told();
 }
 

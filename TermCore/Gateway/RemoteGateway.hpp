@@ -18,6 +18,7 @@
 #include "Platform/Discovery.hpp"
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
 #include "RemoteCore/Wire/RemoteScreen.hpp"
+#include "VantorCore/Json/JsonValue.hpp"
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
 
 #include <chrono>
@@ -114,7 +115,29 @@ public:
     // Told on the queue when a device's screen stream (not a probe) opened: the device's name
     // and the base64url text of its key.
     std::function<void(const std::string& device, const std::optional<std::string>& key)> onScreenOpened;
+    // The shared record of the screen streams open now, which other processes read; by
+    // default none is kept. Told on the queue: a stream opened (its id, the device's name,
+    // when) and a stream that had opened closed.
+    struct ScreenBeacon {
+        std::function<void(const std::string& id, const std::string& name, Date since)> opened;
+        std::function<void(const std::string& id)> closed;
+    };
+    ScreenBeacon screenBeacon;
     Multiplexer multiplexer;
+    // The assistant connector's share of the relay session. Everything runs on the queue.
+    struct RelayConnector {
+        // Whether the relay is kept while remote access is off; by default while the
+        // connector's settings say it is on.
+        std::function<bool()> keepRelay;
+        // A relay message (a JSON object) that is not the gateway's own: the connector's keys.
+        std::function<void(const Json::Value& message)> message;
+        // The relay session answered for the first time (true, with a sender of texts to
+        // the relay that lasts as long as the session) or ended (false, no sender).
+        std::function<void(bool connected, std::function<void(std::string text)> send)> session;
+        // Each step while the relay session is connected.
+        std::function<void()> step;
+    };
+    RelayConnector connector;
     // The multiplexer's terminals, read within the given seconds; by default from its socket.
     std::function<std::vector<QuilloTerminal>(double timeout)> quilloTerminals;
     // The link the default route leaves through (by default the kernel's default route);
@@ -202,6 +225,8 @@ private:
     void relayPong(std::uint64_t generation, bool ok);
     void relayMessage(std::uint64_t generation, const std::string& text);
     void relayClosed(std::uint64_t generation, const std::optional<std::string>& reason);
+    // The relay session answered: counted as connected, the connector told the first time.
+    void relayAnswered();
 
     std::string socketPath_;
     Options options_;

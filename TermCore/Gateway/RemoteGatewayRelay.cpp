@@ -11,7 +11,6 @@
 #include "RemoteCore/LinkQueue.hpp"
 #include "RemoteCore/VantorRelayURL.hpp"
 #include "TermCore/Gateway/RemoteGatewayLink.hpp"
-#include "TermCore/Host/RemoteSettings.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
 
 #include <algorithm>
@@ -55,7 +54,25 @@ bool validStreamName(const std::string& name) {
 bool RemoteGateway::relayAllowed(bool enabled) const {
     // The assistant connector keeps the relay while remote access is off; no watch is ever
     // armed at the relay, so nothing else does.
-    return enabled || RemoteSettings::connectorOn(RemoteIdentity::folder());
+    return enabled || (connector.keepRelay && connector.keepRelay());
+}
+
+void RemoteGateway::relayAnswered() {
+    const bool first = !relayConnected_;
+    relayConnected_ = true;
+    relayRetry_ = firstRetry;
+    told();
+    if (!first || !connector.session || !relay_) return;
+    std::weak_ptr<RemoteGateway> weak = weak_from_this();
+    const std::uint64_t generation = relayGeneration_;
+    connector.session(true, [weak, generation, queue = std::weak_ptr<LinkQueue>(queue_)](std::string text) {
+        std::shared_ptr<LinkQueue> q = queue.lock();
+        if (!q) return;
+        q->post([weak, generation, text = std::move(text)]() mutable {
+            std::shared_ptr<RemoteGateway> self = weak.lock();
+            if (self && self->relay_ && self->relayGeneration_ == generation) self->relay_->pipe->sendText(std::move(text));
+        });
+    });
 }
 
 void RemoteGateway::relayStep(bool enabled) {
@@ -107,17 +124,13 @@ void RemoteGateway::relayPong(std::uint64_t generation, bool ok) {
         relay_->pipe->close(WebSocketPipe::closeGoingAway);  // the close that follows backs off
         return;
     }
-    relayConnected_ = true;
-    relayRetry_ = firstRetry;
-    told();
+    relayAnswered();
     schedule(pingPeriod, [generation](RemoteGateway& self) { self.pingRelay(generation); });
 }
 
 void RemoteGateway::relayMessage(std::uint64_t generation, const std::string& text) {
     if (!relay_ || generation != relayGeneration_) return;
-    relayConnected_ = true;
-    relayRetry_ = firstRetry;
-    told();
+    relayAnswered();
     std::optional<Json::Value> value;
     try {
         value = Json::Value::parse(text, Json::Form::wire);
@@ -146,6 +159,7 @@ void RemoteGateway::relayMessage(std::uint64_t generation, const std::string& te
                 }
             }
     }
+    if (connector.message) connector.message(*value);
 }
 
 void RemoteGateway::relayClosed(std::uint64_t generation, const std::optional<std::string>& reason) {
@@ -159,7 +173,9 @@ void RemoteGateway::relayClosed(std::uint64_t generation, const std::optional<st
     if (reason) linkLog("relay session ended: " + *reason);
     // The pipe is dropped off its own report.
     queue_->post([gone = std::shared_ptr<Relay>(std::move(relay_))] {});
+    const bool wasConnected = relayConnected_;
     relayConnected_ = false;
+    if (wasConnected && connector.session) connector.session(false, {});
     relayRetryAt_ = options_.now() + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(relayRetry_));
     relayRetry_ = std::min(lastRetry, relayRetry_ * 2);
     told();
@@ -171,7 +187,9 @@ void RemoteGateway::stopRelay() {
     // report is then not a failure.
     relay_->pipe->close(WebSocketPipe::closeNormal);
     closingRelays_[relayGeneration_++] = std::move(relay_);
+    const bool wasConnected = relayConnected_;
     relayConnected_ = false;
+    if (wasConnected && connector.session) connector.session(false, {});
     told();
 }
 

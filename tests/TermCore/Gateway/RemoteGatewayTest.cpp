@@ -82,6 +82,8 @@ protected:
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
         gateway->multiplexer = multiplexer;
+        if (relayConnector) gateway->connector = *relayConnector;
+        gateway->screenBeacon = beacon;
         gateway->quilloTerminals = [this](double) { return terminals; };
         gateway->primaryInterface = [this] {
             std::lock_guard lock(primaryMutex);
@@ -108,6 +110,8 @@ protected:
     std::function<std::optional<TermMessage>(const TermMessage&)> createAnswer;
     std::atomic<Date> now{Clock::fromSecondsSince1970(1'800'000'000)};
     Term::RemoteGateway::Multiplexer multiplexer;
+    std::optional<Term::RemoteGateway::RelayConnector> relayConnector;
+    Term::RemoteGateway::ScreenBeacon beacon;
     std::vector<QuilloTerminal> terminals;
     std::uint16_t screenPort = 5900;
     // Runs the timers that fell due (every one the gateway set so far).
@@ -669,6 +673,17 @@ TEST(ScreenPort, APortListenedOnByAnotherUserIsSeenAsTheirs) {
 TEST_F(RemoteGatewayTest, WithdrawingTheScreenPermissionEndsTheStreamAtTheNextStepAndBothEndsAreLogged) {
     EchoServer vnc;
     screenPort = vnc.port;
+    // The shared record of open streams hears of both ends.
+    std::mutex told;
+    std::vector<std::string> beaconed;
+    beacon.opened = [&](const std::string& id, const std::string& name, Date since) {
+        std::lock_guard lock(told);
+        beaconed.push_back("opened " + id + (name.empty() ? " unnamed" : " named") + (since == now.load() ? " now" : " another time"));
+    };
+    beacon.closed = [&](const std::string& id) {
+        std::lock_guard lock(told);
+        beaconed.push_back("closed " + id);
+    };
     startGateway();
     RemoteIdentity::setScreen(phone.id(), true);
     DeviceLink link(phone, DeviceLink::tcp(port()));
@@ -679,6 +694,8 @@ TEST_F(RemoteGatewayTest, WithdrawingTheScreenPermissionEndsTheStreamAtTheNextSt
     step();
     EXPECT_EQ(link.next(), screenClosed("screen:dddddddd"));
     EXPECT_EQ(screenLog("screen:dddddddd"), (std::vector<std::string>{"screen_close", "screen_open"}));  // newest first
+    std::lock_guard lock(told);
+    EXPECT_EQ(beaconed, (std::vector<std::string>{"opened screen:dddddddd named now", "closed screen:dddddddd"}));
 }
 
 TEST_F(RemoteGatewayTest, AServerThatTakesNothingEndsTheStreamOnceThirtyTwoMebibytesWait) {
@@ -757,6 +774,69 @@ TEST_F(RemoteGatewayRelayTest, TheRelayIsTriedAgainAfterTwoFourEightSecondsAndRe
     std::optional<nlohmann::json> closed = r.event("closed");
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->value("code", 0), 1000);
+}
+
+TEST_F(RemoteGatewayRelayTest, TheConnectorKeepsTheRelayHearsItsMessagesAndSendsOnTheSession) {
+    struct Heard {
+        std::mutex m;
+        std::vector<std::string> messages;
+        std::vector<bool> sessions;
+        std::function<void(std::string)> send;
+        int steps = 0;
+    };
+    auto heard = std::make_shared<Heard>();
+    std::atomic<bool> keep{true};
+    relayConnector = Term::RemoteGateway::RelayConnector{
+        [&keep] { return keep.load(); },
+        [heard](const Json::Value& message) {
+            std::lock_guard lock(heard->m);
+            for (const auto& [key, value] : message.members()) heard->messages.push_back(key);
+        },
+        [heard](bool connected, std::function<void(std::string)> send) {
+            std::lock_guard lock(heard->m);
+            heard->sessions.push_back(connected);
+            heard->send = std::move(send);
+        },
+        [heard] {
+            std::lock_guard lock(heard->m);
+            ++heard->steps;
+        }};
+    FakeRelayProcess& r = relay();
+    startGateway(true);
+    std::optional<nlohmann::json> listen = r.event("listen");
+    ASSERT_TRUE(listen);
+    RemoteIdentity::setEnabled(false);  // the connector alone keeps the relay
+    step();
+    EXPECT_FALSE(gateway->state().listening);
+    EXPECT_TRUE(gateway->state().relayOpen);
+    const std::string id = listen->value("id", "");
+    ASSERT_TRUE(r.command("raw " + id + " {\"mcp\":{\"id\":7}}"));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(heard->m);
+        return !heard->messages.empty() && heard->send;
+    }, 20));
+    {
+        std::lock_guard lock(heard->m);
+        EXPECT_EQ(heard->messages, std::vector<std::string>{"mcp"});
+        EXPECT_EQ(heard->sessions, std::vector<bool>{true});
+        heard->send("{\"mcpState\":\"on\"}");
+    }
+    std::optional<nlohmann::json> sent = r.event("message");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->value("text", ""), "{\"mcpState\":\"on\"}");
+    step();
+    {
+        std::lock_guard lock(heard->m);
+        EXPECT_GE(heard->steps, 1);
+    }
+
+    keep = false;
+    step();
+    std::optional<nlohmann::json> closed = r.event("closed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->value("code", 0), 1000);
+    std::lock_guard lock(heard->m);
+    EXPECT_EQ(heard->sessions, (std::vector<bool>{true, false}));
 }
 
 TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
