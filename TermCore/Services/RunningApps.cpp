@@ -1,6 +1,7 @@
 #include "TermCore/Services/RunningApps.hpp"
 
 #include "Platform/ProcFs.hpp"
+#include "TermCore/Status/WireFigures.hpp"
 #include "Platform/ProcessApps.hpp"
 #include "VantorCore/Actions/QuitPlan.hpp"
 #include "VantorCore/Config/Classifier.hpp"
@@ -18,14 +19,7 @@ namespace {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::optional<std::int64_t> mebibytes(const std::optional<std::uint64_t>& bytes) {
-    return bytes ? std::optional<std::int64_t>(static_cast<std::int64_t>(*bytes >> 20)) : std::nullopt;
-}
 
-std::optional<std::int64_t> kibibytesPerSecond(const std::optional<double>& rate) {
-    if (!rate || !std::isfinite(*rate) || std::fabs(*rate) > 9.0e18) return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(*rate * 0.0009765625));
-}
 
 RemoteResult refusal(std::string message, std::string ru, std::string he) {
     RemoteResult r;
@@ -189,9 +183,9 @@ std::vector<RemoteRunningApp> rows(const std::vector<AppGroup>& apps, const std:
         row.cpu = group.cpuPercent;
         row.memoryMB = static_cast<std::int64_t>(group.memoryBytes >> 20);
         if (auto reason = busy.find(group.bundlePath); reason != busy.end()) row.busy = reason->second;
-        row.realMB = mebibytes(group.realBytes);
-        row.privateMB = mebibytes(group.privateBytes);
-        row.diskKBps = kibibytesPerSecond(group.diskPerSec);
+        row.realMB = WireFigures::mebibytes(group.realBytes);
+        row.privateMB = WireFigures::mebibytes(group.privateBytes);
+        row.diskKBps = WireFigures::kibibytesPerSecond(group.diskPerSec);
         out.push_back(std::move(row));
     }
     if (!devices.empty()) {
