@@ -1,5 +1,14 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
+#include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
+#include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
+#include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
+#include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
+
 #include "Tavrin_Kelvane/Cleanup/CleanupSection.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
@@ -23,36 +32,72 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <iostream>
-
+#include <sstream>
 #include <utility>
 
 namespace {
 
 QPointer<MainWindow> openedWindow;
 
-bool sectionBuilt(MainSection section) {
-    switch (section) {
-    case MainSection::queue:
-    case MainSection::overview:
-    case MainSection::cleanup:
-    case MainSection::move:
-    case MainSection::power:
-    case MainSection::uninstall:
-    case MainSection::nettrail:
-    case MainSection::updates:
-    case MainSection::disk: return true;
-    default: return false;
-    }
+}  // namespace
+
+// The sections as a table: one whose view this build does not have stands without a maker
+// and is not listed.
+struct MainWindow::Entry {
+    MainSection section;
+    QWidget* (MainWindow::*make)();
+};
+
+const MainWindow::Entry* MainWindow::entryOf(MainSection section) {
+    static const Entry entries[] = {
+        {MainSection::overview, &MainWindow::makeOverview},
+        {MainSection::activity, &MainWindow::makeActivity},
+        {MainSection::power, &MainWindow::makePower},
+        {MainSection::queue, &MainWindow::makeQueue},
+        {MainSection::nettrail, &MainWindow::makeNetTrail},
+        {MainSection::cleanup, &MainWindow::makeCleanup},
+        {MainSection::disk, &MainWindow::makeDisk},
+        {MainSection::move, &MainWindow::makeMove},
+        {MainSection::updates, &MainWindow::makeUpdates},
+        {MainSection::uninstall, &MainWindow::makeUninstall},
+        {MainSection::terminal, nullptr},
+        {MainSection::macs, nullptr},
+        {MainSection::access, nullptr},
+    };
+    for (const Entry& entry : entries)
+        if (entry.section == section) return &entry;
+    return nullptr;
 }
 
-}  // namespace
+std::vector<MainSection> MainWindow::listed() {
+    std::vector<MainSection> sections;
+    for (const MainSection section : allMainSections)
+        if (isListed(section)) sections.push_back(section);
+    return sections;
+}
+
+bool MainWindow::isListed(MainSection section) {
+    const Entry* entry = entryOf(section);
+    return entry && entry->make;
+}
+
+MainSection MainWindow::storedSection() {
+    const std::optional<std::string> raw = SettingsDefaults::text(sectionKey);
+    const std::optional<MainSection> section = raw ? MainSections::fromRaw(*raw) : std::nullopt;
+    return section && isListed(*section) ? *section : MainSection::overview;
+}
 
 MainWindow* MainWindow::existing() { return openedWindow.data(); }
 
@@ -60,7 +105,7 @@ void MainWindow::showDisk(Monitor& monitor, std::optional<std::string> volumePat
     show(monitor);
     MainWindow& window = *openedWindow;
     window.diskVolume_ = std::move(volumePath);
-    if (window.section_ != MainSection::disk) window.showSection(MainSection::disk);
+    if (window.section_ != MainSection::disk) window.select(MainSection::disk);
     else if (window.diskVolume_) window.disk_->select(std::exchange(window.diskVolume_, std::nullopt));
 }
 
@@ -73,17 +118,17 @@ void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std:
         QObject::connect(&monitor, &QObject::destroyed, [] { delete openedWindow.data(); });
         if (!StoredOptions::flag("firstRunTourDone", false)) openedWindow->startTour();
     }
-    if (section && sectionBuilt(*section)) openedWindow->showSection(*section);
+    if (section) openedWindow->select(isListed(*section) ? *section : MainSection::overview);
     if (module) openedWindow->openModule(*module);
     openedWindow->QWidget::show();
     openedWindow->raise();
     openedWindow->activateWindow();
 }
 
-MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) {
+MainWindow::MainWindow(Monitor& monitor) : QMainWindow(nullptr), monitor_(&monitor) {
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tavrin Kelvane"));
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
+    setMinimumSize(minimumWidth, minimumHeight);
     DiskUsageModel::Options disk;
     // The disk screen's ways on: this window's sections, and the uninstaller's window with
     // the app chosen (its section here when the monitor has no window, a preview).
@@ -99,15 +144,101 @@ MainWindow::MainWindow(Monitor& monitor) : QWidget(nullptr), monitor_(&monitor) 
         else show(*monitor_, MainSection::uninstall);
     };
     disk_ = new DiskUsageModel(std::move(disk), this);
-    showSection(MainSection::queue);
-    auto* palette = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
-    connect(palette, &QShortcut::activated, this, [this] { showPalette(); });
-    auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    connect(settings, &QShortcut::activated, this, [] { SettingsWindow::show(std::optional<SettingsPane>()); });
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    sidebar_ = new MainSidebar(listed(), [this](MainSection section) { select(section); }, split);
+    auto* detail = new QWidget(split);
+    layout_ = new QVBoxLayout(detail);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    split->addWidget(sidebar_);
+    split->addWidget(detail);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({MainSidebar::idealWidth, width - MainSidebar::idealWidth});
+    setCentralWidget(split);
+
+    auto* bar = new QToolBar(this);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    find_ = bar->addAction(QStringLiteral("Найти в Kelvane"));
+    find_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    find_->setToolTip(QStringLiteral("Найти раздел, действие или настройку (Ctrl+K)"));
+    connect(find_, &QAction::triggered, this, [this] { showPalette(); });
+    settings_ = bar->addAction(QStringLiteral("Настройки"));
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setToolTip(QStringLiteral("Настройки Tavrin Kelvane (Ctrl+,)"));
+    connect(settings_, &QAction::triggered, this, [] { SettingsWindow::show(std::optional<SettingsPane>()); });
+    addToolBar(Qt::TopToolBarArea, bar);
+    drawToolbarIcons();
+
+    showSection(storedSection());
+    connect(&monitor, &Monitor::changed, this, [this] { refreshBadges(); });
+    if (SelfUpdater* updater = &monitor.selfUpdater()) connect(updater, &SelfUpdater::changed, this, [this] { refreshBadges(); });
+    refreshBadges();
+    restoreFrame();
 }
 
-// The overlay goes at once from the window's view; it is deleted after the event that
-// closed it (a click on one of its own buttons).
+// The toolbar's symbols in the window's text colour, drawn again when the palette changes.
+void MainWindow::drawToolbarIcons() {
+    find_->setIcon(SettingsSymbols::icon("magnifyingglass", QWidget::palette().color(QPalette::WindowText), 16, *this));
+    settings_->setIcon(FrameSymbols::icon("gearshape", Tint::primary, 16, *this));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && find_) drawToolbarIcons();
+}
+
+void MainWindow::refreshBadges() {
+    if (!monitor_) return;
+    Monitor& monitor = *monitor_;
+    sidebar_->setBadge(MainSection::updates,
+                       SectionBadges::updates(updates_ ? updates_->report() : std::nullopt,
+                                              monitor.selfUpdater().available().has_value(), 0));
+    std::optional<std::int64_t> bootFree;
+    if (const auto& snapshot = monitor.snapshot())
+        if (const std::optional<SystemMetrics::Volume> boot = snapshot->metrics.bootVolume()) bootFree = boot->freeBytes;
+    const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
+    sidebar_->setBadge(MainSection::cleanup,
+                       SectionBadges::cleanup(bootFree, defaults ? defaults->integer("lowDiskGB") : std::nullopt));
+    sidebar_->setBadge(MainSection::queue, SectionBadges::queue(monitor.jobQueue().size()));
+    sidebar_->viewport()->update();
+}
+
+// The frame as kept: "x y w h", put back only when its top-left corner and most of it lie
+// on a screen.
+void MainWindow::restoreFrame() {
+    resize(width, height);
+    if (const std::optional<std::string> kept = SettingsDefaults::text(frameKey)) {
+        std::istringstream in(*kept);
+        int x = 0, y = 0, w = 0, h = 0;
+        if (in >> x >> y >> w >> h && w >= minimumWidth && h >= minimumHeight) {
+            const QRect frame(x, y, w, h);
+            for (const QScreen* screen : QGuiApplication::screens()) {
+                const QRect room = screen->availableGeometry();
+                if (room.contains(frame.topLeft()) && room.intersected(frame).width() * 2 >= w) {
+                    setGeometry(frame);
+                    return;
+                }
+            }
+        }
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width / 2, height / 2));
+}
+
+void MainWindow::saveFrame() const {
+    const QRect frame = geometry();
+    SettingsDefaults::setText(frameKey, std::to_string(frame.x()) + " " + std::to_string(frame.y()) + " " +
+                                            std::to_string(frame.width()) + " " + std::to_string(frame.height()));
+}
+
 void MainWindow::closeOverlay(QPointer<SheetOverlay>& overlay) {
     if (!overlay) return;
     overlay->hide();
@@ -136,8 +267,9 @@ void MainWindow::showPalette() {
     const std::optional<Integration::Status>& integration = monitor.integration();
     state.offerClaude = integration && monitor.embeddedCLI() && !integration->connected();
     VantorCommands::Actions actions;
+    // A section this window does not list keeps the one shown.
     actions.showSection = [this](MainSection section) {
-        if (monitor_) show(*monitor_, section);
+        if (monitor_ && isListed(section)) show(*monitor_, section);
     };
     actions.openSettings = [](SettingsPane pane) { SettingsWindow::show(pane); };
     actions.checkUpdates = [this] {
@@ -179,7 +311,15 @@ void MainWindow::runCommand(const PaletteCommand& command) {
     });
 }
 
+// The owner's choice, the palette's and other windows': shown and kept.
+void MainWindow::select(MainSection section) {
+    showSection(section);
+    SettingsDefaults::setText(sectionKey, std::string(MainSections::raw(section_)));
+}
+
 void MainWindow::showSection(MainSection section) {
+    if (!isListed(section)) section = MainSection::overview;
+    sidebar_->select(section);
     if (content_ && section == section_) return;
     // The old content may be where the request came from (a link on the page): it goes
     // once that event is over.
@@ -189,48 +329,68 @@ void MainWindow::showSection(MainSection section) {
         content_->deleteLater();
     }
     section_ = section;
-    if (section == MainSection::overview) {
-        MonitorPage::Options options;
-        options.open = open_;
-        content_ = new MonitorPage(*monitor_, std::move(options), this);
-    } else if (section == MainSection::cleanup) {
-        content_ = new CleanupSection(*monitor_, this);
-    } else if (section == MainSection::move) {
-        content_ = makeMoveSection(monitor_->moveWindow(), this);
-    } else if (section == MainSection::power) {
-        const auto& snapshot = monitor_->snapshot();
-        content_ = new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
-    } else if (section == MainSection::uninstall) {
-        content_ = new UninstallSection({}, this);
-    } else if (section == MainSection::updates) {
-        if (!updates_) updates_ = new UpdatesModel(monitor_->selfUpdater(), {}, this);
-        content_ = new UpdatesView(*updates_, [this] { showSection(MainSection::overview); }, this);
-        // The report stays between visits; the first visit checks.
-        if (!updates_->report()) updates_->check();
-    } else if (section == MainSection::nettrail) {
-        content_ = new NetTrailView(monitor_->netTrail(), {}, this);
-    } else if (section == MainSection::disk) {
-        content_ = new DiskUsageView(*disk_, [this] { showSection(MainSection::overview); }, this);
-        if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));
-        diskEntered_ = true;
-    } else {
-        content_ = new QueueView(*monitor_, std::nullopt, this);
-    }
+    content_ = (this->*entryOf(section)->make)();
     layout_->addWidget(content_);
+    if (monitor_) monitor_->setWatching(section_ == MainSection::overview && isVisible());
 }
+
+QWidget* MainWindow::makeOverview() {
+    MonitorPage::Options options;
+    options.open = open_;
+    return new MonitorPage(*monitor_, std::move(options), this);
+}
+
+QWidget* MainWindow::makeActivity() { return new ActivityView(*monitor_, {}, this); }
+
+QWidget* MainWindow::makePower() {
+    const auto& snapshot = monitor_->snapshot();
+    return new PowerHistoryView(snapshot && snapshot->sensors && snapshot->sensors->ups, this);
+}
+
+QWidget* MainWindow::makeQueue() { return new QueueView(*monitor_, std::nullopt, this); }
+QWidget* MainWindow::makeNetTrail() { return new NetTrailView(monitor_->netTrail(), {}, this); }
+QWidget* MainWindow::makeCleanup() { return new CleanupSection(*monitor_, this); }
+
+QWidget* MainWindow::makeDisk() {
+    auto* view = new DiskUsageView(*disk_, [this] { select(MainSection::overview); }, this);
+    if (!diskEntered_ || diskVolume_) disk_->select(std::exchange(diskVolume_, std::nullopt));
+    diskEntered_ = true;
+    return view;
+}
+
+QWidget* MainWindow::makeMove() { return makeMoveSection(monitor_->moveWindow(), this); }
+
+QWidget* MainWindow::makeUpdates() {
+    if (!updates_) {
+        updates_ = new UpdatesModel(monitor_->selfUpdater(), {}, this);
+        connect(updates_, &UpdatesModel::changed, this, [this] { refreshBadges(); });
+    }
+    auto* view = new UpdatesView(*updates_, [this] { select(MainSection::overview); }, this);
+    // The report stays between visits; the first visit checks.
+    if (!updates_->report()) updates_->check();
+    return view;
+}
+
+QWidget* MainWindow::makeUninstall() { return new UninstallSection({}, this); }
 
 void MainWindow::openModule(MonitorModule module) {
     open_ = OverviewOpen{module};
-    if (section_ != MainSection::overview) showSection(MainSection::overview);
+    if (section_ != MainSection::overview) select(MainSection::overview);
     else if (auto* page = dynamic_cast<MonitorPage*>(content_)) page->request(open_);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (monitor_) monitor_->setWatching(true);
+    QMainWindow::showEvent(event);
+    if (monitor_) monitor_->setWatching(section_ == MainSection::overview);
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+    QMainWindow::hideEvent(event);
     if (monitor_) monitor_->setWatching(false);
+}
+
+// Closing ends the window and its sections' models; the next show builds them anew.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveFrame();
+    QMainWindow::closeEvent(event);
 }

@@ -1,42 +1,64 @@
 #pragma once
-// The main window as far as this build has it: a plain window that shows one section.
-// The overview (the monitor page), the cleanup, disk, move, uninstall, power, updates and
-// network-trail sections and the queue are built; asking for another section keeps the one it shows. While it is on
-// screen the monitor is told it is watched. A window built while the first-run tour was
-// never finished or skipped ("firstRunTourDone") shows the tour over its content; Ctrl+K
-// opens the command palette over it and Ctrl+, the settings window.
+// The main window: the sidebar of the sections this build has on the left, the chosen
+// section's view on the right, and a toolbar with "Найти в Kelvane" (Ctrl+K, the command
+// palette over the content) and "Настройки" (Ctrl+,, the settings window). The section is
+// kept under "mainSection" whenever it changes, and a new window opens at the kept one
+// (the overview when none is kept or the kept one is not listed); a section asked for that
+// is not listed opens the overview. The frame is kept as "x y w h" under "NSWindow Frame
+// TavrinVantorMain" and put back when it is on a screen. The section's view is made anew
+// at each switch; the models of the tool sections live as long as the window, which
+// closing ends. While the overview shows, the monitor is told it is watched. A window
+// built while the first-run tour was never finished or skipped ("firstRunTourDone") shows
+// the tour over its content.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewOpen.hpp"
 
+#include <QMainWindow>
 #include <QPointer>
-#include <QWidget>
 
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 class DiskUsageModel;
 class FirstRunTour;
+class MainSidebar;
 class Monitor;
 class PaletteView;
 class SheetOverlay;
 class UpdatesModel;
 struct PaletteCommand;
+class QAction;
 class QVBoxLayout;
 
-class MainWindow : public QWidget {
+class MainWindow : public QMainWindow {
 public:
-    // Closes the menu-bar panel, then opens or raises the window, at `section` when that
-    // section is built; with a module, the overview opens that module's card (a request
-    // of its own each time, so a card the owner closed opens again).
+    static constexpr int width = 1180;
+    static constexpr int height = 780;
+    static constexpr int minimumWidth = 720;
+    static constexpr int minimumHeight = 460;
+    static constexpr const char* frameKey = "NSWindow Frame TavrinVantorMain";
+    static constexpr const char* sectionKey = "mainSection";
+
+    // Closes the menu-bar panel, then opens or raises the window, at `section` when given
+    // (the overview for a section not listed); with a module, the overview opens that
+    // module's card (a request of its own each time, so a card the owner closed opens again).
     static void show(Monitor& monitor, std::optional<MainSection> section = std::nullopt,
                      std::optional<MonitorModule> module = std::nullopt);
-    // The window, when it was opened; one for the whole run.
+    // The window while it is open.
     static MainWindow* existing();
     // Opens the window at its disk section showing `volumePath` (none: the one it shows).
     static void showDisk(Monitor& monitor, std::optional<std::string> volumePath);
     // Opens the window where it was with the first-run tour over it, at its first step.
     static void showTour(Monitor& monitor);
+
+    // The sections of the sidebar: those whose view this build has, in the sidebar's order.
+    static std::vector<MainSection> listed();
+    static bool isListed(MainSection section);
+    // The kept section, the overview when none is kept or it is not listed.
+    static MainSection storedSection();
 
     // The command palette over the content (a second call keeps the one shown).
     void showPalette();
@@ -46,25 +68,55 @@ public:
 
     MainSection section() const { return section_; }
     QWidget* content() const { return content_; }
+    MainSidebar* sidebar() const { return sidebar_; }
+    QAction* findAction() const { return find_; }
+    QAction* settingsAction() const { return settings_; }
     // The overview's latest request to open a module.
     const std::optional<OverviewOpen>& overviewOpen() const { return open_; }
+    // Works the badges out again (also at each published sample).
+    void refreshBadges();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // A row of the sections' table.
+    struct Entry;
 
 private:
+    static const Entry* entryOf(MainSection section);
+
     explicit MainWindow(Monitor& monitor);
+    void select(MainSection section);
     void showSection(MainSection section);
     void openModule(MonitorModule module);
     void startTour();
     static void closeOverlay(QPointer<SheetOverlay>& overlay);
     void runCommand(const PaletteCommand& command);
+    void drawToolbarIcons();
+    void restoreFrame();
+    void saveFrame() const;
+
+    QWidget* makeOverview();
+    QWidget* makeActivity();
+    QWidget* makePower();
+    QWidget* makeQueue();
+    QWidget* makeNetTrail();
+    QWidget* makeCleanup();
+    QWidget* makeDisk();
+    QWidget* makeMove();
+    QWidget* makeUpdates();
+    QWidget* makeUninstall();
 
     QPointer<Monitor> monitor_;
-    MainSection section_ = MainSection::queue;
+    MainSection section_ = MainSection::overview;
+    MainSidebar* sidebar_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
+    QAction* find_ = nullptr;
+    QAction* settings_ = nullptr;
     std::optional<OverviewOpen> open_;
     // The updates section's model, made on its first visit and kept with the window.
     UpdatesModel* updates_ = nullptr;

@@ -25,6 +25,8 @@ public:
     // tooltip; nothing is sent to the tray when nothing changed.
     void show(const QImage& image, const ShortLabel& shortLabel, const QString& tooltip);
     QString toolTip() const;
+    // What the item shows now (the image before it is tinted).
+    const QImage& image() const { return shown_; }
 
 Q_SIGNALS:
     // The owner chose "Убрать из панели".

@@ -16,13 +16,13 @@ using TavrinDesign::HistoryPoint;
 using TavrinDesign::TavrinMeasure;
 
 constexpr double gigabyte = 1024.0 * 1024.0 * 1024.0;
-constexpr std::string_view dash = "—";
+constexpr std::string_view noReading = "—";
 
 // The texts of figures: "—" for one that is not a finite number, so no such double is
 // ever turned into an integer.
-std::string whole(double value) { return std::isfinite(value) ? NumberText::rounded(value) : std::string(dash); }
-std::string fixed0(double value) { return std::isfinite(value) ? NumberText::fixed0(value) : std::string(dash); }
-std::string fixed1(double value) { return std::isfinite(value) ? NumberText::fixed1(value) : std::string(dash); }
+std::string whole(double value) { return std::isfinite(value) ? NumberText::rounded(value) : std::string(noReading); }
+std::string fixed0(double value) { return std::isfinite(value) ? NumberText::fixed0(value) : std::string(noReading); }
+std::string fixed1(double value) { return std::isfinite(value) ? NumberText::fixed1(value) : std::string(noReading); }
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
@@ -84,7 +84,7 @@ std::vector<OverviewRow> overviewRows(const VantorSnapshot& snapshot, const std:
     rows.push_back(std::move(memory));
 
     if (sensors) {
-        OverviewRow heat{MonitorModule::sensors, "Температура", std::string(dash), "", std::nullopt, {}, {}};
+        OverviewRow heat{MonitorModule::sensors, "Температура", std::string(noReading), "", std::nullopt, {}, {}};
         if (sensors->cpuCelsius) {
             heat.value = whole(*sensors->cpuCelsius);
             heat.unit = "°C";

@@ -12,10 +12,13 @@
 #include "Tavrin_Kelvane/Popover/MenuView.hpp"
 #include "Tavrin_Kelvane/Popover/PopoverFooter.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
+#include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/Settings/MenuBarPane.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Compact/CompactStatus.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -86,6 +89,25 @@ TEST(MenuBarScene, MetricItemsFollowTheLayoutAndTheChosenMetrics) {
     EXPECT_EQ(settings().text("barMetrics"), "cpu");
     scene.setMetricInserted(BarMetric::cpu, false);  // together: nothing to take out
     EXPECT_EQ(settings().text("barMetrics"), "cpu");
+    monitor->willTerminate();
+}
+
+// Unticking "Процессор" in the settings stores an empty list, and the main item drops the
+// processor from its label at the next published sample.
+TEST(MenuBarScene, TheLabelFollowsTheSettingsPaneWithinATick) {
+    std::unique_ptr<Monitor> monitor = calmMonitor();
+    MenuBarScene scene(*monitor, settings());
+    const QImage withProcessor = scene.mainItem().image();
+    ASSERT_FALSE(withProcessor.isNull());
+
+    MenuBarPane pane;
+    pane.metricBox(BarMetric::cpu)->box()->click();
+    EXPECT_EQ(settings().text("barMetrics"), "");
+    // A scene made now reads the stored list: the label without the processor.
+    const QImage without = MenuBarScene(*monitor, settings()).mainItem().image();
+    ASSERT_NE(without, withProcessor);
+    monitor->tick();
+    EXPECT_TRUE(pumpUntil([&] { return scene.mainItem().image() == without; }));
     monitor->willTerminate();
 }
 

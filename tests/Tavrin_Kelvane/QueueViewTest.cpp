@@ -189,7 +189,7 @@ TEST(QueueView, ShuttingASimulatorDownLogsItAsTheOwnersOnlyWhenItWorked) {
     }
 }
 
-TEST(QueueView, TheMainWindowShowsTheQueueAndTellsTheMonitorItIsWatched) {
+TEST(QueueView, TheMainWindowShowsTheQueueAndTellsTheMonitorWhenTheOverviewIsWatched) {
     Scene scene;
     EXPECT_EQ(MainWindow::existing(), nullptr);  // nothing opens it at launch
     EXPECT_FALSE(scene.monitor->watching());
@@ -197,18 +197,21 @@ TEST(QueueView, TheMainWindowShowsTheQueueAndTellsTheMonitorItIsWatched) {
     ASSERT_NE(MainWindow::existing(), nullptr);
     EXPECT_TRUE(MainWindow::existing()->isVisible());
     EXPECT_NE(dynamic_cast<QueueView*>(MainWindow::existing()->content()), nullptr);
+    EXPECT_FALSE(scene.monitor->watching());  // only the overview is watched
+    // A section this window does not list opens the overview.
+    MainWindow::show(*scene.monitor, MainSection::macs);
+    EXPECT_EQ(MainWindow::existing()->section(), MainSection::overview);
     EXPECT_TRUE(scene.monitor->watching());
-    QWidget* shown = MainWindow::existing()->content();
-    // A section not built here keeps the one shown.
-    MainWindow::show(*scene.monitor, MainSection::activity);
-    EXPECT_EQ(MainWindow::existing()->section(), MainSection::queue);
-    EXPECT_EQ(MainWindow::existing()->content(), shown);
     // The trail's section shows the trail window over the monitor's keeper.
     MainWindow::show(*scene.monitor, MainSection::nettrail);
     EXPECT_EQ(MainWindow::existing()->section(), MainSection::nettrail);
     EXPECT_NE(dynamic_cast<NetTrailView*>(MainWindow::existing()->content()), nullptr);
+    EXPECT_FALSE(scene.monitor->watching());
+    MainWindow::show(*scene.monitor, MainSection::overview);
     MainWindow::existing()->close();
     EXPECT_FALSE(scene.monitor->watching());
+    EXPECT_TRUE(pumpUntil([] { return MainWindow::existing() == nullptr; }));  // closing ends it
+    MainWindow::show(*scene.monitor);
     scene.monitor->willTerminate();
     scene.monitor.reset();
     EXPECT_TRUE(pumpUntil([] { return MainWindow::existing() == nullptr; }));  // it went with its monitor

@@ -5,12 +5,16 @@
 
 #include "EventLoop.hpp"
 
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,14 @@ inline int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
+}
+
+// When status.json was last written: once every pass.
+inline std::optional<std::filesystem::file_time_type> statusTime() {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(VantorStore::statusFile(), error);
+    if (error) return std::nullopt;
+    return written;
 }
 
 inline const std::string noTrayLine = "tavrin-kelvane: no system tray; running without menu-bar items\n";

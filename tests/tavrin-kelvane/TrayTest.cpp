@@ -22,16 +22,9 @@ namespace {
 using fakeTrayWatcher::FakeTrayWatcher;
 using runningApp::RunningApp;
 using runningApp::patience;
+using runningApp::statusTime;
 
 UserDefaults settings() { return *UserDefaults::open(QueueGuardSettings::suite); }
-
-// When status.json was last written: once every pass.
-std::optional<std::filesystem::file_time_type> statusTime() {
-    std::error_code error;
-    const auto written = std::filesystem::last_write_time(VantorStore::statusFile(), error);
-    if (error) return std::nullopt;
-    return written;
-}
 
 // The registered item whose tooltip begins with `title`.
 std::optional<QString> itemTitled(const FakeTrayWatcher& watcher, const std::string& title) {

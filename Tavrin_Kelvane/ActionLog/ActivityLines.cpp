@@ -1,0 +1,20 @@
+#include "Tavrin_Kelvane/ActionLog/ActivityLines.hpp"
+
+#include "Tavrin_Kelvane/ActionLog/ActionLogLine.hpp"
+#include "VantorCore/Text/LocaleContains.hpp"
+
+namespace ActivityLines {
+
+std::vector<std::string> shown(const std::vector<VantorStore::Action>& entries, bool showService,
+                               const std::string& query, Date now) {
+    std::vector<std::string> lines;
+    for (const VantorStore::Action& entry : entries) {
+        if (!showService && serviceActionKinds().contains(entry.kind)) continue;
+        std::string line = actionLogLine(entry, now);
+        if (!query.empty() && !Text::localeContains(line, query)) continue;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace ActivityLines

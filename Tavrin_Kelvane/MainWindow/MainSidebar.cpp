@@ -1,0 +1,155 @@
+#include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
+
+#include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "TavrinDesign/StatusColors.hpp"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int sectionRole = Qt::UserRole + 1;
+constexpr int badgeRole = Qt::UserRole + 2;
+constexpr int warningRole = Qt::UserRole + 3;
+
+// Draws a row as the list does, then its badge at the trailing edge: a number in a
+// rounded capsule, a warning as orange text.
+class BadgeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString text = index.data(badgeRole).toString();
+        if (text.isEmpty()) return;
+        const bool warning = index.data(warningRole).toBool();
+        QFont font = option.font;
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(text) + 12;
+        const int height = metrics.height() + 2;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRect box(rtl ? option.rect.left() + 8 : option.rect.right() - 8 - width,
+                        option.rect.center().y() - height / 2, width, height);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setFont(font);
+        if (warning) {
+            painter->setPen(TavrinDesign::StatusColors::orange.resolved(option.palette));
+        } else {
+            QColor fill = option.palette.color(QPalette::WindowText);
+            fill.setAlphaF(0.14);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawRoundedRect(box, height / 2.0, height / 2.0);
+            painter->setPen(option.palette.color(QPalette::WindowText));
+        }
+        painter->drawText(box, Qt::AlignCenter, text);
+        painter->restore();
+    }
+};
+
+// The section's symbol where one of the application's drawings has it.
+QIcon symbolIcon(MainSection section, const QWidget& widget) {
+    const std::string_view name = MainSections::symbol(section);
+    const QColor color = widget.palette().color(QPalette::Highlight);
+    if (!SettingsSymbols::path(name, QRectF(0, 0, 16, 16)).isEmpty()) return SettingsSymbols::icon(name, color, 16, widget);
+    if (!FrameSymbols::path(name, QRectF(0, 0, 16, 16)).isEmpty()) return FrameSymbols::icon(name, Tint::primary, 16, widget);
+    // No drawing: an empty square, so the title stands where the others do.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+}  // namespace
+
+MainSidebar::MainSidebar(const std::vector<MainSection>& listed, std::function<void(MainSection)> chosen, QWidget* parent)
+    : QListWidget(parent), chosen_(std::move(chosen)) {
+    setItemDelegate(new BadgeDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setMinimumWidth(minimumWidth);
+    setMaximumWidth(maximumWidth);
+    setIconSize(QSize(16, 16));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAccessibleName(QStringLiteral("Разделы"));
+    for (const MainGroup group : allMainGroups) {
+        bool headed = group == MainGroup::top;
+        for (const MainSection section : listed) {
+            if (MainSections::group(section) != group) continue;
+            if (!headed) {
+                auto* header = new QListWidgetItem(QString::fromUtf8(MainSections::groupTitle(group).data(),
+                                                                     static_cast<int>(MainSections::groupTitle(group).size())),
+                                                   this);
+                header->setFlags(Qt::NoItemFlags);
+                QFont font = header->font();
+                font.setBold(true);
+                font.setPointSizeF(font.pointSizeF() * 0.85);
+                header->setFont(font);
+                header->setForeground(palette().color(QPalette::PlaceholderText));
+                header->setSizeHint(QSize(0, 30));
+                headed = true;
+            }
+            const std::string_view title = MainSections::title(section);
+            auto* row = new QListWidgetItem(symbolIcon(section, *this),
+                                            QString::fromUtf8(title.data(), static_cast<int>(title.size())), this);
+            row->setData(sectionRole, static_cast<int>(section));
+            row->setSizeHint(QSize(0, 28));
+        }
+    }
+    connect(this, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current, QListWidgetItem* previous) {
+        if (selecting_) return;
+        // An empty selection is not taken: the list keeps one section.
+        if (!current || !current->data(sectionRole).isValid()) {
+            if (previous) setCurrentItem(previous);
+            return;
+        }
+        if (chosen_) chosen_(static_cast<MainSection>(current->data(sectionRole).toInt()));
+    });
+}
+
+QListWidgetItem* MainSidebar::rowOf(MainSection section) const {
+    for (int i = 0; i < count(); ++i) {
+        const QVariant value = item(i)->data(sectionRole);
+        if (value.isValid() && value.toInt() == static_cast<int>(section)) return item(i);
+    }
+    return nullptr;
+}
+
+void MainSidebar::select(MainSection section) {
+    QListWidgetItem* row = rowOf(section);
+    if (!row) return;
+    selecting_ = true;
+    setCurrentItem(row);
+    selecting_ = false;
+}
+
+std::optional<MainSection> MainSidebar::selected() const {
+    const QListWidgetItem* row = currentItem();
+    if (!row || !row->data(sectionRole).isValid()) return std::nullopt;
+    return static_cast<MainSection>(row->data(sectionRole).toInt());
+}
+
+QStringList MainSidebar::rowTexts() const {
+    QStringList texts;
+    for (int i = 0; i < count(); ++i) texts << item(i)->text();
+    return texts;
+}
+
+void MainSidebar::setBadge(MainSection section, std::optional<SectionBadges::Badge> badge) {
+    if (badge) badges_[section] = *badge;
+    else badges_.erase(section);
+    if (QListWidgetItem* row = rowOf(section)) {
+        row->setData(badgeRole, badge ? QString::fromStdString(badge->text) : QString());
+        row->setData(warningRole, badge && badge->warning);
+    }
+}
+
+std::optional<SectionBadges::Badge> MainSidebar::badge(MainSection section) const {
+    const auto found = badges_.find(section);
+    if (found == badges_.end()) return std::nullopt;
+    return found->second;
+}
+
+QSize MainSidebar::sizeHint() const { return QSize(idealWidth, QListWidget::sizeHint().height()); }

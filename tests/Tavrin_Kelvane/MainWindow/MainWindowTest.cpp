@@ -1,0 +1,256 @@
+// The main window: the sections' table and raw values, the sidebar's badges, the section
+// the window opens at and keeps, its size and kept frame, the event log's lines, and the
+// renders of every listed section.
+
+#include "EventLoop.hpp"
+#include "TestFolder.hpp"
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
+#include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "TavrinDesign/Appearances.hpp"
+
+#include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace mainWindowTest {
+namespace {
+
+namespace fs = std::filesystem;
+using SectionBadges::Badge;
+
+UserDefaults defaults() { return *UserDefaults::open(QueueGuardSettings::suite); }
+
+TEST(MainSections, ExactlyTheThirteenRawValuesParse) {
+    std::set<std::string_view> raws;
+    for (const MainSection section : allMainSections) {
+        EXPECT_EQ(MainSections::fromRaw(MainSections::raw(section)), section);
+        raws.insert(MainSections::raw(section));
+    }
+    EXPECT_EQ(raws.size(), 13u);
+    for (const char* other : {"", "bogus", "Overview", "overview ", "mac"}) EXPECT_FALSE(MainSections::fromRaw(other)) << other;
+    EXPECT_EQ(MainSections::title(MainSection::access), "Устройства и доступ");
+    EXPECT_EQ(MainSections::group(MainSection::disk), MainGroup::storage);
+    EXPECT_EQ(MainSections::groupTitle(MainGroup::top), "");
+}
+
+TEST(SectionBadges, UpdatesLowDiskAndQueue) {
+    constexpr std::int64_t gib = std::int64_t{1} << 30;
+    const auto named = [](const char* name) {
+        AppUpdates::Update update;
+        update.name = name;
+        return update;
+    };
+    AppUpdates::Report onlyUs;
+    onlyUs.updates.push_back(named("Tavrin Kelvane"));
+    AppUpdates::Report two = onlyUs;
+    two.updates.push_back(named("Zed"));
+    two.updates.push_back(named("Krita"));
+    EXPECT_EQ(SectionBadges::updates(std::nullopt, false, 0), std::nullopt);
+    EXPECT_EQ(SectionBadges::updates(onlyUs, false, 0), std::nullopt);  // the product alone is not counted
+    EXPECT_EQ(SectionBadges::updates(two, true, 1), (Badge{"4", false}));
+
+    const struct {
+        std::optional<std::int64_t> free, lowDiskGB;
+        bool low;
+    } disks[] = {
+        {14 * gib, 0, true},            // zero: 15 GiB
+        {14 * gib, -3, true},           // negative: 15 GiB
+        {14 * gib, std::nullopt, true},  // missing: 15 GiB
+        {15 * gib, std::nullopt, false},
+        {49 * gib, 50, true},
+        {51 * gib, 50, false},
+        {std::nullopt, 50, false},  // no boot volume known
+        {100 * gib, INT64_MAX, true},
+    };
+    for (const auto& d : disks)
+        EXPECT_EQ(SectionBadges::cleanup(d.free, d.lowDiskGB),
+                  d.low ? std::optional<Badge>(Badge{"мало места", true}) : std::nullopt)
+            << d.free.value_or(-1) << " " << d.lowDiskGB.value_or(-1);
+    EXPECT_EQ(SectionBadges::queue(0), std::nullopt);
+    EXPECT_EQ(SectionBadges::queue(2), (Badge{"2", false}));
+}
+
+struct WindowScene {
+    WindowScene() : monitor(quietMonitor()) { defaults().set("firstRunTourDone", true); }
+    ~WindowScene() {
+        delete MainWindow::existing();
+        monitor.willTerminate();
+    }
+    MainWindow& open(std::optional<MainSection> section = std::nullopt) {
+        MainWindow::show(monitor, section);
+        return *MainWindow::existing();
+    }
+    Monitor monitor;
+};
+
+TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
+    UserDefaults d = defaults();
+    d.set("mainSection", std::string("bogus"));
+    d.remove(MainWindow::frameKey);
+    WindowScene scene;
+    MainWindow& window = scene.open();
+    EXPECT_EQ(window.section(), MainSection::overview);
+    EXPECT_EQ(window.size(), QSize(1180, 780));
+    EXPECT_EQ(window.minimumSize(), QSize(720, 460));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin Kelvane"));
+
+    // The sidebar: the sections this build has, grouped under their headers.
+    EXPECT_EQ(window.sidebar()->rowTexts(),
+              (QStringList{"Обзор", "События", "Питание", "ИИ", "Очередь ИИ", "Сетевой след", "Диск", "Очистка",
+                           "Место на диске", "Внешний диск", "Программы", "Обновления", "Удаление"}));
+    EXPECT_EQ(window.sidebar()->selected(), MainSection::overview);
+    EXPECT_EQ(window.findAction()->text(), QStringLiteral("Найти в Kelvane"));
+    EXPECT_EQ(window.findAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    EXPECT_EQ(window.settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+
+    // The owner picks a row: shown and kept.
+    window.sidebar()->setCurrentRow(window.sidebar()->rowTexts().indexOf("События"));
+    EXPECT_EQ(window.section(), MainSection::activity);
+    EXPECT_NE(dynamic_cast<ActivityView*>(window.content()), nullptr);
+    EXPECT_EQ(defaults().text("mainSection"), "activity");
+    // A header takes no selection.
+    window.sidebar()->setCurrentRow(window.sidebar()->rowTexts().indexOf("Диск"));
+    EXPECT_EQ(window.sidebar()->selected(), MainSection::activity);
+
+    // A section this build does not list, asked for: the overview.
+    scene.open(MainSection::macs);
+    EXPECT_EQ(window.section(), MainSection::overview);
+    EXPECT_EQ(defaults().text("mainSection"), "overview");
+
+    // Closing ends the window; the next opens at the kept section and frame.
+    scene.open(MainSection::power);
+    window.setGeometry(40, 50, 900, 600);
+    const QRect frame = window.geometry();
+    window.close();
+    ASSERT_TRUE(pumpUntil([] { return !MainWindow::existing(); }));
+    MainWindow& again = scene.open();
+    EXPECT_EQ(again.section(), MainSection::power);
+    EXPECT_EQ(again.geometry(), frame);
+    // A frame off every screen is not put back.
+    again.close();
+    ASSERT_TRUE(pumpUntil([] { return !MainWindow::existing(); }));
+    defaults().set(MainWindow::frameKey, std::string("-9000 -9000 900 600"));
+    EXPECT_EQ(scene.open().size(), QSize(1180, 780));
+}
+
+TEST(MainWindow, TheLowDiskBadgeFollowsTheSetting) {
+    WindowScene scene;
+    scene.monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return scene.monitor.snapshot().has_value() && !scene.monitor.sampling(); }));
+    const std::optional<SystemMetrics::Volume> boot = scene.monitor.snapshot()->metrics.bootVolume();
+    if (!boot) GTEST_SKIP() << "no boot volume on this machine";
+    MainWindow& window = scene.open();
+    // A threshold above any free room, then one below it.
+    defaults().set("lowDiskGB", std::int64_t{1} << 40);
+    window.refreshBadges();
+    EXPECT_EQ(window.sidebar()->badge(MainSection::cleanup), (Badge{"мало места", true}));
+    defaults().set("lowDiskGB", std::int64_t{1});
+    window.refreshBadges();
+    if (boot->freeBytes >= (std::int64_t{1} << 30)) {
+        EXPECT_EQ(window.sidebar()->badge(MainSection::cleanup), std::nullopt);
+    }
+    defaults().remove("lowDiskGB");
+}
+
+// The event log on a log of the test's own.
+struct LogScene {
+    LogScene() : monitor(quietMonitor()) {}
+    ~LogScene() { monitor.willTerminate(); }
+    void add(int i, const std::string& kind = "quit_app") {
+        VantorStore::appendAction(file, {start + std::chrono::seconds(i), "owner", kind, 0, "App " + std::to_string(i), ""});
+    }
+    std::unique_ptr<ActivityView> view() {
+        ActivityView::Options o;
+        o.log = file;
+        o.now = [this] { return start + std::chrono::hours(1); };
+        auto made = std::make_unique<ActivityView>(monitor, o);
+        made->setAttribute(Qt::WA_DontShowOnScreen);
+        made->show();
+        return made;
+    }
+    TestFolder folder;
+    fs::path file = folder / "actions.jsonl";
+    Date start = Date(std::chrono::seconds(1'800'000'000));
+    Monitor monitor;
+};
+
+TEST(ActivityView, ListsTheNewest500NewestFirst) {
+    LogScene scene;
+    for (int i = 0; i < 700; ++i) scene.add(i);
+    auto view = scene.view();
+    const std::vector<std::string> lines = view->lines();
+    ASSERT_EQ(lines.size(), 500u);
+    EXPECT_NE(lines.front().find("App 699"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.back().find("App 200"), std::string::npos) << lines.back();
+}
+
+TEST(ActivityView, ServiceRecordsSearchAndNewLines) {
+    defaults().remove("logShowService");
+    LogScene scene;
+    scene.add(1, "term_host_restart");
+    scene.add(2, "remote_read");
+    auto view = scene.view();
+    EXPECT_TRUE(view->lines().empty());
+    EXPECT_EQ(view->emptyTitle()->text(), QStringLiteral("Пока ничего не происходило"));
+    EXPECT_TRUE(view->emptyText()->isVisibleTo(view.get()));
+    view->serviceBox()->click();
+    EXPECT_EQ(view->lines().size(), 2u);
+    EXPECT_EQ(defaults().flag("logShowService"), true);
+
+    // A search in lower case finds the capitalised word; one that matches nothing says so.
+    scene.add(3);
+    view->reload();
+    view->searchField()->setText("app 3");
+    ASSERT_EQ(view->lines().size(), 1u);
+    EXPECT_NE(view->lines().front().find("App 3"), std::string::npos);
+    view->searchField()->setText("zzz");
+    EXPECT_TRUE(view->lines().empty());
+    EXPECT_EQ(view->emptyTitle()->text(), QStringLiteral("Ничего не нашлось"));
+    EXPECT_FALSE(view->emptyText()->isVisibleTo(view.get()));
+
+    // A line appended while the view shows comes at its next reload, within 5 s.
+    view->searchField()->clear();
+    scene.add(4);
+    EXPECT_TRUE(pumpUntil([&] { return view->lines().size() == 4; }));
+    view->serviceBox()->click();
+    EXPECT_EQ(defaults().flag("logShowService"), false);
+}
+
+// build/tests/renders/main-<section>-<light|dark>.png for every listed section.
+TEST(MainWindow, RendersEveryListedSection) {
+    const QString folder = rendersFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WindowScene scene;
+    scene.monitor.tick();
+    pumpUntil([&] { return scene.monitor.snapshot().has_value() && !scene.monitor.sampling(); });
+    defaults().set("mainSection", std::string("overview"));
+    for (const bool dark : {false, true}) {
+        MainWindow& window = scene.open();
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+        for (const MainSection section : MainWindow::listed()) {
+            scene.open(section);
+            pumpQueued();
+            const QString file = folder + "/main-" + QString::fromUtf8(MainSections::raw(section).data()) +
+                                 (dark ? "-dark.png" : "-light.png");
+            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        }
+        window.close();
+        ASSERT_TRUE(pumpUntil([] { return !MainWindow::existing(); }));
+    }
+}
+
+}  // namespace
+}  // namespace mainWindowTest

@@ -1,0 +1,105 @@
+// The built application's first launch on a virtual display and a session bus of the
+// test's own, read and used over AT-SPI as a screen reader would: without
+// "firstRunTourDone" the main window opens with the tour at "1 из 3" and no "Назад";
+// "Пропустить" stores the flag; the next launch opens no window, unless the owner asked
+// for the window at launch.
+
+#include "AtSpiReader.hpp"
+#include "RunningApp.hpp"
+
+#include "Platform/UserDefaults.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "VantorCore/Snapshot/StatusDocuments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace firstLaunchTest {
+namespace {
+
+using runningApp::RunningApp;
+using runningApp::patience;
+using runningApp::statusTime;
+
+UserDefaults settings() { return *UserDefaults::open(QueueGuardSettings::suite); }
+
+bool holds(const std::optional<std::string>& dump, const std::string& line) {
+    return dump && ("\n" + *dump).find("\n" + line + "\n") != std::string::npos;
+}
+
+class FirstLaunch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs a display and a session bus (run under dbus-run-session and xvfb-run)";
+        if (!atSpiReader::available()) GTEST_SKIP() << "python3 is not installed";
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        UserDefaults d = settings();
+        d.remove("firstRunTourDone");
+        d.remove("monitorAtLaunch");
+    }
+
+    // The objects showing once `done` holds of them; the last dump read when it never does.
+    std::optional<std::string> dumpWhen(const std::function<bool(const std::optional<std::string>&)>& done) {
+        std::optional<std::string> dump;
+        pumpUntil([&] { return done(dump = reader.dump()); }, 2 * patience);
+        return dump;
+    }
+
+    // A launch that has made its first pass (its start-up, windows included, is behind it).
+    std::optional<std::string> settledLaunch(RunningApp& app) {
+        const std::optional<std::filesystem::file_time_type> before = statusTime();
+        EXPECT_TRUE(pumpUntil([&] { return statusTime() > before; }, 2 * patience)) << app.err();
+        return dumpWhen([](const std::optional<std::string>& dump) { return dump.has_value(); });
+    }
+
+    atSpiReader::Reader reader{"tavrin-kelvane"};
+};
+
+TEST_F(FirstLaunch, TheTourOpensOnceAndTheWindowThenOnlyWhenAskedFor) {
+    {
+        RunningApp app({}, true);
+        ASSERT_TRUE(app.started());
+        const std::optional<std::string> first =
+            dumpWhen([](const std::optional<std::string>& dump) { return holds(dump, "label|1 из 3"); });
+        ASSERT_TRUE(holds(first, "label|1 из 3")) << first.value_or("(not found over AT-SPI)") << app.err();
+        EXPECT_TRUE(holds(first, "frame|Tavrin Kelvane")) << *first;
+        EXPECT_TRUE(holds(first, "push button|Пропустить")) << *first;
+        EXPECT_FALSE(holds(first, "push button|Назад")) << *first;
+        EXPECT_FALSE(settings().flag("firstRunTourDone"));
+
+        ASSERT_TRUE(reader.press("Пропустить"));
+        EXPECT_TRUE(pumpUntil([] { return settings().flag("firstRunTourDone") == true; }, patience));
+        const std::optional<std::string> after =
+            dumpWhen([](const std::optional<std::string>& dump) { return dump && !holds(dump, "label|1 из 3"); });
+        EXPECT_FALSE(holds(after, "label|1 из 3")) << after.value_or("");
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.finish(patience), 0);
+    }
+    {
+        RunningApp app({}, true);
+        ASSERT_TRUE(app.started());
+        const std::optional<std::string> dump = settledLaunch(app);
+        ASSERT_TRUE(dump) << "not found over AT-SPI";
+        EXPECT_FALSE(holds(dump, "frame|Tavrin Kelvane")) << *dump;
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.finish(patience), 0);
+    }
+    settings().set("monitorAtLaunch", true);
+    {
+        RunningApp app({}, true);
+        ASSERT_TRUE(app.started());
+        const std::optional<std::string> dump =
+            dumpWhen([](const std::optional<std::string>& dump) { return holds(dump, "frame|Tavrin Kelvane"); });
+        EXPECT_TRUE(holds(dump, "frame|Tavrin Kelvane")) << dump.value_or("(not found over AT-SPI)");
+        EXPECT_FALSE(holds(dump, "label|1 из 3")) << dump.value_or("");
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.finish(patience), 0);
+    }
+}
+
+}  // namespace
+}  // namespace firstLaunchTest
