@@ -15,7 +15,7 @@
 #include "TermCore/Gateway/RemoteGateway.hpp"
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermPaths.hpp"
-#include "TermCore/Services/RemoteServices.hpp"
+#include "tavvan/RemoteDispatch.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "Platform/Paths.hpp"
 #include "SessionCore/Live/LiveSessions.hpp"
@@ -69,7 +69,9 @@ int termHostCommand(const CommandLine&) {
     // A command job or a link whose reader went away answers a write with an error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
-    gateway->services = RemoteServices::answer;
+    gateway->servicesFrom = [](const Term::TermMessage& request, const Term::RemoteGateway::Asker& asker) {
+        return RemoteServices::answer(request, asker);
+    };
     // The host follows the multiplexer already; before its first list arrives the gateway
     // asks the socket once.
     gateway->quilloTerminals = [&quillo](double timeout) {

@@ -112,6 +112,15 @@ public:
     // Set before start(). `services` answers "vantor." requests on a worker thread; nothing
     // for a request it does not know ("unknown op …").
     std::function<std::optional<TermMessage>(const TermMessage&)> services;
+    // The paired device a request came from: its id (the base64url text of its key), the
+    // name it was paired under and whether its link goes through the relay.
+    struct Asker {
+        std::string id;
+        std::string name;
+        bool relayed = false;
+    };
+    // When set, answers "vantor." requests in place of `services`, told who asked.
+    std::function<std::optional<TermMessage>(const TermMessage&, const Asker&)> servicesFrom;
     // Told on the queue when a device's screen stream (not a probe) opened: the device's name
     // and the base64url text of its key.
     std::function<void(const std::string& device, const std::optional<std::string>& key)> onScreenOpened;
@@ -198,6 +207,7 @@ private:
     void nextAnswers(Link& link);
     void handlePush(Link& link, const TermMessage& message);
     bool stillPaired(const Link& link) const;
+    static Asker askerOf(const std::string& key, bool relayed);
 
     // Screen streams.
     void handleScreen(Link& link, const TermMessage& message);
