@@ -1,11 +1,13 @@
 #pragma once
 // The owner's action requests from paired devices that the session host carries out on
 // this machine: installing the product's update, quitting an app, uninstalling one,
-// opening TestFlight and the app-updates page. Each blocks its caller until it is done
+// opening TestFlight, the queue page and the app-updates page. Each blocks its caller until it is done
 // and answers in English, Russian and Hebrew; none throws.
 
 #include "Platform/HttpRequest.hpp"
 #include "RemoteCore/Wire/RemoteActions.hpp"
+#include "RemoteCore/Wire/RemoteQueue.hpp"
+#include "VantorCore/Queue/QueueTicket.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Updates/RemoteUpdates.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
@@ -55,6 +57,13 @@ std::string sizeText(std::int64_t bytes, bool russian);
 
 // No app here comes from TestFlight: the answer says so without opening anything.
 RemoteResult openTestFlight(const std::string& path);
+
+// The last 40 lines of the action log, newest first, without their pids.
+std::vector<RemoteAction> actionHistory();
+
+// The queue page: the jobs shown in the queue and the last 30 that ended.
+RemoteQueue queuePage();
+RemoteQueueJob queueJob(const QueueTicket& ticket);
 
 // Which installed apps have updates, checked now.
 RemoteUpdates updatesPage();

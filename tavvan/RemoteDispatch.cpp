@@ -28,7 +28,6 @@ namespace {
 
 using Term::TermMessage;
 
-constexpr int historyLines = 40;
 constexpr double cleanupPreviewLimit = 20, appsMeasureLimit = 15;
 
 // The ops that change something on this machine: each leaves its device line first.
@@ -37,13 +36,6 @@ const std::set<std::string_view> actingOps = {
     RemoteOp::updateInstall, RemoteOp::updateTestFlight, RemoteOp::queueAction, RemoteOp::queueMove,
     RemoteOp::simShutdown, RemoteOp::externalSend, RemoteOp::proposalAnswer, RemoteOp::netGuard,
     RemoteOp::quilloKill};
-
-std::vector<RemoteAction> history() {
-    std::vector<RemoteAction> out;
-    for (const VantorStore::Action& a : VantorStore::recentActions(historyLines))
-        out.push_back(RemoteAction{a.date, a.actor, a.kind, a.name, a.detail});
-    return out;
-}
 
 std::vector<RemoteCleanupItem> cleanupItems() {
     std::vector<RemoteCleanupItem> out;
@@ -100,7 +92,7 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
     } else if (op == RemoteOp::stop) {
         if (auto s = payloadOf<RemoteStop>(request)) return acting(), message(op, stop(*s));
     } else if (op == RemoteOp::history) {
-        return message(op, history());
+        return message(op, actionHistory());
     } else if (op == RemoteOp::cleanup) {
         return message(op, cleanupItems());
     } else if (op == RemoteOp::clean) {
