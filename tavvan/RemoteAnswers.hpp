@@ -7,6 +7,7 @@
 #include "Platform/HttpRequest.hpp"
 #include "RemoteCore/Wire/RemoteActions.hpp"
 #include "RemoteCore/Wire/RemoteQueue.hpp"
+#include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Updates/RemoteUpdates.hpp"
@@ -64,6 +65,14 @@ std::vector<RemoteAction> actionHistory();
 // The queue page: the jobs shown in the queue and the last 30 that ended.
 RemoteQueue queuePage();
 RemoteQueueJob queueJob(const QueueTicket& ticket);
+
+// Stops a running job, or starts a waiting one now or removes it (`now` false).
+RemoteResult queueAction(const RemoteQueueAction& request);
+// The move a device names ("first", "up", "down", "last"); nothing for any other text.
+std::optional<JobQueue::Move> moveNamed(const std::string& to);
+RemoteResult queueMove(const std::string& id, JobQueue::Move move);
+// Shuts the ledger's simulator down; a request that was not read is refused.
+RemoteResult shutDownSimulator(const std::optional<RemoteSimulatorShutdown>& request);
 
 // Which installed apps have updates, checked now.
 RemoteUpdates updatesPage();

@@ -109,6 +109,16 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
         return acting(), message(op, installUpdate(std::nullopt, "iPhone"));
     } else if (op == RemoteOp::updateTestFlight) {
         if (auto t = payloadOf<RemoteTestFlight>(request)) return acting(), message(op, openTestFlight(t->path));
+    } else if (op == RemoteOp::queue) {
+        return message(op, queuePage());
+    } else if (op == RemoteOp::queueAction) {
+        if (auto a = payloadOf<RemoteQueueAction>(request)) return acting(), message(op, queueAction(*a));
+    } else if (op == RemoteOp::queueMove) {
+        if (auto m = payloadOf<RemoteQueueMove>(request))
+            if (std::optional<JobQueue::Move> move = moveNamed(m->to)) return acting(), message(op, queueMove(m->id, *move));
+    } else if (op == RemoteOp::simShutdown) {
+        // A request that was not read is still answered: the simulator is not running.
+        return acting(), message(op, shutDownSimulator(payloadOf<RemoteSimulatorShutdown>(request)));
     } else if (op == RemoteOp::powerHistory) {
         if (auto q = payloadOf<RemotePowerQuery>(request)) {
             std::optional<std::string> zone;
