@@ -74,6 +74,12 @@ RemoteResult queueMove(const std::string& id, JobQueue::Move move);
 // Shuts the ledger's simulator down; a request that was not read is refused.
 RemoteResult shutDownSimulator(const std::optional<RemoteSimulatorShutdown>& request);
 
+// Outside terminals (tmux panes): the list, a pane's visible text, and a line typed into
+// it (logged as "terminal_input" whether it went or not).
+std::vector<ExternalSession> externalSessions();
+RemoteResult readExternal(const std::string& session);
+RemoteResult sendExternal(const std::string& session, const std::string& text);
+
 // Which installed apps have updates, checked now.
 RemoteUpdates updatesPage();
 

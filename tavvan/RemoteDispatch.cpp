@@ -119,6 +119,13 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
     } else if (op == RemoteOp::simShutdown) {
         // A request that was not read is still answered: the simulator is not running.
         return acting(), message(op, shutDownSimulator(payloadOf<RemoteSimulatorShutdown>(request)));
+    } else if (op == RemoteOp::external) {
+        return message(op, externalSessions());
+    } else if (op == RemoteOp::externalRead) {
+        if (request.session) return message(op, readExternal(*request.session), request.session);
+    } else if (op == RemoteOp::externalSend) {
+        if (auto input = payloadOf<ExternalInput>(request); input && request.session)
+            return acting(), message(op, sendExternal(*request.session, input->text), request.session);
     } else if (op == RemoteOp::powerHistory) {
         if (auto q = payloadOf<RemotePowerQuery>(request)) {
             std::optional<std::string> zone;
