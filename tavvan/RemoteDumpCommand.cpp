@@ -1,6 +1,6 @@
-// `tavvan remote dump [--measure]` and `tavvan remote update [--app PATH]`: what a paired
-// device would be sent, on one line, and installing the product's newer release from the
-// command line.
+// `tavvan remote dump [--measure]` and `tavvan remote update [--app PATH]`, run by the session
+// host's program (tavvan hands them over): what a paired device would be sent, on one line,
+// and installing the product's newer release from the command line.
 
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
