@@ -6,6 +6,7 @@
 #include "Platform/TreeRemover.hpp"
 #include "RemoteCore/LinkLog.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/AppendLine.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -124,6 +125,18 @@ RemoteFolder::Created RemoteFolder::createOnce(const std::string& name, std::str
         ::unlinkat(fd_.get(), temp->c_str(), 0);
     }
     return result;
+}
+
+bool RemoteFolder::append(const std::string& name, std::string_view line, std::uint64_t rotateAt) const {
+    struct stat st {};
+    if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > rotateAt)
+        (void)::renameat(fd_.get(), name.c_str(), fd_.get(), (name + ".1").c_str());
+    BeneathFiles::Descriptor file(
+        ::openat(fd_.get(), name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (file.get() < 0) return false;
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return VantorStore::appendLine(file.get(), line);
 }
 
 bool RemoteFolder::remove(const std::string& name) const {

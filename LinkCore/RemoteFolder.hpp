@@ -33,6 +33,10 @@ public:
     enum class Created { created, exists, failed };
     // Creates the file with `bytes` unless something is there already, which stays.
     Created createOnce(const std::string& name, std::string_view bytes) const;
+    // Appends `line` (ending in a line feed) to the file with one write, creating it 0600;
+    // a file already past `rotateAt` bytes is renamed to "NAME.1" first (replacing that).
+    // False when it could not.
+    bool append(const std::string& name, std::string_view line, std::uint64_t rotateAt) const;
     // Removes the file; true when it is gone.
     bool remove(const std::string& name) const;
     bool exists(const std::string& name) const;

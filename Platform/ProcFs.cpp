@@ -220,6 +220,7 @@ std::optional<Stat> parseStat(std::string_view text) {
     if (firstWords(text.substr(close + 1), f, 20) < 20 || f[0].size() != 1) return std::nullopt;
     s.state = f[0][0];
     auto ppid = TextFile::wholeNumber<std::int32_t>(f[1]);     // field 4
+    auto pgrp = TextFile::wholeNumber<std::int32_t>(f[2]);     // field 5
     auto tpgid = TextFile::wholeNumber<std::int32_t>(f[5]);    // field 8
     auto flags = TextFile::wholeNumber<std::uint64_t>(f[6]);   // field 9
     auto utime = TextFile::wholeNumber<std::uint64_t>(f[11]);  // field 14
@@ -231,6 +232,7 @@ std::optional<Stat> parseStat(std::string_view text) {
     if (!ppid || !flags || !utime || !stime || !start) return std::nullopt;
     s.threads = threads.value_or(0);
     s.ppid = *ppid;
+    s.pgrp = pgrp.value_or(0);
     s.tpgid = tpgid.value_or(-1);
     s.flags = *flags;
     s.utimeTicks = *utime;

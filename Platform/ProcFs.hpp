@@ -33,6 +33,8 @@ struct Stat {
     // 'R' running, 'S' sleeping, 'D' waiting in the kernel, 'Z' zombie, ...
     char state = '?';
     std::int32_t ppid = 0;
+    // The process's own process group (field 5).
+    std::int32_t pgrp = 0;
     // The foreground process group of the process's terminal; -1 without one (field 8).
     std::int32_t tpgid = -1;
     std::uint64_t flags = 0;

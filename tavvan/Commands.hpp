@@ -49,6 +49,9 @@ int termHostExecCommand(const CommandLine& line);
 // The host's sessions and the panes of tmux, seen and driven.
 int termCommand(const CommandLine& line);
 int remoteCommand(const CommandLine& line);
+// `remote dump [--measure]` and `remote update [--app PATH]`, run by tavvan-term-host.
+int remoteDump(const CommandLine& line);
+int remoteUpdate(const std::vector<std::string>& words);
 int uninstallCommand(const CommandLine& line);
 
 // The traffic the network trail collector's self-test expects to see; status 0.

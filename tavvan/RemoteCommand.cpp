@@ -130,6 +130,8 @@ int remoteCommand(const CommandLine& line) {
     if (word == "devices") return remoteDevices();
     if (word == "revoke") return remoteRevoke(words);
     if (word == "notify-test") return remoteNotifyTest();
+    // Both need the TLS and crypto libraries: the session host's program runs them.
+    if (word == "dump" || word == "update") return termHostExecCommand(line);
     return remoteStatus();
 }
 

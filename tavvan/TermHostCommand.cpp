@@ -20,7 +20,7 @@
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Runners/RunnerWatch.hpp"
 #include "TermCore/Host/TermPaths.hpp"
-#include "TermCore/Services/RemoteServices.hpp"
+#include "tavvan/RemoteDispatch.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "Platform/Paths.hpp"
 #include "SessionCore/Live/LiveSessions.hpp"
@@ -87,7 +87,9 @@ int termHostCommand(const CommandLine&) {
     // A command job or a link whose reader went away answers a write with an error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
-    gateway->services = RemoteServices::answer;
+    gateway->servicesFrom = [](const Term::TermMessage& request, const Term::RemoteGateway::Asker& asker) {
+        return RemoteServices::answer(request, asker);
+    };
     // The assistant connector's server answers the relay's calls for it.
     // Heavy commands queue through the tool beside this program.
     std::error_code noProgram;

@@ -1,5 +1,6 @@
 // tavvan-term-host: the terminal session host with the remote gateway beside it, the program
-// `tavvan term-host` hands its process to.
+// `tavvan term-host` hands its process to; `tavvan remote dump` and `remote update`, which
+// need the same TLS and crypto libraries, are handed over the same way.
 
 #include "tavvan/CommandLine.hpp"
 #include "tavvan/Commands.hpp"
@@ -10,5 +11,10 @@
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     if (arguments.empty()) arguments.emplace_back("tavvan-term-host");
-    return tavvan::termHostCommand(tavvan::CommandLine(arguments));
+    const tavvan::CommandLine line(arguments);
+    if (arguments.size() > 2 && arguments[1] == "remote") {
+        if (arguments[2] == "dump") return tavvan::remoteDump(line);
+        if (arguments[2] == "update") return tavvan::remoteUpdate(arguments);
+    }
+    return tavvan::termHostCommand(line);
 }

@@ -131,9 +131,26 @@ public:
     // Set before start(). `services` answers "vantor." requests on a worker thread; nothing
     // for a request it does not know ("unknown op …").
     std::function<std::optional<TermMessage>(const TermMessage&)> services;
+    // The paired device a request came from: its id (the base64url text of its key), the
+    // name it was paired under and whether its link goes through the relay.
+    struct Asker {
+        std::string id;
+        std::string name;
+        bool relayed = false;
+    };
+    // When set, answers "vantor." requests in place of `services`, told who asked.
+    std::function<std::optional<TermMessage>(const TermMessage&, const Asker&)> servicesFrom;
     // Told on the queue when a device's screen stream (not a probe) opened: the device's name
     // and the base64url text of its key.
     std::function<void(const std::string& device, const std::optional<std::string>& key)> onScreenOpened;
+    // The shared record of the screen streams open now, which other processes read; by
+    // default none is kept. Told on the queue: a stream opened (its id, the device's name,
+    // when) and a stream that had opened closed.
+    struct ScreenBeacon {
+        std::function<void(const std::string& id, const std::string& name, Date since)> opened;
+        std::function<void(const std::string& id)> closed;
+    };
+    ScreenBeacon screenBeacon;
     Multiplexer multiplexer;
     // The multiplexer's terminals, read within the given seconds; by default from its socket.
     std::function<std::vector<QuilloTerminal>(double timeout)> quilloTerminals;
@@ -196,6 +213,7 @@ private:
     void nextAnswers(Link& link);
     void handlePush(Link& link, const TermMessage& message);
     bool stillPaired(const Link& link) const;
+    static Asker askerOf(const std::string& key, bool relayed);
 
     // Screen streams.
     void handleScreen(Link& link, const TermMessage& message);

@@ -51,6 +51,13 @@ PushMessage testPush(AppLanguage language, const std::string& macName) {
 
 }  // namespace
 
+// The paired device holding `key`, as the services are told of it.
+RemoteGateway::Asker RemoteGateway::askerOf(const std::string& key, bool relayed) {
+    for (const RemoteIdentity::Device& device : RemoteIdentity::devices())
+        if (device.key.raw == key) return Asker{device.id(), device.name, relayed};
+    return Asker{{}, {}, relayed};
+}
+
 bool RemoteGateway::stillPaired(const Link& link) const {
     if (link.key.empty()) return false;
     for (const RemoteIdentity::Device& device : RemoteIdentity::devices())
@@ -180,11 +187,13 @@ void RemoteGateway::answerService(Link& link, TermMessage message) {
         std::weak_ptr<RemoteGateway> weak = weak_from_this();
         std::weak_ptr<Link> weakLink = links_[&link];
         // The worker holds neither the gateway nor the link: they may go while it works.
-        workers_->post([weak, weakLink, services = services, queue = std::weak_ptr<LinkQueue>(queue_),
+        workers_->post([weak, weakLink, services = services, servicesFrom = servicesFrom,
+                        queue = std::weak_ptr<LinkQueue>(queue_), key = link.key, relayed = link.relayed,
                         message = std::move(message)] {
             std::optional<TermMessage> answer;
             try {
-                if (services) answer = services(message);
+                if (servicesFrom) answer = servicesFrom(message, askerOf(key, relayed));
+                else if (services) answer = services(message);
             } catch (const std::exception& e) {
                 linkLog("answer to " + message.op + " failed: " + e.what());
             }

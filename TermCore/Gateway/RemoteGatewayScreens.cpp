@@ -86,6 +86,7 @@ void RemoteGateway::openScreen(Link& link, const std::string& id) {
             return;
         }
         logScreen("screen_open", device, id);
+        if (self->screenBeacon.opened) self->screenBeacon.opened(id, device, self->options_.now());
         if (self->onScreenOpened) self->onScreenOpened(device, keyText);
     };
     tunnel->onClose = [weak, weakLink, id, device](std::optional<RemoteScreen::Refusal> refusal, bool opened) {
@@ -106,7 +107,10 @@ void RemoteGateway::openScreen(Link& link, const std::string& id) {
 void RemoteGateway::screenEnded(Link& link, const std::string& id, std::optional<RemoteScreen::Refusal> refusal,
                                 bool opened, const std::string& device) {
     const bool probe = RemoteScreen::isProbe(id);
-    if (opened && !probe) logScreen("screen_close", device, id);
+    if (opened && !probe) {
+        logScreen("screen_close", device, id);
+        if (screenBeacon.closed) screenBeacon.closed(id);
+    }
     auto it = link.screens.find(id);
     if (it == link.screens.end()) return;
     // The tunnel goes once this step is done.

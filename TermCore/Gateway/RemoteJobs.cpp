@@ -1,6 +1,8 @@
 #include "TermCore/Gateway/RemoteJobs.hpp"
 
 #include "Platform/ProcFs.hpp"
+#include "Platform/ProgramPath.hpp"
+#include "Platform/UserScope.hpp"
 #include "Platform/ProcessSignals.hpp"
 #include "Platform/ProcessSpawn.hpp"
 #include "TermCore/Gateway/OutputRing.hpp"
@@ -75,11 +77,24 @@ struct RemoteJobs::Job {
     std::optional<std::int32_t> exitCode;
     bool eof = false;
     std::optional<std::string> stoppedBy;
+    std::optional<std::string> leaf;  // the job's own cgroup
     std::thread reader;  // reads the output until its end
     std::thread waiter;  // reaps the process
 };
 
-RemoteJobs::RemoteJobs() = default;
+RemoteJobs::RemoteJobs()
+    : RemoteJobs(
+          [](pid_t pid, const std::string& job) -> std::optional<std::string> {
+              const std::string unit = "tavrin-kelvane-job-" + std::to_string(::getpid()) + "-" + job + ".scope";
+              try {
+                  return UserScope::start(ProgramPath::find("busctl"), unit, pid, Cgroups::Roots{});
+              } catch (const Cgroups::CgroupError&) {
+                  return std::nullopt;  // no service manager that delegates: the tree and group still reach it
+              }
+          },
+          Cgroups::Roots{}) {}
+
+RemoteJobs::RemoteJobs(Leaf leaf, Cgroups::Roots roots) : leaf_(std::move(leaf)), roots_(std::move(roots)) {}
 
 RemoteJobs::~RemoteJobs() {
     // The threads of running jobs hold what they use; they end with their commands.
@@ -176,6 +191,7 @@ RemoteJobs::Snapshot RemoteJobs::start(const std::string& command, const std::st
     job->pid = pid;
     job->startTicks = ProcessSignals::startTicks(pid).value_or(0);
     job->input = input[1];
+    if (leaf_) job->leaf = leaf_(pid, job->id);
 
     const int readEnd = outputPipe[0];
     {
@@ -268,6 +284,7 @@ void RemoteJobs::input(const std::string& id, const std::string& grant, const st
 std::string RemoteJobs::stop(const std::string& id, const std::string& grant, bool force) {
     pid_t pid = 0;
     std::uint64_t ticks = 0;
+    std::optional<std::string> leaf;
     {
         std::lock_guard lock(mutex_);
         std::shared_ptr<Job> job = find(id, grant);
@@ -277,6 +294,7 @@ std::string RemoteJobs::stop(const std::string& id, const std::string& grant, bo
                    (job->exitCode ? std::to_string(*job->exitCode) : std::string("?")) + ").";
         pid = job->pid;
         ticks = job->startTicks;
+        leaf = job->leaf;
     }
     if (pid < 1) throw Failure("Job " + id + " has not started.");
     // The tree below the job's process, breadth first, and the rest of its process group
@@ -292,10 +310,23 @@ std::string RemoteJobs::stop(const std::string& id, const std::string& grant, bo
     for (const auto& [p, parent] : table)
         if (!seen.count(p) && ::getpgid(p) == pid && ProcessSignals::alive(pid, ticks) && seen.insert(p).second)
             tree.push_back({p, parent.second});
+    // The leaf holds only the job's processes: what left both the tree and the group too.
+    // Its list is read only while the job's own process is still the one started.
+    if (leaf && ProcessSignals::alive(pid, ticks))
+        for (pid_t p : Cgroups::processes(roots_.cgroup, *leaf))
+            if (seen.insert(p).second)
+                if (auto found = table.find(p); found != table.end()) tree.push_back({p, found->second.second});
     const int signal = force ? SIGKILL : SIGTERM;
     int signalled = 0;
     for (auto it = tree.rbegin(); it != tree.rend(); ++it)
         if (ProcessSignals::send(it->first, it->second, signal) == ProcessSignals::Outcome::sent) ++signalled;
+    if (force && leaf) {
+        try {
+            Cgroups::write(roots_.cgroup, *leaf, "cgroup.kill", "1");
+        } catch (const Cgroups::CgroupError&) {
+            // A kernel without cgroup.kill: every process of the leaf was signalled above.
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         if (std::shared_ptr<Job> job = find(id, grant)) job->stoppedBy = "claude";

@@ -6,20 +6,26 @@
 // grant (the connected assistant) that started it: only that grant finds it. At most 16 jobs
 // of a grant run at once.
 //
-// Stopping signals the job's whole process tree and its process group, checked against the
-// start time of the job's process so that a reused pid is never signalled. Input that the
+// Where the user's service manager delegates cgroups, each job also gets a cgroup leaf of its
+// own (a transient scope), which catches what leaves both its tree and its group.
+// Stopping signals the job's whole process tree, its process group and its leaf, checked
+// against the start time of the job's process so that a reused pid is never signalled; a
+// forced stop kills the leaf through cgroup.kill. Input that the
 // command does not take within 5 s fails. Ended jobs are forgotten an hour after their end.
 
+#include "Platform/Cgroups.hpp"
 #include "Platform/Clock.hpp"
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace Term {
@@ -48,7 +54,13 @@ public:
     static constexpr double inputSeconds = 5.0;
     static constexpr double forgetSeconds = 3600.0;
 
+    // Puts the job's first process into a cgroup leaf of its own and answers the leaf's
+    // cgroup path; nothing where that cannot be done.
+    using Leaf = std::function<std::optional<std::string>(pid_t pid, const std::string& job)>;
+
+    // By default each job's leaf is a transient scope of the user's service manager.
     RemoteJobs();
+    RemoteJobs(Leaf leaf, Cgroups::Roots roots);
     // Leaves running commands running; waits for the threads that follow them.
     ~RemoteJobs();
     RemoteJobs(const RemoteJobs&) = delete;
@@ -81,6 +93,8 @@ private:
     std::mutex& mutex_ = sync_->mutex;
     std::condition_variable& changed_ = sync_->changed;
     std::map<std::string, std::shared_ptr<Job>> jobs_;
+    Leaf leaf_;
+    Cgroups::Roots roots_;
     std::int64_t next_ = 1;
 };
 

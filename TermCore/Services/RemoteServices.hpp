@@ -1,6 +1,6 @@
 #pragma once
-// What the session host answers paired devices' "vantor." requests with: the status card
-// and the chart series of this machine. Each answer runs on the caller's thread and may
+// What the session host answers paired devices' "vantor." requests with: the status card,
+// the chart series and the running apps of this machine. Each answer runs on the caller's thread and may
 // block (a status with no fresh snapshot measures the machine for one second).
 
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
@@ -8,6 +8,7 @@
 #include "RemoteCore/Wire/RemoteStatus.hpp"
 
 #include <optional>
+#include <vector>
 
 namespace RemoteServices {
 
@@ -20,5 +21,7 @@ std::optional<Term::TermMessage> answer(const Term::TermMessage& request);
 RemoteStatus statusPage();
 // The metric history, the latency of a snapshot at most 60 s old, and the load trace.
 RemoteMetrics metricsPage();
+// The running apps from two samples 0.5 s apart, as paired phones list them.
+std::vector<RemoteRunningApp> runningApps();
 
 }  // namespace RemoteServices

@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "TermCore/Status/FiniteNumbers.hpp"
+#include "TermCore/Status/WireFigures.hpp"
 #include "TermCore/Status/RemoteMonitorBuilder.hpp"
 #include "VantorCore/Advisor/JobSlots.hpp"
 #include "VantorCore/Alerts/DiskVerdict.hpp"
@@ -26,17 +27,7 @@ namespace {
 constexpr double gibibyte = 1073741824.0;
 constexpr std::size_t appsShown = 12, appsPerFigure = 6, tasksShown = 12, eventsShown = 5, trailLines = 8;
 
-std::optional<std::int64_t> mebibytes(const std::optional<std::uint64_t>& bytes) {
-    return bytes ? std::optional<std::int64_t>(static_cast<std::int64_t>(*bytes >> 20)) : std::nullopt;
-}
 
-// Whole KiB per second, truncated; nothing for a rate that is not finite or does not fit.
-std::optional<std::int64_t> kibibytesPerSecond(const std::optional<double>& rate) {
-    if (!rate || !std::isfinite(*rate)) return std::nullopt;
-    const double k = std::trunc(*rate / 1024.0);
-    if (k < -9.0e18 || k > 9.0e18) return std::nullopt;
-    return static_cast<std::int64_t>(k);
-}
 
 }  // namespace
 
@@ -50,9 +41,9 @@ RemoteApp app(const AppGroup& group) {
     a.memoryMB = static_cast<std::int64_t>(group.memoryBytes >> 20);
     a.quittable = group.category == ProcessCategory::userApp && group.bundleID != std::optional<std::string>(SelfUpdate::bundleID);
     a.ai = group.category == ProcessCategory::aiAgent;
-    a.realMB = mebibytes(group.realBytes);
-    a.privateMB = mebibytes(group.privateBytes);
-    a.diskKBps = kibibytesPerSecond(group.diskPerSec);
+    a.realMB = WireFigures::mebibytes(group.realBytes);
+    a.privateMB = WireFigures::mebibytes(group.privateBytes);
+    a.diskKBps = WireFigures::kibibytesPerSecond(group.diskPerSec);
     return a;
 }
 

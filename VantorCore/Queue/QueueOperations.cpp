@@ -238,12 +238,23 @@ bool move(const std::string& id, Move move) {
     return update([&](std::vector<QueueTicket>& tickets) { return reorder(tickets, id, move); });
 }
 
-void runNow(const std::string& id) {
-    onTicket(id, [](QueueTicket& t) { t.forced = true; });
+bool runNow(const std::string& id) {
+    bool acted = false;
+    onTicket(id, [&](QueueTicket& t) {
+        if (!isWaiting(t) || t.cancelled) return;
+        t.forced = true;
+        acted = true;
+    });
+    return acted;
 }
 
-void remove(const std::string& id) {
-    onTicket(id, [](QueueTicket& t) { t.cancelled = true; });
+bool remove(const std::string& id) {
+    bool acted = false;
+    onTicket(id, [&](QueueTicket& t) {
+        acted = !t.cancelled;
+        t.cancelled = true;
+    });
+    return acted;
 }
 
 std::set<std::int32_t> turnHolders(const std::vector<QueueTicket>& tickets, const std::set<std::int32_t>& guests) {

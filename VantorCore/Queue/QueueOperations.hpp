@@ -53,14 +53,16 @@ void finish(const std::string& id, std::optional<std::int32_t> status, bool time
 bool reorder(std::vector<QueueTicket>& tickets, const std::string& id, Move move);
 bool canMove(const std::vector<QueueTicket>& tickets, const std::string& id, Move move);
 bool move(const std::string& id, Move move);
-void runNow(const std::string& id);
+// Starts a waiting ticket at once; false when no waiting ticket has this id.
+bool runNow(const std::string& id);
 // The owner stops a running job: its ticket leaves the queue with a `removed` record and,
 // when it ran a command, the holder's process tree gets TERM (deepest first) and CONT at
 // once and KILL `grace` seconds later, each only while it is still the process it was.
 // A holder that is no longer the process that joined, or belongs to another user, is not
 // signalled. False when no running ticket has this id.
 bool stop(const std::string& id, double grace, Date now);
-void remove(const std::string& id);
+// Takes the ticket out of the queue; false when no ticket still in it has this id.
+bool remove(const std::string& id);
 
 // The holders of running tickets (here or remote) of this machine's own work.
 std::set<std::int32_t> turnHolders(const std::vector<QueueTicket>& tickets, const std::set<std::int32_t>& guests);

@@ -3,6 +3,18 @@
 #include "VantorCore/Text/Joined.hpp"
 #include "VantorCore/Updates/UpdateCheck.hpp"
 
+#include <unicode/locid.h>
+
+namespace {
+
+// The store country: the default locale's region, "US" when it names none.
+std::string storeCountry() {
+    const char* region = icu::Locale::getDefault().getCountry();
+    return region && *region ? std::string(region) : std::string("US");
+}
+
+}  // namespace
+
 RemoteUpdates remoteUpdates(const AppUpdates::Report& report) {
     RemoteUpdates out;
     out.date = report.date;
@@ -22,6 +34,7 @@ RemoteUpdates currentAppUpdates() {
     const AppRoots::Catalogue catalogue(AppRoots::Places::system());
     AppUpdates::CheckInput input;
     input.fetch = AppUpdates::live();
+    input.country = storeCountry();
     if (std::optional<SelfUpdate::Product> product = SelfUpdate::Product::vantor(input.settings)) {
         if (auto copy = SelfUpdate::installed(*product, SelfUpdate::defaultRoots()))
             input.own = AppUpdates::Own{copy->version, copy->build, copy->path};

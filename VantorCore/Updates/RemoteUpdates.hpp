@@ -58,5 +58,6 @@ RemoteUpdates remoteUpdates(const AppUpdates::Report& report);
 std::vector<std::string> reportLines(const RemoteUpdates& report);
 
 // Lists the installed apps (not measured, 20 s), finds the product's installed copy under
-// /opt and ~/.local/opt, runs the check and waits for it.
+// /opt and ~/.local/opt, runs the check against the default locale's store country ("US"
+// when it names none) and waits for it.
 RemoteUpdates currentAppUpdates();

@@ -158,7 +158,8 @@ bool formerRelease(const std::string& parent, const std::string& name, const std
 // the link, then a process of its own waits up to `patience` seconds for process `pid`
 // to end, replaces the link in one rename (even when `pid` still runs), removes the
 // release folder the link named before (a former release, see above) when `pid` has
-// ended, and starts the new program when `relaunch`. Returns once that process runs.
+// ended, and starts the new program when `relaunch`. A `pid` below 2 is no process to wait
+// for. Returns once that process runs.
 // Throws Failure, and then leaves nothing beside the link.
 void swap(const std::string& installedPath, const std::string& staged, std::int32_t pid, bool relaunch,
           const Product& product, double patience = 30);

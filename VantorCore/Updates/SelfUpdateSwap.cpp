@@ -40,8 +40,10 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// Waits at most `patience` seconds for process `pid` to end; true when it has.
+// Waits at most `patience` seconds for process `pid` to end; true when it has. A pid
+// below 2 names no process to wait for (0 would name this process group to kill()).
 bool waitForEnd(std::int32_t pid, double patience) {
+    if (pid < 2) return true;
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0 && errno == ESRCH) return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(patience, 0.0));

@@ -29,6 +29,7 @@ TEST(ProcFsStat, NamesWithSpacesAndParenthesesEndAtTheLastParenthesis) {
         EXPECT_EQ(s->comm, c.comm) << c.head;
         EXPECT_EQ(s->state, 'S') << c.head;
         EXPECT_EQ(s->ppid, 7) << c.head;
+        EXPECT_EQ(s->pgrp, 1) << c.head;
         EXPECT_EQ(s->utimeTicks, 150u) << c.head;
         EXPECT_EQ(s->stimeTicks, 50u) << c.head;
         EXPECT_EQ(s->cutimeTicks, 7u) << c.head;

@@ -1,4 +1,6 @@
 #include "FakeRelayProcess.hpp"
+#include "ProgramLines.hpp"
+#include "TestFolder.hpp"
 #include "RunTavvan.hpp"
 #include "TermCore/Host/HostHarness.hpp"
 #include "TermCore/Host/HostPeer.hpp"
@@ -137,6 +139,43 @@ TEST_F(RemoteCommandTest, NotifyTestSendsThroughTheRelayUnderThePhonesKeyOrSaysN
     ASSERT_TRUE(opened);
     EXPECT_EQ(*opened, (PushMessage{"test", "Tavrin Kelvane", "Проверка с Mac: уведомления приходят.", std::nullopt,
                                     std::nullopt}));
+}
+
+TEST_F(RemoteCommandTest, APairedMacReachesTheHostThroughTheRelayAndGetsItsStatusEveryThreeSeconds) {
+    RemoteIdentity::setEnabled(true);
+    RemoteIdentity::macID();
+    RemoteIdentity::relayToken();
+    FakeRelayProcess relay({RemoteIdentity::folder()});
+    tavvantest::Ran on = runTavvan({"remote", "on"}, {{"TAVRIN_VANTOR_RELAY", relay.base}});
+    ASSERT_EQ(on.status, 0) << on.err;
+    ASSERT_TRUE(relay.event("listen", std::chrono::seconds(30)));
+    tavvantest::Ran pair = runTavvan({"remote", "pair"});
+    ASSERT_EQ(pair.status, 0) << pair.err;
+    const std::string link = pair.out.substr(0, pair.out.find('\n'));
+
+    // The other Mac: a home of its own, nothing found on the local network.
+    TestFolder other;
+    std::filesystem::create_directories(other.path() / "registry");
+    ProgramLines mac({"env", "HOME=" + other.path().string(), "XDG_DATA_HOME=" + (other.path() / "data").string(),
+                      "XDG_CONFIG_HOME=" + (other.path() / "config").string(), REMOTE_DRIVER, "peer", link, "--registry",
+                      (other.path() / "registry").string(), "--relay", relay.base});
+    const auto connectedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::optional<nlohmann::json> connected;
+    int statuses = 0;
+    while (std::chrono::steady_clock::now() < connectedBy && statuses < 3) {
+        std::optional<std::string> line = mac.line(std::chrono::seconds(30));
+        if (!line) break;
+        const nlohmann::json event = nlohmann::json::parse(*line, nullptr, false);
+        if (!event.is_object()) continue;
+        if (event.value("event", "") == "state" && event.value("state", "") == "connected") connected = event;
+        if (event.value("event", "") == "status" && event.contains("macName") && event["macName"].is_string()) {
+            EXPECT_EQ(event["macName"], RemoteIdentity::deviceName());
+            ++statuses;
+        }
+    }
+    ASSERT_TRUE(connected) << "no link";
+    EXPECT_EQ(connected->value("viaRelay", ""), "true");
+    EXPECT_EQ(statuses, 3);  // the first and two more the peer asked for on its own
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ protected:
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
         gateway->multiplexer = multiplexer;
+        gateway->screenBeacon = beacon;
         gateway->quilloTerminals = [this](double) { return terminals; };
         gateway->primaryInterface = [this] {
             std::lock_guard lock(primaryMutex);
@@ -108,6 +109,7 @@ protected:
     std::function<std::optional<TermMessage>(const TermMessage&)> createAnswer;
     std::atomic<Date> now{Clock::fromSecondsSince1970(1'800'000'000)};
     Term::RemoteGateway::Multiplexer multiplexer;
+    Term::RemoteGateway::ScreenBeacon beacon;
     std::vector<QuilloTerminal> terminals;
     std::uint16_t screenPort = 5900;
     // Runs the timers that fell due (every one the gateway set so far).
@@ -200,6 +202,13 @@ TEST_F(RemoteGatewayTest, TheSessionHostsServicesAnswerStatusAndChartsFromTheSto
     answer = link.next();
     ASSERT_TRUE(answer && answer->data);
     EXPECT_EQ(Term::wireDecoder.decode<RemoteMetrics>(*answer->data).latency, std::vector<double>{21.0});
+
+    // The running apps of this machine, from two samples of its own.
+    link.send(request("vantor.running"));
+    answer = link.next();
+    ASSERT_TRUE(answer && answer->data);
+    EXPECT_EQ(answer->op, "vantor.running");
+    EXPECT_NO_THROW(Term::wireDecoder.decode<std::vector<RemoteRunningApp>>(*answer->data)) << *answer->data;
 
     link.send(request("vantor.history"));
     answer = link.next();
@@ -662,6 +671,17 @@ TEST(ScreenPort, APortListenedOnByAnotherUserIsSeenAsTheirs) {
 TEST_F(RemoteGatewayTest, WithdrawingTheScreenPermissionEndsTheStreamAtTheNextStepAndBothEndsAreLogged) {
     EchoServer vnc;
     screenPort = vnc.port;
+    // The shared record of open streams hears of both ends.
+    std::mutex told;
+    std::vector<std::string> beaconed;
+    beacon.opened = [&](const std::string& id, const std::string& name, Date since) {
+        std::lock_guard lock(told);
+        beaconed.push_back("opened " + id + (name.empty() ? " unnamed" : " named") + (since == now.load() ? " now" : " another time"));
+    };
+    beacon.closed = [&](const std::string& id) {
+        std::lock_guard lock(told);
+        beaconed.push_back("closed " + id);
+    };
     startGateway();
     RemoteIdentity::setScreen(phone.id(), true);
     DeviceLink link(phone, DeviceLink::tcp(port()));
@@ -672,6 +692,8 @@ TEST_F(RemoteGatewayTest, WithdrawingTheScreenPermissionEndsTheStreamAtTheNextSt
     step();
     EXPECT_EQ(link.next(), screenClosed("screen:dddddddd"));
     EXPECT_EQ(screenLog("screen:dddddddd"), (std::vector<std::string>{"screen_close", "screen_open"}));  // newest first
+    std::lock_guard lock(told);
+    EXPECT_EQ(beaconed, (std::vector<std::string>{"opened screen:dddddddd named now", "closed screen:dddddddd"}));
 }
 
 TEST_F(RemoteGatewayTest, AServerThatTakesNothingEndsTheStreamOnceThirtyTwoMebibytesWait) {

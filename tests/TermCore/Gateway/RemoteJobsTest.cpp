@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace remoteJobsTest {
 namespace {
 
@@ -129,6 +132,37 @@ TEST_F(RemoteJobsTest, StopReachesAGrandchildInASessionOfItsOwn) {
     ASSERT_TRUE(ProcessSignals::startTicks(grandchild));
     EXPECT_EQ(jobs.stop(s.id, "g", false).rfind("Sent SIGTERM to job " + s.id, 0), 0u);
     EXPECT_TRUE(waitFor([&] { return !ProcessSignals::startTicks(grandchild); }, 30));
+    EXPECT_FALSE(jobs.output(s.id, "g", std::nullopt, 30).running);
+}
+
+TEST(RemoteJobsLeaf, AForcedStopReachesWhatLeftTheTreeAndTheGroupThroughTheJobsLeaf) {
+    // A cgroup tree laid out like the kernel's; the test says which processes the leaf holds.
+    TestFolder cgroups;
+    std::vector<std::string> leaves;
+    RemoteJobs jobs(
+        [&](pid_t, const std::string& job) -> std::optional<std::string> {
+            const std::string leaf = "/jobs/" + job;
+            std::filesystem::create_directories(cgroups.path() / ("jobs/" + job));
+            for (const char* file : {"cgroup.procs", "cgroup.kill"}) std::ofstream(cgroups.path() / ("jobs/" + job) / file);
+            leaves.push_back(leaf);
+            return leaf;
+        },
+        Cgroups::Roots{cgroups.path()});
+    TestFolder folder;
+    // The subshell ends at once: its setsid child is neither below the job nor in its group.
+    RemoteJobs::Snapshot s = jobs.start("(setsid sleep 1000 & echo $!); sleep 1000", folder.path().string(), "g", 0);
+    RemoteJobs::Snapshot printed = jobs.output(s.id, "g", 0, 30);
+    ASSERT_FALSE(printed.text.empty());
+    const pid_t escaped = std::stoi(printed.text);
+    ASSERT_EQ(leaves, std::vector<std::string>{"/jobs/" + s.id});
+    std::ofstream(cgroups.path() / ("jobs/" + s.id) / "cgroup.procs") << escaped << "\n";
+
+    EXPECT_EQ(jobs.stop(s.id, "g", true).rfind("Sent SIGKILL to job " + s.id, 0), 0u);
+    EXPECT_TRUE(waitFor([&] { return !ProcessSignals::startTicks(escaped); }, 30));
+    std::ifstream kill(cgroups.path() / ("jobs/" + s.id) / "cgroup.kill");
+    std::string written;
+    kill >> written;
+    EXPECT_EQ(written, "1");
     EXPECT_FALSE(jobs.output(s.id, "g", std::nullopt, 30).running);
 }
 

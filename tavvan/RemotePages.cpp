@@ -1,0 +1,60 @@
+// The pages a paired device reads of the queue and of the action log.
+
+#include "RemoteCore/Wire/RemoteQueue.hpp"
+#include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
+#include "tavvan/RemoteAnswers.hpp"
+
+namespace RemoteServices {
+
+namespace {
+
+constexpr std::size_t endedShown = 30;
+constexpr int historyLines = 40;
+
+// The word a device shows for a job that goes to or runs on a paired machine.
+std::optional<std::string> remoteStateWord(const QueueTicket& ticket) {
+    if (ticket.remoteState == RemoteState::lost) return "lost";
+    if (ticket.remotePaused) return *ticket.remotePaused == "heat" ? "cooling" : "paused";
+    if (ticket.remoteState) return std::string(rawValue(*ticket.remoteState));
+    return std::nullopt;
+}
+
+}  // namespace
+
+RemoteQueueJob queueJob(const QueueTicket& ticket) {
+    RemoteQueueJob job;
+    job.id = ticket.id;
+    job.project = ticket.project();
+    job.label = ticket.label;
+    job.running = ticket.state == QueueTicket::State::running;
+    job.since = ticket.started.value_or(ticket.created);
+    if (ticket.silentSeconds) job.silentMinutes = *ticket.silentSeconds / 60;
+    job.runnerName = ticket.runnerName;
+    job.remoteState = remoteStateWord(ticket);
+    job.guest = ticket.guest;
+    if (!job.running) job.waitReason = ticket.waitReason;
+    job.waitCount = ticket.waitCount;
+    return job;
+}
+
+std::vector<RemoteAction> actionHistory() {
+    std::vector<RemoteAction> out;
+    for (const VantorStore::Action& a : VantorStore::recentActions(historyLines))
+        out.push_back(RemoteAction{a.date, a.actor, a.kind, a.name, a.detail});
+    return out;
+}
+
+RemoteQueue queuePage() {
+    const Date now = Clock::now();
+    RemoteQueue page;
+    for (const QueueTicket& ticket : JobQueue::shown(JobQueue::current(now), now)) page.jobs.push_back(queueJob(ticket));
+    for (const QueueRecord& record : JobQueue::history(now)) {
+        if (page.ended.size() == endedShown) break;
+        page.ended.push_back(RemoteQueueEnded{record.id, record.project(), record.label, std::string(rawValue(record.result)),
+                                              record.status, record.created, record.started, record.ended, record.runnerName});
+    }
+    return page;
+}
+
+}  // namespace RemoteServices

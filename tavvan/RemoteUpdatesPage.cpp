@@ -1,0 +1,7 @@
+#include "tavvan/RemoteAnswers.hpp"
+
+namespace RemoteServices {
+
+RemoteUpdates updatesPage() { return currentAppUpdates(); }
+
+}  // namespace RemoteServices
