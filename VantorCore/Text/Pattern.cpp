@@ -80,7 +80,7 @@ struct Pattern::Finder::State {
 };
 
 Pattern::Finder::Finder(const Pattern& pattern, int limitMs) : state_(std::make_unique<State>()) {
-    state_->matcher = matcher(*pattern.compiled_->pattern, state_->text);
+    state_->matcher = matcher(*pattern.compiled_->pattern, state_->text, 0);
     state_->limitMs = limitMs;
 }
 
