@@ -9,10 +9,14 @@
 // Claude Code sessions; a line typed from a paired phone into a session that shows a
 // multiplexer terminal goes to the action log as the owner's input.
 //
-// The notices for paired devices (load, disk space, drive health, power, ended commands)
-// start with it; on a stopping signal they get their last 2 s beside the host's own stop.
+// The notices for paired devices (load, disk space, drive health, power, ended commands, a
+// screen opened) start with it; on a stopping signal they get their last 2 s beside the
+// host's own stop. It stays past its idle time while the relay still holds a watch for
+// devices that no longer watch, so that the disarm gets through.
 
 #include "LinkCore/HostNotices.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/Watchdog.hpp"
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/WorkQueue.hpp"
@@ -59,6 +63,11 @@ int termHostCommand(const CommandLine&) {
     host.idleExit = 600;
     host.store = TermSessionStore{TermSessionStore::defaultDirectory()};
     HostNotices notices;
+    // Reads only the stored record and registrations, so it may answer from the host's loop.
+    Watchdog disarmOwed;
+    host.keepAlive = [stay = host.keepAlive, &disarmOwed] {
+        return (stay && stay()) || disarmOwed.armedWithoutWatchers();
+    };
     host.onCommandFinished = [&notices](const Term::TermHost::CommandFinished& f) {
         notices.commandFinished({f.session, f.title, f.command, f.exitCode, f.duration});
     };
@@ -97,6 +106,14 @@ int termHostCommand(const CommandLine&) {
     auto connector = std::make_shared<ClaudeRemoteServer>(ClaudeRemoteServer::Seams{
         Term::TermPaths::socketPath(), !noProgram && std::filesystem::exists(tool) ? tool.string() : "tavvan"});
     gateway->connector = connectorHooks(connector);
+    // The device that opened the screen is not told about its own view.
+    gateway->onScreenOpened = [&notices](const std::string& device, const std::optional<std::string>& id) {
+        std::optional<std::string> token;
+        if (id)
+            for (const auto& [registered, registration] : PushNotifier::registrations())
+                if (registered == *id && !registration.token.empty()) token = registration.token;
+        notices.screenOpened(device, token);
+    };
     // The host follows the multiplexer already; before its first list arrives the gateway
     // asks the socket once.
     gateway->quilloTerminals = [&quillo](double timeout) {
@@ -133,7 +150,8 @@ int termHostCommand(const CommandLine&) {
     auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), stopHost);
     SystemSleep sleepWatch(
         SystemSleep::systemBusAddress(),
-        [gateway](const SystemSleep::Completion& done) { gateway->handleSleep(false, done); }, [] {});
+        [gateway](const SystemSleep::Completion& done) { gateway->handleSleep(false, done); },
+        [gateway] { gateway->handleWake(); });
     applyRelayOverride();
     gateway->start();
     for (;;) ::pause();

@@ -75,6 +75,7 @@ RemoteGateway::RemoteGateway(std::string socketPath, Options options)
     if (!options_.discovery) options_.discovery = Discovery::avahi(SystemSleep::systemBusAddress());
     if (!options_.now) options_.now = [] { return Clock::now(); };
     if (!options_.transport) options_.transport = PushNotifier::httpTransport();
+    if (!options_.watchdog) options_.watchdog = std::make_shared<Watchdog>();
     primaryInterface = [] { return NetLinks::defaultRouteLink(); };
     quilloTerminals = [](double timeout) { return QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout); };
     multiplexer.clientPath = [] { return QuilloSource::clientPath(); };
@@ -188,6 +189,7 @@ void RemoteGateway::tick() {
         closeAll();  // relayed links too, also when no listener ran
     }
     relayStep(enabled);
+    watchStep();
     // Devices no longer paired lose their links; peers still in their handshake stay.
     std::set<std::string> paired;
     for (const RemoteIdentity::Device& device : RemoteIdentity::devices()) paired.insert(device.key.raw);
@@ -317,13 +319,6 @@ std::optional<std::string> RemoteGateway::authorize(const std::string& key, cons
     if (!decoded || !links_.count(&link) || !RemoteIdentity::authorize(key, *decoded)) return std::nullopt;
     link.key = key;
     return RemoteHello::make(RemoteIdentity::deviceName(), RemoteIdentity::macID()).encoded();
-}
-
-void RemoteGateway::handleSleep(bool, std::function<void()> completion) {
-    // No watch is ever armed at the relay, so it needs no pause notice.
-    queue_->post([completion = std::move(completion)] {
-        if (completion) completion();
-    });
 }
 
 }  // namespace Term

@@ -8,12 +8,15 @@
 //
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
 // remote-access switch (listener up or down), the relay's life (back-off 2 s to 60 s,
-// reconnect when the primary interface changes) and revocations. A peer that has not
+// reconnect when the primary interface changes), the check-in of the relay's watch and
+// revocations. A peer that has not
 // finished its handshake within 15 s is closed, and such peers are capped (LinkAdmission).
 // Before each request of a link the device is looked up in the paired devices afresh: a
 // revoked device's request is not answered and its link closes at once.
 
 #include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/Watchdog.hpp"
+#include "VantorCore/Json/JsonValue.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/Discovery.hpp"
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
@@ -62,6 +65,9 @@ public:
         // The local screen-sharing server's port (a VNC server on 127.0.0.1).
         std::uint16_t screenPort = 5900;
         PushNotifier::Transport transport;               // the relay's HTTP
+        // The relay's dead-man switch for the devices that watch this machine; driven from
+        // the step, told the relay's replies, paused before a sleep and at the end.
+        std::shared_ptr<Watchdog> watchdog;
     };
 
     // The outside terminal multiplexer's client, which opens and starts its terminals. By
@@ -177,9 +183,12 @@ public:
     // open or none has failed.
     std::optional<Date> nextRelayAttempt() const;
 
-    // Before a sleep (false) or the process's end (true): `completion` runs once the relay
-    // has been told what it needs, on the gateway's queue.
+    // Before a sleep (false) or the process's end (true): the watch at the relay is paused
+    // (on the relay session and by a POST); `completion` runs once the relay has been told
+    // what it needs, on the gateway's queue.
     void handleSleep(bool shuttingDown, std::function<void()> completion);
+    // After a wake: the watch checks in afresh, at once when the relay session is up.
+    void handleWake();
 
 private:
     struct Link;
@@ -249,6 +258,12 @@ private:
     void handleConnector(const std::string& text, std::uint64_t generation);
     void connectorCall(const std::string& id, const std::string& grant, const std::string& body, std::uint64_t generation);
     void sendOnRelay(std::uint64_t generation, const std::string& text);
+
+    // The watch at the relay: the check-in of each step, and a POST to the watch address
+    // for what must reach the relay without a session (the empty check-in, the pause).
+    void watchStep();
+    void watchReply(const Json::Value& message);
+    void postWatch(const std::string& text, std::function<void(std::optional<long> status)> answered);
 
     std::string socketPath_;
     Options options_;

@@ -1,6 +1,6 @@
 // The gateway's listen session at the relay: its life (connect, ping every 30 s, back-off
 // from 2 s to 60 s, a new session when the primary interface changes) and the relay's
-// messages: device streams, live-activity tokens and watches the relay dropped. The relay
+// messages: device streams, live-activity tokens, the watch's replies and watches the relay dropped. The relay
 // token travels in the session's address, which is therefore never logged with its query.
 
 #include "TermCore/Gateway/RemoteGateway.hpp"
@@ -53,9 +53,9 @@ bool validStreamName(const std::string& name) {
 }  // namespace
 
 bool RemoteGateway::relayAllowed(bool enabled) const {
-    // The assistant connector keeps the relay while remote access is off; no watch is ever
-    // armed at the relay, so nothing else does.
-    return enabled || RemoteSettings::connectorOn(RemoteIdentity::folder());
+    // While remote access is off the relay stays for the assistant connector, and for a
+    // disarm of the watch still owed to the relay.
+    return enabled || options_.watchdog->isArmed() || RemoteSettings::connectorOn(RemoteIdentity::folder());
 }
 
 void RemoteGateway::relayStep(bool enabled) {
@@ -139,6 +139,7 @@ void RemoteGateway::relayMessage(std::uint64_t generation, const std::string& te
         else
             linkLog("relay: a stream name of " + std::to_string(stream->size()) + " bytes ignored");
     }
+    watchReply(*value);
     if (std::optional<std::string> inbox = textMember(*value, "inbox")) LiveTokenIntake::take(*inbox);
     if (std::optional<Json::Value> gone = member(*value, "watchGone"); gone && gone->isObject()) {
         std::optional<Json::Value> devices = member(*gone, "devices");

@@ -1,5 +1,6 @@
 #include "TermCore/Gateway/RemoteGateway.hpp"
 
+#include "LinkCore/PushBox.hpp"
 #include "LinkCore/PushStoreFixture.hpp"
 #include "TermCore/Gateway/GatewayPeers.hpp"
 #include "TermCore/Gateway/LinkAdmission.hpp"
@@ -10,6 +11,7 @@
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 
+#include "Platform/Base64.hpp"
 #include "RemoteCore/ScreenTunnel.hpp"
 #include "TermCore/Services/RemoteServices.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
@@ -78,6 +80,7 @@ protected:
         options.readyDeadline = readyDeadline;
         options.hostAnswerWait = 10s;
         options.screenPort = screenPort;
+        options.watchdog = watchdog;
         gateway = Term::RemoteGateway::make(socket(), options);
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
@@ -112,6 +115,7 @@ protected:
     Term::RemoteGateway::ScreenBeacon beacon;
     std::vector<QuilloTerminal> terminals;
     std::uint16_t screenPort = 5900;
+    std::shared_ptr<Watchdog> watchdog;  // the gateway's own when unset
     // Runs the timers that fell due (every one the gateway set so far).
     void runLater() {
         std::vector<std::function<void()>> due;
@@ -789,6 +793,176 @@ TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->value("code", 0), 1000);
     EXPECT_TRUE(r.event("listen"));
+}
+
+// ---- The relay's watch ----
+
+class RemoteGatewayWatchTest : public RemoteGatewayRelayTest {
+protected:
+    void SetUp() override {
+        RemoteGatewayRelayTest::SetUp();
+        registration.token = "tok-watching";
+        registration.key = Base64::encoded(PushBox::newKey());
+        registration.environment = "production";
+        registration.language = "en";
+        registration.watchdog = true;
+        Watchdog::Seams s;
+        s.uptime = [this] { return uptime.load(); };
+        s.onUPSBattery = [this] { return onUPS.load(); };
+        s.unsafeShutdowns = [] { return std::optional<std::uint64_t>(); };
+        s.registrations = [this] {
+            std::lock_guard lock(watchMutex);
+            return watching ? std::vector<Watchdog::Registration>{{phone.id(), registration}}
+                            : std::vector<Watchdog::Registration>{};
+        };
+        s.macName = [] { return std::string("Studio"); };
+        s.zone = [] { return std::string("UTC"); };
+        s.post = [this](const std::string&, const std::optional<std::string>&, const PushNotifier::Filter&,
+                        const PushNotifier::Builder&, PushNotifier::Posted completion) {
+            std::lock_guard lock(watchMutex);
+            backPosts.push_back(std::move(completion));
+        };
+        watchdog = std::make_shared<Watchdog>(s);
+    }
+    void setWatching(bool on) {
+        std::lock_guard lock(watchMutex);
+        watching = on;
+    }
+    // The next text the gateway sent on its listen session that holds `key` somewhere.
+    std::optional<nlohmann::json> sent(FakeRelayProcess& r, const std::string& key) {
+        for (;;) {
+            std::optional<nlohmann::json> m = r.event("message");
+            if (!m) return std::nullopt;
+            nlohmann::json text = nlohmann::json::parse(m->value("text", ""), nullptr, false);
+            if (text.dump().find("\"" + key + "\"") != std::string::npos) return text;
+        }
+    }
+    // A relay session that answers, with its first check-in confirmed.
+    FakeRelayProcess& armed() {
+        FakeRelayProcess& r = relay();
+        startGateway(true);
+        EXPECT_TRUE(r.event("listen"));
+        EXPECT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+        step();
+        std::optional<nlohmann::json> checkIn = sent(r, "boxes");
+        EXPECT_TRUE(checkIn);
+        if (checkIn) {
+            const nlohmann::json& boxes = checkIn->at("watch").at("boxes");
+            EXPECT_EQ(boxes.size(), 1u);
+            if (!boxes.empty()) {
+                EXPECT_EQ(boxes[0].value("device", ""), "tok-watching");
+                EXPECT_EQ(boxes[0].value("minutes", 0), 5);
+                EXPECT_FALSE(boxes[0].value("payload", "").empty());
+            }
+        }
+        EXPECT_TRUE(r.command("raw " + RemoteIdentity::macID() + R"( {"watchOk":{"boxes":1}})"));
+        EXPECT_TRUE(waitFor([&] { return watchdog->currentRecord().lastCheckIn.has_value(); }, 20));
+        return r;
+    }
+    // Runs the gateway's sleep step and waits for its completion.
+    bool slept(bool stopping) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        gateway->handleSleep(stopping, [done] { *done = true; });
+        return waitFor([&] { return done->load(); }, 30);
+    }
+
+    RemotePushRegistration registration;
+    std::mutex watchMutex;
+    bool watching = true;
+    std::vector<PushNotifier::Posted> backPosts;
+    std::atomic<double> uptime{1000};
+    std::atomic<bool> onUPS{false};
+};
+
+TEST_F(RemoteGatewayWatchTest, ACheckInConfirmedArmsTheWatchAndTheLastWatcherGoingDisarmsItByPost) {
+    FakeRelayProcess& r = armed();
+    EXPECT_TRUE(watchdog->currentRecord().armed);
+    setWatching(false);
+    step();
+    std::optional<nlohmann::json> empty = sent(r, "boxes");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->dump(), R"({"watch":{"boxes":[]}})");
+    std::optional<nlohmann::json> post = r.event("post");
+    ASSERT_TRUE(post);
+    EXPECT_TRUE(post->value("path", "").ends_with("/watch")) << post->dump();
+    EXPECT_EQ(post->value("body", ""), R"({"watch":{"boxes":[]}})");
+    EXPECT_NE(post->at("headers").dump().find("Bearer " + RemoteIdentity::relayToken()), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return !watchdog->currentRecord().armed; }, 20));
+}
+
+TEST_F(RemoteGatewayWatchTest, APauseGoesOutOnTheSessionAndByPostUnlessTheHostStopsOnUPSBattery) {
+    struct Case {
+        bool stopping;
+        bool onUPS;
+        bool paused;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, true, true}, Case{true, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "stopping " << c.stopping << ", on UPS " << c.onUPS);
+        if (!gateway) armed();
+        FakeRelayProcess& r = relay();
+        onUPS = c.onUPS;
+        ASSERT_TRUE(slept(c.stopping));
+        // While paused the steps check in no more; the wake checks in afresh at once.
+        step();
+        gateway->handleWake();
+        std::optional<nlohmann::json> first = sent(r, "watch");
+        ASSERT_TRUE(first);
+        if (c.paused) {
+            EXPECT_EQ(first->dump(), R"({"watch":{"pause":true}})");
+            std::optional<nlohmann::json> post = r.event("post");
+            ASSERT_TRUE(post);
+            EXPECT_EQ(post->value("body", ""), R"({"watch":{"pause":true}})");
+            first = sent(r, "watch");
+            ASSERT_TRUE(first);
+        }
+        ASSERT_TRUE(first->at("watch").contains("boxes")) << first->dump();
+        EXPECT_EQ(first->at("watch").at("boxes").size(), 1u);
+    }
+}
+
+TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSessionAndTheNextChecksInAfresh) {
+    FakeRelayProcess& r = relay();
+    startGateway(true);
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+    step();
+    ASSERT_TRUE(sent(r, "boxes"));
+    uptime = uptime.load() + Watchdog::answerLimit;
+    step();
+    std::optional<nlohmann::json> closed = r.event("closed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->value("code", 0), 1001);
+    now = now.load() + 2s;
+    step();
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+    step();
+    EXPECT_TRUE(sent(r, "boxes"));
+}
+
+TEST_F(RemoteGatewayWatchTest, TheRelaysWatchBackIsToldToTheWatcherAndSettledDevicesAreAcknowledgedOnTheSession) {
+    FakeRelayProcess& r = armed();
+    const double since = Clock::secondsSince1970(Clock::now()) * 1000 - 600'000;
+    ASSERT_TRUE(r.command("raw " + RemoteIdentity::macID() + R"( {"watchBack":{"since":)" +
+                          std::to_string(static_cast<std::int64_t>(since)) +
+                          R"(,"devices":["tok-watching","tok-stranger"]}})"));
+    // A device that no longer watches is settled at once; the watcher once its notice is out.
+    std::optional<nlohmann::json> settled = sent(r, "told");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->at("watch").at("told").at("devices"), nlohmann::json::array({"tok-stranger"}));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(watchMutex);
+        return backPosts.size() == 1;
+    }, 20));
+    PushNotifier::Posted done;
+    {
+        std::lock_guard lock(watchMutex);
+        done = backPosts.front();
+    }
+    done({"tok-watching"}, {});
+    std::optional<nlohmann::json> told = sent(r, "told");
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->at("watch").at("told").at("devices"), nlohmann::json::array({"tok-watching"}));
 }
 
 }  // namespace
