@@ -1,6 +1,7 @@
 // Which handler answers a paired device's "vantor." request: the op matched exactly, the
 // payload decoded, the acting ops recorded with the asking device before they act.
 
+#include "LinkCore/NetGuardPush.hpp"
 #include "RemoteCore/Wire/RemoteCleanup.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
@@ -15,6 +16,7 @@
 #include "VantorCore/Power/PowerSummary.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 #include "tavvan/DeviceRequests.hpp"
 #include "tavvan/RemoteAnswers.hpp"
 #include "tavvan/RemoteDispatch.hpp"
@@ -116,6 +118,9 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
     } else if (op == RemoteOp::queueMove) {
         if (auto m = payloadOf<RemoteQueueMove>(request))
             if (std::optional<JobQueue::Move> move = moveNamed(m->to)) return acting(), message(op, queueMove(m->id, *move));
+    } else if (op == RemoteOp::netGuard) {
+        if (auto a = payloadOf<RemoteNetGuardAction>(request))
+            return acting(), message(op, NetGuardPush::answer(*a, VantorStore::directory(), Clock::now()));
     } else if (op == RemoteOp::simShutdown) {
         // A request that was not read is still answered: the simulator is not running.
         return acting(), message(op, shutDownSimulator(payloadOf<RemoteSimulatorShutdown>(request)));

@@ -1,12 +1,12 @@
 #include "TermCore/Status/RemoteStatusBuilder.hpp"
 
+#include "LinkCore/NetGuardPush.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "TermCore/Status/FiniteNumbers.hpp"
 #include "TermCore/Status/WireFigures.hpp"
 #include "TermCore/Status/RemoteMonitorBuilder.hpp"
 #include "VantorCore/Advisor/JobSlots.hpp"
 #include "VantorCore/Alerts/DiskVerdict.hpp"
-#include "VantorCore/NetGuard/NetGuardFiles.hpp"
 #include "VantorCore/NetTrail/NetTrailFiles.hpp"
 #include "VantorCore/NetTrail/NetTrailSettings.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -25,7 +25,7 @@ namespace RemoteBuilders {
 namespace {
 
 constexpr double gibibyte = 1073741824.0;
-constexpr std::size_t appsShown = 12, appsPerFigure = 6, tasksShown = 12, eventsShown = 5, trailLines = 8;
+constexpr std::size_t appsShown = 12, appsPerFigure = 6, tasksShown = 12, trailLines = 8;
 
 
 
@@ -56,35 +56,6 @@ std::optional<std::vector<RemoteDiskTrouble>> diskTrouble(const std::optional<Mo
                             verdict.reason ? std::string(rawValue(*verdict.reason)) : std::string()});
     }
     return troubled;
-}
-
-RemoteNetGuard netGuard(const NetGuardStatus& status, const std::vector<NetGuardHistoryEntry>& history) {
-    RemoteNetGuard g;
-    g.paused = status.paused;
-    g.pausedUntil = status.pausedUntil;
-    g.pinned = status.pinned;
-    g.pinnedUntil = status.pinnedUntil;
-    g.active = status.active;
-    g.onBackup = status.onBackup;
-    g.since = status.since;
-    g.everythingDown = status.everythingDown;
-    g.refused = status.refused;
-    g.cannotSwitch = status.cannotSwitch;
-    g.ranking = status.ranking;
-    for (const NetGuardLinkStatus& link : status.links) {
-        if (!link.enabled && !link.service.present) continue;
-        RemoteNetLink l{link.service.id, link.service.name, link.service.wifi, link.enabled, link.metered,
-                        std::string(rawValue(link.health)), std::nullopt};
-        if (link.metered && link.usage) l.monthBytes = link.usage->monthBytes;
-        g.links.push_back(std::move(l));
-    }
-    for (auto entry = history.rbegin(); entry != history.rend() && g.events.size() < eventsShown; ++entry) {
-        const NetGuardEvent& event = entry->event;
-        g.events.push_back({event.date, std::string(rawValue(event.kind)), entry->fromName.value_or(""),
-                            entry->toName.value_or(""),
-                            event.why ? std::optional<std::string>(rawValue(*event.why)) : std::nullopt, entry->bytes});
-    }
-    return g;
 }
 
 RemoteNetTrail netTrail(const NetTrailDay& day, const std::optional<NetTrailHealth>& health,
@@ -168,9 +139,7 @@ RemoteStatus status(const VantorSnapshot& snapshot, const std::string& macName, 
     s.reasonsEn = assessment.reasonsEn;
     s.diskTrouble = diskTrouble(snapshot.extras);
 
-    const std::filesystem::path& directory = VantorStore::directory();
-    if (const std::optional<NetGuardStatus> guard = NetGuardFiles::status(directory, now))
-        s.netGuard = netGuard(*guard, NetGuardFiles::history(directory));
+    s.netGuard = NetGuardPush::remoteView(VantorStore::directory(), now);
 
     const std::vector<QueueTicket> tickets = JobQueue::shown(JobQueue::current(now), now);
     s.queueRunning = std::count_if(tickets.begin(), tickets.end(),

@@ -26,8 +26,6 @@ RemoteApp app(const AppGroup& group);
 // The drives whose verdict is watch or fail, in verdict order; nothing when the extras
 // hold neither NVMe drives nor external disks.
 std::optional<std::vector<RemoteDiskTrouble>> diskTrouble(const std::optional<MonitorExtras>& extras);
-// The guard's page from its status and history: links, the last five events newest first.
-RemoteNetGuard netGuard(const NetGuardStatus& status, const std::vector<NetGuardHistoryEntry>& history);
 // Today's trail from the files at `now`; nothing while the trail is off.
 std::optional<RemoteNetTrail> netTrailToday(Date now);
 RemoteNetTrail netTrail(const NetTrailDay& day, const std::optional<NetTrailHealth>& health,

@@ -8,7 +8,9 @@
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 #include "RemoteCore/Wire/RemotePowerHistory.hpp"
+#include "VantorCore/NetGuard/NetGuardFiles.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 #include "tavvan/RemoteDispatch.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,37 @@ TEST(RemoteDispatch, AnActingRequestIsRecordedWithItsDeviceBeforeItsAnswer) {
     // Reading requests leave no line.
     ASSERT_TRUE(RemoteServices::answer(request(RemoteOp::history), phone));
     EXPECT_EQ(deviceLines().size(), 1u);
+}
+
+TEST(RemoteDispatch, AnInternetGuardCommandIsAnsweredByTheGuardAndRecordedWithTheDevice) {
+    const TermMessage pause = request(RemoteOp::netGuard, R"({"action":"pause","minutes":15})");
+    const std::size_t before = deviceLines().size();
+    auto answered = [&] {
+        const std::optional<TermMessage> reply = RemoteServices::answer(pause, phone);
+        EXPECT_TRUE(reply);
+        if (!reply) return RemoteResult{};
+        EXPECT_EQ(reply->op, RemoteOp::netGuard);
+        return RemotePayload::payload<RemoteResult>(*reply).value_or(RemoteResult{});
+    };
+    const RemoteResult off = answered();
+    EXPECT_FALSE(off.ok);
+    EXPECT_EQ(off.message, "The internet guard is not running on this Mac");
+
+    NetGuardStatus guard;
+    guard.enabled = true;
+    guard.active = "eth";
+    guard.date = Clock::now();
+    guard.links = {{{"eth", "Wired", "eth0", true, false}, true, false, NetGuardHealth::ok, std::nullopt}};
+    const std::filesystem::path directory = VantorStore::directory();
+    std::filesystem::create_directories(directory);
+    ASSERT_TRUE(Files::writeAtomically(directory / NetGuardFiles::statusName, *Json::toJson(guard, Json::Form::reference)));
+    const RemoteResult paused = answered();
+    EXPECT_TRUE(paused.ok) << paused.message;
+    EXPECT_EQ(paused.message, "Guard paused for 15 min");
+
+    const std::vector<std::string> lines = deviceLines();
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_EQ(Json::Value::parse(lines.back(), Json::Form::wire).member("op")->asText(), "vantor.netguard");
 }
 
 TEST(RemoteDispatch, TheDeviceRecordIsKeptToAboutOneMebibyte) {
