@@ -126,6 +126,8 @@ public:
     static constexpr std::size_t connectorThreads = 16;
     static constexpr std::size_t connectorWaiting = 64;
     static constexpr std::size_t largestConnectorReply = 1'048'576;
+    // A POST to the relay's watch address unanswered by then counts as failed.
+    static constexpr std::chrono::milliseconds watchPostLimit{2'500};
 
     // `socketPath`: the session host's socket, which every link connects to.
     static std::shared_ptr<RemoteGateway> make(std::string socketPath);

@@ -10,6 +10,7 @@
 #include "RemoteCore/VantorRelayURL.hpp"
 #include "TermCore/Gateway/RemoteGatewayLink.hpp"
 
+#include <atomic>
 #include <memory>
 
 using namespace Remote;
@@ -105,8 +106,13 @@ void RemoteGateway::postWatch(const std::string& text, std::function<void(std::o
     PushNotifier::Request request{VantorRelayURL::watch(RemoteIdentity::macID()),
                                   {"Authorization: Bearer " + RemoteIdentity::relayToken(), "Content-Type: application/json"},
                                   text};
-    options_.transport({std::move(request)},
-                       [answered = std::move(answered)](std::size_t, std::optional<long> status) { answered(status); });
+    // Whichever comes first, the answer or the time limit, is the one reported.
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    auto report = [reported, answered = std::move(answered)](std::optional<long> status) {
+        if (!reported->exchange(true)) answered(status);
+    };
+    schedule(watchPostLimit, [report](RemoteGateway&) { report(std::nullopt); });
+    options_.transport({std::move(request)}, [report](std::size_t, std::optional<long> status) { report(status); });
 }
 
 void RemoteGateway::handleSleep(bool shuttingDown, std::function<void()> completion) {

@@ -81,6 +81,7 @@ protected:
         options.hostAnswerWait = 10s;
         options.screenPort = screenPort;
         options.watchdog = watchdog;
+        options.transport = transport;
         gateway = Term::RemoteGateway::make(socket(), options);
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
@@ -116,6 +117,7 @@ protected:
     std::vector<QuilloTerminal> terminals;
     std::uint16_t screenPort = 5900;
     std::shared_ptr<Watchdog> watchdog;  // the gateway's own when unset
+    PushNotifier::Transport transport;   // HTTP when unset
     // Runs the timers that fell due (every one the gateway set so far).
     void runLater() {
         std::vector<std::function<void()>> due;
@@ -918,6 +920,22 @@ TEST_F(RemoteGatewayWatchTest, APauseGoesOutOnTheSessionAndByPostUnlessTheHostSt
         ASSERT_TRUE(first->at("watch").contains("boxes")) << first->dump();
         EXPECT_EQ(first->at("watch").at("boxes").size(), 1u);
     }
+}
+
+TEST_F(RemoteGatewayWatchTest, APausePostTheRelayNeverAnswersCountsAsDoneAtItsTimeLimit) {
+    std::atomic<int> posted{0};
+    transport = [&](std::vector<PushNotifier::Request> requests, PushNotifier::Answered) {
+        for (const PushNotifier::Request& request : requests)
+            if (request.url.ends_with("/watch")) ++posted;
+    };
+    armed();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    gateway->handleSleep(true, [done] { *done = true; });
+    ASSERT_TRUE(waitFor([&] { return posted.load() == 1; }, 20));
+    gateway->state();
+    EXPECT_FALSE(done->load());
+    runLater();
+    EXPECT_TRUE(waitFor([&] { return done->load(); }, 30));
 }
 
 TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSessionAndTheNextChecksInAfresh) {
