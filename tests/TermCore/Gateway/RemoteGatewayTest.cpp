@@ -157,7 +157,7 @@ TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBel
     const Case cases[] = {
         {request("vantor.status"), Term::controlMessage("vantor.status")},
         {request("vantor.foo"), errorText("unknown op vantor.foo")},
-        {request("runner.offer"), errorText("unknown op runner.offer")},  // over the local network: no runner host here
+        {request("runner.offer"), errorText("unknown op runner.offer")},  // a gateway without a runner host
         {request("vantor.quillo.open"), errorText("quillo: the request could not be read")},
         // Without a multiplexer client:
         {RemotePayload::message(RemoteOp::quilloOpen, QuilloOpen{"w1:0", false, 80, 24}),
