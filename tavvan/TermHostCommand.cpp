@@ -38,6 +38,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 
@@ -59,7 +60,45 @@ int failed(const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// The stop a signal asks for: one that comes while the host is still being set up (its
+// socket may be there already) is run once the setup is done.
+struct StopRequest {
+    std::mutex m;
+    std::function<void()> stop;
+    bool asked = false;
+
+    void ask() {
+        std::function<void()> run;
+        {
+            std::lock_guard lock(m);
+            if (!stop) {
+                asked = true;
+                return;
+            }
+            run = stop;
+        }
+        run();
+    }
+    void ready(std::function<void()> then) {
+        bool wasAsked = false;
+        {
+            std::lock_guard lock(m);
+            stop = then;
+            wasAsked = asked;
+        }
+        if (wasAsked) then();
+    }
+};
+
+}  // namespace
+
 int termHostCommand(const CommandLine&) {
+    auto stopRequest = std::make_shared<StopRequest>();
+    SerialQueue signals("term-signals");
+    auto terminate = CaughtSignal::watch(SIGTERM, signals.queue(), [stopRequest] { stopRequest->ask(); });
+    auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), [stopRequest] { stopRequest->ask(); });
     Term::TermHost host(Term::TermPaths::socketPath());
     host.idleExit = 600;
     host.store = TermSessionStore{TermSessionStore::defaultDirectory()};
@@ -112,7 +151,6 @@ int termHostCommand(const CommandLine&) {
         std::vector<QuilloTerminal> terminals = quillo.terminals();
         return terminals.empty() ? QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout) : terminals;
     };
-    SerialQueue signals("term-signals");
     auto stopHost = [&host, &notices, gateway, runnerHost] {
         // The notices and a guest job get their last 2 s beside the host's and the gateway's
         // own stop.
@@ -141,8 +179,7 @@ int termHostCommand(const CommandLine&) {
         std::fflush(nullptr);
         ::_exit(0);
     };
-    auto terminate = CaughtSignal::watch(SIGTERM, signals.queue(), stopHost);
-    auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), stopHost);
+    stopRequest->ready(stopHost);
     SystemSleep sleepWatch(
         SystemSleep::systemBusAddress(),
         [gateway](const SystemSleep::Completion& done) { gateway->handleSleep(false, done); }, [] {});
