@@ -11,6 +11,9 @@
 //
 // The notices for paired devices (load, disk space, drive health, power, ended commands)
 // start with it; on a stopping signal they get their last 2 s beside the host's own stop.
+//
+// The runner host that takes paired machines' jobs over direct links starts after the
+// gateway; on a stopping signal a running job is ended, with 2 s for its exit to go out.
 
 #include "LinkCore/HostNotices.hpp"
 #include "Platform/CaughtSignal.hpp"
@@ -18,7 +21,9 @@
 #include "Platform/WorkQueue.hpp"
 #include "TermCore/Gateway/RemoteGateway.hpp"
 #include "TermCore/Host/TermHost.hpp"
+#include "TermCore/Runners/RunnerHost.hpp"
 #include "TermCore/Runners/RunnerWatch.hpp"
+#include "TermCore/Runners/RunnerWorkFolders.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "tavvan/RemoteDispatch.hpp"
 #include "Platform/SystemSleep.hpp"
@@ -33,6 +38,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 
@@ -54,7 +60,45 @@ int failed(const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// The stop a signal asks for: one that comes while the host is still being set up (its
+// socket may be there already) is run once the setup is done.
+struct StopRequest {
+    std::mutex m;
+    std::function<void()> stop;
+    bool asked = false;
+
+    void ask() {
+        std::function<void()> run;
+        {
+            std::lock_guard lock(m);
+            if (!stop) {
+                asked = true;
+                return;
+            }
+            run = stop;
+        }
+        run();
+    }
+    void ready(std::function<void()> then) {
+        bool wasAsked = false;
+        {
+            std::lock_guard lock(m);
+            stop = then;
+            wasAsked = asked;
+        }
+        if (wasAsked) then();
+    }
+};
+
+}  // namespace
+
 int termHostCommand(const CommandLine&) {
+    auto stopRequest = std::make_shared<StopRequest>();
+    SerialQueue signals("term-signals");
+    auto terminate = CaughtSignal::watch(SIGTERM, signals.queue(), [stopRequest] { stopRequest->ask(); });
+    auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), [stopRequest] { stopRequest->ask(); });
     Term::TermHost host(Term::TermPaths::socketPath());
     host.idleExit = 600;
     host.store = TermSessionStore{TermSessionStore::defaultDirectory()};
@@ -102,16 +146,21 @@ int termHostCommand(const CommandLine&) {
     auto connector = std::make_shared<ClaudeRemoteServer>(ClaudeRemoteServer::Seams{
         Term::TermPaths::socketPath(), !noProgram && std::filesystem::exists(tool) ? tool.string() : "tavvan"});
     gateway->connector = connectorHooks(connector);
+    // Guest jobs run under the same tool's `run`.
+    std::shared_ptr<RunnerHost> runnerHost =
+        RunnerHost::make(RunnerWorkFolders::defaultRoot(), RunnerHost::Seams::system(tool.string()));
+    gateway->runnerHost = runnerHost;
     // The host follows the multiplexer already; before its first list arrives the gateway
     // asks the socket once.
     gateway->quilloTerminals = [&quillo](double timeout) {
         std::vector<QuilloTerminal> terminals = quillo.terminals();
         return terminals.empty() ? QuilloSource::readOnce(QuilloSource::defaultSocketPath(), timeout) : terminals;
     };
-    SerialQueue signals("term-signals");
-    auto stopHost = [&host, &notices, gateway] {
-        // The notices get their last 2 s beside the host's and the gateway's own stop.
+    auto stopHost = [&host, &notices, gateway, runnerHost] {
+        // The notices and a guest job get their last 2 s beside the host's and the gateway's
+        // own stop.
         std::thread drained([&notices] { notices.stop(2); });
+        std::thread guestEnded([runnerHost] { runnerHost->stop(2.0); });
         host.shutdown();
         // Shared with the completion, which may come after the wait has given up.
         struct Told {
@@ -130,17 +179,18 @@ int termHostCommand(const CommandLine&) {
             told->cv.wait_for(lock, std::chrono::seconds(3), [&] { return told->done; });
         }
         drained.join();
+        guestEnded.join();
         // The sessions end with the process: their terminals close with it.
         std::fflush(nullptr);
         ::_exit(0);
     };
-    auto terminate = CaughtSignal::watch(SIGTERM, signals.queue(), stopHost);
-    auto interrupt = CaughtSignal::watch(SIGINT, signals.queue(), stopHost);
+    stopRequest->ready(stopHost);
     SystemSleep sleepWatch(
         SystemSleep::systemBusAddress(),
         [gateway](const SystemSleep::Completion& done) { gateway->handleSleep(false, done); }, [] {});
     applyRelayOverride();
     gateway->start();
+    runnerHost->start();
     for (;;) ::pause();
 }
 

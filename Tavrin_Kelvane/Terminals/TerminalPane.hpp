@@ -32,6 +32,10 @@ public:
     std::string& hostTitle;
     // The window the pane sits in; none until a controller takes it and after it left.
     TerminalWindowController* controller = nullptr;
+    // Asked the host to attach and not yet told it is attached: the session's output before
+    // that answer belongs to the panes attached already (a pane detached just before may
+    // still be sent some), and this pane's screen starts with the replay that follows it.
+    bool awaitingAttach = false;
 
     // The pane's widget, which answers of() with this pane.
     virtual QWidget* widget() = 0;

@@ -159,6 +159,7 @@ void Terminals::createSession(TerminalPane& pane, const TerminalProfile& profile
 void Terminals::attach(TerminalPane& pane, const std::string& session, const std::optional<std::string>& profileID) {
     applyProfile(pane, profiles_.profile(profileID));
     pane.session = session;
+    pane.awaitingAttach = true;
     views[session].push_back(&pane);
     auto [cols, rows] = pane.cells();
     TermMessage m = Term::controlMessage("attach", session);
@@ -348,6 +349,7 @@ void Terminals::handle(const TermFrame& frame) {
         auto found = views.find(frame.session);
         if (found == views.end()) return;
         for (TerminalPane* pane : std::vector<TerminalPane*>(found->second)) {
+            if (pane->awaitingAttach) continue;
             pane->feedOutput(frame.bytes);
             pane->invalidateAccessibility();
         }
@@ -367,6 +369,8 @@ void Terminals::handle(const TermFrame& frame) {
         if (!m.session) return;
         auto found = views.find(*m.session);
         if (found == views.end()) return;
+        if (m.op == "attached")
+            for (TerminalPane* pane : found->second) pane->awaitingAttach = false;
         if (m.op == "attached" && m.replay && *m.replay > 0)
             for (TerminalPane* pane : found->second) pane->replayFollows(static_cast<std::size_t>(*m.replay));
         if (!m.title) return;

@@ -3,8 +3,9 @@
 // announced on the local network and a listen session at the relay, through which paired
 // devices open links. Each admitted link gets a connection of its own to the session host,
 // whose sessions it drives; the gateway answers the device's "vantor." requests through its
-// `services`, its push registrations and test pushes itself, and refuses runner requests
-// that come through the relay.
+// `services`, its push registrations and test pushes itself, hands the runner requests and
+// job bytes of direct links to its runner host, and refuses runner requests that come
+// through the relay.
 //
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
 // remote-access switch (listener up or down), the relay's life (back-off 2 s to 60 s,
@@ -29,6 +30,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class RunnerHost;
 
 namespace Remote {
 class LinkQueue;
@@ -152,6 +155,9 @@ public:
     };
     ScreenBeacon screenBeacon;
     Multiplexer multiplexer;
+    // Takes the jobs paired machines send over direct links, and hears of every link that
+    // closes. Set before start(); without one runner requests are answered "unknown op …".
+    std::shared_ptr<RunnerHost> runnerHost;
     // The multiplexer's terminals, read within the given seconds; by default from its socket.
     std::function<std::vector<QuilloTerminal>(double timeout)> quilloTerminals;
     // The link the default route leaves through (by default the kernel's default route);

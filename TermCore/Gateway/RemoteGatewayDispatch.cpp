@@ -13,6 +13,7 @@
 #include "RemoteCore/Wire/RemoteScreen.hpp"
 #include "TermCore/Gateway/AnswerWorkers.hpp"
 #include "TermCore/Gateway/RemoteGatewayLink.hpp"
+#include "TermCore/Runners/RunnerHost.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
 using namespace Remote;
@@ -107,6 +108,7 @@ void RemoteGateway::linkClosed(Link& link) {
     link.hostWaitArmed = false;
     ++link.hostWaitGeneration;
     if (link.local) link.local->close();
+    if (runnerHost) runnerHost->linkClosed(link.channel);
     auto it = links_.find(&link);
     if (it == links_.end()) return;
     // The record goes once this event has been told.
@@ -151,8 +153,11 @@ void RemoteGateway::linkFrame(Link& link, TermFrame frame) {
                 it->second->deliver(std::move(frame.bytes));
             return;  // bytes for a stream that is not open are dropped
         }
-        // Jobs for paired machines have no runner host here: their bytes are dropped.
-        if (isRunnerStream(frame.session)) return;
+        if (isRunnerStream(frame.session)) {
+            // Without a runner host the bytes are dropped.
+            if (runnerHost) runnerHost->receiveBytes(frame.session, std::move(frame.bytes), link.key);
+            return;
+        }
         toHost(link, frame);
         return;
     }
@@ -163,7 +168,8 @@ void RemoteGateway::linkFrame(Link& link, TermFrame frame) {
     const TermMessage& message = frame.message;
     const std::string_view op = message.op;
     if (RemoteOp::isRunner(op)) {
-        reply(link, errorMessage("unknown op " + message.op));  // no runner host in this build
+        if (runnerHost) runnerHost->handle(message, link.channel, link.key);
+        else reply(link, errorMessage("unknown op " + message.op));
     } else if (op == RemoteOp::screenOpen || op == RemoteOp::screenClose) {
         handleScreen(link, message);
     } else if (op == RemoteOp::pushRegister || op == RemoteOp::pushTest) {

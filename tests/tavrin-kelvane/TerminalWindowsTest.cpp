@@ -71,14 +71,14 @@ std::vector<Term::TermSessionInfo> sessions() {
 // `tavvan term list`: one line per session, with its clients.
 std::string termList() { return run(TAVVAN_BINARY, {"term", "list"}); }
 
-// The hosts that serve this test's data folder.
+// The hosts that serve this test's data folder (`tavvan term-host` goes on as `tavvan-term-host`).
 void endHosts() {
     const std::string mine = std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME");
     for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot)) {
         std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
         std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
         auto stat = ProcFs::stat(ProcFs::defaultRoot, pid);
-        if (stat && stat->comm == "tavvan" && all.find(mine + '\0') != std::string::npos) ::kill(pid, SIGKILL);
+        if (stat && stat->comm.rfind("tavvan", 0) == 0 && all.find(mine + '\0') != std::string::npos) ::kill(pid, SIGKILL);
     }
 }
 

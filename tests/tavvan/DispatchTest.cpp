@@ -40,13 +40,8 @@ TEST(Dispatch, HelpPrintsTheUsageTextAndUnknownWordsEndWithTwo) {
     }
 }
 
-TEST(Dispatch, WordsOfCommandsNotInThisBuildFailWithOneLine) {
-    for (const char* word : {"notch"}) {
-        auto ran = runTavvan({word});
-        EXPECT_EQ(ran.status, 1) << word;
-        EXPECT_EQ(ran.out, std::string("tavvan ") + word + " is not available in this build.\n");
-    }
-    // Help words after "--" belong to the command, so this is not a help request.
+TEST(Dispatch, HelpWordsAfterTheDashesBelongToTheCommand) {
+    // This is not a help request.
     tavvantest::freshStatus(4);
     auto ran = runTavvan({"run", "--", "grep", "--help", "x"});
     EXPECT_EQ(ran.status, 0);

@@ -41,11 +41,12 @@ inline void endHost(pid_t pid, int signal) {
     }
 }
 
-// Hosts this test program started through a client (its children running `tavvan`).
+// Hosts this test program started through a client (its children running `tavvan`, which
+// goes on as `tavvan-term-host`).
 inline void endHostsStartedHere() {
     for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot)) {
         auto stat = ProcFs::stat(ProcFs::defaultRoot, pid);
-        if (stat && stat->ppid == ::getpid() && stat->comm == "tavvan") endHost(pid, SIGKILL);
+        if (stat && stat->ppid == ::getpid() && stat->comm.rfind("tavvan", 0) == 0) endHost(pid, SIGKILL);
     }
 }
 

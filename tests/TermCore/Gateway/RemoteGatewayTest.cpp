@@ -5,6 +5,7 @@
 #include "TermCore/Gateway/LinkAdmission.hpp"
 #include "TermCore/Host/FakeHost.hpp"
 #include "TermCore/Host/Waiting.hpp"
+#include "TermCore/Runners/HostedRunner.hpp"
 
 #include "RemoteCore/WebSocketPipe.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
@@ -81,6 +82,7 @@ protected:
         gateway = Term::RemoteGateway::make(socket(), options);
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
+        gateway->runnerHost = runnerHost;
         gateway->multiplexer = multiplexer;
         gateway->screenBeacon = beacon;
         gateway->quilloTerminals = [this](double) { return terminals; };
@@ -112,6 +114,7 @@ protected:
     Term::RemoteGateway::ScreenBeacon beacon;
     std::vector<QuilloTerminal> terminals;
     std::uint16_t screenPort = 5900;
+    std::shared_ptr<RunnerHost> runnerHost;  // none unless a test sets one
     // Runs the timers that fell due (every one the gateway set so far).
     void runLater() {
         std::vector<std::function<void()>> due;
@@ -154,7 +157,7 @@ TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBel
     const Case cases[] = {
         {request("vantor.status"), Term::controlMessage("vantor.status")},
         {request("vantor.foo"), errorText("unknown op vantor.foo")},
-        {request("runner.offer"), errorText("unknown op runner.offer")},  // over the local network: no runner host here
+        {request("runner.offer"), errorText("unknown op runner.offer")},  // a gateway without a runner host
         {request("vantor.quillo.open"), errorText("quillo: the request could not be read")},
         // Without a multiplexer client:
         {RemotePayload::message(RemoteOp::quilloOpen, QuilloOpen{"w1:0", false, 80, 24}),
@@ -169,6 +172,38 @@ TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBel
         EXPECT_EQ(*answer, c.answer) << c.request.op;
     }
     // None of those reached the host.
+    for (const TermMessage& m : host->received()) EXPECT_TRUE(m.op == "hello" || m.op == "list") << m.op;
+}
+
+TEST_F(RemoteGatewayTest, ADirectLinksRunnerRequestsAndJobBytesGoToTheRunnerHost) {
+    TestFolder runnerFolder;
+    std::atomic<int> asked{0};
+    RunnerHost::Seams seams = testSeams();
+    seams.permitted = [&](const std::string& key) {
+        ++asked;
+        return key == phone.identity.publicKey();
+    };
+    runnerHost = RunnerHost::make(runnerFolder.path() / "runner", seams);
+    startGateway();
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+
+    link.send(request("runner.offer"));
+    std::optional<TermMessage> offer = link.next();
+    ASSERT_TRUE(offer && offer->data) << (offer ? offer->op : "no answer");
+    EXPECT_EQ(offer->op, "runner.offer");
+    const auto reply = Term::wireDecoder.decode<RunnerOfferReply>(*offer->data);
+    EXPECT_TRUE(reply.free) << reply.reason;
+    EXPECT_EQ(reply.name, "B");
+    EXPECT_GE(asked.load(), 1);  // asked about the device the link belongs to
+
+    // Bytes under a job stream go to the runner host (which has no such job) and never
+    // reach the session host; the link stays served.
+    link.channel->send(Term::TermFrame::input("job:nothing:in", "bytes"));
+    link.send(request("list"));
+    std::optional<TermMessage> sessions = link.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
     for (const TermMessage& m : host->received()) EXPECT_TRUE(m.op == "hello" || m.op == "list") << m.op;
 }
 

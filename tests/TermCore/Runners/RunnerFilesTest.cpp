@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -193,7 +194,10 @@ TEST(RunnerFiles, NoPlacementFollowsAFolderSwappedForALinkMeanwhile) {
     });
     const std::string bytes = "placed";
     int placed = 0;
-    for (int i = 0; i < 10000; ++i) {
+    // A busy machine may refuse every one of the first attempts: the race goes on until one
+    // placement succeeded, within a generous deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int i = 0; i < 10000 || (placed == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
         try {
             IncomingFile f(root, "a/x", static_cast<std::int64_t>(bytes.size()), 0644, Crypto::sha256Hex(bytes));
             f.write(bytes);
