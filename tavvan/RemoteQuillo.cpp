@@ -2,6 +2,8 @@
 
 #include "tavvan/RemoteAnswers.hpp"
 
+#include <algorithm>
+
 namespace RemoteServices {
 
 std::vector<LiveProgressItem> HostParts::sessions() const {
