@@ -1,17 +1,36 @@
 // The session host's answer to a paired device's status request (the page built from a
 // fresh status.json and written as the wire message) beside reading the same status.json
-// with VantorStore::cachedStatus alone. The answer should take at most twice as long.
+// with VantorStore::cachedStatus alone. The answer should take at most twice as long. Two
+// quota providers and a pending quit suggestion are there, as the page reads them too.
 
 #include "BusyStatus.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
+#include "Platform/Files.hpp"
+#include "VantorCore/Json/JsonCoding.hpp"
+#include "VantorCore/Quota/AIQuotaReader.hpp"
+#include "VantorCore/Store/RequestFolders.hpp"
 #include "tavvan/RemoteDispatch.hpp"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
+// Two read providers in the quota cache and one pending suggestion, once per run.
+void quotaAndProposal() {
+    static const bool written = [] {
+        using Window = AIQuota::Window;
+        const Date now = Clock::now();
+        const AIQuota quota{{AIQuota::Provider("claude", {Window(Window::Kind::fiveHour, std::nullopt, 40)}, now),
+                             AIQuota::Provider("codex", {Window(Window::Kind::week, std::nullopt, 12)}, now)}};
+        VantorStore::addSuggestion(QuitSuggestion::make("ai", "bench", {{"Xcode", "/opt/Xcode.app", std::nullopt, 1, 50, 1U << 30}}));
+        return Files::writeAtomically(AIQuotaReader::url(), Json::toJson(quota, Json::Form::store).value_or("{}"));
+    }();
+    (void)written;
+}
+
 void BM_RemoteStatusAnswer(benchmark::State& state) {
     benchtools::StatusFixture& fixture = benchtools::fixture();
+    quotaAndProposal();
     Term::TermMessage request;
     request.op = std::string(RemoteOp::status);
     const Term::RemoteGateway::Asker phone{"bench", "Phone", false};
@@ -25,6 +44,7 @@ BENCHMARK(BM_RemoteStatusAnswer)->Unit(benchmark::kMicrosecond);
 
 void BM_CachedStatusOfTheSameFile(benchmark::State& state) {
     benchtools::StatusFixture& fixture = benchtools::fixture();
+    quotaAndProposal();
     for (auto _ : state) {
         fixture.keepFresh();
         std::optional<VantorSnapshot> snapshot = VantorStore::cachedStatus(10);

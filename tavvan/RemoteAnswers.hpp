@@ -5,17 +5,23 @@
 // and answers in English, Russian and Hebrew; none throws.
 
 #include "Platform/HttpRequest.hpp"
+#include "RemoteCore/Wire/RemoteAI.hpp"
 #include "RemoteCore/Wire/RemoteActions.hpp"
+#include "RemoteCore/Wire/RemoteStatus.hpp"
 #include "RemoteCore/Wire/RemoteQueue.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueTicket.hpp"
+#include "VantorCore/Quillo/QuilloWire.hpp"
+#include "VantorCore/Quota/AIQuota.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
 #include "VantorCore/Updates/RemoteUpdates.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
+#include "tavvan/RemoteHostParts.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace RemoteServices {
@@ -62,8 +68,8 @@ RemoteResult openTestFlight(const std::string& path);
 // The last 40 lines of the action log, newest first, without their pids.
 std::vector<RemoteAction> actionHistory();
 
-// The queue page: the jobs shown in the queue and the last 30 that ended.
-RemoteQueue queuePage();
+// The queue page: the jobs shown in the queue, the last 30 that ended and the host's quota rows.
+RemoteQueue queuePage(const HostParts& host = {});
 RemoteQueueJob queueJob(const QueueTicket& ticket);
 
 // Stops a running job, or starts a waiting one now or removes it (`now` false).
@@ -79,6 +85,30 @@ RemoteResult shutDownSimulator(const std::optional<RemoteSimulatorShutdown>& req
 std::vector<ExternalSession> externalSessions();
 RemoteResult readExternal(const std::string& session);
 RemoteResult sendExternal(const std::string& session, const std::string& text);
+
+// The multiplexer's terminals in their order; empty without a source.
+std::vector<QuilloTerminal> quilloTerminals(const HostParts& host);
+// Whether the multiplexer's client is here, and its agents.
+QuilloAgentList quilloAgents(const HostParts& host);
+// Ends a terminal this system started: the terminals left, or the error text.
+std::variant<std::vector<QuilloTerminal>, std::string> killQuillo(const std::string& address, const HostParts& host);
+
+// The pending suggestion shown as the quit proposal at `now`: the first under 900 s old.
+std::optional<RemoteProposal> currentProposal(Date now);
+// The live AI sessions, the proposal, the quota rows and the number of jobs shown.
+RemoteAI aiPage(const HostParts& host);
+// Hands the owner's answer to one app of the proposal to the running application.
+RemoteResult answerProposal(const RemoteProposalAnswer& answer);
+
+// The provider whose tightest window has the least left; the one read first on a tie.
+struct TightestQuota {
+    std::string name;
+    std::int64_t left = 0;
+};
+std::optional<TightestQuota> tightestQuota(const AIQuota& quota, Date now);
+// The status page with the connector, the live AI sessions, the tightest quota and
+// whether a proposal waits.
+RemoteStatus statusPage(const HostParts& host);
 
 // Which installed apps have updates, checked now.
 RemoteUpdates updatesPage();

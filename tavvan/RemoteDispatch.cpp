@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <set>
+#include <variant>
 
 namespace RemoteServices {
 
@@ -86,7 +87,7 @@ template <class T> std::optional<T> payloadOf(const TermMessage& request) {
 }
 
 // `acting` is told once a request that acts has been read, before it acts.
-std::optional<TermMessage> dispatch(const TermMessage& request, const std::function<void()>& acting) {
+std::optional<TermMessage> dispatch(const TermMessage& request, const HostParts& host, const std::function<void()>& acting) {
     const std::string_view op = request.op;
     using RemotePayload::message;
     if (op == RemoteOp::quit) {
@@ -111,8 +112,14 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
         return acting(), message(op, installUpdate(std::nullopt, "iPhone"));
     } else if (op == RemoteOp::updateTestFlight) {
         if (auto t = payloadOf<RemoteTestFlight>(request)) return acting(), message(op, openTestFlight(t->path));
+    } else if (op == RemoteOp::status) {
+        return message(op, statusPage(host));
+    } else if (op == RemoteOp::ai) {
+        return message(op, aiPage(host));
+    } else if (op == RemoteOp::proposalAnswer) {
+        if (auto a = payloadOf<RemoteProposalAnswer>(request)) return acting(), message(op, answerProposal(*a));
     } else if (op == RemoteOp::queue) {
-        return message(op, queuePage());
+        return message(op, queuePage(host));
     } else if (op == RemoteOp::queueAction) {
         if (auto a = payloadOf<RemoteQueueAction>(request)) return acting(), message(op, queueAction(*a));
     } else if (op == RemoteOp::queueMove) {
@@ -131,6 +138,19 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
     } else if (op == RemoteOp::externalSend) {
         if (auto input = payloadOf<ExternalInput>(request); input && request.session)
             return acting(), message(op, sendExternal(*request.session, input->text), request.session);
+    } else if (op == RemoteOp::quillo) {
+        return message(op, quilloTerminals(host));
+    } else if (op == RemoteOp::quilloAgents) {
+        return message(op, quilloAgents(host));
+    } else if (op == RemoteOp::quilloKill) {
+        if (auto k = payloadOf<QuilloOpen>(request)) {
+            acting();
+            auto killed = killQuillo(k->address, host);
+            if (auto* left = std::get_if<std::vector<QuilloTerminal>>(&killed)) return message(op, *left);
+            TermMessage error = Term::controlMessage("error");
+            error.error = std::get<std::string>(killed);
+            return error;
+        }
     } else if (op == RemoteOp::powerHistory) {
         if (auto q = payloadOf<RemotePowerQuery>(request)) {
             std::optional<std::string> zone;
@@ -138,7 +158,7 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
             return message(op, PowerSummary::read(q->from, q->to, q->step, zone, Clock::now(), PowerHistory::defaultDirectory()));
         }
     } else {
-        // The status, the chart series and the running apps.
+        // The chart series and the running apps.
         return answer(request);
     }
     return std::nullopt;
@@ -148,8 +168,9 @@ std::optional<TermMessage> dispatch(const TermMessage& request, const std::funct
 
 bool isActing(std::string_view op) { return actingOps.contains(op); }
 
-std::optional<TermMessage> answer(const TermMessage& request, const Term::RemoteGateway::Asker& asker) {
-    return dispatch(request, [&] { (void)recordDeviceRequest(request.op, asker); });
+std::optional<TermMessage> answer(const TermMessage& request, const Term::RemoteGateway::Asker& asker,
+                                  const HostParts& host) {
+    return dispatch(request, host, [&] { (void)recordDeviceRequest(request.op, asker); });
 }
 
 }  // namespace RemoteServices

@@ -6,14 +6,17 @@
 
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
 #include "TermCore/Gateway/RemoteGateway.hpp"
+#include "tavvan/RemoteHostParts.hpp"
 
 #include <optional>
 #include <string_view>
 
 namespace RemoteServices {
 
-// The reply to `request` from `asker`; blocks for as long as the handler takes.
-std::optional<Term::TermMessage> answer(const Term::TermMessage& request, const Term::RemoteGateway::Asker& asker);
+// The reply to `request` from `asker`; blocks for as long as the handler takes. `host`
+// holds what only the session host follows.
+std::optional<Term::TermMessage> answer(const Term::TermMessage& request, const Term::RemoteGateway::Asker& asker,
+                                        const HostParts& host = {});
 
 // Whether `op` changes something on this machine (quit, stop, clean, uninstall, updates,
 // queue changes, typing into a terminal, ...).

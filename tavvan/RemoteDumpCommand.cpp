@@ -54,7 +54,8 @@ int remoteDump(const CommandLine& line) {
         status = RemotePayload::message(RemoteOp::status, s);
         metrics = RemotePayload::message(RemoteOp::metrics, m);
     } else {
-        status = RemotePayload::message(RemoteOp::status, RemoteServices::statusPage());
+        // As a device gets it, less what only a running session host follows.
+        status = RemotePayload::message(RemoteOp::status, RemoteServices::statusPage(RemoteServices::HostParts{}));
         metrics = RemotePayload::message(RemoteOp::metrics, RemoteServices::metricsPage());
     }
     const Term::TermMessage queue = RemotePayload::message(RemoteOp::queue, RemoteServices::queuePage());

@@ -45,9 +45,10 @@ std::vector<RemoteAction> actionHistory() {
     return out;
 }
 
-RemoteQueue queuePage() {
+RemoteQueue queuePage(const HostParts& host) {
     const Date now = Clock::now();
     RemoteQueue page;
+    if (host.quota) page.quota = host.quota->remoteQuota(now, AIQuota::knownProviders());
     for (const QueueTicket& ticket : JobQueue::shown(JobQueue::current(now), now)) page.jobs.push_back(queueJob(ticket));
     for (const QueueRecord& record : JobQueue::history(now)) {
         if (page.ended.size() == endedShown) break;

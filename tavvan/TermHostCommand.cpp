@@ -132,7 +132,7 @@ int termHostCommand(const CommandLine&) {
     runnerWatch.start();
     notices.start();
     QuilloSource quillo(QuilloSource::defaultSocketPath());
-    [[maybe_unused]] LiveSessions liveSessions(Paths::home() / ".claude/projects");
+    LiveSessions liveSessions(Paths::home() / ".claude/projects");
     quillo.start();
     notices.startLive({[&] { return liveSessions.items(quillo.terminals()); }, [&] { return liveSessions.scan(); },
                        [&] { return quillo.terminals(); }});
@@ -140,8 +140,13 @@ int termHostCommand(const CommandLine&) {
     // A command job or a link whose reader went away answers a write with an error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<Term::RemoteGateway> gateway = Term::RemoteGateway::make(Term::TermPaths::socketPath());
-    gateway->servicesFrom = [](const Term::TermMessage& request, const Term::RemoteGateway::Asker& asker) {
-        return RemoteServices::answer(request, asker);
+    // The pages of paired devices see the multiplexer and the live sessions the host follows.
+    RemoteServices::HostParts parts;
+    parts.quilloTerminals = [&quillo] { return quillo.terminals(); };
+    parts.liveItems = [&liveSessions](const std::vector<QuilloTerminal>& terminals) { return liveSessions.items(terminals); };
+    parts.quota = std::make_shared<const LinkQuota>();
+    gateway->servicesFrom = [parts](const Term::TermMessage& request, const Term::RemoteGateway::Asker& asker) {
+        return RemoteServices::answer(request, asker, parts);
     };
     // The assistant connector's server answers the relay's calls for it.
     // Heavy commands queue through the tool beside this program.
