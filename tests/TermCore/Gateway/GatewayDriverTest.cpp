@@ -34,6 +34,12 @@ TEST_F(GatewayDriverTest, TwoHundredSilentPeersFromOneAddressLeaveRoomForAPaired
     std::optional<std::string> listening = driver.lineWith("\"listening\"");
     ASSERT_TRUE(listening);
     const auto port = nlohmann::json::parse(*listening).at("port").get<std::uint16_t>();
+    // What the gateway makes at its first link (answer workers and their queues) stays: a
+    // paired device's link comes and goes before the count that must come back is taken.
+    {
+        DeviceLink warm(phone, DeviceLink::tcp(port));
+        ASSERT_TRUE(warm.waitReady());
+    }
     const std::size_t before = openDescriptors(driver.pid());
 
     std::vector<std::unique_ptr<SilentPeer>> silent;

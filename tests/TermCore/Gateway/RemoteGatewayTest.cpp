@@ -826,10 +826,22 @@ TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
         primary = "wlan0";
     }
     step();
-    std::optional<nlohmann::json> closed = r.event("closed");
+    // The old session's close and the new session's listen may reach the relay in either order.
+    std::optional<nlohmann::json> closed;
+    bool listened = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((!closed || !listened) && std::chrono::steady_clock::now() < until) {
+        std::optional<std::string> l = r.line(std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now()));
+        if (!l) break;
+        nlohmann::json j = nlohmann::json::parse(*l, nullptr, false);
+        if (!j.is_object()) continue;
+        if (j.value("event", "") == "closed" && !closed) closed = j;
+        if (j.value("event", "") == "listen") listened = true;
+    }
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->value("code", 0), 1000);
-    EXPECT_TRUE(r.event("listen"));
+    EXPECT_TRUE(listened);
 }
 
 // ---- The relay's watch ----
