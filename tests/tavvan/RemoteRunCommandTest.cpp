@@ -108,7 +108,7 @@ TEST(RunnersCommand, AsksEveryMachineNow) {
     RunnerTarget silent = attic.target("m-2", "Attic");
     configure({studio.target("m-1", "Studio"), silent});
     tavvantest::Ran ran = runTavvan({"runners"});
-    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.out, "Studio: free \u00b7 simulator \u00b7 memory up to 8 GB per job\nAttic: no link\n");
     ran = runTavvan({"runners", "--json"});
     EXPECT_EQ(ran.out,

@@ -132,7 +132,14 @@ TEST(RemoteFilesRead, APageOfABigFileKeepsOnlyThePageInMemory) {
         const RemoteFiles::Content page = h.files().read(h.in("big.log"), 1'000'000, 2000, false);
         ::getrusage(RUSAGE_SELF, &after);
         const bool paged = page.text.ends_with("[lines 1000000–1001999 of 2000000; next: offset 1002000]");
+#ifdef TAVRIN_SANITIZED
+        // The checked allocator keeps freed memory in quarantine: the peak says nothing here.
+        (void)before;
+        (void)after;
+        ::_exit(!paged ? 2 : 0);
+#else
         ::_exit(!paged ? 2 : after.ru_maxrss - before.ru_maxrss > 8 * 1024 ? 3 : 0);
+#endif
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
