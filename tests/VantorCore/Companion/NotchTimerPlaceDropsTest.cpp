@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-namespace notchPiecesTest {
+namespace notchTimerPlaceDropsTest {
 namespace {
 
 Date at(double seconds) { return Clock::fromSecondsSince1970(1'800'000'000 + seconds); }
@@ -87,4 +87,4 @@ TEST(VPNDrops, ReadsAWholeFileInItsOrderOrNothing) {
 }
 
 }  // namespace
-}  // namespace notchPiecesTest
+}  // namespace notchTimerPlaceDropsTest
