@@ -65,11 +65,10 @@ bool Pattern::foundIn(std::string_view text) const {
 
 bool Pattern::foundIn(std::string_view text, int limitMs) const {
     const icu::UnicodeString input = unicode(text);
-    auto m = matcher(*compiled_->pattern, input, 0);
-    UErrorCode status = U_ZERO_ERROR;
     // The engine counts its steps, each of the order of a millisecond.
-    m->setTimeLimit(limitMs, status);
-    bool found = U_SUCCESS(status) && m->find(status);
+    auto m = matcher(*compiled_->pattern, input, limitMs);
+    UErrorCode status = U_ZERO_ERROR;
+    bool found = m->find(status);
     return U_SUCCESS(status) && found;
 }
 
