@@ -3,6 +3,7 @@
 // is attached by id and an unknown one opens nothing, and the window layout comes back
 // after a restart without new sessions.
 
+#include "RecordingNotices.hpp"
 #include "RunningApp.hpp"
 
 #include "Platform/ProcFs.hpp"
@@ -124,6 +125,26 @@ struct OtherClient {
         xcb_ungrab_key(c, keycode, root(), modifiers);
         xcb_flush(c);
         return true;
+    }
+};
+
+// A window of another client that takes the keyboard's focus, so that the application's
+// windows are no longer active.
+struct FocusThief {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t window = 0;
+    FocusThief() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c, window);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the map is done
+    }
+    ~FocusThief() { xcb_disconnect(c); }
+    void take() {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 };
 
@@ -313,6 +334,67 @@ TEST_F(TerminalWindows, SecureInputHoldsTheKeyboardWhileATerminalWindowIsActive)
     app.signal(SIGTERM);
     EXPECT_EQ(app.finish(patience), 0);
     EXPECT_TRUE(other.grabsKeyboard()) << "let go with the application";
+}
+
+TEST_F(TerminalWindows, ALongCommandIsToldByANoticeOnlyWhileItsWindowIsInactive) {
+    recordingNotices::NotificationServer server;
+    ASSERT_TRUE(server.registered());
+    RunningApp app({"--new-terminal"}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    const QString window = QString::fromStdString(windowsNamed("Терминал").front());
+    auto typeLine = [&](const std::string& line) {
+        run("xdotool", {"windowfocus", "--sync", window});
+        run("xdotool", {"type", "--delay", "20", QString::fromStdString(line)});
+        run("xdotool", {"key", "Return"});
+    };
+    auto screenHas = [](const std::string& text) {
+        auto listed = sessions();
+        return listed.size() == 1 && listed.front().title.find(text) != std::string::npos;
+    };
+
+    // While the window stays active the command ends unannounced.
+    typeLine("sleep 11; echo active-$((6*7))");
+    ASSERT_TRUE(pumpUntil([&] { return screenHas("active-42"); }, patience + 11)) << app.err();
+
+    FocusThief thief;
+    typeLine("sleep 11; echo inactive-$((6*7))");
+    thief.take();
+    ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == 1; }, patience + 11)) << app.err();
+    EXPECT_EQ(server.posted[0].body, "Команда завершилась за 11 с") << server.posted[0];
+
+    typeLine("sh -c 'sleep 11; exit 2'");
+    thief.take();
+    ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == 2; }, patience + 11)) << app.err();
+    EXPECT_EQ(server.posted[1].body, "Команда завершилась с кодом 2 за 11 с") << server.posted[1];
+    EXPECT_TRUE(screenHas("inactive-42"));
+}
+
+TEST_F(TerminalWindows, TheLastOutputGoesToTheClipboard) {
+    RunningApp app({"--new-terminal"}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    const QString window = QString::fromStdString(windowsNamed("Терминал").front());
+    run("xdotool", {"windowfocus", "--sync", window});
+    run("xdotool", {"type", "--delay", "20", "printf 'first\\nclip-%s\\n' $((6*7))"});
+    run("xdotool", {"key", "Return"});
+    ASSERT_TRUE(pumpUntil(
+        [] {
+            auto listed = sessions();
+            return listed.size() == 1 && listed.front().title.find("clip-42") != std::string::npos;
+        },
+        patience));
+    std::string copied;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            run("xdotool", {"windowfocus", "--sync", window});
+            run("xdotool", {"key", "ctrl+shift+a"});
+            copied = run("xclip", {"-o", "-selection", "clipboard"});
+            return copied.find("clip-42") != std::string::npos;
+        },
+        patience))
+        << copied;
+    EXPECT_EQ(copied.substr(0, copied.find_last_not_of('\n') + 1), "first\nclip-42") << copied;
 }
 
 }  // namespace
