@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalTriggers.hpp"
 
+#include <cstring>
+
 void TerminalTriggers::setTriggers(const std::vector<TerminalTrigger>& triggers) {
     compiled_.clear();
     for (const TerminalTrigger& t : triggers) {
@@ -7,7 +9,7 @@ void TerminalTriggers::setTriggers(const std::vector<TerminalTrigger>& triggers)
         try {
             auto pattern = std::make_unique<Text::Pattern>(t.pattern);
             Text::Pattern::Finder finder(*pattern, matchLimitMs);
-            compiled_.push_back(Compiled{t, std::move(pattern), std::move(finder)});
+            compiled_.push_back(Compiled{t, std::move(pattern), std::move(finder), Text::requiredLiterals(t.pattern)});
         } catch (const Text::PatternError&) {
             // The editor tells the owner; a bad pattern here only watches nothing.
         }
@@ -15,8 +17,23 @@ void TerminalTriggers::setTriggers(const std::vector<TerminalTrigger>& triggers)
 }
 
 std::string TerminalTriggers::cleaned(std::string_view line) {
-    constexpr char esc = '\x1b', bel = '\x07';
     std::string out;
+    clean(line, out);
+    return out;
+}
+
+void TerminalTriggers::clean(std::string_view line, std::string& out) {
+    constexpr char esc = '\x1b', bel = '\x07';
+    out.clear();
+    // Most lines hold no escape, and at most the CR that ends them.
+    if (!std::memchr(line.data(), esc, line.size())) {
+        std::string_view body = line;
+        if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+        if (!std::memchr(body.data(), '\r', body.size())) {
+            out.assign(body);
+            return;
+        }
+    }
     out.reserve(line.size());
     std::size_t i = 0;
     while (i < line.size()) {
@@ -61,20 +78,23 @@ std::string TerminalTriggers::cleaned(std::string_view line) {
         out += c;
         ++i;
     }
-    return out;
 }
 
 std::vector<TerminalTriggers::Fired> TerminalTriggers::feed(std::string_view bytes, double now) {
     std::vector<Fired> fired;
     tail_.append(bytes);
     std::size_t start = 0;
+    std::string line;
     for (std::size_t end = tail_.find('\n'); end != std::string::npos; end = tail_.find('\n', start)) {
-        std::string line = cleaned(std::string_view(tail_).substr(start, end - start));
+        clean(std::string_view(tail_).substr(start, end - start), line);
         start = end + 1;
         for (Compiled& c : compiled_) {
-            if (!c.finder.foundIn(line)) continue;
+            // A trigger that fired less than a second ago fires on nothing now: its pattern
+            // need not be asked.
             auto last = lastFired_.find(c.trigger.id);
             if (last != lastFired_.end() && now - last->second < interval) continue;
+            if (c.literals && !Text::holdsAny(line, *c.literals)) continue;
+            if (!c.finder.foundIn(line)) continue;
             lastFired_[c.trigger.id] = now;
             fired.push_back(Fired{c.trigger, line});
         }

@@ -6,10 +6,12 @@
 
 #include "Tavrin_Kelvane/Terminals/TerminalProfile.hpp"
 #include "VantorCore/Text/Pattern.hpp"
+#include "VantorCore/Text/RequiredLiterals.hpp"
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,12 @@ private:
         TerminalTrigger trigger;
         std::unique_ptr<Text::Pattern> pattern;  // not moved: the finder uses it
         Text::Pattern::Finder finder;
+        // Texts one of which a matching line holds, when the pattern tells: other lines
+        // need no engine.
+        std::optional<std::vector<std::string>> literals;
     };
+    // `line` cleaned into `out` (reused from line to line).
+    static void clean(std::string_view line, std::string& out);
     std::vector<Compiled> compiled_;
     std::string tail_;
     std::map<std::string, double> lastFired_;

@@ -98,7 +98,9 @@ void BM_TriggerWork(benchmark::State& state) {
     std::ofstream(file, std::ios::binary) << log;
     std::string expression;
     for (const char* p : patterns) expression += (expression.empty() ? "" : "|") + std::string("(") + p + ")";
-    const std::string grep = "grep -E -c '" + expression + "' '" + file.string() + "' > /dev/null";
+    // Into a file: with its output on /dev/null grep stops at the first match.
+    const std::string grep =
+        "grep -E -c '" + expression + "' '" + file.string() + "' > '" + (folder.path() / "count").string() + "'";
     double triggers = 0, grepSeconds = 0;
     std::size_t fired = 0;
     for (auto _ : state) {
