@@ -224,7 +224,8 @@ TEST_F(ClaudeRemoteServerTest, ADamagedGrantsFileIsTheMacsTroubleNotARevocation)
     EXPECT_EQ(answer["error"]["code"], -32603);
     EXPECT_EQ(answer["error"]["message"], "The Mac cannot read its connections: try again.");
     EXPECT_EQ(answer["id"], 7);
-    // The damaged file was set aside: the next read finds no grants, which does revoke.
+    // The damaged file is set aside, so from the next call on the grant is one the Mac no
+    // longer has (the owner connects the assistant again).
     EXPECT_FALSE(fs::exists(grants));
     bool setAside = false;
     for (const auto& entry : fs::directory_iterator(home / "remote"))
