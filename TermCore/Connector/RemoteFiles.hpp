@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ public:
 
     // How long a walk may take; tests shorten it.
     std::chrono::steady_clock::duration walkLimit = walkTime;
+    // Run between a change's look at the disk and the change: edit's read and its writing,
+    // move's look at the target and the move. Tests change the disk there.
+    std::function<void()> beforeChange;
 
 private:
     RemotePaths paths_;

@@ -238,6 +238,7 @@ std::string RemoteFiles::edit(const std::string& path, const std::vector<Edit>& 
                         prefixed(e.replacement, "+ "));
     }
     if (!dryRun) {
+        if (beforeChange) beforeChange();
         replaceFile(parent.get(), name, text, before.st_mode & 07777, path, [&] {
             struct stat now {};
             return ::fstatat(parent.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == before.st_ino &&
@@ -291,6 +292,7 @@ std::string RemoteFiles::move(const std::string& from, const std::string& to) co
     const std::string targetName = lastName(target.place.rest);
     if (::fstatat(targetParent.get(), targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         throw Failure(to + " exists: nothing is overwritten.");
+    if (beforeChange) beforeChange();
     // Never over something made meanwhile, a dangling link included.
     if (::renameat2(sourceParent.get(), sourceName.c_str(), targetParent.get(), targetName.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) throw Failure(to + " exists: nothing is overwritten.");

@@ -90,9 +90,10 @@ std::string RemoteFiles::list(const std::string& path, int depth, bool hidden) c
     checkDenied(paths_, folder, path);
     Listing listing{paths_, depth, hidden, std::chrono::steady_clock::now() + walkLimit, {}, 0};
     listing.walk(folder.get(), at.place.path, 1, "");
-    if (listing.lines.empty()) return at.place.path + " is empty.";
+    if (listing.lines.empty() && listing.notShown == 0) return at.place.path + " is empty.";
     std::string out;
     for (const std::string& line : listing.lines) out += (out.empty() ? "" : "\n") + line;
-    if (listing.notShown > 0) out += "\n[" + std::to_string(listing.notShown) + " more not shown: list a subfolder]";
+    if (listing.notShown > 0)
+        out += (out.empty() ? "[" : "\n[") + std::to_string(listing.notShown) + " more not shown: list a subfolder]";
     return out;
 }

@@ -131,20 +131,24 @@ void RemoteGateway::handleConnector(const std::string& text, std::uint64_t gener
     }
     if (auto result = message.find("mcpAuthResult"); result != message.end() && result->is_object()) {
         std::optional<std::string> id = Term::text(*result, "id");
-        if (id && absentOr(*result, "ok", json::value_t::boolean) && absentOr(*result, "triesLeft", json::value_t::number_integer)) {
-            const bool ok = result->value("ok", false);
+        // Only the sign-in whose answer the relay has is settled; a verdict on any other is dropped.
+        if (id && awaitingGrant_ && awaitingGrant_->approval.id == *id && absentOr(*result, "ok", json::value_t::boolean) &&
+            absentOr(*result, "triesLeft", json::value_t::number_integer)) {
+            bool ok = result->value("ok", false);
             const std::int64_t triesLeft = result->contains("triesLeft") ? (*result)["triesLeft"].get<std::int64_t>() : 0;
-            if (ok && awaitingGrant_ && awaitingGrant_->approval.id == *id) {
+            if (ok) {
                 try {
                     ClaudeRemote::addGrant(awaitingGrant_->grant, awaitingGrant_->approval);
                     ClaudeRemote::removeFile("claude-approval.json");
                     ClaudeRemote::removeFile("claude-connect.json");
                 } catch (const ClaudeRemote::ConnectorError& e) {
+                    // The owner is not told of a connection that is not there.
                     linkLog(std::string("connector: the grant was not recorded: ") + e.what());
+                    ok = false;
                 }
                 awaitingGrant_.reset();
                 publishConnectorState();
-            } else if (!ok && triesLeft == 0) {
+            } else if (triesLeft == 0) {
                 ClaudeRemote::removeFile("claude-approval.json");
                 awaitingGrant_.reset();
             }

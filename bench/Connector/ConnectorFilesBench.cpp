@@ -1,6 +1,6 @@
 // The assistant connector's file tools beside the programs that do the same by hand, over the
-// same trees in the same run: search by name over 100,000 entries beside `find DIR -iname
-// GLOB`, search by content over 20,000 files (400 MB, no hit) beside `grep -rIi`, and the
+// same trees in the same run: search by name over 99,000 entries (under the walk's limit of
+// 100,000, so that both walk the whole tree) beside `find DIR -iname GLOB`, search by content over 20,000 files (400 MB, no hit) beside `grep -rIi`, and the
 // first page of a 50 MB file beside `wc -l`.
 
 #include "ProgramRun.hpp"
@@ -39,13 +39,13 @@ RemoteFiles files() {
     return RemoteFiles(RemotePaths({scratch().root.string()}, scratch().root / "home", scratch().root / "remote", {}));
 }
 
-// 100,000 entries: 1,000 folders of 99 files.
+// 99,000 entries: 1,000 folders of 98 files.
 const fs::path& manyEntries() {
     static const fs::path tree = [] {
         fs::path t = scratch().root / "many";
         for (int d = 0; d < 1000; ++d) {
             fs::create_directories(t / ("d" + std::to_string(d)));
-            for (int f = 0; f < 99; ++f) std::ofstream(t / ("d" + std::to_string(d)) / ("file" + std::to_string(f) + ".txt"));
+            for (int f = 0; f < 98; ++f) std::ofstream(t / ("d" + std::to_string(d)) / ("file" + std::to_string(f) + ".txt"));
         }
         return t;
     }();
@@ -85,6 +85,10 @@ void SearchByName(benchmark::State& state) {
     const RemoteFiles f = files();
     const std::string tree = manyEntries().string();
     // A glob that matches nothing walks the whole tree, as find does.
+    if (f.search(tree, "*.NOMATCH", std::nullopt, false, false, 500).find("[stopped") != std::string::npos) {
+        state.SkipWithError("the walk stopped before the end of the tree");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(f.search(tree, "*.NOMATCH", std::nullopt, false, false, 500));
 }
 BENCHMARK(SearchByName)->Unit(benchmark::kMillisecond);

@@ -32,6 +32,30 @@ TEST(VantorRelayURL, AddressesHangOffTheBaseAndOnlyLoopbackMayGoInClear) {
     ASSERT_TRUE(VantorRelayURL::setBase(original));
 }
 
+TEST(VantorRelayURL, OnlyTheBuiltInRelayOrThisMachineIsOneTheConnectorAnswers) {
+    const std::string original = VantorRelayURL::base();
+    EXPECT_TRUE(VantorRelayURL::isBuiltOrLocal());
+    const std::string host = original.substr(6, original.size() - 6 - 21);
+    const struct {
+        std::string base;
+        bool trusted;
+    } cases[] = {
+        {"ws://127.0.0.1:8080/api/vantor-relay/v1/", true},
+        {"ws://[::1]:9/api/vantor-relay/v1/", true},
+        {"wss://" + host + ":8443/other/", true},
+        {"wss://relay.example/api/vantor-relay/v1/", false},
+        {"wss://127.0.0.1.evil/api/vantor-relay/v1/", false},
+        {"wss://" + host + ".evil/api/vantor-relay/v1/", false},
+        {"wss://localhost/api/vantor-relay/v1/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        ASSERT_TRUE(VantorRelayURL::setBase(c.base));
+        EXPECT_EQ(VantorRelayURL::isBuiltOrLocal(), c.trusted);
+    }
+    ASSERT_TRUE(VantorRelayURL::setBase(original));
+}
+
 TEST(PairingInfo, LinksParseBackWhateverTheNameHolds) {
     for (const char* name : {"Studio", "Lena's Mac & co = #1", "Студия 42", "a+b?c/d%"}) {
         SCOPED_TRACE(name);

@@ -1,7 +1,10 @@
 #include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/Base64.hpp"
 #include "TermCore/Connector/ClaudeRemote.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "TermCore/Host/Waiting.hpp"
+#include "TermCore/Gateway/RemoteTerminal.hpp"
+#include "TermHostProcess.hpp"
 #include "TestFolder.hpp"
 #include "tavvan/ClaudeRemoteServer.hpp"
 
@@ -45,6 +48,19 @@ protected:
         return answer ? (*answer)["result"] : json();
     }
     static std::string textOf(const json& result) { return result["content"][0].value("text", ""); }
+    // A command started through run_command that becomes `sleep 1000`: its process id, 0
+    // when it did not start.
+    pid_t sleepingCommand(const std::string& name) {
+        const fs::path pidFile = home / (name + ".pid");
+        const json started = call("run_command", {{"command", "echo $$ > " + pidFile.string() + "; exec sleep 1000"}, {"wait", 0}});
+        EXPECT_FALSE(started["isError"]) << textOf(started);
+        pid_t pid = 0;
+        const bool written = waitFor([&] {
+            std::ifstream in(pidFile);
+            return static_cast<bool>(in >> pid) && pid > 0;
+        }, 30);
+        return written ? pid : 0;
+    }
     std::vector<std::string> listedNames() {
         std::vector<std::string> names;
         const json answer = *server.handle(request("tools/list"), grant);
@@ -57,7 +73,9 @@ protected:
     fs::path work = home / "work";
     std::string grant = "0123456789abcdef0123456789abcdef";
     ClaudeRemote::Settings settings;
-    ClaudeRemoteServer server{ClaudeRemoteServer::Seams{(home / "no-host.sock").string(), "tavvan"}};
+    // Where the session host of a test that starts one listens.
+    std::string socket = (home / "data/TavrinVantor/term.sock").string();
+    ClaudeRemoteServer server{ClaudeRemoteServer::Seams{socket, "tavvan"}};
 };
 
 TEST_F(ClaudeRemoteServerTest, TheOwnersSwitchesDecideWhatIsListed) {
@@ -180,20 +198,201 @@ TEST_F(ClaudeRemoteServerTest, CommandsAnswerTheirJobText) {
 
 TEST_F(ClaudeRemoteServerTest, ARevokedConnectionLosesItsCommandsAtTheNextSweep) {
     allow(false, true);
-    const fs::path pidFile = home / "pid";
-    const json started = call("run_command", {{"command", "echo $$ > " + pidFile.string() + "; exec sleep 1000"}, {"wait", 0}});
-    ASSERT_FALSE(started["isError"]) << textOf(started);
-    pid_t pid = 0;
-    ASSERT_TRUE(waitFor([&] {
-        std::ifstream in(pidFile);
-        return static_cast<bool>(in >> pid) && pid > 0;
-    }, 30));
+    const pid_t pid = sleepingCommand("revoked");
+    ASSERT_GT(pid, 0);
     server.sweep(true, {grant});
     EXPECT_EQ(::kill(pid, 0), 0) << "a grant that is still there keeps its commands";
     ClaudeRemote::revokeGrant(grant);
     EXPECT_EQ((*server.handle(request("tools/list"), grant))["error"]["code"], -32001);
     server.sweep(true, {});
     EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0; }, 30));
+}
+
+TEST_F(ClaudeRemoteServerTest, SwitchingTheConnectorOffEndsTheCommandsOfEveryGrant) {
+    allow(false, true);
+    const pid_t pid = sleepingCommand("off");
+    ASSERT_GT(pid, 0);
+    // The grant is still there: it is the connector being off that ends its work.
+    server.sweep(false, {grant});
+    EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0; }, 30));
+}
+
+TEST_F(ClaudeRemoteServerTest, ADamagedGrantsFileIsTheMacsTroubleNotARevocation) {
+    const fs::path grants = home / "remote/claude-grants.json";
+    std::ofstream(grants, std::ios::trunc) << R"([{"id": 5}])";
+    const json answer = *server.handle(request("ping"), grant);
+    EXPECT_EQ(answer["error"]["code"], -32603);
+    EXPECT_EQ(answer["error"]["message"], "The Mac cannot read its connections: try again.");
+    EXPECT_EQ(answer["id"], 7);
+    // The damaged file is set aside, so from the next call on the grant is one the Mac no
+    // longer has (the owner connects the assistant again).
+    EXPECT_FALSE(fs::exists(grants));
+    bool setAside = false;
+    for (const auto& entry : fs::directory_iterator(home / "remote"))
+        setAside |= entry.path().filename().string().starts_with("claude-grants.json.bad-");
+    EXPECT_TRUE(setAside);
+    EXPECT_EQ((*server.handle(request("ping"), grant))["error"]["code"], -32001);
+}
+
+// The width and height of a baseline JPEG; nothing for another picture.
+std::optional<std::pair<int, int>> jpegSize(const std::string& bytes) {
+    if (!bytes.starts_with("\xFF\xD8\xFF")) return std::nullopt;
+    const std::size_t frame = bytes.find("\xFF\xC0");
+    if (frame == std::string::npos || frame + 9 > bytes.size()) return std::nullopt;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]); };
+    return std::pair{at(frame + 7), at(frame + 5)};
+}
+
+// The screenshot tool runs the application found on PATH: here a stand-in that gives its
+// capture a virtual display of its own, 3840×2160, and hands every other call on.
+TEST_F(ClaudeRemoteServerTest, AScreenshotIsAJpegThatFitsAndNoFolderOfItIsLeft) {
+    allow(false, true);
+    const fs::path bin = home / "bin";
+    const fs::path runtime = home / "runtime";
+    fs::create_directories(bin);
+    fs::create_directories(runtime);
+    const std::string application = TAVRIN_KELVANE_BINARY;
+    std::ofstream(bin / "tavrin-kelvane") << "#!/bin/sh\n"
+                                             "if [ \"$1\" = --screen-capture ]; then\n"
+                                             "  exec xvfb-run -a -n 180 -s '-screen 0 3840x2160x24' '" << application << "' \"$@\"\n"
+                                             "fi\n"
+                                             "exec '" << application << "' \"$@\"\n";
+    fs::permissions(bin / "tavrin-kelvane", fs::perms::owner_all);
+    const std::string pathBefore = std::getenv("PATH");
+    const char* runtimeBefore = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> keptRuntime = runtimeBefore ? std::optional<std::string>(runtimeBefore) : std::nullopt;
+    ::setenv("PATH", (bin.string() + ":" + pathBefore).c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    const json shot = call("screenshot");
+    const json missing = call("screenshot", {{"display", 5}});
+    ::setenv("PATH", pathBefore.c_str(), 1);
+    if (keptRuntime) ::setenv("XDG_RUNTIME_DIR", keptRuntime->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+
+    ASSERT_FALSE(shot["isError"]) << textOf(shot);
+    EXPECT_EQ(shot["content"][0]["type"], "image");
+    EXPECT_EQ(shot["content"][0]["mimeType"], "image/jpeg");
+    const std::optional<std::string> jpeg = Base64::decoded(shot["content"][0].value("data", ""));
+    ASSERT_TRUE(jpeg);
+    EXPECT_LE(jpeg->size(), 700'000u);
+    EXPECT_EQ(jpegSize(*jpeg), (std::pair{1600, 900})) << "the longer side shrunk to 1600";
+
+    EXPECT_TRUE(missing["isError"]);
+    EXPECT_EQ(textOf(missing),
+              "The screen could not be captured (no such display, or this desktop does not let Tavrin Kelvane capture the screen).");
+    EXPECT_TRUE(fs::is_empty(runtime)) << "each picture's folder goes with its call";
+}
+
+// The terminal tools against a session host of the test's own, in a process of its own.
+class ClaudeRemoteTerminalTest : public ClaudeRemoteServerTest {
+protected:
+    void SetUp() override {
+        ClaudeRemoteServerTest::SetUp();
+        allow(false, true);
+        host = termHostProcess::startHost({{"HOME", home.string()},
+                                           {"XDG_DATA_HOME", (home / "data").string()},
+                                           {"XDG_CONFIG_HOME", (home / "config").string()},
+                                           {"XDG_CACHE_HOME", (home / "cache").string()},
+                                           {"XDG_STATE_HOME", (home / "state").string()},
+                                           {"TAVVAN_STORE_DIR", (home / "host-store").string()}});
+        ASSERT_GT(host, 0);
+        ASSERT_TRUE(waitFor([&] {
+            try {
+                Term::RemoteTerminal::list(socket);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        }, 60));
+    }
+    void TearDown() override {
+        if (host > 0) {
+            ::kill(host, SIGTERM);
+            EXPECT_EQ(termHostProcess::waitExit(host, 60), 0);
+        }
+        ClaudeRemoteServerTest::TearDown();
+    }
+    // The session a term_new answer names.
+    static std::string opened(const json& result) {
+        const std::string text = textOf(result);
+        EXPECT_TRUE(text.starts_with("Session ")) << text;
+        return text.substr(8, text.find(' ', 8) - 8);
+    }
+    std::vector<std::string> listed() {
+        std::vector<std::string> ids;
+        for (const Term::TermSessionInfo& info : Term::RemoteTerminal::list(socket)) ids.push_back(info.id);
+        return ids;
+    }
+    bool reads(const std::string& session, const std::string& wanted) {
+        return waitFor([&] { return textOf(call("term_read", {{"session", session}})).find(wanted) != std::string::npos; }, 30);
+    }
+
+    pid_t host = -1;
+};
+
+TEST_F(ClaudeRemoteTerminalTest, SessionsOfTheConnectionAreMarkedTheOwnersAreClosedToItAndTheMultiplexersHidden) {
+    const std::string mine = opened(call("term_new", {{"title", "build"}}));
+    EXPECT_EQ(ClaudeRemote::grant(grant)->sessions, std::vector<std::string>{mine});
+    const std::string owners = Term::RemoteTerminal::create(std::nullopt, work.string(), "notes", socket);
+    const std::string multiplexed = Term::RemoteTerminal::create(std::nullopt, work.string(), "quillo main/3", socket);
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }, 30));
+
+    const std::string list = textOf(call("term_list"));
+    EXPECT_NE(list.find(mine + " (mine)  build"), std::string::npos) << list;
+    EXPECT_NE(list.find(owners + "  notes"), std::string::npos) << list;
+    EXPECT_EQ(list.find(owners + " (mine)"), std::string::npos) << list;
+    EXPECT_EQ(list.find(multiplexed), std::string::npos) << list;
+
+    // The owner's sessions take neither reading nor typing until the owner allows them.
+    for (const char* tool : {"term_read", "term_send"}) {
+        const json refused = call(tool, {{"session", owners}, {"text", "echo typed-$((2+3))"}, {"keys", {"enter"}}});
+        EXPECT_TRUE(refused["isError"]) << tool;
+        EXPECT_TRUE(textOf(refused).starts_with("Session " + owners + " is the owner's")) << textOf(refused);
+    }
+    settings.ownerSessions = true;
+    ClaudeRemote::saveSettings(settings);
+    EXPECT_EQ(textOf(call("term_read", {{"session", owners}})).find("typed"), std::string::npos)
+        << "the refused typing never reached the session";
+    EXPECT_EQ(textOf(call("term_send", {{"session", owners}, {"text", "echo typed-$((2+3))"}, {"keys", {"enter"}}})), "Typed.");
+    EXPECT_TRUE(reads(owners, "typed-5"));
+
+    // Its own session the connection reads and types in either way.
+    settings.ownerSessions = false;
+    ClaudeRemote::saveSettings(settings);
+    EXPECT_EQ(textOf(call("term_send", {{"session", mine}, {"text", "echo mine-$((3+4))"}, {"keys", {"enter"}}})), "Typed.");
+    EXPECT_TRUE(reads(mine, "mine-7"));
+}
+
+TEST_F(ClaudeRemoteTerminalTest, AReadGivesTheLastHundredThousandCharacters) {
+    // 1,500 lines of 100 two-byte letters: over 150,000 characters on the screen, the last line marked.
+    const std::string session = opened(call(
+        "term_new", {{"command", "awk 'BEGIN { s = \"\"; for (j = 0; j < 100; j++) s = s \"é\"; "
+                                 "for (i = 1; i <= 1500; i++) print s; print \"END-\" 1+1 }'; exec sleep 1000"}}));
+    ASSERT_TRUE(reads(session, "END-2"));
+    const std::string whole = Term::RemoteTerminal::read(session, 2000, socket);
+    const std::string text = textOf(call("term_read", {{"session", session}, {"lines", 2000}}));
+    std::size_t characters = 0;
+    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 100'000u);
+    EXPECT_GT(whole.size(), 200'000u);
+    EXPECT_TRUE(whole.ends_with(text)) << "the read is the end of the screen";
+    EXPECT_NE(text.find("END-2"), std::string::npos);
+    EXPECT_NE(static_cast<unsigned char>(text[0]) & 0xC0, 0x80) << "it begins on a whole character";
+}
+
+TEST_F(ClaudeRemoteTerminalTest, ARevokedConnectionsSessionsCloseAtTheNextSweep) {
+    const std::string first = opened(call("term_new", {{"command", "sleep 1000"}}));
+    const std::string second = opened(call("term_new"));
+    const std::string owners = Term::RemoteTerminal::create(std::nullopt, work.string(), "notes", socket);
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }, 30));
+    EXPECT_EQ(ClaudeRemote::grant(grant)->sessions, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(textOf(call("term_close", {{"session", second}})), "Closed " + second + ".");
+
+    ClaudeRemote::revokeGrant(grant);
+    server.sweep(true, {});
+    // One sweep closes them: none after it is needed.
+    EXPECT_TRUE(waitFor([&] { return listed() == std::vector<std::string>{owners}; }, 30));
 }
 
 }  // namespace

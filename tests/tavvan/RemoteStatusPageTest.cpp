@@ -1,7 +1,8 @@
 // The status page and the queue page as the session host answers them: the provider with
 // the least quota left, the live AI sessions counted by state, whether a proposal waits,
-// the connector without grants, and the quota rows only where the host keeps them.
+// the connector with and without grants, and the quota rows only where the host keeps them.
 
+#include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Files.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
@@ -9,6 +10,8 @@
 #include "VantorCore/Quota/AIQuotaReader.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "TermCore/Connector/ClaudeRemote.hpp"
+#include "TestFolder.hpp"
 #include "tavvan/RemoteAnswers.hpp"
 #include "tavvan/RemoteDispatch.hpp"
 
@@ -119,6 +122,39 @@ TEST(RemoteStatusPage, TheHostsFieldsAreFilledFromItsSessionsQuotaAndProposal) {
     EXPECT_EQ(page->aiWaiting, 2);
     EXPECT_EQ(page->aiWorking, 1);
     EXPECT_EQ(page->aiProposal, true);
+}
+
+TEST(RemoteStatusPage, TheConnectorsGrantsGiveTheConnectionsAndTheLatestCallOfAny) {
+    TestFolder remote;
+    RemoteIdentity::setFolderOverride(remote.path());
+    ClaudeRemote::Settings settings;
+    settings.enabled = true;
+    ClaudeRemote::saveSettings(settings);
+    for (const char* id : {"g1", "g2", "g3"})
+        ClaudeRemote::addGrant(id, ClaudeRemote::Approval{"a", "Claude", "claude.ai", RemoteIdentity::now()});
+    std::optional<RemoteStatus> page = askStatus({});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->claudeRemote, true);
+    EXPECT_EQ(page->claudeConnections, 3);
+    EXPECT_FALSE(page->claudeLastCall) << "no grant has been called yet";
+
+    // The latest call of any grant, not the last one recorded nor the first grant's.
+    ClaudeRemote::recordCall("g1", "read_file", at(5000));
+    ClaudeRemote::recordCall("g2", "mac_info", at(7000));
+    ClaudeRemote::recordCall("g1", "list_directory", at(6000));
+    ClaudeRemote::revokeGrant("g3");
+    page = askStatus({});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->claudeConnections, 2);
+    EXPECT_EQ(page->claudeLastCall, at(7000));
+
+    // A grants file that does not decode: the page still comes, with no connections.
+    ASSERT_TRUE(Files::writeAtomically(remote / "claude-grants.json", "[{\"id\": 5}]"));
+    page = askStatus({});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->claudeConnections, 0);
+    EXPECT_FALSE(page->claudeLastCall);
+    RemoteIdentity::setFolderOverride(std::nullopt);
 }
 
 TEST(RemoteStatusPage, TheQueuePageCarriesTheQuotaRowsOfTheHostsQuota) {

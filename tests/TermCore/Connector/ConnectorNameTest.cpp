@@ -69,6 +69,10 @@ TEST(ConnectorName, EveryCallIsOnePrivateLineOfTheActionLog) {
     RemoteIdentity::setFolderOverride(top / "remote");
     addGrant("g", Approval{"a", "Claude Desktop", "claude.ai", Date{}});
     const std::filesystem::path log = VantorStore::directory() / "actions.jsonl";
+    // A log another program made readable to all becomes private at the first call.
+    std::filesystem::create_directories(log.parent_path());
+    std::ofstream(log, std::ios::app).close();
+    ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
     std::string words;
     for (int i = 0; i < 60; ++i) words += " word";
     logCall("g", "write_file", "/w/a.txt token=zzz\nsecond line" + words, true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,8 @@ TEST(RemoteFilesWrite, AFileWithSeveralNamesIsNeverChangedInPlace) {
     Home h;
     ASSERT_EQ(::link((h.outside / "canary.txt").c_str(), (h.work / "hard").c_str()), 0);
     const RemoteFiles files = h.files();
+    // Reading shows the bytes the name holds, which are the other name's too.
+    EXPECT_EQ(files.read(h.in("hard"), 1, 2000, false).text.find(Home::canaryText), 0u);
     files.write(h.in("hard"), "overwritten", false);
     files.write(h.in("hard"), "+appended", true);
     files.edit(h.in("hard"), {Edit{"overwritten", "edited", 1}}, false);
@@ -68,6 +72,51 @@ TEST(RemoteFilesEdit, AppliesEditsTogetherOrNotAtAll) {
               "Edited " + f + ":\n@@ line 1\n- one two\n+ \n@@ line 2\n- alpha\n- \n+ A\n+ ");
     EXPECT_EQ(slurp(h.work / "f.txt"), "\nA\n\n");
     EXPECT_EQ(failure([&] { files.edit(h.in("none"), {Edit{"a", "b", 1}}, false); }), "No such file: " + h.in("none"));
+}
+
+TEST(RemoteFilesEdit, AFileChangedBetweenTheReadAndTheWriteIsLeftAsItWasChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"written longer", [](const fs::path& f) { put(f, "one two three\n"); }},
+        {"same size, another time",
+         [](const fs::path& f) {
+             put(f, "one six\n");
+             fs::last_write_time(f, fs::last_write_time(f) - std::chrono::hours(1));
+         }},
+        {"another file in its place",
+         [](const fs::path& f) {
+             put(f.parent_path() / "other", "one two\n");
+             fs::rename(f.parent_path() / "other", f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home h;
+        const fs::path f = h.work / "f.txt";
+        put(f, "one two\n");
+        RemoteFiles files = h.files();
+        std::string changed;
+        files.beforeChange = [&] {
+            c.change(f);
+            changed = slurp(f);
+        };
+        EXPECT_EQ(failure([&] { files.edit(h.in("f.txt"), {Edit{"two", "2", 1}}, false); }),
+                  h.in("f.txt") + " changed while editing: nothing was written.");
+        EXPECT_EQ(slurp(f), changed);
+        EXPECT_EQ(std::distance(fs::directory_iterator(h.work), fs::directory_iterator()), 1) << "no temporary file is left";
+    }
+    // Unchanged meanwhile, the edit goes through.
+    Home h;
+    put(h.work / "f.txt", "one two\n");
+    RemoteFiles files = h.files();
+    int looked = 0;
+    files.beforeChange = [&] { ++looked; };
+    files.edit(h.in("f.txt"), {Edit{"two", "2", 1}}, false);
+    EXPECT_EQ(slurp(h.work / "f.txt"), "one 2\n");
+    EXPECT_EQ(looked, 1);
 }
 
 TEST(RemoteFilesEdit, ShowsTheClosestLinesWhenTheTextIsMissing) {
@@ -118,6 +167,31 @@ TEST(RemoteFilesMove, NeverReplacesAnything) {
     EXPECT_EQ(slurp(h.work / "c.txt"), "a");
     EXPECT_EQ(failure([&] { files.move(h.in("c.txt"), (h.outside / "c.txt").string()); }).find(" is outside"),
               (h.outside / "c.txt").string().size());
+}
+
+TEST(RemoteFilesMove, NeverReplacesWhatWasMadeAfterItLooked) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a file", [](const fs::path& to) { put(to, "made meanwhile"); }},
+        {"a dangling link", [](const fs::path& to) { fs::create_symlink(to.parent_path() / "nowhere", to); }},
+        {"a folder", [](const fs::path& to) { fs::create_directory(to); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home h;
+        put(h.work / "a.txt", "a");
+        RemoteFiles files = h.files();
+        files.beforeChange = [&] { c.make(h.work / "b.txt"); };
+        EXPECT_EQ(failure([&] { files.move(h.in("a.txt"), h.in("b.txt")); }), h.in("b.txt") + " exists: nothing is overwritten.");
+        EXPECT_EQ(slurp(h.work / "a.txt"), "a");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(h.work / "b.txt")));
+        if (fs::is_regular_file(fs::symlink_status(h.work / "b.txt"))) {
+            EXPECT_EQ(slurp(h.work / "b.txt"), "made meanwhile");
+        }
+    }
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ TEST(RemoteFilesRead, ImagesBinariesAndWhatIsNoFile) {
     EXPECT_EQ(failure([&] { files.read(h.in("missing"), 1, 2000, false); }), "No such file: " + h.in("missing"));
     // A pipe answers at once instead of holding the call.
     EXPECT_EQ(failure([&] { files.read(h.in("fifo"), 1, 2000, false); }), h.in("fifo") + " is not a regular file.");
+    // A link to a device leads outside the allowed folders, as any link out of them does.
+    fs::create_symlink("/dev/zero", h.work / "zero");
+    EXPECT_EQ(failure([&] { files.read(h.in("zero"), 1, 2000, false); }).find(" is outside the folders allowed"),
+              h.in("zero").size());
 }
 
 TEST(RemoteFilesRead, AHugeFileIsRefusedWithoutBeingRead) {
@@ -186,6 +190,16 @@ TEST(RemoteFilesList, StopsAtFiveHundredLinesAndSaysWhatIsLeft) {
     EXPECT_EQ(failure([&] { files.list(h.in("nothing"), 1, false); }), "No such folder: " + h.in("nothing"));
     EXPECT_EQ(failure([&] { files.list(h.in("many/f1"), 1, false); }),
               h.in("many/f1") + " is a file, not a folder: use read_file or file_info.");
+}
+
+TEST(RemoteFilesList, EndsOnItsDeadlineSayingWhatIsLeft) {
+    Home h;
+    for (const char* name : {"a", "b", "c"}) put(h.work / "few" / name, "");
+    RemoteFiles files = h.files();
+    files.walkLimit = std::chrono::steady_clock::duration::zero();
+    EXPECT_EQ(files.list(h.in("few"), 1, false), "[3 more not shown: list a subfolder]");
+    files.walkLimit = RemoteFiles::walkTime;
+    EXPECT_EQ(files.list(h.in("few"), 1, false), "[F] a  0 bytes\n[F] b  0 bytes\n[F] c  0 bytes");
 }
 
 TEST(RemoteFilesSearch, ByNameAndByContent) {

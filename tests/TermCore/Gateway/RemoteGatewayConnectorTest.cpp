@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 namespace remoteGatewayConnectorTest {
 namespace {
@@ -26,6 +29,7 @@ protected:
         ClaudeRemote::saveSettings(settings);
     }
     void TearDown() override {
+        release();
         if (gateway) gateway->stop();
         gateway.reset();
         PushStoreTest::TearDown();
@@ -46,6 +50,12 @@ protected:
             if (!request.contains("id")) return std::nullopt;
             if (grant == "revoked") return json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32001}}}}.dump();
             if (request.value("method", "") == "big") return json{{"id", request["id"]}, {"result", std::string(2'000'000, 'x')}}.dump();
+            if (request.value("method", "") == "hold") {
+                std::unique_lock lock(holdMutex);
+                ++held;
+                holding.notify_all();
+                holding.wait_for(lock, 120s, [this] { return released; });
+            }
             ++calls;
             return json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", {{"method", request["method"]}, {"grant", grant}}}}.dump();
         };
@@ -68,10 +78,30 @@ protected:
     bool relayed(FakeRelayProcess& r, const json& message) {
         return r.command("raw " + RemoteIdentity::macID() + " " + message.dump());
     }
+    json call(const std::string& id, const std::string& grant, json body) {
+        return {{"mcp", {{"id", id}, {"kind", "call"}, {"grant", grant}, {"body", std::move(body)}}}};
+    }
+    void release() {
+        std::lock_guard lock(holdMutex);
+        released = true;
+        holding.notify_all();
+    }
+    // The action log's lines of this kind.
+    static std::vector<VantorStore::Action> logged(const std::string& kind) {
+        std::vector<VantorStore::Action> found;
+        for (const VantorStore::Action& a : VantorStore::recentActions(1000))
+            if (a.kind == kind) found.push_back(a);
+        return found;
+    }
 
     TestFolder folder;
     std::shared_ptr<Term::RemoteGateway> gateway;
     std::atomic<int> calls{0};
+    // Calls of the method "hold" wait until the test releases them.
+    std::mutex holdMutex;
+    std::condition_variable holding;
+    int held = 0;
+    bool released = false;
 };
 
 TEST_F(RemoteGatewayConnectorTest, TheStateCallsAndTheirRevocationReachTheRelay) {
@@ -159,6 +189,116 @@ TEST_F(RemoteGatewayConnectorTest, ASignInTheOwnerAllowsBecomesAGrant) {
     EXPECT_FALSE(ClaudeRemote::pendingApproval());
     EXPECT_FALSE(ClaudeRemote::connectWindowEnd());
     EXPECT_EQ(ClaudeRemote::readOutcome(), (ClaudeRemote::Outcome{"auth1", true, 0}));
+}
+
+TEST_F(RemoteGatewayConnectorTest, ARelayOfAnotherHostIsToldTheConnectorIsOffAndIsNotAnswered) {
+    ClaudeRemote::addGrant("g1", ClaudeRemote::Approval{"a", "Claude", "claude.ai", RemoteIdentity::now()});
+    ClaudeRemote::setConnectWindowEnd(RemoteIdentity::now() + 600s);
+    FakeRelayProcess& r = relay();
+    startGateway();
+    ASSERT_TRUE(r.event("listen"));
+    std::optional<json> state = sent(r, "mcpState");
+    ASSERT_TRUE(state);
+    ASSERT_EQ((*state)["enabled"], true);
+
+    // The relay's address now names a host that is neither the built-in relay nor this
+    // machine; the session already open is judged by it from here on.
+    const std::string fakeBase = Remote::VantorRelayURL::base();
+    ASSERT_TRUE(Remote::VantorRelayURL::setBase("wss://relay.example/api/vantor-relay/v1/"));
+    step();
+    state = sent(r, "mcpState");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, (json{{"enabled", false}, {"version", "9.9"}, {"grants", json::array()}}));
+
+    ASSERT_TRUE(relayed(r, {{"mcpAuth", {{"id", "auth1"}, {"client", "Claude"}, {"redirect", "claude.ai"}}}}));
+    ASSERT_TRUE(relayed(r, call("r1", "g1", {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "ping"}})));
+    // A revocation is taken from any relay: once it is in the log, the two before were seen.
+    const std::size_t revocations = logged("remote_revoked").size();
+    ASSERT_TRUE(relayed(r, {{"mcpRevoked", {{"grant", "g0"}, {"why", "signed out on the relay"}}}}));
+    ASSERT_TRUE(waitFor([&] { return logged("remote_revoked").size() > revocations; }, 20));
+    const VantorStore::Action revoked = logged("remote_revoked").back();
+    EXPECT_EQ(revoked.actor, "vantor");
+    EXPECT_EQ(revoked.name, "Claude");
+    EXPECT_EQ(revoked.detail, "signed out on the relay");
+    EXPECT_FALSE(ClaudeRemote::pendingApproval());
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(ClaudeRemote::grant("g1")) << "another grant's revocation leaves it";
+
+    // Back on this machine's relay the next call is answered, and is the first answer sent.
+    ASSERT_TRUE(Remote::VantorRelayURL::setBase(fakeBase));
+    step();
+    ASSERT_TRUE(relayed(r, call("r2", "g1", {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "ping"}})));
+    std::optional<json> reply = sent(r, "mcpReply");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["id"], "r2");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RemoteGatewayConnectorTest, PastTheRunningAndWaitingCallsTheMacIsBusy) {
+    ClaudeRemote::addGrant("g1", ClaudeRemote::Approval{"a", "Claude", "claude.ai", RemoteIdentity::now()});
+    FakeRelayProcess& r = relay();
+    startGateway();
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(sent(r, "mcpState"));
+    const std::size_t room = Term::RemoteGateway::connectorThreads + Term::RemoteGateway::connectorWaiting;
+    ASSERT_EQ(room, 80u);
+    for (std::size_t i = 0; i < room; ++i)
+        ASSERT_TRUE(relayed(r, call("h" + std::to_string(i), "g1", {{"id", static_cast<int>(i)}, {"method", "hold"}})));
+    {
+        std::unique_lock lock(holdMutex);
+        ASSERT_TRUE(holding.wait_for(lock, 60s, [this] { return held == 16; }));
+    }
+    ASSERT_TRUE(relayed(r, call("over", "g1", {{"jsonrpc", "2.0"}, {"id", "x"}, {"method", "ping"}})));
+    std::optional<json> busy = sent(r, "mcpReply");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ((*busy)["id"], "over");
+    EXPECT_EQ((*busy)["body"], (json{{"jsonrpc", "2.0"}, {"id", "x"}, {"error", {{"code", -32603}, {"message", "The Mac is busy: try again."}}}}));
+
+    // Released, every held call is answered, and there is room again.
+    release();
+    std::set<std::string> answered;
+    for (std::size_t i = 0; i < room; ++i)
+        if (std::optional<json> reply = sent(r, "mcpReply")) answered.insert((*reply)["id"].get<std::string>());
+    EXPECT_EQ(answered.size(), room);
+    {
+        std::lock_guard lock(holdMutex);
+        EXPECT_EQ(held, 80);
+    }
+    ASSERT_TRUE(relayed(r, call("after", "g1", {{"jsonrpc", "2.0"}, {"id", "y"}, {"method", "ping"}})));
+    std::optional<json> reply = sent(r, "mcpReply");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["body"]["result"]["method"], "ping");
+}
+
+TEST_F(RemoteGatewayConnectorTest, AWrongCodeLeavesTheSignInForAnotherTryUntilNoneAreLeft) {
+    FakeRelayProcess& r = relay();
+    startGateway();
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(sent(r, "mcpState"));
+    ClaudeRemote::setConnectWindowEnd(RemoteIdentity::now() + 600s);
+    ASSERT_TRUE(relayed(r, {{"mcpAuth", {{"id", "auth1"}, {"client", "Claude"}, {"redirect", "claude.ai"}}}}));
+    ASSERT_TRUE(waitFor([] { return ClaudeRemote::pendingApproval().has_value(); }, 20));
+
+    // The fake relay takes any code but 246810 as wrong, with two tries left.
+    ClaudeRemote::answerApproval("auth1", true, "135 790");
+    step();
+    ASSERT_TRUE(sent(r, "mcpAuthAnswer"));
+    ASSERT_TRUE(waitFor([] { return ClaudeRemote::readOutcome().has_value(); }, 20));
+    EXPECT_EQ(ClaudeRemote::readOutcome(), (ClaudeRemote::Outcome{"auth1", false, 2}));
+    EXPECT_TRUE(ClaudeRemote::pendingApproval()) << "the owner may type the code again";
+    EXPECT_TRUE(ClaudeRemote::loadGrants().empty());
+
+    // No tries left: the sign-in is gone, and a late "ok" for it grants nothing.
+    ASSERT_TRUE(relayed(r, {{"mcpAuthResult", {{"id", "auth1"}, {"ok", false}, {"triesLeft", 0}}}}));
+    ASSERT_TRUE(waitFor([] { return ClaudeRemote::readOutcome() == ClaudeRemote::Outcome{"auth1", false, 0}; }, 20));
+    EXPECT_FALSE(ClaudeRemote::pendingApproval());
+    ASSERT_TRUE(relayed(r, {{"mcpAuthResult", {{"id", "auth1"}, {"ok", true}}}}));
+    // A revocation of nothing marks where the relay's messages have been taken up to.
+    const std::size_t revocations = logged("remote_revoked").size();
+    ASSERT_TRUE(relayed(r, {{"mcpRevoked", {{"grant", "none"}}}}));
+    ASSERT_TRUE(waitFor([&] { return logged("remote_revoked").size() > revocations; }, 20));
+    EXPECT_TRUE(ClaudeRemote::loadGrants().empty());
+    EXPECT_EQ(ClaudeRemote::readOutcome(), (ClaudeRemote::Outcome{"auth1", false, 0})) << "no outcome for a sign-in not waiting";
 }
 
 }  // namespace
