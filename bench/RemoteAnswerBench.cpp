@@ -1,9 +1,11 @@
 // The session host's answer to a paired device's status request (the page built from a
 // fresh status.json and written as the wire message) beside reading the same status.json
-// with VantorStore::cachedStatus alone. The answer should take at most twice as long. Two
-// quota providers and a pending quit suggestion are there, as the page reads them too.
+// with VantorStore::cachedStatus alone. The answer should take at most twice as long. The
+// store is the busy machine of FullStatus.hpp (42 apps, 300 processes, a full monitor, 20
+// tickets, the guard's files), plus two quota providers and a pending quit suggestion, as
+// the page reads them too.
 
-#include "BusyStatus.hpp"
+#include "FullStatus.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "Platform/Files.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
@@ -29,7 +31,8 @@ void quotaAndProposal() {
 }
 
 void BM_RemoteStatusAnswer(benchmark::State& state) {
-    benchtools::StatusFixture& fixture = benchtools::fixture();
+    benchtools::FullStatus& fixture = benchtools::fullStatus();
+    const benchtools::FullStatus::Entered entered(fixture);
     quotaAndProposal();
     Term::TermMessage request;
     request.op = std::string(RemoteOp::status);
@@ -43,7 +46,8 @@ void BM_RemoteStatusAnswer(benchmark::State& state) {
 BENCHMARK(BM_RemoteStatusAnswer)->Unit(benchmark::kMicrosecond);
 
 void BM_CachedStatusOfTheSameFile(benchmark::State& state) {
-    benchtools::StatusFixture& fixture = benchtools::fixture();
+    benchtools::FullStatus& fixture = benchtools::fullStatus();
+    const benchtools::FullStatus::Entered entered(fixture);
     quotaAndProposal();
     for (auto _ : state) {
         fixture.keepFresh();

@@ -1,5 +1,6 @@
 #include "tavvan/RemoteHandOver.hpp"
 
+#include "Platform/BootSignal.hpp"
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Clock.hpp"
 #include "TermCore/Runners/RunnersConfig.hpp"
@@ -53,8 +54,11 @@ RemoteDispatchResult runRemote(const std::string& ticket, const std::string& run
             if (!stopped->value) stopped->value = status;
         }
         dispatch.cancel();
+        // A runner that never confirms the stop: 6 s on the boot clock, so a machine that
+        // slept meanwhile ends the job on waking.
         std::thread([ticket, status] {
-            std::this_thread::sleep_for(std::chrono::seconds(6));
+            BootSignal never;
+            never.wait(6);
             finishAndExit(ticket, status);
         }).detach();
     };

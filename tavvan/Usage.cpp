@@ -24,7 +24,8 @@ const char* const usageText = R"usage(tavvan — Tavrin Kelvane: Mac load for AI
                                   do not kill CoreSimulator); simulator jobs wait meanwhile, others go past them.
                                   --remote-ok: when this Mac is full and a paired Mac lends itself (D101), the job
                                   runs there on a copy of the git work copy; output, exit status and --artifact paths
-                                  (results in ~/Library/Caches/TavrinVantor/RemoteResults/ID) come back; never for
+                                  (results in $XDG_CACHE_HOME/TavrinVantor/RemoteResults/ID, or in the data
+                                  directory's RemoteResults/ID when TAVVAN_STORE_DIR is set) come back; never for
                                   signing, uploads or releases (ignored for those). --prefer-remote: the same, but
                                   it goes to a free paired Mac even while this Mac has room
   tavvan runners [--json]         the paired Macs this Mac gives jobs to (D101), asked now: free, or why not

@@ -22,7 +22,7 @@ std::string usage() {
 
 TEST(Dispatch, HelpPrintsTheUsageTextAndUnknownWordsEndWithTwo) {
     const std::string expected = usage();
-    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 92);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 93);
     struct Case {
         std::vector<std::string> arguments;
         int status;

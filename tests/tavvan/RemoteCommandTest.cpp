@@ -9,6 +9,7 @@
 #include "LinkCore/PushNotifier.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Base64.hpp"
+#include "RemoteCore/PairingInfo.hpp"
 #include "RemoteCore/UrlText.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
 
@@ -35,8 +36,24 @@ protected:
     static RemoteIdentity::Device device(const std::string& name, const Crypto::X25519Key& key) {
         return {name, {key.publicKey()}, RemoteIdentity::now(), std::nullopt};
     }
+    // Remote access on, the session host at a relay started here (its listen seen there), and
+    // a pairing opened: `pairingLink` is the link `remote pair` printed.
+    void relayedHostPairing() {
+        RemoteIdentity::setEnabled(true);
+        RemoteIdentity::macID();
+        RemoteIdentity::relayToken();
+        relay = std::make_unique<FakeRelayProcess>(std::vector<std::filesystem::path>{RemoteIdentity::folder()});
+        tavvantest::Ran on = runTavvan({"remote", "on"}, {{"TAVRIN_VANTOR_RELAY", relay->base}});
+        ASSERT_EQ(on.status, 0) << on.err;
+        ASSERT_TRUE(relay->event("listen", std::chrono::seconds(30)));
+        tavvantest::Ran pair = runTavvan({"remote", "pair"});
+        ASSERT_EQ(pair.status, 0) << pair.err;
+        pairingLink = pair.out.substr(0, pair.out.find('\n'));
+    }
 
     hostHarness::ScratchHome scratch;
+    std::unique_ptr<FakeRelayProcess> relay;
+    std::string pairingLink;
 };
 
 TEST_F(RemoteCommandTest, StatusOnOffAndRevokeSayWhatTheyDid) {
@@ -142,23 +159,14 @@ TEST_F(RemoteCommandTest, NotifyTestSendsThroughTheRelayUnderThePhonesKeyOrSaysN
 }
 
 TEST_F(RemoteCommandTest, APairedMacReachesTheHostThroughTheRelayAndGetsItsStatusEveryThreeSeconds) {
-    RemoteIdentity::setEnabled(true);
-    RemoteIdentity::macID();
-    RemoteIdentity::relayToken();
-    FakeRelayProcess relay({RemoteIdentity::folder()});
-    tavvantest::Ran on = runTavvan({"remote", "on"}, {{"TAVRIN_VANTOR_RELAY", relay.base}});
-    ASSERT_EQ(on.status, 0) << on.err;
-    ASSERT_TRUE(relay.event("listen", std::chrono::seconds(30)));
-    tavvantest::Ran pair = runTavvan({"remote", "pair"});
-    ASSERT_EQ(pair.status, 0) << pair.err;
-    const std::string link = pair.out.substr(0, pair.out.find('\n'));
+    ASSERT_NO_FATAL_FAILURE(relayedHostPairing());
 
     // The other Mac: a home of its own, nothing found on the local network.
     TestFolder other;
     std::filesystem::create_directories(other.path() / "registry");
     ProgramLines mac({"env", "HOME=" + other.path().string(), "XDG_DATA_HOME=" + (other.path() / "data").string(),
-                      "XDG_CONFIG_HOME=" + (other.path() / "config").string(), REMOTE_DRIVER, "peer", link, "--registry",
-                      (other.path() / "registry").string(), "--relay", relay.base});
+                      "XDG_CONFIG_HOME=" + (other.path() / "config").string(), REMOTE_DRIVER, "peer", pairingLink, "--registry",
+                      (other.path() / "registry").string(), "--relay", relay->base});
     const auto connectedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::optional<nlohmann::json> connected;
     int statuses = 0;
@@ -176,6 +184,94 @@ TEST_F(RemoteCommandTest, APairedMacReachesTheHostThroughTheRelayAndGetsItsStatu
     ASSERT_TRUE(connected) << "no link";
     EXPECT_EQ(connected->value("viaRelay", ""), "true");
     EXPECT_EQ(statuses, 3);  // the first and two more the peer asked for on its own
+}
+
+// The simulated phone of the remote driver, through the relay to this machine's gateway, with
+// a viewer key of its own folder; `code` goes in its hello.
+struct RelayedPhone : ProgramLines {
+    RelayedPhone(const FakeRelayProcess& relay, const Remote::PairingInfo& link, const TestFolder& folder,
+                 const std::string& code)
+        : ProgramLines({REMOTE_DRIVER, "--folder", folder.path().string(), "--relay", relay.base, "device", "--relay",
+                        link.macID, Remote::base64URLEncoded(link.key), "--code", code, "--main"}) {}
+
+    // The next event line named `name` within `limit`, others skipped; nothing when the link
+    // closed first (its "closed" line is then `ended`).
+    std::optional<nlohmann::json> next(const std::string& name, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::optional<std::string> l =
+                line(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+            if (!l) return std::nullopt;
+            nlohmann::json j = nlohmann::json::parse(*l, nullptr, false);
+            if (!j.is_object()) continue;
+            const std::string event = j.value("event", "");
+            if (event == name) return j;
+            if (event == "closed") {
+                ended = j;
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    // The next control message of `op` the phone got; what the host says meanwhile (its
+    // welcome, a terminal's title) is passed over.
+    std::optional<nlohmann::json> answer(const std::string& op) {
+        while (std::optional<nlohmann::json> m = next("message"))
+            if (m->at("message").value("op", "") == op) return m->at("message");
+        return std::nullopt;
+    }
+    void ask(const nlohmann::json& message) { write(message.dump() + "\n"); }
+
+    std::optional<nlohmann::json> ended;
+};
+
+TEST_F(RemoteCommandTest, APhoneThroughTheRelayPairsOnceWithTheCodeAndDrivesTheHost) {
+    ASSERT_NO_FATAL_FAILURE(relayedHostPairing());
+    std::optional<Remote::PairingInfo> link = Remote::PairingInfo::parse(pairingLink, Remote::LinkFlavor::main);
+    ASSERT_TRUE(link);
+
+    // A wrong code reaches the gateway and is not answered: the link ends without a handshake.
+    TestFolder strangerFolder, phoneFolder, secondFolder;
+    RelayedPhone stranger(*relay, *link, strangerFolder, link->code == "00000000" ? "11111111" : "00000000");
+    ASSERT_TRUE(relay->event("bridged"));
+    EXPECT_FALSE(stranger.next("ready"));
+    EXPECT_TRUE(stranger.ended);
+    RelayedPhone phone(*relay, *link, phoneFolder, link->code);
+    ASSERT_TRUE(phone.next("ready"));
+    ASSERT_TRUE(relay->event("bridged"));
+    // The code is spent: a second phone with it is not answered either.
+    RelayedPhone second(*relay, *link, secondFolder, link->code);
+    ASSERT_TRUE(relay->event("bridged"));
+    EXPECT_FALSE(second.next("ready"));
+    EXPECT_TRUE(second.ended);
+    EXPECT_EQ(RemoteIdentity::devices().size(), 1u);
+
+    phone.ask({{"op", "list"}});
+    EXPECT_TRUE(phone.answer("sessions"));
+
+    phone.ask({{"op", "create"}, {"command", "echo from-the-phone; sleep 100"}, {"cols", 80}, {"rows", 24}});
+    std::optional<nlohmann::json> created = phone.answer("created");
+    ASSERT_TRUE(created);
+    const std::string session = created->value("session", "");
+    ASSERT_FALSE(session.empty());
+    std::optional<nlohmann::json> output;
+    while ((output = phone.next("frame")) && output->value("session", "") != session) {
+    }
+    ASSERT_TRUE(output) << "no output of the new terminal";
+    EXPECT_EQ(output->value("kind", ""), "output");
+    EXPECT_GT(output->value("bytes", 0), 0);
+
+    struct Case {
+        const char* op;
+        nlohmann::json answer;
+    };
+    for (const Case& c : {Case{"vantor.foo", {{"op", "error"}, {"error", "unknown op vantor.foo"}}},
+                          Case{"runner.offer", {{"op", "error"}, {"error", "runner: home network only"}}}}) {
+        phone.ask({{"op", c.op}});
+        std::optional<nlohmann::json> answer = phone.answer("error");
+        ASSERT_TRUE(answer) << c.op;
+        EXPECT_EQ(*answer, c.answer) << c.op;
+    }
 }
 
 }  // namespace

@@ -13,13 +13,18 @@
 #include "RemoteCore/Wire/RemotePayload.hpp"
 
 #include "Platform/Base64.hpp"
+#include "Platform/Files.hpp"
 #include "RemoteCore/ScreenTunnel.hpp"
 #include "TermCore/Services/RemoteServices.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Quillo/QuilloWire.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "TestFolder.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -80,6 +85,7 @@ protected:
         options.now = [this] { return now.load(); };
         options.readyDeadline = readyDeadline;
         options.hostAnswerWait = 10s;
+        options.pongDeadline = pongDeadline;
         options.screenPort = screenPort;
         options.watchdog = watchdog;
         options.transport = transport;
@@ -118,6 +124,7 @@ protected:
     Term::RemoteGateway::ScreenBeacon beacon;
     std::vector<QuilloTerminal> terminals;
     std::uint16_t screenPort = 5900;
+    std::chrono::milliseconds pongDeadline = 30s;
     std::shared_ptr<Watchdog> watchdog;  // the gateway's own when unset
     PushNotifier::Transport transport;   // HTTP when unset
     std::shared_ptr<RunnerHost> runnerHost;  // none unless a test sets one
@@ -326,23 +333,48 @@ TEST(LinkAdmission, PeersInTheirHandshakeAreCappedPerAddressPerRouteAndInAll) {
             << c.open.links << " " << c.open.pendingOnRoute << " " << c.open.pendingFromAddress;
 }
 
+// Waits until `count` of `peers` are closed, or `limit` passes; the peers closed by then.
+std::vector<bool> closedTogether(const std::vector<std::unique_ptr<SilentPeer>>& peers, std::size_t count,
+                                 std::chrono::milliseconds limit) {
+    std::vector<bool> closed(peers.size(), false);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (static_cast<std::size_t>(std::count(closed.begin(), closed.end(), true)) < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        std::vector<pollfd> open;
+        std::vector<std::size_t> which;
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            if (closed[i]) continue;
+            open.push_back({peers[i]->fd, POLLIN, 0});
+            which.push_back(i);
+        }
+        if (::poll(open.data(), open.size(), static_cast<int>(left.count())) <= 0) break;
+        for (std::size_t k = 0; k < open.size(); ++k) {
+            char byte;
+            if (open[k].revents != 0 && ::recv(open[k].fd, &byte, 1, MSG_DONTWAIT) <= 0) closed[which[k]] = true;
+        }
+    }
+    return closed;
+}
+
 TEST_F(RemoteGatewayTest, SilentPeersFromOneAddressDoNotKeepAPairedDeviceOutAndAreClosedAtTheirDeadline) {
-    startGateway(false, 6s);
+    startGateway();  // 15 s to finish a handshake
     std::vector<std::unique_ptr<SilentPeer>> silent;
     for (int i = 0; i < 12; ++i) {
         silent.push_back(std::make_unique<SilentPeer>("127.0.0.3", port()));
         ASSERT_GE(silent.back()->fd, 0);
     }
-    // Four wait for their deadline; the others are closed at once.
+    // Four wait for their deadline; the others are closed at once: within seconds, where a
+    // silent peer is given 15.
     EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 4; }, 10));
-    std::size_t closedAtOnce = 0;
-    for (auto& peer : silent) closedAtOnce += peer->closedBy(200ms) ? 1 : 0;
-    EXPECT_EQ(closedAtOnce, 8u);
+    const std::vector<bool> early = closedTogether(silent, 8, 5s);
+    EXPECT_EQ(std::count(early.begin(), early.end(), true), 8);
 
     DeviceLink link(phone, DeviceLink::tcp(port()));
     EXPECT_TRUE(link.waitReady());
     // At their deadline the silent ones go; the device stays.
-    for (auto& peer : silent) EXPECT_TRUE(peer->closedBy(10s));
+    const std::vector<bool> all = closedTogether(silent, silent.size(), 40s);
+    EXPECT_EQ(std::count(all.begin(), all.end(), true), 12);
     EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
 }
 
@@ -813,6 +845,114 @@ TEST_F(RemoteGatewayRelayTest, TheRelayIsTriedAgainAfterTwoFourEightSecondsAndRe
     std::optional<nlohmann::json> closed = r.event("closed");
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->value("code", 0), 1000);
+}
+
+TEST_F(RemoteGatewayRelayTest, AnUnansweredPingClosesTheSessionGoingAway) {
+    FakeRelayProcess& r = relay();
+    pongDeadline = 500ms;
+    startGateway(true);
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));  // the first ping was answered
+    ASSERT_TRUE(r.command("pings off"));
+    runLater();  // the next ping, which the relay leaves unanswered
+    std::optional<nlohmann::json> closed = r.event("closed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->value("code", 0), 1001);
+    EXPECT_TRUE(waitFor([&] { return !gateway->state().relay; }, 20));
+}
+
+TEST_F(RemoteGatewayRelayTest, AMessageFromTheRelayStartsTheBackOffAgain) {
+    FakeRelayProcess& r = relay();
+    ASSERT_TRUE(r.command("refuse on"));
+    startGateway(true);
+    auto nextAttemptIn = [&](int seconds) {
+        return waitFor(
+            [&] {
+                std::optional<Date> at = gateway->nextRelayAttempt();
+                return at && *at == now.load() + std::chrono::seconds(seconds);
+            },
+            20);
+    };
+    for (int seconds : {2, 4, 8}) {
+        ASSERT_TRUE(r.event("refused")) << seconds;
+        ASSERT_TRUE(nextAttemptIn(seconds)) << seconds;
+        if (seconds == 8) break;
+        now = now.load() + std::chrono::seconds(seconds);
+        step();
+    }
+    // The next session is heard from only by what the relay sends: its pings go unanswered.
+    ASSERT_TRUE(r.command("refuse off"));
+    ASSERT_TRUE(r.command("pings off"));
+    now = now.load() + 8s;
+    step();
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(r.command("raw " + RemoteIdentity::macID() + " {}"));
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+    ASSERT_TRUE(r.command("drop " + RemoteIdentity::macID()));
+    // 2 s again, where the back-off had reached 16.
+    EXPECT_TRUE(nextAttemptIn(2));
+}
+
+// Standard error of this process, from now until the object goes, into a file as well as
+// into what a child started meanwhile inherits.
+struct CapturedStandardError {
+    TestFolder folder;
+    int saved = ::dup(STDERR_FILENO);
+    CapturedStandardError() {
+        const int file = ::open((folder.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~CapturedStandardError() { restore(); }
+    void restore() {
+        if (saved < 0) return;
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+    std::string text() const { return Files::read(folder.path() / "stderr").value_or(""); }
+};
+
+TEST_F(RemoteGatewayRelayTest, TheRelayTokenIsNeverWritten) {
+    const std::string token = RemoteIdentity::relayToken();
+    ASSERT_FALSE(token.empty());
+    CapturedStandardError captured;
+    FakeRelayProcess& r = relay();  // started now: its standard error goes into the file too
+    std::vector<std::string> printed;  // every line the relay printed
+    auto until = [&](const std::string& name) {
+        while (std::optional<std::string> l = r.line()) {
+            printed.push_back(*l);
+            if (l->find("\"event\":\"" + name + "\"") != std::string::npos) return true;
+        }
+        return false;
+    };
+    // A refused session, a session, a relayed device's stream, a stream name that is refused,
+    // a session dropped: each logged or printed on one side or the other.
+    ASSERT_TRUE(r.command("refuse on"));
+    startGateway(true);
+    ASSERT_TRUE(until("refused"));
+    ASSERT_TRUE(waitFor([&] { return gateway->nextRelayAttempt() == now.load() + 2s; }, 20));
+    ASSERT_TRUE(r.command("refuse off"));
+    now = now.load() + 2s;
+    step();
+    ASSERT_TRUE(until("listen"));
+    {
+        DeviceLink link(phone, viaRelay());
+        ASSERT_TRUE(link.waitReady());
+        link.send(request("list"));
+        ASSERT_TRUE(link.next());
+    }
+    ASSERT_TRUE(r.command("stream " + RemoteIdentity::macID() + " " + std::string(200, 'a')));
+    ASSERT_TRUE(r.command("drop " + RemoteIdentity::macID()));
+    ASSERT_TRUE(waitFor([&] { return !gateway->state().relay; }, 20));
+    captured.restore();
+
+    const std::string logged = captured.text();
+    EXPECT_NE(logged.find("relay session ended"), std::string::npos) << logged;  // the capture works
+    EXPECT_NE(logged.find("a stream name of 200 bytes ignored"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(token), std::string::npos) << logged;
+    EXPECT_FALSE(printed.empty());
+    for (const std::string& line : printed) EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
 TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,8 @@ TEST(RemoteDispatch, MapsEveryResult) {
         {result(RunnerOutcome::owner), false, RemoteDispatchResult::requeue("Studio was needed by its owner" + here)},
         {result(RunnerOutcome::owner, {}, "stopped on this Mac by its owner"), false,
          RemoteDispatchResult::requeue("Studio was needed by its owner" + here)},
+        {result(RunnerOutcome::owner, {}, "the owner is back"), false,
+         RemoteDispatchResult::requeue("Studio was needed by its owner" + here)},
         {result(RunnerOutcome::owner, {}, "too hot for too long"), false,
          RemoteDispatchResult::requeue("Studio gave the job back: too hot for too long" + here)},
         {result(RunnerOutcome::lost, {}, "x", true), false, RemoteDispatchResult::requeue("the link to Studio was lost" + here)},
@@ -162,6 +165,37 @@ TEST(RemoteDispatch, MapsEveryResult) {
         {result(RunnerOutcome::refused), false, RemoteDispatchResult::requeue("Studio did not take the job" + here)},
     };
     for (const Case& c : cases) EXPECT_EQ(d.mapResult(c.result, top.path(), request, c.timedOut), c.expected) << c.expected.text;
+    EXPECT_NE(std::find(logged.lines.begin(), logged.lines.end(), "past its time limit on Studio; stopped"), logged.lines.end());
+}
+
+TEST(RemoteDispatch, ItsOwnDeadlineStopsAJobTheRunnerNeverEndsAndCountsAsTimedOut) {
+    Copy copy;
+    std::mutex mutex;
+    std::vector<std::string> ops;
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        {
+            std::lock_guard lock(mutex);
+            ops.push_back(m.op);
+        }
+        auto control = [](std::string_view op, const auto& payload) {
+            return TermFrame::control(RemotePayload::message(op, payload));
+        };
+        if (m.op == RemoteOp::jobStart) return {control(RemoteOp::jobNeed, RunnerJobNeed{"T-1", {}})};
+        if (m.op == RemoteOp::jobSent) return {control(RemoteOp::jobStarted, RunnerJobRef{"T-1", {}, {}})};
+        if (m.op == RemoteOp::jobCancel) {
+            RunnerJobExit e = RunnerJobExit::made("T-1", RunnerOutcome::stopped, std::nullopt);
+            e.status = 143;
+            return {control(RemoteOp::jobExit, e)};
+        }
+        return {};  // the job itself runs on and on
+    });
+    Logged logged;
+    RemoteDispatch d = dispatcher(runner.target(), copy.top.path() / "results", logged);
+    d.safetyMargin = 0;
+    const RemoteDispatchResult r = d.run({"T-1", "sleep", {"sleep", "1000"}, copy.root.string(), 0.5, {}});
+    EXPECT_EQ(r, RemoteDispatchResult::finished(124, true));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), std::string(RemoteOp::jobCancel)), 1) << "the deadline fires once";
     EXPECT_NE(std::find(logged.lines.begin(), logged.lines.end(), "past its time limit on Studio; stopped"), logged.lines.end());
 }
 
