@@ -1,0 +1,38 @@
+#include "widget/WidgetInstance.hpp"
+
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
+
+std::optional<WidgetInstance> WidgetInstance::take(LoadWidget::Family family, uid_t user) {
+    const std::string name = "tavrin-widget-" + std::to_string(user) + "-" + std::string(LoadWidget::rawValue(family));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // An abstract name: a leading NUL, then the name, no file behind it.
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return WidgetInstance(fd);
+}
+
+WidgetInstance::WidgetInstance(WidgetInstance&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+WidgetInstance& WidgetInstance::operator=(WidgetInstance&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+WidgetInstance::~WidgetInstance() {
+    if (fd_ >= 0) ::close(fd_);
+}

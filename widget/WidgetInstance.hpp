@@ -1,0 +1,24 @@
+#pragma once
+// One widget per size and user: a copy holds a socket bound to an abstract name of its
+// family, which the kernel frees with the process. Nothing is written to any folder.
+
+#include "widget/LoadWidget.hpp"
+
+#include <optional>
+#include <sys/types.h>
+
+class WidgetInstance {
+public:
+    // Takes the family's name for this process; none when another copy holds it.
+    static std::optional<WidgetInstance> take(LoadWidget::Family family, uid_t user);
+
+    WidgetInstance(WidgetInstance&& other) noexcept;
+    WidgetInstance& operator=(WidgetInstance&& other) noexcept;
+    WidgetInstance(const WidgetInstance&) = delete;
+    WidgetInstance& operator=(const WidgetInstance&) = delete;
+    ~WidgetInstance();
+
+private:
+    explicit WidgetInstance(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
