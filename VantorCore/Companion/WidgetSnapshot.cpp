@@ -57,6 +57,9 @@ void WidgetSnapshot::save() const {
 void WidgetSnapshot::save(const std::filesystem::path& file) const {
     std::optional<std::string> bytes = Json::toJson(*this, Json::Form::store);
     if (!bytes) return;
+    // The folder is made only when the write finds it missing: asking every tick costs more
+    // than the write.
+    if (Files::replaceUnsynced(file, *bytes)) return;
     Files::createDirectories(file.parent_path(), 0700);
     Files::replaceUnsynced(file, *bytes);
 }
