@@ -20,15 +20,17 @@ std::optional<WidgetInstance> WidgetInstance::take(LoadWidget::Family family, ui
         ::close(fd);
         return std::nullopt;
     }
-    return WidgetInstance(fd);
+    return WidgetInstance(fd, user);
 }
 
-WidgetInstance::WidgetInstance(WidgetInstance&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+WidgetInstance::WidgetInstance(WidgetInstance&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), user_(other.user_) {}
 
 WidgetInstance& WidgetInstance::operator=(WidgetInstance&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        user_ = other.user_;
     }
     return *this;
 }

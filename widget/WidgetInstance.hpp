@@ -18,7 +18,11 @@ public:
     WidgetInstance& operator=(const WidgetInstance&) = delete;
     ~WidgetInstance();
 
+    // Whose widget this is: another size is taken for the same user.
+    uid_t user() const { return user_; }
+
 private:
-    explicit WidgetInstance(int fd) : fd_(fd) {}
+    WidgetInstance(int fd, uid_t user) : fd_(fd), user_(user) {}
     int fd_ = -1;
+    uid_t user_ = 0;
 };

@@ -230,7 +230,7 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event) {
         action->setChecked(f == family_);
         action->setActionGroup(sizes);
         // A size another widget shows is taken.
-        if (f != family_) action->setEnabled(WidgetInstance::take(f, ::getuid()).has_value());
+        if (f != family_) action->setEnabled(WidgetInstance::take(f, instance_.user()).has_value());
         connect(action, &QAction::triggered, this, [this, f] { changeFamily(f); });
     }
     menu.addSeparator();
@@ -243,7 +243,7 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event) {
 
 void WidgetWindow::changeFamily(Family family) {
     if (family == family_) return;
-    std::optional<WidgetInstance> taken = WidgetInstance::take(family, ::getuid());
+    std::optional<WidgetInstance> taken = WidgetInstance::take(family, instance_.user());
     if (!taken) return;
     instance_ = std::move(*taken);
     family_ = family;
