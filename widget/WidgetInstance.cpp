@@ -1,5 +1,7 @@
 #include "widget/WidgetInstance.hpp"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -8,7 +10,13 @@
 #include <utility>
 
 std::optional<WidgetInstance> WidgetInstance::take(LoadWidget::Family family, uid_t user) {
-    const std::string name = "tavrin-widget-" + std::to_string(user) + "-" + std::string(LoadWidget::rawValue(family));
+    // The folder by its FNV-1a hash: a name has at most 107 bytes.
+    std::uint64_t folder = 14695981039346656037ull;
+    for (const char c : LoadWidget::groupFolder().string()) folder = (folder ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(folder));
+    const std::string name =
+        "tavrin-widget-" + std::to_string(user) + "-" + std::string(LoadWidget::rawValue(family)) + "-" + hash;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     sockaddr_un address{};

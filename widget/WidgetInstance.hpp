@@ -1,6 +1,7 @@
 #pragma once
-// One widget per size and user: a copy holds a socket bound to an abstract name of its
-// family, which the kernel frees with the process. Nothing is written to any folder.
+// One widget per size, user and group folder (the summary it shows): a copy holds a socket
+// bound to an abstract name made of the three, which the kernel frees with the process.
+// Nothing is written to any folder.
 
 #include "widget/LoadWidget.hpp"
 
