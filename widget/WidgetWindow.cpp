@@ -69,7 +69,6 @@ WidgetWindow::WidgetWindow(Family family, WidgetInstance instance, LoadWidget::P
             std::uint64_t expirations = 0;
             while (::read(renewal_, &expirations, sizeof expirations) > 0) {
             }
-            // A folder that was missing may be there now.
             if (watch_ < 0) watchReloads();
             reload();
         });
@@ -169,23 +168,50 @@ void WidgetWindow::armRenewal(double bootSeconds) {
 void WidgetWindow::watchReloads() {
     if (reloads_ < 0) return;
     const std::filesystem::path folder = LoadWidget::reloadFile().parent_path();
-    watch_ = ::inotify_add_watch(reloads_, folder.c_str(),
-                                 IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    auto watchFolder = [&] {
+        watch_ = ::inotify_add_watch(reloads_, folder.c_str(),
+                                     IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (watch_ >= 0 && ancestor_ >= 0) {
+            ::inotify_rm_watch(reloads_, ancestor_);
+            ancestor_ = -1;
+        }
+        return watch_ >= 0;
+    };
+    if (watchFolder()) return;
+    // Not there yet (the application has not run): the nearest folder above it that is
+    // there is watched until the next one down comes, then the folder is tried again
+    // (also at once, for one that came in between).
+    std::filesystem::path up = folder.parent_path();
+    std::error_code ignored;
+    while (up != up.parent_path() && !std::filesystem::is_directory(up, ignored)) up = up.parent_path();
+    if (ancestor_ >= 0) ::inotify_rm_watch(reloads_, ancestor_);
+    ancestor_ = ::inotify_add_watch(reloads_, up.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    watchFolder();
 }
 
 void WidgetWindow::readReloads() {
     const std::string name = LoadWidget::reloadFile().filename().string();
     alignas(inotify_event) char buffer[4096];
     bool asked = false;
+    bool lost = false;
+    bool below = false;
     for (;;) {
         const ssize_t n = ::read(reloads_, buffer, sizeof buffer);
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->mask & IN_IGNORED) watch_ = -1;  // the folder went: watched again at the renewal
-            if (event->len > 0 && name == event->name) asked = true;
+            if (event->wd == watch_ && (event->mask & IN_IGNORED)) lost = true;
+            else if (event->wd == ancestor_ && (event->mask & IN_ISDIR)) below = true;
+            else if (event->wd == watch_ && event->len > 0 && name == event->name) asked = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
+    }
+    if (lost) watch_ = -1;
+    if (lost || below) {
+        const bool missing = watch_ < 0;
+        watchReloads();
+        // A folder that has just come may already hold a summary.
+        if (missing && watch_ >= 0) asked = true;
     }
     if (asked) reloadAsked();
 }

@@ -3,7 +3,7 @@
 // every desktop, outside the task bar and the pager, never taking the focus. It shows the
 // timeline's one entry, renews it 300 s later on the clock that counts through sleep and
 // reads it again when the application replaces "widget-reload" (at most ten reads a
-// second). It can be dragged; a click opens the application; its menu changes the size,
+// second) or makes the folder that holds it. It can be dragged; a click opens the application; its menu changes the size,
 // opens the application or takes the widget off the desktop for good.
 
 #include "widget/LoadWidget.hpp"
@@ -56,7 +56,8 @@ private:
 
     int renewal_ = -1;  // a timerfd on CLOCK_BOOTTIME
     int reloads_ = -1;  // inotify on the group folder
-    int watch_ = -1;
+    int watch_ = -1;     // on the group folder
+    int ancestor_ = -1;  // on the nearest folder above it while it is missing
     QSocketNotifier* renewalNotifier_ = nullptr;
     QSocketNotifier* reloadNotifier_ = nullptr;
     QTimer* pendingReload_ = nullptr;

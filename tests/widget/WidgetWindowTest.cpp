@@ -138,5 +138,33 @@ TEST(WidgetWindow, AClickOpensTheApplicationADragMovesItAndTheMenuResizesOrRemov
     EXPECT_TRUE(std::filesystem::exists(autostart));
 }
 
+TEST(WidgetWindow, AWidgetStartedBeforeTheApplicationsFirstRunReadsTheSummaryOnceItsFolderComes) {
+    std::optional<WidgetSnapshot> shown;
+    int loads = 0;
+    LoadWidget::Provider provider;
+    provider.load = [&] {
+        ++loads;
+        return shown = WidgetSnapshot::load(LoadWidget::snapshotFile());
+    };
+    ASSERT_FALSE(std::filesystem::exists(LoadWidget::groupFolder().parent_path()));
+    std::optional<WidgetInstance> instance = WidgetInstance::take(LoadWidget::Family::medium, nobodysUid);
+    ASSERT_TRUE(instance);
+    WidgetWindow window(LoadWidget::Family::medium, std::move(*instance), provider);
+    EXPECT_FALSE(shown);
+
+    // The application's first pass: the folders, the summary, then the reload file.
+    WidgetSnapshot first;
+    first.cpu = 0.42;
+    first.save(LoadWidget::snapshotFile());
+    ASSERT_TRUE(Files::replaceUnsynced(LoadWidget::reloadFile(), "first\n"));
+    EXPECT_TRUE(pumpUntil([&] { return shown && shown->cpu == 0.42; }));
+
+    // Watched from then on like any other.
+    first.cpu = 0.5;
+    first.save(LoadWidget::snapshotFile());
+    ASSERT_TRUE(Files::replaceUnsynced(LoadWidget::reloadFile(), "second\n"));
+    EXPECT_TRUE(pumpUntil([&] { return shown && shown->cpu == 0.5; }));
+}
+
 }  // namespace
 }  // namespace widgetWindowTest
