@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -79,8 +80,8 @@ TEST(WidgetRender, EverySizeAndTheEmptyStateInBothAppearances) {
     }
 }
 
-// The view draws from its two arguments alone: the same summary gives the same picture,
-// the empty state is the same in every size's centre.
+// The view draws from its arguments alone: the same summary gives the same picture, another
+// one another; figures no application writes still draw in every size.
 TEST(WidgetRender, ThePictureDependsOnTheSummaryAlone) {
     const LoadWidgetView::Look look{false, AppLanguage::ru};
     WidgetSnapshot other = demo();
@@ -89,7 +90,6 @@ TEST(WidgetRender, ThePictureDependsOnTheSummaryAlone) {
               LoadWidgetView::image(demo(), LoadWidget::Family::large, look));
     EXPECT_NE(LoadWidgetView::image(demo(), LoadWidget::Family::large, look),
               LoadWidgetView::image(other, LoadWidget::Family::large, look));
-    // Figures no summary the application writes holds still draw.
     WidgetSnapshot wild = demo();
     wild.cpu = 1e300;
     wild.cpuCelsius = -1e300;
