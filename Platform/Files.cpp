@@ -183,6 +183,14 @@ bool replaceWhole(const fs::path& file, std::string_view bytes, mode_t mode, boo
     ok = (::close(fd) == 0) && ok;
     // Set aside by another writer in the meantime (ENOENT) is as good as set aside here.
     if (ok && standsInTheWay(file) && !renameAside(file) && errno != ENOENT) ok = false;
+    // Unsynced, the new file takes the old one's place by an exchange, and the old one
+    // then goes: ext4 writes a file renamed over another out at once (auto_da_alloc), a
+    // cost several times that of the whole replacement. No file there yet, or a file
+    // system without exchanges: a plain rename.
+    if (ok && !sync && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temp.c_str());
+        return true;
+    }
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;

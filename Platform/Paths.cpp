@@ -34,8 +34,10 @@ fs::path cacheHome() { return xdgBase(std::getenv("XDG_CACHE_HOME"), home(), ".c
 fs::path configHome() { return xdgBase(std::getenv("XDG_CONFIG_HOME"), home(), ".config"); }
 fs::path stateHome() { return xdgBase(std::getenv("XDG_STATE_HOME"), home(), ".local/state"); }
 
+fs::path appGroupFolder() { return dataHome() / productFolder / "group"; }
+
 std::optional<fs::path> appGroupContainer() {
-    const fs::path folder = dataHome() / productFolder / "group";
+    const fs::path folder = appGroupFolder();
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder, error)) return std::nullopt;

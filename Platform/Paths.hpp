@@ -29,6 +29,8 @@ fs::path stateHome();   // $XDG_STATE_HOME or ~/.local/state
 // group's container): "group" in the product's data folder, made 0700 on first request.
 // Absent when it cannot be made.
 std::optional<fs::path> appGroupContainer();
+// Where that folder is, for readers that make nothing (it may be missing).
+fs::path appGroupFolder();
 
 // The product's own folder name inside each base folder.
 inline constexpr const char* productFolder = "TavrinVantor";

@@ -34,6 +34,7 @@
 #include "Platform/Paths.hpp"
 #include "SessionCore/Live/LiveSessions.hpp"
 #include "SessionCore/Quillo/QuilloSource.hpp"
+#include "VantorCore/Companion/ScreenBeacon.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "tavvan/ClaudeRemoteServer.hpp"
 #include "tavvan/Commands.hpp"
@@ -163,6 +164,11 @@ int termHostCommand(const CommandLine&) {
                 if (registered == *id && !registration.token.empty()) token = registration.token;
         notices.screenOpened(device, token);
     };
+    // Other processes (the notch companion) read which screen streams are open now.
+    gateway->screenBeacon.opened = [](const std::string& id, const std::string& name, Date since) {
+        ScreenBeacon::opened(id, name, since, ScreenBeacon::url());
+    };
+    gateway->screenBeacon.closed = [](const std::string& id) { ScreenBeacon::closed(id, ScreenBeacon::url()); };
     // Guest jobs run under the same tool's `run`.
     std::shared_ptr<RunnerHost> runnerHost =
         RunnerHost::make(RunnerWorkFolders::defaultRoot(), RunnerHost::Seams::system(tool.string()));

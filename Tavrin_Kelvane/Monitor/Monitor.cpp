@@ -25,6 +25,7 @@
 #include "Tavrin_Kelvane/LowDisk/LowDiskPanelController.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
+#include "VantorCore/Companion/WidgetSnapshot.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/DiskHistory.hpp"
 #include "VantorCore/Power/PowerRecorder.hpp"
@@ -63,6 +64,8 @@ constexpr int tickMilliseconds = 3000;
 constexpr double traceEvery = 60;
 constexpr double historyEvery = 15;
 constexpr double freeSpaceEvery = 3600;
+// The widgets are asked to reload at least this often, and at once on a change of level.
+constexpr double widgetReloadEvery = 300;
 constexpr int shownActions = 12;
 // How long quitting waits for a pass that is still sampling.
 constexpr auto quitWait = std::chrono::seconds(5);
@@ -443,6 +446,7 @@ void Monitor::publish(const VantorSnapshot& sample) {
     }
     if (isShared) postQueueNotices();
     call("widget.save");
+    saveWidgetSnapshot(sample);
     lowDisk_->evaluate(sample.metrics);
     now = options_.now();
     if (!freeRecorded_ || Clock::secondsBetween(*freeRecorded_, now) > freeSpaceEvery) {
@@ -485,6 +489,17 @@ void Monitor::publish(const VantorSnapshot& sample) {
     selfUpdater_->checkDaily();
     call("companions.autoCheck");
     requests_.checkUninstallFailures(options_.now());
+}
+
+void Monitor::saveWidgetSnapshot(const VantorSnapshot& sample) {
+    WidgetSnapshot(sample).save();
+    const LoadLevel level = sample.assessment.level;
+    const Date now = options_.now();
+    if (widgetLevel_ == level && widgetReloaded_ && !(Clock::secondsBetween(*widgetReloaded_, now) > widgetReloadEvery))
+        return;
+    WidgetSnapshot::reloadAllTimelines(now);
+    widgetLevel_ = level;
+    widgetReloaded_ = now;
 }
 
 void Monitor::updateFans(Date now) { fans().refreshHelperState(Clock::secondsSince1970(now)); }

@@ -253,6 +253,9 @@ private:
     void applySample(std::shared_ptr<Pass> pass);
     void publish(const VantorSnapshot& sample);
     void updateFans(Date now);
+    // Saves the widgets' summary of the sample and asks them to reload on the first call, a
+    // change of level and after more than 300 s.
+    void saveWidgetSnapshot(const VantorSnapshot& sample);
     void updateSimulators(const VantorSnapshot& sample, const std::vector<ProcessSample>& processes);
     void finishOverloadGuard(const OverloadGuard::Step& step, OverloadGuard state, const std::string& actor);
     void ceilingAnswered(std::int32_t pid, const std::string& name, std::int64_t megabytes, bool limit, bool ok,
@@ -294,6 +297,8 @@ private:
     Date traceSaved_;
     std::optional<Date> historySaved_;  // absent: never, so the first publish saves
     std::optional<Date> freeRecorded_;
+    std::optional<LoadLevel> widgetLevel_;  // at the last widget reload; absent: none yet
+    std::optional<Date> widgetReloaded_;
     std::unique_ptr<FanController> fans_;
     // After the fans: the guard's ranking goes through them.
     std::unique_ptr<NetGuardController> netGuard_;

@@ -39,7 +39,8 @@ std::optional<std::string> readSmall(const fs::path& file, std::size_t limit) {
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     std::array<char, 16384> buffer{};
     while (ok && bytes.size() <= limit) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const std::size_t wanted = std::min(buffer.size(), limit + 1 - bytes.size());
+        const ssize_t n = ::read(fd, buffer.data(), wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;

@@ -1,6 +1,8 @@
 #include "VantorCore/Companion/WidgetSnapshot.hpp"
 
+#include "Platform/Files.hpp"
 #include "Platform/Paths.hpp"
+#include "VantorCore/Json/IsoDate.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 #include "VantorCore/Store/Documents.hpp"
 
@@ -50,7 +52,27 @@ void WidgetSnapshot::save() const {
     if (auto file = url()) save(*file);
 }
 
-void WidgetSnapshot::save(const std::filesystem::path& file) const { writeJSON(*this, file); }
+// Rewritten every tick and read by widgets alone: losing the last summary in a crash costs
+// nothing, so the replacement is not synced to the disk.
+void WidgetSnapshot::save(const std::filesystem::path& file) const {
+    std::optional<std::string> bytes = Json::toJson(*this, Json::Form::store);
+    if (!bytes) return;
+    // The folder is made only when the write finds it missing: asking every tick costs more
+    // than the write.
+    if (Files::replaceUnsynced(file, *bytes)) return;
+    Files::createDirectories(file.parent_path(), 0700);
+    Files::replaceUnsynced(file, *bytes);
+}
+
+std::optional<std::filesystem::path> WidgetSnapshot::reloadURL() {
+    std::optional<std::filesystem::path> container = Paths::appGroupContainer();
+    if (!container) return std::nullopt;
+    return *container / "widget-reload";
+}
+
+void WidgetSnapshot::reloadAllTimelines(Date now) {
+    if (auto file = reloadURL()) Files::replaceUnsynced(*file, IsoDate::format(now) + "\n");
+}
 
 std::optional<WidgetSnapshot> WidgetSnapshot::load() {
     auto file = url();

@@ -74,6 +74,11 @@ struct WidgetSnapshot {
     void save() const;
     void save(const std::filesystem::path& file) const;
 
+    // Asks the widgets to read the summary again: "widget-reload" beside "widget.json" is
+    // replaced (widgets watch its folder). Nothing without a container; failures are silent.
+    static std::optional<std::filesystem::path> reloadURL();
+    static void reloadAllTimelines(Date now);
+
     // The summary stored; none when there is no container or the file is missing,
     // unreadable or lacks a required key.
     static std::optional<WidgetSnapshot> load();

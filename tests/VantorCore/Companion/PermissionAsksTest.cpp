@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sys/stat.h>
 
@@ -203,14 +204,41 @@ TEST(PermissionAsks, ListingLooksAtTheFirstTwoHundredNamesOnly) {
     EXPECT_TRUE(PermissionAsks::pending(now, folder / "missing", sizes.fn()).empty());
 }
 
+// The bytes this thread has read with read(2) and its kin so far.
+std::uint64_t bytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST(PermissionAsks, AFileLargerThanItsSizeSaidIsReadNoFurtherThanTheLimit) {
+    TestFolder folder;
+    Sizes sizes;  // no size known: the file itself is read
+    ASSERT_TRUE(Files::writeAtomically(folder / "grown.json", std::string(1 << 20, ' ')));
+    const std::uint64_t before = bytesReadByThisThread();
+    EXPECT_TRUE(PermissionAsks::pending(now, folder.path(), sizes.fn()).empty());
+    const std::uint64_t read = bytesReadByThisThread() - before;
+    // The limit and one byte more, beside what reading the counter itself takes (a read
+    // in 16 KiB steps past the limit takes 163840).
+    EXPECT_GE(read, 160001u);
+    EXPECT_LE(read, 160001u + 1024u);
+    EXPECT_FALSE(fs::exists(folder / "grown.json"));
+}
+
 TEST(PermissionAsks, ALinkInPlaceOfAnAskIsNotFollowed) {
     TestFolder folder, elsewhere;
     Sizes sizes{{{"/t", 0}}};
     const fs::path target = elsewhere / "real.json";
     ASSERT_TRUE(Files::writeAtomically(target, askFile("L", Clock::secondsSince1970(now))));
     fs::create_symlink(target, folder / "link.json");
+    // A link to an endless device is neither followed nor read from.
+    fs::create_symlink("/dev/zero", folder / "zero.json");
     EXPECT_TRUE(PermissionAsks::pending(now, folder.path(), sizes.fn()).empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link.json")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "zero.json")));
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(PermissionAsks::fileSize((folder / "nothing").string()), std::nullopt);
 }
