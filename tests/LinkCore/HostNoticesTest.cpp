@@ -1,8 +1,11 @@
 #include "PushStoreFixture.hpp"
 
 #include "LinkCore/HostNotices.hpp"
+#include "TermCore/Host/Waiting.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace hostNoticesTest {
 namespace {
@@ -39,6 +42,19 @@ protected:
         };
         s.queueShown = [](Date) { return std::int64_t{0}; };
         s.refreshQuotas = [] {};
+        s.activities = [this](Date) {
+            std::lock_guard lock(m);
+            return activities;
+        };
+        s.watches = [this](Date) {
+            std::lock_guard lock(m);
+            return watches;
+        };
+        s.pollWatches = [this](Date) {
+            std::lock_guard lock(m);
+            ++polls;
+            return polled;
+        };
         return std::make_unique<HostNotices>(s);
     }
     std::vector<Posted> taken() {
@@ -48,6 +64,9 @@ protected:
     std::mutex m;
     std::vector<Posted> posted;
     std::vector<QueueRecord> records;
+    std::vector<NotchActivity> activities;
+    std::vector<TestFlightWatch> watches, polled;
+    int polls = 0;
 };
 
 VantorSnapshot loaded(LoadLevel level, std::int64_t freeBytes) {
@@ -141,6 +160,61 @@ TEST_F(HostNoticesTest, AFailedQueueJobAfterTheStartIsPushedToTheDevicesThatWant
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].kind, "job");
     EXPECT_EQ(sent[0].token, "t-ai");
+}
+
+TEST_F(HostNoticesTest, AnEndedScriptAndAPolledBuildGoToTheDevicesThatAskedOnce) {
+    Phone failures, builds;
+    pair({&failures, &builds});
+    RemotePushRegistration f = failures.registration("t-failed");
+    f.aiFailed = true;
+    PushNotifier::registerDevice(f, failures.id());
+    RemotePushRegistration b = builds.registration("t-builds");
+    b.testflight = true;
+    PushNotifier::registerDevice(b, builds.id());
+    NotchActivity script;
+    script.id = "deploy";
+    script.title = "Deploy";
+    script.state = NotchActivity::State::failed;
+    script.updated = Clock::now();
+    TestFlightWatch watch;
+    watch.bundleID = "com.example.app";
+    watch.name = "App";
+    watch.state = TestFlightWatch::State::processing;
+    TestFlightWatch ready = watch;
+    ready.state = TestFlightWatch::State::ready;
+    ready.ended = Clock::now();
+    {
+        std::lock_guard lock(m);
+        activities = {script};
+        watches = {watch};
+        polled = {ready};
+    }
+    std::optional<VantorSnapshot> none;
+    auto n = notices(none);
+    n->checkAI();
+    auto told = [&](std::size_t count) {
+        std::vector<std::string> sent;
+        waitFor([&] {
+            for (const Posted& p : taken()) sent.push_back(p.kind + " " + p.token);
+            return sent.size() >= count;
+        }, 20);
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    };
+    EXPECT_EQ(told(2), (std::vector<std::string>{"build t-builds", "script t-failed"}));
+
+    // Seen once: the next look polls again, one poll at a time, and tells nothing new.
+    auto pollsMade = [&] {
+        std::lock_guard lock(m);
+        return polls;
+    };
+    ASSERT_TRUE(waitFor([&] { return pollsMade() == 1; }, 20));
+    ASSERT_TRUE(waitFor([&] {
+        n->checkAI();
+        return pollsMade() == 2;
+    }, 20));
+    n.reset();  // the poll's thread is joined
+    EXPECT_TRUE(taken().empty());
 }
 
 TEST_F(HostNoticesTest, AScreenViewerIsToldToTheOtherDevicesOnce) {
