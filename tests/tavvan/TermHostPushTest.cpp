@@ -82,6 +82,12 @@ struct Phone {
         nlohmann::json j = nlohmann::json::parse(*inside, nullptr, false);
         return j.is_object() ? std::optional(j) : std::nullopt;
     }
+    // JSON sealed by the Python peer under this phone's key.
+    std::string seal(const nlohmann::json& value) const {
+        ProgramLines python({"python3", std::string(TAVRIN_FIXTURES) + "/sealed/sealed_box.py", "seal", hex(pushKey),
+                             value.dump()});
+        return python.line().value_or("");
+    }
 };
 
 class TermHostPushTest : public ::testing::Test {
@@ -294,6 +300,22 @@ TEST_F(TermHostPushTest, TheWatchCarriesEachPhonesBoxAndTheRelaysWatchBackAndWat
         const std::string stored = Files::read(remote / "push.json").value_or("");
         return !stored.empty() && stored.find("tok-ru") == std::string::npos && stored.find("tok-en") != std::string::npos;
     }, 20s));
+}
+
+TEST_F(TermHostPushTest, AnInboxSealedForTheSecondPhoneSetsItsLiveToken) {
+    for (const char* language : {"en", "ru"}) addPhone(language, {{"live", true}, {"liveStart", "start-" + std::string(language)}});
+    ASSERT_EQ(phones.size(), 2u);
+    ASSERT_TRUE(relay->command("inbox " + macID + " " + phones[1]->seal({{"token", "live-ru"}, {"environment", "sandbox"}})));
+    auto liveTokens = [&] {
+        std::map<std::string, std::string> tokens;
+        nlohmann::json stored = nlohmann::json::parse(Files::read(remote / "push.json").value_or(""), nullptr, false);
+        if (stored.is_array())
+            for (const nlohmann::json& entry : stored)
+                tokens[entry.at("registration").value("token", "")] = entry.at("registration").value("liveToken", "");
+        return tokens;
+    };
+    EXPECT_TRUE(until([&] { return liveTokens()["tok-ru"] == "live-ru"; }, 20s));
+    EXPECT_EQ(liveTokens(), (std::map<std::string, std::string>{{"tok-en", ""}, {"tok-ru", "live-ru"}}));
 }
 
 // A fresh status.json whose external disk has this many reallocated sectors.
