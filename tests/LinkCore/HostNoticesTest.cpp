@@ -29,6 +29,7 @@ protected:
                 {
                     std::lock_guard lock(m);
                     posted.push_back({body.at("kind"), body.at("device")});
+                    bodies.push_back(body);
                 }
                 answered(i, 200);
             }
@@ -63,6 +64,7 @@ protected:
     }
     std::mutex m;
     std::vector<Posted> posted;
+    std::vector<nlohmann::json> bodies;
     std::vector<QueueRecord> records;
     std::vector<NotchActivity> activities;
     std::vector<TestFlightWatch> watches, polled;
@@ -215,6 +217,39 @@ TEST_F(HostNoticesTest, AnEndedScriptAndAPolledBuildGoToTheDevicesThatAskedOnce)
     }, 20));
     n.reset();  // the poll's thread is joined
     EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(HostNoticesTest, WithNothingElseUnfinishedTheLiveActivityShowsTheRunningNotchLineWithAPercent) {
+    Phone phone;
+    pair({&phone});
+    RemotePushRegistration r = phone.registration("");
+    r.live = true;
+    r.liveStart = "start-1";
+    PushNotifier::registerDevice(r, phone.id());
+    NotchActivity build;
+    build.id = "build";
+    build.title = "Building the archive";
+    build.percent = 40;
+    build.started = build.updated = Clock::now();
+    build.expires = Clock::now() + std::chrono::hours(1);
+    {
+        std::lock_guard lock(m);
+        activities = {build};
+    }
+    std::optional<VantorSnapshot> none;
+    auto n = notices(none);
+    n->startLive({[] { return std::vector<LiveProgressItem>{}; },
+                  [] { return std::vector<std::pair<std::string, LiveProgressItem>>{}; },
+                  [] { return std::vector<QuilloTerminal>{}; }});
+    n->checkLive();
+    std::lock_guard lock(m);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].value("event", ""), "start");
+    std::optional<LiveProgress> shown = openSealedLiveProgress(bodies[0].value("payload", ""), phone.pushKey);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->items.size(), 1u);
+    EXPECT_EQ(shown->items[0].kind, "script");
+    EXPECT_EQ(shown->items[0].title, "Building the archive");
 }
 
 TEST_F(HostNoticesTest, AScreenViewerIsToldToTheOtherDevicesOnce) {
