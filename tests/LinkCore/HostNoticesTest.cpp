@@ -222,10 +222,7 @@ TEST_F(HostNoticesTest, AnEndedScriptAndAPolledBuildGoToTheDevicesThatAskedOnce)
 TEST_F(HostNoticesTest, WithNothingElseUnfinishedTheLiveActivityShowsTheRunningNotchLineWithAPercent) {
     Phone phone;
     pair({&phone});
-    RemotePushRegistration r = phone.registration("");
-    r.live = true;
-    r.liveStart = "start-1";
-    PushNotifier::registerDevice(r, phone.id());
+    registerLive(phone, "start-1");
     NotchActivity build;
     build.id = "build";
     build.title = "Building the archive";

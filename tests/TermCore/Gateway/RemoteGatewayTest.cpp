@@ -785,12 +785,8 @@ TEST_F(RemoteGatewayRelayTest, ARelayedDeviceIsServedButRunnerRequestsStayAtHome
 TEST_F(RemoteGatewayRelayTest, AnInboxSealedForTheSecondPhoneSetsItsLiveTokenAndAnyOtherIsDropped) {
     Phone second;
     pair({&phone, &second});
-    for (const Phone* p : {&phone, &second}) {
-        RemotePushRegistration live = p->registration("");
-        live.live = true;
-        live.liveStart = "start-" + p->id().substr(0, 4);
-        PushNotifier::registerDevice(live, p->id());
-    }
+    registerLive(phone, "start-1");
+    registerLive(second, "start-2");
     FakeRelayProcess& r = relay();
     startGateway(true);
     ASSERT_TRUE(r.event("listen"));
