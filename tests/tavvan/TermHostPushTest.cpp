@@ -150,19 +150,22 @@ protected:
             REMOTE_DRIVER, "--folder", phone->folder.path().string(), "--relay", relay->base, "device", "--relay", macID,
             opened->at("key").get<std::string>(), "--code", opened->at("code").get<std::string>(), "--main"});
         EXPECT_TRUE(driverEvent(*phone->link, "ready"));
-        nlohmann::json registration{{"token", phone->token},    {"key", Base64::encoded(phone->pushKey)},
-                                    {"environment", "sandbox"}, {"language", language},
+        registerSwitches(*phone, switches);
+        return *phones.emplace_back(std::move(phone));
+    }
+    // The phone registers again, through its link, with these switches.
+    static void registerSwitches(Phone& phone, const nlohmann::json& switches) {
+        nlohmann::json registration{{"token", phone.token},     {"key", Base64::encoded(phone.pushKey)},
+                                    {"environment", "sandbox"}, {"language", phone.language},
                                     {"load", false},            {"disk", false},
                                     {"commands", false},        {"commandMinutes", 0}};
         registration.update(switches);
-        phone->link->write(
-            nlohmann::json{{"op", "vantor.push.register"}, {"data", registration.dump()}}.dump() + "\n");
-        std::optional<nlohmann::json> answer = reply(*phone->link, "vantor.push.register");
+        phone.link->write(nlohmann::json{{"op", "vantor.push.register"}, {"data", registration.dump()}}.dump() + "\n");
+        std::optional<nlohmann::json> answer = reply(*phone.link, "vantor.push.register");
         EXPECT_TRUE(answer);
         if (answer) {
             EXPECT_EQ(answer->value("ok", false), true) << answer->dump();
         }
-        return *phones.emplace_back(std::move(phone));
     }
 
     // The posts to the push address whose opened payload has this kind, by phone.
@@ -220,6 +223,25 @@ TEST_F(TermHostPushTest, ThreePhonesRegisterThroughTheGatewayAndEachOpensTheTest
     std::optional<nlohmann::json> answer = reply(*phones[0]->link, "vantor.push.test");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->value("ok", false), true) << answer->dump();
+
+    // A 410 to the first post of the next test push: that phone's entry is gone.
+    ASSERT_TRUE(relay->command("answer 410"));
+    posts.clear();
+    phones[0]->link->write(R"({"op":"vantor.push.test"})" "\n");
+    ASSERT_TRUE(until([&] { return posts.size() >= 3; }, 30s));
+    const std::string gone = nlohmann::json::parse(posts[0].value("body", "")).value("device", "");
+    EXPECT_TRUE(until([&] {
+        const std::string stored = Files::read(remote / "push.json").value_or("");
+        return stored.find("\"" + gone + "\"") == std::string::npos;
+    }, 20s)) << gone;
+    ASSERT_TRUE(reply(*phones[0]->link, "vantor.push.test"));
+    posts.clear();
+    phones[0]->link->write(R"({"op":"vantor.push.test"})" "\n");
+    ASSERT_TRUE(until([&] { return posts.size() >= 2; }, 30s));
+    ASSERT_TRUE(reply(*phones[0]->link, "vantor.push.test"));
+    next("(none)", 1s);
+    EXPECT_EQ(posts.size(), 2u);
+    for (const nlohmann::json& post : posts) EXPECT_EQ(post.value("body", "").find(gone), std::string::npos);
 }
 
 // The check-in's text that holds this many boxes, once it came.
@@ -299,6 +321,26 @@ TEST_F(TermHostPushTest, TheWatchCarriesEachPhonesBoxAndTheRelaysWatchBackAndWat
     EXPECT_TRUE(until([&] {
         const std::string stored = Files::read(remote / "push.json").value_or("");
         return !stored.empty() && stored.find("tok-ru") == std::string::npos && stored.find("tok-en") != std::string::npos;
+    }, 20s));
+
+    // The last watchers switch it off: an empty check-in on the session and by post, whose
+    // 200 leaves the switch disarmed.
+    messages.clear();
+    posts.clear();
+    registerSwitches(*phones[0], {{"watchdog", false}});
+    registerSwitches(*phones[2], {{"watchdog", false}});
+    ASSERT_TRUE(until([&] {
+        return std::find(messages.begin(), messages.end(), R"({"watch":{"boxes":[]}})") != messages.end();
+    }, 60s));
+    ASSERT_TRUE(until([&] {
+        for (const nlohmann::json& post : posts)
+            if (post.value("path", "").ends_with("/watch") && post.value("body", "") == R"({"watch":{"boxes":[]}})")
+                return true;
+        return false;
+    }, 30s));
+    EXPECT_TRUE(until([&] {
+        nlohmann::json record = nlohmann::json::parse(Files::read(remote / "watchdog.json").value_or(""), nullptr, false);
+        return record.is_object() && record.value("armed", true) == false;
     }, 20s));
 }
 
