@@ -5,12 +5,14 @@
 #include "Platform/RepeatingTimer.hpp"
 #include "Platform/UserDefaults.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <thread>
 #include "VantorCore/Alerts/DiskVerdict.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Quota/AIQuotaReader.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
+#include "VantorCore/Updates/TestFlightWatches.hpp"
 
 namespace {
 
@@ -57,12 +59,39 @@ HostNotices::HostNotices(Seams seams)
         seams_.queueShown = [](Date now) {
             return static_cast<std::int64_t>(JobQueue::shown(JobQueue::current(now), now).size());
         };
+    if (!seams_.activities)
+        seams_.activities = [](Date now) { return NotchActivities::current(now, NotchActivities::url()); };
+    if (!seams_.watches)
+        seams_.watches = [](Date now) { return TestFlightWatches::current(now, TestFlightWatches::url()); };
+    if (!seams_.pollWatches)
+        seams_.pollWatches = [](Date now) {
+            return TestFlightWatches::poll(now, [] { return TestFlight::Client::configured(); }, TestFlightWatches::url());
+        };
 }
 
 HostNotices::~HostNotices() {
     timer_.reset();
     aiTimer_.reset();
     liveTimer_.reset();
+    if (buildsPoll_.joinable()) buildsPoll_.join();
+}
+
+std::vector<AIPush::Script> HostNotices::scripts(const std::vector<NotchActivity>& lines) {
+    std::vector<AIPush::Script> out;
+    for (const NotchActivity& a : lines) {
+        const AIPush::Script::State state = a.state == NotchActivity::State::done     ? AIPush::Script::State::done
+                                            : a.state == NotchActivity::State::failed ? AIPush::Script::State::failed
+                                                                                      : AIPush::Script::State::running;
+        out.push_back({a.id, state, a.title, a.detail, a.updated});
+    }
+    return out;
+}
+
+std::vector<LiveNotifier::Activity> HostNotices::liveActivities(const std::vector<NotchActivity>& lines) {
+    std::vector<LiveNotifier::Activity> out;
+    for (const NotchActivity& a : lines)
+        out.push_back({a.id, a.state == NotchActivity::State::running, a.percent, a.title, a.detail, a.updated});
+    return out;
 }
 
 double HostNotices::lowDiskThreshold() {
@@ -133,6 +162,23 @@ void HostNotices::checkAI() {
         std::vector<QueueRecord> records = seams_.history(now);
         if (records.size() > 50) records.resize(50);
         AIPush::send(ai_.queue(records, seams_.queueShown(now), now), seams_.transport);
+        AIPush::send(ai_.scripts(scripts(seams_.activities(now)), now), seams_.transport);
+    }
+    if (AIPush::anyoneWants([](const RemotePushRegistration& d) { return d.testflight == true; })) {
+        const std::vector<TestFlightWatch> watches = seams_.watches(now);
+        const bool due = std::any_of(watches.begin(), watches.end(), [](const TestFlightWatch& w) {
+            return !w.ended || w.state == TestFlightWatch::State::ready || w.state == TestFlightWatch::State::failed;
+        });
+        bool idle = false;
+        if (due && polling_.compare_exchange_strong(idle, true)) {
+            // The poll before has ended: its thread is joined before the next starts.
+            if (buildsPoll_.joinable()) buildsPoll_.join();
+            buildsPoll_ = std::thread([this, now] {
+                const std::vector<TestFlightWatch> polled = seams_.pollWatches(now);
+                AIPush::send(ai_.builds(polled, Clock::now()), seams_.transport);
+                polling_.store(false);
+            });
+        }
     }
 }
 
@@ -165,9 +211,8 @@ void HostNotices::startLive(LiveSources sources) {
             base.mac = RemoteIdentity::deviceName();
             base.items = live_.items();
             const Date now = Clock::now();
-            // The notch companion's activities reach here once it runs beside the host.
             return LiveNotifier::withExtras(std::move(base), seams_.quotas().providers, AIPush::lowQuotaThreshold(),
-                                            seams_.queueShown(now), {}, now);
+                                            seams_.queueShown(now), liveActivities(seams_.activities(now)), now);
         },
         LiveNotifier::Seams{{}, seams_.enabled, {}, seams_.transport});
     liveTimer_ = std::make_unique<RepeatingTimer>(checks_, 10, 10, [this] {

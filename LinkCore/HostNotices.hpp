@@ -3,7 +3,9 @@
 // stops: every 60 s (first after 60 s), while remote access is on and a device is
 // registered, the latest snapshot (at most 180 s old) decides the overload and low-disk
 // pushes and ticks the drive-health notices; every 60 s (first after 45 s) the AI
-// notices look at the quotas and the AI queue for the devices that asked for them; the
+// notices look at the quotas, the AI queue, the notch companion's script lines and the
+// watched TestFlight builds (polled on a thread of their own, one poll at a time) for the
+// devices that asked for them; the
 // power notices run on their own; a command that ends in a session is pushed; the run
 // mark records this run for the watchdog's count of unexpected ends.
 
@@ -14,6 +16,7 @@
 #include "LinkCore/PowerPush.hpp"
 #include "LinkCore/PushRules.hpp"
 #include "Platform/WorkQueue.hpp"
+#include "VantorCore/Companion/NotchActivities.hpp"
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
@@ -24,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +44,9 @@ public:
         std::function<void()> refreshQuotas;                          // a re-read, on a thread of its own
         std::function<std::vector<QueueRecord>(Date)> history;         // newest first
         std::function<std::int64_t(Date)> queueShown;                 // the jobs the queue shows
+        std::function<std::vector<NotchActivity>(Date)> activities;   // the notch companion's lines
+        std::function<std::vector<TestFlightWatch>(Date)> watches;    // the TestFlight watches
+        std::function<std::vector<TestFlightWatch>(Date)> pollWatches;  // asks App Store Connect
         std::optional<std::filesystem::path> aiState;                 // "ai-push.json"
         PushNotifier::Transport transport;                            // the relay's HTTP
         std::optional<std::filesystem::path> remoteFolder;
@@ -88,6 +95,10 @@ public:
     // `lowDiskGB` of the product's defaults, 15 when it is below 1 or unset.
     static double lowDiskThreshold();
 
+    // The notch companion's lines as the script notices and the live activity take them.
+    static std::vector<AIPush::Script> scripts(const std::vector<NotchActivity>& lines);
+    static std::vector<LiveNotifier::Activity> liveActivities(const std::vector<NotchActivity>& lines);
+
 private:
     Seams seams_;
     std::filesystem::path folder_;
@@ -96,6 +107,8 @@ private:
     PowerPush power_;
     AIPush ai_;
     std::shared_ptr<std::atomic<bool>> refreshing_ = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> polling_{false};
+    std::thread buildsPoll_;
     SerialQueue checks_{"host.notices"};
     std::unique_ptr<RepeatingTimer> timer_;
     std::unique_ptr<RepeatingTimer> aiTimer_;

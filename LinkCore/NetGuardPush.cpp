@@ -3,9 +3,13 @@
 #include "VantorCore/NetGuard/NetGuardFiles.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace NetGuardPush {
 
@@ -209,5 +213,78 @@ std::optional<PushNotifier::Builder> message(const NetGuardHistoryEntry& entry, 
 }
 
 bool wantsInternet(const RemotePushRegistration& device) { return device.internet != false; }
+
+InternetPoster::InternetPoster() : InternetPoster(Seams{}) {}
+
+InternetPoster::InternetPoster(Seams seams) : seams_(std::move(seams)) {
+    if (!seams_.post) seams_.post = PushNotifier::poster();
+    if (!seams_.now) seams_.now = [] { return Clock::now(); };
+    if (!seams_.after)
+        seams_.after = [](double seconds, std::function<void()> work) {
+            std::thread([seconds, work = std::move(work)] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+                work();
+            }).detach();
+        };
+}
+
+namespace {
+
+// One entry's delivery: the tokens taken so far and those still owed a try.
+struct Delivery {
+    InternetPoster::Seams seams;
+    PushNotifier::Builder message;
+    Date first{};
+    std::mutex m;
+    PushNotifier::Tokens taken;
+    std::optional<PushNotifier::Tokens> retry;  // nothing on the first try: every device that wants it
+    std::function<void(PushNotifier::Tokens)> done;
+
+    static void attempt(const std::shared_ptr<Delivery>& d) {
+        PushNotifier::Filter wants;
+        {
+            std::lock_guard lock(d->m);
+            wants = [retry = d->retry, taken = d->taken](const RemotePushRegistration& r) {
+                return wantsInternet(r) && !taken.count(r.token) && (!retry || retry->count(r.token));
+            };
+        }
+        d->seams.post("internet", std::nullopt, wants, d->message,
+                      [d](PushNotifier::Tokens accepted, PushNotifier::Tokens failed) { d->answered(d, accepted, failed); });
+    }
+
+    void answered(const std::shared_ptr<Delivery>& self, const PushNotifier::Tokens& accepted,
+                  const PushNotifier::Tokens& failed) {
+        PushNotifier::Tokens result;
+        {
+            std::lock_guard lock(m);
+            taken.insert(accepted.begin(), accepted.end());
+            PushNotifier::Tokens owed;
+            for (const std::string& token : failed)
+                if (!taken.count(token)) owed.insert(token);
+            const double next = Clock::secondsBetween(first, seams.now()) + InternetPoster::retryEvery;
+            if (!owed.empty() && next <= InternetPoster::retryWithin + 0.5) {
+                retry = std::move(owed);
+                seams.after(InternetPoster::retryEvery, [self] { attempt(self); });
+                return;
+            }
+            result = taken;
+        }
+        if (done) done(result);
+    }
+};
+
+}  // namespace
+
+void InternetPoster::post(const NetGuardHistoryEntry& entry, const std::string& mac,
+                          std::function<void(PushNotifier::Tokens taken)> done) {
+    std::optional<PushNotifier::Builder> message = NetGuardPush::message(entry, mac);
+    if (!message) return;
+    auto delivery = std::make_shared<Delivery>();
+    delivery->seams = seams_;
+    delivery->message = std::move(*message);
+    delivery->first = seams_.now();
+    delivery->done = std::move(done);
+    Delivery::attempt(delivery);
+}
 
 }  // namespace NetGuardPush

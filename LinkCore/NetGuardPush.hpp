@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,5 +34,30 @@ std::optional<PushNotifier::Builder> message(const NetGuardHistoryEntry& entry, 
 std::string decimalBytes(std::uint64_t bytes);
 // A device wants these pushes unless it switched them off.
 bool wantsInternet(const RemotePushRegistration& device);
+
+// Posts each new history entry's push ("internet", no collapse key) to the devices that
+// want it; the devices whose delivery failed are tried again every 20 s until 180 s after
+// the first try; a device the relay took, or whose token is gone, is not tried again.
+class InternetPoster {
+public:
+    static constexpr double retryEvery = 20;
+    static constexpr double retryWithin = 180;
+
+    struct Seams {
+        PushNotifier::Poster post;                                     // the relay by default
+        std::function<Date()> now;                                     // the clock
+        std::function<void(double seconds, std::function<void()>)> after;  // a thread that sleeps
+    };
+    InternetPoster();
+    explicit InternetPoster(Seams seams);
+
+    // Nothing for an entry without a push (a manual switch). `done` runs once the last try
+    // is answered, on any thread, with the tokens the relay took.
+    void post(const NetGuardHistoryEntry& entry, const std::string& mac,
+              std::function<void(PushNotifier::Tokens taken)> done = {});
+
+private:
+    Seams seams_;
+};
 
 }  // namespace NetGuardPush

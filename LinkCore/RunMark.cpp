@@ -30,7 +30,12 @@ std::optional<Mark> start(const std::filesystem::path& folder, const std::string
     return before;
 }
 
-void stop(const std::filesystem::path& folder) { setState(folder, "stopped"); }
+void stop(const std::filesystem::path& folder) {
+    // The stop that follows a shutdown's announcement leaves the shutdown on record.
+    std::optional<Mark> mark = RemoteDocument::load<Mark>(folder, markFile, Json::Form::wire);
+    if (mark && mark->state == "shutdown") return;
+    setState(folder, "stopped");
+}
 
 void shutdown(const std::filesystem::path& folder) { setState(folder, "shutdown"); }
 

@@ -31,7 +31,8 @@ std::string bootID(const std::filesystem::path& proc = "/proc");
 // Marks the run started in this boot, counting the unexpected end of an earlier boot's run.
 // Returns the mark found before, when there was one.
 std::optional<Mark> start(const std::filesystem::path& folder, const std::string& bootID);
-// Marks the run ended ("stopped") or the system going down ("shutdown").
+// Marks the run ended ("stopped", unless the shutdown is marked already) or the system
+// going down ("shutdown").
 void stop(const std::filesystem::path& folder);
 void shutdown(const std::filesystem::path& folder);
 // The count of unexpected ends; nothing before the first start.

@@ -3,6 +3,7 @@
 #include "Platform/Environment.hpp"
 #include "Platform/SdBus.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -48,39 +49,69 @@ std::string SystemSleep::systemBusAddress() {
     return set && !set->empty() ? *set : "unix:path=/run/dbus/system_bus_socket";
 }
 
-// What the watching thread keeps: the inhibitor while awake, the pending release while
-// a sleep is announced, and when that release falls due at the latest.
-struct SystemSleep::Watch {
-    SystemSleep& owner;
-    SdBus::Connection& bus;
+// One delay inhibitor the watching thread keeps for a kind of announcement ("sleep" or
+// "shutdown"): held while nothing is announced, its pending release while something is,
+// and when that release falls due at the latest.
+struct Held {
+    const char* what;
+    const char* why;
     int inhibitor = -1;
-    std::shared_ptr<Once> release;
+    std::shared_ptr<SystemSleep::Once> release;
     std::uint64_t releaseDue = UINT64_MAX;
 
-    Watch(SystemSleep& o, SdBus::Connection& b) : owner(o), bus(b) {}
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-    ~Watch() {
+    Held(const char* w, const char* y) : what(w), why(y) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
         releaseNow();
         closeDescriptor(inhibitor);
     }
 
-    // Asks logind for a delay inhibitor of sleep; a refusal leaves none held.
-    void takeInhibitor() {
-        if (inhibitor >= 0 || !owner.willSleep_) return;
+    void releaseNow() {
+        if (release) release->run();
+        release.reset();
+        releaseDue = UINT64_MAX;
+    }
+    // Hands the inhibitor to a release that runs once, at the completion or the fallback.
+    std::shared_ptr<SystemSleep::Once> letGoLater() {
+        releaseNow();
+        auto once = std::make_shared<SystemSleep::Once>([fd = std::exchange(inhibitor, -1)] { closeDescriptor(fd); });
+        release = once;
+        releaseDue = monotonicMicros() + static_cast<std::uint64_t>(SystemSleep::fallback.count()) * 1000;
+        return once;
+    }
+};
+
+struct SystemSleep::Watch {
+    SystemSleep& owner;
+    SdBus::Connection& bus;
+    Held sleep{"sleep", "Telling paired devices that this machine sleeps"};
+    Held shutdown{"shutdown", "Noting that this machine shuts down"};
+
+    Watch(SystemSleep& o, SdBus::Connection& b) : owner(o), bus(b) {}
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    // Asks logind for a delay inhibitor of `held`'s kind; a refusal leaves none held.
+    void takeInhibitor(Held& held) {
+        if (held.inhibitor >= 0) return;
         try {
             SdBus::Message request = bus.methodCall(login1, login1Path, login1Manager, "Inhibit");
-            SdBus::check(bus.functions().messageAppend(request.get(), "ssss", "sleep", "Tavrin Kelvane",
-                                                       "Telling paired devices that this machine sleeps", "delay"),
+            SdBus::check(bus.functions().messageAppend(request.get(), "ssss", held.what, "Tavrin Kelvane",
+                                                       held.why, "delay"),
                          "inhibit request");
             SdBus::Message reply = bus.call(request, inhibitTimeout);
             int fd = -1;
             SdBus::check(bus.functions().messageRead(reply.get(), "h", &fd), "inhibitor");
             // The reply owns its descriptor: keep a copy of our own.
-            inhibitor = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            held.inhibitor = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         } catch (const SdBus::SdBusError&) {
-            inhibitor = -1;
+            held.inhibitor = -1;
         }
+    }
+    void takeInhibitors() {
+        if (owner.willSleep_) takeInhibitor(sleep);
+        if (owner.willShutdown_) takeInhibitor(shutdown);
     }
 
     // Whether logind is on the bus to announce anything.
@@ -98,38 +129,47 @@ struct SystemSleep::Watch {
         }
     }
 
-    void releaseNow() {
-        if (release) release->run();
-        release.reset();
-        releaseDue = UINT64_MAX;
+    std::uint64_t releaseDue() const { return std::min(sleep.releaseDue, shutdown.releaseDue); }
+    void releaseDueOnes(std::uint64_t now) {
+        for (Held* held : {&sleep, &shutdown})
+            if (held->releaseDue <= now) held->releaseNow();
     }
 
     void prepareForSleep(bool sleeping) {
         if (sleeping) {
-            releaseNow();
+            sleep.releaseNow();
             if (!owner.willSleep_) return;
-            auto once = std::make_shared<Once>([fd = std::exchange(inhibitor, -1)] { closeDescriptor(fd); });
-            release = once;
-            releaseDue = monotonicMicros() + static_cast<std::uint64_t>(fallback.count()) * 1000;
-            owner.willSleep_([once] { once->run(); });
+            owner.willSleep_([once = sleep.letGoLater()] { once->run(); });
         } else {
-            releaseNow();
-            takeInhibitor();
+            sleep.releaseNow();
+            if (owner.willSleep_) takeInhibitor(sleep);
             if (owner.didWake_) owner.didWake_();
         }
     }
 
-    static int onPrepareForSleep(SdBus::sd_bus_message* m, void* self, SdBus::sd_bus_error*) {
+    void prepareForShutdown(bool stopping) {
+        if (!owner.willShutdown_) return;
+        if (stopping) {
+            owner.willShutdown_([once = shutdown.letGoLater()] { once->run(); });
+        } else {
+            shutdown.releaseNow();
+            takeInhibitor(shutdown);
+        }
+    }
+
+    // A PrepareForSleep or PrepareForShutdown signal, its flag handed to `handle`.
+    template <void (Watch::*handle)(bool)>
+    static int onPrepare(SdBus::sd_bus_message* m, void* self, SdBus::sd_bus_error*) {
         auto* watch = static_cast<Watch*>(self);
-        int sleeping = 0;
-        if (watch->bus.functions().messageRead(m, "b", &sleeping) < 0) return 0;
-        watch->prepareForSleep(sleeping != 0);
+        int flag = 0;
+        if (watch->bus.functions().messageRead(m, "b", &flag) < 0) return 0;
+        (watch->*handle)(flag != 0);
         return 0;
     }
 };
 
-SystemSleep::SystemSleep(std::string busAddress, WillSleep willSleep, DidWake didWake)
-    : willSleep_(std::move(willSleep)), didWake_(std::move(didWake)) {
+SystemSleep::SystemSleep(std::string busAddress, WillSleep willSleep, DidWake didWake, WillShutdown willShutdown)
+    : willSleep_(std::move(willSleep)), didWake_(std::move(didWake)), willShutdown_(std::move(willShutdown)) {
     stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stop_ < 0) return;  // without a way to stop it, no watch is started
     thread_ = std::thread([this, address = std::move(busAddress)] { watch(address); });
@@ -156,9 +196,12 @@ void SystemSleep::watch(const std::string& busAddress) {
     const SdBus::Api& api = connection->functions();
     Watch watch(*this, *connection);
     if (api.matchSignal(connection->handle(), nullptr, login1, login1Path, login1Manager, "PrepareForSleep",
-                        &Watch::onPrepareForSleep, &watch) < 0)
+                        &Watch::onPrepare<&Watch::prepareForSleep>, &watch) < 0)
         return;
-    watch.takeInhibitor();
+    if (willShutdown_ && api.matchSignal(connection->handle(), nullptr, login1, login1Path, login1Manager,
+                                         "PrepareForShutdown", &Watch::onPrepare<&Watch::prepareForShutdown>, &watch) < 0)
+        return;
+    watch.takeInhibitors();
     watching_ = watch.logindPresent();
     struct Ended {
         std::atomic<bool>& watching;
@@ -171,7 +214,7 @@ void SystemSleep::watch(const std::string& busAddress) {
         }
         if (processed < 0) return;  // the bus went away
 
-        std::uint64_t due = watch.releaseDue;
+        std::uint64_t due = watch.releaseDue();
         std::uint64_t busDue = UINT64_MAX;
         if (api.getTimeout(connection->handle(), &busDue) >= 0 && busDue < due) due = busDue;
         int wait = -1;
@@ -184,6 +227,6 @@ void SystemSleep::watch(const std::string& busAddress) {
                          {stop_, POLLIN, 0}};
         if (::poll(fds, 2, wait) < 0 && errno != EINTR) return;
         if (fds[1].revents != 0) return;
-        if (watch.releaseDue <= monotonicMicros()) watch.releaseNow();
+        watch.releaseDueOnes(monotonicMicros());
     }
 }

@@ -9,6 +9,11 @@
 // An owner with nothing to do before the sleep passes no `willSleep`: it then holds no
 // inhibitor and only hears of the wakes.
 //
+// An owner that passes `willShutdown` also holds a "delay" shutdown inhibitor: when logind
+// announces the shutdown (PrepareForShutdown(true)) it calls `willShutdown` with a
+// completion and gives that inhibitor back when the completion is called or 3 seconds
+// later; a shutdown called off (PrepareForShutdown(false)) takes a new one.
+//
 // Everything happens on a thread of the watcher's own ("system.sleep"), where the
 // callbacks are called; they must return promptly. No bus, no logind or a refused
 // inhibitor leave the watcher quiet: it then never holds the sleep back, and `watching`
@@ -27,6 +32,7 @@ public:
     using Completion = std::function<void()>;
     using WillSleep = std::function<void(Completion)>;
     using DidWake = std::function<void()>;
+    using WillShutdown = std::function<void(Completion)>;
 
     // How long a sleep is held back at most for an owner that does not complete.
     static constexpr std::chrono::milliseconds fallback{3000};
@@ -46,7 +52,7 @@ public:
     static std::string systemBusAddress();
 
     // Starts watching the login manager on the bus at `busAddress` ("unix:path=...").
-    SystemSleep(std::string busAddress, WillSleep willSleep, DidWake didWake);
+    SystemSleep(std::string busAddress, WillSleep willSleep, DidWake didWake, WillShutdown willShutdown = {});
     // Stops watching and gives back whatever inhibitor it holds.
     ~SystemSleep();
     SystemSleep(const SystemSleep&) = delete;
@@ -61,6 +67,7 @@ private:
 
     WillSleep willSleep_;
     DidWake didWake_;
+    WillShutdown willShutdown_;
     std::atomic<bool> watching_{false};
     int stop_ = -1;  // an eventfd that ends the watch
     std::thread thread_;

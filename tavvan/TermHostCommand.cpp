@@ -3,7 +3,8 @@
 // itself after 600 idle seconds, and on SIGTERM or SIGINT after saving its sessions and
 // letting the gateway tell the relay (3 s at most). A host already running makes it exit 0
 // at once. While the machine is awake it holds a sleep delay with the login manager, let go
-// once the gateway is done with the sleep.
+// once the gateway is done with the sleep, and a shutdown delay, let go once its run is
+// marked as ended by a shutdown.
 //
 // It follows the outside multiplexer for its whole life and keeps one reader of the live
 // Claude Code sessions; a line typed from a paired phone into a session that shows a
@@ -19,6 +20,8 @@
 
 #include "LinkCore/HostNotices.hpp"
 #include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
+#include "LinkCore/RunMark.hpp"
 #include "LinkCore/Watchdog.hpp"
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Files.hpp"
@@ -211,7 +214,11 @@ int termHostCommand(const CommandLine&) {
     SystemSleep sleepWatch(
         SystemSleep::systemBusAddress(),
         [gateway](const SystemSleep::Completion& done) { gateway->handleSleep(false, done); },
-        [gateway] { gateway->handleWake(); });
+        [gateway] { gateway->handleWake(); },
+        [](const SystemSleep::Completion& done) {
+            RunMark::shutdown(RemoteIdentity::folder());
+            done();
+        });
     applyRelayOverride();
     gateway->start();
     runnerHost->start();

@@ -122,7 +122,15 @@ std::string bashScript() {
            "  # bash runs this trap for the prompt command too: an empty Enter starts it at\n"
            "  # once, and then no command ran.\n"
            "  [[ \"$BASH_COMMAND\" == '_tavrin_vantor_status=$?' ]] && return 0\n"
-           "  local cmd=\"${BASH_COMMAND:0:200}\"\n" +
+           "  # The trap sees the line's first simple command; the whole line is history's last\n"
+           "  # entry, when history is kept and that entry holds it.\n"
+           "  local cmd=\"$BASH_COMMAND\" n line\n"
+           "  if [[ -o history ]]; then\n"
+           "    line=$(HISTTIMEFORMAT= builtin history 1)\n"
+           "    read -r n line <<< \"$line\"\n"
+           "    [[ \"$line\" == *\"$cmd\"* ]] && cmd=$line\n"
+           "  fi\n"
+           "  cmd=\"${cmd:0:200}\"\n" +
            std::string(encodeCommand) +
            "  printf '\\e]133;C;cmdline_url=%s\\a' \"$cmd\"\n"
            "  _tavrin_vantor_running=1\n"

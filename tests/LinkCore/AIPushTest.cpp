@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace aiPushTest {
 namespace {
 
@@ -188,6 +190,19 @@ TEST(AIPush, TheMemoryOutlivesTheObjectAndAPartialFileStartsEmpty) {
     ASSERT_TRUE(Files::writeAtomically(store / "ai-push.json", "{\"waiting\":{},\"active\":{}}"));
     AIPush partial(store / "ai-push.json", [] { return std::string("Studio"); });
     EXPECT_EQ(partial.state(), AIPush::State{});
+
+    // A file that does not decode is set aside before the next write, not overwritten.
+    ASSERT_TRUE(Files::writeAtomically(store / "ai-push.json", "{\"low\":"));
+    AIPush broken(store / "ai-push.json", [] { return std::string("Studio"); });
+    EXPECT_EQ(broken.state(), AIPush::State{});
+    broken.quota({provider(5, at(0))}, 20, at(0));
+    // The partial file above was set aside too.
+    std::set<std::string> aside;
+    for (const auto& item : std::filesystem::directory_iterator(store.path()))
+        if (item.path().filename().string().rfind("ai-push.json.bad-", 0) == 0)
+            aside.insert(Files::read(item.path()).value_or(""));
+    EXPECT_EQ(aside, (std::set<std::string>{"{\"waiting\":{},\"active\":{}}", "{\"low\":"}));
+    EXPECT_EQ(AIPush(store / "ai-push.json", [] { return std::string("Studio"); }).state().low.count("claude"), 1u);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "PushStoreFixture.hpp"
 
 #include "LinkCore/HostNotices.hpp"
+#include "TermCore/Host/Waiting.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace hostNoticesTest {
 namespace {
@@ -26,6 +29,7 @@ protected:
                 {
                     std::lock_guard lock(m);
                     posted.push_back({body.at("kind"), body.at("device")});
+                    bodies.push_back(body);
                 }
                 answered(i, 200);
             }
@@ -39,6 +43,19 @@ protected:
         };
         s.queueShown = [](Date) { return std::int64_t{0}; };
         s.refreshQuotas = [] {};
+        s.activities = [this](Date) {
+            std::lock_guard lock(m);
+            return activities;
+        };
+        s.watches = [this](Date) {
+            std::lock_guard lock(m);
+            return watches;
+        };
+        s.pollWatches = [this](Date) {
+            std::lock_guard lock(m);
+            ++polls;
+            return polled;
+        };
         return std::make_unique<HostNotices>(s);
     }
     std::vector<Posted> taken() {
@@ -47,7 +64,11 @@ protected:
     }
     std::mutex m;
     std::vector<Posted> posted;
+    std::vector<nlohmann::json> bodies;
     std::vector<QueueRecord> records;
+    std::vector<NotchActivity> activities;
+    std::vector<TestFlightWatch> watches, polled;
+    int polls = 0;
 };
 
 VantorSnapshot loaded(LoadLevel level, std::int64_t freeBytes) {
@@ -141,6 +162,91 @@ TEST_F(HostNoticesTest, AFailedQueueJobAfterTheStartIsPushedToTheDevicesThatWant
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].kind, "job");
     EXPECT_EQ(sent[0].token, "t-ai");
+}
+
+TEST_F(HostNoticesTest, AnEndedScriptAndAPolledBuildGoToTheDevicesThatAskedOnce) {
+    Phone failures, builds;
+    pair({&failures, &builds});
+    RemotePushRegistration f = failures.registration("t-failed");
+    f.aiFailed = true;
+    PushNotifier::registerDevice(f, failures.id());
+    RemotePushRegistration b = builds.registration("t-builds");
+    b.testflight = true;
+    PushNotifier::registerDevice(b, builds.id());
+    NotchActivity script;
+    script.id = "deploy";
+    script.title = "Deploy";
+    script.state = NotchActivity::State::failed;
+    script.updated = Clock::now();
+    TestFlightWatch watch;
+    watch.bundleID = "com.example.app";
+    watch.name = "App";
+    watch.state = TestFlightWatch::State::processing;
+    TestFlightWatch ready = watch;
+    ready.state = TestFlightWatch::State::ready;
+    ready.ended = Clock::now();
+    {
+        std::lock_guard lock(m);
+        activities = {script};
+        watches = {watch};
+        polled = {ready};
+    }
+    std::optional<VantorSnapshot> none;
+    auto n = notices(none);
+    n->checkAI();
+    auto told = [&](std::size_t count) {
+        std::vector<std::string> sent;
+        waitFor([&] {
+            for (const Posted& p : taken()) sent.push_back(p.kind + " " + p.token);
+            return sent.size() >= count;
+        }, 20);
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    };
+    EXPECT_EQ(told(2), (std::vector<std::string>{"build t-builds", "script t-failed"}));
+
+    // Seen once: the next look polls again, one poll at a time, and tells nothing new.
+    auto pollsMade = [&] {
+        std::lock_guard lock(m);
+        return polls;
+    };
+    ASSERT_TRUE(waitFor([&] { return pollsMade() == 1; }, 20));
+    ASSERT_TRUE(waitFor([&] {
+        n->checkAI();
+        return pollsMade() == 2;
+    }, 20));
+    n.reset();  // the poll's thread is joined
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(HostNoticesTest, WithNothingElseUnfinishedTheLiveActivityShowsTheRunningNotchLineWithAPercent) {
+    Phone phone;
+    pair({&phone});
+    registerLive(phone, "start-1");
+    NotchActivity build;
+    build.id = "build";
+    build.title = "Building the archive";
+    build.percent = 40;
+    build.started = build.updated = Clock::now();
+    build.expires = Clock::now() + std::chrono::hours(1);
+    {
+        std::lock_guard lock(m);
+        activities = {build};
+    }
+    std::optional<VantorSnapshot> none;
+    auto n = notices(none);
+    n->startLive({[] { return std::vector<LiveProgressItem>{}; },
+                  [] { return std::vector<std::pair<std::string, LiveProgressItem>>{}; },
+                  [] { return std::vector<QuilloTerminal>{}; }});
+    n->checkLive();
+    std::lock_guard lock(m);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].value("event", ""), "start");
+    std::optional<LiveProgress> shown = openSealedLiveProgress(bodies[0].value("payload", ""), phone.pushKey);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->items.size(), 1u);
+    EXPECT_EQ(shown->items[0].kind, "script");
+    EXPECT_EQ(shown->items[0].title, "Building the archive");
 }
 
 TEST_F(HostNoticesTest, AScreenViewerIsToldToTheOtherDevicesOnce) {

@@ -144,10 +144,7 @@ class LiveNotifierTick : public PushStoreTest {};
 TEST_F(LiveNotifierTick, RequestsAreSealedForTheDeviceAndTheRelaysAnswersClearSpentTokens) {
     Phone phone;
     pair({&phone});
-    RemotePushRegistration r = phone.registration("");
-    r.live = true;
-    r.liveStart = "start-1";
-    PushNotifier::registerDevice(r, phone.id());
+    registerLive(phone, "start-1");
     std::vector<nlohmann::json> bodies;
     std::vector<long> answers;
     LiveProgress current = progress({{S::working, "a"}});

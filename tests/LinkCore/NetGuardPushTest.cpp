@@ -128,5 +128,91 @@ TEST(NetGuardPush, InternetPushesSayWhatHappenedAndManualSwitchesAreNotPushed) {
     EXPECT_EQ(NetGuardPush::decimalBytes(152'460'000), "152.5 MB");
 }
 
+// The poster on a clock the test moves: each post answers with the tokens the test
+// chooses, each retry waits in `later` until the test runs it.
+struct Poster {
+    struct Device {
+        std::string token;
+        std::optional<bool> internet;
+    };
+    std::vector<Device> devices = {{"ta", std::nullopt}, {"tb", true}, {"tc", true}, {"off", false}};
+    double seconds = 0;
+    std::vector<std::pair<double, std::function<void()>>> later;
+    std::vector<std::vector<std::string>> tries;  // the tokens of each post, with the time
+    std::function<std::pair<PushNotifier::Tokens, PushNotifier::Tokens>(const std::vector<std::string>&)> answer;
+    std::optional<PushNotifier::Tokens> finished;
+
+    NetGuardPush::InternetPoster make() {
+        NetGuardPush::InternetPoster::Seams s;
+        s.now = [this] { return Clock::fromSecondsSince1970(1'800'000'000 + seconds); };
+        s.after = [this](double wait, std::function<void()> work) { later.emplace_back(wait, std::move(work)); };
+        s.post = [this](const std::string& kind, const std::optional<std::string>& collapse,
+                        const PushNotifier::Filter& wants, const PushNotifier::Builder& message,
+                        PushNotifier::Posted completion) {
+            EXPECT_EQ(kind, "internet");
+            EXPECT_FALSE(collapse);
+            EXPECT_EQ(message(AppLanguage::en).title, "Studio has no internet");
+            std::vector<std::string> to{std::to_string(static_cast<int>(seconds))};
+            for (const Device& d : devices) {
+                RemotePushRegistration r;
+                r.token = d.token;
+                r.internet = d.internet;
+                if (wants(r)) to.push_back(d.token);
+            }
+            tries.push_back(to);
+            auto [accepted, failed] = answer(to);
+            completion(accepted, failed);
+        };
+        return NetGuardPush::InternetPoster(s);
+    }
+    // Runs the retries that wait, moving the clock on by their wait.
+    bool runLater() {
+        if (later.empty()) return false;
+        auto [wait, work] = std::move(later.front());
+        later.erase(later.begin());
+        seconds += wait;
+        work();
+        return true;
+    }
+};
+
+TEST(NetGuardPush, TheInternetPushIsTriedAgainEveryTwentySecondsForTheFailedDevicesUntilThreeMinutes) {
+    using Kind = NetGuardEvent::Kind;
+    Poster p;
+    // ta is taken at once, tb at the second try; tc never; a 410 (in neither set) is not tried again.
+    int round = 0;
+    p.answer = [&](const std::vector<std::string>&) -> std::pair<PushNotifier::Tokens, PushNotifier::Tokens> {
+        ++round;
+        if (round == 1) return {{"ta"}, {"tb", "tc"}};
+        if (round == 2) return {{"tb"}, {"tc"}};
+        return {{}, {"tc"}};
+    };
+    NetGuardPush::InternetPoster poster = p.make();
+    poster.post(entry(Kind::manual, 0), "Studio", [&](PushNotifier::Tokens t) { p.finished = t; });
+    EXPECT_TRUE(p.tries.empty()) << "a manual switch is not pushed";
+    poster.post(entry(Kind::allDown, 0), "Studio", [&](PushNotifier::Tokens t) { p.finished = t; });
+    while (p.runLater()) {
+    }
+    ASSERT_EQ(p.tries.size(), 10u);
+    EXPECT_EQ(p.tries[0], (std::vector<std::string>{"0", "ta", "tb", "tc"}));
+    EXPECT_EQ(p.tries[1], (std::vector<std::string>{"20", "tb", "tc"}));
+    for (std::size_t i = 2; i < p.tries.size(); ++i)
+        EXPECT_EQ(p.tries[i], (std::vector<std::string>{std::to_string(20 * i), "tc"}));
+    EXPECT_EQ(p.finished, (PushNotifier::Tokens{"ta", "tb"}));
+
+    // Nothing failed: one try; every device gone (410): one try and done with none taken.
+    for (const bool gone : {false, true}) {
+        Poster once;
+        once.answer = [gone](const std::vector<std::string>&) -> std::pair<PushNotifier::Tokens, PushNotifier::Tokens> {
+            if (gone) return {{}, {}};
+            return {{"ta", "tb", "tc"}, {}};
+        };
+        once.make().post(entry(Kind::allDown, 0), "Studio", [&](PushNotifier::Tokens t) { once.finished = t; });
+        EXPECT_TRUE(once.later.empty()) << gone;
+        EXPECT_EQ(once.tries.size(), 1u) << gone;
+        EXPECT_EQ(once.finished, (gone ? PushNotifier::Tokens{} : PushNotifier::Tokens{"ta", "tb", "tc"}));
+    }
+}
+
 }  // namespace
 }  // namespace netGuardPushTest

@@ -82,8 +82,12 @@ TEST(PushNotifier, EachDeviceThatPassesTheFilterGetsTheMessageInItsLanguage) {
     EXPECT_EQ(n.delivered, expected);
 }
 
-TEST(PushNotifier, ThisBuildPairsNoDevicesSoNothingLeavesEvenWhenOn) {
+TEST(PushNotifier, WithRemoteAccessOnButNoStoredRegistrationNothingIsBuilt) {
     TestFolder remote;
+    RemoteIdentity::setFolderOverride(remote.path());
+    struct Back {
+        ~Back() { RemoteIdentity::setFolderOverride(std::nullopt); }
+    } back;
     ASSERT_TRUE(Files::writeAtomically(remote / "enabled", ""));
     int built = 0;
     PushNotifier({[&] { return RemoteIdentity::isEnabled(remote.path()); }, {}, {}})

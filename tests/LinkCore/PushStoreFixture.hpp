@@ -54,6 +54,14 @@ protected:
         RemoteIdentity::saveDevices(devices);
     }
 
+    // Registers `phone` for live activities alone, with this start token.
+    void registerLive(const Phone& phone, const std::string& start) {
+        RemotePushRegistration r = phone.registration("");
+        r.live = true;
+        r.liveStart = start;
+        PushNotifier::registerDevice(r, phone.id());
+    }
+
     FakeRelayProcess& relay() {
         if (!relay_) {
             relay_ = std::make_unique<FakeRelayProcess>(std::vector<std::filesystem::path>{remote.path()});

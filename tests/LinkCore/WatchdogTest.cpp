@@ -210,18 +210,31 @@ TEST(Watchdog, ARebootMovesTheUnsafeCountAndASmallBootCorrectionDoesNot) {
     EXPECT_TRUE(moved.armed);
 }
 
-TEST(Watchdog, AnUndecodableRecordIsSetAsideBeforeItIsWrittenAgain) {
+// Whether `folder` holds `name` set aside with these bytes.
+bool keptAside(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        if (item.path().filename().string().rfind(name + ".bad-", 0) == 0 && Files::read(item.path()) == bytes)
+            return true;
+    return false;
+}
+
+TEST(Watchdog, AnUndecodableRecordOrOutageIsSetAsideBeforeItIsWrittenAgain) {
     Dog d;
     Phone phone;
     d.registrations = {phone.registration("t1")};
     ASSERT_TRUE(Files::writeAtomically(d.remote / "watchdog.json", "{\"boot\":"));
-    ASSERT_TRUE(d.make().checkIn());
+    ASSERT_TRUE(Files::writeAtomically(d.remote / "watch-back.json", "[\"told\""));
+    Watchdog& w = d.make();
+    ASSERT_TRUE(w.checkIn());
     EXPECT_TRUE(d.record().armed);
-    bool kept = false;
-    for (const auto& item : std::filesystem::directory_iterator(d.remote.path()))
-        kept = kept || (item.path().filename().string().rfind("watchdog.json.bad-", 0) == 0 &&
-                        Files::read(item.path()) == std::optional<std::string>("{\"boot\":"));
-    EXPECT_TRUE(kept);
+    EXPECT_TRUE(keptAside(d.remote.path(), "watchdog.json", "{\"boot\":"));
+    w.tellBack({"t1"}, Clock::secondsSince1970(at(-15 * 60)) * 1000, d.send());
+    ASSERT_EQ(d.sent.size(), 1u);
+    d.sent[0].completion({"t1"}, {});
+    EXPECT_TRUE(keptAside(d.remote.path(), "watch-back.json", "[\"told\""));
+    std::optional<std::string> back = Files::read(d.remote / "watch-back.json");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(nlohmann::json::parse(*back, nullptr, false).value("told", nlohmann::json()), (nlohmann::json{"t1"}));
 }
 
 TEST(Watchdog, TheCauseFollowsTheBootAndTheUnsafeCounts) {
@@ -338,6 +351,9 @@ TEST(RunMark, AnotherBootsRunStillMarkedRunningCountsOneUnexpectedEnd) {
     RunMark::start(remote.path(), "boot-2");  // the power went
     EXPECT_EQ(RunMark::unsafeShutdowns(remote.path()), 1u);
     RunMark::shutdown(remote.path());
+    RunMark::stop(remote.path());  // the host stopped as the system went down
+    EXPECT_EQ(nlohmann::json::parse(Files::read(remote / "run-mark.json").value_or(""), nullptr, false).value("state", ""),
+              "shutdown");
     RunMark::start(remote.path(), "boot-3");
     RunMark::stop(remote.path());
     RunMark::start(remote.path(), "boot-4");

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for logind served on a private bus (a dbus-daemon of the test's own): it
 // hands out inhibitors as pipes, so a test sees when the watcher gives one back (the
-// pipe's other end hangs up), and announces sleeps and wakes.
+// pipe's other end hangs up), and announces sleeps and wakes, and shutdowns.
 
 #include "PrivateBus.hpp"
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fakeLogin1 {
@@ -50,7 +51,11 @@ public:
     bool ready() const { return ready_; }
     void announce(bool sleeping) {
         std::lock_guard<std::mutex> hold(lock_);
-        announcements_.push_back(sleeping);
+        announcements_.push_back({"PrepareForSleep", sleeping});
+    }
+    void announceShutdown(bool stopping) {
+        std::lock_guard<std::mutex> hold(lock_);
+        announcements_.push_back({"PrepareForShutdown", stopping});
     }
     std::vector<std::array<std::string, 4>> requests() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -74,7 +79,7 @@ private:
     std::atomic<bool> ready_{false};
     bool refuse_;
     std::mutex lock_;
-    std::deque<bool> announcements_;
+    std::deque<std::pair<const char*, bool>> announcements_;
     std::vector<std::array<std::string, 4>> requests_;
     std::vector<int> heldEnds_;
 
@@ -101,7 +106,7 @@ private:
         if (api.addFallback(connection_->handle(), nullptr, "/", &FakeLogin1::handle, this) < 0) return;
         ready_ = true;
         while (!stop_) {
-            std::optional<bool> next;
+            std::optional<std::pair<const char*, bool>> next;
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 if (!announcements_.empty()) {
@@ -111,7 +116,7 @@ private:
             }
             if (next)
                 api.emitSignal(connection_->handle(), "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                               "PrepareForSleep", "b", static_cast<int>(*next));
+                               next->first, "b", static_cast<int>(next->second));
             if (api.process(connection_->handle(), nullptr) == 0) api.wait(connection_->handle(), 20'000);
         }
     }

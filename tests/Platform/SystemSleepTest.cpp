@@ -126,6 +126,55 @@ TEST(SystemSleep, AnOwnerWithNothingToDoBeforeTheSleepHoldsNothingBackAndHearsTh
     EXPECT_EQ(owner.sleeps, 0);
 }
 
+TEST(SystemSleep, AShutdownOwnerHoldsAShutdownDelayUntilItCompletesAndTheSleepsStayApart) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no dbus-daemon";
+    FakeLogin1 logind(bus.address, false);
+    Owner sleeper, stopper;
+    {
+        SystemSleep watcher(bus.address, sleeper.willSleep(), sleeper.didWake(), stopper.willSleep());
+        ASSERT_TRUE(waitUntil([&] { return logind.inhibitors() == 2; }));
+        std::vector<std::string> kinds;
+        for (const auto& request : logind.requests()) {
+            kinds.push_back(request[0]);
+            EXPECT_EQ(request[3], "delay");
+        }
+        EXPECT_EQ(kinds, (std::vector<std::string>{"sleep", "shutdown"}));
+
+        logind.announceShutdown(true);
+        ASSERT_TRUE(waitUntil([&] { return stopper.sleeps == 1; }));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(logind.held(1)) << "given back before the owner completed";
+        stopper.completeLast();
+        EXPECT_TRUE(waitUntil([&] { return !logind.held(1); }, 1000ms));
+        EXPECT_TRUE(logind.held(0)) << "the sleep's inhibitor went with the shutdown's";
+        EXPECT_EQ(sleeper.sleeps, 0);
+
+        // A shutdown called off takes a new shutdown inhibitor.
+        logind.announceShutdown(false);
+        ASSERT_TRUE(waitUntil([&] { return logind.inhibitors() == 3; }));
+        EXPECT_EQ(logind.requests().at(2)[0], "shutdown");
+        EXPECT_TRUE(logind.held(2));
+    }
+    EXPECT_FALSE(logind.held(2));
+    EXPECT_FALSE(logind.held(0));
+}
+
+TEST(SystemSleep, AShutdownOwnerThatNeverCompletesLetsTheShutdownGoAfterThreeSeconds) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no dbus-daemon";
+    FakeLogin1 logind(bus.address, false);
+    Owner stopper;
+    SystemSleep watcher(bus.address, nullptr, nullptr, stopper.willSleep());
+    ASSERT_TRUE(waitUntil([&] { return logind.inhibitors() == 1; }));
+    EXPECT_EQ(logind.requests().at(0)[0], "shutdown");
+    logind.announceShutdown(true);
+    ASSERT_TRUE(waitUntil([&] { return stopper.sleeps == 1; }));
+    auto noticed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return !logind.held(0); }, 6000ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - noticed, 2500ms);
+}
+
 TEST(SystemSleep, StaysQuietWithoutABusALogindOrAnInhibitor) {
     Owner owner;
     {

@@ -21,6 +21,8 @@
 //
 // Commands (each answered by {"event":"done","command":WORD}):
 //   inbox ID TEXT      sends {"inbox":TEXT} to the listener
+//   watchBack ID MS TOKEN …  sends {"watchBack":{"since":MS,"devices":[TOKEN,…]}} (MS: ms since 1970)
+//   watchGone ID TOKEN …     sends {"watchGone":{"devices":[TOKEN,…]}}
 //   stream ID NAME     sends {"stream":NAME} to the listener
 //   raw ID TEXT        sends TEXT as it is
 //   big ID BYTES       sends a text message of BYTES bytes
@@ -33,7 +35,11 @@
 //   auth ID CLIENT     sends a sign-in {"mcpAuth":…} to the listener; the Mac's answer is
 //                      right with the code 246810 ("mcpAuthResult" ok, "granted" printed
 //                      with the grant), wrong with any other (2 tries left)
+//   checkins off|on    check-ins go unanswered, or are answered again
 //   quit
+//
+// A listener's check-in {"watch":{"boxes":[…]}} is answered {"watchOk":{"boxes":COUNT}}
+// unless "checkins off" came.
 //
 // Printed: "listen" (id), "message" (id, text: what a listener sent), "closed" (id, code:
 // the close code a listener sent, absent without one), "post" (path, headers, body),
@@ -223,6 +229,7 @@ struct Relay {
     std::map<std::string, std::shared_ptr<beast::tcp_stream>> calls;
     bool readingListeners = true;
     bool refusing = false;
+    bool answeringCheckIns = true;
 
     bool tokenFits(const std::string& id, const std::optional<std::string>& token) const {
         for (const std::string& folder : macs)
@@ -279,6 +286,12 @@ struct Relay {
     void fromListener(const std::string& id, const std::string& text) {
         nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
         if (!message.is_object()) return;
+        if (auto w = message.find("watch"); w != message.end() && w->is_object()) {
+            auto boxes = w->find("boxes");
+            if (answeringCheckIns && boxes != w->end() && boxes->is_array())
+                if (std::shared_ptr<Peer> peer = listener(id))
+                    peer->send(nlohmann::json{{"watchOk", {{"boxes", boxes->size()}}}}.dump(), true);
+        }
         if (auto r = message.find("mcpReply"); r != message.end() && r->is_object()) {
             auto call = calls.find(r->value("id", ""));
             if (call == calls.end()) return;
@@ -428,6 +441,16 @@ struct Relay {
                 else if (word == "raw") peer->send(text, true);
                 else peer->send(std::string(std::stoull(text), 'x'), true);
             }
+        } else if (word == "watchBack" || word == "watchGone") {
+            in >> id;
+            double since = 0;
+            if (word == "watchBack") in >> since;
+            nlohmann::json devices = nlohmann::json::array();
+            std::string token;
+            while (in >> token) devices.push_back(token);
+            nlohmann::json body{{"devices", devices}};
+            if (word == "watchBack") body["since"] = since;
+            if (std::shared_ptr<Peer> peer = listener(id)) peer->send(nlohmann::json{{word, body}}.dump(), true);
         } else if (word == "answer") {
             int code;
             while (in >> code) answers.push_back(code);
@@ -445,6 +468,8 @@ struct Relay {
             in >> id;
             if (std::shared_ptr<Peer> peer = listener(id))
                 peer->send(nlohmann::json{{"mcpAuth", {{"id", "auth-" + randomName()}, {"client", rest()}, {"redirect", "claude.ai"}}}}.dump(), true);
+        } else if (word == "checkins") {
+            answeringCheckIns = rest() == "on";
         } else if (word == "refuse") {
             refusing = rest() == "on";
         } else if (word == "quit") {

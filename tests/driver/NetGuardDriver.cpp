@@ -3,14 +3,17 @@
 // to standard output as JSON lines whose "kind" says what the line is.
 //
 //   netguard-driver DATA_DIR [--probe-hosts H,H,…] [--portal-host HOST[:PORT]]
-//                   [--helper-socket PATH]
+//                   [--helper-socket PATH] [--push [--relay URL]]
 //       runs a runner on DATA_DIR's netguard files. Prints the configuration it loaded
 //       ({"kind":"config","config":…}), then every published status ({"kind":"status",
 //       "status":…}) and every recorded event ({"kind":"event","event":…}), each as the
 //       netguard files hold them. SIGHUP hands DATA_DIR/netguard.json to the runner as
 //       the owner's change. SIGTERM or SIGINT stops the runner and prints
 //       {"kind":"stopped"}; the driver then waits for the probes still running and for the
-//       helper's answer to the withdrawal, and ends.
+//       helper's answer to the withdrawal, and ends. With --push each event's "internet"
+//       push goes to this machine's paired devices (through the relay at URL when given)
+//       with its retries, and {"kind":"pushed","taken":[TOKEN,…]} follows its last try;
+//       retries still waiting when the driver ends are given up.
 //   netguard-driver rank NAME… [--helper-socket PATH]
 //       asks the helper to rank exactly these interfaces last, as the runner's ranking
 //       does, and prints {"kind":"rank","ok":…,"message":…} with the helper's own answer
@@ -20,7 +23,10 @@
 // The probe hosts default to the latency probe's, the portal host to the owner's setting,
 // the helper socket to the installed helper's.
 
+#include "LinkCore/NetGuardPush.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Files.hpp"
+#include "RemoteCore/VantorRelayURL.hpp"
 #include "VantorCore/Fans/FanHelperProtocol.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/NetGuard/NetGuardMachine.hpp"
@@ -61,6 +67,7 @@ struct Arguments {
     std::vector<std::string> words;  // DATA_DIR, or "rank" and the names
     NetGuardMachine::Options machine;
     std::filesystem::path helperSocket = std::string(FanHelperIDs::socketPath);
+    bool push = false;
 };
 
 std::vector<std::string> splitAtCommas(const std::string& text) {
@@ -92,6 +99,11 @@ std::optional<Arguments> parse(int argc, char** argv) {
         } else if (word == "--helper-socket") {
             if (!(v = value())) return std::nullopt;
             a.helperSocket = *v;
+        } else if (word == "--push") {
+            a.push = true;
+        } else if (word == "--relay") {
+            if (!(v = value())) return std::nullopt;
+            Remote::VantorRelayURL::setBase(*v);
         } else if (word.starts_with("--")) {
             return std::nullopt;
         } else {
@@ -147,7 +159,15 @@ int run(const Arguments& a) {
     {
         NetGuardRunner runner(env, directory);
         runner.onStatus([](const NetGuardStatus& status) { emitValue("status", status); });
-        runner.onEvent([](const NetGuardHistoryEntry& entry) { emitValue("event", entry); });
+        std::optional<NetGuardPush::InternetPoster> poster;
+        if (a.push) poster.emplace();
+        runner.onEvent([&poster](const NetGuardHistoryEntry& entry) {
+            emitValue("event", entry);
+            if (poster)
+                poster->post(entry, RemoteIdentity::deviceName(), [](PushNotifier::Tokens taken) {
+                    emit(nlohmann::json{{"kind", "pushed"}, {"taken", taken}}.dump());
+                });
+        });
         emitValue("config", runner.config());
         runner.start();
         for (;;) {
@@ -186,7 +206,7 @@ int main(int argc, char** argv) {
     std::optional<netGuardDriver::Arguments> arguments = netGuardDriver::parse(argc, argv);
     if (!arguments) {
         std::cerr << "usage: netguard-driver DATA_DIR [--probe-hosts H,H,...] [--portal-host HOST[:PORT]] "
-                     "[--helper-socket PATH]\n"
+                     "[--helper-socket PATH] [--push [--relay URL]]\n"
                      "       netguard-driver rank NAME... [--helper-socket PATH]\n";
         return 2;
     }

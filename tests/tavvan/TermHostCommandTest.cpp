@@ -9,6 +9,7 @@
 #include "Platform/Files.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -203,7 +204,8 @@ TEST(TermHostCommand, HoldsASleepDelayWhileAwakeAndLetsEachSleepGoAtOnce) {
     ASSERT_TRUE(logind.ready());
     ScratchHome scratch;
     pid_t host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
-    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 1; }, 10));
+    // The sleep's delay, then the shutdown's.
+    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 2; }, 10));
     auto request = logind.requests().at(0);
     EXPECT_EQ(request[0], "sleep");
     EXPECT_EQ(request[3], "delay");
@@ -214,12 +216,39 @@ TEST(TermHostCommand, HoldsASleepDelayWhileAwakeAndLetsEachSleepGoAtOnce) {
     logind.announce(true);
     EXPECT_TRUE(waitFor([&] { return !logind.held(0); }, 2));
     logind.announce(false);
-    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 2; }, 5));
-    EXPECT_TRUE(logind.held(1));
+    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 3; }, 5));
+    EXPECT_TRUE(logind.held(2));
 
     ::kill(host, SIGTERM);
     EXPECT_EQ(waitExit(host, 10), 0);
-    EXPECT_FALSE(logind.held(1)) << "the delay ends with the host";
+    EXPECT_FALSE(logind.held(2)) << "the delay ends with the host";
+}
+
+TEST(TermHostCommand, MarksItsRunEndedByAShutdownBeforeLettingTheShutdownGo) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "no dbus-daemon";
+    fakeLogin1::FakeLogin1 logind(bus.address, false);
+    ASSERT_TRUE(logind.ready());
+    ScratchHome scratch;
+    const std::filesystem::path mark = scratch.data() / "TavrinVantor/remote/run-mark.json";
+    auto state = [&] {
+        return nlohmann::json::parse(Files::read(mark).value_or(""), nullptr, false).value("state", "");
+    };
+    pid_t host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
+    ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 2; }, 10));
+    std::optional<std::size_t> shutdownDelay;
+    const auto requests = logind.requests();
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i][0] == "shutdown" && requests[i][3] == "delay") shutdownDelay = i;
+    ASSERT_TRUE(shutdownDelay);
+    ASSERT_TRUE(waitFor([&] { return state() == "running"; }, 10));
+
+    logind.announceShutdown(true);
+    EXPECT_TRUE(waitFor([&] { return !logind.held(*shutdownDelay); }, 2));
+    EXPECT_EQ(state(), "shutdown");
+    ::kill(host, SIGTERM);
+    EXPECT_EQ(waitExit(host, 10), 0);
+    EXPECT_EQ(state(), "shutdown") << "the stop after the shutdown's announcement keeps it";
 }
 
 }  // namespace

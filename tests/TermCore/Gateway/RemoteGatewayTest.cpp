@@ -9,6 +9,7 @@
 #include "TermCore/Runners/HostedRunner.hpp"
 
 #include "RemoteCore/WebSocketPipe.hpp"
+#include "RemoteCore/Wire/LiveProgress.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 
@@ -813,6 +814,29 @@ TEST_F(RemoteGatewayRelayTest, ARelayedDeviceIsServedButRunnerRequestsStayAtHome
     EXPECT_EQ(sessions->op, "sessions");
 }
 
+TEST_F(RemoteGatewayRelayTest, AnInboxSealedForTheSecondPhoneSetsItsLiveTokenAndAnyOtherIsDropped) {
+    Phone second;
+    pair({&phone, &second});
+    registerLive(phone, "start-1");
+    registerLive(second, "start-2");
+    FakeRelayProcess& r = relay();
+    startGateway(true);
+    ASSERT_TRUE(r.event("listen"));
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+    auto liveTokens = [] {
+        std::vector<std::optional<std::string>> tokens;
+        for (const auto& [device, registration] : PushNotifier::entries()) tokens.push_back(registration.liveToken);
+        return tokens;
+    };
+    // Sealed under a key no device registered, then for the second phone.
+    ASSERT_TRUE(r.command("inbox " + RemoteIdentity::macID() + " " +
+                          SealedBox::seal(LiveTokenBox{"stray", "production"}, PushBox::newKey()).value_or("")));
+    ASSERT_TRUE(r.command("inbox " + RemoteIdentity::macID() + " " +
+                          SealedBox::seal(LiveTokenBox{"live-2", "production"}, second.pushKey).value_or("")));
+    ASSERT_TRUE(waitFor([&] { return liveTokens()[1] == "live-2"; }, 20));
+    EXPECT_EQ(liveTokens(), (std::vector<std::optional<std::string>>{std::nullopt, "live-2"}));
+}
+
 TEST_F(RemoteGatewayRelayTest, TheRelayIsTriedAgainAfterTwoFourEightSecondsAndRemoteOffClosesItNormally) {
     FakeRelayProcess& r = relay();
     ASSERT_TRUE(r.command("refuse on"));
@@ -1044,7 +1068,7 @@ protected:
                 EXPECT_FALSE(boxes[0].value("payload", "").empty());
             }
         }
-        EXPECT_TRUE(r.command("raw " + RemoteIdentity::macID() + R"( {"watchOk":{"boxes":1}})"));
+        // The relay confirms it by itself.
         EXPECT_TRUE(waitFor([&] { return watchdog->currentRecord().lastCheckIn.has_value(); }, 20));
         return r;
     }
@@ -1127,6 +1151,7 @@ TEST_F(RemoteGatewayWatchTest, APausePostTheRelayNeverAnswersCountsAsDoneAtItsTi
 
 TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSessionAndTheNextChecksInAfresh) {
     FakeRelayProcess& r = relay();
+    ASSERT_TRUE(r.command("checkins off"));
     startGateway(true);
     ASSERT_TRUE(r.event("listen"));
     ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
@@ -1148,9 +1173,8 @@ TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSe
 TEST_F(RemoteGatewayWatchTest, TheRelaysWatchBackIsToldToTheWatcherAndSettledDevicesAreAcknowledgedOnTheSession) {
     FakeRelayProcess& r = armed();
     const double since = Clock::secondsSince1970(Clock::now()) * 1000 - 600'000;
-    ASSERT_TRUE(r.command("raw " + RemoteIdentity::macID() + R"( {"watchBack":{"since":)" +
-                          std::to_string(static_cast<std::int64_t>(since)) +
-                          R"(,"devices":["tok-watching","tok-stranger"]}})"));
+    ASSERT_TRUE(r.command("watchBack " + RemoteIdentity::macID() + " " +
+                          std::to_string(static_cast<std::int64_t>(since)) + " tok-watching tok-stranger"));
     // A device that no longer watches is settled at once; the watcher once its notice is out.
     std::optional<nlohmann::json> settled = sent(r, "told");
     ASSERT_TRUE(settled);

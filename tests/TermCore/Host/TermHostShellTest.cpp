@@ -68,6 +68,12 @@ TEST_P(RealShell, ReportsCommandsAndRunsInAClearTerminal) {
     EXPECT_EQ(finished[0].exitCode, 1);
     EXPECT_EQ(finished[0].session, id);
     EXPECT_EQ(finished[2].exitCode, 0);
+    // A line of several commands is told whole, with the last one's status.
+    run(client, id, "true; false");
+    finished = host.finishedCommands();
+    ASSERT_EQ(finished.size(), 4u);
+    EXPECT_EQ(finished[3].command, "true; false");
+    EXPECT_EQ(finished[3].exitCode, 1);
 
     // The foreground program gets SIGWINCH when a client attaches.
     run(client, id, "trap 'echo winch-caught' WINCH");
