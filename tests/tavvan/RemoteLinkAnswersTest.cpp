@@ -34,7 +34,7 @@ protected:
         PushStoreTest::SetUp();
         RemoteIdentity::identityKey();
         pair({&phone});
-        host = std::make_unique<fakeHost::FakeHost>(socket(), [](Term::TermConnection& client, const Term::TermFrame& frame) {
+        host = std::make_unique<fakeHost::FakeHost>(socket, [](Term::TermConnection& client, const Term::TermFrame& frame) {
             if (frame.kind != Term::TermFrame::Kind::control || frame.message.op != "list") return;
             TermMessage sessions = Term::controlMessage("sessions");
             sessions.sessions = std::vector<Term::TermSessionInfo>{};
@@ -43,7 +43,7 @@ protected:
         Term::RemoteGateway::Options options;
         options.discovery = Discovery::inMemory();
         options.listenHost = "127.0.0.1";
-        gateway = Term::RemoteGateway::make(socket(), options);
+        gateway = Term::RemoteGateway::make(socket, options);
         gateway->useRelay = false;
         // The session host's own answer, watched for how many run at once.
         gateway->servicesFrom = [this](const TermMessage& request, const Term::RemoteGateway::Asker& asker) {
@@ -59,18 +59,15 @@ protected:
         gateway->start();
         ASSERT_TRUE(waitFor([&] { return gateway->state().port.has_value(); }, 20));
     }
+    // The gateway goes before the host it talks to.
     void TearDown() override {
         if (gateway) gateway->stop();
-        gateway.reset();
-        host.reset();
         PushStoreTest::TearDown();
     }
 
-    std::string socket() const { return (hostFolder.path() / "term.sock").string(); }
-    std::uint16_t port() { return gateway->state().port.value_or(0); }
-
     Phone phone;
     TestFolder hostFolder;
+    const std::string socket = (hostFolder.path() / "term.sock").string();
     std::unique_ptr<fakeHost::FakeHost> host;
     std::shared_ptr<Term::RemoteGateway> gateway;
     std::mutex mutex;
@@ -78,7 +75,7 @@ protected:
 };
 
 TEST_F(RemoteLinkAnswers, FiftyRunningAppListsAskedAtOnceAreAllAnsweredAtMostFourAtATime) {
-    DeviceLink link(phone, DeviceLink::tcp(port()));
+    DeviceLink link(phone, DeviceLink::tcp(gateway->state().port.value_or(0)));
     ASSERT_TRUE(link.waitReady());
     for (int i = 0; i < 50; ++i) link.send(RemotePayload::bare(RemoteOp::running));
     for (int i = 0; i < 50; ++i) {
