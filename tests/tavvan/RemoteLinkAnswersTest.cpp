@@ -103,5 +103,28 @@ TEST_F(RemoteLinkAnswers, FiftyRunningAppListsAskedAtOnceAreAllAnsweredAtMostFou
     EXPECT_FALSE(line.member("relayed")->asBool());
 }
 
+TEST_F(RemoteLinkAnswers, ARequestTheAnswerCannotReadComesBackAsUnknownOpAndActsOnNothing) {
+    DeviceLink link(phone, DeviceLink::tcp(gateway->state().port.value_or(0)));
+    ASSERT_TRUE(link.waitReady());
+    TermMessage noSession = RemotePayload::bare(RemoteOp::externalSend);
+    noSession.data = R"({"text":"ls"})";
+    TermMessage badPayload = RemotePayload::bare(RemoteOp::quit);
+    badPayload.data = R"({"pid":"one"})";
+    TermMessage noIds = RemotePayload::bare(RemoteOp::clean);
+    noIds.data = R"({"ids":[]})";
+    TermMessage top = RemotePayload::bare(RemoteOp::queueMove);
+    top.data = R"({"id":"X","to":"top"})";
+    for (const TermMessage& m : {RemotePayload::bare("vantor.nonsense"), noSession, RemotePayload::bare(RemoteOp::externalRead),
+                                 badPayload, noIds, top}) {
+        link.send(m);
+        const std::optional<TermMessage> answer = link.next();
+        ASSERT_TRUE(answer) << m.op;
+        TermMessage expected = Term::controlMessage("error");
+        expected.error = "unknown op " + m.op;
+        EXPECT_EQ(*answer, expected) << m.op;
+    }
+    EXPECT_FALSE(Files::exists(RemoteIdentity::path("device-requests.jsonl")));
+}
+
 }  // namespace
 }  // namespace remoteLinkAnswersTest

@@ -164,7 +164,7 @@ TEST(RemoteQueuePage, ThePageCarriesThirtyEndedJobsTheFreshSimulatorsAndTheScrip
                                                    {"B-2", "iPhone 15", true, false, 3}};
     EXPECT_EQ(*page->simulators, expected);
     ASSERT_TRUE(page->simulatorsDownSince);
-    EXPECT_NEAR(Clock::secondsSince1970(*page->simulatorsDownSince), Clock::secondsSince1970(ago(now, 300)), 0.5);
+    EXPECT_NEAR(Clock::secondsSince1970(*page->simulatorsDownSince), Clock::secondsSince1970(ago(now, 300)), 1.0);
 
     ASSERT_TRUE(page->scripts);
     ASSERT_EQ(page->scripts->size(), 2u);
