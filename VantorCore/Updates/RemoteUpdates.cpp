@@ -1,7 +1,7 @@
 #include "VantorCore/Updates/RemoteUpdates.hpp"
 
-#include "VantorCore/Text/Joined.hpp"
 #include "Platform/TextFile.hpp"
+#include "VantorCore/Text/Joined.hpp"
 #include "VantorCore/Updates/TestFlight.hpp"
 
 #include <unicode/locid.h>
