@@ -14,6 +14,7 @@
 #include "VantorCore/Quillo/QuilloWire.hpp"
 #include "VantorCore/Quota/AIQuota.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
+#include "VantorCore/Simulators/SimHealth.hpp"
 #include "VantorCore/Updates/RemoteUpdates.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
 #include "tavvan/RemoteHostParts.hpp"
@@ -68,9 +69,11 @@ RemoteResult openTestFlight(const std::string& path);
 // The last 40 lines of the action log, newest first, without their pids.
 std::vector<RemoteAction> actionHistory();
 
-// The queue page: the jobs shown in the queue, the last 30 that ended and the host's quota rows.
+// The queue page: the jobs shown in the queue, the last 30 that ended, whether the
+// simulator service is down, the simulators, the host's quota rows and the scripts' progress.
 RemoteQueue queuePage(const HostParts& host = {});
-RemoteQueueJob queueJob(const QueueTicket& ticket);
+// One ticket as the page shows it; `health` tells whether it waits for the simulators.
+RemoteQueueJob queueJob(const QueueTicket& ticket, const std::optional<SimHealth>& health, Date now);
 
 // Stops a running job, or starts a waiting one now or removes it (`now` false).
 RemoteResult queueAction(const RemoteQueueAction& request);

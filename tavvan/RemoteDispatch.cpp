@@ -1,8 +1,8 @@
-// Which handler answers a paired device's "vantor." request: the op matched exactly, the
-// payload decoded, the acting ops recorded with the asking device before they act.
+// Which handler answers a paired device's "vantor." request: the op matched exactly in
+// the table's order, the payload read, the acting ops recorded with the asking device
+// before they act.
 
 #include "LinkCore/NetGuardPush.hpp"
-#include "RemoteCore/Wire/RemoteCleanup.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 #include "RemoteCore/Wire/RemotePowerHistory.hpp"
@@ -21,24 +21,17 @@
 #include "tavvan/RemoteAnswers.hpp"
 #include "tavvan/RemoteDispatch.hpp"
 
-#include <functional>
-#include <set>
-#include <variant>
+#include <algorithm>
+#include <array>
 
 namespace RemoteServices {
 
 namespace {
 
 using Term::TermMessage;
+using RemotePayload::message;
 
 constexpr double cleanupPreviewLimit = 20, appsMeasureLimit = 15;
-
-// The ops that change something on this machine: each leaves its device line first.
-const std::set<std::string_view> actingOps = {
-    RemoteOp::quit,        RemoteOp::stop,        RemoteOp::clean,          RemoteOp::uninstall,
-    RemoteOp::updateInstall, RemoteOp::updateTestFlight, RemoteOp::queueAction, RemoteOp::queueMove,
-    RemoteOp::simShutdown, RemoteOp::externalSend, RemoteOp::proposalAnswer, RemoteOp::netGuard,
-    RemoteOp::quilloKill};
 
 std::vector<RemoteCleanupItem> cleanupItems() {
     std::vector<RemoteCleanupItem> out;
@@ -82,95 +75,203 @@ RemoteResult stop(const RemoteStop& request) {
     return r;
 }
 
+PowerSummary powerHistory(const RemotePowerQuery& q) {
+    std::optional<std::string> zone;
+    if (!q.timeZone.empty()) zone = q.timeZone;
+    return PowerSummary::read(q.from, q.to, q.step, zone, Clock::now(), PowerHistory::defaultDirectory());
+}
+
+TermMessage quilloKilled(std::string_view op, std::variant<std::vector<QuilloTerminal>, std::string> killed) {
+    if (auto* left = std::get_if<std::vector<QuilloTerminal>>(&killed)) return message(op, *left);
+    TermMessage error = Term::controlMessage("error");
+    error.error = std::get<std::string>(killed);
+    return error;
+}
+
 template <class T> std::optional<T> payloadOf(const TermMessage& request) {
     return RemotePayload::payload<T>(request, [](std::string_view) {});
 }
 
-// `acting` is told once a request that acts has been read, before it acts.
-std::optional<TermMessage> dispatch(const TermMessage& request, const HostParts& host, const std::function<void()>& acting) {
-    const std::string_view op = request.op;
-    using RemotePayload::message;
-    if (op == RemoteOp::quit) {
-        if (auto quit = payloadOf<RemoteQuit>(request)) return acting(), message(op, quitApp(*quit));
-    } else if (op == RemoteOp::stop) {
-        if (auto s = payloadOf<RemoteStop>(request)) return acting(), message(op, stop(*s));
-    } else if (op == RemoteOp::history) {
-        return message(op, actionHistory());
-    } else if (op == RemoteOp::cleanup) {
-        return message(op, cleanupItems());
-    } else if (op == RemoteOp::clean) {
-        if (auto c = payloadOf<RemoteClean>(request); c && !c->ids.empty()) return acting(), message(op, clean(c->ids));
-    } else if (op == RemoteOp::updates) {
-        return message(op, updatesPage());
-    } else if (op == RemoteOp::disks) {
-        return message(op, disks());
-    } else if (op == RemoteOp::apps) {
-        return message(op, installedApps());
-    } else if (op == RemoteOp::uninstall) {
-        if (auto u = payloadOf<RemoteUninstall>(request)) return acting(), message(op, uninstall(u->path, u->quitFirst));
-    } else if (op == RemoteOp::updateInstall) {
-        return acting(), message(op, installUpdate(std::nullopt, "iPhone"));
-    } else if (op == RemoteOp::updateTestFlight) {
-        if (auto t = payloadOf<RemoteTestFlight>(request)) return acting(), message(op, openTestFlight(t->path));
-    } else if (op == RemoteOp::status) {
-        return message(op, statusPage(host));
-    } else if (op == RemoteOp::ai) {
-        return message(op, aiPage(host));
-    } else if (op == RemoteOp::proposalAnswer) {
-        if (auto a = payloadOf<RemoteProposalAnswer>(request)) return acting(), message(op, answerProposal(*a));
-    } else if (op == RemoteOp::queue) {
-        return message(op, queuePage(host));
-    } else if (op == RemoteOp::queueAction) {
-        if (auto a = payloadOf<RemoteQueueAction>(request)) return acting(), message(op, queueAction(*a));
-    } else if (op == RemoteOp::queueMove) {
-        if (auto m = payloadOf<RemoteQueueMove>(request))
-            if (std::optional<JobQueue::Move> move = moveNamed(m->to)) return acting(), message(op, queueMove(m->id, *move));
-    } else if (op == RemoteOp::netGuard) {
-        if (auto a = payloadOf<RemoteNetGuardAction>(request))
-            return acting(), message(op, NetGuardPush::answer(*a, VantorStore::directory(), Clock::now()));
-    } else if (op == RemoteOp::simShutdown) {
-        // A request that was not read is still answered: the simulator is not running.
-        return acting(), message(op, shutDownSimulator(payloadOf<RemoteSimulatorShutdown>(request)));
-    } else if (op == RemoteOp::external) {
-        return message(op, externalSessions());
-    } else if (op == RemoteOp::externalRead) {
-        if (request.session) return message(op, readExternal(*request.session), request.session);
-    } else if (op == RemoteOp::externalSend) {
-        if (auto input = payloadOf<ExternalInput>(request); input && request.session)
-            return acting(), message(op, sendExternal(*request.session, input->text), request.session);
-    } else if (op == RemoteOp::quillo) {
-        return message(op, quilloTerminals(host));
-    } else if (op == RemoteOp::quilloAgents) {
-        return message(op, quilloAgents(host));
-    } else if (op == RemoteOp::quilloKill) {
-        if (auto k = payloadOf<QuilloOpen>(request)) {
-            acting();
-            auto killed = killQuillo(k->address, host);
-            if (auto* left = std::get_if<std::vector<QuilloTerminal>>(&killed)) return message(op, *left);
-            TermMessage error = Term::controlMessage("error");
-            error.error = std::get<std::string>(killed);
-            return error;
-        }
-    } else if (op == RemoteOp::powerHistory) {
-        if (auto q = payloadOf<RemotePowerQuery>(request)) {
-            std::optional<std::string> zone;
-            if (!q->timeZone.empty()) zone = q->timeZone;
-            return message(op, PowerSummary::read(q->from, q->to, q->step, zone, Clock::now(), PowerHistory::defaultDirectory()));
-        }
-    } else {
-        // The chart series and the running apps.
-        return answer(request);
-    }
-    return std::nullopt;
+// The reply once the request was read (and, for an acting op, recorded).
+using Work = std::function<TermMessage()>;
+using Reader = std::optional<Work> (*)(const TermMessage&, const HostParts&, const Effects&);
+
+// One op a device may ask for: whether it acts, and how its request is read. Reading
+// decodes the payload only; nothing happens before the work runs.
+struct Row {
+    std::string_view op;
+    bool acting;
+    Reader read;
+};
+
+// A row whose request carries no payload.
+template <auto reply> std::optional<Work> plain(const TermMessage& request, const HostParts& host, const Effects& effects) {
+    return Work([op = request.op, &host, &effects] { return reply(op, host, effects); });
+}
+
+// A row whose request must carry a payload of type T.
+template <class T, auto reply>
+std::optional<Work> with(const TermMessage& request, const HostParts& host, const Effects& effects) {
+    std::optional<T> payload = payloadOf<T>(request);
+    if (!payload) return std::nullopt;
+    return Work([op = request.op, p = std::move(*payload), &host, &effects] { return reply(op, p, host, effects); });
+}
+
+std::optional<Work> readClean(const TermMessage& request, const HostParts&, const Effects& effects) {
+    std::optional<RemoteClean> c = payloadOf<RemoteClean>(request);
+    if (!c || c->ids.empty()) return std::nullopt;
+    return Work([op = request.op, ids = c->ids, &effects] { return message(op, effects.clean(ids)); });
+}
+
+std::optional<Work> readMove(const TermMessage& request, const HostParts&, const Effects& effects) {
+    std::optional<RemoteQueueMove> m = payloadOf<RemoteQueueMove>(request);
+    if (!m) return std::nullopt;
+    std::optional<JobQueue::Move> move = moveNamed(m->to);
+    if (!move) return std::nullopt;
+    return Work([op = request.op, id = m->id, to = *move, &effects] { return message(op, effects.queueMove(id, to)); });
+}
+
+// A request that was not read is still answered: the simulator is not running.
+std::optional<Work> readShutdown(const TermMessage& request, const HostParts&, const Effects& effects) {
+    return Work([op = request.op, udid = payloadOf<RemoteSimulatorShutdown>(request), &effects] {
+        return message(op, effects.simShutdown(udid));
+    });
+}
+
+std::optional<Work> readExternalRead(const TermMessage& request, const HostParts&, const Effects&) {
+    if (!request.session) return std::nullopt;
+    return Work([op = request.op, session = *request.session] { return message(op, readExternal(session), session); });
+}
+
+std::optional<Work> readExternalSend(const TermMessage& request, const HostParts&, const Effects& effects) {
+    std::optional<ExternalInput> input = payloadOf<ExternalInput>(request);
+    if (!input || !request.session) return std::nullopt;
+    return Work([op = request.op, session = *request.session, text = input->text, &effects] {
+        return message(op, effects.externalSend(session, text), session);
+    });
+}
+
+// The ops in the order they are matched; the first equal op wins.
+const std::array rows = {
+    Row{RemoteOp::quillo, false, plain<[](std::string_view op, const HostParts& h, const Effects&) {
+            return message(op, quilloTerminals(h));
+        }>},
+    Row{RemoteOp::quilloAgents, false, plain<[](std::string_view op, const HostParts& h, const Effects&) {
+            return message(op, quilloAgents(h));
+        }>},
+    Row{RemoteOp::quilloKill, true, with<QuilloOpen, [](std::string_view op, const QuilloOpen& k, const HostParts& h,
+                                                        const Effects& e) { return quilloKilled(op, e.quilloKill(k.address, h)); }>},
+    Row{RemoteOp::status, false, plain<[](std::string_view op, const HostParts& h, const Effects&) {
+            return message(op, statusPage(h));
+        }>},
+    Row{RemoteOp::ai, false, plain<[](std::string_view op, const HostParts& h, const Effects&) {
+            return message(op, aiPage(h));
+        }>},
+    Row{RemoteOp::proposalAnswer, true,
+        with<RemoteProposalAnswer, [](std::string_view op, const RemoteProposalAnswer& a, const HostParts&, const Effects& e) {
+            return message(op, e.proposalAnswer(a));
+        }>},
+    Row{RemoteOp::netGuard, true,
+        with<RemoteNetGuardAction, [](std::string_view op, const RemoteNetGuardAction& a, const HostParts&, const Effects& e) {
+            return message(op, e.netGuard(a));
+        }>},
+    Row{RemoteOp::running, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, runningApps());
+        }>},
+    Row{RemoteOp::quit, true, with<RemoteQuit, [](std::string_view op, const RemoteQuit& q, const HostParts&, const Effects& e) {
+            return message(op, e.quit(q));
+        }>},
+    Row{RemoteOp::stop, true, with<RemoteStop, [](std::string_view op, const RemoteStop& s, const HostParts&, const Effects& e) {
+            return message(op, e.stop(s));
+        }>},
+    Row{RemoteOp::history, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, actionHistory());
+        }>},
+    Row{RemoteOp::cleanup, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, cleanupItems());
+        }>},
+    Row{RemoteOp::clean, true, readClean},
+    Row{RemoteOp::updates, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, updatesPage());
+        }>},
+    Row{RemoteOp::disks, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, disks());
+        }>},
+    Row{RemoteOp::apps, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, installedApps());
+        }>},
+    Row{RemoteOp::uninstall, true,
+        with<RemoteUninstall, [](std::string_view op, const RemoteUninstall& u, const HostParts&, const Effects& e) {
+            return message(op, e.uninstall(u.path, u.quitFirst));
+        }>},
+    Row{RemoteOp::updateInstall, true, plain<[](std::string_view op, const HostParts&, const Effects& e) {
+            return message(op, e.updateInstall());
+        }>},
+    Row{RemoteOp::updateTestFlight, true,
+        with<RemoteTestFlight, [](std::string_view op, const RemoteTestFlight& t, const HostParts&, const Effects& e) {
+            return message(op, e.updateTestFlight(t.path));
+        }>},
+    Row{RemoteOp::powerHistory, false,
+        with<RemotePowerQuery, [](std::string_view op, const RemotePowerQuery& q, const HostParts&, const Effects&) {
+            return message(op, powerHistory(q));
+        }>},
+    Row{RemoteOp::metrics, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, metricsPage());
+        }>},
+    Row{RemoteOp::queue, false, plain<[](std::string_view op, const HostParts& h, const Effects&) {
+            return message(op, queuePage(h));
+        }>},
+    Row{RemoteOp::queueAction, true,
+        with<RemoteQueueAction, [](std::string_view op, const RemoteQueueAction& a, const HostParts&, const Effects& e) {
+            return message(op, e.queueAction(a));
+        }>},
+    Row{RemoteOp::simShutdown, true, readShutdown},
+    Row{RemoteOp::queueMove, true, readMove},
+    Row{RemoteOp::external, false, plain<[](std::string_view op, const HostParts&, const Effects&) {
+            return message(op, externalSessions());
+        }>},
+    Row{RemoteOp::externalRead, false, readExternalRead},
+    Row{RemoteOp::externalSend, true, readExternalSend},
+};
+
+const Row* rowOf(std::string_view op) {
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.op == op; });
+    return row == rows.end() ? nullptr : &*row;
 }
 
 }  // namespace
 
-bool isActing(std::string_view op) { return actingOps.contains(op); }
+Effects Effects::live() {
+    Effects e;
+    e.quit = quitApp;
+    e.stop = RemoteServices::stop;
+    e.clean = RemoteServices::clean;
+    e.uninstall = [](const std::string& path, bool quitFirst) { return RemoteServices::uninstall(path, quitFirst); };
+    e.updateInstall = [] { return installUpdate(std::nullopt, "iPhone"); };
+    e.updateTestFlight = openTestFlight;
+    e.proposalAnswer = answerProposal;
+    e.netGuard = [](const RemoteNetGuardAction& a) { return NetGuardPush::answer(a, VantorStore::directory(), Clock::now()); };
+    e.queueAction = RemoteServices::queueAction;
+    e.queueMove = RemoteServices::queueMove;
+    e.simShutdown = shutDownSimulator;
+    e.externalSend = sendExternal;
+    e.quilloKill = killQuillo;
+    return e;
+}
 
-std::optional<TermMessage> answer(const TermMessage& request, const Term::RemoteGateway::Asker& asker,
-                                  const HostParts& host) {
-    return dispatch(request, host, [&] { (void)recordDeviceRequest(request.op, asker); });
+bool isActing(std::string_view op) {
+    const Row* row = rowOf(op);
+    return row && row->acting;
+}
+
+std::optional<TermMessage> answer(const TermMessage& request, const Term::RemoteGateway::Asker& asker, const HostParts& host,
+                                  const Effects& effects) {
+    const Row* row = rowOf(request.op);
+    if (!row) return std::nullopt;
+    std::optional<Work> work = row->read(request, host, effects);
+    if (!work) return std::nullopt;
+    if (row->acting) (void)recordDeviceRequest(request.op, asker);
+    return (*work)();
 }
 
 }  // namespace RemoteServices

@@ -10,9 +10,12 @@
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Simulators/SimLedger.hpp"
 #include "VantorCore/Store/HistoryDocuments.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <thread>
 #include <unistd.h>
 
@@ -20,7 +23,7 @@ namespace RemoteServices {
 
 namespace {
 
-constexpr double statusMaxAge = 10, metricsMaxAge = 60, measureSeconds = 1, privateBudget = 0.3;
+constexpr double statusMaxAge = 10, metricsMaxAge = 60, measureSeconds = 1, privateBudget = 0.3, ledgerMaxAge = 60;
 
 }  // namespace
 
@@ -44,9 +47,22 @@ std::vector<RemoteRunningApp> runningApps() {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     (void)sampler.sample();
     const Term::RunningApps::Registry registry(sampler.lastReadings(), AppRoots::shared().current(), ::getuid());
-    // No simulators run on this system, so no row stands for them.
-    return Term::RunningApps::list(sampler.lastApps(), registry, JobQueue::current(Clock::now()),
-                                   Term::RunningApps::terminalForeground(), std::nullopt);
+    const Date now = Clock::now();
+    return Term::RunningApps::list(sampler.lastApps(), registry, JobQueue::current(now),
+                                   Term::RunningApps::terminalForeground(), simulators(now));
+}
+
+std::optional<std::vector<RemoteSimulator>> simulators(Date now) {
+    const std::optional<SimLedger> ledger = SimLedger::load();
+    if (!ledger || Clock::secondsBetween(ledger->updated, now) >= ledgerMaxAge) return std::nullopt;
+    std::vector<RemoteSimulator> out;
+    for (const auto& [udid, device] : ledger->devices)
+        out.push_back(RemoteSimulator{device.udid, device.name, device.ai, device.inJob,
+                                      static_cast<std::int64_t>(device.bytes >> 20)});
+    std::sort(out.begin(), out.end(), [](const RemoteSimulator& a, const RemoteSimulator& b) {
+        return std::tie(a.name, a.udid) < std::tie(b.name, b.udid);
+    });
+    return out;
 }
 
 std::optional<Term::TermMessage> answer(const Term::TermMessage& request) {

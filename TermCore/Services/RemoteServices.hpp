@@ -5,6 +5,7 @@
 
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
 #include "RemoteCore/Wire/RemoteMetrics.hpp"
+#include "RemoteCore/Wire/RemoteQueue.hpp"
 #include "RemoteCore/Wire/RemoteStatus.hpp"
 
 #include <optional>
@@ -23,5 +24,8 @@ RemoteStatus statusPage();
 RemoteMetrics metricsPage();
 // The running apps from two samples 0.5 s apart, as paired phones list them.
 std::vector<RemoteRunningApp> runningApps();
+// The simulator ledger's devices by name (then udid); none when the ledger is missing or
+// was updated 60 s before `now` or earlier.
+std::optional<std::vector<RemoteSimulator>> simulators(Date now);
 
 }  // namespace RemoteServices

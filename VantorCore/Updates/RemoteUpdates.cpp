@@ -1,19 +1,35 @@
 #include "VantorCore/Updates/RemoteUpdates.hpp"
 
+#include "Platform/TextFile.hpp"
 #include "VantorCore/Text/Joined.hpp"
-#include "VantorCore/Updates/UpdateCheck.hpp"
+#include "VantorCore/Updates/TestFlight.hpp"
 
 #include <unicode/locid.h>
 
-namespace {
+#include <charconv>
 
-// The store country: the default locale's region, "US" when it names none.
 std::string storeCountry() {
     const char* region = icu::Locale::getDefault().getCountry();
     return region && *region ? std::string(region) : std::string("US");
 }
 
-}  // namespace
+std::optional<AppUpdates::OsVersion> systemVersion(const std::filesystem::path& procRoot) {
+    const std::string release = TextFile::readTrimmed(procRoot / "sys/kernel/osrelease").value_or("");
+    int parts[3] = {0, 0, 0};
+    const char* at = release.data();
+    const char* end = release.data() + release.size();
+    for (int i = 0; i < 3; ++i) {
+        const auto [next, error] = std::from_chars(at, end, parts[i]);
+        if (error != std::errc()) {
+            if (i == 0) return std::nullopt;
+            break;
+        }
+        at = next;
+        if (at == end || *at != '.') break;
+        ++at;
+    }
+    return AppUpdates::OsVersion{parts[0], parts[1], parts[2]};
+}
 
 RemoteUpdates remoteUpdates(const AppUpdates::Report& report) {
     RemoteUpdates out;
@@ -35,6 +51,8 @@ RemoteUpdates currentAppUpdates() {
     AppUpdates::CheckInput input;
     input.fetch = AppUpdates::live();
     input.country = storeCountry();
+    input.os = systemVersion();
+    input.testFlight = TestFlight::Client::configured();
     if (std::optional<SelfUpdate::Product> product = SelfUpdate::Product::vantor(input.settings)) {
         if (auto copy = SelfUpdate::installed(*product, SelfUpdate::defaultRoots()))
             input.own = AppUpdates::Own{copy->version, copy->build, copy->path};

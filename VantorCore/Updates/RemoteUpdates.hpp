@@ -6,9 +6,11 @@
 #include "Platform/Clock.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/Json/RecordEquality.hpp"
+#include "VantorCore/Updates/UpdateCheck.hpp"
 #include "VantorCore/Updates/UpdateRecords.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,6 @@ struct RemoteUpdate {
 };
 
 // The result of an update check.
-// The result of an update check.
 struct RemoteUpdates {
     Date date{};
     std::vector<RemoteUpdate> updates;
@@ -57,7 +58,15 @@ RemoteUpdates remoteUpdates(const AppUpdates::Report& report);
 // apps that were not asked.
 std::vector<std::string> reportLines(const RemoteUpdates& report);
 
+// The store country: the default locale's region, "US" when it names none.
+std::string storeCountry();
+
+// The running system's version as the numbers leading its kernel release
+// (sys/kernel/osrelease under `procRoot`: "6.1.0-28-amd64" is 6.1.0); none when it does
+// not begin with a number.
+std::optional<AppUpdates::OsVersion> systemVersion(const std::filesystem::path& procRoot = "/proc");
+
 // Lists the installed apps (not measured, 20 s), finds the product's installed copy under
-// /opt and ~/.local/opt, runs the check against the default locale's store country ("US"
-// when it names none) and waits for it.
+// /opt and ~/.local/opt, runs the check against the store country, this system's version
+// and the TestFlight client when a key is set up, and waits for it.
 RemoteUpdates currentAppUpdates();

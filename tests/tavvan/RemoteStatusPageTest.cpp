@@ -157,6 +157,18 @@ TEST(RemoteStatusPage, TheConnectorsGrantsGiveTheConnectionsAndTheLatestCallOfAn
     RemoteIdentity::setFolderOverride(std::nullopt);
 }
 
+TEST(RemoteStatusPage, AStoredSnapshotNineSecondsOldIsUsedAndOneElevenSecondsOldIsMeasuredAfresh) {
+    for (const auto& [age, stored] : {std::pair{9.0, true}, std::pair{11.0, false}}) {
+        VantorSnapshot snapshot;
+        snapshot.metrics.timestamp = Clock::fromSecondsSince1970(Clock::secondsSince1970(Clock::now()) - age);
+        snapshot.metrics.cpu.logicalCores = 977;
+        VantorStore::saveStatus(snapshot);
+        const std::optional<RemoteStatus> page = askStatus({});
+        ASSERT_TRUE(page) << age;
+        EXPECT_EQ(page->cores == 977, stored) << age << " s old: " << page->cores << " cores";
+    }
+}
+
 TEST(RemoteStatusPage, TheQueuePageCarriesTheQuotaRowsOfTheHostsQuota) {
     const Date now = Clock::now();
     const AIQuota cache{{AIQuota::Provider("claude", {Window(Window::Kind::week, std::nullopt, 55)}, now, std::nullopt, now)}};

@@ -1,6 +1,7 @@
 // Installing the product's newer release on a paired device's request: the installed copy,
 // the feed's answer, the swap and its one action line, one install at a time.
 
+#include "ChildProcess.hpp"
 #include "HttpsTestServer.hpp"
 #include "Platform/Signatures.hpp"
 #include "ReleaseTarball.hpp"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -74,6 +76,37 @@ protected:
         return found;
     }
 
+    // A program under the product's name started from `folder`/bin, reaped as soon as it
+    // ends; `ignoreTerm` keeps it running through SIGTERM.
+    struct Copy {
+        pid_t pid = 0;
+        std::atomic<int> status{-1};
+        std::thread reaper;
+        ~Copy() {
+            if (status.load() == -1) ::kill(pid, SIGKILL);
+            if (reaper.joinable()) reaper.join();
+        }
+    };
+    std::unique_ptr<Copy> runCopy(const fs::path& folder, bool ignoreTerm) {
+        fs::create_directories(folder / "bin");
+        const fs::path program = folder / "bin/tavrin-kelvane";
+        if (!fs::exists(program)) fs::copy_file("/bin/sleep", program);
+        auto copy = std::make_unique<Copy>();
+        copy->pid = startChild([&] {
+            if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
+            ::execl(program.c_str(), "tavrin-kelvane", "600", static_cast<char*>(nullptr));
+            return 127;
+        });
+        copy->reaper = std::thread([c = copy.get()] { c->status = waitChild(c->pid); });
+        const std::string exe = "/proc/" + std::to_string(copy->pid) + "/exe";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::error_code error;
+        while (fs::read_symlink(exe, error).filename() != "tavrin-kelvane" && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(fs::read_symlink(exe, error).filename(), "tavrin-kelvane");
+        return copy;
+    }
+
     TestFolder dir;
     SigningKey maker;
     std::mutex lock;
@@ -125,16 +158,49 @@ TEST_F(ProductUpdate, ANewerReleaseWithNoCopyRunningIsSwappedInAndLoggedOnce) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "Tavrin Kelvane 2.0 is going in; the Mac reconnects in about a minute");
     EXPECT_EQ(r.messageHe, "Tavrin Kelvane 2.0 בהתקנה; ה-Mac יחזור להיות זמין בעוד כדקה");
-    // No process was handed to wait for: the link moves at once.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (fs::read_symlink(installed()) != "tavrin-kelvane-2.0" && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // No process was handed to wait for: the link has moved by the time the answer goes.
     EXPECT_EQ(fs::read_symlink(installed()), "tavrin-kelvane-2.0");
     const std::vector<VantorStore::Action> lines = updates();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].actor, "owner");
     EXPECT_EQ(lines[0].name, "Tavrin Kelvane");
     EXPECT_EQ(lines[0].detail, "1.0 → 2.0 · iPhone");
+}
+
+TEST_F(ProductUpdate, ARunningCopyIsAskedToQuitAndTheReleaseGoesInOnceItHas) {
+    const std::unique_ptr<Copy> running = runCopy(root() / "tavrin-kelvane-1.0", false);
+    const RemoteResult r = RemoteServices::installUpdate(std::nullopt, "iPhone", source());
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.message, "Tavrin Kelvane 2.0 is going in; the Mac reconnects in about a minute");
+    running->reaper.join();
+    EXPECT_EQ(running->status.load(), 128 + SIGTERM);
+    EXPECT_EQ(fs::read_symlink(installed()), "tavrin-kelvane-2.0");
+}
+
+TEST_F(ProductUpdate, ACopyThatDoesNotQuitStopsTheInstallAndOnlyCopiesOfTheInstalledOneAreAsked) {
+    const std::unique_ptr<Copy> first = runCopy(root() / "tavrin-kelvane-1.0", false);
+    const std::unique_ptr<Copy> stubborn = runCopy(root() / "tavrin-kelvane-1.0", true);
+    const std::unique_ptr<Copy> elsewhere = runCopy(dir.path() / "elsewhere", false);
+    RemoteServices::UpdateSource s = source();
+    s.quitPatience = 1;
+    const RemoteResult r = RemoteServices::installUpdate(std::nullopt, "iPhone", s);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              "Tavrin Kelvane on the Mac did not quit (a window is probably waiting for an answer). Install 2.0 from its menu.");
+    EXPECT_EQ(r.messageRu, "Tavrin Kelvane на Mac не закрылся (наверное, ждёт ответа в своём окне). Установите 2.0 из его меню.");
+    first->reaper.join();
+    EXPECT_EQ(first->status.load(), 128 + SIGTERM);
+    EXPECT_EQ(stubborn->status.load(), -1);
+    EXPECT_EQ(elsewhere->status.load(), -1);
+    EXPECT_EQ(fs::read_symlink(installed()), "tavrin-kelvane-1.0");
+    EXPECT_TRUE(updates().empty());
+    std::vector<VantorStore::Action> ignored;
+    for (const VantorStore::Action& a : VantorStore::recentActions(20))
+        if (a.kind == "quit_ignored") ignored.push_back(a);
+    ASSERT_EQ(ignored.size(), 1u);
+    EXPECT_EQ(ignored[0].actor, "vantor");
+    EXPECT_EQ(ignored[0].pid, stubborn->pid);
+    EXPECT_EQ(ignored[0].detail, "self-update · iPhone");
 }
 
 TEST_F(ProductUpdate, TwoRequestsAtOnceInstallOnce) {

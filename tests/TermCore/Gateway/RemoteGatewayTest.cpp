@@ -93,6 +93,7 @@ protected:
         gateway = Term::RemoteGateway::make(socket(), options);
         gateway->useRelay = useRelay;
         gateway->services = [this](const TermMessage& m) { return services(m); };
+        if (servicesFrom) gateway->servicesFrom = servicesFrom;
         gateway->runnerHost = runnerHost;
         gateway->multiplexer = multiplexer;
         gateway->screenBeacon = beacon;
@@ -118,6 +119,8 @@ protected:
     std::function<std::optional<TermMessage>(const TermMessage&)> services = [](const TermMessage&) {
         return std::optional<TermMessage>{};
     };
+    // Told who asked, in place of `services`; unset unless a test sets it.
+    std::function<std::optional<TermMessage>(const TermMessage&, const Term::RemoteGateway::Asker&)> servicesFrom;
     // How the host answers a "create"; set before the gateway starts.
     std::function<std::optional<TermMessage>(const TermMessage&)> createAnswer;
     std::atomic<Date> now{Clock::fromSecondsSince1970(1'800'000'000)};
@@ -266,14 +269,21 @@ TEST_F(RemoteGatewayTest, TheSessionHostsServicesAnswerStatusAndChartsFromTheSto
 }
 
 TEST_F(RemoteGatewayTest, ARevokedDevicesNextRequestIsNotAnsweredAndItsLinkClosesWithoutAStep) {
+    // The services told who asks never hear of the revoked device's request.
+    std::atomic<int> asked{0};
+    servicesFrom = [&](const TermMessage& m, const Term::RemoteGateway::Asker&) {
+        ++asked;
+        return std::optional<TermMessage>(Term::controlMessage(m.op));
+    };
     startGateway();
     DeviceLink link(phone, DeviceLink::tcp(port()));
     ASSERT_TRUE(link.waitReady());
     RemoteIdentity::revoke(phone.id());
     link.send(request("list"));
-    link.send(request("vantor.foo"));
+    link.send(request("vantor.quit"));
     EXPECT_TRUE(link.waitClosed(10s));
     EXPECT_TRUE(link.messages.empty());
+    EXPECT_EQ(asked.load(), 0);
     for (const TermMessage& m : host->received()) EXPECT_EQ(m.op, "hello");
 }
 

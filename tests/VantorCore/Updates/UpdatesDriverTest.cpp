@@ -1,3 +1,4 @@
+#include "ChildProcess.hpp"
 #include "HttpsTestServer.hpp"
 #include "ReleaseTarball.hpp"
 #include "SigningKey.hpp"
@@ -244,7 +245,7 @@ TEST_F(Swap, RemovesOnlyAFormerReleaseFolderBesideTheLink) {
         if (c.target == "tavrin-kelvane-0.9" && !fs::is_symlink(root / c.target)) fs::create_directory_symlink(dir / "kept", root / c.target);
         fs::create_directory_symlink(c.target, root / "tavrin-kelvane");
 
-        EXPECT_EQ(swap(999999, true).status, 0) << c.target;
+        EXPECT_EQ(swap(reapedPid(), true).status, 0) << c.target;
         EXPECT_TRUE(waitFor([&] { return readAll(dir / "marker") == "new\n"; })) << c.target;
         EXPECT_EQ(fs::read_symlink(root / "tavrin-kelvane"), "tavrin-kelvane-2.0") << c.target;
         if (c.survivor.empty()) {
@@ -320,8 +321,23 @@ TEST_F(Swap, WaitsForTheRunningCopyAndNeverLeavesTheProgramMissing) {
     EXPECT_EQ(missed.load(), 0);
 }
 
+// Pids 0 and 1 name no program to wait for (0 is the caller's own group to kill(), 1 never
+// ends): the link moves at once, long before the wait would be over.
+TEST_F(Swap, APidBelowTwoIsNoProgramToWaitFor) {
+    for (const pid_t none : {0, 1}) {
+        fs::remove(root / "tavrin-kelvane");
+        fs::remove_all(root / "tavrin-kelvane-2.0");
+        if (!fs::exists(root / "tavrin-kelvane-1.0")) makeRelease(root / "tavrin-kelvane-1.0", "old");
+        fs::create_directory_symlink("tavrin-kelvane-1.0", root / "tavrin-kelvane");
+        EXPECT_EQ(swap(none, false, {"--wait", "600"}).status, 0) << none;
+        EXPECT_TRUE(waitFor([&] { return fs::read_symlink(root / "tavrin-kelvane") == "tavrin-kelvane-2.0"; })) << none;
+        // The former release goes too: the wait counts as over, not as timed out.
+        EXPECT_TRUE(waitFor([&] { return !fs::exists(root / "tavrin-kelvane-1.0"); })) << none;
+    }
+}
+
 TEST_F(Swap, StartsNothingWithoutRelaunch) {
-    EXPECT_EQ(swap(999999, false).status, 0);
+    EXPECT_EQ(swap(reapedPid(), false).status, 0);
     EXPECT_TRUE(waitFor([&] { return fs::read_symlink(root / "tavrin-kelvane") == "tavrin-kelvane-2.0"; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(dir / "marker"));
@@ -333,7 +349,8 @@ TEST_F(Swap, RefusesAParentItCannotWrite) {
     const std::string driver = (fs::read_symlink("/proc/self/exe").parent_path() / "updates-driver").string();
     const std::string command = "mount --bind " + root.string() + " " + root.string() + " && mount -o remount,bind,ro " +
                                 root.string() + " && exec " + driver + " swap " + (root / "tavrin-kelvane").string() + " " +
-                                (stage / "tavrin-kelvane-2.0").string() + " 999999";
+                                (stage / "tavrin-kelvane-2.0").string() + " " +
+                                std::to_string(reapedPid());
     const Ran ran = runDriver({"--user", "--map-root-user", "--mount", "/bin/sh", "-c", command}, {}, "/usr/bin/unshare");
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, root.string() + " is not writable\n");
