@@ -109,8 +109,8 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     // The sidebar: the sections this build has, grouped under their headers.
     EXPECT_EQ(window.sidebar()->rowTexts(),
               (QStringList{"Обзор", "События", "Питание", "ИИ", "Очередь ИИ", "Сетевой след", "Диск", "Очистка",
-                           "Место на диске", "Внешний диск", "Программы", "Обновления", "Удаление", "Устройства",
-                           "Устройства и доступ"}));
+                           "Место на диске", "Внешний диск", "Программы", "Обновления", "Удаление", "Инструменты",
+                           "Терминал", "Устройства", "Мои Mac", "Устройства и доступ"}));
     EXPECT_EQ(window.sidebar()->selected(), MainSection::overview);
     EXPECT_EQ(window.findAction()->text(), QStringLiteral("Найти в Kelvane"));
     EXPECT_EQ(window.findAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -125,10 +125,11 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     window.sidebar()->setCurrentRow(window.sidebar()->rowTexts().indexOf("Диск"));
     EXPECT_EQ(window.sidebar()->selected(), MainSection::activity);
 
-    // A section this build does not list, asked for: the overview.
+    // Every section is listed; a kept one opens there.
+    EXPECT_EQ(MainWindow::listed().size(), std::size(allMainSections));
     scene.open(MainSection::macs);
-    EXPECT_EQ(window.section(), MainSection::overview);
-    EXPECT_EQ(defaults().text("mainSection"), "overview");
+    EXPECT_EQ(window.section(), MainSection::macs);
+    EXPECT_EQ(defaults().text("mainSection"), "macs");
 
     // Closing ends the window; the next opens at the kept section and frame.
     scene.open(MainSection::power);

@@ -1,0 +1,402 @@
+// The Macs section with a second Mac on 127.0.0.1 (found in a registry of the test's own):
+// its card and page from its status, the screen button's viewer address and the bytes
+// through it, its refusal and silence, the links the section keeps up, a Mac paired again,
+// figures beyond any number on the page, and the renders of the grid, both pages and the
+// waiting page.
+
+#include "EventLoop.hpp"
+#include "RemoteCore/PeerRig.hpp"
+#include "TestFolder.hpp"
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
+#include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "TavrinDesign/Appearances.hpp"
+
+#include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/Discovery.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "RemoteCore/Wire/RemotePayload.hpp"
+#include "Tavrin_Kelvane/Macs/AllMacsView.hpp"
+#include "Tavrin_Kelvane/Macs/MacDetail.hpp"
+#include "Tavrin_Kelvane/Macs/MyMacs.hpp"
+#include "Tavrin_Kelvane/Macs/MyMacsView.hpp"
+#include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace myMacsViewTest {
+namespace {
+
+using namespace std::chrono_literals;
+using peerRig::ManualScheduler;
+using peerRig::TestMac;
+using Kind = Remote::MacPeer::State::Kind;
+
+UserDefaults defaults() { return *UserDefaults::open(QueueGuardSettings::suite); }
+
+RemoteStatus secondMacStatus() {
+    RemoteStatus s;
+    s.macName = "Mac Studio";
+    s.level = "busy";
+    s.reasons = {"CPU is busy"};
+    s.reasonsRu = std::vector<std::string>{"Процессор занят"};
+    s.cpu = 1.37;
+    s.memoryUsed = 41.5;
+    s.memoryTotal = 64;
+    s.diskFree = 620;
+    s.diskTotal = 1000;
+    s.health = 97;
+    s.cpuCelsius = 78.4;
+    RemoteApp xcode;
+    xcode.name = "Xcode";
+    xcode.bundlePath = "/Applications/Xcode.app";
+    xcode.pid = 811;
+    xcode.cpu = 96.6;
+    xcode.memoryMB = 6300;
+    xcode.quittable = true;
+    RemoteApp simulator;
+    simulator.name = "Simulator";
+    simulator.bundlePath = "/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app";
+    simulator.pid = 902;
+    simulator.cpu = 40.2;
+    simulator.memoryMB = 1023;
+    simulator.quittable = true;
+    s.apps = {xcode, simulator};
+    s.aiTasks = {RemoteTask{4242, "claude", 150.4, 300}};
+    return s;
+}
+
+// Records the viewer addresses the desktop was asked to open.
+class VncViewer : public QObject {
+    Q_OBJECT
+public:
+    VncViewer() { QDesktopServices::setUrlHandler("vnc", this, "open"); }
+    ~VncViewer() override { QDesktopServices::unsetUrlHandler("vnc"); }
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+// A loopback connection to a port, as a viewer makes it.
+int connectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads until `count` bytes came, running the event loop meanwhile.
+std::string readBack(int fd, std::size_t count) {
+    std::string back;
+    pumpUntil([&] {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) back.append(buffer, static_cast<std::size_t>(got));
+        }
+        return back.size() >= count;
+    });
+    return back;
+}
+
+// This Mac's samples: a calm machine with one app.
+Monitor::Options thisMac() {
+    Monitor::Options o = quietMonitor();
+    o.sample = [] {
+        VantorSnapshot s;
+        s.metrics.timestamp = Clock::now();
+        s.metrics.cpu.usage = 0.23;
+        s.metrics.cpu.logicalCores = 8;
+        s.metrics.memory.totalBytes = std::uint64_t{16} << 30;
+        s.metrics.memory.usedBytes = std::uint64_t{9} << 30;
+        s.metrics.volumes = {{"/", "Macintosh HD", std::int64_t{500} << 30, std::int64_t{210} << 30}};
+        AppGroup safari;
+        safari.name = "Firefox";
+        safari.bundlePath = "/usr/lib/firefox";
+        safari.mainPid = 1200;
+        safari.cpuPercent = 12.7;
+        safari.memoryBytes = std::uint64_t{1400} << 20;
+        s.apps = {safari};
+        return s;
+    };
+    return o;
+}
+
+class MacsSection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoteIdentity::setFolderOverride(top / "remote");
+        defaults().remove(MyMacs::key);
+        second = std::make_unique<TestMac>("Mac Studio", RemoteIdentity::viewerKey().publicKey());
+        second->answer("vantor.status", {RemotePayload::message("vantor.status", secondMacStatus())});
+        second->answer("screen.open", {RemotePayload::bare("screen.opened")});
+        announced = registry->publish("Mac Studio", Remote::LinkFlavor::main.bonjourType, second->port(),
+                                      {{"id", "studio-id"}});
+        makeMacs();
+    }
+    // The list as the application makes it, with this test's clock and registry.
+    void makeMacs() {
+        MyMacs::Options options;
+        options.surroundings = [this] {
+            Remote::MacPeer::Surroundings around;
+            around.main = [](std::function<void()> work) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+            };
+            around.scheduler = clock;
+            around.discovery = registry;
+            return around;
+        };
+        options.environment = [](const char*) { return std::optional<std::string>(); };
+        macs = std::make_unique<MyMacs>(std::move(options));
+    }
+    void TearDown() override {
+        view.reset();
+        studio.reset();
+        macs.reset();
+        pumpQueued();
+        second.reset();
+        monitor.willTerminate();
+        defaults().remove(MyMacs::key);
+        RemoteIdentity::setFolderOverride(std::nullopt);
+    }
+
+    MyMacs::Peer pair(const std::string& id, const std::string& name, const std::string& key) {
+        auto added = macs->add(Remote::PairingInfo{id, name, key, "CODE2345"}.link());
+        return std::get<MyMacs::Peer>(added);
+    }
+    // The section on screen, 900 × 600, with the second Mac paired.
+    MyMacsView& shown(Qt::LayoutDirection direction = Qt::LeftToRight, bool dark = false) {
+        if (!studio) studio = pair("studio-id", "Mac Studio", second->publicKey());
+        view = std::make_unique<QWidget>();
+        view->setLayoutDirection(direction);
+        view->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+        view->setAutoFillBackground(true);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(900, 600);
+        auto* section = new MyMacsView(monitor, *macs, {"Этот ноутбук", "relay.example"}, view.get());
+        section->resize(900, 600);
+        view->show();
+        return *section;
+    }
+    bool studioConnected() {
+        return pumpUntil([&] { return studio->state().kind == Kind::connected && studio->status().has_value(); });
+    }
+    void render(const QString& name) {
+        pumpQueued();
+        const QString folder = rendersFolder();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(view->grab().save(folder + "/" + name + ".png")) << name.toStdString();
+    }
+
+    TestFolder top;
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::shared_ptr<Discovery::Registry> registry = Discovery::inMemory();
+    std::unique_ptr<TestMac> second;
+    std::unique_ptr<Discovery::Handle> announced;
+    std::unique_ptr<MyMacs> macs;
+    Monitor monitor{thisMac()};
+    MyMacs::Peer studio;
+    std::unique_ptr<QWidget> view;
+};
+
+TEST_F(MacsSection, TheSecondMacsCardAndPageFollowItsStatusWhileTheSectionIsOnScreen) {
+    MyMacsView& section = shown();
+    EXPECT_EQ(macs->watching(), 1);
+    ASSERT_TRUE(studioConnected());
+    pumpQueued();
+    ASSERT_NE(section.allMacs(), nullptr);
+    EXPECT_EQ(section.pickerTexts(), (QStringList{"Все Mac", "Этот ноутбук", "Mac Studio"}));
+    EXPECT_TRUE(section.pickerIsSegmented());
+    ASSERT_EQ(section.allMacs()->cards().size(), 2u);
+    QStringList texts;
+    for (const QLabel* label : section.allMacs()->cards()[1]->findChildren<QLabel*>()) texts << label->text();
+    for (const char* expected : {"Mac Studio", "в этой сети", "Занят", "137%", "Здоровье 97", "78 °C", "Xcode"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " in " << texts.join('|').toStdString();
+
+    section.select("studio-id");
+    ASSERT_NE(section.detail(), nullptr);
+    const MacDetail& page = *section.detail();
+    ASSERT_EQ(page.appRows().size(), 2u);
+    EXPECT_EQ(page.appRows()[0].name, "Xcode");
+    EXPECT_EQ(page.appRows()[0].close->text(), "Закрыть");
+    ASSERT_NE(page.appRows()[0].force, nullptr);
+    EXPECT_EQ(page.appRows()[1].close->text(), "Выключить симуляторы");
+    EXPECT_EQ(page.appRows()[1].force, nullptr);
+    ASSERT_EQ(page.taskRows().size(), 1u);
+    EXPECT_EQ(page.taskRows()[0].figures, "150% · 300 MB");
+    ASSERT_NE(section.screenButton(), nullptr);
+    EXPECT_TRUE(section.screenButton()->isEnabled());
+
+    // "Закрыть" goes to that Mac as a quit request of that app.
+    page.appRows()[0].close->click();
+    EXPECT_TRUE(pumpUntil([&] { return second->count("vantor.quit") == 1; }));
+
+    // Off screen the links go down; "Забыть этот Mac" returns to all Macs.
+    view->hide();
+    EXPECT_EQ(macs->watching(), 0);
+    view->show();
+    EXPECT_EQ(macs->watching(), 1);
+    section.forgetButton()->click();
+    EXPECT_EQ(section.selection(), "all");
+    EXPECT_TRUE(macs->peers().empty());
+    studio.reset();
+}
+
+TEST_F(MacsSection, ScreenOpensTheViewerAtALoopbackPortWhoseBytesGoThroughTheLink) {
+    VncViewer viewer;
+    MyMacsView& section = shown();
+    ASSERT_TRUE(studioConnected());
+    section.select("studio-id");
+    ASSERT_NE(section.screenButton(), nullptr);
+    section.screenButton()->click();
+    EXPECT_TRUE(section.screenButton()->asking());
+    EXPECT_FALSE(section.screenButton()->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return !viewer.urls.empty(); }));
+    const QUrl url = viewer.urls.front();
+    EXPECT_EQ(url.scheme(), "vnc");
+    EXPECT_EQ(url.host(), "127.0.0.1");
+    ASSERT_GT(url.port(), 0);
+    EXPECT_FALSE(section.screenButton()->asking());
+    const int fd = connectTo(static_cast<std::uint16_t>(url.port()));
+    ASSERT_GE(fd, 0);
+    const std::string hello = "RFB 003.008\n";
+    ASSERT_EQ(::write(fd, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
+    EXPECT_EQ(readBack(fd, hello.size()), hello);
+    ::close(fd);
+}
+
+TEST_F(MacsSection, ARefusalAndASilentMacAreToldInTheAlert) {
+    VncViewer viewer;
+    MyMacsView& section = shown();
+    ASSERT_TRUE(studioConnected());
+    section.select("studio-id");
+    // This Mac is not in that Mac's list of screen viewers.
+    Term::TermMessage refused = RemotePayload::bare("screen.closed");
+    refused.error = "not-allowed";
+    second->answer("screen.open", {refused});
+    section.screenButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return section.screenButton()->problem().has_value(); }));
+    EXPECT_EQ(*section.screenButton()->problem(), ScreenButton::refusalText(RemoteScreen::Refusal::notAllowed));
+    ASSERT_NE(section.screenButton()->alert(), nullptr);
+    EXPECT_EQ(section.screenButton()->alert()->text().toStdString(), *section.screenButton()->problem());
+    section.screenButton()->alert()->accept();
+    ASSERT_TRUE(pumpUntil([&] { return !section.screenButton()->problem(); }));
+
+    // No answer: the text of a silent Mac once 15 seconds have passed, not before.
+    second->answer("screen.open", {});
+    const std::size_t asked = second->count("screen.open");
+    section.screenButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return second->count("screen.open") == asked + 1; }));
+    clock->advance(14999ms);
+    pumpQueued();
+    EXPECT_TRUE(section.screenButton()->asking());
+    clock->advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return section.screenButton()->problem().has_value(); }));
+    EXPECT_EQ(section.screenButton()->problem()->rfind("Тот Mac не ответил", 0), 0u);
+    EXPECT_TRUE(viewer.urls.empty());
+    section.screenButton()->alert()->accept();
+}
+
+// Two entries of one Mac, both connected: pairing it again closes both links.
+TEST_F(MacsSection, PairingAMacAgainClosesTheLinkOfEveryEntryItReplaces) {
+    const std::string key = second->publicKey();
+    const std::string twice = Json::toJson(std::vector<Remote::MacPeer::Paired>{{"studio-id", "A", key},
+                                                                               {"studio-id", "B", key}},
+                                           Json::Form::wire)
+                                  .value();
+    macs.reset();
+    defaults().set(MyMacs::key, DefaultsData{twice});
+    makeMacs();
+    ASSERT_EQ(macs->peers().size(), 2u);
+    const std::vector<MyMacs::Peer> old = macs->peers();
+    macs->startWatching();
+    ASSERT_TRUE(pumpUntil([&] {
+        return old[0]->state().kind == Kind::connected && old[1]->state().kind == Kind::connected;
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return second->handshakes() == 2u; }));
+    const MyMacs::Peer fresh = pair("studio-id", "C", key);
+    ASSERT_EQ(macs->peers().size(), 1u);
+    EXPECT_EQ(macs->peers()[0], fresh);
+    EXPECT_TRUE(pumpUntil([&] { return old[0]->state().kind != Kind::connected && old[1]->state().kind != Kind::connected; }));
+    // Only the new entry connects again.
+    ASSERT_TRUE(pumpUntil([&] { return second->handshakes() == 3u; }));
+    clock->advance(30s);
+    pumpQueued();
+    EXPECT_EQ(second->handshakes(), 3u);
+    EXPECT_NE(old[0]->state().kind, Kind::connected);
+    EXPECT_NE(old[1]->state().kind, Kind::connected);
+    macs->stopWatching();
+}
+
+// A figure beyond any number (1e400 on the wire) is a dash and an empty bar on the page too.
+TEST_F(MacsSection, AFigureBeyondAnyNumberIsADashOnThePage) {
+    RemoteStatus huge = secondMacStatus();
+    std::string wire = Json::toJson(huge, Json::Form::wire).value();
+    const std::string cpu = "\"cpu\":1.37";
+    ASSERT_NE(wire.find(cpu), std::string::npos);
+    wire.replace(wire.find(cpu), cpu.size(), "\"cpu\":1e400");
+    const std::optional<RemoteStatus> decoded = Json::fromJson<RemoteStatus>(wire, Json::Form::wire);
+    ASSERT_TRUE(decoded);
+    MacDetail::Options options;
+    options.status = decoded;
+    options.subtitle = "в этой сети";
+    MacDetail page(options);
+    QStringList texts;
+    for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("—")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("137%"));
+}
+
+TEST_F(MacsSection, Renders) {
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    {
+        MyMacsView& section = shown();
+        ASSERT_TRUE(studioConnected());
+        (void)section;
+        render("macs-all-light");
+    }
+    for (const auto& [name, direction] : {std::pair{QStringLiteral("macs-all-dark"), Qt::LeftToRight},
+                                          std::pair{QStringLiteral("macs-all-dark-he"), Qt::RightToLeft}}) {
+        shown(direction, true);
+        pumpQueued();
+        render(name);
+    }
+    for (const bool dark : {false, true}) {
+        const QString tone = dark ? "-dark" : "-light";
+        shown(Qt::LeftToRight, dark).select("this");
+        render("mac-detail-this" + tone);
+        shown(Qt::LeftToRight, dark).select("studio-id");
+        render("mac-detail-peer" + tone);
+    }
+    // A Mac that is nowhere to be found: its page waits.
+    const MyMacs::Peer missing = pair("missing-id", "MacBook Air", std::string(32, 'm'));
+    for (const bool dark : {false, true}) {
+        shown(Qt::LeftToRight, dark).select("missing-id");
+        render(QStringLiteral("mac-waiting") + (dark ? "-dark" : "-light"));
+    }
+}
+
+}  // namespace
+}  // namespace myMacsViewTest
+
+#include "MyMacsViewTest.moc"
