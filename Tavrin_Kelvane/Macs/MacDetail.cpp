@@ -51,7 +51,7 @@ MacDetail::MacDetail(Options options, QWidget* parent) : QWidget(parent), option
         auto* spinner = new QProgressBar(this);
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
-        spinner->setFixedWidth(120);
+        spinner->setFixedSize(80, 6);
         outer->addWidget(spinner, 0, Qt::AlignHCenter);
         outer->addSpacing(6);
         QLabel* line = accessLabel(macDetailFile::qt(options_.subtitle), TavrinDesign::TextStyle::subheadline, Tint::secondary, false, this);

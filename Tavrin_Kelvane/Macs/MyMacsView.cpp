@@ -136,6 +136,7 @@ void MyMacsView::rebuildPicker() {
     for (const auto& [key, title] : choices) {
         auto* segment = new QPushButton(title, segments_);
         segment->setCheckable(true);
+        segment->setMinimumWidth(segment->sizeHint().width() + 16);
         segment->setChecked(key == selection_);
         group->addButton(segment);
         row->addWidget(segment);

@@ -347,14 +347,18 @@ TEST_F(MacsSection, PairingAMacAgainClosesTheLinkOfEveryEntryItReplaces) {
     macs->stopWatching();
 }
 
-// A figure beyond any number (1e400 on the wire) is a dash and an empty bar on the page too.
+// A figure beyond any double (1e400 on the wire) makes the whole status unreadable; one
+// beyond any whole number (1e300) is a dash and an empty bar on the page too.
 TEST_F(MacsSection, AFigureBeyondAnyNumberIsADashOnThePage) {
-    RemoteStatus huge = secondMacStatus();
-    std::string wire = Json::toJson(huge, Json::Form::wire).value();
+    const std::string wire = Json::toJson(secondMacStatus(), Json::Form::wire).value();
     const std::string cpu = "\"cpu\":1.37";
     ASSERT_NE(wire.find(cpu), std::string::npos);
-    wire.replace(wire.find(cpu), cpu.size(), "\"cpu\":1e400");
-    const std::optional<RemoteStatus> decoded = Json::fromJson<RemoteStatus>(wire, Json::Form::wire);
+    const auto withCpu = [&](const char* figure) {
+        std::string changed = wire;
+        return changed.replace(changed.find(cpu), cpu.size(), std::string("\"cpu\":") + figure);
+    };
+    EXPECT_FALSE(Json::fromJson<RemoteStatus>(withCpu("1e400"), Json::Form::wire));
+    const std::optional<RemoteStatus> decoded = Json::fromJson<RemoteStatus>(withCpu("1e300"), Json::Form::wire);
     ASSERT_TRUE(decoded);
     MacDetail::Options options;
     options.status = decoded;
@@ -363,7 +367,7 @@ TEST_F(MacsSection, AFigureBeyondAnyNumberIsADashOnThePage) {
     QStringList texts;
     for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains("—")) << texts.join('|').toStdString();
-    EXPECT_FALSE(texts.contains("137%"));
+    EXPECT_FALSE(texts.join('|').contains("%|")) << texts.join('|').toStdString();
 }
 
 TEST_F(MacsSection, Renders) {
