@@ -15,7 +15,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace macDetailFile {
 namespace {
@@ -64,7 +67,7 @@ MacDetail::MacDetail(Options options, QWidget* parent) : QWidget(parent), option
 }
 
 void MacDetail::buildForm(const RemoteStatus& status) {
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -167,6 +170,16 @@ void MacDetail::fillApps() {
         apps_->addWidget(line);
         appRows_.push_back(shown);
     }
+}
+
+int MacDetail::scrollOffset() const { return scroll_ ? scroll_->verticalScrollBar()->value() : 0; }
+
+void MacDetail::setScrollOffset(int offset) {
+    if (!scroll_) return;
+    // The page's height is known once it is laid out.
+    scroll_->widget()->adjustSize();
+    scroll_->verticalScrollBar()->setRange(0, std::max(0, scroll_->widget()->height() - scroll_->viewport()->height()));
+    scroll_->verticalScrollBar()->setValue(offset);
 }
 
 MacDetail* MacDetail::forPeer(const std::shared_ptr<Remote::MacPeer>& peer, const std::string& relayHost,

@@ -21,6 +21,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class MacDetail : public QWidget {
@@ -56,6 +57,9 @@ public:
     };
     const std::vector<TaskRow>& taskRows() const { return taskRows_; }
     QLabel* noticeLabel() const { return notice_; }
+    // How far the page is scrolled, so a page made anew for the same Mac stays where it was.
+    int scrollOffset() const;
+    void setScrollOffset(int offset);
 
 private:
     void buildForm(const RemoteStatus& status);
@@ -63,6 +67,7 @@ private:
 
     Options options_;
     AppSort sortKey_ = AppSort::impact;
+    QScrollArea* scroll_ = nullptr;
     QComboBox* sort_ = nullptr;
     QVBoxLayout* apps_ = nullptr;
     QLabel* notice_ = nullptr;

@@ -134,7 +134,8 @@ void MyMacsView::rebuildPicker() {
     auto* group = new QButtonGroup(segments_);
     menu_ = new QComboBox(picker_);
     for (const auto& [key, title] : choices) {
-        auto* segment = new QPushButton(title, segments_);
+        // A name from the other Mac: an "&" in it marks no shortcut.
+        auto* segment = new QPushButton(QString(title).replace('&', QStringLiteral("&&")), segments_);
         segment->setCheckable(true);
         segment->setMinimumWidth(segment->sizeHint().width() + 16);
         segment->setChecked(key == selection_);
@@ -199,6 +200,9 @@ void MyMacsView::rebuildHeader() {
 }
 
 void MyMacsView::rebuildContent() {
+    // The same Mac's page made anew keeps its place.
+    const int offset = detail() && shownKey_ == selection_ ? detail()->scrollOffset() : 0;
+    shownKey_ = selection_;
     if (content_) {
         body_->removeWidget(content_);
         content_->hide();
@@ -243,6 +247,7 @@ void MyMacsView::rebuildContent() {
         content_ = none;
     }
     body_->addWidget(content_, 1);
+    if (offset > 0 && detail()) detail()->setScrollOffset(offset);
 }
 
 void MyMacsView::monitorChanged() {

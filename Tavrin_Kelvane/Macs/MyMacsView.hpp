@@ -85,6 +85,7 @@ private:
     bool watching_ = false;
     Options options_;
     std::string selection_ = "all";
+    std::string shownKey_;  // the selection the content was made for
     std::optional<RemoteStatus> local_;
     QHBoxLayout* header_ = nullptr;
     QStackedWidget* picker_ = nullptr;

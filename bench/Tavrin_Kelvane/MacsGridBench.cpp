@@ -118,6 +118,10 @@ double perStatus(int count) {
     });
     // This Mac's samples are empty, so its card costs the same in both runs.
     Monitor::Options quiet;
+    quiet.extrasReaders = ExtrasWatcher::Readers{[] { return std::vector<DriveHealth>{}; },
+                                                 [] { return std::vector<DeviceBattery>{}; },
+                                                 [](double) { return std::optional<double>(); },
+                                                 [] { return std::optional<PublicAddress>(); }};
     quiet.sample = [] {
         VantorSnapshot s;
         s.metrics.timestamp = Clock::now();
