@@ -119,7 +119,7 @@ void MacDetail::buildForm(const RemoteStatus& status) {
 
     // The agents' tasks, in the order received.
     if (!status.aiTasks.empty()) {
-        auto* tasks = new SettingsGroup(QStringLiteral("Задачи ИИ-агентов"), page);
+        auto* tasks = new SettingsGroup(QStringLiteral("Ridero RE-агентов"), page);
         for (const RemoteTask& task : status.aiTasks) {
             const QString figures = macDetailFile::qt(MacCardTexts::taskFigures(task));
             QHBoxLayout* row = macDetailFile::rowOf(macDetailFile::qt(task.name), figures, page);
