@@ -15,6 +15,7 @@
 #include "Platform/Discovery.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
+#include "Tavrin_Kelvane/Macs/AddMacSheet.hpp"
 #include "Tavrin_Kelvane/Macs/AllMacsView.hpp"
 #include "Tavrin_Kelvane/Macs/MacDetail.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
@@ -25,6 +26,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -259,6 +261,29 @@ TEST_F(MacsSection, TheSecondMacsCardAndPageFollowItsStatusWhileTheSectionIsOnSc
     EXPECT_EQ(section.selection(), "all");
     EXPECT_TRUE(macs->peers().empty());
     studio.reset();
+}
+
+// The picker turns into a menu when its buttons do not fit; a Mac added through the panel
+// is selected at once.
+TEST_F(MacsSection, ThePickerFitsTheWidthAndAnAddedMacIsSelected) {
+    MyMacsView& section = shown();
+    EXPECT_TRUE(section.pickerIsSegmented());
+    section.resize(420, 600);
+    EXPECT_FALSE(section.pickerIsSegmented());
+    section.resize(900, 600);
+    EXPECT_TRUE(section.pickerIsSegmented());
+
+    section.addButton()->click();
+    auto* sheet = dynamic_cast<AddMacSheet*>(section.adding());
+    ASSERT_NE(sheet, nullptr);
+    sheet->field()->setText(QString::fromStdString(
+        Remote::PairingInfo{"air-id", "MacBook Air", std::string(32, 'a'), "CODE2345"}.link()));
+    sheet->addButton()->click();
+    EXPECT_EQ(section.selection(), "air-id");
+    EXPECT_EQ(section.pickerTexts().last(), "MacBook Air");
+    ASSERT_TRUE(pumpUntil([&] { return section.adding() == nullptr; }));
+    ASSERT_NE(section.detail(), nullptr);
+    EXPECT_TRUE(section.detail()->waiting());
 }
 
 TEST_F(MacsSection, ScreenOpensTheViewerAtALoopbackPortWhoseBytesGoThroughTheLink) {
