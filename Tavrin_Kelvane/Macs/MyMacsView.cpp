@@ -208,6 +208,7 @@ void MyMacsView::rebuildContent() {
         content_->hide();
         content_->deleteLater();
         content_ = nullptr;
+        detail_ = nullptr;
     }
     if (selection_ == "all") {
         AllMacsView::Options options;
@@ -238,9 +239,10 @@ void MyMacsView::rebuildContent() {
             monitor->quits().quitApp(app.name, app.bundlePath, app.bundleID, app.pid, myMacsViewFile::quitSource, force);
         };
         options.stop = [monitor](const RemoteTask& task) { AppActions::of(*monitor).stopAIProcess(task.pid); };
-        column->addWidget(new MacDetail(std::move(options), content_), 1);
+        detail_ = new MacDetail(std::move(options), content_);
+        column->addWidget(detail_, 1);
     } else if (const std::shared_ptr<Remote::MacPeer> peer = selectedPeer()) {
-        content_ = MacDetail::forPeer(peer, options_.relayHost, this);
+        content_ = detail_ = MacDetail::forPeer(peer, options_.relayHost, this);
     } else {
         auto* none = accessLabel(QStringLiteral("Выберите Mac"), TavrinDesign::TextStyle::callout, Tint::secondary, false, this);
         none->setAlignment(Qt::AlignCenter);
@@ -277,10 +279,7 @@ void MyMacsView::peerChanged(const Remote::MacPeer* peer) {
 
 AllMacsView* MyMacsView::allMacs() const { return dynamic_cast<AllMacsView*>(content_); }
 
-MacDetail* MyMacsView::detail() const {
-    if (auto* page = dynamic_cast<MacDetail*>(content_)) return page;
-    return content_ ? content_->findChild<MacDetail*>() : nullptr;
-}
+MacDetail* MyMacsView::detail() const { return detail_; }
 
 QWidget* MyMacsView::adding() const { return sheet_ ? sheet_->panel() : nullptr; }
 

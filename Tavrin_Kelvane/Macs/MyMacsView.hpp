@@ -97,5 +97,6 @@ private:
     QPushButton* add_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QWidget* content_ = nullptr;
+    MacDetail* detail_ = nullptr;  // the page shown, within the content
     QPointer<SheetOverlay> sheet_;
 };

@@ -1,11 +1,12 @@
 // The Macs section with a second Mac on 127.0.0.1 (found in a registry of the test's own):
 // its card and page from its status, the screen button's viewer address and the bytes
-// through it, its refusal and silence, the links the section keeps up, a Mac paired again,
+// through it, its refusal and silence, the same through a remote gateway and its screen.json, the links the section keeps up, a Mac paired again,
 // figures beyond any number on the page, and the renders of the grid, both pages and the
 // waiting page.
 
 #include "EventLoop.hpp"
 #include "RemoteCore/PeerRig.hpp"
+#include "TermCore/Host/FakeHost.hpp"
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
@@ -14,6 +15,8 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Discovery.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "RemoteCore/UrlText.hpp"
+#include "RemoteCore/VantorRelayURL.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 #include "Tavrin_Kelvane/Macs/AddMacSheet.hpp"
 #include "Tavrin_Kelvane/Macs/AllMacsView.hpp"
@@ -21,6 +24,7 @@
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacsView.hpp"
 #include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+#include "TermCore/Gateway/RemoteGateway.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <QDesktopServices>
@@ -36,6 +40,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace myMacsViewTest {
@@ -423,6 +428,163 @@ TEST_F(MacsSection, Renders) {
         shown(Qt::LeftToRight, dark).select("missing-id");
         render(QStringLiteral("mac-waiting") + (dark ? "-dark" : "-light"));
     }
+}
+
+// The screen-sharing server: echoes what each connection sends.
+class EchoServer {
+public:
+    EchoServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 4);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0) return;
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(c, buffer, sizeof buffer)) > 0;)
+                    if (::write(c, buffer, static_cast<std::size_t>(n)) != n) break;
+                ::close(c);
+            }
+        });
+    }
+    ~EchoServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    std::uint16_t port = 0;
+
+private:
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+// "Экран" against the remote gateway itself: this Mac paired with itself (TAVRIN_SELF_PEER),
+// its gateway on 127.0.0.1 found in the test's registry, its screen port a loopback echo
+// server. Allowed in screen.json, the viewer's bytes come back through the gateway; not
+// listed there, the alert says the other Mac did not allow it.
+class ScreenThroughGateway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoteIdentity::setFolderOverride(top / "remote");
+        RemoteIdentity::setEnabled(true);
+        savedBase = Remote::VantorRelayURL::base();
+        Remote::VantorRelayURL::setBase("ws://127.0.0.1:9/api/vantor-relay/v1/");  // nothing answers
+        UserDefaults::open(QueueGuardSettings::suite)->remove(MyMacs::key);
+        // This Mac's viewer key is a paired device of its own gateway.
+        RemoteIdentity::saveDevices({{"Этот ноутбук", {RemoteIdentity::viewerKey().publicKey()}, RemoteIdentity::now(),
+                                      std::nullopt}});
+        host = std::make_unique<fakeHost::FakeHost>((top / "host" / "term.sock").string(),
+                                                    [](Term::TermConnection&, const Term::TermFrame&) {});
+        Term::RemoteGateway::Options options;
+        options.discovery = registry;
+        options.listenHost = "127.0.0.1";
+        options.screenPort = vnc.port;
+        gateway = Term::RemoteGateway::make((top / "host" / "term.sock").string(), options);
+        gateway->useRelay = false;
+        gateway->services = [](const Term::TermMessage& m) -> std::optional<Term::TermMessage> {
+            if (m.op != "vantor.status") return std::nullopt;
+            RemoteStatus s;
+            s.macName = "Mac Studio";
+            s.level = "busy";
+            s.cpu = 1.37;
+            return RemotePayload::message("vantor.status", s);
+        };
+        gateway->start();
+        ASSERT_TRUE(pumpUntil([&] { return gateway->state().port.has_value(); }));
+
+        MyMacs::Options macOptions;
+        macOptions.surroundings = [this] {
+            Remote::MacPeer::Surroundings around;
+            around.main = [](std::function<void()> work) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+            };
+            around.discovery = registry;
+            return around;
+        };
+        macOptions.environment = [](const char* name) {
+            return std::string(name) == "TAVRIN_SELF_PEER" ? std::optional<std::string>("1") : std::nullopt;
+        };
+        macs = std::make_unique<MyMacs>(std::move(macOptions));
+        const Remote::PairingInfo own{RemoteIdentity::macID(), "Mac Studio", RemoteIdentity::identityKey().publicKey(),
+                                      "CODE2345"};
+        auto added = macs->add(own.link());
+        ASSERT_TRUE(std::holds_alternative<MyMacs::Peer>(added));
+        peer = std::get<MyMacs::Peer>(added);
+    }
+    void TearDown() override {
+        window.reset();
+        peer.reset();
+        macs.reset();
+        pumpQueued();
+        if (gateway) gateway->stop();
+        gateway.reset();
+        host.reset();
+        monitor.willTerminate();
+        UserDefaults::open(QueueGuardSettings::suite)->remove(MyMacs::key);
+        Remote::VantorRelayURL::setBase(savedBase);
+        RemoteIdentity::setFolderOverride(std::nullopt);
+    }
+
+    // The section at this Mac's own page, its link up.
+    ScreenButton& screenButton() {
+        window = std::make_unique<QWidget>();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(900, 600);
+        auto* section = new MyMacsView(monitor, *macs, {"Этот ноутбук", "relay.example"}, window.get());
+        section->resize(900, 600);
+        window->show();
+        EXPECT_TRUE(pumpUntil([&] { return peer->state().kind == Kind::connected; })) << peer->state().text();
+        section->select(peer->id());
+        EXPECT_NE(section->screenButton(), nullptr);
+        return *section->screenButton();
+    }
+
+    TestFolder top;
+    EchoServer vnc;
+    std::string savedBase;
+    std::shared_ptr<Discovery::Registry> registry = Discovery::inMemory();
+    std::unique_ptr<fakeHost::FakeHost> host;
+    std::shared_ptr<Term::RemoteGateway> gateway;
+    std::unique_ptr<MyMacs> macs;
+    MyMacs::Peer peer;
+    Monitor monitor{quietMonitor()};
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ScreenThroughGateway, AllowedTheViewerGetsALoopbackPortWhoseBytesComeBackFromTheScreenServer) {
+    RemoteIdentity::setScreen(Remote::base64URLEncoded(RemoteIdentity::viewerKey().publicKey()), true);
+    VncViewer viewer;
+    ScreenButton& button = screenButton();
+    ASSERT_TRUE(button.isEnabled());
+    button.click();
+    ASSERT_TRUE(pumpUntil([&] { return !viewer.urls.empty() || button.problem(); }));
+    ASSERT_FALSE(button.problem()) << *button.problem();
+    const QUrl url = viewer.urls.front();
+    EXPECT_EQ(url.toString().toStdString().rfind("vnc://127.0.0.1:", 0), 0u) << url.toString().toStdString();
+    const int fd = connectTo(static_cast<std::uint16_t>(url.port()));
+    ASSERT_GE(fd, 0);
+    const std::string hello = "RFB 003.008\n";
+    ASSERT_EQ(::write(fd, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
+    EXPECT_EQ(readBack(fd, hello.size()), hello);
+    ::close(fd);
+}
+
+TEST_F(ScreenThroughGateway, NotInScreenJsonTheAlertSaysTheOtherMacDidNotAllowIt) {
+    VncViewer viewer;
+    ScreenButton& button = screenButton();
+    button.click();
+    ASSERT_TRUE(pumpUntil([&] { return button.problem().has_value(); }));
+    EXPECT_EQ(*button.problem(), ScreenButton::refusalText(RemoteScreen::Refusal::notAllowed));
+    EXPECT_TRUE(viewer.urls.empty());
+    button.alert()->accept();
 }
 
 }  // namespace
