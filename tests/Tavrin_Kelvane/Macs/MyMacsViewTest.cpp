@@ -96,32 +96,28 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
-// A loopback connection to a port, as a viewer makes it.
-int connectTo(std::uint16_t port) {
+// What comes back of `bytes` sent over a loopback connection to `port`, as a viewer makes it.
+std::string echoedThrough(std::uint16_t port, const std::string& bytes) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
+    std::string back = "(no connection)";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
+        back.clear();
+        pumpUntil([&] {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                char buffer[4096];
+                const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                if (got > 0) back.append(buffer, static_cast<std::size_t>(got));
+            }
+            return back.size() >= bytes.size();
+        });
     }
-    return fd;
-}
-
-// Reads until `count` bytes came, running the event loop meanwhile.
-std::string readBack(int fd, std::size_t count) {
-    std::string back;
-    pumpUntil([&] {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0) {
-            char buffer[4096];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) back.append(buffer, static_cast<std::size_t>(got));
-        }
-        return back.size() >= count;
-    });
+    ::close(fd);
     return back;
 }
 
@@ -306,12 +302,7 @@ TEST_F(MacsSection, ScreenOpensTheViewerAtALoopbackPortWhoseBytesGoThroughTheLin
     EXPECT_EQ(url.host(), "127.0.0.1");
     ASSERT_GT(url.port(), 0);
     EXPECT_FALSE(section.screenButton()->asking());
-    const int fd = connectTo(static_cast<std::uint16_t>(url.port()));
-    ASSERT_GE(fd, 0);
-    const std::string hello = "RFB 003.008\n";
-    ASSERT_EQ(::write(fd, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
-    EXPECT_EQ(readBack(fd, hello.size()), hello);
-    ::close(fd);
+    EXPECT_EQ(echoedThrough(static_cast<std::uint16_t>(url.port()), "RFB 003.008\n"), "RFB 003.008\n");
 }
 
 TEST_F(MacsSection, ARefusalAndASilentMacAreToldInTheAlert) {
@@ -569,12 +560,7 @@ TEST_F(ScreenThroughGateway, AllowedTheViewerGetsALoopbackPortWhoseBytesComeBack
     ASSERT_FALSE(button.problem()) << *button.problem();
     const QUrl url = viewer.urls.front();
     EXPECT_EQ(url.toString().toStdString().rfind("vnc://127.0.0.1:", 0), 0u) << url.toString().toStdString();
-    const int fd = connectTo(static_cast<std::uint16_t>(url.port()));
-    ASSERT_GE(fd, 0);
-    const std::string hello = "RFB 003.008\n";
-    ASSERT_EQ(::write(fd, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
-    EXPECT_EQ(readBack(fd, hello.size()), hello);
-    ::close(fd);
+    EXPECT_EQ(echoedThrough(static_cast<std::uint16_t>(url.port()), "RFB 003.008\n"), "RFB 003.008\n");
 }
 
 TEST_F(ScreenThroughGateway, NotInScreenJsonTheAlertSaysTheOtherMacDidNotAllowIt) {
