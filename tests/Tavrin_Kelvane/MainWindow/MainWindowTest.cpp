@@ -8,7 +8,12 @@
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
+#include "LinkCore/PushBox.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/Base64.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
@@ -228,6 +233,31 @@ TEST(ActivityView, ServiceRecordsSearchAndNewLines) {
     EXPECT_TRUE(pumpUntil([&] { return view->lines().size() == 4; }));
     view->serviceBox()->click();
     EXPECT_EQ(defaults().flag("logShowService"), false);
+}
+
+// The access section hears from the watchdog which paired devices it watches for.
+TEST(MainWindow, TheAccessSectionShowsTheWatchdogsLine) {
+    TestFolder top;
+    RemoteIdentity::setFolderOverride(top / "remote");
+    RemoteIdentity::setEnabled(true);
+    const RemoteIdentity::Device phone{"iPhone Анны", RemoteIdentity::Base64Bytes{std::string(32, 'p')}, Clock::now(),
+                                       std::nullopt};
+    RemoteIdentity::saveDevices({phone});
+    RemotePushRegistration watching;
+    watching.token = "token-1";
+    watching.key = Base64::encoded(PushBox::newKey());
+    watching.environment = "production";
+    watching.watchdog = true;
+    PushNotifier::registerDevice(watching, phone.id());
+    {
+        WindowScene scene;
+        MainWindow& window = scene.open(MainSection::access);
+        auto* access = dynamic_cast<RemoteAccessView*>(window.content());
+        ASSERT_NE(access, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return access->watchdogLine()->isVisibleTo(access); }));
+        EXPECT_TRUE(access->watchdogLine()->text().contains("iPhone Анны")) << access->watchdogLine()->text().toStdString();
+    }
+    RemoteIdentity::setFolderOverride(std::nullopt);
 }
 
 // build/tests/renders/main-<section>-<light|dark>.png for every listed section.
