@@ -2,6 +2,8 @@
 // then one copy per user runs the monitor until it is told to quit.
 
 #include "Platform/CaughtSignal.hpp"
+#include "Platform/Discovery.hpp"
+#include "Platform/SystemSleep.hpp"
 #include "TavrinDesign/ControlStyle.hpp"
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
@@ -94,11 +96,22 @@ int main(int argc, char** argv) {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };
     Monitor monitor(std::move(options));
-    // The paired Macs; a link of --add-mac joins them in this copy (a running copy is not
-    // handed it).
-    MyMacs macs;
-    for (const LaunchFlags::Deferred& flag : flags.deferred)
+    // The paired Macs, owned by the application: found by Avahi on the system bus where it
+    // runs, else through the relay. A link of --add-mac joins them in this copy (a running
+    // copy is not handed it); --my-macs opens their section.
+    MyMacs::Options macOptions;
+    macOptions.surroundings = [discovery = Discovery::avahi(SystemSleep::systemBusAddress()), mainQueue] {
+        Remote::MacPeer::Surroundings surroundings;
+        surroundings.main = mainQueue;
+        surroundings.discovery = discovery;
+        return surroundings;
+    };
+    MyMacs& macs = MyMacs::install(std::move(macOptions));
+    for (const LaunchFlags::Deferred& flag : flags.deferred) {
         if (std::optional<std::string> link = LaunchFlags::addMacLink(flag, std::cin)) macs.add(*link);
+        if (flag.flag == "--my-macs")
+            QTimer::singleShot(0, &monitor, [&monitor] { MainWindow::show(monitor, MainSection::macs); });
+    }
     // The outside multiplexer's terminals and agents, followed for the application's life.
     QuilloModel::shared().start();
 

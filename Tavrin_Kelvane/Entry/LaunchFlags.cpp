@@ -104,10 +104,7 @@ std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
         out << "helper: " << fans->helper().description() << ' ' << fans->message().value_or("") << '\n';
         return 0;
     }
-    // The Macs views are not part of this build: their flag says so and start-up goes on.
-    // The terminal flags and --add-mac run once the application is up.
-    for (const Deferred& d : flags.deferred)
-        if (d.flag == "--my-macs") notInThisBuild(out, d.flag);
+    // The terminal flags, --add-mac and --my-macs run once the application is up.
     if (flags.render) {
         notInThisBuild(out, "--render");
         return 1;

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Macs/MacCardTexts.hpp"
 
+#include "Tavrin_Kelvane/Apps/ProcessLists.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 
 #include <cmath>
@@ -90,6 +91,22 @@ Footer footer(const RemoteStatus& s) {
     }
     if (!s.apps.empty()) f.app = s.apps.front().name;
     return f;
+}
+
+std::string appFigures(const RemoteApp& app, AppSort sort) {
+    const std::optional<long long> percent = whole(app.cpu);
+    return (percent ? std::to_string(*percent) : std::string(dash)) + "% · " + remoteAppFigure(app, sort);
+}
+
+std::string taskFigures(const RemoteTask& task) {
+    const std::optional<long long> percent = whole(task.cpu);
+    return (percent ? std::to_string(*percent) : std::string(dash)) + "% · " + std::to_string(task.memoryMB) + " MB";
+}
+
+std::optional<std::string> noticeText(const std::optional<RemoteResult>& notice, AppLanguage language) {
+    if (!notice) return std::nullopt;
+    if (language == AppLanguage::ru && notice->messageRu) return notice->messageRu;
+    return notice->message;
 }
 
 }  // namespace MacCardTexts

@@ -6,6 +6,8 @@
 #include "RemoteCore/MacPeer.hpp"
 #include "RemoteCore/Wire/RemoteStatus.hpp"
 #include "Tavrin_Kelvane/Queue/Tint.hpp"
+#include "VantorCore/Readings/AppSort.hpp"
+#include "VantorCore/Text/AppLanguage.hpp"
 
 #include <optional>
 #include <string>
@@ -45,5 +47,14 @@ struct Footer {
     bool operator==(const Footer&) const = default;
 };
 Footer footer(const RemoteStatus& status);
+
+// An app row of a Mac's page: its CPU share's whole part, "% · ", then the sort's figure
+// (memory for most keys).
+std::string appFigures(const RemoteApp& app, AppSort sort);
+// A task row: "150% · 300 MB", never capped.
+std::string taskFigures(const RemoteTask& task);
+// The last answer of the other Mac in the application's language: its Russian text when
+// the language is Russian and it has one, else its English text.
+std::optional<std::string> noticeText(const std::optional<RemoteResult>& notice, AppLanguage language);
 
 }  // namespace MacCardTexts

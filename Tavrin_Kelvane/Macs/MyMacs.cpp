@@ -38,13 +38,22 @@ MyMacs::MyMacs(Options options, QObject* parent) : QObject(parent), options_(std
     restore();
 }
 
+MyMacs& MyMacs::shared() {
+    if (auto* made = QCoreApplication::instance()->findChild<MyMacs*>(QString(), Qt::FindDirectChildrenOnly)) return *made;
+    return install({});
+}
+
+MyMacs& MyMacs::install(Options options) { return *new MyMacs(std::move(options), QCoreApplication::instance()); }
+
 MyMacs::~MyMacs() {
-    for (const Peer& peer : peers_) {
-        peer->changed = nullptr;
-        peer->renamed = nullptr;
-        peer->screenEnded = nullptr;
-        peer->disconnect();
-    }
+    for (const Peer& peer : peers_) release(peer);
+}
+
+void MyMacs::release(const Peer& peer) {
+    peer->changed = nullptr;
+    peer->renamed = nullptr;
+    peer->screenEnded = nullptr;
+    peer->disconnect();
 }
 
 void MyMacs::restore() {
@@ -78,8 +87,9 @@ MyMacs::Peer MyMacs::make(const Remote::MacPeer::Paired& paired, std::optional<s
         const Peer held = weak.lock();
         if (self && held && self->watching_ == 0) held->disconnect();
     };
-    peer->changed = [self] {
-        if (self) self->notify();
+    peer->changed = [self, weak] {
+        const Peer held = weak.lock();
+        if (self && held) Q_EMIT self->peerChanged(held.get());
     };
     return peer;
 }
@@ -93,22 +103,23 @@ std::variant<MyMacs::Peer, MyMacs::AddRefusal> MyMacs::add(const std::string& li
     // Every earlier entry of that Mac goes, each with its link closed.
     std::erase_if(peers_, [&](const Peer& peer) {
         if (peer->id() != pairing->macID) return false;
-        peer->disconnect();
+        release(peer);
         return true;
     });
     Peer peer = make({pairing->macID, pairing->macName, pairing->key}, pairing->code);
     peers_.push_back(peer);
     save();
     if (watching_ > 0) peer->connect();
-    notify();
+    Q_EMIT listChanged();
     return peer;
 }
 
-void MyMacs::forget(const Peer& peer) {
-    peer->disconnect();
+void MyMacs::forget(const Peer& given) {
+    const Peer peer = given;  // the caller's may be an entry of the list
+    release(peer);
     std::erase(peers_, peer);
     save();
-    notify();
+    Q_EMIT listChanged();
 }
 
 void MyMacs::startWatching() {
@@ -134,8 +145,4 @@ void MyMacs::save() {
     } catch (const DefaultsError& error) {
         std::cerr << "tavrin-kelvane: " << key << " not saved: " << error.what() << '\n';
     }
-}
-
-void MyMacs::notify() {
-    if (changed) changed();
 }

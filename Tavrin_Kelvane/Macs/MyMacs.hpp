@@ -5,7 +5,8 @@
 // and key, in list order) and saved after every change; a value that does not decode is
 // kept as "watchedMacs.bad" and the list starts empty. The links are up only while a
 // viewer watches (`startWatching` and `stopWatching` in pairs), and a link that shares a
-// screen stays up until its screen ends. Lives on the GUI thread.
+// screen stays up until its screen ends. Lives on the GUI thread, as a child of the
+// application object: one list for the whole process.
 
 #include "RemoteCore/MacPeer.hpp"
 
@@ -21,6 +22,7 @@
 class UserDefaults;
 
 class MyMacs : public QObject {
+    Q_OBJECT
 public:
     static constexpr const char* key = "watchedMacs";
     static constexpr const char* badKey = "watchedMacs.bad";
@@ -39,6 +41,12 @@ public:
     explicit MyMacs(Options options = {}, QObject* parent = nullptr);
     ~MyMacs() override;
 
+    // The application's list: the one `install` made, else one made now with the default
+    // options. Both need the application object, which owns the list.
+    static MyMacs& shared();
+    // Makes the application's list with `options` (before anything asked for it).
+    static MyMacs& install(Options options);
+
     const std::vector<Peer>& peers() const { return peers_; }
     int watching() const { return watching_; }
 
@@ -52,13 +60,17 @@ public:
     void stopWatching();
     void save();
 
-    // The list or a peer's fields changed.
-    std::function<void()> changed;
+Q_SIGNALS:
+    // Entries came or went.
+    void listChanged();
+    // One entry's name, link state, status, route or last answer changed.
+    void peerChanged(const Remote::MacPeer* peer);
 
 private:
     void restore();
     Peer make(const Remote::MacPeer::Paired& paired, std::optional<std::string> code);
-    void notify();
+    // Closes a peer's link as it leaves the list; it tells this list nothing more.
+    static void release(const Peer& peer);
 
     Options options_;
     std::vector<Peer> peers_;

@@ -2,7 +2,12 @@
 
 #include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
+#include "LinkCore/Watchdog.hpp"
+#include "Tavrin_Kelvane/Macs/MyMacs.hpp"
+#include "Tavrin_Kelvane/Macs/MyMacsView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
+#include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalHubView.hpp"
 #include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
@@ -74,8 +79,8 @@ const MainWindow::Entry* MainWindow::entryOf(MainSection section) {
         {MainSection::move, &MainWindow::makeMove},
         {MainSection::updates, &MainWindow::makeUpdates},
         {MainSection::uninstall, &MainWindow::makeUninstall},
-        {MainSection::terminal, nullptr},
-        {MainSection::macs, nullptr},
+        {MainSection::terminal, &MainWindow::makeTerminal},
+        {MainSection::macs, &MainWindow::makeMacs},
         {MainSection::access, &MainWindow::makeAccess},
     };
     for (const Entry& entry : entries)
@@ -376,9 +381,15 @@ QWidget* MainWindow::makeUpdates() {
 
 QWidget* MainWindow::makeUninstall() { return new UninstallSection({}, this); }
 
+QWidget* MainWindow::makeTerminal() { return new TerminalHubView(TerminalServices::shared(), QuilloModel::shared(), this); }
+
+// The paired Macs' links are up while the section is on screen.
+QWidget* MainWindow::makeMacs() { return new MyMacsView(*monitor_, MyMacs::shared(), {}, this); }
+
 QWidget* MainWindow::makeAccess() {
     RemoteAccessView::Options options;
     options.tool = monitor_->embeddedCLI();
+    options.watchers = [] { return Watchdog().watchers(); };
     return new RemoteAccessView(std::move(options), this);
 }
 

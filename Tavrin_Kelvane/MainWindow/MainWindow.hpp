@@ -109,6 +109,8 @@ private:
     QWidget* makeMove();
     QWidget* makeUpdates();
     QWidget* makeUninstall();
+    QWidget* makeTerminal();
+    QWidget* makeMacs();
     QWidget* makeAccess();
 
     QPointer<Monitor> monitor_;

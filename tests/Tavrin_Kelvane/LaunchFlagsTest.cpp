@@ -37,10 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
         Row{"addMac", {"--add-mac", "tavrin://pair"}, "", std::nullopt},
         Row{"addMacLast", {"--add-mac"}, "", std::nullopt},
-        Row{"deferredInOrder",
-            {"--attach-terminal", "s1", "--my-macs", "--new-terminal"},
-            "tavrin-kelvane: --my-macs: not in this build\n",
-            std::nullopt},
+        Row{"deferredInOrder", {"--attach-terminal", "s1", "--my-macs", "--new-terminal"}, "", std::nullopt},
         // Matching is exact and case-sensitive.
         Row{"caseMatters", {"--Try-Main", "--render=out"}, "", std::nullopt}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });

@@ -198,8 +198,8 @@ TEST(QueueView, TheMainWindowShowsTheQueueAndTellsTheMonitorWhenTheOverviewIsWat
     EXPECT_TRUE(MainWindow::existing()->isVisible());
     EXPECT_NE(dynamic_cast<QueueView*>(MainWindow::existing()->content()), nullptr);
     EXPECT_FALSE(scene.monitor->watching());  // only the overview is watched
-    // A section this window does not list opens the overview.
-    MainWindow::show(*scene.monitor, MainSection::macs);
+    // The overview is watched while it shows.
+    MainWindow::show(*scene.monitor, MainSection::overview);
     EXPECT_EQ(MainWindow::existing()->section(), MainSection::overview);
     EXPECT_TRUE(scene.monitor->watching());
     // The trail's section shows the trail window over the monitor's keeper.

@@ -8,7 +8,12 @@
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
+#include "LinkCore/PushBox.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/Base64.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
@@ -109,8 +114,8 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     // The sidebar: the sections this build has, grouped under their headers.
     EXPECT_EQ(window.sidebar()->rowTexts(),
               (QStringList{"Обзор", "События", "Питание", "ИИ", "Очередь ИИ", "Сетевой след", "Диск", "Очистка",
-                           "Место на диске", "Внешний диск", "Программы", "Обновления", "Удаление", "Устройства",
-                           "Устройства и доступ"}));
+                           "Место на диске", "Внешний диск", "Программы", "Обновления", "Удаление", "Инструменты",
+                           "Терминал", "Устройства", "Мои Mac", "Устройства и доступ"}));
     EXPECT_EQ(window.sidebar()->selected(), MainSection::overview);
     EXPECT_EQ(window.findAction()->text(), QStringLiteral("Найти в Kelvane"));
     EXPECT_EQ(window.findAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -125,10 +130,11 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     window.sidebar()->setCurrentRow(window.sidebar()->rowTexts().indexOf("Диск"));
     EXPECT_EQ(window.sidebar()->selected(), MainSection::activity);
 
-    // A section this build does not list, asked for: the overview.
+    // Every section is listed; a kept one opens there.
+    EXPECT_EQ(MainWindow::listed().size(), std::size(allMainSections));
     scene.open(MainSection::macs);
-    EXPECT_EQ(window.section(), MainSection::overview);
-    EXPECT_EQ(defaults().text("mainSection"), "overview");
+    EXPECT_EQ(window.section(), MainSection::macs);
+    EXPECT_EQ(defaults().text("mainSection"), "macs");
 
     // Closing ends the window; the next opens at the kept section and frame.
     scene.open(MainSection::power);
@@ -227,6 +233,31 @@ TEST(ActivityView, ServiceRecordsSearchAndNewLines) {
     EXPECT_TRUE(pumpUntil([&] { return view->lines().size() == 4; }));
     view->serviceBox()->click();
     EXPECT_EQ(defaults().flag("logShowService"), false);
+}
+
+// The access section hears from the watchdog which paired devices it watches for.
+TEST(MainWindow, TheAccessSectionShowsTheWatchdogsLine) {
+    TestFolder top;
+    RemoteIdentity::setFolderOverride(top / "remote");
+    RemoteIdentity::setEnabled(true);
+    const RemoteIdentity::Device phone{"iPhone Анны", RemoteIdentity::Base64Bytes{std::string(32, 'p')}, Clock::now(),
+                                       std::nullopt};
+    RemoteIdentity::saveDevices({phone});
+    RemotePushRegistration watching;
+    watching.token = "token-1";
+    watching.key = Base64::encoded(PushBox::newKey());
+    watching.environment = "production";
+    watching.watchdog = true;
+    PushNotifier::registerDevice(watching, phone.id());
+    {
+        WindowScene scene;
+        MainWindow& window = scene.open(MainSection::access);
+        auto* access = dynamic_cast<RemoteAccessView*>(window.content());
+        ASSERT_NE(access, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return access->watchdogLine()->isVisibleTo(access); }));
+        EXPECT_TRUE(access->watchdogLine()->text().contains("iPhone Анны")) << access->watchdogLine()->text().toStdString();
+    }
+    RemoteIdentity::setFolderOverride(std::nullopt);
 }
 
 // build/tests/renders/main-<section>-<light|dark>.png for every listed section.

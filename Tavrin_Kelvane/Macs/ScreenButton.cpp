@@ -1,0 +1,62 @@
+#include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+std::string ScreenButton::refusalText(std::optional<RemoteScreen::Refusal> refusal) {
+    using Refusal = RemoteScreen::Refusal;
+    switch (refusal.value_or(Refusal::unknown)) {
+    case Refusal::notAllowed:
+        return "Тот Mac не разрешил свой экран этому Mac. На нём: Tavrin Kelvane → Устройства и доступ → «Экран» у "
+               "этого Mac.";
+    case Refusal::sharingOff:
+        return "На том Mac выключен «Общий экран». Включите там VNC-сервер на порту 5900.";
+    case Refusal::busy: return "Экран того Mac уже открыт дважды. Закройте одно окно программы просмотра VNC.";
+    case Refusal::unknown: break;
+    }
+    return "Тот Mac не ответил. Возможно, на нём Tavrin Kelvane старее 1.18.24.";
+}
+
+ScreenButton::ScreenButton(std::shared_ptr<Remote::MacPeer> peer, QWidget* parent)
+    : QPushButton(QStringLiteral("Экран"), parent), peer_(std::move(peer)) {
+    setToolTip(QString::fromUtf8(toolTipText));
+    connect(this, &QPushButton::clicked, this, [this] { ask(); });
+    refresh();
+}
+
+void ScreenButton::refresh() {
+    const std::shared_ptr<Remote::MacPeer> peer = peer_.lock();
+    setEnabled(!asking_ && peer && peer->state().kind == Remote::MacPeer::State::Kind::connected);
+    setText(asking_ ? QStringLiteral("Экран…") : QStringLiteral("Экран"));
+}
+
+void ScreenButton::ask() {
+    const std::shared_ptr<Remote::MacPeer> peer = peer_.lock();
+    if (!peer || asking_) return;
+    asking_ = true;
+    refresh();
+    QPointer<ScreenButton> self(this);
+    // The peer answers once, on this thread.
+    peer->openScreen([self](std::optional<std::uint16_t> port, std::optional<RemoteScreen::Refusal> refusal) {
+        if (self) self->opened(port, refusal);
+    });
+}
+
+void ScreenButton::opened(std::optional<std::uint16_t> port, std::optional<RemoteScreen::Refusal> refusal) {
+    asking_ = false;
+    refresh();
+    if (port) {
+        // A viewer that cannot be started is not reported.
+        QDesktopServices::openUrl(QUrl(QStringLiteral("vnc://127.0.0.1:%1").arg(*port)));
+        return;
+    }
+    problem_ = refusalText(refusal);
+    if (alert_) alert_->deleteLater();
+    alert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Экран"), QString::fromStdString(*problem_),
+                             QMessageBox::Ok, this);
+    alert_->setTextFormat(Qt::PlainText);
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QMessageBox::finished, this, [this] { problem_.reset(); });
+    alert_->open();
+}

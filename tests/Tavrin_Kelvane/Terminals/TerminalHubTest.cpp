@@ -1,0 +1,76 @@
+// The terminal section: which host sessions it lists as running in the background, how a
+// kept command and a foreground program show, its text when there are none, and that
+// coming on screen without a running host starts none.
+
+#include "EventLoop.hpp"
+#include "Tavrin_Kelvane/Terminals/FakePane.hpp"
+
+#include "RemoteCore/HostProtocol/TermFrame.hpp"
+#include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalHubView.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace terminalHubTest {
+namespace {
+
+Term::TermSessionInfo session(std::string id, std::string title) {
+    Term::TermSessionInfo s;
+    s.id = std::move(id);
+    s.title = std::move(title);
+    return s;
+}
+
+void listed(Terminals& terminals, std::vector<Term::TermSessionInfo> sessions) {
+    Term::TermMessage m = Term::controlMessage("sessions");
+    m.sessions = std::move(sessions);
+    terminals.handle(Term::TermFrame::control(m));
+}
+
+TEST(TerminalHub, ListsOnlyTheSessionsNoWindowShowsAndNoMultiplexerTerminalIs) {
+    TerminalServices services(std::nullopt);
+    Terminals& terminals = services.terminals();
+    TerminalHubView hub(&services, QuilloModel::shared());
+    hub.show();
+    // No host runs: coming on screen starts none and the list stays empty.
+    EXPECT_FALSE(terminals.connected());
+    EXPECT_TRUE(hub.backgroundRows().isEmpty());
+    ASSERT_NE(hub.emptyLine(), nullptr);
+    EXPECT_EQ(hub.emptyLine()->text().toStdString(), TerminalHubView::emptyText);
+
+    FakePane shown;
+    terminals.views["shown"] = {&shown};
+    Term::TermSessionInfo kept = session("kept", "build");
+    kept.keep = "make watch";
+    kept.foreground = "make";
+    listed(terminals, {session("shown", "zsh"), session("quillo", "quillo main/agent-1"), kept, session("plain", "zsh")});
+    pumpQueued();
+    EXPECT_EQ(hub.backgroundRows(), (QStringList{"build — make", "zsh"}));
+    EXPECT_EQ(hub.emptyLine(), nullptr);
+    ASSERT_EQ(hub.openButtons().size(), 2u);
+    EXPECT_EQ(hub.openButtons()[0]->text(), "Открыть");
+    QStringList tips;
+    for (const QLabel* label : hub.findChildren<QLabel*>())
+        if (!label->toolTip().isEmpty()) tips << label->toolTip();
+    EXPECT_EQ(tips, QStringList{"Команда запускается снова, когда завершится"});
+
+    // The window that showed a session goes: it is listed again.
+    terminals.views["shown"].clear();
+    listed(terminals, terminals.sessions());
+    pumpQueued();
+    EXPECT_EQ(hub.backgroundRows(), (QStringList{"zsh", "build — make", "zsh"}));
+    // Without the multiplexer's client nor its terminals: no menu, no second group.
+    if (!QuilloModel::shared().available() && QuilloModel::shared().terminals().empty()) {
+        EXPECT_FALSE(hub.quilloMenu()->isVisibleTo(&hub));
+        EXPECT_EQ(hub.quilloGroup(), nullptr);
+    }
+    terminals.views.clear();
+}
+
+}  // namespace
+}  // namespace terminalHubTest
