@@ -5,6 +5,7 @@
 #include "TavrinDesign/DesignTokens.hpp"
 #include "Tavrin_Kelvane/Queue/JobRowView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+#include "Tavrin_Kelvane/Runners/FreeMacButton.hpp"
 
 #include <QPushButton>
 
@@ -35,6 +36,9 @@ QueueSection::QueueSection(Inputs inputs, QWidget* parent) : QWidget(parent) {
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(4);
     layout_->addWidget(rows_);
+    freeMac_ = new FreeMacButton({}, this);
+    freeMac_->hide();
+    layout_->addWidget(freeMac_, 0, Qt::AlignLeading);
     setInputs(std::move(inputs), Clock::now());
 }
 
@@ -42,6 +46,10 @@ void QueueSection::setInputs(Inputs inputs, Date now) {
     JobRows::Section model =
         JobRows::section(inputs.queue, inputs.simulators, inputs.titled, bool(inputs.open), inputs.limit, now);
     inputs_ = std::move(inputs);
+    // Jobs of other Macs run here: the owner may send them all back.
+    std::vector<QueueTicket> guests = FreeMacButton::guestsOf(inputs_.queue);
+    freeMac_->setVisible(!guests.empty());
+    freeMac_->setGuests(std::move(guests));
     // The simulator-service line follows every new input, also one the rows do not show.
     updateSimulatorsLine(model.simulatorsDown ? inputs_.simulators : std::nullopt, inputs_.queue);
     if (built_ && model == model_) return;
