@@ -89,17 +89,24 @@ QPainterPath path(std::string_view name, const QRectF& box) {
     return QueueSymbols::path(name, box);
 }
 
-QLabel* symbolView(std::string_view name, Tint tint, int side, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    const qreal ratio = label->devicePixelRatioF();
+QPixmap picture(std::string_view name, const QColor& color, int side, qreal ratio, const QTransform& turn) {
     QPixmap picture(QSize(side, side) * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path(name, QRectF(0, 0, side, side)), QueueWidgets::color(tint, label->palette()));
+    // Turned about the square's centre.
+    painter.translate(side / 2.0, side / 2.0);
+    painter.setTransform(turn, true);
+    painter.translate(-side / 2.0, -side / 2.0);
+    painter.fillPath(path(name, QRectF(0, 0, side, side)), color);
     painter.end();
-    label->setPixmap(picture);
+    return picture;
+}
+
+QLabel* symbolView(std::string_view name, Tint tint, int side, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(picture(name, QueueWidgets::color(tint, label->palette()), side, label->devicePixelRatioF()));
     label->setFixedSize(side, side);
     label->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     return label;

@@ -89,7 +89,8 @@ QString homeAbbreviated(const std::string& path) {
     return text;
 }
 
-// A disclosure header: the arrow turns down while the content below it is shown.
+// A disclosure header: its chevron points along the line (to the left in a right-to-left
+// layout) and turns down while the content below it is shown.
 QToolButton* disclosureHeader(const QString& title, bool expanded, QWidget* parent) {
     auto* header = new QToolButton(parent);
     header->setText(title);
@@ -97,8 +98,15 @@ QToolButton* disclosureHeader(const QString& title, bool expanded, QWidget* pare
     header->setAutoRaise(true);
     header->setCheckable(true);
     header->setChecked(expanded);
-    header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     header->setFont(TavrinDesign::fontOfStyle(header->font(), TextStyle::callout));
+    constexpr int side = 10;
+    QTransform turn;
+    if (expanded) turn.rotate(90);
+    else if (parent->layoutDirection() == Qt::RightToLeft) turn.scale(-1, 1);
+    const QPixmap chevron = AccessSymbols::picture("chevron.forward", TavrinDesign::secondaryForeground(header->palette()),
+                                                   side, header->devicePixelRatioF(), turn);
+    header->setIcon(QIcon(chevron));
+    header->setIconSize(QSize(side, side));
     return header;
 }
 
@@ -111,6 +119,12 @@ QCheckBox* noteToggle(const QString& title, const QString& note, QVBoxLayout& in
     into.addWidget(line);
     into.addSpacing(1);
     return box;
+}
+
+// A part added to a section on screen shows at once, not after the next turn of the loop.
+void addShown(QVBoxLayout& box, QWidget* part, Qt::Alignment alignment = {}) {
+    box.addWidget(part, 0, alignment);
+    part->show();
 }
 
 std::string callsKey(const std::vector<VantorStore::Action>& calls) {
@@ -420,9 +434,9 @@ void ClaudeRemoteSection::buildState() {
     copyButtons_.clear();
     switch (ConnectorTexts::block(settings_.enabled, pending_, until_)) {
     case ConnectorTexts::Block::off: return;
-    case ConnectorTexts::Block::pending: stateBox_->addWidget(pendingBlock(body_)); break;
-    case ConnectorTexts::Block::window: stateBox_->addWidget(windowBlock(body_)); break;
-    case ConnectorTexts::Block::idle: stateBox_->addWidget(idleBlock(body_)); break;
+    case ConnectorTexts::Block::pending: addShown(*stateBox_, pendingBlock(body_)); break;
+    case ConnectorTexts::Block::window: addShown(*stateBox_, windowBlock(body_)); break;
+    case ConnectorTexts::Block::idle: addShown(*stateBox_, idleBlock(body_)); break;
     }
 }
 
@@ -469,7 +483,7 @@ QWidget* ClaudeRemoteSection::pendingBlock(QWidget* parent) {
         line->addWidget(deny_);
         line->addStretch(1);
         layout->addLayout(line);
-        connect(codeField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        connect(codeField_, &QLineEdit::textChanged, this, [this](const QString& text) {
             code_ = text;
             if (connect_) connect_->setEnabled(ConnectorTexts::codeComplete(code_));
         });
@@ -531,7 +545,7 @@ QWidget* ClaudeRemoteSection::nameBlock(QWidget* parent, bool withConnectorRow) 
     nameField_ = new QLineEdit(name_, block);
     nameField_->setAccessibleName(title);
     nameField_->setMaximumWidth(180);
-    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(nameField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         name_ = text;
         nameEdited();
     });
@@ -614,7 +628,7 @@ void ClaudeRemoteSection::buildGrants() {
         connect(revokeButton, &QPushButton::clicked, this, [this, id = grant.id] { revoke(id); });
         layout->addWidget(revokeButton);
         revokeButtons_.push_back(revokeButton);
-        grantsBox_->addWidget(line);
+        addShown(*grantsBox_, line);
     }
 }
 
@@ -628,7 +642,7 @@ void ClaudeRemoteSection::buildAllowed() {
         showAllowed_ = on;
         display();
     });
-    allowedBox_->addWidget(allowedHeader_, 0, Qt::AlignLeft);
+    addShown(*allowedBox_, allowedHeader_, Qt::AlignLeft);
     writeFiles_ = commands_ = ownerSessions_ = nullptr;
     addFolder_ = nullptr;
     if (!showAllowed_) return;
@@ -689,7 +703,7 @@ void ClaudeRemoteSection::buildAllowed() {
     bind(ownerSessions_, &ClaudeRemote::Settings::ownerSessions);
     ownerSessions_->setEnabled(settings_.commands);
     layout->addLayout(toggles);
-    allowedBox_->addWidget(content);
+    addShown(*allowedBox_, content);
 }
 
 void ClaudeRemoteSection::buildCalls() {
@@ -702,7 +716,7 @@ void ClaudeRemoteSection::buildCalls() {
         showCalls_ = on;
         display();
     });
-    callsBox_->addWidget(callsHeader_, 0, Qt::AlignLeft);
+    addShown(*callsBox_, callsHeader_, Qt::AlignLeft);
     if (!showCalls_) return;
     auto* content = new QWidget(body_);
     auto* layout = sectionColumn(content, 3);
@@ -715,5 +729,5 @@ void ClaudeRemoteSection::buildCalls() {
         line->addStretch(1);
         layout->addLayout(line);
     }
-    callsBox_->addWidget(content);
+    addShown(*callsBox_, content);
 }

@@ -172,6 +172,6 @@ private:
     QPointer<QPushButton> addFolder_;
     std::vector<QPointer<QPushButton>> removeFolders_;
     // What each part was last built from; a part is built anew only when it changes.
-    std::vector<std::string> shownKeys_ = std::vector<std::string>(4);
+    std::vector<std::string> shownKeys_ = std::vector<std::string>(4, "none yet");
     QTimer tick_;
 };

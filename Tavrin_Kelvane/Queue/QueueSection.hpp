@@ -37,13 +37,14 @@ public:
     JobRowView* row(const std::string& id) const;
     // Where the simulator-service line goes; shown only while the service is judged down.
     QWidget* simulatorsLine() const { return simulatorsLine_; }
-    // Shown while guest jobs run.
+    // While guest jobs run; none otherwise.
     FreeMacButton* freeMacButton() const { return freeMac_; }
 
 private:
     void setHeader(const JobRows::Section& model);
     void setRows(const JobRows::Section& model);
     void setRemainder(const JobRows::Section& model);
+    void updateFreeMac(std::vector<QueueTicket> guests);
     void updateSimulatorsLine(const std::optional<SimHealth>& health, const std::vector<QueueTicket>& queue);
 
     Inputs inputs_;

@@ -5,29 +5,11 @@
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 
 #include <QMessageBox>
-#include <QPainter>
-
-namespace {
-
-QIcon freeMacHandIcon(const QWidget& widget) {
-    constexpr int side = 14;
-    const qreal ratio = widget.devicePixelRatioF();
-    QPixmap picture(QSize(side, side) * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(AccessSymbols::path("hand.raised", QRectF(0, 0, side, side)),
-                     QueueWidgets::color(Tint::primary, widget.palette()));
-    painter.end();
-    return QIcon(picture);
-}
-
-}  // namespace
 
 FreeMacButton::FreeMacButton(std::vector<QueueTicket> guests, QWidget* parent)
     : QPushButton(QStringLiteral("Освободить Mac"), parent), guests_(std::move(guests)) {
-    setIcon(freeMacHandIcon(*this));
+    setIcon(QIcon(AccessSymbols::picture("hand.raised", QueueWidgets::color(Tint::primary, palette()), 14,
+                                         devicePixelRatioF())));
     setToolTip(QStringLiteral("Остановить все чужие задачи на этом Mac: они вернутся на свой Mac."));
     setAutoDefault(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

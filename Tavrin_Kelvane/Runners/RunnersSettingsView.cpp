@@ -174,6 +174,7 @@ void RunnersSettingsView::buildRows() {
         QLabel* status = accessLabel({}, TextStyle::callout, Tint::secondary, false, line);
         row->addWidget(status, 0, Qt::AlignBaseline);
         rowsBox_->addWidget(line);
+        line->show();
         rows_.push_back({mac.macID, check, status});
     }
     shownPaired_ = paired_;

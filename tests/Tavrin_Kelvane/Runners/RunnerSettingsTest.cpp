@@ -4,6 +4,7 @@
 // Mac" in the queue section, and the render runners-settings-<light|dark>.png.
 
 #include "EventLoop.hpp"
+#include "Tavrin_Kelvane/Access/AccessProbes.hpp"
 #include "QueueLockHolder.hpp"
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/LanguageRender.hpp"
@@ -14,6 +15,8 @@
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Access/DeviceRow.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
+#include "Tavrin_Kelvane/Options/CeilingEditor.hpp"
+#include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/Options/OptionPicker.hpp"
 #include "Tavrin_Kelvane/Queue/QueueControls.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
@@ -228,21 +231,13 @@ TEST_F(RunnersSettings, AHostStartDoesNotHoldUpTheWindow) {
     o.startTimeout = 4.0;
     RunnersSettingsView view(o);
     view.setEnabled(true);
-    QElapsedTimer clock;
-    qint64 last = 0, worst = 0;
-    QTimer pace;
-    pace.setInterval(10);
-    QObject::connect(&pace, &QTimer::timeout, [&] {
-        worst = std::max(worst, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    clock.start();
+    AccessProbes::Pace pace;
     pace.start();
     view.box("aaaa-1")->click();
     EXPECT_TRUE(view.starting());
     ASSERT_TRUE(pumpUntil([&] { return !view.starting(); }));
-    EXPECT_GE(clock.elapsed(), 3500);
-    EXPECT_LT(worst, 100 + 10);
+    EXPECT_GE(pace.elapsed(), 3500);
+    EXPECT_LT(pace.worst(), 100 + 10);  // 100 ms late at most
 }
 
 class LendingOptions : public RunnersSettings {};
@@ -268,6 +263,8 @@ TEST_F(LendingOptions, SizesAndMinutesAsStoredAndChosen) {
         EXPECT_TRUE(options.note()->text().startsWith(QStringLiteral("Задачи с \u2068Mac mini\u2069 идут здесь")));
     }
     RemoteIdentity::RunnerSettingsFile stored{7, 10240};
+    fs::create_directories(remote);
+    fs::permissions(remote, fs::perms::owner_all);
     ASSERT_TRUE(Files::writeAtomically(remote / "runner-settings.json", Json::toJson(stored, Json::Form::store).value(), 0600));
     RunnerDeviceOptions options(device);
     EXPECT_EQ(options.minutesPicker()->currentText(), "10 мин");  // 7 is no choice
@@ -377,9 +374,9 @@ TEST(FreeMac, ShownOnlyWhileGuestJobsRunAndCancellingStopsNothing) {
     queue.push_back(queueScene::running("own", 30, own.pid()));
     queue.push_back(queueScene::with(queueScene::waiting("waitingGuest", 10, own.pid()), [](QueueTicket& t) { t.guest = "x"; }));
     QueueSection section({{queueScene::running("own", 30, own.pid())}, std::nullopt, false, {}, std::nullopt});
-    EXPECT_FALSE(section.freeMacButton()->isVisibleTo(&section));
+    EXPECT_EQ(section.freeMacButton(), nullptr);
     section.setInputs({queue, std::nullopt, false, {}, std::nullopt}, Clock::now());
-    ASSERT_TRUE(section.freeMacButton()->isVisibleTo(&section));
+    ASSERT_NE(section.freeMacButton(), nullptr);
     EXPECT_EQ(section.freeMacButton()->guests().size(), 3u);
     EXPECT_EQ(section.freeMacButton()->toolTip(), "Остановить все чужие задачи на этом Mac: они вернутся на свой Mac.");
 
