@@ -17,8 +17,13 @@
 #include "TermCore/Connector/ClaudeRemote.hpp"
 #include "VantorCore/Store/Action.hpp"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <chrono>
@@ -28,12 +33,7 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
-class QLabel;
 class QLayout;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 class ClaudeRemoteSection : public QWidget {
