@@ -65,7 +65,7 @@ RunnersSettingsView::RunnersSettingsView(Options options, QWidget* parent) : QWi
 
     auto* layout = runnersColumn(this, 8);
     toggle_ = new SettingsToggle(QStringLiteral("Отдавать задачи на свободный Mac"), QString::fromUtf8(sendingWhy),
-                                 {[this] { return config_.enabled; }, [this](bool on) { setEnabled(on); }}, this);
+                                 {[this] { return config_.enabled; }, [this](bool on) { setSending(on); }}, this);
     layout->addWidget(toggle_);
 
     list_ = new QWidget(this);
@@ -114,7 +114,7 @@ QLabel* RunnersSettingsView::statusLine(const std::string& macID) const {
     return nullptr;
 }
 
-void RunnersSettingsView::setEnabled(bool on) {
+void RunnersSettingsView::setSending(bool on) {
     config_.enabled = on;
     saveAndConnect(on);
     display();

@@ -66,7 +66,8 @@ public:
     bool starting() const { return starting_; }
     int hostStarts() const { return hostStarts_; }
 
-    void setEnabled(bool on);
+    // The owner's switch and checkboxes, as their clicks do.
+    void setSending(bool on);
     void setRunner(const Paired& mac, bool on);
     void refresh();
 

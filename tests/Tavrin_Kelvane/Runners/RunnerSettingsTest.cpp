@@ -230,7 +230,7 @@ TEST_F(RunnersSettings, AHostStartDoesNotHoldUpTheWindow) {
     RunnersSettingsView::Options o = options("sleep 4\n");
     o.startTimeout = 4.0;
     RunnersSettingsView view(o);
-    view.setEnabled(true);
+    view.setSending(true);
     AccessProbes::Pace pace;
     pace.start();
     view.box("aaaa-1")->click();
