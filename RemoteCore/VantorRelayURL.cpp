@@ -57,6 +57,8 @@ bool isBuiltOrLocal() {
     return host == TAVRIN_RELAY_HOST || host == "127.0.0.1" || host == "::1";
 }
 
+std::string builtHost() { return TAVRIN_RELAY_HOST; }
+
 std::string base() {
     std::lock_guard lock(mutex);
     return stored();

@@ -8,6 +8,8 @@
 namespace Remote::VantorRelayURL {
 
 std::string base();
+// The host this program was built for (TAVRIN_RELAY_HOST), whatever the base is now.
+std::string builtHost();
 // Replaces the base with `url` (ws or wss, with a host; a path ending in "/" is completed).
 // False, logged and the base kept, for any other address.
 bool setBase(const std::string& url);

@@ -45,12 +45,40 @@ QPainterPath bellFill() {
     return body.united(strokeOf(polyline({{0.5, 0.04}, {0.5, 0.1}}), stroke));
 }
 
+// An open hand, palm forward: four fingers over the palm and the thumb to the side.
+QPainterPath handRaised() {
+    QPainterPath hand;
+    hand.addRoundedRect(rect(0.24, 0.46, 0.56, 0.46), 0.2 * grid, 0.2 * grid);
+    for (const double x : {0.27, 0.41, 0.55, 0.69}) {
+        QPainterPath finger;
+        finger.addRoundedRect(rect(x, x == 0.27 || x == 0.69 ? 0.18 : 0.08, 0.1, 0.5), 0.05 * grid, 0.05 * grid);
+        hand = hand.united(finger);
+    }
+    QPainterPath thumb = strokeOf(polyline({{0.3, 0.72}, {0.12, 0.52}}), 0.11);
+    return strokeOf(hand, 0.07).united(thumb);
+}
+
+QPainterPath cloud() {
+    QPainterPath puffs;
+    puffs.addEllipse(rect(0.1, 0.42, 0.34, 0.34));
+    puffs.addEllipse(rect(0.28, 0.22, 0.42, 0.42));
+    puffs.addEllipse(rect(0.56, 0.4, 0.34, 0.34));
+    puffs.addRect(rect(0.27, 0.59, 0.46, 0.17));
+    return strokeOf(puffs.simplified());
+}
+
+QPainterPath folder() {
+    return strokeOf(polyline({{0.08, 0.26}, {0.38, 0.26}, {0.46, 0.36}, {0.92, 0.36}, {0.92, 0.82}, {0.08, 0.82},
+                              {0.08, 0.26}}));
+}
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)();
 };
 
-const Drawing drawings[] = {{"ipad", tablet}, {"laptopcomputer", laptop}, {"bell.fill", bellFill}};
+const Drawing drawings[] = {{"ipad", tablet},         {"laptopcomputer", laptop}, {"bell.fill", bellFill},
+                            {"hand.raised", handRaised}, {"cloud", cloud},          {"folder", folder}};
 
 }  // namespace
 
@@ -61,17 +89,24 @@ QPainterPath path(std::string_view name, const QRectF& box) {
     return QueueSymbols::path(name, box);
 }
 
-QLabel* symbolView(std::string_view name, Tint tint, int side, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    const qreal ratio = label->devicePixelRatioF();
+QPixmap picture(std::string_view name, const QColor& color, int side, qreal ratio, const QTransform& turn) {
     QPixmap picture(QSize(side, side) * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path(name, QRectF(0, 0, side, side)), QueueWidgets::color(tint, label->palette()));
+    // Turned about the square's centre.
+    painter.translate(side / 2.0, side / 2.0);
+    painter.setTransform(turn, true);
+    painter.translate(-side / 2.0, -side / 2.0);
+    painter.fillPath(path(name, QRectF(0, 0, side, side)), color);
     painter.end();
-    label->setPixmap(picture);
+    return picture;
+}
+
+QLabel* symbolView(std::string_view name, Tint tint, int side, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(picture(name, QueueWidgets::color(tint, label->palette()), side, label->devicePixelRatioF()));
     label->setFixedSize(side, side);
     label->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     return label;

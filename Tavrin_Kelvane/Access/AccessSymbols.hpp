@@ -1,6 +1,6 @@
 #pragma once
-// The remote-access section's symbols by name: the tablet, the laptop and the filled bell
-// are drawn here; the phone, the warning triangle and the radio waves come from the
+// The remote-access section's symbols by name: the tablet, the laptop, the filled bell,
+// the raised hand, the cloud and the folder are drawn here; the phone, the warning triangle and the radio waves come from the
 // queue's and the cards' drawings.
 
 #include "Tavrin_Kelvane/Queue/Tint.hpp"
@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QLabel>
+#include <QPixmap>
+#include <QTransform>
 
 #include <string_view>
 
@@ -16,6 +18,10 @@ namespace AccessSymbols {
 // The outline of the named symbol inside the square `box`, to be filled; empty for a name
 // drawn nowhere.
 QPainterPath path(std::string_view name, const QRectF& box);
+
+// The named symbol `side` points square in `color` at `ratio` device pixels per point,
+// turned by `turn` about its centre.
+QPixmap picture(std::string_view name, const QColor& color, int side, qreal ratio, const QTransform& turn = {});
 
 // The named symbol `side` points square at the widget's resolution, in a tint resolved
 // against the palette it has now (the section's rows are made anew with each change).

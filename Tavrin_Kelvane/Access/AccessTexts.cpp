@@ -27,8 +27,9 @@ QDateTime local(Date date) {
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
 }
 
-// How long ago in the largest unit that is at least one, in ICU's named form.
-QString relative(Date then, Date now) {
+}  // namespace
+
+QString relativeText(Date then, Date now) {
     const double seconds = std::chrono::duration<double>(then - now).count();
     const double away = std::fabs(seconds);
     struct Step {
@@ -56,8 +57,6 @@ QString relative(Date then, Date now) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-}  // namespace
-
 DeviceKind kind(std::string_view name) {
     return holds(name, "iphone") || holds(name, "ipad") ? DeviceKind::phone : DeviceKind::mac;
 }
@@ -70,7 +69,7 @@ std::string_view symbol(std::string_view name) {
 
 QString contactLine(const std::optional<Date>& lastSeen, Date now) {
     if (!lastSeen) return QStringLiteral("ещё не подключался");
-    return QStringLiteral("был на связи ") + relative(*lastSeen, now);
+    return QStringLiteral("был на связи ") + relativeText(*lastSeen, now);
 }
 
 std::string relayHost() {

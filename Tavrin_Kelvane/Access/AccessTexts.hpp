@@ -27,6 +27,10 @@ std::string_view symbol(std::string_view name);
 // Russian words ("вчера", "5 минут назад").
 QString contactLine(const std::optional<Date>& lastSeen, Date now);
 
+// How long ago `then` was, in the largest unit that is at least one, in Russian words
+// ("вчера", "5 минут назад").
+QString relativeText(Date then, Date now);
+
 // The host of the relay's base address.
 std::string relayHost();
 

@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Access/AccessLabel.hpp"
 #include "Tavrin_Kelvane/Access/AccessSymbols.hpp"
 #include "Tavrin_Kelvane/Access/AccessTexts.hpp"
+#include "Tavrin_Kelvane/Runners/RunnerDeviceOptions.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -61,4 +62,9 @@ DeviceRow::DeviceRow(const RemoteIdentity::Device& device, bool notified, Date n
         changed_();
     });
     row->addWidget(revoke_);
+    // A Mac that may send jobs here: this Mac's lending options under its row.
+    if (runner_ && runner_->isChecked()) {
+        runnerOptions_ = new RunnerDeviceOptions(device, this);
+        column->addWidget(runnerOptions_);
+    }
 }

@@ -2,8 +2,9 @@
 // One paired device in the remote-access section: its kind's symbol, its name as the
 // device gave it, its contact line, a bell while it takes push notices, and its
 // permissions, read from and written to the screen and runner lists each time: "Экран"
-// for every device, "Ridero RE" only for a Mac, and "Отозвать", which forgets it. After
-// each change `changed` is told, so the section reads the devices again.
+// for every device, "Ridero RE" only for a Mac, and "Отозвать", which forgets it. Under a
+// Mac that may send jobs here sit this Mac's lending options. After each change `changed`
+// is told, so the section reads the devices again.
 
 #include "LinkCore/RemoteIdentity.hpp"
 
@@ -13,6 +14,7 @@
 
 class QCheckBox;
 class QPushButton;
+class RunnerDeviceOptions;
 
 class DeviceRow : public QWidget {
 public:
@@ -32,6 +34,8 @@ public:
     // None for a phone.
     QCheckBox* runnerBox() const { return runner_; }
     QPushButton* revokeButton() const { return revoke_; }
+    // While the device is a Mac that may send jobs here.
+    RunnerDeviceOptions* runnerOptions() const { return runnerOptions_; }
     // The bell, while the device takes push notices.
     QWidget* bell() const { return bell_; }
 
@@ -41,5 +45,6 @@ private:
     QCheckBox* screen_ = nullptr;
     QCheckBox* runner_ = nullptr;
     QPushButton* revoke_ = nullptr;
+    RunnerDeviceOptions* runnerOptions_ = nullptr;
     QWidget* bell_ = nullptr;
 };

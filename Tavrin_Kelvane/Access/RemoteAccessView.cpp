@@ -2,12 +2,12 @@
 
 #include "LinkCore/PushNotifier.hpp"
 #include "TavrinDesign/ShortTime.hpp"
-#include "TermCore/Host/TermHostLauncher.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "Tavrin_Kelvane/Access/AccessLabel.hpp"
 #include "Tavrin_Kelvane/Access/AccessSymbols.hpp"
 #include "Tavrin_Kelvane/Access/AccessTexts.hpp"
 #include "Tavrin_Kelvane/Access/DeviceRow.hpp"
+#include "Tavrin_Kelvane/Access/HostStart.hpp"
 #include "Tavrin_Kelvane/Access/PairingQR.hpp"
 #include "Tavrin_Kelvane/SmallViews/Divider.hpp"
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
@@ -20,12 +20,10 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <iostream>
-#include <thread>
 
 namespace {
 
@@ -158,18 +156,10 @@ void RemoteAccessView::startHost() {
     }
     if (starting_) return;
     starting_ = true;
-    QPointer<RemoteAccessView> self(this);
-    std::thread([self, tool = options_.tool->string(), socket = options_.socket, timeout = options_.startTimeout] {
-        const bool running = Term::TermHostLauncher::ensureRunning(tool, socket, timeout);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, running] {
-                if (!self) return;
-                self->starting_ = false;
-                self->hostError_->setVisible(!running);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    HostStart::onWorker({*options_.tool, options_.socket, options_.startTimeout}, this, [this](bool running) {
+        starting_ = false;
+        hostError_->setVisible(!running);
+    });
 }
 
 void RemoteAccessView::startPairing() {

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
 #include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
+#include "Tavrin_Kelvane/Connector/ClaudeRemoteSection.hpp"
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "LinkCore/Watchdog.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
@@ -390,6 +391,11 @@ QWidget* MainWindow::makeAccess() {
     RemoteAccessView::Options options;
     options.tool = monitor_->embeddedCLI();
     options.watchers = [] { return Watchdog().watchers(); };
+    options.connector = [tool = options.tool](QWidget* parent) {
+        ClaudeRemoteSection::Options connector;
+        connector.tool = tool;
+        return new ClaudeRemoteSection(std::move(connector), parent);
+    };
     return new RemoteAccessView(std::move(options), this);
 }
 

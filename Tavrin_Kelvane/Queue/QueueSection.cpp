@@ -5,6 +5,7 @@
 #include "TavrinDesign/DesignTokens.hpp"
 #include "Tavrin_Kelvane/Queue/JobRowView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+#include "Tavrin_Kelvane/Runners/FreeMacButton.hpp"
 
 #include <QPushButton>
 
@@ -42,6 +43,7 @@ void QueueSection::setInputs(Inputs inputs, Date now) {
     JobRows::Section model =
         JobRows::section(inputs.queue, inputs.simulators, inputs.titled, bool(inputs.open), inputs.limit, now);
     inputs_ = std::move(inputs);
+    updateFreeMac(FreeMacButton::guestsOf(inputs_.queue));
     // The simulator-service line follows every new input, also one the rows do not show.
     updateSimulatorsLine(model.simulatorsDown ? inputs_.simulators : std::nullopt, inputs_.queue);
     if (built_ && model == model_) return;
@@ -77,6 +79,22 @@ void QueueSection::setHeader(const JobRows::Section& model) {
         header_ = new QueueWidgets::LineText(QString::fromStdString(*model.header), semibold, Tint::secondary, false, false, this);
     }
     layout_->insertWidget(0, header_, 0, Qt::AlignLeading);
+}
+
+// Jobs of other Macs run here: the owner may send them all back. The button stands under
+// the rows only while there are such jobs.
+void QueueSection::updateFreeMac(std::vector<QueueTicket> guests) {
+    if (guests.empty()) {
+        if (freeMac_) freeMac_->deleteLater();
+        freeMac_ = nullptr;
+        return;
+    }
+    if (!freeMac_) {
+        freeMac_ = new FreeMacButton({}, this);
+        layout_->insertWidget(layout_->indexOf(rows_) + 1, freeMac_, 0, Qt::AlignLeading);
+        freeMac_->show();
+    }
+    freeMac_->setGuests(std::move(guests));
 }
 
 void QueueSection::updateSimulatorsLine(const std::optional<SimHealth>& health, const std::vector<QueueTicket>& queue) {

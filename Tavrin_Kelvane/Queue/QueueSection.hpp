@@ -1,8 +1,8 @@
 #pragma once
 // The list of queued and running AI jobs: an optional header, the simulator-service line
-// while the service is judged down, one row per ticket (at most `limit`) and the
-// remainder line. It redraws from the inputs its owner passes; only rows whose content
-// changed are touched.
+// while the service is judged down, one row per ticket (at most `limit`), "Освободить Mac"
+// while jobs of other Macs run here, and the remainder line. It redraws from the inputs
+// its owner passes; only rows whose content changed are touched.
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Queue/JobRows.hpp"
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class FreeMacButton;
 class JobRowView;
 class SimulatorsDownLine;
 class QVBoxLayout;
@@ -36,11 +37,14 @@ public:
     JobRowView* row(const std::string& id) const;
     // Where the simulator-service line goes; shown only while the service is judged down.
     QWidget* simulatorsLine() const { return simulatorsLine_; }
+    // While guest jobs run; none otherwise.
+    FreeMacButton* freeMacButton() const { return freeMac_; }
 
 private:
     void setHeader(const JobRows::Section& model);
     void setRows(const JobRows::Section& model);
     void setRemainder(const JobRows::Section& model);
+    void updateFreeMac(std::vector<QueueTicket> guests);
     void updateSimulatorsLine(const std::optional<SimHealth>& health, const std::vector<QueueTicket>& queue);
 
     Inputs inputs_;
@@ -55,4 +59,5 @@ private:
     std::vector<std::string> order_;
     std::map<std::string, JobRowView*> views_;
     QWidget* remainder_ = nullptr;
+    FreeMacButton* freeMac_ = nullptr;
 };

@@ -3,9 +3,12 @@
 #include "Platform/HostStats.hpp"
 #include "Platform/ProcFs.hpp"
 #include "Tavrin_Kelvane/Options/GuardOptions.hpp"
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Options/QueueGuardOptions.hpp"
+#include "Tavrin_Kelvane/Runners/RunnersSettingsView.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
+#include "Tavrin_Kelvane/SmallViews/Divider.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 
 #include <QFrame>
@@ -47,6 +50,12 @@ ProtectionPane::ProtectionPane(FanController& fans, QWidget* parent) : QWidget(p
     queue->add(settingsNote(QStringLiteral("Ridero RE идут через одну очередь Mac: `tavvan run`. Здесь — сколько их "
                                            "идёт сразу и что делать с симуляторами и с зависшей задачей."),
                             queue));
+    // Sending queued jobs to another paired Mac ends the group.
+    queue->add(horizontalDivider(queue));
+    RunnersSettingsView::Options runners;
+    if (Monitor* monitor = Monitor::shared()) runners.tool = monitor->embeddedCLI();
+    runners_ = new RunnersSettingsView(std::move(runners), queue);
+    queue->add(runners_);
     layout->addWidget(queue);
     reload();
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The overload guard's switch with its options (shown only while it is on) and the shared
-// AI job queue's options.
+// AI job queue's options, ending with sending queued jobs to another paired Mac.
 
 #include <QWidget>
 
 class FanController;
 class GuardOptions;
 class QueueGuardOptions;
+class RunnersSettingsView;
 class SettingsToggle;
 
 class ProtectionPane : public QWidget {
@@ -16,6 +17,7 @@ public:
     SettingsToggle* guardToggle() const { return guard_; }
     GuardOptions* guardOptions() const { return options_; }
     QueueGuardOptions* queueOptions() const { return queue_; }
+    RunnersSettingsView* runnersSettings() const { return runners_; }
 
 private:
     void reload();
@@ -24,4 +26,5 @@ private:
     QWidget* indented_ = nullptr;
     GuardOptions* options_ = nullptr;
     QueueGuardOptions* queue_ = nullptr;
+    RunnersSettingsView* runners_ = nullptr;
 };

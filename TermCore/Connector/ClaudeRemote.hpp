@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Json {
@@ -104,6 +105,8 @@ struct Outcome {
 };
 
 inline constexpr std::size_t sessionLimit = 50;
+// The assistant service's main web domain: its web application's host.
+inline constexpr const char* serviceDomain = "claude.ai";
 inline constexpr int approvalSeconds = 300;
 inline constexpr int connectWindowSeconds = 600;
 
@@ -137,6 +140,9 @@ void setConnectWindowEnd(std::optional<Date> end);
 // when it gave none), the redirect cut to 120, both without control and format characters.
 Approval approvalFor(const std::string& id, const std::optional<std::string>& client,
                      const std::optional<std::string>& redirect, Date created);
+// `text` without control and format characters (line breaks, bidi controls and isolates,
+// zero-width marks); ill-formed UTF-8 becomes U+FFFD.
+std::string withoutControls(std::string_view text);
 // The stored approval while it is at most 300 s old.
 std::optional<Approval> pendingApproval();
 void setPendingApproval(const std::optional<Approval>& approval);

@@ -90,7 +90,8 @@ template <class Result> Result changeGrants(const std::function<Result(std::vect
     return result;
 }
 
-// Text from the relay without control and format characters (line breaks, bidi marks, ...).
+}  // namespace
+
 std::string withoutControls(std::string_view text) {
     std::string out;
     while (!text.empty()) {
@@ -105,7 +106,6 @@ std::string withoutControls(std::string_view text) {
     return out;
 }
 
-}  // namespace
 
 void jsonEncode(Json::Writer& w, const Settings& s) {
     w.beginObject();

@@ -75,7 +75,7 @@ std::string connectorName() {
 
 bool Approval::isKnownDestination() const {
     // The assistant service's own web application.
-    for (const char* own : {"claude.ai", "claude.com"})
+    for (const char* own : {serviceDomain, "claude.com"})
         if (redirect == own) return true;
     std::string host = redirect;
     if (!host.empty() && host.front() == '[' && host.find(']') != std::string::npos) {

@@ -3,6 +3,7 @@
 // line and the screen-server warning, and its renders.
 
 #include "EventLoop.hpp"
+#include "Tavrin_Kelvane/Access/AccessProbes.hpp"
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/HostFixture.hpp"
@@ -39,15 +40,10 @@ using namespace std::chrono_literals;
 
 const Date noon = Clock::fromSecondsSince1970(1'790'000'000);
 
-QStringList texts(const QWidget& root) {
-    QStringList found;
-    for (const QLabel* label : root.findChildren<QLabel*>())
-        if (label->isVisibleTo(&root) && !label->text().isEmpty()) found << label->text();
-    return found;
-}
+using AccessProbes::modeOf;
 
 bool shows(const QWidget& root, const QString& text) {
-    for (const QString& t : texts(root))
+    for (const QString& t : AccessProbes::shownTexts(root))
         if (t.contains(text)) return true;
     return false;
 }
@@ -85,12 +81,6 @@ std::string storedCode(const fs::path& remote) {
     const std::optional<Json::Value> code =
         Json::Value::parse(Files::read(remote / "pairing.json").value_or("{}"), Json::Form::store).member("code");
     return code ? code->asText() : "";
-}
-
-unsigned modeOf(const fs::path& p) {
-    struct stat st {};
-    ::lstat(p.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 TEST(AccessTexts, DeviceKindsContactLinesAndTheWatchdogLine) {
@@ -184,22 +174,14 @@ TEST_F(AccessView, AHostThatDoesNotComeNeitherBlocksNorHidesTheFailure) {
     o.socket = (top / "nobody.sock").string();
     RemoteAccessView view(o);
 
-    QElapsedTimer clock;
-    qint64 last = 0, worst = 0;
-    QTimer pace;
-    pace.setInterval(10);
-    QObject::connect(&pace, &QTimer::timeout, [&] {
-        worst = std::max(worst, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
+    AccessProbes::Pace pace;
     view.switchTo(true);
-    clock.start();
     pace.start();
     EXPECT_TRUE(view.starting());
     ASSERT_TRUE(pumpUntil([&] { return !view.starting(); }));
     // Blocked, the timer would have waited the whole start (5 s).
-    EXPECT_GE(clock.elapsed(), 4000);
-    EXPECT_LT(worst, 1500);
+    EXPECT_GE(pace.elapsed(), 4000);
+    EXPECT_LT(pace.worst(), 100 + 10);  // 100 ms late at most
     EXPECT_TRUE(view.hostError()->isVisibleTo(&view));
     EXPECT_EQ(view.hostError()->text(), RemoteAccessView::hostErrorText);
     EXPECT_TRUE(view.pairButton()->isVisibleTo(&view));  // the device part stays usable
