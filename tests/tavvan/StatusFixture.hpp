@@ -7,14 +7,16 @@
 
 namespace tavvantest {
 
-inline void freshStatus(int slots) {
+inline VantorSnapshot statusWithSlots(int slots) {
     VantorSnapshot snapshot;
     snapshot.metrics.timestamp = Clock::now();
     snapshot.metrics.cpu.logicalCores = 8;
     snapshot.assessment.recommendedParallelJobs = slots;
     snapshot.assessment.admissionSlots = slots;
     snapshot.assessment.recommendedBuildThreads = 8;
-    VantorStore::saveStatus(snapshot);
+    return snapshot;
 }
+
+inline void freshStatus(int slots) { VantorStore::saveStatus(statusWithSlots(slots)); }
 
 }  // namespace tavvantest
