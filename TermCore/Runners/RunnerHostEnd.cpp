@@ -202,6 +202,7 @@ void RunnerHost::finish(const std::shared_ptr<GuestJobState>& job, int status, s
     RunnerHostEnd::Listing listing;
     if (outcome == RunnerOutcome::done || outcome == RunnerOutcome::failed || outcome == RunnerOutcome::timedOut)
         listing = RunnerHostEnd::listArtifacts(job->start.artifacts, job->work);
+    endStopped(job);
     GuestJobs::remove(job->pid);
     if (!job->unit.empty()) std::thread([unit = job->unit] { GuestLaunch::killUnit(unit); }).detach();
     if (!changed.empty()) {

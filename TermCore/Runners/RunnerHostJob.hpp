@@ -64,7 +64,10 @@ struct GuestJobState : std::enable_shared_from_this<GuestJobState> {
     std::vector<GuestArtifact> artifacts;
     GuestPacer pacer;
     double lastLook = 0;  // boot seconds
-    std::vector<std::int32_t> stopped;  // held by a pause
+    std::vector<std::int32_t> stopped;  // held by a pause, in the order they were stopped
+    std::map<std::int32_t, std::uint64_t> stoppedStarts;  // their start times
+    std::optional<std::string> lastPaceReason;  // "owner" or "heat" last reported, none: running
+    bool ownerActive = false;  // the owner was at the machine when last asked
     std::optional<std::int64_t> memoryCeilingMB;
 
     std::mutex mutex;
