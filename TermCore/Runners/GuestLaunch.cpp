@@ -4,6 +4,7 @@
 #include "Platform/ProgramPath.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <sstream>
@@ -26,8 +27,12 @@ bool isSecretName(std::string_view name) {
 
 }  // namespace
 
+std::int64_t limitOf(std::int64_t limitSeconds) {
+    return limitSeconds >= 1 ? std::min(limitSeconds, longestLimit) : 7200;
+}
+
 Command underRun(const Launch& launch, const std::string& tavvan) {
-    std::int64_t limit = launch.limitSeconds >= 1 ? launch.limitSeconds : 7200;
+    const std::int64_t limit = limitOf(launch.limitSeconds);
     std::string label = Text::clipped(launch.hostName, 120, "") + ": " + launch.label;
     return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", "/bin/sh", "-lc", launch.command}};
 }

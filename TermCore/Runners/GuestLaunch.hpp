@@ -5,6 +5,7 @@
 // the user has a service manager, in a scope of its own whose ceilings the kernel keeps.
 
 #include "Platform/Cgroups.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +28,15 @@ struct Command {
     std::vector<std::string> arguments;  // after argument 0
 };
 
-// `tavvan run --label "HOST: LABEL" --limit Ns -- /bin/sh -lc COMMAND`; a limit below 1 is
-// 7200 s, the device's name is cut to 120 characters.
+// The longest time limit a sending machine may give a guest job, in seconds: the longest
+// this tool's `run` takes (30 days).
+inline constexpr std::int64_t longestLimit = static_cast<std::int64_t>(QueueGuardSettings::maxLimit);
+
+// The seconds a guest job may run: the sender's limit, at most `longestLimit`; below 1: 7200.
+std::int64_t limitOf(std::int64_t limitSeconds);
+
+// `tavvan run --label "HOST: LABEL" --limit Ns -- /bin/sh -lc COMMAND` with N from
+// `limitOf`; the device's name is cut to 120 characters.
 Command underRun(const Launch& launch, const std::string& tavvan);
 
 // This environment ("NAME=value" entries) for a guest: without the agent sockets, the

@@ -64,7 +64,7 @@ void RunnerHost::launch(const std::shared_ptr<GuestJobState>& job) {
     job->lastLook = now;
     job->pacer = GuestPacer(GuestPacer::standard);
     if (job->start.limitSeconds > 0)
-        job->deadline = now + static_cast<double>(std::min<std::int64_t>(job->start.limitSeconds, 10LL * 365 * 86400)) + 120;
+        job->deadline = now + static_cast<double>(GuestLaunch::limitOf(job->start.limitSeconds)) + 120;
     GuestJob record;
     record.pid = pid;
     record.host = job->hostName;
