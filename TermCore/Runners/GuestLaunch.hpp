@@ -47,6 +47,15 @@ std::vector<std::string> environment(const std::vector<std::string>& own, const 
 // The unit a guest job of this host runs in: "tavrin-guest-" + tag + "-" + job id.
 std::string unitName(const std::string& hostTag, const std::string& jobID);
 
+// The entry each process of a guest job carries in its environment, its unit's name:
+// "TAVVAN_GUEST_JOB=tavrin-guest-" + tag + "-" + job id. Processes that left the job's tree
+// (a `setsid` daemon) still carry it, so the job's end finds them without a scope.
+std::string mark(const std::string& unit);
+
+// This user's processes, other than this one, whose environment as they started holds an
+// entry beginning with `prefix`.
+std::vector<std::int32_t> marked(const std::string& prefix, const std::filesystem::path& procRoot = "/proc");
+
 // `command` started by systemd-run as the transient scope `unit` of the user's service
 // manager: memory capped at `ceilingMB` without swap (no cap when below 1), at most 4096
 // tasks, the lowest processor weight.

@@ -559,6 +559,17 @@ void RunnerHost::logScope(const std::shared_ptr<GuestJobState>& job, const Cgrou
                       job->unit + " \u00b7 " + value("memory.max") + " \u00b7 " + value("pids.max")});
 }
 
+void RunnerHost::endMarked(const std::string& prefix, double grace) {
+    std::vector<std::int32_t> pids = GuestLaunch::marked(prefix);
+    if (pids.empty()) return;
+    JobProbe::StartTimes starts = JobProbe::startTimes(pids);
+    std::vector<std::uint64_t> ticks;
+    for (std::int32_t pid : pids) ticks.push_back(starts[pid]);
+    JobQueue::terminate(pids, ticks);
+    std::this_thread::sleep_for(std::chrono::duration<double>(grace));
+    JobProbe::killIfStill(starts);
+}
+
 void RunnerHost::stopProcesses(const std::vector<std::int32_t>& pids) {
     for (int pass = 0; pass < 2; ++pass)
         for (std::int32_t pid : pids) ::kill(pid, SIGSTOP);
@@ -673,8 +684,9 @@ void RunnerHost::recover() {
     }
     std::weak_ptr<RunnerHost> weak = weak_from_this();
     double grace = timing_.killGrace;
-    std::thread([weak, recorded, live, grace] {
+    std::thread([weak, recorded, live, grace, prefix = GuestLaunch::mark(GuestLaunch::unitName(hostTag_, ""))] {
         for (std::int32_t pid : live) JobProbe::end(pid, grace);
+        endMarked(prefix, grace);
         std::set<std::int32_t> pids;
         for (const GuestJob& g : recorded) pids.insert(g.pid);
         GuestJobs::remove(pids);

@@ -125,6 +125,9 @@ private:
     void resume(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live);
     void endStopped(const std::shared_ptr<GuestJobState>& job);
     static void stopProcesses(const std::vector<std::int32_t>& pids);
+    // Ends every process carrying an environment entry that begins with `prefix`: the end
+    // signal now, the kill after `grace` to those still the same processes.
+    static void endMarked(const std::string& prefix, double grace);
     static void logScope(const std::shared_ptr<GuestJobState>& job, const Cgroups::Roots& roots);
     void sendPace(const std::shared_ptr<GuestJobState>& job);
     bool ownerTurnedActive(const std::shared_ptr<GuestJobState>& job);

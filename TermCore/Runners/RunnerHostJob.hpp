@@ -56,6 +56,7 @@ struct GuestJobState : std::enable_shared_from_this<GuestJobState> {
     std::optional<double> deadline;
     pid_t pid = 0;
     std::string unit;  // the scope it runs in; empty: none
+    std::string mark;  // the environment entry its processes carry
     std::string cgroup;  // the scope's cgroup, once seen
     std::optional<RunnerOutcome> forced;
     std::optional<std::string> forcedReason;

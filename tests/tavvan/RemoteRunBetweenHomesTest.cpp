@@ -276,5 +276,35 @@ TEST(RemoteRunBetweenHomes, AMakeSentByPreferenceBringsItsArtefactBackAndSendsNo
     }
 }
 
+// Whether `pid` is gone (or only its exit status is left).
+bool gone(std::int32_t pid) {
+    const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+TEST(RemoteRunBetweenHomes, AGuestJobGetsNoKeysDesktopOrTokensAndWhatItLeftRunningEnds) {
+    Homes homes(Texts{{"job.sh", "env\nsetsid sleep 1000 &\necho \"left $!\"\n"}},
+                Texts{{"SSH_AUTH_SOCK", "/tmp/agent.sock"}, {"SSH_AGENT_PID", "4"}, {"DISPLAY", ":9"},
+                      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/bus"}, {"GITHUB_TOKEN", "t0ken"},
+                      {"DEPLOY_KEY", "k"}, {"DB_PASSWORD", "p"}});
+    ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
+
+    tavvantest::Ran ran = tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("tavvan: sent to Lender"), std::string::npos) << ran.err;
+    const std::string seen = "\n" + ran.out;
+    for (const char* name : {"SSH_AUTH_SOCK=", "SSH_AGENT_PID=", "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "GITHUB_TOKEN=",
+                             "DEPLOY_KEY=", "DB_PASSWORD="})
+        EXPECT_EQ(seen.find(std::string("\n") + name), std::string::npos) << name;
+    EXPECT_NE(seen.find("\nTAVVAN_GUEST=Sender\n"), std::string::npos) << ran.out;
+    // The daemon it started outside its process tree ends with the job.
+    const std::size_t left = seen.rfind("\nleft ");
+    ASSERT_NE(left, std::string::npos) << ran.out;
+    const std::int32_t daemon = std::stoi(seen.substr(left + 6));
+    EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60));
+    if (!gone(daemon)) ::kill(daemon, SIGKILL);
+}
+
 }  // namespace
 }  // namespace remoteRunBetweenHomesTest
