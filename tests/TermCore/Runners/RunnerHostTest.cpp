@@ -421,6 +421,33 @@ TEST(RunnerHost, LooksAtOnceWhenTheOwnerTurnsActiveButNotAgainWhileTheOwnerStays
     EXPECT_TRUE(sender.waitFor([&] { return host.looks->load() == before + 2; }));
 }
 
+TEST(RunnerHost, AJobInAScopeThatGoesOverTheMemoryCeilingIsGivenBack) {
+    const std::string systemdRun = GuestLaunch::scopeRunner();
+    if (systemdRun.empty())
+        GTEST_SKIP() << "no user service manager answers here (systemctl --user; root in a container): guest jobs get "
+                        "no scope, and the looks alone keep the memory ceiling (a footprint over it is checked above)";
+    TestFolder root;
+    RunnerHost::Seams seams = testSeams();
+    seams.scopeRunner = systemdRun;
+    seams.guestCeilingMB = [] { return std::int64_t{64}; };
+    RunnerHost::Timing timing;
+    timing.check = 0.1;
+    timing.giveBack = 0.2;
+    timing.killGrace = 1;
+    HostedRunner hosted(root.path() / "runner", seams, timing);
+    RawSender sender(hosted.target());
+    RunnerJobStart start = startOf("J-1", "repo");
+    start.command = "echo up; v=$(head -c 300000000 /dev/zero | tr '\\000' a); sleep 30";
+    sender.send(RemoteOp::jobStart, start);
+    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
+    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    std::optional<RunnerJobExit> exit = exitOf(sender);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+    EXPECT_TRUE(exit->reason && exit->reason->ends_with("for guest jobs")) << exit->reason.value_or("-");
+    EXPECT_EQ(exit->memoryCeilingMB, 64);
+}
+
 TEST(RunnerHost, EndsAJobPastItsLimitNotCountingItsPauses) {
     Supervised host;
     RawSender sender(host.hosted->target());
