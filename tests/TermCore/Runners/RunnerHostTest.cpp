@@ -67,6 +67,14 @@ RunnerJobStart startOf(std::string id, std::string repoKey, std::vector<RunnerMa
     return s;
 }
 
+// Sends `start` and, once its files are asked for, says they are all sent.
+bool sendJob(RawSender& sender, const RunnerJobStart& start) {
+    sender.send(RemoteOp::jobStart, start);
+    if (!sender.next(RemoteOp::jobNeed)) return false;
+    sender.send(RemoteOp::jobSent, RunnerJobRef{start.id, {}, {}});
+    return true;
+}
+
 TEST(RunnerHost, RunsASentJobAndAsksOnlyForWhatChangedTheNextTime) {
     TestFolder root;
     HostedRunner hosted(root.path() / "runner");
@@ -165,9 +173,7 @@ TEST(RunnerHost, EndsARunningJobWhoseLeaseRanOutButNotBefore) {
     RawSender sender(hosted.target());
     RunnerJobStart start = startOf("J-1", "repo");
     start.command = "echo up; exec sleep 1000";
-    sender.send(RemoteOp::jobStart, start);
-    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
-    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    ASSERT_TRUE(sendJob(sender, start));
     ASSERT_TRUE(sender.next(RemoteOp::jobStarted));
     ASSERT_TRUE(sender.waitForOutput());
 
@@ -365,9 +371,7 @@ struct Supervised {
         start.command = command;
         start.paces = paces;
         start.limitSeconds = limit;
-        sender.send(RemoteOp::jobStart, start);
-        ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
-        sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+        ASSERT_TRUE(sendJob(sender, start));
         ASSERT_TRUE(sender.waitForOutput());
     }
 };
@@ -438,9 +442,7 @@ TEST(RunnerHost, AJobInAScopeThatGoesOverTheMemoryCeilingIsGivenBack) {
     RawSender sender(hosted.target());
     RunnerJobStart start = startOf("J-1", "repo");
     start.command = "echo up; v=$(head -c 300000000 /dev/zero | tr '\\000' a); sleep 30";
-    sender.send(RemoteOp::jobStart, start);
-    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
-    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    ASSERT_TRUE(sendJob(sender, start));
     std::optional<RunnerJobExit> exit = exitOf(sender);
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
