@@ -16,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -339,17 +340,29 @@ struct Supervised {
     std::shared_ptr<std::atomic<bool>> input = std::make_shared<std::atomic<bool>>(false);  // the owner's, now
     std::shared_ptr<std::atomic<int>> looks = std::make_shared<std::atomic<int>>(0);  // readings taken
     std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);  // times `input` was read
+    // Some program keeps the display awake; one outside the guest jobs' processes.
+    std::shared_ptr<std::atomic<bool>> display = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> otherDisplay = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::mutex> guestsLock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::set<std::int32_t>> guests = std::make_shared<std::set<std::int32_t>>();  // last left out
     std::unique_ptr<HostedRunner> hosted;
     // `giveBack`: the seconds between looks.
     explicit Supervised(double giveBack = 0) {
         RunnerHost::Seams seams = testSeams();
         // The owner's idle time runs from the last look that found the owner back.
-        seams.lendInputs = [back = ownerBack, clock = clock, last = lastInput, looks = looks, away = seams.lendInputs] {
+        seams.lendInputs = [back = ownerBack, clock = clock, last = lastInput, looks = looks, display = display,
+                            away = seams.lendInputs] {
             ++*looks;
             LendInputs inputs = away();
+            inputs.displayAssertion = *display;
             if (*back) *last = clock->load();
             inputs.idleSeconds = clock->load() - last->load();
             return inputs;
+        };
+        seams.otherDisplayAssertion = [other = otherDisplay, lock = guestsLock, seen = guests](const std::set<std::int32_t>& g) {
+            std::lock_guard hold(*lock);
+            *seen = g;
+            return other->load();
         };
         seams.ownerInputNow = [input = input, asked = asked] {
             ++*asked;
@@ -448,6 +461,29 @@ TEST(RunnerHost, AJobInAScopeThatGoesOverTheMemoryCeilingIsGivenBack) {
     EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
     EXPECT_TRUE(exit->reason && exit->reason->ends_with("for guest jobs")) << exit->reason.value_or("-");
     EXPECT_EQ(exit->memoryCeilingMB, 64);
+}
+
+TEST(RunnerHost, AGuestThatKeepsTheDisplayAwakeIsNoCallOfTheOwners) {
+    Supervised host;
+    RawSender sender(host.hosted->target());
+    host.run(sender, "sleep 1000 & echo up; wait", true);
+    std::vector<GuestJob> jobs = GuestJobs::all();
+    ASSERT_EQ(jobs.size(), 1u);
+    std::vector<std::int32_t> tree;
+    ASSERT_TRUE(sender.waitFor([&] { return (tree = JobQueue::processTree(jobs[0].pid, JobQueue::parentTable())).size() == 2; }));
+    *host.display = true;  // held by the job's own processes only
+    const int looks = host.looks->load();
+    ASSERT_TRUE(sender.waitFor([&] { return host.looks->load() > looks + 3; }));
+    for (const Term::TermFrame& f : sender.frames()) ASSERT_NE(f.message.op, RemoteOp::jobExit);
+    {
+        std::lock_guard hold(*host.guestsLock);
+        for (std::int32_t pid : tree) EXPECT_TRUE(host.guests->contains(pid)) << pid;
+    }
+    *host.otherDisplay = true;  // and now by a call of the owner's
+    std::optional<RunnerJobExit> exit = exitOf(sender);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+    EXPECT_EQ(exit->reason, "a call or a video");
 }
 
 TEST(RunnerHost, EndsAJobPastItsLimitNotCountingItsPauses) {
