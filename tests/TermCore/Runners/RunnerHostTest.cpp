@@ -611,6 +611,8 @@ TEST(RunnerHost, EndsWhatAnEarlierHostLeftRunningAndRefusesStartsMeanwhile) {
     EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason,
               "still ending a job left from before Tavrin Kelvane restarted");
     EXPECT_TRUE(RunnerWorkFolders::readManifest(root.path() / "runner" / folder).empty());
+    // This host has no service manager to run jobs in scopes of their own: said once.
+    EXPECT_EQ(logged("runner_no_scope").size(), 1u);
 
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
