@@ -513,7 +513,7 @@ void RunnerHost::look(const std::shared_ptr<GuestJobState>& job) {
             if (!paces)
                 return stopJob(job, RunnerOutcome::owner,
                                paused->reason == GuestPacer::PauseReason::heat ? "too hot" : "the owner is back");
-            pause(job, live, starts, inputs);
+            pause(job, live, starts);
         } else if (std::holds_alternative<GuestPacer::Resume>(action)) {
             resume(job, live);
         } else if (const auto* back = std::get_if<GuestPacer::GiveBack>(&action)) {
@@ -576,7 +576,7 @@ void RunnerHost::stopProcesses(const std::vector<std::int32_t>& pids) {
 }
 
 void RunnerHost::pause(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live,
-                       const JobProbe::StartTimes& starts, const LendInputs&) {
+                       const JobProbe::StartTimes& starts) {
     const std::string word(rawValue(job->pacer.pauseReason().value_or(GuestPacer::PauseReason::owner)));
     stopProcesses(live);
     job->stopped = live;

@@ -121,7 +121,7 @@ private:
     RunnerJobRef paceReport(const std::shared_ptr<GuestJobState>& job) const;
     void stopJob(const std::shared_ptr<GuestJobState>& job, RunnerOutcome outcome, const std::string& reason);
     void pause(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live,
-               const std::map<std::int32_t, std::uint64_t>& starts, const LendInputs& inputs);
+               const std::map<std::int32_t, std::uint64_t>& starts);
     void resume(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live);
     void endStopped(const std::shared_ptr<GuestJobState>& job);
     static void stopProcesses(const std::vector<std::int32_t>& pids);
