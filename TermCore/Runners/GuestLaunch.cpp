@@ -1,13 +1,17 @@
 #include "TermCore/Runners/GuestLaunch.hpp"
 
 #include "Platform/Bounded.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/ProgramPath.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
+#include <unistd.h>
 
 namespace GuestLaunch {
 
@@ -26,8 +30,12 @@ bool isSecretName(std::string_view name) {
 
 }  // namespace
 
+std::int64_t limitOf(std::int64_t limitSeconds) {
+    return limitSeconds >= 1 ? std::min(limitSeconds, longestLimit) : 7200;
+}
+
 Command underRun(const Launch& launch, const std::string& tavvan) {
-    std::int64_t limit = launch.limitSeconds >= 1 ? launch.limitSeconds : 7200;
+    const std::int64_t limit = limitOf(launch.limitSeconds);
     std::string label = Text::clipped(launch.hostName, 120, "") + ": " + launch.label;
     return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", "/bin/sh", "-lc", launch.command}};
 }
@@ -36,13 +44,38 @@ std::vector<std::string> environment(const std::vector<std::string>& own, const 
     std::vector<std::string> out;
     for (const std::string& entry : own) {
         std::string_view name = std::string_view(entry).substr(0, entry.find('='));
-        bool dropped = name == "TAVVAN_TURN" || name == "TAVVAN_THREADS" || name == "TAVVAN_GUEST" || isSecretName(name);
+        bool dropped = name == "TAVVAN_TURN" || name == "TAVVAN_THREADS" || name == "TAVVAN_GUEST" ||
+                       name == "TAVVAN_GUEST_JOB" || isSecretName(name);
         for (std::string_view w : withheld) dropped = dropped || name == w;
         if (!dropped) out.push_back(entry);
     }
     out.push_back("TAVVAN_THREADS=4");
     out.push_back("TAVVAN_GUEST=" + hostName);
     return out;
+}
+
+std::string mark(const std::string& unit) { return "TAVVAN_GUEST_JOB=" + unit; }
+
+std::vector<std::int32_t> marked(const std::string& prefix, const std::filesystem::path& procRoot) {
+    std::vector<std::int32_t> found;
+    const std::uint32_t me = ::getuid();
+    for (std::int32_t pid : ProcessTable::allPids(procRoot)) {
+        if (pid == ::getpid()) continue;
+        std::optional<ProcessReading> reading = ProcessTable::basic(pid, procRoot);
+        if (!reading || reading->uid != me) continue;
+        std::optional<std::string> block = Files::read(procRoot / std::to_string(pid) / "environ");
+        if (!block) continue;
+        std::string_view rest = *block;
+        while (!rest.empty()) {
+            std::string_view entry = rest.substr(0, rest.find('\0'));
+            if (entry.starts_with(prefix)) {
+                found.push_back(pid);
+                break;
+            }
+            rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+        }
+    }
+    return found;
 }
 
 std::string unitName(const std::string& hostTag, const std::string& jobID) { return "tavrin-guest-" + hostTag + "-" + jobID; }

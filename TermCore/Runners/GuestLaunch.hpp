@@ -5,6 +5,7 @@
 // the user has a service manager, in a scope of its own whose ceilings the kernel keeps.
 
 #include "Platform/Cgroups.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +28,15 @@ struct Command {
     std::vector<std::string> arguments;  // after argument 0
 };
 
-// `tavvan run --label "HOST: LABEL" --limit Ns -- /bin/sh -lc COMMAND`; a limit below 1 is
-// 7200 s, the device's name is cut to 120 characters.
+// The longest time limit a sending machine may give a guest job, in seconds: the longest
+// this tool's `run` takes (30 days).
+inline constexpr std::int64_t longestLimit = static_cast<std::int64_t>(QueueGuardSettings::maxLimit);
+
+// The seconds a guest job may run: the sender's limit, at most `longestLimit`; below 1: 7200.
+std::int64_t limitOf(std::int64_t limitSeconds);
+
+// `tavvan run --label "HOST: LABEL" --limit Ns -- /bin/sh -lc COMMAND` with N from
+// `limitOf`; the device's name is cut to 120 characters.
 Command underRun(const Launch& launch, const std::string& tavvan);
 
 // This environment ("NAME=value" entries) for a guest: without the agent sockets, the
@@ -38,6 +46,15 @@ std::vector<std::string> environment(const std::vector<std::string>& own, const 
 
 // The unit a guest job of this host runs in: "tavrin-guest-" + tag + "-" + job id.
 std::string unitName(const std::string& hostTag, const std::string& jobID);
+
+// The entry each process of a guest job carries in its environment, its unit's name:
+// "TAVVAN_GUEST_JOB=tavrin-guest-" + tag + "-" + job id. Processes that left the job's tree
+// (a `setsid` daemon) still carry it, so the job's end finds them without a scope.
+std::string mark(const std::string& unit);
+
+// This user's processes, other than this one, whose environment as they started holds an
+// entry beginning with `prefix`.
+std::vector<std::int32_t> marked(const std::string& prefix, const std::filesystem::path& procRoot = "/proc");
 
 // `command` started by systemd-run as the transient scope `unit` of the user's service
 // manager: memory capped at `ceilingMB` without swap (no cap when below 1), at most 4096

@@ -5,7 +5,9 @@
 #include "TermCore/Runners/RunnerHost.hpp"
 
 #include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/Logind.hpp"
 #include "Platform/Paths.hpp"
+#include "Platform/ProgramPath.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "Platform/Signatures.hpp"
 #include "RemoteCore/UrlText.hpp"
@@ -92,6 +94,13 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
         inputs.allowed = true;
         return inputs;
     };
+    s.ownerInputNow = [] {
+        // The login manager's idle hint is a level held for the desktop's idle delay: the
+        // host takes it as input only when it turned from idle to active.
+        std::optional<Logind::SessionHints> hints = Logind::sessionHints(ProgramPath::find("loginctl"), 3);
+        return hints && !hints->idle.value_or(false) && !hints->locked.value_or(false);
+    };
+    s.otherDisplayAssertion = [](const std::set<std::int32_t>& guests) { return LendSensor().displayAssertion(guests); };
     s.footprint = [](const std::vector<std::int32_t>& pids) { return JobProbe::footprint(pids); };
     s.capabilities = RunnerCapabilities::probe;
     s.machineName = [] { return RemoteIdentity::deviceName(); };
@@ -138,6 +147,9 @@ void RunnerHost::sync(const std::function<void()>& work) {
 }
 
 void RunnerHost::start() {
+    if (seams_.scopeRunner.empty())
+        VantorStore::log({Clock::now(), "remote", "runner_no_scope", 0, "runner",
+                          "no user service manager: guest jobs get no scope, the looks alone keep their memory ceiling"});
     recover();
     std::weak_ptr<RunnerHost> weak = weak_from_this();
     queue_->post([weak] {
@@ -422,7 +434,7 @@ void RunnerHost::tick() {
             stopJob(job, RunnerOutcome::timedOut, "past its time limit");
         } else if (!seams_.permitted(job->key)) {
             stopJob(job, RunnerOutcome::owner, onOrOffName());
-        } else if (now - job->lastLook >= timing_.giveBack) {
+        } else if (now - job->lastLook >= timing_.giveBack || (!job->pacer.isPaused() && ownerTurnedActive(job))) {
             job->lastLook = now;
             look(job);
         }
@@ -447,63 +459,188 @@ RunnerJobRef RunnerHost::paceReport(const std::shared_ptr<GuestJobState>& job) c
 
 void RunnerHost::look(const std::shared_ptr<GuestJobState>& job) {
     if (job->forced || job->pid < 2) return;
-    std::vector<std::int32_t> live = JobQueue::processTree(job->pid, JobQueue::parentTable());
+    const JobQueue::ParentTable parents = JobQueue::parentTable();
+    // The guest command and what it started, not the `run` process that holds its turn.
+    std::vector<std::int32_t> descendants = JobQueue::processTree(job->pid, parents);
+    std::erase(descendants, job->pid);
+    const JobProbe::StartTimes starts = JobProbe::startTimes(descendants);
     // In a scope the kernel keeps the ceiling and this look reads what it did; without one
     // this look is the ceiling.
     const std::int64_t ceiling = seams_.guestCeilingMB();
-    std::uint64_t held = 0;
+    std::optional<GuestLaunch::ScopeMemory> scope;
     if (!job->unit.empty()) {
         Cgroups::Roots roots;
         if (job->cgroup.empty()) {
             std::optional<std::string> where = Cgroups::of(roots, job->pid);
-            if (where && where->ends_with("/" + job->unit + ".scope")) job->cgroup = *where;
+            if (where && where->ends_with("/" + job->unit + ".scope")) {
+                job->cgroup = *where;
+                logScope(job, roots);
+            }
         }
-        std::optional<GuestLaunch::ScopeMemory> scope;
         if (!job->cgroup.empty()) scope = GuestLaunch::scopeMemory(roots, job->cgroup);
         if (scope && scope->oomKills > 0 && ceiling >= 1) {
             job->memoryCeilingMB = ceiling;
             return stopJob(job, RunnerOutcome::owner,
                            "a program of the job went over this Mac's " + std::to_string(ceiling) + " MB for guest jobs");
         }
-        held = scope ? scope->anon : seams_.footprint(live);
-    } else {
-        held = seams_.footprint(live);
     }
+    const std::uint64_t held = scope ? scope->anon : seams_.footprint(descendants);
     if (ceiling >= 1 && held > static_cast<std::uint64_t>(ceiling) * 1048576) {
         job->memoryCeilingMB = ceiling;
         return stopJob(job, RunnerOutcome::owner,
                        "the job took " + std::to_string(held / 1048576) + " MB, over this Mac's " + std::to_string(ceiling) +
                            " MB for guest jobs");
     }
+    LendInputs inputs = seams_.lendInputs();
+    if (inputs.displayAssertion && seams_.otherDisplayAssertion) {
+        // A guest build that keeps the display awake is no call of the owner's.
+        std::set<std::int32_t> roots = GuestJobs::pids();
+        roots.insert(job->pid);
+        inputs.displayAssertion = seams_.otherDisplayAssertion(GuestJobs::trees(roots, parents));
+    }
+    // The processes that still run as the ones found above.
+    std::vector<std::int32_t> live;
+    for (std::int32_t pid : descendants) {
+        auto at = starts.find(pid);
+        if (at != starts.end() && at->second != 0) live.push_back(pid);
+    }
+    const bool wasPaused = job->pacer.isPaused();
+    std::vector<GuestPacer::Action> actions = job->pacer.step(inputs, wasPaused ? held : 0, asDate(seams_.clock()));
     const bool paces = job->start.paces.value_or(false);
-    std::vector<GuestPacer::Action> actions =
-        job->pacer.step(seams_.lendInputs(), job->pacer.isPaused() ? held : 0, asDate(seams_.clock()));
     for (const GuestPacer::Action& action : actions) {
-        if (const auto* pause = std::get_if<GuestPacer::Pause>(&action)) {
+        if (const auto* paused = std::get_if<GuestPacer::Pause>(&action)) {
             // A sender that does not follow pauses gets its job back instead.
             if (!paces)
                 return stopJob(job, RunnerOutcome::owner,
-                               pause->reason == GuestPacer::PauseReason::heat ? "too hot" : "the owner is back");
-            for (std::int32_t pid : live) ::kill(pid, SIGSTOP);
-            job->stopped = live;
-            job->sendControl(RemotePayload::message(RemoteOp::jobPace, paceReport(job)));
+                               paused->reason == GuestPacer::PauseReason::heat ? "too hot" : "the owner is back");
+            pause(job, live, starts);
         } else if (std::holds_alternative<GuestPacer::Resume>(action)) {
-            for (std::int32_t pid : job->stopped) ::kill(pid, SIGCONT);
-            for (std::int32_t pid : live) ::kill(pid, SIGCONT);
-            job->stopped.clear();
-            job->sendControl(RemotePayload::message(RemoteOp::jobPace, paceReport(job)));
+            resume(job, live);
         } else if (const auto* back = std::get_if<GuestPacer::GiveBack>(&action)) {
             return stopJob(job, RunnerOutcome::owner, back->reason);
         }
     }
-    if (actions.empty() && job->pacer.isPaused()) {
-        // Processes started since the pause stop too.
-        for (std::int32_t pid : live) {
-            if (std::find(job->stopped.begin(), job->stopped.end(), pid) != job->stopped.end()) continue;
-            ::kill(pid, SIGSTOP);
+    const std::optional<GuestPacer::PauseReason> reason = job->pacer.pauseReason();
+    if (!actions.empty() || !reason) return;
+    const std::string word(rawValue(*reason));
+    // Processes started since the pause stop too.
+    std::vector<std::int32_t> newcomers;
+    for (std::int32_t pid : live)
+        if (std::find(job->stopped.begin(), job->stopped.end(), pid) == job->stopped.end()) newcomers.push_back(pid);
+    if (!newcomers.empty()) {
+        stopProcesses(newcomers);
+        for (std::int32_t pid : newcomers) {
             job->stopped.push_back(pid);
+            job->stoppedStarts[pid] = starts.at(pid);
         }
+        GuestJobs::setPaused(job->pid, job->stopped, word, Clock::now());
     }
+    // Between owner and heat without an action: the new reason is shown and reported.
+    if (wasPaused && job->lastPaceReason != word) {
+        JobQueue::setRemotePaused(job->pid, word);
+        GuestJobs::setPaused(job->pid, job->stopped, word, Clock::now());
+        sendPace(job);
+    }
+}
+
+void RunnerHost::logScope(const std::shared_ptr<GuestJobState>& job, const Cgroups::Roots& roots) {
+    // The ceilings are the service manager's to apply; what the kernel holds is logged.
+    auto value = [&](std::string_view file) {
+        std::optional<std::string> text;
+        try {
+            text = Cgroups::read(roots.cgroup, job->cgroup, file);
+        } catch (const Cgroups::CgroupError&) {
+        }
+        std::string word = text.value_or("?");
+        while (!word.empty() && (word.back() == '\n' || word.back() == ' ')) word.pop_back();
+        return std::string(file) + " " + word;
+    };
+    VantorStore::log({Clock::now(), "remote", "runner_job_scope", job->pid, job->hostName,
+                      job->unit + " \u00b7 " + value("memory.max") + " \u00b7 " + value("pids.max")});
+}
+
+void RunnerHost::endMarked(const std::string& prefix, double grace) {
+    std::vector<std::int32_t> pids = GuestLaunch::marked(prefix);
+    if (pids.empty()) return;
+    JobProbe::StartTimes starts = JobProbe::startTimes(pids);
+    std::vector<std::uint64_t> ticks;
+    for (std::int32_t pid : pids) ticks.push_back(starts[pid]);
+    JobQueue::terminate(pids, ticks);
+    std::this_thread::sleep_for(std::chrono::duration<double>(grace));
+    JobProbe::killIfStill(starts);
+}
+
+void RunnerHost::stopProcesses(const std::vector<std::int32_t>& pids) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::int32_t pid : pids) ::kill(pid, SIGSTOP);
+}
+
+void RunnerHost::pause(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live,
+                       const JobProbe::StartTimes& starts) {
+    const std::string word(rawValue(job->pacer.pauseReason().value_or(GuestPacer::PauseReason::owner)));
+    stopProcesses(live);
+    job->stopped = live;
+    job->stoppedStarts.clear();
+    for (std::int32_t pid : live) job->stoppedStarts[pid] = starts.at(pid);
+    GuestJobs::setPaused(job->pid, live, word, Clock::now());
+    JobQueue::setRemotePaused(job->pid, word);
+    VantorStore::log({Clock::now(), "remote", "runner_job_pause", job->pid, job->hostName,
+                      job->start.label + " \u00b7 " + word});
+    sendPace(job);
+}
+
+void RunnerHost::resume(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live) {
+    // Only processes that are still the ones stopped: a pid taken since is left alone.
+    std::set<std::int32_t> wake(live.begin(), live.end());
+    for (std::int32_t pid : job->stopped) {
+        auto at = job->stoppedStarts.find(pid);
+        if (at != job->stoppedStarts.end() && at->second != 0 && at->second == JobProbe::startTime(pid)) wake.insert(pid);
+    }
+    for (std::int32_t pid : wake) ::kill(pid, SIGCONT);
+    job->stopped.clear();
+    job->stoppedStarts.clear();
+    GuestJobs::setPaused(job->pid, std::nullopt, std::nullopt, Clock::now());
+    JobQueue::setRemotePaused(job->pid, std::nullopt);
+    const double paused = job->pacer.pausedSeconds(asDate(seams_.clock()));
+    VantorStore::log({Clock::now(), "remote", "runner_job_resume", job->pid, job->hostName,
+                      job->start.label + " \u00b7 paused " + std::to_string(static_cast<long long>(paused)) + " s in all"});
+    sendPace(job);
+}
+
+void RunnerHost::sendPace(const std::shared_ptr<GuestJobState>& job) {
+    RunnerJobRef report = paceReport(job);
+    job->lastPaceReason = report.paused;
+    job->sendControl(RemotePayload::message(RemoteOp::jobPace, report));
+}
+
+void RunnerHost::endStopped(const std::shared_ptr<GuestJobState>& job) {
+    JobProbe::StartTimes held = std::move(job->stoppedStarts);
+    job->stopped.clear();
+    job->stoppedStarts.clear();
+    if (held.empty()) return;
+    std::thread([held, grace = timing_.killGrace] {
+        std::vector<std::int32_t> still;
+        std::vector<std::uint64_t> ticks;
+        JobProbe::StartTimes same;
+        for (const auto& [pid, start] : held) {
+            if (start == 0 || JobProbe::startTime(pid) != start) continue;
+            still.push_back(pid);
+            ticks.push_back(start);
+            same[pid] = start;
+        }
+        if (still.empty()) return;
+        JobQueue::terminate(still, ticks);
+        std::this_thread::sleep_for(std::chrono::duration<double>(grace));
+        JobProbe::killIfStill(same);
+    }).detach();
+}
+
+bool RunnerHost::ownerTurnedActive(const std::shared_ptr<GuestJobState>& job) {
+    if (!seams_.ownerInputNow) return false;
+    const bool active = seams_.ownerInputNow();
+    const bool turned = active && !job->ownerActive;
+    job->ownerActive = active;
+    return turned;
 }
 
 void RunnerHost::stopJob(const std::shared_ptr<GuestJobState>& job, RunnerOutcome outcome, const std::string& reason) {
@@ -547,8 +684,9 @@ void RunnerHost::recover() {
     }
     std::weak_ptr<RunnerHost> weak = weak_from_this();
     double grace = timing_.killGrace;
-    std::thread([weak, recorded, live, grace] {
+    std::thread([weak, recorded, live, grace, prefix = GuestLaunch::mark(GuestLaunch::unitName(hostTag_, ""))] {
         for (std::int32_t pid : live) JobProbe::end(pid, grace);
+        endMarked(prefix, grace);
         std::set<std::int32_t> pids;
         for (const GuestJob& g : recorded) pids.insert(g.pid);
         GuestJobs::remove(pids);

@@ -18,9 +18,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 struct GuestJobState;
@@ -51,6 +53,13 @@ public:
         // This machine's readings for lending now: whether it is free, and the pacing of
         // a running job.
         std::function<LendInputs()> lendInputs;
+        // Whether the owner is at this machine now (input, an unlocked screen): asked
+        // between looks while a job runs unpaused; a look comes at once when it turned true.
+        // Empty: never.
+        std::function<bool()> ownerInputNow;
+        // Whether a program outside these pids keeps the display awake; asked when the
+        // readings found one, with the guest jobs' processes. Empty: the readings stand.
+        std::function<bool(const std::set<std::int32_t>& guests)> otherDisplayAssertion;
         // The memory the processes of a guest job hold, in bytes.
         std::function<std::uint64_t(const std::vector<std::int32_t>& pids)> footprint;
         std::function<std::vector<std::string>()> capabilities;
@@ -111,6 +120,17 @@ private:
     void look(const std::shared_ptr<GuestJobState>& job);
     RunnerJobRef paceReport(const std::shared_ptr<GuestJobState>& job) const;
     void stopJob(const std::shared_ptr<GuestJobState>& job, RunnerOutcome outcome, const std::string& reason);
+    void pause(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live,
+               const std::map<std::int32_t, std::uint64_t>& starts);
+    void resume(const std::shared_ptr<GuestJobState>& job, const std::vector<std::int32_t>& live);
+    void endStopped(const std::shared_ptr<GuestJobState>& job);
+    static void stopProcesses(const std::vector<std::int32_t>& pids);
+    // Ends every process carrying an environment entry that begins with `prefix`: the end
+    // signal now, the kill after `grace` to those still the same processes.
+    static void endMarked(const std::string& prefix, double grace);
+    static void logScope(const std::shared_ptr<GuestJobState>& job, const Cgroups::Roots& roots);
+    void sendPace(const std::shared_ptr<GuestJobState>& job);
+    bool ownerTurnedActive(const std::shared_ptr<GuestJobState>& job);
     void startTimer();
     void tick();
     void cleanUp();

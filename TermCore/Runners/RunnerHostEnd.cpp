@@ -202,8 +202,11 @@ void RunnerHost::finish(const std::shared_ptr<GuestJobState>& job, int status, s
     RunnerHostEnd::Listing listing;
     if (outcome == RunnerOutcome::done || outcome == RunnerOutcome::failed || outcome == RunnerOutcome::timedOut)
         listing = RunnerHostEnd::listArtifacts(job->start.artifacts, job->work);
+    endStopped(job);
     GuestJobs::remove(job->pid);
     if (!job->unit.empty()) std::thread([unit = job->unit] { GuestLaunch::killUnit(unit); }).detach();
+    // What left the job's tree and still runs ends with it.
+    if (!job->mark.empty()) std::thread([mark = job->mark, grace = timing_.killGrace] { endMarked(mark, grace); }).detach();
     if (!changed.empty()) {
         Snapshot::Manifest kept;
         for (const Snapshot::ManifestEntry& e : job->manifest)

@@ -56,6 +56,7 @@ struct GuestJobState : std::enable_shared_from_this<GuestJobState> {
     std::optional<double> deadline;
     pid_t pid = 0;
     std::string unit;  // the scope it runs in; empty: none
+    std::string mark;  // the environment entry its processes carry
     std::string cgroup;  // the scope's cgroup, once seen
     std::optional<RunnerOutcome> forced;
     std::optional<std::string> forcedReason;
@@ -64,7 +65,10 @@ struct GuestJobState : std::enable_shared_from_this<GuestJobState> {
     std::vector<GuestArtifact> artifacts;
     GuestPacer pacer;
     double lastLook = 0;  // boot seconds
-    std::vector<std::int32_t> stopped;  // held by a pause
+    std::vector<std::int32_t> stopped;  // held by a pause, in the order they were stopped
+    std::map<std::int32_t, std::uint64_t> stoppedStarts;  // their start times
+    std::optional<std::string> lastPaceReason;  // "owner" or "heat" last reported, none: running
+    bool ownerActive = false;  // the owner was at the machine when last asked
     std::optional<std::int64_t> memoryCeilingMB;
 
     std::mutex mutex;

@@ -24,13 +24,16 @@ extern char** environ;
 void RunnerHost::launch(const std::shared_ptr<GuestJobState>& job) {
     GuestLaunch::Command command =
         seams_.launcher({job->start.command, job->start.label, job->start.limitSeconds, job->work, job->hostName});
+    const std::string unit = GuestLaunch::unitName(hostTag_, job->id());
     if (!seams_.scopeRunner.empty()) {
-        job->unit = GuestLaunch::unitName(hostTag_, job->id());
+        job->unit = unit;
         command = GuestLaunch::inScope(command, seams_.scopeRunner, job->unit, seams_.guestCeilingMB());
     }
     std::vector<std::string> own;
     for (char** e = environ; e && *e; ++e) own.emplace_back(*e);
     std::vector<std::string> environment = GuestLaunch::environment(own, job->hostName);
+    job->mark = GuestLaunch::mark(unit);
+    environment.push_back(job->mark);
 
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return fail(job, std::string("the command could not start: ") + std::strerror(errno));
@@ -64,7 +67,7 @@ void RunnerHost::launch(const std::shared_ptr<GuestJobState>& job) {
     job->lastLook = now;
     job->pacer = GuestPacer(GuestPacer::standard);
     if (job->start.limitSeconds > 0)
-        job->deadline = now + static_cast<double>(std::min<std::int64_t>(job->start.limitSeconds, 10LL * 365 * 86400)) + 120;
+        job->deadline = now + static_cast<double>(GuestLaunch::limitOf(job->start.limitSeconds)) + 120;
     GuestJob record;
     record.pid = pid;
     record.host = job->hostName;

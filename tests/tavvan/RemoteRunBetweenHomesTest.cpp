@@ -1,9 +1,11 @@
-// A job handed from one home to another on this machine, through the built programs: this
-// test's own home sends with `tavvan run --remote-ok`, a second home runs `tavvan term-host`
-// whose gateway lends itself to the first home's key. The lending home's owner is away: its
-// login manager (a stand-in first on PATH) calls the session idle since long ago.
+// Jobs handed from one home to another on this machine, through the built programs: this
+// test's own home sends with `tavvan run --remote-ok` or `--prefer-remote`, a second home
+// runs `tavvan term-host` whose gateway lends itself to the first home's key. The lending
+// home's owner is away: its login manager (a stand-in first on PATH) calls the session
+// idle since long ago.
 
 #include "LinkCore/RemoteIdentity.hpp"
+#include "TermCore/Runners/RemoteDispatch.hpp"
 #include "TermCore/Runners/RunnersConfig.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -15,18 +17,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace remoteRunBetweenHomesTest {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 // The TCP ports `pid` listens on.
 std::set<std::uint16_t> listeningPorts(pid_t pid) {
@@ -76,12 +93,12 @@ struct LendingHome {
                {"XDG_CACHE_HOME", (home / "cache").string()},
                {"XDG_STATE_HOME", (home / "state").string()},
                {"PATH", bin.string() + ":" + std::getenv("PATH")}};
-        // Its state is written by this process under its folders; the test's own environment
-        // comes back when the test ends, and before that below.
-        std::map<std::string, std::string> kept;
+        // Its identity is written by this process under its folders; the test's own
+        // environment comes back at once.
+        std::map<std::string, std::optional<std::string>> kept;
         for (const auto& [name, value] : env) {
             const char* was = std::getenv(name.c_str());
-            kept[name] = was ? was : "";
+            kept[name] = was ? std::optional<std::string>(was) : std::nullopt;
             ::setenv(name.c_str(), value.c_str(), 1);
         }
         RemoteIdentity::setFolderOverride(std::nullopt);
@@ -91,10 +108,14 @@ struct LendingHome {
         RemoteIdentity::Device device{"Sender", {sender}, Clock::now(), std::nullopt};
         RemoteIdentity::saveDevices({device});
         RemoteIdentity::setRunner(device.id(), true);
-        tavvantest::freshStatus(4);
-        for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : kept) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
         RemoteIdentity::setFolderOverride(std::nullopt);
     }
+
+    fs::path store() const { return env.at("TAVVAN_STORE_DIR"); }
 
     static void writeProgram(const fs::path& path, const std::string& text) {
         std::ofstream(path) << text;
@@ -102,63 +123,187 @@ struct LendingHome {
     }
 };
 
-TEST(RemoteRunBetweenHomes, AJobSentFromOneHomeRunsUnderTheOthersTermHostAndItsOutputAndExitComeBack) {
-    queuetest::freshQueue();
-    tavvantest::freshStatus(1);
-    TestFolder work;
-    const fs::path copy = work.path() / "copy";
-    fs::create_directories(copy);
-    std::ofstream(copy / "input.txt") << "from the sender\n";
-    ASSERT_EQ(std::system(("cd '" + copy.string() + "' && git init -q . && git add input.txt").c_str()), 0);
-    fs::current_path(copy);
+// What the two homes' samplers and the sending home's runner watch keep fresh, kept fresh
+// every 2 s while a test runs: each home's status with the slots the test chose (else the
+// queues would admit by a measurement of the busy machine running the tests once a status
+// is 30 s old) and, once `tavvan runners` found them, the offers (stale after 45 s).
+class KeptFresh {
+public:
+    KeptFresh(int slots, int lenderSlots, fs::path lenderStatus)
+        : slots_(slots), lenderSlots_(lenderSlots), lenderStatus_(std::move(lenderStatus)) {
+        round();
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!wake_.wait_for(lock, std::chrono::seconds(2), [this] { return stopping_; })) round();
+        });
+    }
+    ~KeptFresh() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // From now on the offers file is seen again at every round.
+    void keepOffers() { offers_ = true; }
 
-    LendingHome lender(RemoteIdentity::viewerKey().publicKey());
-    const pid_t host = termHostProcess::startHost(lender.env);
-    ASSERT_GT(host, 0);
-    std::set<std::uint16_t> ports;
-    EXPECT_TRUE(waitFor([&] { return !(ports = listeningPorts(host)).empty(); }, 60));
-    if (ports.size() == 1) {
+private:
+    void round() {
+        VantorStore::saveStatus(tavvantest::freshSnapshot(slots_));
+        std::error_code ignored;
+        fs::create_directories(lenderStatus_.parent_path(), ignored);
+        VantorStore::saveStatus(tavvantest::freshSnapshot(lenderSlots_), lenderStatus_);
+        if (!offers_) return;
+        std::vector<RunnerOffer> offers = JobQueue::loadRunners(Clock::now());
+        for (RunnerOffer& offer : offers) offer.seen = Clock::now();
+        JobQueue::saveRunners(offers);
+    }
+
+    int slots_, lenderSlots_;
+    fs::path lenderStatus_;
+    std::atomic<bool> offers_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// This home with one slot and a git work copy as the working folder, the lending home's
+// term-host listening, configured here as the lending machine "Lender" and found free by
+// `tavvan runners`.
+using Texts = std::map<std::string, std::string>;
+
+struct Homes {
+    TestFolder work;
+    fs::path copy = work.path() / "copy";
+    LendingHome lender{RemoteIdentity::viewerKey().publicKey()};
+    KeptFresh fresh{1, 4, lender.store() / "status.json"};
+    pid_t host = -1;
+    std::string runners;  // what `tavvan runners` printed
+
+    // `files`: the work copy's tracked files; `hostEnv`: more for the term-host.
+    explicit Homes(const Texts& files, const Texts& hostEnv = {}) {
+        queuetest::freshQueue();
+        fs::create_directories(copy);
+        for (const auto& [name, text] : files) std::ofstream(copy / name) << text;
+        if (std::system(("cd '" + copy.string() + "' && git init -q . && git add -A").c_str()) != 0) return;
+        fs::current_path(copy);
+        std::map<std::string, std::string> env = lender.env;
+        env.insert(hostEnv.begin(), hostEnv.end());
+        host = termHostProcess::startHost(env);
+        std::set<std::uint16_t> ports;
+        if (host <= 0 || !waitFor([&] { return !(ports = listeningPorts(host)).empty(); }, 60) || ports.size() != 1) return;
         RunnerTarget target{lender.macID, "Lender", {lender.key}, "127.0.0.1:" + std::to_string(*ports.begin())};
         RunnersConfig{true, {target}}.save();
-        // The sending home's watch would have found it free.
-        RunnerOffer offer;
-        offer.id = lender.macID;
-        offer.name = "Lender";
-        offer.free = true;
-        offer.seen = Clock::now();
-        offer.reason = "free";
-        JobQueue::saveRunners({offer});
-
-        // This home's one slot is taken by a job of its own: one that may go away goes (once
-        // the queue has seen the load of the job that just started).
-        const fs::path release = work.path() / "release";
-        auto local = std::async(std::launch::async, [&] {
-            return tavvantest::runTavvan(
-                {"run", "--", "sh", "-c", "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done"});
-        });
-        const bool busy = waitFor([] {
-            std::vector<QueueTicket> tickets = JobQueue::load();
-            return tickets.size() == 1 && isRunning(tickets[0]);
-        }, 60);
-        EXPECT_TRUE(busy);
-        if (busy) {
-            tavvantest::Ran ran = tavvantest::runTavvan(
-                {"run", "--remote-ok", "--", "sh", "-c", "cat input.txt; echo \"home $HOME\"; exit 3"});
-            EXPECT_EQ(ran.status, 3) << ran.err;
-            // It ran in the lending home, on a copy of this work folder.
-            EXPECT_EQ(ran.out, "from the sender\nhome " + lender.env.at("HOME") + "\n") << ran.err;
-            EXPECT_NE(ran.err.find("tavvan: sent to Lender"), std::string::npos) << ran.err;
-        }
-        std::ofstream(release) << "";
-        EXPECT_EQ(local.get().status, 0);
-        std::vector<QueueRecord> history = JobQueue::history(Clock::now());
-        ASSERT_EQ(history.size(), 2u);
-        EXPECT_EQ(history[0].status.value_or(-1) + history[1].status.value_or(-1), 3);
-    } else {
-        ADD_FAILURE() << ports.size() << " listening ports";
+        runners = tavvantest::runTavvan({"runners"}).out;
+        fresh.keepOffers();
     }
-    ::kill(host, SIGTERM);
-    EXPECT_EQ(termHostProcess::waitExit(host, 60), 0);
+    ~Homes() {
+        if (host <= 0) return;
+        ::kill(host, SIGTERM);
+        EXPECT_EQ(termHostProcess::waitExit(host, 60), 0);
+    }
+
+    // The lending home's action log lines of `kind`.
+    std::size_t logged(const std::string& kind) const {
+        return count(readAll(lender.store() / "actions.jsonl"), "\"kind\":\"" + kind + "\"");
+    }
+};
+
+TEST(RemoteRunBetweenHomes, AJobSentFromAFullHomeRunsUnderTheOthersTermHostAndItsOutputAndExitComeBack) {
+    Homes homes(Texts{{"input.txt", "from the sender\n"}});
+    ASSERT_EQ(homes.runners, "Lender: free \u00b7 memory up to 6 GB per job\n");
+
+    // This home's one slot is taken by a job of its own: one that may go away goes.
+    const fs::path release = homes.work.path() / "release";
+    auto local = std::async(std::launch::async, [&] {
+        return tavvantest::runTavvan(
+            {"run", "--", "sh", "-c", "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done"});
+    });
+    const bool busy = waitFor([] {
+        std::vector<QueueTicket> tickets = JobQueue::load();
+        return tickets.size() == 1 && isRunning(tickets[0]);
+    }, 60);
+    EXPECT_TRUE(busy);
+    if (busy) {
+        tavvantest::Ran ran = tavvantest::runTavvan(
+            {"run", "--remote-ok", "--", "sh", "-c", "cat input.txt; echo \"home $HOME\"; exit 3"});
+        EXPECT_EQ(ran.status, 3) << ran.err;
+        // It ran in the lending home, on a copy of this work folder.
+        EXPECT_EQ(ran.out, "from the sender\nhome " + homes.lender.env.at("HOME") + "\n") << ran.err;
+        EXPECT_NE(ran.err.find("tavvan: sent to Lender"), std::string::npos) << ran.err;
+    }
+    std::ofstream(release) << "";
+    EXPECT_EQ(local.get().status, 0);
+    std::vector<QueueRecord> history = JobQueue::history(Clock::now());
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].status.value_or(-1) + history[1].status.value_or(-1), 3);
+}
+
+TEST(RemoteRunBetweenHomes, AMakeSentByPreferenceBringsItsArtefactBackAndSendsNothingNewTheSecondTime) {
+    Homes homes(Texts{{"Makefile", "all:\n\tmkdir -p out\n\tprintf '%s\\n' \"$$TAVVAN_GUEST\" > out/r.txt\n"
+                              "\t@echo made for $$TAVVAN_GUEST\n"
+                              "fail:\n\t@echo failing\n\t@exit 7\n"}});
+    ASSERT_EQ(homes.runners, "Lender: free \u00b7 memory up to 6 GB per job\n");
+
+    tavvantest::Ran first = tavvantest::runTavvan({"run", "--prefer-remote", "--artifact", "out/r.txt", "--", "make"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("made for Sender\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.err.find("tavvan: sent to Lender (1 files, 0.0 MB, 1 new)"), std::string::npos) << first.err;
+    std::vector<QueueRecord> history = JobQueue::history(Clock::now());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(readAll(RemoteDispatch::defaultResultsRoot() / history[0].id / "out" / "r.txt"), "Sender\n");
+
+    tavvantest::Ran second = tavvantest::runTavvan({"run", "--prefer-remote", "--artifact", "out/r.txt", "--", "make"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("tavvan: sent to Lender (1 files, 0.0 MB, 0 new)"), std::string::npos) << second.err;
+
+    tavvantest::Ran failing = tavvantest::runTavvan({"run", "--prefer-remote", "--", "make", "fail"});
+    EXPECT_EQ(failing.status, 2) << failing.err;
+    EXPECT_NE(failing.out.find("failing\n"), std::string::npos) << failing.out;
+    EXPECT_NE(failing.err.find("tavvan: sent to Lender"), std::string::npos) << failing.err;
+
+    // The lending home kept nothing of the jobs but its log and work folder.
+    EXPECT_EQ(homes.logged("runner_job_start"), 3u);
+    EXPECT_EQ(homes.logged("runner_job_end"), 3u);
+    const std::string guests = readAll(homes.lender.store() / "guest-jobs.json");
+    EXPECT_TRUE(guests.empty() || guests == "[]") << guests;
+    if (std::system("systemctl --user list-units >/dev/null 2>&1") == 0) {
+        tavvantest::Ran units = tavvantest::runTavvan({"--user", "list-units", "--all", "--plain", "--no-legend",
+                                                       "tavrin-guest-*"}, {}, "/usr/bin/systemctl");
+        EXPECT_EQ(units.out, "");
+    }
+}
+
+// Whether `pid` is gone (or only its exit status is left).
+bool gone(std::int32_t pid) {
+    const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+TEST(RemoteRunBetweenHomes, AGuestJobGetsNoKeysDesktopOrTokensAndWhatItLeftRunningEnds) {
+    Homes homes(Texts{{"job.sh", "env\nsetsid sleep 1000 &\necho \"left $!\"\n"}},
+                Texts{{"SSH_AUTH_SOCK", "/tmp/agent.sock"}, {"SSH_AGENT_PID", "4"}, {"DISPLAY", ":9"},
+                      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/bus"}, {"GITHUB_TOKEN", "t0ken"},
+                      {"DEPLOY_KEY", "k"}, {"DB_PASSWORD", "p"}});
+    ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
+
+    tavvantest::Ran ran = tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("tavvan: sent to Lender"), std::string::npos) << ran.err;
+    const std::string seen = "\n" + ran.out;
+    for (const char* name : {"SSH_AUTH_SOCK=", "SSH_AGENT_PID=", "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "GITHUB_TOKEN=",
+                             "DEPLOY_KEY=", "DB_PASSWORD="})
+        EXPECT_EQ(seen.find(std::string("\n") + name), std::string::npos) << name;
+    EXPECT_NE(seen.find("\nTAVVAN_GUEST=Sender\n"), std::string::npos) << ran.out;
+    // The daemon it started outside its process tree ends with the job.
+    const std::size_t left = seen.rfind("\nleft ");
+    ASSERT_NE(left, std::string::npos) << ran.out;
+    const std::int32_t daemon = std::stoi(seen.substr(left + 6));
+    EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60));
+    if (!gone(daemon)) ::kill(daemon, SIGKILL);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "TermCore/Runners/RunnerClient.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
 #include "TermCore/Runners/RunnerWorkFolders.hpp"
 #include "HostedRunner.hpp"
 #include "TestFolder.hpp"
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -63,6 +66,14 @@ RunnerJobStart startOf(std::string id, std::string repoKey, std::vector<RunnerMa
     s.repoKey = std::move(repoKey);
     s.manifest = std::move(manifest);
     return s;
+}
+
+// Sends `start` and, once its files are asked for, says they are all sent.
+bool sendJob(RawSender& sender, const RunnerJobStart& start) {
+    sender.send(RemoteOp::jobStart, start);
+    if (!sender.next(RemoteOp::jobNeed)) return false;
+    sender.send(RemoteOp::jobSent, RunnerJobRef{start.id, {}, {}});
+    return true;
 }
 
 TEST(RunnerHost, RunsASentJobAndAsksOnlyForWhatChangedTheNextTime) {
@@ -163,9 +174,7 @@ TEST(RunnerHost, EndsARunningJobWhoseLeaseRanOutButNotBefore) {
     RawSender sender(hosted.target());
     RunnerJobStart start = startOf("J-1", "repo");
     start.command = "echo up; exec sleep 1000";
-    sender.send(RemoteOp::jobStart, start);
-    ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
-    sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+    ASSERT_TRUE(sendJob(sender, start));
     ASSERT_TRUE(sender.next(RemoteOp::jobStarted));
     ASSERT_TRUE(sender.waitForOutput());
 
@@ -328,15 +337,36 @@ struct Supervised {
     std::shared_ptr<std::atomic<std::uint64_t>> held = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<double>> clock = std::make_shared<std::atomic<double>>(1000);
     std::shared_ptr<std::atomic<double>> lastInput = std::make_shared<std::atomic<double>>(-1e6);
+    std::shared_ptr<std::atomic<bool>> input = std::make_shared<std::atomic<bool>>(false);  // the owner's, now
+    std::shared_ptr<std::atomic<int>> looks = std::make_shared<std::atomic<int>>(0);  // readings taken
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);  // times `input` was read
+    // Some program keeps the display awake; one outside the guest jobs' processes.
+    std::shared_ptr<std::atomic<bool>> display = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> otherDisplay = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::mutex> guestsLock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::set<std::int32_t>> guests = std::make_shared<std::set<std::int32_t>>();  // last left out
     std::unique_ptr<HostedRunner> hosted;
-    Supervised() {
+    // `giveBack`: the seconds between looks.
+    explicit Supervised(double giveBack = 0) {
         RunnerHost::Seams seams = testSeams();
         // The owner's idle time runs from the last look that found the owner back.
-        seams.lendInputs = [back = ownerBack, clock = clock, last = lastInput, away = seams.lendInputs] {
+        seams.lendInputs = [back = ownerBack, clock = clock, last = lastInput, looks = looks, display = display,
+                            away = seams.lendInputs] {
+            ++*looks;
             LendInputs inputs = away();
+            inputs.displayAssertion = *display;
             if (*back) *last = clock->load();
             inputs.idleSeconds = clock->load() - last->load();
             return inputs;
+        };
+        seams.otherDisplayAssertion = [other = otherDisplay, lock = guestsLock, seen = guests](const std::set<std::int32_t>& g) {
+            std::lock_guard hold(*lock);
+            *seen = g;
+            return other->load();
+        };
+        seams.ownerInputNow = [input = input, asked = asked] {
+            ++*asked;
+            return input->load();
         };
         seams.footprint = [held = held](const std::vector<std::int32_t>&) { return held->load(); };
         seams.guestCeilingMB = [] { return std::int64_t{6144}; };
@@ -344,7 +374,7 @@ struct Supervised {
         RunnerHost::Timing timing;
         timing.lease = 1e9;  // leases are another test's
         timing.check = 0.05;
-        timing.giveBack = 0;
+        timing.giveBack = giveBack;
         timing.killGrace = 0.5;
         hosted = std::make_unique<HostedRunner>(root.path() / "runner", seams, timing);
     }
@@ -354,9 +384,7 @@ struct Supervised {
         start.command = command;
         start.paces = paces;
         start.limitSeconds = limit;
-        sender.send(RemoteOp::jobStart, start);
-        ASSERT_TRUE(sender.next(RemoteOp::jobNeed));
-        sender.send(RemoteOp::jobSent, RunnerJobRef{"J-1", {}, {}});
+        ASSERT_TRUE(sendJob(sender, start));
         ASSERT_TRUE(sender.waitForOutput());
     }
 };
@@ -394,6 +422,70 @@ TEST(RunnerHost, GivesAJobBackWhenTheOwnerReturnsOrItsMemoryPassesTheCeiling) {
     }
 }
 
+TEST(RunnerHost, LooksAtOnceWhenTheOwnerTurnsActiveButNotAgainWhileTheOwnerStays) {
+    Supervised host(5);  // the clock stands: no look comes for the time
+    RawSender sender(host.hosted->target());
+    host.run(sender, "echo up; exec sleep 1000", true);
+    const int before = host.looks->load();
+    *host.input = true;
+    EXPECT_TRUE(sender.waitFor([&] { return host.looks->load() == before + 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten ticks
+    EXPECT_EQ(host.looks->load(), before + 1);  // the level held is no new input
+    *host.input = false;
+    const int asked = host.asked->load();
+    EXPECT_TRUE(sender.waitFor([&] { return host.asked->load() > asked + 1; }));  // seen away
+    *host.input = true;
+    EXPECT_TRUE(sender.waitFor([&] { return host.looks->load() == before + 2; }));
+}
+
+TEST(RunnerHost, AJobInAScopeThatGoesOverTheMemoryCeilingIsGivenBack) {
+    const std::string systemdRun = GuestLaunch::scopeRunner();
+    if (systemdRun.empty())
+        GTEST_SKIP() << "no user service manager answers here (systemctl --user; root in a container): guest jobs get "
+                        "no scope, and the looks alone keep the memory ceiling (a footprint over it is checked above)";
+    TestFolder root;
+    RunnerHost::Seams seams = testSeams();
+    seams.scopeRunner = systemdRun;
+    seams.guestCeilingMB = [] { return std::int64_t{64}; };
+    RunnerHost::Timing timing;
+    timing.check = 0.1;
+    timing.giveBack = 0.2;
+    timing.killGrace = 1;
+    HostedRunner hosted(root.path() / "runner", seams, timing);
+    RawSender sender(hosted.target());
+    RunnerJobStart start = startOf("J-1", "repo");
+    start.command = "echo up; v=$(head -c 300000000 /dev/zero | tr '\\000' a); sleep 30";
+    ASSERT_TRUE(sendJob(sender, start));
+    std::optional<RunnerJobExit> exit = exitOf(sender);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+    EXPECT_TRUE(exit->reason && exit->reason->ends_with("for guest jobs")) << exit->reason.value_or("-");
+    EXPECT_EQ(exit->memoryCeilingMB, 64);
+}
+
+TEST(RunnerHost, AGuestThatKeepsTheDisplayAwakeIsNoCallOfTheOwners) {
+    Supervised host;
+    RawSender sender(host.hosted->target());
+    host.run(sender, "sleep 1000 & echo up; wait", true);
+    std::vector<GuestJob> jobs = GuestJobs::all();
+    ASSERT_EQ(jobs.size(), 1u);
+    std::vector<std::int32_t> tree;
+    ASSERT_TRUE(sender.waitFor([&] { return (tree = JobQueue::processTree(jobs[0].pid, JobQueue::parentTable())).size() == 2; }));
+    *host.display = true;  // held by the job's own processes only
+    const int looks = host.looks->load();
+    ASSERT_TRUE(sender.waitFor([&] { return host.looks->load() > looks + 3; }));
+    for (const Term::TermFrame& f : sender.frames()) ASSERT_NE(f.message.op, RemoteOp::jobExit);
+    {
+        std::lock_guard hold(*host.guestsLock);
+        for (std::int32_t pid : tree) EXPECT_TRUE(host.guests->contains(pid)) << pid;
+    }
+    *host.otherDisplay = true;  // and now by a call of the owner's
+    std::optional<RunnerJobExit> exit = exitOf(sender);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->outcome, RunnerOutcome::owner);
+    EXPECT_EQ(exit->reason, "a call or a video");
+}
+
 TEST(RunnerHost, EndsAJobPastItsLimitNotCountingItsPauses) {
     Supervised host;
     RawSender sender(host.hosted->target());
@@ -423,32 +515,70 @@ char processState(std::int32_t pid) {
     return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
-TEST(RunnerHost, APauseHoldsEveryProcessOfTheJobUntilTheOwnerLeavesAgain) {
+// The action log's lines of `kind`, oldest first.
+std::vector<VantorStore::Action> logged(const std::string& kind) {
+    std::vector<VantorStore::Action> found;
+    for (const VantorStore::Action& a : VantorStore::tailActions(1 << 20))
+        if (a.kind == kind) found.insert(found.begin(), a);
+    return found;
+}
+
+TEST(RunnerHost, APauseHoldsTheJobsProcessesAndThoseStartedMeanwhileUntilTheOwnerLeavesAgain) {
+    TestFolder fifoFolder;
+    const fs::path go = fifoFolder.path() / "go";
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
     Supervised host;
     RawSender sender(host.hosted->target());
-    host.run(sender, "sleep 1000 & sleep 1000 & echo up; wait", true);
+    // The root waits on the pipe in the shell itself, so it can start one more after the pause.
+    host.run(sender, "sleep 1000 & sleep 1000 & echo up; read line < '" + go.string() + "'; sleep 1000 & wait", true);
     std::vector<GuestJob> jobs = GuestJobs::all();
     ASSERT_EQ(jobs.size(), 1u);
-    std::vector<std::int32_t> tree;
-    ASSERT_TRUE(sender.waitFor([&] {
-        tree = JobQueue::processTree(jobs[0].pid, JobQueue::parentTable());
-        return tree.size() >= 3;
-    }));
+    const std::int32_t root = jobs[0].pid;
+    auto descendants = [&] {
+        std::vector<std::int32_t> tree = JobQueue::processTree(root, JobQueue::parentTable());
+        std::erase(tree, root);
+        return tree;
+    };
+    std::vector<std::int32_t> first;
+    ASSERT_TRUE(sender.waitFor([&] { return (first = descendants()).size() == 2; }));
+    auto all = [](const std::vector<std::int32_t>& pids, char state) {
+        return std::all_of(pids.begin(), pids.end(), [&](std::int32_t pid) { return processState(pid) == state; });
+    };
+
     *host.ownerBack = true;
     std::optional<Term::TermMessage> pace = sender.next(RemoteOp::jobPace);
     ASSERT_TRUE(pace);
     EXPECT_EQ(RemotePayload::payload<RunnerJobRef>(*pace)->paused, "owner");
-    auto all = [&](bool stopped) {
-        return std::all_of(tree.begin(), tree.end(), [&](std::int32_t pid) { return (processState(pid) == 'T') == stopped; });
-    };
-    EXPECT_TRUE(sender.waitFor([&] { return all(true); }));
+    EXPECT_TRUE(sender.waitFor([&] { return all(first, 'T'); }));
+    EXPECT_NE(processState(root), 'T');  // the process holding the turn goes on
+    jobs = GuestJobs::all();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].pausedReason, "owner");
+    EXPECT_EQ(jobs[0].paused.value_or(std::vector<std::int32_t>{}).size(), 2u);
+    ASSERT_EQ(logged("runner_job_pause").size(), 1u);
+    EXPECT_EQ(logged("runner_job_pause")[0].detail, "build \u00b7 owner");
+
+    // A process the job starts during the pause is stopped at the next look.
+    std::ofstream(go) << "now\n";
+    std::vector<std::int32_t> grown;
+    ASSERT_TRUE(sender.waitFor([&] { return (grown = descendants()).size() == 3; }));
+    EXPECT_TRUE(sender.waitFor([&] { return all(grown, 'T'); }));
+    EXPECT_TRUE(sender.waitFor([&] {
+        std::vector<GuestJob> now = GuestJobs::all();
+        return now.size() == 1 && now[0].paused && now[0].paused->size() == 3;
+    }));
 
     *host.ownerBack = false;
     *host.clock = 1061;  // quiet for a minute
     std::optional<Term::TermMessage> resumed = sender.next(RemoteOp::jobPace, 1);
     ASSERT_TRUE(resumed);
     EXPECT_FALSE(RemotePayload::payload<RunnerJobRef>(*resumed)->paused);
-    EXPECT_TRUE(sender.waitFor([&] { return all(false); }));
+    EXPECT_TRUE(sender.waitFor([&] { return all(grown, 'S'); }));
+    jobs = GuestJobs::all();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_FALSE(jobs[0].paused || jobs[0].pausedReason);
+    ASSERT_EQ(logged("runner_job_resume").size(), 1u);
+    EXPECT_EQ(logged("runner_job_resume")[0].detail, "build \u00b7 paused 61 s in all");
 }
 
 TEST(RunnerHost, EndsWhatAnEarlierHostLeftRunningAndRefusesStartsMeanwhile) {
@@ -481,6 +611,8 @@ TEST(RunnerHost, EndsWhatAnEarlierHostLeftRunningAndRefusesStartsMeanwhile) {
     EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason,
               "still ending a job left from before Tavrin Kelvane restarted");
     EXPECT_TRUE(RunnerWorkFolders::readManifest(root.path() / "runner" / folder).empty());
+    // This host has no service manager to run jobs in scopes of their own: said once.
+    EXPECT_EQ(logged("runner_no_scope").size(), 1u);
 
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -158,6 +160,10 @@ TEST(GuestLaunch, RunsTheCommandUnderRunInAScopeWithCeilings) {
     EXPECT_EQ(head, (std::vector<std::string>{"--user", "--scope", "--quiet", "--collect", "--unit=tavrin-guest-0a1b2c3d-J-1",
                                               "-p", "MemoryMax=6144M", "-p", "MemorySwapMax=0", "-p", "TasksMax=4096", "-p",
                                               "CPUWeight=1", "--", "/bin/tavvan"}));
+    // A limit from the sender is kept to the 30 days `run` takes, however large.
+    for (std::int64_t limit : {std::int64_t{2592000}, std::int64_t{2592001}, INT64_MAX})
+        EXPECT_EQ(GuestLaunch::underRun({"make", "build", limit, "/w", "n"}, "/bin/tavvan").arguments[4], "2592000s");
+    EXPECT_EQ(GuestLaunch::underRun({"make", "build", 90, "/w", "n"}, "/bin/tavvan").arguments[4], "90s");
     GuestLaunch::Command uncapped = GuestLaunch::inScope(run, "/bin/systemd-run", "u", 0);
     EXPECT_EQ(std::count(uncapped.arguments.begin(), uncapped.arguments.end(), "MemoryMax=0M"), 0);
     EXPECT_EQ(uncapped.arguments[5], "-p");
