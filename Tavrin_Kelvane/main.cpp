@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     terminals.terminals().postNotice = [&monitor](const std::string& title, const std::string& body) {
         monitor.notices().post(QString::fromStdString(title), QString::fromStdString(body));
     };
+    terminals.terminals().showMyMacs = [&monitor] { monitor.showMainWindow(MainSection::macs); };
     monitor.terminalEntries = [&terminals] {
         Terminals& t = terminals.terminals();
         // A fresh list for the next time; this palette shows the sessions known now.

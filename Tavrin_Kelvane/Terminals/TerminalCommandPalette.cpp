@@ -79,6 +79,7 @@ std::vector<PaletteCommand> TerminalCommandPalette::commands() {
     own("schemeReset", "Цветовая схема как в профиле", "", [terminals] { terminals->menuActions().clearWindowScheme(); });
     own("hotkey", "Окно по горячей клавише", "", [terminals] { terminals->toggleHotkeyWindow(); });
     own("settings", "Настройки терминала…", "", [terminals] { terminals->menuActions().settings(); });
+    if (terminals_.showMyMacs) own("myMacs", "Мои Mac…", "", [terminals] { terminals->showMyMacs(); });
     own("secure", "Безопасный ввод с клавиатуры", "", [terminals] {
         if (terminals->setSecureInput) terminals->setSecureInput(!terminals->secureInputWanted());
     });

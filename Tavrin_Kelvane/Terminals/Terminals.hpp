@@ -133,6 +133,8 @@ public:
     bool focusedSessionKeeps() const;
     // Posts a notice of a pane (a long command ended while its window was inactive).
     std::function<void(const std::string& title, const std::string& body)> postNotice;
+    // Opens the main window at the paired Macs, while the application's monitor runs.
+    std::function<void()> showMyMacs;
     // Asks the owner for a session's new name (the modal rename form); a test may answer.
     std::function<std::optional<QString>(const QString& current)> askName;
     // Shows a modal alert (the host's refusal to keep); a test may answer instead.

@@ -107,6 +107,20 @@ TEST_F(TerminalCommandPaletteTest, OffersTheFixedCommandsThenProfilesDetachedSes
     }
     EXPECT_EQ(withId(list, "quillo:w1/a")->detail, "w1/a");
 
+    // The paired Macs join after the terminal settings once the application can show them.
+    int shownMacs = 0;
+    c.terminals->showMyMacs = [&] { ++shownMacs; };
+    list = c.terminals->commandPalette().commands();
+    std::vector<std::string> withMacs = ids(list);
+    auto settings = std::find(withMacs.begin(), withMacs.end(), "settings");
+    ASSERT_NE(settings, withMacs.end());
+    EXPECT_EQ(*std::next(settings), "myMacs");
+    ASSERT_NE(withId(list, "myMacs"), nullptr);
+    EXPECT_EQ(withId(list, "myMacs")->title, "Мои Mac…");
+    withId(list, "myMacs")->run();
+    EXPECT_EQ(shownMacs, 1);
+    c.terminals->showMyMacs = nullptr;
+
     // With the client: the new terminal and one entry per agent, before the terminals.
     QuilloModel installed(quilloSeams(true));
     Client withClient(true, &installed);
