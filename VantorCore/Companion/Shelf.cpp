@@ -23,14 +23,6 @@ namespace Shelf {
 
 namespace {
 
-// Everything before the last dot of a name, and what follows it; a leading dot starts
-// no extension.
-std::pair<std::string, std::string> splitExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {name, {}};
-    return {name.substr(0, dot), name.substr(dot + 1)};
-}
-
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -79,6 +71,12 @@ const std::string& systemGlobs() {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> splitExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
 
 fs::path url() { return VantorStore::directory() / "notch-shelf.json"; }
 

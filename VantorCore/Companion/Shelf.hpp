@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct ShelfItem {
@@ -93,6 +94,9 @@ struct ActionResult {
 // digits and "/._-+:,@%" (and "=" anywhere but first, where zsh would expand it),
 // else between apostrophes with each apostrophe written '\''.
 std::string shellQuoted(std::string_view text);
+
+// A name's base (before its last dot) and extension (after it; a leading dot starts none).
+std::pair<std::string, std::string> splitExtension(const std::string& name);
 
 // `file` when it is not taken, else "BASE N.EXT" beside it for the first free N of
 // 2...999, else an upper-case UUID name with the same extension.
