@@ -244,8 +244,12 @@ fs::path workFolder(const fs::path& folder) {
     return pattern;
 }
 
-ActionResult compress(const std::vector<std::string>& paths, const Archiver& archiver) {
-    if (paths.empty()) return ActionResult::failure(ActionError::nothing());
+ActionResult compress(const std::vector<std::string>& given, const Archiver& archiver) {
+    if (given.empty()) return ActionResult::failure(ActionError::nothing());
+    // A folder given with a trailing separator is still that folder inside its parent.
+    std::vector<std::string> paths = given;
+    for (std::string& p : paths)
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
     const fs::path folder = fs::path(paths.front()).parent_path();
     for (const std::string& p : paths)
         if (fs::path(p).parent_path() != folder) return ActionResult::failure(ActionError::differentFolders());

@@ -293,8 +293,9 @@ TEST(ShelfCompress, ZipsItemsOfOneFolderUnderTheirOwnNames) {
     ASSERT_TRUE(photos.ok()) << photos.error->text;
     EXPECT_EQ(photos.file, folder / "Photos.zip");
     EXPECT_EQ(zipEntries(photos.file).count("Photos/inner/p.jpg"), 1u);
-    Shelf::ActionResult again = Shelf::compress({(folder / "Photos").string()});
+    Shelf::ActionResult again = Shelf::compress({(folder / "Photos/").string()});
     EXPECT_EQ(again.file, folder / "Photos 2.zip");
+    EXPECT_EQ(zipEntries(again.file).count("Photos/inner/p.jpg"), 1u);
     EXPECT_EQ(Shelf::compress({(folder / "report.final.pdf").string()}).file, folder / "report.final.zip");
 
     Shelf::ActionResult three = Shelf::compress({(folder / "-x").string(), (folder / "it's").string(), (folder / "link").string()});
