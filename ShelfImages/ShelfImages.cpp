@@ -141,7 +141,8 @@ Shelf::ActionResult pdf(const std::vector<std::string>& paths) {
                 written = false;
                 break;
             }
-            painter.drawImage(QRectF(QPointF(0, 0), points), image);
+            // The PDF writer's pages are whole points: the image fills the page it made.
+            painter.drawImage(QRectF(writer.pageLayout().fullRectPoints()), image);
             ++pages;
         }
         if (painter.isActive() && !painter.end()) written = false;

@@ -23,8 +23,8 @@ inline constexpr int quality = 85;
 std::optional<double> recordedDensity(std::string_view head);
 
 // One page per readable image of `paths` (others are skipped), each as large as the image
-// at its own resolution (72 dpi when the file gives none), into "FIRST.pdf" beside the
-// first image. Failure nothing when no image gives a page.
+// at its own resolution (72 dpi when the file gives none) to the nearest whole point,
+// into "FIRST.pdf" beside the first image. Failure nothing when no image gives a page.
 Shelf::ActionResult pdf(const std::vector<std::string>& paths);
 
 // A copy whose longest side is `side` pixels, "NAME SIDE.EXT" beside the image, in the

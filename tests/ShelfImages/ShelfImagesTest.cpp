@@ -116,15 +116,18 @@ TEST(ShelfPdf, OnePagePerImageAtItsOwnResolution) {
     saveImage(folder / "plain.png", 200, 100, "PNG");
     std::ofstream(folder / "notes.txt") << "text";
     saveImage(folder / "photo.jpg", 3000, 2000, "JPEG", 300);
+    saveImage(folder / "odd.jpg", 1001, 501, "JPEG", 300);
     std::ofstream(folder / "broken.png") << "not a png";
     const std::vector<std::string> given = {(folder / "plain.png").string(), (folder / "notes.txt").string(),
-                                            (folder / "broken.png").string(), (folder / "photo.jpg").string()};
+                                            (folder / "broken.png").string(), (folder / "photo.jpg").string(),
+                                            (folder / "odd.jpg").string()};
 
     Shelf::ActionResult made = ShelfImages::pdf(given);
     ASSERT_TRUE(made.ok()) << made.error->text;
     EXPECT_EQ(made.file, folder / "plain.pdf");
     // No density in the PNG: a point per pixel. 3000 x 2000 at 300 dpi: 10 x 6.67 inches.
-    EXPECT_EQ(pageSizes(made.file), (std::vector<std::string>{"200 x 100", "720 x 480"}));
+    // 1001 x 501 at 300 dpi (240.24 x 120.24) to whole points.
+    EXPECT_EQ(pageSizes(made.file), (std::vector<std::string>{"200 x 100", "720 x 480", "240 x 120"}));
     // The photo keeps all its pixels on its page.
     const Bounded::Result images = Bounded::run("/usr/bin/pdfimages", {"-list", made.file.string()}, 60);
     EXPECT_TRUE(std::regex_search(images.output, std::regex(R"((^|\n) *2 +[0-9]+ +image +3000 +2000 )"))) << images.output;
@@ -135,7 +138,7 @@ TEST(ShelfPdf, OnePagePerImageAtItsOwnResolution) {
     EXPECT_EQ(ShelfImages::pdf({(folder / "broken.png").string()}).error, Shelf::ActionError::nothing());
     EXPECT_EQ(ShelfImages::pdf({}).error, Shelf::ActionError::nothing());
     EXPECT_EQ(namesIn(folder.path()),
-              (std::vector<std::string>{"broken.png", "notes.txt", "photo.jpg", "plain 2.pdf", "plain.pdf", "plain.png"}));
+              (std::vector<std::string>{"broken.png", "notes.txt", "odd.jpg", "photo.jpg", "plain 2.pdf", "plain.pdf", "plain.png"}));
 }
 
 TEST(ShelfPdf, ReadsTheDensityTheFileRecords) {
