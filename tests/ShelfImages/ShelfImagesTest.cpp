@@ -195,6 +195,30 @@ TEST(ShelfResize, WritesASmallerCopyBesideTheImage) {
     EXPECT_EQ(QImageReader(QString::fromStdString(gif.file.string())).size(), QSize(2, 1));
 }
 
+TEST(ShelfResize, AppliesTheOrientationTheFileRecords) {
+    TestFolder folder;
+    // Stored 400 x 200, at 72 dpi, with the EXIF orientation "turn 90 degrees clockwise".
+    saveImage(folder / "turned.jpg", 400, 200, "JPEG", 72);
+    std::string jpeg = Files::read(folder / "turned.jpg").value_or("");
+    ASSERT_EQ(jpeg.substr(6, 4), "JFIF");
+    const std::size_t afterJfif = 4 + (static_cast<unsigned char>(jpeg[4]) << 8 | static_cast<unsigned char>(jpeg[5]));
+    const std::string exif("\xFF\xE1\x00\x22" "Exif\0\0" "MM\0\x2A\0\0\0\x08" "\0\x01"
+                           "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0" "\0\0\0\0", 36);
+    jpeg.insert(afterJfif, exif);
+    ASSERT_TRUE(Files::writeAtomically(folder / "turned.jpg", jpeg));
+    ASSERT_EQ(QImageReader(QString::fromStdString((folder / "turned.jpg").string())).transformation(),
+              QImageIOHandler::TransformationRotate90);
+
+    Shelf::ActionResult made = ShelfImages::resize((folder / "turned.jpg").string(), 100);
+    ASSERT_TRUE(made.ok()) << made.error->text;
+    QImageReader plain(QString::fromStdString(made.file.string()));
+    plain.setAutoTransform(false);
+    EXPECT_EQ(plain.size(), QSize(50, 100));
+    Shelf::ActionResult page = ShelfImages::pdf({(folder / "turned.jpg").string()});
+    ASSERT_TRUE(page.ok()) << page.error->text;
+    EXPECT_EQ(pageSizes(page.file), std::vector<std::string>{"200 x 400"});
+}
+
 TEST(ShelfResize, RefusesAnImageBeyondTheAllocationLimit) {
     TestFolder folder;
     ASSERT_TRUE(Files::writeAtomically(folder / "huge.png", hugePng()));

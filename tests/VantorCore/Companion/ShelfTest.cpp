@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace shelfTest {
@@ -258,6 +259,22 @@ TEST(ShelfUtilities, PlacingNeverReplacesAFile) {
     EXPECT_EQ(Files::read(folder / "x.zip"), "theirs");
     EXPECT_EQ(Files::read(folder / "x 2.zip"), "theirs too");
     EXPECT_FALSE(Shelf::place(folder / "made", folder / "y.zip"));  // nothing left to move
+
+    // Many placing at once under one name: each file gets a name of its own.
+    constexpr int writers = 16;
+    for (int i = 0; i < writers; ++i) touch(folder / ("made-" + std::to_string(i)), std::to_string(i));
+    std::vector<std::thread> threads;
+    std::vector<std::optional<fs::path>> placedAt(writers);
+    for (int i = 0; i < writers; ++i)
+        threads.emplace_back([&, i] { placedAt[i] = Shelf::place(folder / ("made-" + std::to_string(i)), folder / "same.pdf"); });
+    for (std::thread& t : threads) t.join();
+    std::set<fs::path> distinct;
+    for (int i = 0; i < writers; ++i) {
+        ASSERT_TRUE(placedAt[i]) << i;
+        distinct.insert(*placedAt[i]);
+        EXPECT_EQ(Files::read(*placedAt[i]), std::to_string(i));
+    }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(writers));
 }
 
 // The entries of a zip archive: name to link target ("" for what is no link).
