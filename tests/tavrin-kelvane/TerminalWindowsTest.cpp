@@ -69,6 +69,14 @@ std::vector<Term::TermSessionInfo> sessions() {
     return out;
 }
 
+// Whether a session of the host shows `text` (sessions an earlier test's host saved may be
+// restored beside the new one).
+bool someSessionShows(const std::string& text) {
+    for (const Term::TermSessionInfo& s : sessions())
+        if (s.title.find(text) != std::string::npos) return true;
+    return false;
+}
+
 // `tavvan term list`: one line per session, with its clients.
 std::string termList() { return run(TAVVAN_BINARY, {"term", "list"}); }
 
@@ -354,10 +362,7 @@ TEST_F(TerminalWindows, ALongCommandIsToldByANoticeOnlyWhileItsWindowIsInactive)
         run("xdotool", {"type", "--delay", "20", QString::fromStdString(line)});
         run("xdotool", {"key", "Return"});
     };
-    auto screenHas = [](const std::string& text) {
-        auto listed = sessions();
-        return listed.size() == 1 && listed.front().title.find(text) != std::string::npos;
-    };
+    auto screenHas = [](const std::string& text) { return someSessionShows(text); };
 
     // While the window stays active the command ends unannounced.
     typeLine("sleep 11; echo active-$((6*7))");
@@ -384,12 +389,7 @@ TEST_F(TerminalWindows, TheLastOutputGoesToTheClipboard) {
     run("xdotool", {"windowfocus", "--sync", window});
     run("xdotool", {"type", "--delay", "20", "printf 'first\\nclip-%s\\n' $((6*7))"});
     run("xdotool", {"key", "Return"});
-    ASSERT_TRUE(pumpUntil(
-        [] {
-            auto listed = sessions();
-            return listed.size() == 1 && listed.front().title.find("clip-42") != std::string::npos;
-        },
-        patience));
+    ASSERT_TRUE(pumpUntil([] { return someSessionShows("clip-42"); }, patience));
     std::string copied;
     EXPECT_TRUE(pumpUntil(
         [&] {
@@ -410,18 +410,15 @@ TEST_F(TerminalWindows, AProgramTakesNoKeyboardFromAnotherClient) {
     const QString window = QString::fromStdString(windowsNamed("Терминал").front());
     run("xdotool", {"windowfocus", "--sync", window});
     FocusThief thief;
+    const std::filesystem::path go = std::filesystem::path(std::getenv("HOME")) / "go";
+    std::filesystem::remove(go);
     run("xdotool", {"type", "--delay", "20",
                     "while [ ! -e go ]; do sleep 0.1; done; printf '\\033]1337;StealFocus\\a'; echo stole-$((6*7))"});
     run("xdotool", {"key", "Return"});
     thief.take();
     ASSERT_TRUE(thief.hasFocus());
-    std::ofstream(std::filesystem::path(std::getenv("HOME")) / "go") << "";
-    ASSERT_TRUE(pumpUntil(
-        [] {
-            auto listed = sessions();
-            return listed.size() == 1 && listed.front().title.find("stole-42") != std::string::npos;
-        },
-        patience));
+    std::ofstream(go) << "";
+    ASSERT_TRUE(pumpUntil([] { return someSessionShows("stole-42"); }, patience));
     // Give the application its moment to act on the request it was shown.
     EXPECT_FALSE(pumpUntil([&] { return !thief.hasFocus(); }, 3));
 }
