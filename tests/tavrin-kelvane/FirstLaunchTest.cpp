@@ -11,6 +11,8 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +27,14 @@ using runningApp::patience;
 using runningApp::statusTime;
 
 UserDefaults settings() { return *UserDefaults::open(QueueGuardSettings::suite); }
+
+// The ids of the display's visible windows so named, one line each.
+std::string visibleWindows(const char* name) {
+    QProcess p;
+    p.start("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8(name)});
+    p.waitForFinished(static_cast<int>(patience * 1000));
+    return p.readAllStandardOutput().toStdString();
+}
 
 bool holds(const std::optional<std::string>& dump, const std::string& line) {
     return dump && ("\n" + *dump).find("\n" + line + "\n") != std::string::npos;
@@ -47,13 +57,6 @@ protected:
         std::optional<std::string> dump;
         pumpUntil([&] { return done(dump = reader.dump()); }, 2 * patience);
         return dump;
-    }
-
-    // A launch that has made its first pass (its start-up, windows included, is behind it).
-    std::optional<std::string> settledLaunch(RunningApp& app) {
-        const std::optional<std::filesystem::file_time_type> before = statusTime();
-        EXPECT_TRUE(pumpUntil([&] { return statusTime() > before; }, 2 * patience)) << app.err();
-        return dumpWhen([](const std::optional<std::string>& dump) { return dump.has_value(); });
     }
 
     atSpiReader::Reader reader{"tavrin-kelvane"};
@@ -80,11 +83,16 @@ TEST_F(FirstLaunch, TheTourOpensOnceAndTheWindowThenOnlyWhenAskedFor) {
         EXPECT_EQ(app.finish(patience), 0);
     }
     {
+        // A launch without a window may not be known to the accessibility registry yet when
+        // it has made its first pass; the display's own list of windows says what it shows.
         RunningApp app({}, true);
         ASSERT_TRUE(app.started());
-        const std::optional<std::string> dump = settledLaunch(app);
-        ASSERT_TRUE(dump) << "not found over AT-SPI";
-        EXPECT_FALSE(holds(dump, "frame|Tavrin Kelvane")) << *dump;
+        const std::optional<std::filesystem::file_time_type> before = statusTime();
+        ASSERT_TRUE(pumpUntil([&] { return statusTime() > before; }, 2 * patience)) << app.err();
+        EXPECT_EQ(visibleWindows("Tavrin Kelvane"), "");
+        if (const std::optional<std::string> dump = reader.dump()) {
+            EXPECT_FALSE(holds(dump, "frame|Tavrin Kelvane")) << *dump;
+        }
         app.signal(SIGTERM);
         EXPECT_EQ(app.finish(patience), 0);
     }
@@ -95,6 +103,7 @@ TEST_F(FirstLaunch, TheTourOpensOnceAndTheWindowThenOnlyWhenAskedFor) {
         const std::optional<std::string> dump =
             dumpWhen([](const std::optional<std::string>& dump) { return holds(dump, "frame|Tavrin Kelvane"); });
         EXPECT_TRUE(holds(dump, "frame|Tavrin Kelvane")) << dump.value_or("(not found over AT-SPI)");
+        EXPECT_NE(visibleWindows("Tavrin Kelvane"), "") << "the display lists the window too";
         EXPECT_FALSE(holds(dump, "label|1 из 3")) << dump.value_or("");
         app.signal(SIGTERM);
         EXPECT_EQ(app.finish(patience), 0);
