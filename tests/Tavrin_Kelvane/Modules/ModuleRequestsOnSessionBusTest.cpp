@@ -16,6 +16,9 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -77,10 +80,17 @@ struct Scene {
     std::string signedText(const std::string& payload) const {
         return *ModuleAuth::sign(payload, Clock::now(), ModuleAuth::key(dir / "module-key"));
     }
-    // Sends "queue" and waits for it: every signal sent before it has been handled.
-    bool handledSoFar() {
+    // Sends these requests over the test's own connection, then "queue", and waits for
+    // that: every one before it has been handled.
+    bool handled(std::vector<std::string> texts) {
         const std::size_t before = shown.size();
-        if (send({"string:queue"}) != 0) return false;
+        texts.push_back("queue");
+        for (const std::string& text : texts) {
+            QDBusMessage signal = QDBusMessage::createSignal(CompanionBus::path, CompanionBus::requestInterface,
+                                                             CompanionBus::requestMember);
+            signal << QString::fromStdString(text);
+            if (!QDBusConnection::sessionBus().send(signal)) return false;
+        }
         return pumpUntil([&] { return shown.size() > before; }) && shown.back() == MainSection::queue &&
                (shown.pop_back(), true);
     }
@@ -109,45 +119,46 @@ TEST(ModuleRequestsOnSessionBus, OpensTheQueueAndASignedSectionOnceAndDropsWhatN
     ASSERT_TRUE(scene.requests->startObserving());
     using Shown = std::vector<std::optional<MainSection>>;
 
+    // From other programs: "queue", with further words too, and a signed section.
+    const std::string disk = scene.signedText("section disk");
     ASSERT_EQ(send({"string:queue"}), 0);
     ASSERT_TRUE(pumpUntil([&] { return scene.shown.size() == 1; }));
-    EXPECT_EQ(scene.shown, Shown{MainSection::queue});
-    scene.shown.clear();
-
-    // Signed "section disk" acts once; the same text again within a minute does nothing.
-    const std::string disk = scene.signedText("section disk");
-    ASSERT_EQ(send({"string:" + disk}), 0);
-    ASSERT_EQ(send({"string:" + disk}), 0);
-    ASSERT_TRUE(scene.handledSoFar());
-    EXPECT_EQ(scene.shown, Shown{MainSection::disk});
-    scene.shown.clear();
-
-    // Nothing at all, not even a beep: words that need a signature sent unsigned, a
-    // section with an extra word or an unknown name, a signature of another key, no
-    // argument, an argument that is not a string, two strings.
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"string:resume 1"},
-                                               {"string:termpath /tmp"},
-                                               {"string:macs"},
-                                               {"string:quillo a/b"},
-                                               {"string:newquillo claude"},
-                                               {"string:" + scene.signedText("section disk extra")},
-                                               {"string:section attic"},
-                                               {"string:v2 1 n 00 section disk"},
-                                               {},
-                                               {"int32:5"},
-                                               {"string:queue", "string:queue"}}) {
-        ASSERT_EQ(send(arguments), 0);
-    }
-    ASSERT_TRUE(scene.handledSoFar());
-    EXPECT_EQ(scene.shown, Shown{});
-    EXPECT_EQ(scene.beeps, 0);
-
-    // "queue" with further words, and an unsigned section, still count.
     ASSERT_EQ(send({"string:queue now please"}), 0);
-    ASSERT_EQ(send({"string:section power"}), 0);
     ASSERT_TRUE(pumpUntil([&] { return scene.shown.size() == 2; }));
-    EXPECT_EQ(scene.shown, (Shown{MainSection::queue, MainSection::power}));
+    ASSERT_EQ(send({"string:" + disk}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return scene.shown.size() == 3; }));
+    ASSERT_EQ(send({"string:section power"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return scene.shown.size() == 4; }));
+    EXPECT_EQ(scene.shown, (Shown{MainSection::queue, MainSection::queue, MainSection::disk, MainSection::power}));
+    scene.shown.clear();
+
+    // Nothing at all, not even a beep: the same signed request again within a minute,
+    // words that need a signature sent unsigned, a section with an extra word or an
+    // unknown name, a bad signature, no argument, an argument that is not a string, two
+    // strings. Sent over one connection, so the "queue" after them comes last.
+    for (const QList<QVariant>& arguments :
+         std::vector<QList<QVariant>>{{QString::fromStdString(disk)},
+                                      {QStringLiteral("resume 1")},
+                                      {QStringLiteral("termpath /tmp")},
+                                      {QStringLiteral("macs")},
+                                      {QStringLiteral("quillo a/b")},
+                                      {QStringLiteral("newquillo claude")},
+                                      {QString::fromStdString(scene.signedText("section disk extra"))},
+                                      {QStringLiteral("section attic")},
+                                      {QStringLiteral("v2 1 n 00 section disk")},
+                                      {},
+                                      {5},
+                                      {QStringLiteral("queue"), QStringLiteral("queue")},
+                                      {QStringLiteral("queue")}}) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(CompanionBus::path, CompanionBus::requestInterface, CompanionBus::requestMember);
+        signal.setArguments(arguments);
+        ASSERT_TRUE(QDBusConnection::sessionBus().send(signal));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !scene.shown.empty(); }));
+    pumpQueued();
+    EXPECT_EQ(scene.shown, Shown{MainSection::queue});
+    EXPECT_EQ(scene.beeps, 0);
 }
 
 TEST(ModuleRequestsOnSessionBus, ASignedResumeHandsThePausedTreeItNamesToTheOwnersResume) {
@@ -163,9 +174,8 @@ TEST(ModuleRequestsOnSessionBus, ASignedResumeHandsThePausedTreeItNamesToTheOwne
     scene.monitor->applyOverloadGuard({}, state, "test");
     ASSERT_TRUE(pumpUntil([&] { return scene.monitor->overloadGuard().paused.size() == 1; }));
 
-    ASSERT_EQ(send({"string:resume " + std::to_string(child)}), 0);
-    ASSERT_EQ(send({"string:" + scene.signedText("resume " + std::to_string(child + 1))}), 0);
-    ASSERT_TRUE(scene.handledSoFar());
+    ASSERT_TRUE(scene.handled({"resume " + std::to_string(child), scene.signedText("resume " + std::to_string(child + 1)),
+                               scene.signedText("resume x" + std::to_string(child))}));
     pumpQueued();
     EXPECT_EQ(scene.monitor->overloadGuard().paused.size(), 1u);
 
