@@ -119,6 +119,11 @@ void ModulesModel::setState(const std::string& id, State state) {
     Q_EMIT changed();
 }
 
+void ModulesModel::setNotice(bool notice) {
+    notice_ = notice;
+    Q_EMIT changed();
+}
+
 void ModulesModel::change(const std::string& id, const std::function<void(State&)>& edit) {
     State& s = states_[id];
     edit(s);

@@ -80,7 +80,9 @@ public:
     bool notice() const { return notice_; }
     // Set by the screenshot renderer: refresh and checks then leave the states alone.
     bool previewing = false;
+    // The renderer's states, placed as they are.
     void setState(const std::string& id, State state);
+    void setNotice(bool notice);
 
     // Connected and installed; newer release and installed; both in catalogue order.
     std::vector<ModuleApp> connectedApps() const;
