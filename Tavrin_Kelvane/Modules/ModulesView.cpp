@@ -140,7 +140,8 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-ModulesView::ModulesView(ModulesModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ModulesView::ModulesView(ModulesModel& model, QWidget* parent, bool checkOnShow)
+    : QWidget(parent), model_(model), checkOnShow_(checkOnShow) {
     setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -178,6 +179,7 @@ ModulesView::ModulesView(ModulesModel& model, QWidget* parent) : QWidget(parent)
 void ModulesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.refresh();
+    if (checkOnShow_) model_.checkUpdates();
 }
 
 QWidget* ModulesView::row(const ModuleApp& app) {

@@ -24,8 +24,9 @@ class ModulesView : public QWidget {
 public:
     static constexpr int width = 520;
 
-    // The model is refreshed once the view is shown and redrawn at its every change.
-    explicit ModulesView(ModulesModel& model, QWidget* parent = nullptr);
+    // The model is refreshed each time the view is shown (and then checked for updates
+    // with `checkOnShow`) and redrawn at its every change.
+    explicit ModulesView(ModulesModel& model, QWidget* parent = nullptr, bool checkOnShow = false);
 
     void redraw();
     // The row's parts, for the module with this id (null while not shown).
@@ -42,6 +43,7 @@ private:
     QWidget* row(const ModuleApp& app);
 
     ModulesModel& model_;
+    bool checkOnShow_ = false;
     QLabel* notice_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     std::map<std::string, QWidget*> shown_;
