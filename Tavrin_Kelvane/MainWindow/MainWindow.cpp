@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
+#include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
+#include "Tavrin_Kelvane/Modules/ModulesView.hpp"
 #include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
@@ -149,11 +151,18 @@ MainWindow::MainWindow(Monitor& monitor) : QMainWindow(nullptr), monitor_(&monit
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
-    sidebar_ = new MainSidebar(listed(), [this](MainSection section) { select(section); }, split);
+    // The sidebar with the connected companion modules' footer under it.
+    auto* side = new QWidget(split);
+    auto* sideColumn = new QVBoxLayout(side);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(0);
+    sidebar_ = new MainSidebar(listed(), [this](MainSection section) { select(section); }, side);
+    sideColumn->addWidget(sidebar_, 1);
+    sideColumn->addWidget(new ModulesFooter(ModulesModel::shared(), side));
     auto* detail = new QWidget(split);
     layout_ = new QVBoxLayout(detail);
     layout_->setContentsMargins(0, 0, 0, 0);
-    split->addWidget(sidebar_);
+    split->addWidget(side);
     split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -182,6 +191,7 @@ MainWindow::MainWindow(Monitor& monitor) : QMainWindow(nullptr), monitor_(&monit
     showSection(storedSection());
     connect(&monitor, &Monitor::changed, this, [this] { refreshBadges(); });
     if (SelfUpdater* updater = &monitor.selfUpdater()) connect(updater, &SelfUpdater::changed, this, [this] { refreshBadges(); });
+    connect(&ModulesModel::shared(), &ModulesModel::changed, this, [this] { refreshBadges(); });
     refreshBadges();
     restoreFrame();
 }
@@ -202,7 +212,8 @@ void MainWindow::refreshBadges() {
     Monitor& monitor = *monitor_;
     sidebar_->setBadge(MainSection::updates,
                        SectionBadges::updates(updates_ ? updates_->report() : std::nullopt,
-                                              monitor.selfUpdater().available().has_value(), 0));
+                                              monitor.selfUpdater().available().has_value(),
+                                              ModulesModel::shared().updatable().size()));
     std::optional<std::int64_t> bootFree;
     if (const auto& snapshot = monitor.snapshot())
         if (const std::optional<SystemMetrics::Volume> boot = snapshot->metrics.bootVolume()) bootFree = boot->freeBytes;

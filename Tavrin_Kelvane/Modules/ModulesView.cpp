@@ -345,3 +345,43 @@ void ModuleUpdateBanner::redraw() {
         lines_->addWidget(line);
     }
 }
+
+ModulesFooter::ModulesFooter(ModulesModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    lines_ = new QVBoxLayout(this);
+    lines_->setContentsMargins(16, 10, 16, 10);
+    lines_->setSpacing(4);
+    connect(&model_, &ModulesModel::changed, this, &ModulesFooter::redraw);
+    redraw();
+}
+
+void ModulesFooter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.refresh();
+}
+
+QList<QPushButton*> ModulesFooter::buttons() const {
+    QList<QPushButton*> shown;
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (!button->isHidden()) shown << button;
+    return shown;
+}
+
+void ModulesFooter::redraw() {
+    while (QLayoutItem* item = lines_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const std::vector<ModuleApp> connected = model_.connectedApps();
+    // Hidden, the footer still hears the model: it shows again once a module connects.
+    setMaximumHeight(connected.empty() ? 0 : QWIDGETSIZE_MAX);
+    if (connected.empty()) return;
+    lines_->addWidget(secondary(QStringLiteral("Дополнения"), TavrinDesign::TextStyle::caption, this));
+    for (const ModuleApp& app : connected) {
+        auto* open = new LinkButton(plain(app.name()) + QStringLiteral(" ↗"), this);
+        connect(open, &QPushButton::clicked, this, [this, app] { model_.open(app, false); });
+        lines_->addWidget(open, 0, Qt::AlignLeading);
+    }
+}

@@ -60,3 +60,19 @@ private:
     std::function<void()> open_;
     QVBoxLayout* lines_ = nullptr;
 };
+
+// The main window sidebar's footer: "Дополнения" and a button per connected module that
+// opens it; hidden while none is connected. Refreshes the model each time it is shown.
+class ModulesFooter : public QWidget {
+public:
+    explicit ModulesFooter(ModulesModel& model, QWidget* parent = nullptr);
+    void redraw();
+    QList<QPushButton*> buttons() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ModulesModel& model_;
+    QVBoxLayout* lines_ = nullptr;
+};

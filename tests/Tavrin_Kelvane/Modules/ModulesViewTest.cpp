@@ -120,6 +120,18 @@ TEST(ModulesView, TheBannerHasALinePerUpdatableModuleAndNothingWithoutOne) {
     EXPECT_TRUE(line);
 }
 
+TEST(ModulesView, TheSidebarFooterListsOnlyConnectedInstalledModules) {
+    TestFolder dir;
+    auto model = placed(dir);
+    ModulesFooter footer(*model);
+    EXPECT_EQ(footer.maximumHeight(), 0);
+    placeAll(*model);  // Corvel connected and installed; Sennet installed, not connected
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(footer.buttons().size(), 1);
+    EXPECT_EQ(footer.buttons().front()->text(), QStringLiteral("Corvel ↗"));
+    EXPECT_GT(footer.maximumHeight(), 0);
+}
+
 TEST(ModulesView, RendersTheNoticeAStepAnErrorAndTheBanner) {
     TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     TestFolder dir;
