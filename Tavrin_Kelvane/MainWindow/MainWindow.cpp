@@ -280,6 +280,7 @@ void MainWindow::showPalette() {
     const std::optional<Integration::Status>& integration = monitor.integration();
     state.offerClaude = integration && monitor.embeddedCLI() && !integration->connected();
     if (monitor.terminalEntries) state.terminals = monitor.terminalEntries();
+    for (const ModuleApp& app : ModulesModel::shared().connectedApps()) state.modules.emplace_back(app.id, app.name());
     VantorCommands::Actions actions;
     // A section this window does not list keeps the one shown.
     actions.showSection = [this](MainSection section) {
@@ -293,6 +294,10 @@ void MainWindow::showPalette() {
     };
     actions.connectClaude = [this] {
         if (monitor_) monitor_->toggleIntegration();
+    };
+    actions.openModule = [](const std::string& id) {
+        for (const ModuleApp& app : ModulesModel::shared().catalogue())
+            if (app.id == id) ModulesModel::shared().open(app, false);
     };
     actions.showGuide = [this] {
         if (monitor_) monitor_->help().show();
