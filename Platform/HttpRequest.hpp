@@ -17,6 +17,9 @@ namespace HttpRequest {
 // its cap, a refused scheme, or a file that could not be written. The text says which.
 struct HttpError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    HttpError(const std::string& what, int curlCode) : std::runtime_error(what), curlCode(curlCode) {}
+    // libcurl's code when the transfer itself failed (no connection, a time-out, ...); 0 otherwise.
+    int curlCode = 0;
 };
 
 struct Options {

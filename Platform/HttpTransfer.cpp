@@ -86,7 +86,7 @@ Prepared prepare(const CurlFunctions& api, const std::string& url, const Options
 Response finished(const CurlFunctions& api, CURL* c, CURLcode done, Sink& sink) {
     if (sink.tooLarge) throw HttpError("too large");
     if (sink.writeError != 0) throw HttpError(std::string("cannot write: ") + std::strerror(sink.writeError));
-    if (done != CURLE_OK) throw HttpError(api.easyStrerror(done));
+    if (done != CURLE_OK) throw HttpError(api.easyStrerror(done), static_cast<int>(done));
     long status = 0;
     if (api.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) throw HttpError("no status");
     return Response{status, std::move(sink.body)};

@@ -21,6 +21,8 @@
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarScene.hpp"
 #include "Tavrin_Kelvane/MenuBar/TrayPresence.hpp"
+#include "Tavrin_Kelvane/Modules/ModuleRequests.hpp"
+#include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
     options.arguments = arguments;
     options.showMainWindow = [](Monitor& monitor, std::optional<MainSection> section) { MainWindow::show(monitor, section); };
     options.showTour = [](Monitor& monitor) { MainWindow::showTour(monitor); };
+    options.modules = &ModulesModel::shared();
+    options.observeCompanionRequests = [](Monitor& monitor) { (new ModuleRequests(monitor))->startObserving(); };
     options.fans = [&arguments] {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };

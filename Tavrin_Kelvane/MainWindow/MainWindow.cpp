@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 
+#include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
+#include "Tavrin_Kelvane/Modules/ModulesView.hpp"
 #include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
 #include "Tavrin_Kelvane/Connector/ClaudeRemoteSection.hpp"
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
@@ -155,11 +157,18 @@ MainWindow::MainWindow(Monitor& monitor) : QMainWindow(nullptr), monitor_(&monit
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
-    sidebar_ = new MainSidebar(listed(), [this](MainSection section) { select(section); }, split);
+    // The sidebar with the connected companion modules' footer under it.
+    auto* side = new QWidget(split);
+    auto* sideColumn = new QVBoxLayout(side);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(0);
+    sidebar_ = new MainSidebar(listed(), [this](MainSection section) { select(section); }, side);
+    sideColumn->addWidget(sidebar_, 1);
+    sideColumn->addWidget(new ModulesFooter(ModulesModel::shared(), side));
     auto* detail = new QWidget(split);
     layout_ = new QVBoxLayout(detail);
     layout_->setContentsMargins(0, 0, 0, 0);
-    split->addWidget(sidebar_);
+    split->addWidget(side);
     split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -188,6 +197,7 @@ MainWindow::MainWindow(Monitor& monitor) : QMainWindow(nullptr), monitor_(&monit
     showSection(storedSection());
     connect(&monitor, &Monitor::changed, this, [this] { refreshBadges(); });
     if (SelfUpdater* updater = &monitor.selfUpdater()) connect(updater, &SelfUpdater::changed, this, [this] { refreshBadges(); });
+    connect(&ModulesModel::shared(), &ModulesModel::changed, this, [this] { refreshBadges(); });
     refreshBadges();
     restoreFrame();
 }
@@ -208,7 +218,8 @@ void MainWindow::refreshBadges() {
     Monitor& monitor = *monitor_;
     sidebar_->setBadge(MainSection::updates,
                        SectionBadges::updates(updates_ ? updates_->report() : std::nullopt,
-                                              monitor.selfUpdater().available().has_value(), 0));
+                                              monitor.selfUpdater().available().has_value(),
+                                              ModulesModel::shared().updatable().size()));
     std::optional<std::int64_t> bootFree;
     if (const auto& snapshot = monitor.snapshot())
         if (const std::optional<SystemMetrics::Volume> boot = snapshot->metrics.bootVolume()) bootFree = boot->freeBytes;
@@ -275,6 +286,7 @@ void MainWindow::showPalette() {
     const std::optional<Integration::Status>& integration = monitor.integration();
     state.offerClaude = integration && monitor.embeddedCLI() && !integration->connected();
     if (monitor.terminalEntries) state.terminals = monitor.terminalEntries();
+    for (const ModuleApp& app : ModulesModel::shared().connectedApps()) state.modules.emplace_back(app.id, app.name());
     VantorCommands::Actions actions;
     // A section this window does not list keeps the one shown.
     actions.showSection = [this](MainSection section) {
@@ -288,6 +300,10 @@ void MainWindow::showPalette() {
     };
     actions.connectClaude = [this] {
         if (monitor_) monitor_->toggleIntegration();
+    };
+    actions.openModule = [](const std::string& id) {
+        for (const ModuleApp& app : ModulesModel::shared().catalogue())
+            if (app.id == id) ModulesModel::shared().open(app, false);
     };
     actions.showGuide = [this] {
         if (monitor_) monitor_->help().show();

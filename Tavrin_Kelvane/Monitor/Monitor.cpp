@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include "Platform/SystemSleep.hpp"
+#include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 #include "Tavrin_Kelvane/VPN/VPNController.hpp"
 
@@ -293,8 +294,10 @@ void Monitor::startUp() {
     std::error_code noProgram;
     assistant_->refreshHooksAtStart(std::filesystem::read_symlink("/proc/self/exe", noProgram).string());
     call("companions.noteConnections");
+    if (options_.modules) options_.modules->noteConnections();
     call("multiplexer.start");
     call("companionRequests.observe");
+    if (options_.observeCompanionRequests) options_.observeCompanionRequests(*this);
     // The owner's "Открывать окно Tavrin Kelvane при запуске", and the first launch, whose
     // main window carries the first-run tour.
     const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
@@ -488,6 +491,7 @@ void Monitor::publish(const VantorSnapshot& sample) {
     call("selfUpdater.dailyCheck");
     selfUpdater_->checkDaily();
     call("companions.autoCheck");
+    if (options_.modules) options_.modules->autoCheckIfDue();
     requests_.checkUninstallFailures(options_.now());
 }
 

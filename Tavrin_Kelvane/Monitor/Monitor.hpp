@@ -67,6 +67,7 @@ class SimKeeper;
 class UserNotifications;
 class VPNController;
 class SelfUpdater;
+class ModulesModel;
 class SystemSleep;
 
 class Monitor : public QObject {
@@ -135,6 +136,12 @@ public:
         std::optional<std::string> sleepBus;
         // Makes the self-updater at start-up; by default one on the build's update settings.
         std::function<std::unique_ptr<SelfUpdater>()> selfUpdater;
+        // The companion modules: start-up opens the connected ones, every sample checks
+        // for their updates when due. None: neither.
+        ModulesModel* modules = nullptr;
+        // Starts listening to the companion modules' requests, at start-up. Empty: they
+        // are not heard.
+        std::function<void(Monitor& monitor)> observeCompanionRequests;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);

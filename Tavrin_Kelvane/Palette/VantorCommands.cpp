@@ -94,6 +94,10 @@ std::vector<PaletteCommand> commands(const State& state, const Actions& actions)
     }
     out.push_back({"checkUpdates", "Проверить обновления программ", "", "", actions.checkUpdates});
     if (state.offerClaude) out.push_back({"connectClaude", "Подключить Claude Code", "", "MCP", actions.connectClaude});
+    for (const auto& [id, name] : state.modules)
+        out.push_back({"module:" + id, "Открыть " + name, "", "", [open = actions.openModule, id] {
+                           if (open) open(id);
+                       }});
     out.push_back({"guide", "Инструкция", "", "помощь, справка", actions.showGuide});
     out.push_back({"tour", "Показать знакомство снова", "", "", actions.showTour});
     return out;

@@ -2,7 +2,8 @@
 // The main window's palette commands, in their order: every section of the main window,
 // every settings pane the settings window shows, a new terminal and the sessions no
 // terminal window shows (where the application has terminal windows), the update check,
-// the Claude Code link (while it is known, possible and not made), the guide and the tour.
+// the Claude Code link (while it is known, possible and not made), the connected companion
+// modules, the guide and the tour.
 // What each command does is given by the caller.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace VantorCommands {
@@ -26,6 +28,8 @@ struct Actions {
     std::function<void(SettingsPane)> openSettings;
     std::function<void()> checkUpdates;
     std::function<void()> connectClaude;
+    // Opens the companion module with this catalogue id.
+    std::function<void(const std::string& id)> openModule;
     std::function<void()> showGuide;
     std::function<void()> showTour;
 };
@@ -45,6 +49,8 @@ struct State {
     bool offerClaude = false;
     // None where the application has no terminal windows.
     std::optional<TerminalEntries> terminals;
+    // The connected companion modules, in catalogue order: id and product name.
+    std::vector<std::pair<std::string, std::string>> modules;
 };
 
 const std::vector<MainSection>& sections();

@@ -1,5 +1,8 @@
 #include "Tavrin_Kelvane/Popover/LoadPage.hpp"
 
+#include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
+#include "Tavrin_Kelvane/Modules/ModulesView.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "TavrinDesign/KeptWidgets.hpp"
 #include "TavrinDesign/TextStyle.hpp"
@@ -62,11 +65,13 @@ LoadPage::LoadPage(Monitor& monitor, AppLanguage language, QWidget* parent)
     header->addWidget(gear_, 0, Qt::AlignTop);
     stack->addLayout(header);
 
-    // A release of the product leads to the updates section; the module-update banner of
-    // a neighbour not in this build shows nothing.
+    // A release of the product leads to the updates section, a module's release to the
+    // companions pane of the settings.
     update_ = new UpdateBanner(monitor_.selfUpdater(), [this] { Q_EMIT openSection(MainSection::updates, std::nullopt); },
                                this);
     stack->addWidget(update_);
+    stack->addWidget(new ModuleUpdateBanner(ModulesModel::shared(), [] { SettingsWindow::show(SettingsPane::companions); },
+                                            this));
     ignored_ = new IgnoredQuitBanner(monitor_.quits(), this);
     ignored_->hide();
     stack->addWidget(ignored_);

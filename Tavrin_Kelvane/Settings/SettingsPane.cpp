@@ -48,7 +48,7 @@ std::optional<SettingsPane> parse(std::string_view text) {
 std::string_view title(SettingsPane pane) { return row(pane).title; }
 std::string_view symbol(SettingsPane pane) { return row(pane).symbol; }
 
-bool built(SettingsPane pane) { return pane != SettingsPane::companions; }
+bool built(SettingsPane) { return true; }
 
 std::vector<SettingsPane> visible(bool hasFans, bool hasTerminals) {
     std::vector<SettingsPane> out;

@@ -22,7 +22,7 @@ std::string_view title(SettingsPane pane);
 // The name of the tab's symbol.
 std::string_view symbol(SettingsPane pane);
 
-// Whether this build has the pane at all: the companion pane is not built.
+// Whether this build has the pane at all: every pane is built.
 bool built(SettingsPane pane);
 // The tabs, in order: every built pane, the fans pane only where fans can be controlled,
 // the terminal pane only beside the application's terminal windows.

@@ -120,6 +120,16 @@ QPainterPath arrowDownCircleFill() {
     return up(disc).subtracted(arrow);
 }
 
+// A puzzle piece: a square with a round knob on its top and on its right side.
+QPainterPath puzzlePiece() {
+    QPainterPath piece;
+    piece.addRect(QRectF(0.14, 0.26, 0.6, 0.6));
+    QPainterPath knobs;
+    knobs.addEllipse(QPointF(0.44, 0.22), 0.11, 0.11);
+    knobs.addEllipse(QPointF(0.78, 0.56), 0.11, 0.11);
+    return strokeOf(up(piece.united(knobs)), 0.07);
+}
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)();
@@ -130,6 +140,7 @@ const Drawing drawings[] = {
     {"sparkles", sparkles},                    {"checkmark.circle.fill", checkmarkCircleFill},
     {"circle.dashed", circleDashed},           {"magnifyingglass", magnifyingGlass},
     {"eye.slash", eyeSlash},                   {"arrow.down.circle.fill", arrowDownCircleFill},
+    {"puzzlepiece.extension", puzzlePiece},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 
+#include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
+#include "Tavrin_Kelvane/Modules/ModulesView.hpp"
 #include "Tavrin_Kelvane/Fans/FansPane.hpp"
 #include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -65,7 +67,10 @@ void addViews(SettingsPane pane, Monitor& monitor, TerminalServices* terminals, 
             stack.addWidget(page);
         }
         break;
-    case SettingsPane::companions: break;
+    case SettingsPane::companions:
+        // Shown: refreshed, then checked for module updates.
+        stack.addWidget(new ModulesView(ModulesModel::shared(), &content, true));
+        break;
     }
 }
 

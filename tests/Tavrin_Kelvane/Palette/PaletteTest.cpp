@@ -46,7 +46,7 @@ TEST(VantorCommands, ListSectionsPanesChecksTheLinkTheGuideAndTheTourInOrder) {
     using enum SettingsPane;
     for (const bool offerClaude : {false, true}) {
         const std::vector<PaletteCommand> list =
-            VantorCommands::commands({{general, menuBar, notifications, internet, ai}, offerClaude, std::nullopt}, {});
+            VantorCommands::commands({{general, menuBar, notifications, internet, ai}, offerClaude, std::nullopt, {}}, {});
         std::vector<std::string> expected = sectionIds;
         for (const char* id : {"settings:general", "settings:menuBar", "settings:notifications", "settings:internet",
                                "settings:ai", "checkUpdates"})
@@ -61,12 +61,25 @@ TEST(VantorCommands, ListSectionsPanesChecksTheLinkTheGuideAndTheTourInOrder) {
         EXPECT_EQ(CommandPalette::rank(entries, "", {}, Clock::now()), expected);
         EXPECT_EQ(CommandPalette::rank(entries, "SSD", {}, Clock::now()), std::vector<std::string>{"section:move"});
     }
-    const std::vector<PaletteCommand> list = VantorCommands::commands({{general}, false, std::nullopt}, {});
+    const std::vector<PaletteCommand> list = VantorCommands::commands({{general}, false, std::nullopt, {}}, {});
     EXPECT_EQ(list[7].title, "Внешний диск");
     EXPECT_EQ(list[7].detail, "раздел");
     EXPECT_EQ(list[7].keywords, "раздел, перенести, SSD, внешний");
     EXPECT_EQ(list[13].title, "Основные");
     EXPECT_EQ(list[13].detail, "настройки");
+
+    // The connected modules come after the link, before the guide, and open by their id.
+    std::vector<std::string> opened;
+    VantorCommands::Actions actions;
+    actions.openModule = [&](const std::string& id) { opened.push_back(id); };
+    const std::vector<PaletteCommand> withModules = VantorCommands::commands(
+        {{general}, true, std::nullopt, {{"bar", "Corvel"}, {"day", "Sennet"}}}, actions);
+    const std::vector<std::string> all = ids(withModules);
+    const std::vector<std::string> tail(all.end() - 5, all.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"connectClaude", "module:bar", "module:day", "guide", "tour"}));
+    EXPECT_EQ(withModules[withModules.size() - 3].title, "Открыть Sennet");
+    withModules[withModules.size() - 3].run();
+    EXPECT_EQ(opened, std::vector<std::string>{"day"});
 }
 
 // A palette over three commands that records what it runs and whether it closed.
@@ -196,7 +209,7 @@ TEST(VantorCommands, TerminalsAddANewTerminalAndTheUnshownSessionsBeforeTheUpdat
     terminals.sessions = {build, plain};
     terminals.openNew = [&] { opened.push_back("new"); };
     terminals.openSession = [&](const std::string& id) { opened.push_back(id); };
-    VantorCommands::State state{{SettingsPane::general}, false, terminals};
+    VantorCommands::State state{{SettingsPane::general}, false, terminals, {}};
     const std::vector<PaletteCommand> list = VantorCommands::commands(state, {});
     std::vector<std::string> expected = sectionIds;
     for (const char* id : {"settings:general", "newTerminal", "session:a1", "session:b2", "checkUpdates", "guide", "tour"})
@@ -220,7 +233,7 @@ TEST(Palette, RendersEmptyFoundAndNothingFound) {
     } states[] = {{"palette", ""}, {"palette-ssd", "SSD"}, {"palette-nothing", "qqqq"}};
     const auto make = [](const char* query) {
         return [query](QWidget& frame) -> QWidget* {
-            VantorCommands::State state{SettingsPanes::visible(false), false, std::nullopt};
+            VantorCommands::State state{SettingsPanes::visible(false), false, std::nullopt, {}};
             PaletteView::Options o;
             o.commands = VantorCommands::commands(state, {});
             o.prompt = QStringLiteral("Раздел, действие или настройка…");

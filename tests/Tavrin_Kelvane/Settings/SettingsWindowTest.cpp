@@ -51,14 +51,14 @@ TEST(SettingsPanes, RawValuesTabsAndThePaneARequestShows) {
     for (const char* text : {"", "General", "menubar", "fans ", "tour"})
         EXPECT_EQ(SettingsPanes::parse(text), std::nullopt) << text;
     using enum SettingsPane;
-    EXPECT_EQ(SettingsPanes::visible(true), (std::vector{general, menuBar, notifications, fans, internet, ai}));
-    EXPECT_EQ(SettingsPanes::visible(false), (std::vector{general, menuBar, notifications, internet, ai}));
+    EXPECT_EQ(SettingsPanes::visible(true), (std::vector{general, menuBar, notifications, fans, internet, ai, companions}));
+    EXPECT_EQ(SettingsPanes::visible(false), (std::vector{general, menuBar, notifications, internet, ai, companions}));
     const struct {
         SettingsPane asked;
         bool hasFans;
         SettingsPane shown;
     } cases[] = {{fans, true, fans},          {fans, false, general},         {terminal, true, general},
-                 {companions, true, general}, {internet, false, internet}, {ai, false, ai}};
+                 {companions, true, companions}, {internet, false, internet}, {ai, false, ai}};
     for (const auto& c : cases)
         EXPECT_EQ(SettingsPanes::shown(c.asked, c.hasFans), c.shown) << SettingsPanes::rawValue(c.asked);
 }
@@ -104,7 +104,7 @@ TEST(SettingsWindow, OpensCentredAtGeneralThenReturnsToTheLastPane) {
     }
     // No fan control on this machine: no fans tab, and asking for it shows the general pane.
     if (!FanController::supported()) {
-        EXPECT_EQ(tabs->panes().size(), 5u);
+        EXPECT_EQ(tabs->panes().size(), 6u);
         EXPECT_FALSE(tabs->tabButton(SettingsPane::fans));
         SettingsWindow::show("fans");
         EXPECT_EQ(tabs->selected(), SettingsPane::general);
