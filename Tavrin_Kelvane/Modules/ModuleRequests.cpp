@@ -1,11 +1,18 @@
 #include "Tavrin_Kelvane/Modules/ModuleRequests.hpp"
 
+#include "Tavrin_Kelvane/Macs/MacsPeek.hpp"
 #include "Tavrin_Kelvane/Modules/CompanionBus.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionPanelController.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
+#include "VantorCore/Companion/ModuleAuth.hpp"
+#include "VantorCore/Companion/Shelf.hpp"
+
+#include <QApplication>
 
 #include <QDBusConnection>
 
@@ -73,6 +80,11 @@ void ModuleRequests::handle(const std::string& text) {
     const std::optional<std::string> key = ModuleAuth::key(hooks_.keyFile);
     const std::optional<std::string> accepted = ModuleAuth::accepted(text, seen_, now, key);
     if (!accepted) return;
+    // The path is what follows the word and its space, inner spaces and all.
+    if (accepted->rfind("termpath", 0) == 0 && (accepted->size() == 8 || (*accepted)[8] == ' ')) {
+        typePath(accepted->size() > 9 ? accepted->substr(9) : std::string());
+        return;
+    }
     perform(splitWords(*accepted));
 }
 
@@ -106,6 +118,9 @@ void ModuleRequests::perform(const std::vector<std::string>& words) {
                 return;
             }
         }
+    } else if (verb == "macs") {
+        if (hooks_.peekMacs) hooks_.peekMacs();
+        else MacsPeek::peekIfDue();
     } else if (verb == "resume") {
         if (words.size() != 2) return;
         const std::optional<std::int32_t> root = int32Word(words[1]);
@@ -115,4 +130,27 @@ void ModuleRequests::perform(const std::vector<std::string>& words) {
             return;
         monitor_.resumeOverloadGuard(*root, "owner");
     }
+}
+
+void ModuleRequests::typePath(const std::string& path) {
+    auto beep = [this] {
+        if (hooks_.beep) hooks_.beep();
+        else QApplication::beep();
+    };
+    if (!ModuleAuth::safeForTerminal(path)) return beep();
+    Terminals* terminals = hooks_.terminals ? hooks_.terminals() : nullptr;
+    TerminalWindowController* front = nullptr;
+    if (terminals) {
+        for (TerminalWindowController* c : terminals->controllers())
+            if (c->isKey()) front = c;
+        for (TerminalWindowController* c : terminals->controllers())
+            if (!front && c->isVisible()) front = c;
+    }
+    TerminalPane* pane = front ? front->focusedPane() : nullptr;
+    if (!pane || !pane->session) return beep();
+    if (QWidget* window = front->window()) {
+        window->raise();
+        window->activateWindow();
+    }
+    terminals->sendInput(*pane->session, Shelf::shellQuoted(path) + " ");
 }

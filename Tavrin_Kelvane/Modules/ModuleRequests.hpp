@@ -30,6 +30,10 @@ public:
         std::filesystem::path keyFile;
         // The application's terminal windows; by default those of the running application.
         std::function<Terminals*()> terminals;
+        // The companion apps' look at the paired Macs; by default `MacsPeek::peekIfDue`.
+        std::function<void()> peekMacs;
+        // The system beep; by default the application's.
+        std::function<void()> beep;
     };
 
     explicit ModuleRequests(Monitor& monitor, Hooks hooks = {});
@@ -41,6 +45,10 @@ public:
     void handle(const std::string& text);
     // One accepted request, split into its words.
     void perform(const std::vector<std::string>& words);
+    // Types `path`, shell-quoted and followed by a space, into the focused pane of the front
+    // terminal window (nothing runs: no line end); beeps for a path unsafe for a terminal
+    // and without such a pane.
+    void typePath(const std::string& path);
 
 private Q_SLOTS:
     void received(const QDBusMessage& message);

@@ -75,6 +75,9 @@ struct Scene {
         monitor = std::make_unique<Monitor>(std::move(o));
         ModuleRequests::Hooks h;
         h.keyFile = dir / "module-key";
+        h.peekMacs = [this] { ++peeks; };
+        h.beep = [this] { ++requestBeeps; };
+        h.terminals = [] { return static_cast<Terminals*>(nullptr); };
         requests = new ModuleRequests(*monitor, std::move(h));
     }
     std::string signedText(const std::string& payload) const {
@@ -110,6 +113,8 @@ struct Scene {
     TestFolder dir;
     std::vector<std::optional<MainSection>> shown;
     int beeps = 0;
+    int peeks = 0;
+    int requestBeeps = 0;
     std::unique_ptr<Monitor> monitor;
     ModuleRequests* requests = nullptr;  // the monitor's child
 };
@@ -184,6 +189,19 @@ TEST(ModuleRequestsOnSessionBus, ASignedResumeHandsThePausedTreeItNamesToTheOwne
     EXPECT_EQ(scene.beeps, 0);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+}
+
+TEST(ModuleRequestsOnSessionBus, ASignedMacsLooksAtThePairedMacsAndATerminalPathWithoutAWindowBeeps) {
+    Scene scene;
+    ASSERT_TRUE(scene.requests->startObserving());
+    ASSERT_TRUE(scene.handled({"macs", "termpath /tmp/a b"}));
+    EXPECT_EQ(scene.peeks, 0) << "unsigned: nothing";
+    EXPECT_EQ(scene.requestBeeps, 0) << "unsigned: not even a beep";
+    ASSERT_TRUE(scene.handled({scene.signedText("macs now")}));
+    EXPECT_EQ(scene.peeks, 1);
+    // No terminal window to type into, and a path a terminal must not be given: a beep each.
+    ASSERT_TRUE(scene.handled({scene.signedText("termpath /tmp/a b"), scene.signedText("termpath relative/a")}));
+    EXPECT_EQ(scene.requestBeeps, 2);
 }
 
 TEST(ModuleRequestsOnSessionBus, EveryToggleSendsOneModulesChanged) {

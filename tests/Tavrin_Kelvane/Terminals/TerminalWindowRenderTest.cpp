@@ -12,7 +12,9 @@
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
