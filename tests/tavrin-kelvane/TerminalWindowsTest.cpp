@@ -174,6 +174,17 @@ std::uint8_t spaceKeycode(xcb_connection_t* c) {
 
 class TerminalWindows : public ::testing::Test {
 protected:
+    // One client of the display for the whole run: the server resets whenever its last client
+    // leaves, as between two tests, and a program connecting during a reset finds no display.
+    static void SetUpTestSuite() {
+        if (std::getenv("DISPLAY")) keeper = xcb_connect(nullptr, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (keeper) xcb_disconnect(keeper);
+        keeper = nullptr;
+    }
+    static inline xcb_connection_t* keeper = nullptr;
+
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
         std::filesystem::create_directories(std::getenv("HOME"));

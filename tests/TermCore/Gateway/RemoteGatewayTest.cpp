@@ -1000,7 +1000,9 @@ TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
         primary = "wlan0";
     }
     step();
-    // The old session's close and the new session's listen may reach the relay in either order.
+    // The old session's close and the new session's listen may reach the relay in either order;
+    // a close the relay reports of an earlier test's gateway, gone without a close frame, may
+    // come before them.
     std::optional<nlohmann::json> closed;
     bool listened = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -1010,7 +1012,7 @@ TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
         if (!l) break;
         nlohmann::json j = nlohmann::json::parse(*l, nullptr, false);
         if (!j.is_object()) continue;
-        if (j.value("event", "") == "closed" && !closed) closed = j;
+        if (j.value("event", "") == "closed" && j.value("code", 0) != 0 && !closed) closed = j;
         if (j.value("event", "") == "listen") listened = true;
     }
     ASSERT_TRUE(closed);
