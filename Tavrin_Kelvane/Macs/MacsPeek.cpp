@@ -1,7 +1,6 @@
 #include "Tavrin_Kelvane/Macs/MacsPeek.hpp"
 
-#include "Platform/PowerSources.hpp"
-#include "Platform/PowerSupply.hpp"
+#include "VantorCore/Readings/Battery.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -15,13 +14,10 @@ namespace {
 bool peeking = false;
 std::optional<Date> lastPeek;
 
+// The machine's own battery powers it (none: mains).
 bool runsOnBattery() {
-    for (const PowerSources::Description& d : PowerSources::describeBatteries(PowerSupply::all())) {
-        auto state = d.find("Power Source State");
-        if (state == d.end()) continue;
-        if (const std::string* text = state->second.string(); text && *text == "Battery Power") return true;
-    }
-    return false;
+    const std::optional<SensorReport::Battery> battery = Sensors::battery();
+    return battery && !battery->onAC;
 }
 
 }  // namespace

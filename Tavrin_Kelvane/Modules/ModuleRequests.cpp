@@ -139,13 +139,7 @@ void ModuleRequests::typePath(const std::string& path) {
     };
     if (!ModuleAuth::safeForTerminal(path)) return beep();
     Terminals* terminals = hooks_.terminals ? hooks_.terminals() : nullptr;
-    TerminalWindowController* front = nullptr;
-    if (terminals) {
-        for (TerminalWindowController* c : terminals->controllers())
-            if (c->isKey()) front = c;
-        for (TerminalWindowController* c : terminals->controllers())
-            if (!front && c->isVisible()) front = c;
-    }
+    TerminalWindowController* front = terminals ? terminals->currentController() : nullptr;
     TerminalPane* pane = front ? front->focusedPane() : nullptr;
     if (!pane || !pane->session) return beep();
     if (QWidget* window = front->window()) {
