@@ -361,6 +361,17 @@ TEST_F(TerminalWindows, SecureInputHoldsTheKeyboardWhileATerminalWindowIsActive)
     EXPECT_TRUE(other.grabsKeyboard()) << "let go with the application";
 }
 
+// A notice `lead` N " с" of an 11-second command: the window times the command from the
+// marks it was shown, so on a loaded machine that saw the start late N may be 10 (the
+// least a command must last to be told), or more when it saw the end late.
+bool toldAsLasting(const std::string& body, const std::string& lead) {
+    if (body.rfind(lead, 0) != 0 || !body.ends_with(" с")) return false;
+    const std::string number = body.substr(lead.size(), body.size() - lead.size() - std::string(" с").size());
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int seconds = std::stoi(number);
+    return seconds >= 10 && seconds <= 11 + static_cast<int>(patience);
+}
+
 TEST_F(TerminalWindows, ALongCommandIsToldByANoticeOnlyWhileItsWindowIsInactive) {
     recordingNotices::NotificationServer server;
     ASSERT_TRUE(server.registered());
@@ -383,12 +394,12 @@ TEST_F(TerminalWindows, ALongCommandIsToldByANoticeOnlyWhileItsWindowIsInactive)
     typeLine("sleep 11; echo inactive-$((6*7))");
     thief.take();
     ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == 1; }, patience + 11)) << app.err();
-    EXPECT_EQ(server.posted[0].body, "Команда завершилась за 11 с") << server.posted[0];
+    EXPECT_TRUE(toldAsLasting(server.posted[0].body, "Команда завершилась за ")) << server.posted[0];
 
     typeLine("sh -c 'sleep 11; exit 2'");
     thief.take();
     ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == 2; }, patience + 11)) << app.err();
-    EXPECT_EQ(server.posted[1].body, "Команда завершилась с кодом 2 за 11 с") << server.posted[1];
+    EXPECT_TRUE(toldAsLasting(server.posted[1].body, "Команда завершилась с кодом 2 за ")) << server.posted[1];
     EXPECT_TRUE(screenHas("inactive-42"));
 }
 

@@ -254,7 +254,7 @@ TEST_F(ClaudeRemoteServerTest, AScreenshotIsAJpegThatFitsAndNoFolderOfItIsLeft) 
     const std::string application = TAVRIN_KELVANE_BINARY;
     std::ofstream(bin / "tavrin-kelvane") << "#!/bin/sh\n"
                                              "if [ \"$1\" = --screen-capture ]; then\n"
-                                             "  exec xvfb-run -a -n 180 -s '-screen 0 3840x2160x24' '" << application << "' \"$@\"\n"
+                                             "  exec env -u QT_QPA_PLATFORM xvfb-run -a -n 180 -s '-screen 0 3840x2160x24' '" << application << "' \"$@\"\n"
                                              "fi\n"
                                              "exec '" << application << "' \"$@\"\n";
     fs::permissions(bin / "tavrin-kelvane", fs::perms::owner_all);
