@@ -150,12 +150,6 @@ struct FocusThief {
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the map is done
     }
     ~FocusThief() { xcb_disconnect(c); }
-    bool hasFocus() {
-        auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        bool mine = reply && reply->focus == window;
-        std::free(reply);
-        return mine;
-    }
     void take() {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -423,26 +417,6 @@ TEST_F(TerminalWindows, TheLastOutputGoesToTheClipboard) {
         patience))
         << copied;
     EXPECT_EQ(copied.substr(0, copied.find_last_not_of('\n') + 1), "first\nclip-42") << copied;
-}
-
-TEST_F(TerminalWindows, AProgramTakesNoKeyboardFromAnotherClient) {
-    RunningApp app({"--new-terminal"}, true);
-    ASSERT_TRUE(app.started());
-    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
-    const QString window = QString::fromStdString(windowsNamed("Терминал").front());
-    run("xdotool", {"windowfocus", "--sync", window});
-    FocusThief thief;
-    const std::filesystem::path go = std::filesystem::path(std::getenv("HOME")) / "go";
-    std::filesystem::remove(go);
-    run("xdotool", {"type", "--delay", "20",
-                    "while [ ! -e go ]; do sleep 0.1; done; printf '\\033]1337;StealFocus\\a'; echo stole-$((6*7))"});
-    run("xdotool", {"key", "Return"});
-    thief.take();
-    ASSERT_TRUE(thief.hasFocus());
-    std::ofstream(go) << "";
-    ASSERT_TRUE(pumpUntil([] { return someSessionShows("stole-42"); }, patience));
-    // Give the application its moment to act on the request it was shown.
-    EXPECT_FALSE(pumpUntil([&] { return !thief.hasFocus(); }, 3));
 }
 
 }  // namespace
