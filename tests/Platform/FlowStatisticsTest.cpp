@@ -113,10 +113,10 @@ std::string ownComm() {
 TEST(FlowStatistics, ALoopbackConnectionOpensWithItsHolderAndClosesWithItsBytes) {
     if (FlowStatistics::privcheck() != 0) GTEST_SKIP() << "the kernel answers no sock_diag dump here";
     Connection c;
+    Heard heard;  // outlives the source, whose thread calls into it until it stops
     FlowStatistics source;
     std::string error;
     ASSERT_TRUE(source.load(&error)) << error;
-    Heard heard;
     ASSERT_EQ(source.start(heard.callback(), 0.2), 0);
     EXPECT_EQ(source.start(heard.callback(), 0.2), 0);  // already running
     c.connect();
@@ -152,8 +152,8 @@ TEST(FlowStatistics, AConnectionShorterThanAPeriodIsHeardWhereTheKernelReportsFr
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(9);
     ASSERT_EQ(::connect(marker, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    Heard heard;  // outlives the source, whose thread calls into it until it stops
     FlowStatistics source;
-    Heard heard;
     ASSERT_EQ(source.start(heard.callback(), 3600), 0);
     if (!source.hearsDestroyed()) {
         ::close(marker);
