@@ -88,7 +88,7 @@ std::string deviceName(const std::filesystem::path& machineInfo) {
     return "Mac";
 }
 
-std::filesystem::path defaultFolder() { return Paths::dataHome() / Paths::productFolder / "remote"; }
+std::filesystem::path defaultFolder() { return Paths::productData() / "remote"; }
 
 void setFolderOverride(std::optional<std::filesystem::path> folder) {
     std::lock_guard lock(stateMutex);

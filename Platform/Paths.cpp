@@ -34,7 +34,27 @@ fs::path cacheHome() { return xdgBase(std::getenv("XDG_CACHE_HOME"), home(), ".c
 fs::path configHome() { return xdgBase(std::getenv("XDG_CONFIG_HOME"), home(), ".config"); }
 fs::path stateHome() { return xdgBase(std::getenv("XDG_STATE_HOME"), home(), ".local/state"); }
 
-fs::path appGroupFolder() { return dataHome() / productFolder / "group"; }
+namespace {
+
+// Set once, on the main thread, before any other thread reads a product place.
+std::optional<fs::path>& movedRoot() {
+    static std::optional<fs::path> root;
+    return root;
+}
+
+}  // namespace
+
+fs::path productData() { return movedRoot() ? *movedRoot() / "data" : dataHome() / productFolder; }
+fs::path productConfig() { return movedRoot() ? *movedRoot() / "config" : configHome() / productFolder; }
+fs::path productCache() { return movedRoot() ? *movedRoot() / "cache" : cacheHome() / productFolder; }
+std::optional<fs::path> productStore() {
+    if (!movedRoot()) return std::nullopt;
+    return *movedRoot() / "store";
+}
+void moveProductPlaces(const fs::path& root) { movedRoot() = root; }
+std::optional<fs::path> productPlacesRoot() { return movedRoot(); }
+
+fs::path appGroupFolder() { return productData() / "group"; }
 
 std::optional<fs::path> appGroupContainer() {
     const fs::path folder = appGroupFolder();

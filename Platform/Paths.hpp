@@ -35,4 +35,16 @@ fs::path appGroupFolder();
 // The product's own folder name inside each base folder.
 inline constexpr const char* productFolder = "TavrinVantor";
 
+// The product's own places: its folder in the data, configuration and cache base folders,
+// and its data directory (absent: the store decides, from TAVVAN_STORE_DIR). A run that
+// must leave them untouched moves all of them at once beneath one root of its own, before
+// any of them is read; nothing moves them back.
+fs::path productData();    // dataHome()/TavrinVantor, or ROOT/data
+fs::path productConfig();  // configHome()/TavrinVantor, or ROOT/config
+fs::path productCache();   // cacheHome()/TavrinVantor, or ROOT/cache
+std::optional<fs::path> productStore();  // ROOT/store once moved
+void moveProductPlaces(const fs::path& root);
+// The root they were moved beneath, when they were.
+std::optional<fs::path> productPlacesRoot();
+
 }  // namespace Paths

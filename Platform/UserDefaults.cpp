@@ -184,7 +184,7 @@ bool UserDefaults::isValidDomain(std::string_view domain) {
            domain.find('\0') == std::string_view::npos;
 }
 
-fs::path UserDefaults::defaultFolder() { return Paths::configHome() / Paths::productFolder; }
+fs::path UserDefaults::defaultFolder() { return Paths::productConfig(); }
 
 std::optional<UserDefaults> UserDefaults::open(std::string_view domain) {
     if (!isValidDomain(domain)) return std::nullopt;

@@ -6,6 +6,22 @@ namespace TavrinDesign {
 
 namespace {
 constexpr int frameIntervalMs = 16;
+// Motions live on the GUI thread only.
+int moving = 0;
+}  // namespace
+
+int TavrinValueMotion::movingNow() { return moving; }
+
+TavrinValueMotion::~TavrinValueMotion() { stopTicks(); }
+
+void TavrinValueMotion::startTicks() {
+    if (!ticks_.isActive()) ++moving;
+    ticks_.start();
+}
+
+void TavrinValueMotion::stopTicks() {
+    if (ticks_.isActive()) --moving;
+    ticks_.stop();
 }
 
 TavrinValueMotion::TavrinValueMotion(QWidget& view) : view_(view) {
@@ -28,7 +44,7 @@ void TavrinValueMotion::setFraction(double fraction) {
     const double shown = frame().incoming.fraction;
     path_ = reduceMotion_ ? ValueMotionPath::crossfade(shown, fraction) : ValueMotionPath::glide(shown, fraction);
     clock_.start();
-    ticks_.start();
+    startTicks();
     view_.update();
 }
 
@@ -36,7 +52,7 @@ ValueMotionFrame TavrinValueMotion::frame() const { return path_.frameAt(elapsed
 
 void TavrinValueMotion::step() {
     if (path_.finishedAt(elapsed())) {
-        ticks_.stop();
+        stopTicks();
         path_ = ValueMotionPath::still(path_.target());
         clock_.invalidate();
     }

@@ -15,6 +15,7 @@ namespace TavrinDesign {
 class TavrinValueMotion {
 public:
     explicit TavrinValueMotion(QWidget& view);
+    ~TavrinValueMotion();
     TavrinValueMotion(const TavrinValueMotion&) = delete;
     TavrinValueMotion& operator=(const TavrinValueMotion&) = delete;
 
@@ -28,10 +29,14 @@ public:
 
     [[nodiscard]] ValueMotionFrame frame() const;
     [[nodiscard]] bool isMoving() const { return ticks_.isActive(); }
+    // How many motions of the GUI thread are moving now (a capture waits for them).
+    [[nodiscard]] static int movingNow();
 
 private:
     [[nodiscard]] double elapsed() const;
     void step();
+    void startTicks();
+    void stopTicks();
 
     QWidget& view_;
     ValueMotionPath path_ = ValueMotionPath::still(0.0);

@@ -25,6 +25,7 @@
 #include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
+#include "Tavrin_Kelvane/Render/RenderCommand.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = ScreenCapture::run(argc, argv, arguments)) return *status;
     const LaunchFlags::Flags flags = LaunchFlags::parse(arguments);
     if (std::optional<int> status = LaunchFlags::handleBeforeStart(flags, std::cout)) return *status;
+    // The documentation pictures, drawn instead of starting: no instance lock, no tray.
+    if (flags.render) return Render::renderScreenshots(argc, argv, *flags.render, flags.dark, std::cerr);
 
     // Found by name, before any thread of its own starts.
     ::prctl(PR_SET_NAME, "Tavrin Kelvane", 0, 0, 0);

@@ -104,11 +104,8 @@ std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
         out << "helper: " << fans->helper().description() << ' ' << fans->message().value_or("") << '\n';
         return 0;
     }
-    // The terminal flags, --add-mac and --my-macs run once the application is up.
-    if (flags.render) {
-        notInThisBuild(out, "--render");
-        return 1;
-    }
+    // The terminal flags, --add-mac and --my-macs run once the application is up; the
+    // pictures of --render are drawn instead of starting it (Render/RenderCommand.hpp).
     if (flags.tryMain) {
         notInThisBuild(out, "--try-main");
         return 1;

@@ -23,8 +23,8 @@ struct Deferred {
 struct Flags {
     std::optional<HelperFlag> helper;
     std::vector<Deferred> deferred;       // in the order --new-terminal, --add-mac, --my-macs, --attach-terminal
-    std::optional<std::string> render;    // --render NAME
-    bool dark = false;                    // --dark, read by the renderer
+    std::optional<std::string> render;    // --render OUT: the pictures go into OUT
+    bool dark = false;                    // --dark: the pictures are dark
     bool tryMain = false;
     bool openMove = false;                // read by the shared monitor at start-up
 };

@@ -166,6 +166,10 @@ public:
     // the next pass.
     void showJobQueue(std::vector<QueueTicket> tickets);
 
+    // Documentation pictures only (Tavrin_Kelvane/Monitor/MonitorRenderHooks.cpp): these
+    // fill the published state of a preview monitor in place of its sampling passes.
+    void publishTraceForRender(LoadTrace trace);
+
     const std::optional<VantorSnapshot>& snapshot() const { return snapshot_; }
     const MetricHistory& history() const { return history_; }
     const LoadTrace& trace() const { return trace_; }

@@ -31,7 +31,7 @@ bool NoticeTable::eraseID(std::uint32_t id) {
     return std::erase_if(notices, [&](const Notice& n) { return n.id == id; }) > 0;
 }
 
-std::filesystem::path NoticeTable::defaultFile() { return Paths::cacheHome() / Paths::productFolder / "notices.json"; }
+std::filesystem::path NoticeTable::defaultFile() { return Paths::productCache() / "notices.json"; }
 
 NoticeTable NoticeTable::load(const std::filesystem::path& file) {
     const std::optional<std::string> text = Files::read(file);

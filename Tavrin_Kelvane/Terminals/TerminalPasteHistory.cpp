@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalPasteHistory.hpp"
 
+#include <QList>
+
 #include <algorithm>
 
 void TerminalPasteHistory::add(const std::string& text) {

@@ -86,8 +86,8 @@ RemotePaths::RemotePaths(const std::vector<std::string>& folders, const std::fil
 
 RemotePaths RemotePaths::forSettings(const ClaudeRemote::Settings& settings) {
     return RemotePaths(settings.allowedFolders(), Paths::home(), RemoteIdentity::folder(),
-                       {VantorStore::directory(), Paths::dataHome() / "TavrinVantor",
-                        Paths::configHome() / "TavrinVantor", Paths::cacheHome() / "TavrinVantor"});
+                       {VantorStore::directory(), Paths::productData(),
+                        Paths::productConfig(), Paths::productCache()});
 }
 
 std::string RemotePaths::expandTilde(const std::string& path) const {

@@ -42,7 +42,7 @@ constexpr std::string_view encodeCommand =
 
 }  // namespace
 
-fs::path root() { return Paths::dataHome() / Paths::productFolder / "shell-integration"; }
+fs::path root() { return Paths::productData() / "shell-integration"; }
 
 bool isEnabled(const fs::path& folder) { return !Files::exists(folder / marker); }
 

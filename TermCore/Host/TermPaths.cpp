@@ -11,7 +11,7 @@
 
 namespace Term::TermPaths {
 
-std::filesystem::path supportFolder() { return Paths::dataHome() / Paths::productFolder; }
+std::filesystem::path supportFolder() { return Paths::productData(); }
 
 std::string socketPath() { return (supportFolder() / "term.sock").string(); }
 

@@ -27,7 +27,7 @@ fs::path screenFile(const fs::path& directory, const std::string& id) {
 }  // namespace
 
 fs::path TermSessionStore::defaultDirectory() {
-    return Paths::dataHome() / Paths::productFolder / "term-sessions";
+    return Paths::productData() / "term-sessions";
 }
 
 std::string TermSessionStore::keptScreen(std::string screen) {

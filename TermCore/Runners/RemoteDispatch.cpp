@@ -109,8 +109,8 @@ RemoteDispatch::RemoteDispatch(RunnerTarget runner, std::shared_ptr<RunnerClient
 }
 
 std::filesystem::path RemoteDispatch::defaultResultsRoot() {
-    if (std::getenv("TAVVAN_STORE_DIR")) return VantorStore::directory() / "RemoteResults";
-    return Paths::cacheHome() / Paths::productFolder / "RemoteResults";
+    if (std::getenv("TAVVAN_STORE_DIR") || Paths::productStore()) return VantorStore::directory() / "RemoteResults";
+    return Paths::productCache() / "RemoteResults";
 }
 
 void RemoteDispatch::cancel() { client_->cancel(); }

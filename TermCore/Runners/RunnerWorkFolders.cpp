@@ -117,7 +117,7 @@ bool validFolderName(std::string_view name) {
            std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-fs::path defaultRoot() { return Paths::cacheHome() / "TavrinVantor" / "runner"; }
+fs::path defaultRoot() { return Paths::productCache() / "runner"; }
 
 std::string hostTag(const fs::path& root) { return Crypto::sha256Hex(root.string()).substr(0, 8); }
 

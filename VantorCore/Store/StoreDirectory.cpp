@@ -17,7 +17,7 @@ fs::path resolveDirectory(const char* storeDirValue, const fs::path& dataHome) {
 }
 
 const fs::path& directory() {
-    static const fs::path dir = resolveDirectory(std::getenv("TAVVAN_STORE_DIR"), Paths::dataHome());
+    static const fs::path dir = Paths::productStore().value_or(resolveDirectory(std::getenv("TAVVAN_STORE_DIR"), Paths::dataHome()));
     return dir;
 }
 

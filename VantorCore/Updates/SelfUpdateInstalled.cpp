@@ -82,7 +82,7 @@ bool answersModules(const std::vector<std::string>& roots) {
 }
 
 std::optional<std::string> cacheFolder(const Product& product) {
-    const std::string base = (Paths::cacheHome() / "TavrinVantor").string();
+    const std::string base = Paths::productCache().string();
     const std::string& id = product.bundleID;
     if (id == bundleID) return base + "/update";
     const bool plain = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {

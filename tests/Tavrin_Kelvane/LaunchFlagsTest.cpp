@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, LaunchFlagsTable,
     ::testing::Values(
         Row{"none", {}, "", std::nullopt},
-        Row{"render", {"--render", "out"}, "tavrin-kelvane: --render: not in this build\n", 1},
+        Row{"render", {"--render", "out"}, "", std::nullopt},  // drawn by the caller instead of starting
         Row{"renderLast", {"--dark", "--render"}, "", std::nullopt},
         Row{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
         Row{"addMac", {"--add-mac", "tavrin://pair"}, "", std::nullopt},
