@@ -169,6 +169,13 @@ public:
     // Documentation pictures only (Tavrin_Kelvane/Monitor/MonitorRenderHooks.cpp): these
     // fill the published state of a preview monitor in place of its sampling passes.
     void publishTraceForRender(LoadTrace trace);
+    // Takes `count` samples one second apart on this thread, with the slow extras, the
+    // history and the traffic list, and publishes each.
+    void sampleForRender(int count);
+    // The current snapshot's health, assessed as if two processes were hung.
+    void reassessHealthForRender();
+    // Publishes a sample quit suggestion made from the current snapshot's apps.
+    void demoSuggestion();
 
     const std::optional<VantorSnapshot>& snapshot() const { return snapshot_; }
     const MetricHistory& history() const { return history_; }

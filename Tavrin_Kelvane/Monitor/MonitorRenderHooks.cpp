@@ -5,3 +5,9 @@ void Monitor::publishTraceForRender(LoadTrace trace) {
     trace_ = std::move(trace);
     Q_EMIT changed(Published::trace);
 }
+
+void Monitor::sampleForRender(int) {}
+
+void Monitor::reassessHealthForRender() {}
+
+void Monitor::demoSuggestion() {}
