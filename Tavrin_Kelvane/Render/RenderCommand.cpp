@@ -62,7 +62,8 @@ void runCatalogue(RenderRun& run, std::ostream& errors, int& missing) {
 
 }  // namespace
 
-int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, std::ostream& errors) {
+int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, std::ostream& errors,
+                      RenderSummary* summary) {
     // Not the application: whatever looks for a running copy by name passes this one by.
     ::prctl(PR_SET_NAME, "kelvane-render", 0, 0, 0);
     std::optional<ScratchRoot> root;
@@ -112,6 +113,7 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
             runCatalogue(run, errors, missing);
             run.finish();
             restoreDefaultsDomain(savedDomain, domainName);
+            if (summary) *summary = RenderSummary{run.waited(), missing};
             if (missing > 0) {
                 errors << "render: cannot write " << missing << " pictures into " << out << '\n';
                 status = 1;
