@@ -190,10 +190,6 @@ TEST(QueuePages, TheEmptyWindowShowsNoneOfTheStoredHistory) {
     ASSERT_TRUE(f.run->renderPNG(fromStore, "stored.png", exact));
     EXPECT_EQ(f.image("queue-empty.png"), f.image("none.png"));
     EXPECT_NE(f.image("queue-empty.png"), f.image("stored.png"));
-
-    const std::filesystem::path dir = JobQueue::directory();
-    std::filesystem::remove(JobQueue::historyURL(dir));
-    std::filesystem::remove(JobQueue::weekHistoryURL(dir));
 }
 
 }  // namespace queuePagesTest
