@@ -165,6 +165,9 @@ public:
     // Publishes a queue read just now (after the owner moved a job), without waiting for
     // the next pass.
     void showJobQueue(std::vector<QueueTicket> tickets);
+    // A preview monitor publishes this simulator service's health and these simulators in
+    // place of the stored ones, until its next sampling pass (documentation pictures).
+    void previewSimulators(std::optional<SimHealth> health, std::vector<SimLedger::Device> devices);
 
     // Documentation pictures only (Tavrin_Kelvane/Monitor/MonitorRenderHooks.cpp): these
     // fill the published state of a preview monitor in place of its sampling passes.

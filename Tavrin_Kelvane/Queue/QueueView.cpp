@@ -101,6 +101,12 @@ void QueueView::showEvent(QShowEvent* event) {
     refresh(true);
 }
 
+void QueueView::previewAt(Date now) {
+    previewNow_ = now;
+    finishedDay_.reset();  // the finished rows are made again for that time
+    refresh(false);
+}
+
 void QueueView::refreshLater() {
     // A publish changes several properties one after another: one refresh follows them all.
     if (pending_ || !isVisible()) return;
@@ -111,7 +117,7 @@ void QueueView::refreshLater() {
 void QueueView::refresh(bool reload) {
     pending_ = false;
     if (!monitor_) return;
-    const Date now = Clock::now();
+    const Date now = previewNow_.value_or(Clock::now());
     const std::vector<QueueTicket>& queue = monitor_->jobQueue();
     section_->setInputs({queue, monitor_->simHealth(), false, {}, std::nullopt}, now);
     section_->setVisible(!queue.empty());

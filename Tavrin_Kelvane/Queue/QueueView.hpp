@@ -7,6 +7,7 @@
 
 #include "Tavrin_Kelvane/Queue/FinishedRows.hpp"
 #include "Tavrin_Kelvane/Queue/HistoryWatch.hpp"
+#include "Platform/Clock.hpp"
 
 #include <QDate>
 #include <QPointer>
@@ -30,6 +31,10 @@ public:
     explicit QueueView(Monitor& monitor, std::optional<std::vector<QueueRecord>> sampleHistory = std::nullopt,
                        QWidget* parent = nullptr);
 
+    // Counts the jobs' ages and the finished jobs' dates from `now` in place of the clock,
+    // so a picture of the view looks the same whenever it is taken.
+    void previewAt(Date now);
+
     QueueSection* section() const { return section_; }
     SimulatorList* simulators() const { return simulators_; }
     const std::vector<QueueRecord>& history() const { return history_; }
@@ -52,6 +57,7 @@ private:
     std::optional<QDate> finishedDay_;             // the day the finished rows were made on
     HistoryWatch watch_;
     bool pending_ = false;
+    std::optional<Date> previewNow_;
 
     QueueSection* section_ = nullptr;
     QueueWidgets::WrapText* emptyQueue_ = nullptr;
