@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Render/BarStrip.hpp"
 #include "Tavrin_Kelvane/Render/Pages.hpp"
 #include "Tavrin_Kelvane/Render/PopoverKeys.hpp"
+#include "Tavrin_Kelvane/Render/QuietWindow.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Render/WidgetPicture.hpp"
 
@@ -82,6 +83,7 @@ Outcome monitorWindow(RenderRun& run, const MonitorSize& page) {
     MonitorPage::Options options;
     if (page.processorOpen) options.open = OverviewOpen{MonitorModule::cpu};
     MonitorPage view(run.monitor(), options);
+    keepSizeHintsInside(view);
     run.renderPNG(view, std::string(page.file), exactly(page.size));
     return Outcome::drawn;
 }
@@ -95,6 +97,7 @@ Outcome diskCard(RenderRun& run) {
     auto* card = new FramedModuleCard(MonitorModule::disk, monitor, &view);
     card->present(*monitor.snapshot(), monitor.history());
     layout->addWidget(card);
+    keepSizeHintsInside(view);
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = Sizing::heightForWidth;
     shaping.size = QSize(cardWidth, 0);

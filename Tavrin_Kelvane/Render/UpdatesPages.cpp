@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Popover/MenuView.hpp"
 #include "Tavrin_Kelvane/Render/Pages.hpp"
 #include "Tavrin_Kelvane/Render/PopoverKeys.hpp"
+#include "Tavrin_Kelvane/Render/QuietWindow.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Render/UpdatePicks.hpp"
 #include "Tavrin_Kelvane/Render/UpdatesDemo.hpp"
@@ -53,6 +54,7 @@ void waitForCheck(RenderRun& run, const UpdatesModel& model, double seconds) {
 
 Outcome drawUpdates(RenderRun& run, UpdatesModel& model, const std::string& file) {
     UpdatesView view(model, [] {});
+    keepSizeHintsInside(view);
     run.renderPNG(view, file);
     return Outcome::drawn;
 }
@@ -81,6 +83,7 @@ Outcome modulesPage(RenderRun& run, std::string_view file) {
     modules.preview(std::move(scene.states), scene.notice);
     {
         ModulesView view(modules);
+        keepSizeHintsInside(view);
         TavrinDesign::CaptureOptions shaping;
         shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
         shaping.size = QSize(ModulesView::width, 0);
@@ -106,6 +109,7 @@ Outcome productUpdatePage(RenderRun& run) {
         options.page = MenuPage::load;
         options.actions = PopoverActions{};
         MenuView view(run.monitor(), options);
+        keepSizeHintsInside(view);
         run.renderPNG(view, "menu-update.png");
     }
     putBackPopoverKeys(run);
