@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
-#include <memory>
 
 namespace {
 
@@ -122,21 +121,30 @@ TEST(UpdatesPages, AnyOtherValueRunsTheCheckAndTheProductIsNeverAmongTheSilentFe
     }
 }
 
+// Holds a check back until it goes (after the run's model would otherwise wait for it).
+class Gate {
+public:
+    ~Gate() { open_.set_value(); }
+    std::shared_future<void> closed() { return closed_; }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> closed_ = open_.get_future().share();
+};
+
 TEST(UpdatesPages, ACheckStillRunningWhenItsTimeIsUpLeavesThePictureWithoutAReport) {
     const Environment online(nullptr);
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
     UpdatesRun r;
+    Gate gate;
     r.segment().checkSeconds = 0.5;
-    r.segment().check = [released](const std::string&, const std::string&) {
-        released.wait();
+    r.segment().check = [closed = gate.closed()](const std::string&, const std::string&) {
+        closed.wait();
         return AppUpdates::Report{};
     };
     ASSERT_EQ(Render::updatesPages(*r.f.run, "updates.png"), Outcome::drawn);
     EXPECT_TRUE(r.f.run->wrote("updates.png"));
     EXPECT_TRUE(r.segment().model->checking());
     EXPECT_FALSE(r.segment().model->report());
-    release->set_value();
 }
 
 TEST(UpdatePicks, OnlyTheProductsOwnNameGoesAndTheOthersKeepTheirOrder) {
