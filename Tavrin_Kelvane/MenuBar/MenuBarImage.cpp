@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <variant>
 
 namespace {
 
@@ -54,4 +55,11 @@ QImage titleImage(std::string_view icon, const QString& title) {
     const QImage measure = canvas(QSizeF(1, 1));
     return render(labelRow({labelSymbol(icon, symbolSide(labelFontPoints)), labelText(title, labelFont(labelFontPoints), measure)},
                            menuBarSpacing));
+}
+
+QImage labelImage(const BarLabel& label) {
+    if (const QImage* image = std::get_if<QImage>(&label.content)) return *image;
+    if (const auto* symbol = std::get_if<SymbolContent>(&label.content)) return symbolImage(symbol->symbol);
+    const auto& title = std::get<TitleContent>(label.content);
+    return titleImage(title.icon, QString::fromStdString(title.title));
 }

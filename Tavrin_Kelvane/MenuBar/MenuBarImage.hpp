@@ -3,6 +3,7 @@
 // at twice the resolution, 20 points high. Only the image's alpha counts: the item
 // takes its own foreground colour (see templateImage).
 
+#include "Tavrin_Kelvane/MenuBar/BarLabel.hpp"
 #include "Tavrin_Kelvane/MenuBar/BarPart.hpp"
 #include "VantorCore/Advisor/LoadLevel.hpp"
 
@@ -27,3 +28,6 @@ QImage symbolImage(std::string_view name);
 // The named symbol with a title after it (the main item's title form) in the same kind of
 // image, the two `menuBarSpacing` apart.
 QImage titleImage(std::string_view icon, const QString& title);
+
+// A label as one image: a drawn image as it is, a symbol alone, or a title after its icon.
+QImage labelImage(const BarLabel& label);

@@ -10,19 +10,6 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
 #include <cstdio>
-#include <variant>
-
-namespace {
-
-// The label as one image: a drawn image as it is, a symbol alone, or a title after its icon.
-QImage labelImage(const BarLabel& label) {
-    if (const QImage* image = std::get_if<QImage>(&label.content)) return *image;
-    if (const auto* symbol = std::get_if<SymbolContent>(&label.content)) return symbolImage(symbol->symbol);
-    const auto& title = std::get<TitleContent>(label.content);
-    return titleImage(title.icon, QString::fromStdString(title.title));
-}
-
-}  // namespace
 
 MenuBarScene::MenuBarScene(Monitor& monitor, std::optional<UserDefaults> defaults, QObject* parent)
     : QObject(parent), monitor_(monitor) {

@@ -124,6 +124,13 @@ void ModulesModel::setNotice(bool notice) {
     Q_EMIT changed();
 }
 
+void ModulesModel::preview(std::map<std::string, State> states, bool notice) {
+    previewing = true;
+    states_ = std::move(states);
+    notice_ = notice;
+    Q_EMIT changed();
+}
+
 void ModulesModel::change(const std::string& id, const std::function<void(State&)>& edit) {
     State& s = states_[id];
     edit(s);

@@ -83,6 +83,8 @@ public:
     // The renderer's states, placed as they are.
     void setState(const std::string& id, State state);
     void setNotice(bool notice);
+    // All the renderer's states at once (the others go) and the notice; sets `previewing`.
+    void preview(std::map<std::string, State> states, bool notice);
 
     // Connected and installed; newer release and installed; both in catalogue order.
     std::vector<ModuleApp> connectedApps() const;

@@ -121,6 +121,11 @@ void SelfUpdater::note(std::optional<SelfUpdate::Release> release) {
     Q_EMIT changed();
 }
 
+void SelfUpdater::preview(std::optional<SelfUpdate::Release> release) {
+    available_ = std::move(release);
+    Q_EMIT changed();
+}
+
 QString SelfUpdater::notInstalledText() {
     return QStringLiteral("Эта копия Tavrin Kelvane запущена не из /opt или ~/.local/opt: обновить можно только "
                           "установленную.");

@@ -61,6 +61,8 @@ public:
     void checkDaily();
     // The outcome of a full updates check that reached the product's own feed.
     void note(std::optional<SelfUpdate::Release> release);
+    // The screenshot renderer's release, shown as available; nothing is stored or checked.
+    void preview(std::optional<SelfUpdate::Release> release);
     void install();
     // The running copy's version and build, "0" each when its release entry does not say.
     std::pair<std::string, std::string> ownVersion() const;

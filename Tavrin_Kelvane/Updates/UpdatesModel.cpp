@@ -66,6 +66,11 @@ void UpdatesModel::check() {
     });
 }
 
+void UpdatesModel::preview(AppUpdates::Report report) {
+    report_ = std::move(report);
+    Q_EMIT changed();
+}
+
 void UpdatesModel::apply(AppUpdates::Report report) {
     report_ = std::move(report);
     checking_ = false;

@@ -31,6 +31,8 @@ public:
     bool checking() const { return checking_; }
     const std::optional<AppUpdates::Report>& report() const { return report_; }
     SelfUpdater& updater() const { return updater_; }
+    // The screenshot renderer's report, placed as it is: the self-updater is told nothing.
+    void preview(AppUpdates::Report report);
 
     // The country updates are looked up for: ICU's default region, else "US".
     static std::string country();
