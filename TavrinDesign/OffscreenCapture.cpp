@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFont>
+#include <QLayout>
 #include <QPainter>
 #include <QSaveFile>
 #include <QTimer>
@@ -34,7 +35,11 @@ double scaleOf(const CaptureOptions& options) {
 void size(QWidget& view, const CaptureOptions& options) {
     switch (options.sizing) {
     case CaptureOptions::Sizing::natural:
-        view.adjustSize();
+        // Not adjustSize(): it holds a window to two thirds of the screen, and offscreen
+        // windows have a small one.
+        view.ensurePolished();
+        if (QLayout* layout = view.layout()) layout->activate();
+        view.resize(view.sizeHint().expandedTo(view.minimumSize()));
         break;
     case CaptureOptions::Sizing::heightForWidth: {
         const int width = options.size.width();

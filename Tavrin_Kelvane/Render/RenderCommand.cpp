@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <ostream>
@@ -85,6 +86,11 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
         Files::createDirectories(folder, 0700);
         ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     }
+    // Standard error carries the run's own lines: the toolkit's notes about offscreen
+    // windows (hints it cannot pass on, fonts it substitutes) stay out of it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fputs((message.toStdString() + '\n').c_str(), stderr);
+    });
     int status = 0;
     {
         QApplication app(argc, argv);

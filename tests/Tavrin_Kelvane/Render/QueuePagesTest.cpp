@@ -4,7 +4,7 @@
 // empty window showing none of the stored history. Renders go to
 // build/tests/renders/render-<page>-<light|dark>.png.
 
-#include "KeptRenders.hpp"
+#include "RenderFixture.hpp"
 #include "RenderFixture.hpp"
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"

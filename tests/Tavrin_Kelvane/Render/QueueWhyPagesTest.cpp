@@ -3,7 +3,7 @@
 // the catalogue's order at its size with the monitor's queue and simulators empty again
 // afterwards. Renders go to build/tests/renders/render-<page>-<light|dark>.png.
 
-#include "KeptRenders.hpp"
+#include "RenderFixture.hpp"
 #include "RenderFixture.hpp"
 
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"

@@ -8,6 +8,7 @@
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/Fans/FanEnvironment.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
+#include "Tavrin_Kelvane/RendersFolder.hpp"
 
 #include <QImage>
 
@@ -39,3 +40,13 @@ public:
     std::unique_ptr<Monitor> monitor;
     std::unique_ptr<Render::RenderRun> run;
 };
+
+// Keeps a copy of a page the test drew, to be looked at: render-<page>-<light|dark>.png in
+// the renders folder.
+inline void keepRender(const RenderFixture& f, const std::string& file, bool dark) {
+    const std::string page = file.substr(0, file.size() - 4);
+    const std::filesystem::path copy =
+        rendersFolder().toStdString() + "/render-" + page + (dark ? "-dark" : "-light") + ".png";
+    std::error_code ignored;
+    std::filesystem::copy_file(f.file(file), copy, std::filesystem::copy_options::overwrite_existing, ignored);
+}
