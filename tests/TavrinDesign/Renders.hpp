@@ -44,6 +44,13 @@ inline bool savePicture(QWidget& widget, const QString& file, QSize size = {}) {
     return TavrinDesign::OffscreenCapture::write(picture(widget, size), file.toStdString());
 }
 
+// At twice its size, as a dense screen shows it.
+inline bool saveDensePicture(QWidget& widget, const QString& file) {
+    TavrinDesign::CaptureOptions options = testCapture(widget);
+    options.scale = 2;
+    return TavrinDesign::OffscreenCapture::write(picture(widget, options), file.toStdString());
+}
+
 // The widget painted at the given size into an image of one pixel per drawing unit.
 inline QImage render(QWidget& widget, QSize size) {
     return picture(widget, size).convertToFormat(QImage::Format_ARGB32);

@@ -118,9 +118,7 @@ public:
 // Renders a widget at twice its size, as the screen would.
 inline bool renderTo(QWidget& widget, const QString& file) {
     pumpQueued();
-    TavrinDesign::CaptureOptions options = TavrinDesignTest::testCapture(widget);
-    options.scale = 2;
-    return TavrinDesign::OffscreenCapture::write(TavrinDesignTest::picture(widget, options), file.toStdString());
+    return TavrinDesignTest::saveDensePicture(widget, file);
 }
 
 }  // namespace queueScene
