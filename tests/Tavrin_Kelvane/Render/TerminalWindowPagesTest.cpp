@@ -1,9 +1,10 @@
 // The terminal windows' pictures in a run: all four drawn at the first page, counted as
-// the run's, earlier files replaced; a file name of no terminal page is not built.
+// the run's, earlier files replaced, no session host asked; a file name of no terminal page is not built.
 
 #include "RenderFixture.hpp"
 
 #include "Tavrin_Kelvane/Render/Pages.hpp"
+#include "Tavrin_Kelvane/Render/RenderTerminals.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/StandardErrorCapture.hpp"
 
@@ -33,6 +34,11 @@ TEST(TerminalWindowPages, TheFirstPageDrawsAllFourAndTheRunCountsThem) {
     EXPECT_EQ(QString::fromStdString(lines).count(QStringLiteral("render-term: ")), 10);
     EXPECT_GE(f.run->waited(), 3.0);
     EXPECT_EQ(Render::terminalWindowPages(*f.run, "terminal-hub.png"), Render::Outcome::notBuilt);
+    // No session host was asked, let alone started.
+    Terminals& terminals = Render::renderTerminals(*f.run).terminals();
+    EXPECT_FALSE(terminals.connected());
+    EXPECT_FALSE(terminals.hostAnswers());
+    EXPECT_TRUE(terminals.sessions().empty());
 }
 
 TEST(TerminalWindowPages, PicturesThatCannotBeWrittenAreNotCounted) {
