@@ -4,15 +4,14 @@
 //   tavrin-design-gallery OUTPUT_DIR
 
 #include "TavrinDesign/ComponentGallery.hpp"
-#include "TavrinDesign/ControlPalette.hpp"
 #include "TavrinDesign/ControlStyle.hpp"
+#include "TavrinDesign/OffscreenCapture.hpp"
 #include "TavrinDesign/gallery/GalleryRenders.hpp"
 #include "TavrinDesign/gallery/GallerySamples.hpp"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QPalette>
 
 #include <cstdio>
 #include <functional>
@@ -22,18 +21,16 @@ namespace {
 
 using namespace TavrinDesign;
 
-QPalette lightPalette() { return controlPalette(Appearance::light); }
-QPalette darkPalette() { return controlPalette(Appearance::dark); }
-
-bool write(QWidget& widget, const QPalette& palette, const GalleryRenders::Render& render, const QDir& folder) {
-    widget.setPalette(palette);
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.resize(render.size);
-    widget.show();
-    const QImage image = widget.grab().toImage();
-    widget.hide();
+bool write(QWidget& widget, Appearance appearance, const GalleryRenders::Render& render, const QDir& folder) {
+    CaptureOptions options;
+    options.appearance = appearance;  // the widget wears this appearance's palette
+    options.verticalMargin = 0;
+    options.sizing = CaptureOptions::Sizing::exact;
+    options.size = render.size;
+    options.scale = 1;
+    const QImage image = OffscreenCapture::capture(widget, options);
     const QString path = folder.filePath(QString::fromLatin1(render.file));
-    if (image.size() != render.size || !image.save(path, "PNG")) {
+    if (image.size() != render.size || !OffscreenCapture::write(image, path.toStdString())) {
         std::fprintf(stderr, "tavrin-design-gallery: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -70,7 +67,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < GalleryRenders::renders.size(); ++i) {
         const auto widget = makers[i]();
         const bool dark = i == 1;
-        written = write(*widget, dark ? darkPalette() : lightPalette(), GalleryRenders::renders[i], folder) && written;
+        written = write(*widget, dark ? Appearance::dark : Appearance::light, GalleryRenders::renders[i], folder) && written;
     }
     return written ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Terminals/TerminalDemoPages.hpp"
 
+#include "TavrinDesign/OffscreenCapture.hpp"
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
@@ -73,7 +74,8 @@ void renderWindowImage(TerminalWindowController& window, const std::string& file
     settle(window, 600);
     const QImage image = contentOf(window).grab().toImage();
     w->hide();
-    image.save(QString::fromStdString((folder / file).string()), "PNG");  // a failed write leaves no file
+    // Whole or not at all: a failed write leaves no file, nor a torn one.
+    (void)TavrinDesign::OffscreenCapture::write(image, folder / file);
 }
 
 void measure(const std::string& file, TerminalPane& pane, QWidget& in) {

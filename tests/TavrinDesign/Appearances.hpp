@@ -1,7 +1,7 @@
 // Palettes and locales the design tests draw and write under.
 #pragma once
 
-#include "TavrinDesign/ControlPalette.hpp"
+#include "TavrinDesign/OffscreenCapture.hpp"
 
 #include <QColor>
 #include <QLocale>
@@ -9,9 +9,10 @@
 
 namespace TavrinDesignTest {
 
-// The application's own palettes: window greys of 236 and 30.
-inline QPalette lightPalette() { return TavrinDesign::controlPalette(TavrinDesign::Appearance::light); }
-inline QPalette darkPalette() { return TavrinDesign::controlPalette(TavrinDesign::Appearance::dark); }
+// The application's own palettes, the ones its pictures are drawn with: window greys of
+// 236 and 30.
+inline QPalette lightPalette() { return TavrinDesign::paletteOf(TavrinDesign::Appearance::light); }
+inline QPalette darkPalette() { return TavrinDesign::paletteOf(TavrinDesign::Appearance::dark); }
 
 inline QLocale english() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 inline QLocale russian() { return QLocale(QLocale::Russian, QLocale::Russia); }

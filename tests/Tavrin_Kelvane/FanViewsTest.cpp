@@ -15,6 +15,7 @@
 #include "Tavrin_Kelvane/Fans/HelperNeededLine.hpp"
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -294,8 +295,8 @@ TEST(FanViews, SegmentButtonsFollowTheirPaletteFromLightToDark) {
     for (const QPalette& palette : {TavrinDesignTest::lightPalette(), TavrinDesignTest::darkPalette()}) {
         frame.setPalette(palette);
         // Inside the frame line, away from the text.
-        EXPECT_EQ(off->grab().toImage().pixelColor(1, 1), palette.color(QPalette::Window));
-        EXPECT_EQ(on->grab().toImage().pixelColor(1, 1), on->palette().color(QPalette::Highlight));
+        EXPECT_EQ(TavrinDesignTest::picture(*off).pixelColor(1, 1), palette.color(QPalette::Window));
+        EXPECT_EQ(TavrinDesignTest::picture(*on).pixelColor(1, 1), on->palette().color(QPalette::Highlight));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/TextFits.hpp"
 #include "TavrinDesign/Appearances.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QDir>
 #include <QWidget>
@@ -38,6 +39,6 @@ inline void renderViewIn(const QString& name, const QString& suffix, Qt::LayoutD
         frame.resize(width + 2 * margin, view->height() + 2 * margin);
         EXPECT_EQ(cutTexts(*view), QStringList()) << name.toStdString();
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
     }
 }

@@ -17,6 +17,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Compact/CompactStatus.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -127,7 +128,7 @@ TEST(MenuBarPopover, OpensAtTheLoadPageWithTheLoadLineAndClosesWhenDismissed) {
     for (const bool dark : {false, true}) {
         popover.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
         const QString file = folder + (dark ? "/menubarpopover-dark.png" : "/menubarpopover-light.png");
-        EXPECT_TRUE(popover.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(popover, file)) << file.toStdString();
         appLabels::expectWhole(popover, file.toStdString());
     }
 

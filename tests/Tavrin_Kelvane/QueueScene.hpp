@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "EventLoop.hpp"
 #include "QuietMonitor.hpp"
+#include "TavrinDesign/Renders.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
 
 #include "Platform/Clock.hpp"
@@ -117,11 +118,7 @@ public:
 // Renders a widget at twice its size, as the screen would.
 inline bool renderTo(QWidget& widget, const QString& file) {
     pumpQueued();
-    QImage image(widget.size() * 2, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image.save(file);
+    return TavrinDesignTest::saveDensePicture(widget, file);
 }
 
 }  // namespace queueScene

@@ -9,6 +9,7 @@
 #include "RendersFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "TestFolder.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -214,12 +215,11 @@ TEST_F(QuilloMenusTest, RendersTheTerminalMenu) {
         QuilloMenus::addTerminals(menu, model, [](const QuilloTerminal&, bool) {});
         menu.ensurePolished();
         menu.adjustSize();
-        const QPixmap drawn = menu.grab();
-        QImage image(drawn.size() + QSize(32, 32), QImage::Format_ARGB32);
-        image.fill(menu.palette().color(QPalette::Window));
-        QPainter(&image).drawPixmap(16, 16, drawn);
+        TavrinDesign::CaptureOptions options = TavrinDesignTest::testCapture(menu);
+        options.sideMargin = options.verticalMargin = 16;
         const QString file = rendersFolder() + (dark ? "/quillo-menu-dark.png" : "/quillo-menu-light.png");
-        EXPECT_TRUE(image.save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesign::OffscreenCapture::write(TavrinDesignTest::picture(menu, options), file.toStdString()))
+            << file.toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/Queue/SimulatorsDownText.hpp"
 
 #include "Platform/Files.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -244,11 +245,7 @@ void render(bool dark, bool rightToLeft, const QString& file) {
     line->probe();
     ASSERT_TRUE(pumpUntil([&] { return !line->busy(); }));
     host.resize(440, host.heightForWidth(440));
-    QImage image(host.size() * 2, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    host.render(&image);
-    EXPECT_TRUE(image.save(file)) << file.toStdString();
+    EXPECT_TRUE(TavrinDesignTest::saveDensePicture(host, file)) << file.toStdString();
 }
 
 TEST(SimulatorsDownLine, RendersLightAndDark) {

@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/SmallViews/ResourceBarLabel.hpp"
 #include "Tavrin_Kelvane/SmallViews/Section.hpp"
 #include "Tavrin_Kelvane/SmallViews/Tag.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ QImage labelImage(std::optional<bool> disclosure, Qt::LayoutDirection direction 
     auto* label = new ResourceBarLabel(QStringLiteral("ЦП"), disclosure, ResourceBar::labelWidth, &frame);
     frame.resize(ResourceBar::labelWidth, 30);
     label->resize(ResourceBar::labelWidth, 30);
-    return frame.grab().toImage();
+    return TavrinDesignTest::picture(frame);
 }
 
 TEST(ResourceBar, TheChevronShowsOnlyWithADisclosureAndTurnsDownWhenOpen) {

@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionReason.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,11 +119,7 @@ void render(SuggestionScene& scene, bool dark, bool hebrew, const QString& file)
     panel->setLayoutDirection(hebrew ? Qt::RightToLeft : Qt::LeftToRight);
     EXPECT_TRUE(pumpQueued());  // the rebuild the change queued
     panel->adjustSize();
-    QImage image(panel->size() * 2, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    panel->render(&image);
-    EXPECT_TRUE(image.save(file)) << file.toStdString();
+    EXPECT_TRUE(TavrinDesignTest::saveDensePicture(*panel, file)) << file.toStdString();
 }
 
 TEST(SuggestionPanel, RendersLightDarkAndHebrew) {

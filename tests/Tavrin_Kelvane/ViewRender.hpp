@@ -4,6 +4,7 @@
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +34,6 @@ inline void renderView(const QString& name, int width, const std::function<QWidg
         if (view->hasHeightForWidth()) view->resize(width, view->heightForWidth(width));
         frame.resize(width + 2 * margin, view->height() + 2 * margin);
         const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
     }
 }

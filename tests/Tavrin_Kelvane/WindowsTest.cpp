@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/Windows/ForceQuitAlert.hpp"
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
 #include "Tavrin_Kelvane/Windows/WindowFitter.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -125,7 +126,7 @@ TEST(ForceQuitAlert, Render) {
         alert->setAttribute(Qt::WA_DontShowOnScreen);
         alert->show();
         const QString file = folder + (dark ? "/force-quit-alert-dark.png" : "/force-quit-alert-light.png");
-        EXPECT_TRUE(alert->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(*alert, file)) << file.toStdString();
         alert->hide();
     }
 }

@@ -18,6 +18,7 @@
 #include "Tavrin_Kelvane/Access/PairingQR.hpp"
 #include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
 #include "Tavrin_Kelvane/Access/ScreenSharingWarning.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -365,7 +366,7 @@ void render(const QString& name, const std::function<RemoteAccessView*(QWidget&)
         deliverPosted();
         view->content()->adjustSize();
         const QString file = rendersFolder() + "/" + name + (dark ? "-dark" : "-light") + ".png";
-        EXPECT_TRUE(view->content()->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(*view->content(), file)) << file.toStdString();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "TavrinDesign/Appearances.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -40,7 +41,7 @@ void renderScreen(const QString& name, DiskUsageModel& model, const std::functio
         check(*view);
         EXPECT_EQ(cutTexts(*view), QStringList()) << name.toStdString();
         const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "TavrinDesign/Appearances.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -214,7 +215,7 @@ void renderSettled(const QString& name, DiskUsageModel& model) {
         frame.show();
         pumpQueued();
         const QString file = folder + "/" + name + (dark ? "-dark.png" : "-light.png");
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
     }
 }
 

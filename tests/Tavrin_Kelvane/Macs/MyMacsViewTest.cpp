@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "TavrinDesign/Appearances.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Discovery.hpp"
@@ -207,7 +208,7 @@ protected:
         pumpQueued();
         const QString folder = rendersFolder();
         ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(view->grab().save(folder + "/" + name + ".png")) << name.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(*view, folder + "/" + name + ".png")) << name.toStdString();
     }
 
     TestFolder top;

@@ -21,6 +21,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCheckBox>
 #include <QDir>
@@ -277,7 +278,7 @@ TEST(MainWindow, RendersEveryListedSection) {
             pumpQueued();
             const QString file = folder + "/main-" + QString::fromUtf8(MainSections::raw(section).data()) +
                                  (dark ? "-dark.png" : "-light.png");
-            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+            EXPECT_TRUE(TavrinDesignTest::savePicture(window, file)) << file.toStdString();
         }
         window.close();
         ASSERT_TRUE(pumpUntil([] { return !MainWindow::existing(); }));

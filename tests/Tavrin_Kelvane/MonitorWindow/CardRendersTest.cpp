@@ -8,6 +8,7 @@
 
 #include "Tavrin_Kelvane/MonitorWindow/HealthCard.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/ModuleCards.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QVBoxLayout>
 
@@ -118,7 +119,7 @@ TEST(CardRenders, TheHealthCardWithTheAssistantLinkReady) {
                                                                       : frame.sizeHint().height());
         pumpQueued();
         const QString file = folder + "/monitor-card-health" + (dark ? "-dark.png" : "-light.png");
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
     }
     monitor.willTerminate();
 }

@@ -10,6 +10,7 @@
 #include "TavrinDesign/Appearances.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "VantorCore/Store/HistoryDocuments.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <cmath>
 
@@ -104,7 +105,7 @@ void render(Monitor& monitor, const QString& name, const QString& suffix, QSize 
         pumpQueued();
         deliverPosted();
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
         appLabels::expectWhole(*page, file.toStdString());
         EXPECT_EQ(page->state().selected(), MonitorModule::cpu);
         expectLinesFollow(frame, direction);
@@ -135,7 +136,7 @@ void renderEmbedded(Monitor& monitor) {
         pumpQueued();
         deliverPosted();
         const QString file = folder + "/monitor-embedded" + (dark ? "-dark" : "-light") + ".png";
-        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(window, file)) << file.toStdString();
         appLabels::expectWhole(*page, file.toStdString());
     }
 }

@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/ModuleCardHeader.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewCard.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QDir>
 #include <QToolButton>
@@ -134,7 +135,7 @@ TEST(MonitorStatesRender, TheDetailsCardOfEveryModule) {
                     EXPECT_EQ(cutTexts(*page.detailsCard()), QStringList());
                     const QString file = folder + "/monitor-details-" + QString::fromStdString(name) +
                                          (dark ? "-dark" : "-light") + look.suffix + ".png";
-                    EXPECT_TRUE(const_cast<OverviewCard*>(page.detailsCard())->grab().save(file)) << file.toStdString();
+                    EXPECT_TRUE(TavrinDesignTest::savePicture(*const_cast<OverviewCard*>(page.detailsCard()), file)) << file.toStdString();
                     ++drawn;
                 }
             });
@@ -162,7 +163,7 @@ TEST(MonitorStatesRender, ThePausedPageKeepsItsSample) {
                 pumpQueued();
                 EXPECT_EQ(page.state().shownSnapshot(scene.monitor().snapshot())->metrics.timestamp, heldAt);
                 const QString file = folder + "/monitor-paused" + (dark ? "-dark" : "-light") + look.suffix + ".png";
-                EXPECT_TRUE(page.parentWidget()->grab().save(file)) << file.toStdString();
+                EXPECT_TRUE(TavrinDesignTest::savePicture(*page.parentWidget(), file)) << file.toStdString();
                 page.setPaused(false);
                 scene.change([](VantorSnapshot& s) { s.metrics.cpu.usage = 0.62; });
             });

@@ -10,6 +10,7 @@
 #include "TavrinDesign/Appearances.hpp"
 #include "Tavrin_Kelvane/Move/MoveView.hpp"
 #include "Tavrin_Kelvane/Move/MoveStrings.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QDir>
 #include <QPushButton>
@@ -62,7 +63,7 @@ TEST(MoveNoDiskRender, ProblemsOfEachDiskAndTheFoldersMovedBefore) {
             EXPECT_EQ(cutTexts(*view), QStringList());
             const QString file = folder + "/move-nodisk" + (dark ? "-dark" : "-light") +
                                  (language == AppLanguage::he ? "-he" : "") + ".png";
-            EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+            EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
         }
     }
 }

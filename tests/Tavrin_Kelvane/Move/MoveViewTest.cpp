@@ -10,6 +10,7 @@
 #include "Tavrin_Kelvane/Move/MoveView.hpp"
 #include "Tavrin_Kelvane/Move/MoveViewTexts.hpp"
 #include "Tavrin_Kelvane/Move/MoveWording.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,7 +212,7 @@ TEST(MoveView, Renders) {
         pumpQueued();
         const QString name = QStringLiteral("move-") + (look.dark ? "dark" : "light") +
                              (look.language ? "-" + QString::fromUtf8(Language::rawValue(*look.language).data()) : QString());
-        EXPECT_TRUE(frame.grab().save(folder + "/" + name + ".png")) << name.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, folder + "/" + name + ".png")) << name.toStdString();
         EXPECT_GE(view->height(), 240);
         EXPECT_EQ(view->width(), 500);
     }

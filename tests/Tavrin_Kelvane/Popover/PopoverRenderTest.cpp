@@ -10,6 +10,7 @@
 
 #include "TavrinDesign/Appearances.hpp"
 #include "Tavrin_Kelvane/Popover/MenuView.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +53,7 @@ void render(Monitor& monitor, MenuPage page, const QString& name, const QString&
         view->adjustSize();
         frame.resize(view->size());
         const QString file = folder + "/" + name + (dark ? "-dark" : "-light") + suffix + ".png";
-        EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
         if (page == MenuPage::load) expectLinesFollow(frame, direction);
         appLabels::expectWhole(*view, file.toStdString());
     }

@@ -20,6 +20,7 @@
 #include "Tavrin_Kelvane/Popover/SubPageHeader.hpp"
 #include "Tavrin_Kelvane/Popover/VolumeRow.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QDir>
 #include <QProgressBar>
@@ -70,7 +71,7 @@ void render(Monitor& monitor, const QString& state, MenuPage page, const std::fu
             frame.resize(view->size());
             EXPECT_EQ(cutTexts(*view), QStringList()) << state.toStdString() << language.suffix;
             const QString file = folder + "/popover-" + state + (dark ? "-dark" : "-light") + language.suffix + ".png";
-            EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+            EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerChart.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
 #include "TavrinDesign/Appearances.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QDateEdit>
 #include <QDir>
@@ -65,8 +66,8 @@ void renderStates(const QString& state, bool ups, const std::function<void(Power
         image.fill(frame.palette().color(QPalette::Window));
         QPainter painter(&image);
         painter.translate(-whole.topLeft());
-        painter.drawPixmap(QPoint(0, 0), frame.grab());
-        for (QFrame* popup : popups) painter.drawPixmap(popup->pos() - frame.mapToGlobal(QPoint(0, 0)), popup->grab());
+        painter.drawImage(QPoint(0, 0), TavrinDesignTest::picture(frame));
+        for (QFrame* popup : popups) painter.drawImage(popup->pos() - frame.mapToGlobal(QPoint(0, 0)), TavrinDesignTest::picture(*popup));
         painter.end();
         const QString file = folder + "/power-history-" + state + (dark ? "-dark.png" : "-light.png");
         EXPECT_TRUE(image.save(file)) << file.toStdString();

@@ -21,6 +21,7 @@
 #include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -271,7 +272,7 @@ void renderPanes(const QString& suffix, Qt::LayoutDirection direction, const std
             EXPECT_EQ(cutTexts(*tabs->content(pane)), QStringList()) << SettingsPanes::rawValue(pane);
             const QString file = folder + "/settings-" + QString::fromUtf8(SettingsPanes::rawValue(pane).data()) +
                                  (dark ? "-dark" : "-light") + suffix + ".png";
-            EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+            EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
         }
     }
 }

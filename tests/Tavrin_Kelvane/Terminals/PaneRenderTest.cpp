@@ -3,6 +3,7 @@
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneFixture.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QImage>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ TEST(PaneRender, CellsColoursStylesSelectionAndCursor) {
         f.pane->setFocus();
         long row = f.pane->terminal().topRow() + 7;
         f.pane->selectRange({{row, 0}, {row, 7}});
-        QImage image = f.pane->grab().toImage();
+        QImage image = TavrinDesignTest::picture(*f.pane);
         const QString file = rendersFolder() + "/terminal-pane-" + suffix + ".png";
         EXPECT_TRUE(image.save(file));
 
@@ -72,7 +73,7 @@ TEST(PaneRender, FindBarAndTheCursorShapes) {
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(f.pane->selection());
         EXPECT_EQ(f.pane->terminal().lineText(f.pane->selection()->first.row), "build step 24: warning: unused value");
-        EXPECT_TRUE(f.pane->grab().save(rendersFolder() + "/terminal-pane-find-" + suffix + ".png"));
+        EXPECT_TRUE(TavrinDesignTest::savePicture(*f.pane, rendersFolder() + "/terminal-pane-find-" + suffix + ".png"));
     }
     // each cursor shape on its own row: block, underline and bar, steady
     PaneFixture f("Kelvane Dark", 20, 3);
@@ -88,7 +89,7 @@ TEST(PaneRender, FindBarAndTheCursorShapes) {
     int at = 0;
     for (const char* shape : {"\x1b[2 q", "\x1b[4 q", "\x1b[6 q"}) {
         f.output(std::string(shape) + "\x1b[H\x1b[2Jcursor");
-        painter.drawImage(0, at, f.pane->grab().toImage());
+        painter.drawImage(0, at, TavrinDesignTest::picture(*f.pane));
         at += f.pane->height();
     }
     painter.end();

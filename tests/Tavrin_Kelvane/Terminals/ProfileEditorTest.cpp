@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/ProfileEditor.hpp"
 #include "Tavrin_Kelvane/Terminals/SchemePreview.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,7 +211,7 @@ TEST(ProfileEditor, Renders) {
         area.resize(560, f->sizeHint().height() + 4);
         area.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(area.grab().save(rendersFolder() + "/profile-editor-" + (dark ? "dark" : "light") + ".png"));
+        EXPECT_TRUE(TavrinDesignTest::savePicture(area, rendersFolder() + "/profile-editor-" + (dark ? "dark" : "light") + ".png"));
     }
     QApplication::setPalette(TavrinDesignTest::lightPalette());
 }

@@ -8,6 +8,7 @@
 #include "TermCore/Schemes/SchemeLibrary.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalSchemeWindow.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -298,7 +299,7 @@ TEST(SchemeBrowserWindow, Renders) {
         window.open(std::string("a"), std::nullopt);
         window.list()->setCurrentRow(4);  // Dracula, the last built-in scheme
         QCoreApplication::processEvents();
-        EXPECT_TRUE(window.grab().save(rendersFolder() + "/scheme-browser-" + (dark ? "dark" : "light") + ".png"));
+        EXPECT_TRUE(TavrinDesignTest::savePicture(window, rendersFolder() + "/scheme-browser-" + (dark ? "dark" : "light") + ".png"));
         window.close();
     }
     QApplication::setPalette(TavrinDesignTest::lightPalette());

@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 #include "TestFolder.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -368,8 +369,8 @@ TEST_F(TerminalMenus, ContextMenuRenders) {
         schemes->setAttribute(Qt::WA_DontShowOnScreen);
         schemes->popup(QPoint(0, 0));
         QCoreApplication::processEvents();
-        QImage main = menu->grab().toImage();
-        QImage sub = schemes->grab().toImage();
+        QImage main = TavrinDesignTest::picture(*menu);
+        QImage sub = TavrinDesignTest::picture(*schemes);
         QImage both(main.width() + sub.width() + 8, std::max(main.height(), sub.height()), QImage::Format_ARGB32);
         both.fill(dark ? QColor(40, 40, 40) : QColor(236, 236, 236));
         QPainter painter(&both);

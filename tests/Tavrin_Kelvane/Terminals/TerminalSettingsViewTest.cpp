@@ -16,6 +16,7 @@
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalSettingsView.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -219,7 +220,7 @@ TEST(TerminalSettingsPage, TheSettingsWindowShowsItBesideTheTerminalWindowsOnly)
         EXPECT_EQ(page->selection(), "general");
         EXPECT_GE(SettingsWindow::window()->width(), 760);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(SettingsWindow::window()->grab().save(rendersFolder() + "/settings-window-terminal-light.png"));
+        EXPECT_TRUE(TavrinDesignTest::savePicture(*SettingsWindow::window(), rendersFolder() + "/settings-window-terminal-light.png"));
         // The profile editor's scheme rows open the browser for that profile.
         page->select(services.profiles().defaultID());
         page->editor()->schemeButton()->click();
@@ -270,7 +271,7 @@ TEST(TerminalSettingsPage, Renders) {
             p.view->show();
             QCoreApplication::processEvents();
             const QString name = std::string(row) == "general" ? QStringLiteral("terminal-settings") : QStringLiteral("terminal-settings-profile");
-            EXPECT_TRUE(p.view->grab().save(rendersFolder() + "/" + name + "-" + (dark ? "dark" : "light") + ".png"));
+            EXPECT_TRUE(TavrinDesignTest::savePicture(*p.view, rendersFolder() + "/" + name + "-" + (dark ? "dark" : "light") + ".png"));
         }
     }
     QApplication::setPalette(TavrinDesignTest::lightPalette());

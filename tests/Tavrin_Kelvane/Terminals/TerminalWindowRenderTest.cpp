@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,7 +91,7 @@ struct Rendered {
     }
     QImage save(const QString& name) {
         settle();
-        QImage image = window->window()->grab().toImage();
+        QImage image = TavrinDesignTest::picture(*window->window());
         EXPECT_TRUE(image.save(rendersFolder() + "/" + name + ".png")) << name.toStdString();
         return image;
     }
@@ -147,7 +148,7 @@ TEST(TerminalWindowRender, TheCloseAlertAndTheRenameForm) {
         alert->setAttribute(Qt::WA_DontShowOnScreen);
         alert->show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(alert->grab().save(rendersFolder() + "/terminal-close-alert-" + look.suffix + ".png"));
+        EXPECT_TRUE(TavrinDesignTest::savePicture(*alert, rendersFolder() + "/terminal-close-alert-" + look.suffix + ".png"));
         QStringList buttons;
         for (QAbstractButton* b : alert->buttons()) buttons << b->text();
         EXPECT_TRUE(buttons.contains(QStringLiteral("Оставить работать")) && buttons.contains(QStringLiteral("Завершить")) &&
@@ -159,7 +160,7 @@ TEST(TerminalWindowRender, TheCloseAlertAndTheRenameForm) {
         quillo->setAttribute(Qt::WA_DontShowOnScreen);
         quillo->show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(quillo->grab().save(rendersFolder() + "/terminal-quillo-close-alert-" + look.suffix + ".png"));
+        EXPECT_TRUE(TavrinDesignTest::savePicture(*quillo, rendersFolder() + "/terminal-quillo-close-alert-" + look.suffix + ".png"));
         EXPECT_EQ(quillo->textFormat(), Qt::PlainText);
 
         std::optional<std::optional<QString>> result;
@@ -169,7 +170,7 @@ TEST(TerminalWindowRender, TheCloseAlertAndTheRenameForm) {
         form.show();
         form.adjustSize();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(form.grab().save(rendersFolder() + "/terminal-rename-" + look.suffix + ".png"));
+        EXPECT_TRUE(TavrinDesignTest::savePicture(form, rendersFolder() + "/terminal-rename-" + look.suffix + ".png"));
         EXPECT_EQ(form.field()->text(), QStringLiteral("сервер сборки"));
     }
     QApplication::setPalette(TavrinDesignTest::lightPalette());

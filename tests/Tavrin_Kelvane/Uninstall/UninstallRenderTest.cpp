@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallAppList.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallModel.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallView.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ void render(const QString& file, AppLanguage language, const std::function<void(
             }
         }
         const QString name = folder + "/" + file.arg(dark ? "dark" : "light");
-        EXPECT_TRUE(frame.grab().save(name)) << name.toStdString();
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, name)) << name.toStdString();
     }
 }
 
