@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskModel.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskView.hpp"
+#include "Tavrin_Kelvane/Render/AtWidth.hpp"
 #include "Tavrin_Kelvane/Render/DemoRecords.hpp"
 #include "Tavrin_Kelvane/Render/DiskPicks.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
@@ -114,10 +115,7 @@ Outcome drawUninstall(RenderRun& run, UninstallModel& model, const std::string& 
     hooks.confirmDelete = [](const std::string&, AppLanguage) { return false; };
     hooks.reveal = [](const std::string&) {};
     UninstallView view(model, nothing, std::move(hooks));
-    TavrinDesign::CaptureOptions shaping;
-    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
-    shaping.size = QSize(uninstallWidth, 0);
-    run.renderPNG(view, file, shaping);
+    run.renderPNG(view, file, atWidth(view, uninstallWidth));
     return Outcome::drawn;
 }
 
@@ -189,10 +187,7 @@ Outcome lowDiskPage(RenderRun& run, const DiskSources& sources) {
     model.safeBytes = std::accumulate(safe.begin(), safe.end(), std::int64_t{0});
     model.scanned = true;
     LowDiskView view(model, nothing, [](MainSection) {}, sources.diskHome);
-    TavrinDesign::CaptureOptions shaping;
-    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
-    shaping.size = QSize(LowDiskView::width, 0);
-    run.renderPNG(view, "lowdisk.png", shaping);
+    run.renderPNG(view, "lowdisk.png", atWidth(view, LowDiskView::width));
     return Outcome::drawn;
 }
 

@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Fans/HelperGroup.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/FramedModuleCard.hpp"
+#include "Tavrin_Kelvane/Render/AtWidth.hpp"
 #include "Tavrin_Kelvane/Render/DemoRecords.hpp"
 #include "Tavrin_Kelvane/Render/FanScenarios.hpp"
 #include "Tavrin_Kelvane/Render/PaddedFrame.hpp"
@@ -67,18 +68,12 @@ void drawCard(RenderRun& run, const FanStage& stage, int width, const std::strin
     auto* card = new FramedModuleCard(MonitorModule::fans, monitor);
     frame.add(card);
     card->present(snapshot, monitor.history());
-    TavrinDesign::CaptureOptions shaping;
-    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
-    shaping.size = QSize(width, 0);
-    run.renderPNG(frame, file, shaping);
+    run.renderPNG(frame, file, atWidth(frame, width));
 }
 
 // A pane's column at its width, as high as its views want there.
 void drawPane(RenderRun& run, PaneColumn& column, const std::string& file) {
-    TavrinDesign::CaptureOptions shaping;
-    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
-    shaping.size = QSize(column.minimumWidth(), 0);
-    run.renderPNG(column, file, shaping);
+    run.renderPNG(column, file, atWidth(column, column.minimumWidth()));
 }
 
 void drawFansPane(RenderRun& run, const std::string& file) {

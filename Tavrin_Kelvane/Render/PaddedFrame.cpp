@@ -18,6 +18,9 @@ namespace Render {
 PaddedFrame::PaddedFrame(int margin, int spacing, QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(margin, margin, margin, margin);
     column_->setSpacing(spacing);
+    // A picture is sized by its capture: the layout leaves the window's limits alone, so
+    // a view that grows as it settles asks nothing of the window system.
+    column_->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void PaddedFrame::add(QWidget* view) {
