@@ -13,13 +13,6 @@ std::vector<Uninstall::Leftover> demoLeftoversOf(const Uninstall::App& app, cons
     return Uninstall::leftovers(app, others, true, leftoverTimeout, Uninstall::home());
 }
 
-std::vector<AppLeftovers> demoLeftovers(const std::vector<Uninstall::App>& apps, const std::vector<Uninstall::App>& others) {
-    std::vector<AppLeftovers> pairs;
-    pairs.reserve(apps.size());
-    for (const Uninstall::App& app : apps) pairs.emplace_back(app, demoLeftoversOf(app, others));
-    return pairs;
-}
-
 std::vector<std::int64_t> adviceBytes(const std::vector<DiskUsage::Advice>& advice) {
     std::vector<std::int64_t> bytes;
     bytes.reserve(advice.size());

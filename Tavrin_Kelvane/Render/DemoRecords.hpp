@@ -27,9 +27,8 @@ inline constexpr double forcedRPM = 4000.0;
 std::vector<std::string> demoItemIDs(std::span<const Cleanup::Item> items);
 
 // One app's leftovers against all installed apps, measured, in the user's home folder.
+// Apps are looked into one at a time: the pictures stop at the first that has enough.
 std::vector<Uninstall::Leftover> demoLeftoversOf(const Uninstall::App& app, const std::vector<Uninstall::App>& others);
-// Each app to show with its leftovers, in order.
-std::vector<AppLeftovers> demoLeftovers(const std::vector<Uninstall::App>& apps, const std::vector<Uninstall::App>& others);
 
 // The advice entries' sizes, in order.
 std::vector<std::int64_t> adviceBytes(const std::vector<DiskUsage::Advice>& advice);
