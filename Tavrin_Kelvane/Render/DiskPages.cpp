@@ -20,12 +20,12 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallView.hpp"
 #include "VantorCore/Disk/DiskUsage.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Render::DiskPagesFile {
 namespace {
