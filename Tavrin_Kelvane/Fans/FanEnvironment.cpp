@@ -75,7 +75,12 @@ FanControllerEnvironment application(bool render) {
     env.timer = [](double seconds, bool repeating, std::function<void()> work) -> std::unique_ptr<FanTimer> {
         return std::make_unique<QtFanTimer>(seconds, repeating, std::move(work));
     };
-    env.connect = [](std::function<void()> invalidated) { return connectFanHelper(std::string(FanHelperIDs::socketPath), std::move(invalidated)); };
+    // Pictures are drawn without the helper: it is never reached at its socket.
+    if (!render) {
+        env.connect = [](std::function<void()> invalidated) {
+            return connectFanHelper(std::string(FanHelperIDs::socketPath), std::move(invalidated));
+        };
+    }
     env.service = std::make_shared<SystemdFanHelperService>(SystemdFanHelperService::forThisApplication());
     env.readFans = [] { return Sensors::fans(); };
     env.defaults = [] { return UserDefaults::open("com.plorva.TavrinVantor"); };

@@ -10,7 +10,8 @@
 
 namespace FanEnvironment {
 
-// The application's environment; `render` when started to render screenshots.
+// The application's environment; `render` when started to render screenshots, which
+// never connects to the helper.
 FanControllerEnvironment application(bool render);
 
 // A controller over the application's environment.

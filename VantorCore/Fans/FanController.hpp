@@ -73,6 +73,18 @@ public:
     // A demo instance: never talks to the helper and never writes user defaults.
     void setPreviewed(bool previewed) { previewed_ = previewed; }
 
+    // A state shown as it is, for documentation pictures.
+    struct Preview {
+        HelperState helper;
+        FanPreset preset = FanPreset::automatic;
+        bool hot = false;
+        std::optional<double> cpuMax;
+        std::optional<Date> applyingSince;
+    };
+    // Makes this a demo instance that shows `state`: a preset waiting to be restored, the
+    // message, the ramp and the fans seen so far are dropped, and observers are told.
+    void preview(const Preview& state);
+
     // Called when the connection to the helper is lost.
     std::function<void()> onConnectionLost;
 
