@@ -43,7 +43,8 @@ void size(QWidget& view, const CaptureOptions& options) {
         break;
     case CaptureOptions::Sizing::heightForWidth: {
         const int width = options.size.width();
-        view.setFixedWidth(width);
+        // A shown window is given its width once: asking again makes the platform complain.
+        if (view.minimumWidth() != width || view.maximumWidth() != width) view.setFixedWidth(width);
         view.adjustSize();
         // A view whose height follows its width is measured at the width it is given.
         if (view.hasHeightForWidth()) view.resize(width, view.heightForWidth(width));
