@@ -49,7 +49,9 @@ Outcome healthAndQueue(RenderRun& run, const std::string& file) {
 
 Outcome forceQuit(RenderRun& run, const std::string& file) {
     std::unique_ptr<ForceQuitAlert> alert = forceQuitAlert("Safari");
-    // A message box settles its size as it is shown: shown off screen, it lays itself out.
+    // A message box settles its size as it is shown: shown off screen, it lays itself out
+    // (with the run's colours, which the capture gives only a window it shows itself).
+    alert->setPalette(TavrinDesign::paletteOf(run.appearance()));
     alert->setAttribute(Qt::WA_DontShowOnScreen);
     alert->show();
     if (QLayout* layout = alert->layout()) layout->activate();

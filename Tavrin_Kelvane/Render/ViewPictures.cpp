@@ -29,7 +29,11 @@ bool drawMenu(RenderRun& run, MenuPage page, const std::string& file) {
 
 bool drawSettingsPane(RenderRun& run, SettingsPane pane, const std::string& file) {
     SettingsPaneView view(pane, run.monitor());
-    return run.renderPNG(view, file);
+    // As high as its wrapped lines need at its fixed width.
+    TavrinDesign::CaptureOptions shaping;
+    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
+    shaping.size = QSize(view.width(), 0);
+    return run.renderPNG(view, file, shaping);
 }
 
 bool drawPadded(RenderRun& run, std::unique_ptr<QWidget> view, int padding, int width, const std::string& file) {
