@@ -27,6 +27,7 @@ constexpr int renderSamples = 20;
 constexpr int vpnPadding = 16;
 constexpr int vpnWidth = 320;
 
+// A page was drawn once captured; whether its file could be written is the run's to see.
 Outcome captured(bool) { return Outcome::drawn; }
 
 Outcome runnerList(RenderRun& run, RunnersSettingsView::Demo demo, const std::string& file) {
