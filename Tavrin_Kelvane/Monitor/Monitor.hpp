@@ -142,6 +142,9 @@ public:
         // Starts listening to the companion modules' requests, at start-up. Empty: they
         // are not heard.
         std::function<void(Monitor& monitor)> observeCompanionRequests;
+        // The wait before each of a render's samples (`sampleForRender`); by default the
+        // thread sleeps.
+        std::function<void(double seconds)> renderPause;
     };
 
     explicit Monitor(Options options, QObject* parent = nullptr);
@@ -172,6 +175,8 @@ public:
     // Documentation pictures only (Tavrin_Kelvane/Monitor/MonitorRenderHooks.cpp): these
     // fill the published state of a preview monitor in place of its sampling passes.
     void publishTraceForRender(LoadTrace trace);
+    // Publishes a staged snapshot as it is, without a pass's other work.
+    void publishSnapshotForRender(VantorSnapshot snapshot);
     // Takes `count` samples one second apart on this thread, with the slow extras, the
     // history and the traffic list, and publishes each.
     void sampleForRender(int count);

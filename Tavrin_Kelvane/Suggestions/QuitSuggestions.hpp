@@ -46,6 +46,9 @@ public:
     void keep(const QuitSuggestion::Item& item);
     // Closes the shown suggestion, keeping every app not yet answered.
     void dismissSuggestion();
+    // Shows `suggestion` for a picture (none: no suggestion): nothing is read, recorded,
+    // sounded or answered.
+    void preview(std::optional<QuitSuggestion> suggestion) { setShown(std::move(suggestion)); }
 
 private:
     void finishSuggestion();

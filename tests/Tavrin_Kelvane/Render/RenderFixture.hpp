@@ -29,6 +29,8 @@ public:
         };
         options.fans = [] { return FanEnvironment::makeController(true); };
         options.sleepBus = "";
+        // A render's samples follow each other at once.
+        options.renderPause = [](double) {};
         monitor = std::make_unique<Monitor>(std::move(options));
         run = std::make_unique<Render::RenderRun>(out.path(), dark, *monitor, 0.0);
     }

@@ -1,0 +1,31 @@
+#pragma once
+// The shapes the runner and disk pictures draw their views in: the popover at a page, a
+// settings pane, a monitor card, the suggestion panel's content, and any view with room
+// around it at a fixed width. Each view is made for its one picture and freed after it.
+
+#include "Tavrin_Kelvane/MenuBar/BarLayout.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/MonitorModule.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
+
+#include <memory>
+#include <string>
+
+class QWidget;
+struct VantorSnapshot;
+
+namespace Render {
+
+class RenderRun;
+
+// The popover over the run's monitor, at `page`, at its natural size.
+bool drawMenu(RenderRun& run, MenuPage page, const std::string& file);
+// The views of one settings pane at their natural size.
+bool drawSettingsPane(RenderRun& run, SettingsPane pane, const std::string& file);
+// `view` with `padding` on every edge, `width` wide in all, as high as it wants there.
+bool drawPadded(RenderRun& run, std::unique_ptr<QWidget> view, int padding, int width, const std::string& file);
+// One module's card over the run's monitor's snapshot and history, 16 around it, 340 wide.
+bool drawMonitorCard(RenderRun& run, MonitorModule module, const std::string& file);
+// The suggestion panel's content for the monitor's suggestion, at its natural size.
+bool drawSuggestionPanel(RenderRun& run, const std::string& file);
+
+}  // namespace Render

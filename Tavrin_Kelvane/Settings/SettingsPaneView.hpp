@@ -1,0 +1,27 @@
+#pragma once
+// The views of one settings pane, stacked 18 apart with a margin of 20, at the pane's
+// fixed width (680, the terminal page 760): what a tab of the settings window scrolls, and
+// what a picture of a pane shows on its own.
+
+#include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
+
+#include <QWidget>
+
+class Monitor;
+class TerminalServices;
+
+class SettingsPaneView : public QWidget {
+public:
+    static constexpr int contentWidth = 680;
+    static constexpr int terminalWidth = 760;
+
+    // `terminals`: the application's terminal windows, whose page the terminal pane shows
+    // (empty without them).
+    SettingsPaneView(SettingsPane pane, Monitor& monitor, TerminalServices* terminals = nullptr,
+                     QWidget* parent = nullptr);
+
+    SettingsPane pane() const { return pane_; }
+
+private:
+    SettingsPane pane_;
+};
