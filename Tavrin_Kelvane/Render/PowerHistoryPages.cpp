@@ -16,11 +16,12 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Render/DemoDevices.hpp"
 #include "Tavrin_Kelvane/Render/DemoFolder.hpp"
+#include "Tavrin_Kelvane/Render/PaddedHolder.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "VantorCore/Power/PowerHistory.hpp"
 
+#include <QLayout>
 #include <QThreadPool>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -149,11 +150,8 @@ Outcome drawCard(RenderRun& run, const PowerPage& page) {
     shown.sensors->ups = page.source == Source::ups ? std::optional(demoUPS()) : std::nullopt;
     // A machine with neither a battery nor a power reading has no power card.
     if (!ModuleLinks::framedCardShows(MonitorModule::power, shown)) return Outcome::skipped;
-    QWidget holder;
-    auto* layout = new QVBoxLayout(&holder);
-    layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
-    auto* card = new FramedModuleCard(MonitorModule::power, run.monitor(), &holder);
-    layout->addWidget(card);
+    PaddedHolder holder(cardPadding);
+    auto* card = holder.hold(new FramedModuleCard(MonitorModule::power, run.monitor()));
     card->present(shown, run.monitor().history());
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
@@ -165,6 +163,8 @@ Outcome drawCard(RenderRun& run, const PowerPage& page) {
 // The power section over the source's history for one span, loaded before it is drawn.
 Outcome drawHistory(RenderRun& run, const PowerPage& page, Date now) {
     PowerHistoryView view(page.source == Source::ups);
+    // The picture's size is the page's: the view's layout leaves its window's to it.
+    view.layout()->setSizeConstraint(QLayout::SetNoConstraint);
     PowerPeriod period;
     period.kind = page.kind;
     period.offset = 0;

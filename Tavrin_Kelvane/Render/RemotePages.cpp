@@ -13,11 +13,11 @@
 #include "Tavrin_Kelvane/Connector/ClaudeRemoteSection.hpp"
 #include "Tavrin_Kelvane/Render/DemoDevices.hpp"
 #include "Tavrin_Kelvane/Render/DemoFolder.hpp"
+#include "Tavrin_Kelvane/Render/PaddedHolder.hpp"
 #include "Tavrin_Kelvane/Render/RemoteDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -73,11 +73,8 @@ private:
 
 // The connector's section as the remote-access view ends with it, padded all round.
 void drawConnector(RenderRun& run, const RemotePage& page) {
-    QWidget holder;
-    auto* layout = new QVBoxLayout(&holder);
-    layout->setContentsMargins(sectionPadding, sectionPadding, sectionPadding, sectionPadding);
-    auto* section = new ClaudeRemoteSection({}, &holder);
-    layout->addWidget(section);
+    PaddedHolder holder(sectionPadding);
+    auto* section = holder.hold(new ClaudeRemoteSection({}));
     if (page.showAllowed && section->allowedHeader()) section->allowedHeader()->setChecked(true);
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
