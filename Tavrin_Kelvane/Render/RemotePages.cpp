@@ -83,8 +83,7 @@ void drawConnector(RenderRun& run, const RemotePage& page) {
 }
 
 // The remote-access view as the main window makes it, but with no session host to start:
-// its top, the page's height, without scroll bars, the content laid out at its own
-// height (rows the view adds later included).
+// its top, the page's height, without scroll bars.
 void drawAccess(RenderRun& run, const RemotePage& page) {
     RemoteAccessView::Options options;
     options.watchers = [] { return Watchdog().watchers(); };
@@ -92,7 +91,6 @@ void drawAccess(RenderRun& run, const RemotePage& page) {
     RemoteAccessView view(std::move(options));
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setWidgetResizable(true);
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::exact;
     shaping.size = QSize(pageWidth, page.height);

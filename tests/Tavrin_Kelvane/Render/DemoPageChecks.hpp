@@ -9,11 +9,30 @@
 #include "Tavrin_Kelvane/Render/Catalogue.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 
+#include "TavrinDesign/OffscreenCapture.hpp"
+
+#include <QApplication>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace demoPageChecks {
+
+// The application's palette of the appearance while it lives, as a run sets it before its
+// first view: views that colour their symbols as they are built take it from there.
+class RunPalette {
+public:
+    explicit RunPalette(bool dark) : saved_(QApplication::palette()) {
+        QApplication::setPalette(TavrinDesign::paletteOf(dark ? TavrinDesign::Appearance::dark : TavrinDesign::Appearance::light));
+    }
+    ~RunPalette() { QApplication::setPalette(saved_); }
+    RunPalette(const RunPalette&) = delete;
+    RunPalette& operator=(const RunPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
 
 inline std::vector<std::string> filesOf(Render::Builder builder) {
     std::vector<std::string> files;

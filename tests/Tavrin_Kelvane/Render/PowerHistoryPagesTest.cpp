@@ -24,6 +24,7 @@ TEST(PowerHistoryPages, BothSourcesCardsAndSpansAtTheirSizesThenThePointersGoBac
     EXPECT_EQ(files.front(), "monitor-power-history-ups-phone-off.png");
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
+        const demoPageChecks::RunPalette palette(dark);
         RenderFixture f(dark);
         for (const std::string& file : files) {
             EXPECT_EQ(Render::powerHistoryPages(*f.run, file), Render::Outcome::drawn) << file;

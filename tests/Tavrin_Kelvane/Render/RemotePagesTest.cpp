@@ -24,6 +24,7 @@ TEST(RemotePages, TheConnectorThenTheDevicesAtTheirSizesThenTheFolderGoes) {
     ASSERT_EQ(files.size(), 8u);
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
+        const demoPageChecks::RunPalette palette(dark);
         RenderFixture f(dark);
         for (const std::string& file : files) {
             EXPECT_EQ(Render::remotePages(*f.run, file), Render::Outcome::drawn) << file;
@@ -65,7 +66,11 @@ TEST(RemotePages, TheConnectorThenTheDevicesAtTheirSizesThenTheFolderGoes) {
         EXPECT_EQ(demoPageChecks::foldersNamed("qv-render-claude-"), 0u);
         EXPECT_FALSE(fs::exists(RemoteIdentity::defaultFolder()));
 
-        for (const std::string& file : files) EXPECT_EQ(f.image(file).width(), 480) << file;
+        const QColor window = TavrinDesign::paletteOf(f.run->appearance()).color(QPalette::Window);
+        for (const std::string& file : files) {
+            EXPECT_EQ(f.image(file).width(), 480) << file;
+            EXPECT_EQ(f.image(file).pixelColor(1, 1), window) << file;
+        }
         EXPECT_EQ(f.image("remote-access-screen.png").height(), 524);
         EXPECT_EQ(f.image("remote-access-runner.png").height(), 564);
         EXPECT_EQ(f.image("remote-access-watchdog.png").height(), 624);
