@@ -63,6 +63,8 @@ TEST(PowerHistoryPages, BothSourcesCardsAndSpansAtTheirSizesThenThePointersGoBac
         EXPECT_EQ(PowerHistory::directoryOverride(), std::nullopt);
         EXPECT_EQ(RemoteIdentity::folderOverride(), std::nullopt);
         EXPECT_FALSE(PowerHistoryModel::renderingScreenshots());
+        // The demonstration UPS was the cards' alone: the run's sample has none.
+        EXPECT_FALSE(f.monitor->snapshot()->sensors->ups);
         EXPECT_EQ(demoPageChecks::foldersNamed("qv-render-power-"), 0u);
         // The owner's own history and remote folder were never made.
         EXPECT_FALSE(fs::exists(Paths::productData() / "power"));
