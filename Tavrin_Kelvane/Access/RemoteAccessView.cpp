@@ -55,6 +55,9 @@ RemoteAccessView::RemoteAccessView(Options options, QWidget* parent) : QScrollAr
     }
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The content takes the height its rows need, also for the rows added after it is
+    // set: pairing blocks, devices, the warning.
+    setWidgetResizable(true);
     setMinimumHeight(400);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

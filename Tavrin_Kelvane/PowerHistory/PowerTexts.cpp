@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerTexts.hpp"
 
+#include "LinkCore/PushNotifier.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardUtilities.hpp"
 #include "VantorCore/Power/PowerHistory.hpp"
 #include "VantorCore/Readings/PowerFigures.hpp"
@@ -188,6 +189,11 @@ std::optional<double> shownEstimate(const PowerSummary& s, const PowerSummary::T
     return estimate;
 }
 
-std::optional<bool> powerPushState() { return std::nullopt; }
+std::optional<bool> powerPushState() {
+    const std::vector<PushNotifier::Registration> registered = PushNotifier::registrations();
+    if (registered.empty()) return std::nullopt;
+    return std::any_of(registered.begin(), registered.end(),
+                       [](const PushNotifier::Registration& r) { return r.second.power == true; });
+}
 
 }  // namespace PowerTexts

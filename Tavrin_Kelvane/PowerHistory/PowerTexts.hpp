@@ -50,8 +50,8 @@ std::string powerStatsText(const PowerSummary& summary, const PowerSummary::Tota
 // the period still running or less than 98 % of its passed time covered.
 std::optional<double> shownEstimate(const PowerSummary& summary, const PowerSummary::Total& total);
 
-// Whether the paired phones hear of power losses: absent without a registration with a
-// push token. Pushes to phones come later: there are none yet.
+// Whether the paired devices hear of power losses: absent without a registration with a
+// push token; else whether one of them asked for power notices.
 std::optional<bool> powerPushState();
 
 }  // namespace PowerTexts

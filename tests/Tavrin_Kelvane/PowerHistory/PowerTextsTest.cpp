@@ -1,6 +1,8 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerTexts.hpp"
 
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,29 @@ TEST(PowerTexts, StatisticsAndEstimateFollowWhetherThePeriodStillRuns) {
     EXPECT_EQ(PowerTexts::powerStatsText(week, little), "пик 61 Вт · измерено 21 % прошедшего времени");
 }
 
-TEST(PowerTexts, NoPhoneHearsOfPowerLossesYet) { EXPECT_FALSE(PowerTexts::powerPushState()); }
+// The phone notice follows the registrations with a token of the devices paired now.
+TEST(PowerTexts, APhoneHearsOfPowerLossesWhenOneRegistrationAsks) {
+    TestFolder remote;
+    RemoteIdentity::setFolderOverride(remote.path());
+    const RemoteIdentity::Device phone{"iPhone", {std::string(32, 'p')}, Clock::now(), std::nullopt};
+    const RemoteIdentity::Device pad{"iPad", {std::string(32, 'q')}, Clock::now(), std::nullopt};
+    RemoteIdentity::saveDevices({phone, pad});
+    const auto registration = [](std::string token, std::optional<bool> power) {
+        RemotePushRegistration r;
+        r.token = std::move(token);
+        r.environment = "production";
+        r.power = power;
+        return r;
+    };
+    EXPECT_EQ(PowerTexts::powerPushState(), std::nullopt);
+    PushNotifier::registerDevice(registration("", true), phone.id());  // no token: no pushes at all
+    EXPECT_EQ(PowerTexts::powerPushState(), std::nullopt);
+    PushNotifier::registerDevice(registration("00aa", std::nullopt), phone.id());
+    EXPECT_EQ(PowerTexts::powerPushState(), false);
+    PushNotifier::registerDevice(registration("00bb", true), pad.id());
+    EXPECT_EQ(PowerTexts::powerPushState(), true);
+    RemoteIdentity::setFolderOverride(std::nullopt);
+}
 
 }  // namespace
 }  // namespace powerTextsTest
