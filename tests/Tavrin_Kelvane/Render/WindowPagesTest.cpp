@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Render/Catalogue.hpp"
 #include "Tavrin_Kelvane/Render/DemoMacs.hpp"
 #include "Tavrin_Kelvane/Render/Pages.hpp"
+#include "Tavrin_Kelvane/Render/SizeHintWarnings.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 
 #include <QApplication>
@@ -120,6 +121,22 @@ TEST(WindowPages, TheDemonstrationMacsShowWithoutALinkComingUp) {
     }
     // Nothing of the demonstration list is kept in the settings.
     EXPECT_FALSE(f.run->defaults().object(MyMacs::key));
+}
+
+QStringList heard;
+void record(QtMsgType, const QMessageLogContext&, const QString& message) { heard.push_back(message); }
+
+TEST(SizeHintWarnings, OnlyTheSizeHintComplaintIsKeptBackAndOnlyWhileItLives) {
+    heard.clear();
+    const QtMessageHandler before = qInstallMessageHandler(record);
+    {
+        const Render::SizeHintWarnings quiet;
+        qWarning("This plugin does not support propagateSizeHints()");
+        qWarning("something else");
+    }
+    qWarning("This plugin does not support propagateSizeHints()");
+    qInstallMessageHandler(before);
+    EXPECT_EQ(heard, (QStringList{"something else", "This plugin does not support propagateSizeHints()"}));
 }
 
 TEST(WindowPages, AnUnknownPageIsNotBuilt) {
