@@ -135,7 +135,8 @@ void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std:
     openedWindow->activateWindow();
 }
 
-MainWindow::MainWindow(Monitor& monitor, MyMacs* macs) : QMainWindow(nullptr), monitor_(&monitor), macs_(macs) {
+MainWindow::MainWindow(Monitor& monitor, MyMacs* macs, ActivityView::Options activity)
+    : QMainWindow(nullptr), monitor_(&monitor), macs_(macs), activity_(std::move(activity)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tavrin Kelvane"));
     setMinimumSize(minimumWidth, minimumHeight);
@@ -278,8 +279,8 @@ void MainWindow::startTour() {
 PaletteView* MainWindow::palette() const { return palette_ ? static_cast<PaletteView*>(palette_->panel()) : nullptr; }
 FirstRunTour* MainWindow::tour() const { return tour_ ? static_cast<FirstRunTour*>(tour_->panel()) : nullptr; }
 
-std::unique_ptr<MainWindow> MainWindow::preview(Monitor& monitor, MyMacs& macs) {
-    std::unique_ptr<MainWindow> window(new MainWindow(monitor, &macs));
+std::unique_ptr<MainWindow> MainWindow::preview(Monitor& monitor, MyMacs& macs, ActivityView::Options activity) {
+    std::unique_ptr<MainWindow> window(new MainWindow(monitor, &macs, std::move(activity)));
     // The caller's to delete: closing only hides it.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
@@ -376,7 +377,7 @@ QWidget* MainWindow::makeOverview() {
     return new MonitorPage(*monitor_, std::move(options), this);
 }
 
-QWidget* MainWindow::makeActivity() { return new ActivityView(*monitor_, {}, this); }
+QWidget* MainWindow::makeActivity() { return new ActivityView(*monitor_, activity_, this); }
 
 QWidget* MainWindow::makePower() {
     const auto& snapshot = monitor_->snapshot();

@@ -11,6 +11,7 @@
 // built while the first-run tour was never finished or skipped ("firstRunTourDone") shows
 // the tour over its content.
 
+#include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewOpen.hpp"
 #include "Tavrin_Kelvane/Palette/PaletteView.hpp"
@@ -56,8 +57,9 @@ public:
     // Opens the window where it was with the first-run tour over it, at its first step.
     static void showTour(Monitor& monitor);
     // For the documentation pictures: a window of the caller's at the kept section, never
-    // the one `existing` answers, with no tour over it; its Macs section shows `macs`.
-    static std::unique_ptr<MainWindow> preview(Monitor& monitor, MyMacs& macs);
+    // the one `existing` answers, with no tour over it; its Macs section shows `macs`, its
+    // activity section the log `activity` names.
+    static std::unique_ptr<MainWindow> preview(Monitor& monitor, MyMacs& macs, ActivityView::Options activity = {});
 
     // The sections of the sidebar: those whose view this build has, in the sidebar's order.
     static std::vector<MainSection> listed();
@@ -95,7 +97,7 @@ protected:
 private:
     static const Entry* entryOf(MainSection section);
 
-    explicit MainWindow(Monitor& monitor, MyMacs* macs = nullptr);
+    explicit MainWindow(Monitor& monitor, MyMacs* macs = nullptr, ActivityView::Options activity = {});
     void select(MainSection section);
     void showSection(MainSection section);
     void openModule(MonitorModule module);
@@ -123,6 +125,7 @@ private:
     QPointer<Monitor> monitor_;
     // The paired Macs the Macs section shows; none: the application's.
     MyMacs* macs_ = nullptr;
+    ActivityView::Options activity_;
     MainSection section_ = MainSection::overview;
     MainSidebar* sidebar_ = nullptr;
     QVBoxLayout* layout_ = nullptr;

@@ -14,6 +14,8 @@
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
 #include "Tavrin_Kelvane/Palette/PaletteView.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
+#include "Platform/Paths.hpp"
+#include "Tavrin_Kelvane/Render/DemoActions.hpp"
 #include "Tavrin_Kelvane/Render/DemoMacs.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Render/SizeHintWarnings.hpp"
@@ -85,11 +87,22 @@ Outcome settingsWindowPage(RenderRun& run, const SettingsPage& page) {
     return Outcome::drawn;
 }
 
-// The main window's paired Macs and the framed window, kept from the first main-window
-// page to the last tour step (the palette lists that window's commands).
+// The main window's paired Macs and event log and the framed window, kept from the first
+// main-window page to the last tour step (the palette lists that window's commands).
 struct MainWindowState {
     std::unique_ptr<MyMacs> macs;
+    std::unique_ptr<DemoActionLog> log;
     std::unique_ptr<MainWindow> window;
+
+    ActivityView::Options activity(const RenderRun& run) const {
+        ActivityView::Options options;
+        options.log = log->file();
+        options.now = [at = run.reference()] { return at; };
+        return options;
+    }
+    std::unique_ptr<MainWindow> preview(RenderRun& run) const {
+        return MainWindow::preview(run.monitor(), *macs, activity(run));
+    }
 };
 
 MainWindowState& mainState(RenderRun& run) {
@@ -97,6 +110,9 @@ MainWindowState& mainState(RenderRun& run) {
     if (!state.macs) {
         run.stage(sectionKey, run.defaults().object(sectionKey));
         state.macs = demoMacs(run.reference());
+        // Beside the run's other places (in a test, the data folder's).
+        state.log = std::make_unique<DemoActionLog>(Paths::productPlacesRoot().value_or(Paths::productData()),
+                                                    run.reference());
     }
     return state;
 }
@@ -113,7 +129,7 @@ Outcome framedMainWindowPage(RenderRun& run, MainSection section, const std::str
     MainWindowState& state = mainState(run);
     if (!state.window) {
         run.stage(sectionKey, std::string(MainSections::raw(MainSection::overview)));
-        state.window = MainWindow::preview(run.monitor(), *state.macs);
+        state.window = state.preview(run);
     }
     if (state.window->section() != section) choose(*state.window, section);
     run.renderFramedWindowPNG(*state.window, file);
@@ -143,7 +159,7 @@ Outcome sectionPage(RenderRun& run, const SectionPage& page) {
     MainWindowState& state = mainState(run);
     if (page.trail) run.monitor().netTrail().preview(*page.trail);
     run.stage(sectionKey, std::string(MainSections::raw(page.section)));
-    std::unique_ptr<MainWindow> view = MainWindow::preview(run.monitor(), *state.macs);
+    std::unique_ptr<MainWindow> view = state.preview(run);
     if (auto* toolbar = view->findChild<QToolBar*>()) toolbar->hide();
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = Sizing::exact;
@@ -162,7 +178,7 @@ Outcome framedView(RenderRun& run, QWidget& view, const std::string& file) {
 
 Outcome palettePage(RenderRun& run) {
     MainWindowState& state = mainState(run);
-    if (!state.window) state.window = MainWindow::preview(run.monitor(), *state.macs);
+    if (!state.window) state.window = state.preview(run);
     PaletteView::Options options = state.window->paletteOptions();
     options.run = [](const PaletteCommand&) {};
     options.close = [] {};
@@ -198,7 +214,7 @@ Outcome windowPages(RenderRun& run, std::string_view file) {
     for (const SectionPage& page : sectionPages)
         if (file == page.file) return sectionPage(run, page);
     if (file == "activity.png") {
-        ActivityView view(run.monitor(), {});
+        ActivityView view(run.monitor(), mainState(run).activity(run));
         return framedView(run, view, "activity.png");
     }
     if (file == "terminal-hub.png") {

@@ -11,7 +11,9 @@
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacsView.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
+#include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/Render/Catalogue.hpp"
+#include "Tavrin_Kelvane/Render/DemoActions.hpp"
 #include "Tavrin_Kelvane/Render/DemoMacs.hpp"
 #include "Tavrin_Kelvane/Render/Pages.hpp"
 #include "Tavrin_Kelvane/Render/SizeHintWarnings.hpp"
@@ -121,6 +123,29 @@ TEST(WindowPages, TheDemonstrationMacsShowWithoutALinkComingUp) {
     }
     // Nothing of the demonstration list is kept in the settings.
     EXPECT_FALSE(f.run->defaults().object(MyMacs::key));
+}
+
+TEST(WindowPages, TheDemonstrationEventsAreListedNewestFirstFromAFolderThatGoesWithTheLog) {
+    RenderFixture f;
+    TestFolder parent;
+    std::filesystem::path folder;
+    {
+        const Render::DemoActionLog log(parent.path(), f.run->reference());
+        folder = log.file().parent_path();
+        EXPECT_EQ(folder.parent_path(), parent.path());
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+        ActivityView::Options options;
+        options.log = log.file();
+        options.now = [at = f.run->reference()] { return at; };
+        ActivityView view(*f.monitor, options);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        ASSERT_TRUE(pumpUntil([&] { return view.lines().size() == 8; }));
+        EXPECT_NE(view.lines().front().find("Закрыто принудительно: Docker Desktop"), std::string::npos)
+            << view.lines().front();
+        EXPECT_NE(view.lines().back().find("Очищено: Кэши Xcode"), std::string::npos) << view.lines().back();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 QStringList heard;
