@@ -157,7 +157,16 @@ void MacPeer::setState(State state) {
     if (changed) changed();
 }
 
+void MacPeer::preview(State state, std::optional<RemoteStatus> status, bool viaRelay) {
+    disconnect();
+    previewed_ = true;
+    state_ = std::move(state);
+    status_ = std::move(status);
+    viaRelay_ = viaRelay;
+}
+
 void MacPeer::connect() {
+    if (previewed_) return;
     active_ = true;
     if (channel_ || searching_) return;  // an attempt is under way
     if (paired_.macKey.size() != 32) return;

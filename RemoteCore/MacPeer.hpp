@@ -116,6 +116,10 @@ public:
     // The idle timer closed the screen listener.
     std::function<void()> screenEnded;
 
+    // For the documentation pictures: the link as if it stood in `state` with `status`, directly
+    // or through the relay; it never connects from then on.
+    void preview(State state, std::optional<RemoteStatus> status, bool viaRelay);
+
     // Starts an attempt unless one is under way.
     void connect();
     // Takes the link down and keeps it down.
@@ -200,6 +204,7 @@ private:
     Timer poll_;
     Timer retry_;
     bool active_ = false;
+    bool previewed_ = false;
     std::shared_ptr<ScreenListener> screenListener_;
     bool screenListenerReady_ = false;  // it has told its port
     std::shared_ptr<ScreenStreams> screen_;

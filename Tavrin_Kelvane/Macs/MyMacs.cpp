@@ -45,6 +45,12 @@ MyMacs& MyMacs::shared() {
 
 MyMacs& MyMacs::install(Options options) { return *new MyMacs(std::move(options), QCoreApplication::instance()); }
 
+MyMacs::MyMacs(std::vector<Peer> peers) : peers_(std::move(peers)), preview_(true) {}
+
+std::unique_ptr<MyMacs> MyMacs::preview(std::vector<Peer> peers) {
+    return std::unique_ptr<MyMacs>(new MyMacs(std::move(peers)));
+}
+
 MyMacs::~MyMacs() {
     for (const Peer& peer : peers_) release(peer);
 }
@@ -124,6 +130,7 @@ void MyMacs::forget(const Peer& given) {
 
 void MyMacs::startWatching() {
     ++watching_;
+    if (preview_) return;
     for (const Peer& peer : peers_) peer->connect();
 }
 
@@ -135,6 +142,7 @@ void MyMacs::stopWatching() {
 }
 
 void MyMacs::save() {
+    if (preview_) return;
     std::vector<Remote::MacPeer::Paired> list;
     for (const Peer& peer : peers_) list.push_back(peer->paired());
     std::optional<UserDefaults> store = defaults();

@@ -46,6 +46,9 @@ public:
     static MyMacs& shared();
     // Makes the application's list with `options` (before anything asked for it).
     static MyMacs& install(Options options);
+    // For the documentation pictures: a list of the caller's holding `peers` (nothing is
+    // read or saved), whose watchers bring no link up.
+    static std::unique_ptr<MyMacs> preview(std::vector<Peer> peers);
 
     const std::vector<Peer>& peers() const { return peers_; }
     int watching() const { return watching_; }
@@ -67,6 +70,7 @@ Q_SIGNALS:
     void peerChanged(const Remote::MacPeer* peer);
 
 private:
+    explicit MyMacs(std::vector<Peer> peers);
     void restore();
     Peer make(const Remote::MacPeer::Paired& paired, std::optional<std::string> code);
     // Closes a peer's link as it leaves the list; it tells this list nothing more.
@@ -75,4 +79,5 @@ private:
     Options options_;
     std::vector<Peer> peers_;
     int watching_ = 0;
+    bool preview_ = false;
 };

@@ -135,7 +135,8 @@ void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std:
     openedWindow->activateWindow();
 }
 
-MainWindow::MainWindow(Monitor& monitor) : QMainWindow(nullptr), monitor_(&monitor) {
+MainWindow::MainWindow(Monitor& monitor, MyMacs* macs, ActivityView::Options activity)
+    : QMainWindow(nullptr), monitor_(&monitor), macs_(macs), activity_(std::move(activity)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tavrin Kelvane"));
     setMinimumSize(minimumWidth, minimumHeight);
@@ -278,8 +279,20 @@ void MainWindow::startTour() {
 PaletteView* MainWindow::palette() const { return palette_ ? static_cast<PaletteView*>(palette_->panel()) : nullptr; }
 FirstRunTour* MainWindow::tour() const { return tour_ ? static_cast<FirstRunTour*>(tour_->panel()) : nullptr; }
 
+std::unique_ptr<MainWindow> MainWindow::preview(Monitor& monitor, MyMacs& macs, ActivityView::Options activity) {
+    std::unique_ptr<MainWindow> window(new MainWindow(monitor, &macs, std::move(activity)));
+    // The caller's to delete: closing only hides it.
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+
 void MainWindow::showPalette() {
     if (palette_ || !monitor_) return;
+    palette_ = new SheetOverlay(*this, new PaletteView(paletteOptions()));
+    palette()->field()->setFocus();
+}
+
+PaletteView::Options MainWindow::paletteOptions() {
     Monitor& monitor = *monitor_;
     VantorCommands::State state;
     state.settingsPanes = SettingsPanes::visible(FanController::supported(), TerminalServices::shared() != nullptr);
@@ -316,8 +329,7 @@ void MainWindow::showPalette() {
     options.prompt = QStringLiteral("Раздел, действие или настройка…");
     options.run = [this](const PaletteCommand& command) { runCommand(command); };
     options.close = [this] { closeOverlay(palette_); };
-    palette_ = new SheetOverlay(*this, new PaletteView(std::move(options)));
-    palette()->field()->setFocus();
+    return options;
 }
 
 void MainWindow::runCommand(const PaletteCommand& command) {
@@ -365,7 +377,7 @@ QWidget* MainWindow::makeOverview() {
     return new MonitorPage(*monitor_, std::move(options), this);
 }
 
-QWidget* MainWindow::makeActivity() { return new ActivityView(*monitor_, {}, this); }
+QWidget* MainWindow::makeActivity() { return new ActivityView(*monitor_, activity_, this); }
 
 QWidget* MainWindow::makePower() {
     const auto& snapshot = monitor_->snapshot();
@@ -401,7 +413,7 @@ QWidget* MainWindow::makeUninstall() { return new UninstallSection({}, this); }
 QWidget* MainWindow::makeTerminal() { return new TerminalHubView(TerminalServices::shared(), QuilloModel::shared(), this); }
 
 // The paired Macs' links are up while the section is on screen.
-QWidget* MainWindow::makeMacs() { return new MyMacsView(*monitor_, MyMacs::shared(), {}, this); }
+QWidget* MainWindow::makeMacs() { return new MyMacsView(*monitor_, macs_ ? *macs_ : MyMacs::shared(), {}, this); }
 
 QWidget* MainWindow::makeAccess() {
     RemoteAccessView::Options options;

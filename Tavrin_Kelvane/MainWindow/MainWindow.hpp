@@ -11,12 +11,15 @@
 // built while the first-run tour was never finished or skipped ("firstRunTourDone") shows
 // the tour over its content.
 
+#include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewOpen.hpp"
+#include "Tavrin_Kelvane/Palette/PaletteView.hpp"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,8 +28,8 @@
 class DiskUsageModel;
 class FirstRunTour;
 class MainSidebar;
+class MyMacs;
 class Monitor;
-class PaletteView;
 class SheetOverlay;
 class UpdatesModel;
 struct PaletteCommand;
@@ -53,6 +56,10 @@ public:
     static void showDisk(Monitor& monitor, std::optional<std::string> volumePath);
     // Opens the window where it was with the first-run tour over it, at its first step.
     static void showTour(Monitor& monitor);
+    // For the documentation pictures: a window of the caller's at the kept section, never
+    // the one `existing` answers, with no tour over it; its Macs section shows `macs`, its
+    // activity section the log `activity` names.
+    static std::unique_ptr<MainWindow> preview(Monitor& monitor, MyMacs& macs, ActivityView::Options activity = {});
 
     // The sections of the sidebar: those whose view this build has, in the sidebar's order.
     static std::vector<MainSection> listed();
@@ -62,6 +69,8 @@ public:
 
     // The command palette over the content (a second call keeps the one shown).
     void showPalette();
+    // What that palette lists and does.
+    PaletteView::Options paletteOptions();
     // The palette and the tour while they are shown.
     PaletteView* palette() const;
     FirstRunTour* tour() const;
@@ -88,7 +97,7 @@ protected:
 private:
     static const Entry* entryOf(MainSection section);
 
-    explicit MainWindow(Monitor& monitor);
+    explicit MainWindow(Monitor& monitor, MyMacs* macs = nullptr, ActivityView::Options activity = {});
     void select(MainSection section);
     void showSection(MainSection section);
     void openModule(MonitorModule module);
@@ -114,6 +123,9 @@ private:
     QWidget* makeAccess();
 
     QPointer<Monitor> monitor_;
+    // The paired Macs the Macs section shows; none: the application's.
+    MyMacs* macs_ = nullptr;
+    ActivityView::Options activity_;
     MainSection section_ = MainSection::overview;
     MainSidebar* sidebar_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
