@@ -5,6 +5,7 @@
 // window around the pane: its natural height within the screen, its top edge kept.
 
 #include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,9 +21,8 @@ class TerminalServices;
 
 class SettingsTabs : public QWidget {
 public:
-    static constexpr int contentWidth = 680;
-    // The terminal page is wider: a list of profiles beside a form.
-    static constexpr int terminalWidth = 760;
+    static constexpr int contentWidth = SettingsPaneView::contentWidth;
+    static constexpr int terminalWidth = SettingsPaneView::terminalWidth;
 
     // `terminals`: the application's terminal windows, whose page the tabs then show.
     SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent = nullptr, TerminalServices* terminals = nullptr);
