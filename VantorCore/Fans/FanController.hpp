@@ -72,6 +72,17 @@ public:
 
     // A demo instance: never talks to the helper and never writes user defaults.
     void setPreviewed(bool previewed) { previewed_ = previewed; }
+    // What a demo instance shows, set in one step and published once: the documentation
+    // pictures stage the helper's state and the fans' judgement this way. The instance
+    // becomes a demo one and forgets any preset it was to restore.
+    struct Preview {
+        HelperState helper;
+        FanPreset preset = FanPreset::automatic;
+        bool hot = false;
+        std::optional<double> cpuMax;
+        std::optional<Date> applyingSince;
+    };
+    void preview(const Preview& shown);
 
     // Called when the connection to the helper is lost.
     std::function<void()> onConnectionLost;
