@@ -52,7 +52,9 @@ Outcome guardPages(RenderRun& run, std::string_view file) {
     if (file == "menu-ceiling-other.png") {
         CeilingEditor editor(10, OptionTexts::memoryGB(HostStats::physicalMemory(ProcFs::defaultRoot)), [](int) {},
                              [] {});
-        // Taken down by the capture, never deleted by it.
+        // Drawn as a plain window, which grabs no keyboard, and taken down by the capture
+        // without being deleted.
+        editor.setWindowFlags(Qt::Window);
         editor.setAttribute(Qt::WA_DeleteOnClose, false);
         run.renderPNG(editor, name);
         run.stage(std::string(OverloadGuard::ceilingKey), std::nullopt);
