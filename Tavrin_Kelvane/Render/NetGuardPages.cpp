@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Render {
 
@@ -22,20 +23,25 @@ namespace {
 
 using Kind = FanController::HelperState::Kind;
 
-// What the group puts back after its last picture.
-struct Saved {
+// What the group's pictures share: the helper's state to put back after the last one,
+// and the guard's history, dated once when the first picture is drawn.
+struct Segment {
     std::optional<FanController::HelperState> helper;
+    std::vector<NetGuardHistoryEntry> history;
 };
 constexpr const char* keptKey = "netGuardPages";
 
-Saved& saved(RenderRun& run) {
-    Saved& kept = run.keep<Saved>(keptKey);
-    if (!kept.helper) kept.helper = run.monitor().fans().helper();
+Segment& segment(RenderRun& run) {
+    Segment& kept = run.keep<Segment>(keptKey);
+    if (!kept.helper) {
+        kept.helper = run.monitor().fans().helper();
+        kept.history = NetGuardDemo::history(Clock::now());
+    }
     return kept;
 }
 
 void publish(RenderRun& run, NetGuardStatus status) {
-    run.monitor().netGuard().preview(std::move(status), NetGuardDemo::config(), NetGuardDemo::history(Clock::now()));
+    run.monitor().netGuard().preview(std::move(status), NetGuardDemo::config(), segment(run).history);
 }
 
 }  // namespace
@@ -45,14 +51,13 @@ Outcome netGuardPages(RenderRun& run, std::string_view file) {
     using namespace netGuardPageSteps;
     Monitor& monitor = run.monitor();
     if (file == "settings-internet-on.png") {
-        saved(run);
+        segment(run);
         showFanDemo(monitor.fans(), {Kind::ready, {}});
         publish(run, NetGuardDemo::onPrimary());
         drawSettingsPane(run, SettingsPane::internet, std::string(file));
         return Outcome::drawn;
     }
     if (file == "settings-internet-backup.png") {
-        saved(run);
         publish(run, NetGuardDemo::onBackup(NetGuardDemo::onPrimary(), Clock::now()));
         showFanDemo(monitor.fans(), {Kind::ready, {}});
         drawSettingsPane(run, SettingsPane::internet, std::string(file));
@@ -63,7 +68,7 @@ Outcome netGuardPages(RenderRun& run, std::string_view file) {
         return Outcome::drawn;
     }
     if (file == "settings-internet-approve.png") {
-        const FanController::HelperState before = *saved(run).helper;
+        const FanController::HelperState before = *segment(run).helper;
         showFanDemo(monitor.fans(), {Kind::needsApproval, {}});
         drawSettingsPane(run, SettingsPane::internet, std::string(file));
         showFanDemo(monitor.fans(), before);
