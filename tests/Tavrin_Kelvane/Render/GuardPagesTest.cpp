@@ -35,6 +35,8 @@ TEST(GuardPages, TheCeilingsAndTheQueueGuardAreStoredForTheirPicturesAndTheQueue
         f.run->defaults().set(QueueGuardSettings::limitKey, std::int64_t{60});
         FanController& fans = f.monitor->fans();
         const FanController::HelperState before = fans.helper();
+        std::vector<Kind> helperShown;
+        const FanController::Observation observing = fans.observe([&] { helperShown.push_back(fans.helper().kind); });
         std::map<std::string, std::optional<std::int64_t>> ceilingAfter;
         for (const std::string& page : pages) {
             EXPECT_EQ(Render::guardPages(*f.run, page), Render::Outcome::drawn) << page;
@@ -56,6 +58,9 @@ TEST(GuardPages, TheCeilingsAndTheQueueGuardAreStoredForTheirPicturesAndTheQueue
         for (std::string_view key :
              {QueueGuardSettings::silentKey, QueueGuardSettings::stopSilentKey, QueueGuardSettings::simulatorJobsKey})
             EXPECT_FALSE(f.run->defaults().object(key)) << key;
+        // The standard ceiling is drawn while the helper waits for approval, then the helper
+        // is as it was for the rest.
+        EXPECT_EQ(helperShown, (std::vector<Kind>{Kind::needsApproval, before.kind}));
         EXPECT_EQ(fans.helper(), before);
         // Each ceiling picture shows the ceiling stored for it.
         EXPECT_NE(f.image("settings-ai-ceiling.png"), f.image("settings-ai-ceiling-custom.png"));

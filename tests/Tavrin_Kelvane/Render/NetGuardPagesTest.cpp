@@ -51,6 +51,9 @@ TEST(NetGuardPages, TheGuardOnTheCableThenOnTheBackupThenWaitingForTheHelperAndT
         NetGuardController& guard = f.monitor->netGuard();
         FanController& fans = f.monitor->fans();
         const FanController::HelperState before = fans.helper();
+        using Kind = FanController::HelperState::Kind;
+        std::vector<Kind> helperShown;
+        const FanController::Observation observing = fans.observe([&] { helperShown.push_back(fans.helper().kind); });
         std::vector<std::optional<std::string>> activeShown;
         for (const std::string& page : pages) {
             EXPECT_EQ(Render::netGuardPages(*f.run, page), Render::Outcome::drawn) << page;
@@ -69,6 +72,7 @@ TEST(NetGuardPages, TheGuardOnTheCableThenOnTheBackupThenWaitingForTheHelperAndT
         EXPECT_TRUE(guard.status().links.empty());
         EXPECT_EQ(guard.config(), NetGuardConfig{});
         EXPECT_TRUE(guard.history().empty());
+        EXPECT_EQ(helperShown, (std::vector<Kind>{Kind::ready, Kind::ready, Kind::needsApproval, before.kind}));
         EXPECT_EQ(fans.helper(), before);
         EXPECT_TRUE(fans.previewed());
         EXPECT_TRUE(guard.previewing());
