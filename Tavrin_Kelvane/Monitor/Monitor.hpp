@@ -184,6 +184,8 @@ public:
     void reassessHealthForRender();
     // Publishes a sample quit suggestion made from the current snapshot's apps.
     void demoSuggestion();
+    // Publishes these records as the moved folders whose disk is away.
+    void publishMovedAwayForRender(std::vector<Relocation::Record> records);
 
     const std::optional<VantorSnapshot>& snapshot() const { return snapshot_; }
     const MetricHistory& history() const { return history_; }

@@ -69,6 +69,15 @@ public:
     // The proposal shown; none is allowed.
     void setSuggestion(std::optional<Relocation::Suggestion> suggestion);
     void setMessage(std::optional<Message> message);
+    // For the documentation pictures: shows these disks, folders offered, folders moved
+    // and ticks as they are, reading, measuring and moving nothing.
+    struct Preview {
+        std::vector<Relocation::Disk> disks;
+        std::vector<Relocation::Candidate> items;
+        std::vector<Relocation::Record> moved;
+        std::set<std::string> selected;
+    };
+    void preview(Preview shown);
     // Called each time a refresh has finished.
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 

@@ -57,6 +57,8 @@ void LoadNotices::display(const SystemMetrics& metrics, std::optional<std::int64
         movedRows_.clear();
         for (const MovedFolders::Row& move : moves) {
             auto* row = new RowButton(moved_);
+            // Its line wraps: the row takes the page's width and the height the wrapped line needs.
+            row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             row->setToolTip(QStringLiteral("Эти папки перенесены на внешний диск. Кэши пока заполняются на Mac "
                                            "заново; остальное появится, когда диск подключат."));
             const QString text = QString::fromStdString(MovedFolders::rowText(move));

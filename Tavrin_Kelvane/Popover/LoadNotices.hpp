@@ -29,6 +29,8 @@ public:
 
     QWidget* lowSpaceLinks() const { return lowSpace_; }
     const std::vector<RowButton*>& movedRows() const { return movedRows_; }
+    // The rows of the disconnected disks, as one list.
+    QWidget* movedList() const { return moved_; }
     QWidget* lowPowerLine() const { return lowPower_; }
 
 Q_SIGNALS:

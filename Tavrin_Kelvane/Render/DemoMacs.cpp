@@ -12,7 +12,7 @@ namespace Render {
 
 namespace {
 
-using Kind = Remote::MacPeer::State::Kind;
+using MacKind = Remote::MacPeer::State::Kind;
 
 RemoteApp app(const char* name, const char* path, std::int32_t pid, double cpu, std::int64_t memoryMB, bool ai = false) {
     RemoteApp made;
@@ -86,8 +86,8 @@ std::unique_ptr<MyMacs> demoMacs(Date now) {
     };
     std::vector<MyMacs::Peer> peers{peer("demo-studio", "Mac Studio"), peer("demo-air", "MacBook Air"),
                                     peer("demo-mini", "Mac mini")};
-    peers[0]->preview(Remote::MacPeer::State::of(Kind::connected), studio(now), false);
-    peers[1]->preview(Remote::MacPeer::State::of(Kind::connected), air(now), true);
+    peers[0]->preview(Remote::MacPeer::State::of(MacKind::connected), studio(now), false);
+    peers[1]->preview(Remote::MacPeer::State::of(MacKind::connected), air(now), true);
     peers[2]->preview(Remote::MacPeer::State::failed("Mac offline"), std::nullopt, false);
     return MyMacs::preview(std::move(peers));
 }

@@ -23,6 +23,7 @@ constexpr int cardWidth = 340;
 bool drawMenu(RenderRun& run, MenuPage page, const std::string& file) {
     MenuView::Options options;
     options.page = page;
+    options.actions = PopoverActions{};  // its buttons lead nowhere
     MenuView view(run.monitor(), std::move(options));
     return run.renderPNG(view, file);
 }

@@ -72,7 +72,6 @@ public:
 
     // A demo instance: never talks to the helper and never writes user defaults.
     void setPreviewed(bool previewed) { previewed_ = previewed; }
-
     // A state shown as it is, for documentation pictures.
     struct Preview {
         HelperState helper;

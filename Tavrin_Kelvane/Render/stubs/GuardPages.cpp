@@ -1,8 +1,0 @@
-// Until its views are drawn, this group's pages are not in this build.
-#include "Tavrin_Kelvane/Render/Pages.hpp"
-
-namespace Render {
-
-Outcome guardPages(RenderRun&, std::string_view) { return Outcome::notBuilt; }
-
-}  // namespace Render
