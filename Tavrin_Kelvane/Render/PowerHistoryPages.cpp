@@ -148,8 +148,16 @@ void registerPhonePushes(bool power) {
 Outcome drawCard(RenderRun& run, const PowerPage& page) {
     VantorSnapshot shown = *run.monitor().snapshot();
     shown.sensors->ups = page.source == Source::ups ? std::optional(demoUPS()) : std::nullopt;
-    // A machine with neither a battery nor a power reading has no power card.
-    if (!ModuleLinks::framedCardShows(MonitorModule::power, shown)) return Outcome::skipped;
+    // The machine's own card shows its battery or its power draw; one with neither (a
+    // desktop without a power meter) is shown with a demonstration battery on the adapter.
+    if (page.source == Source::mac && !shown.sensors->battery && !shown.sensors->systemWatts) {
+        SensorReport::Battery battery;
+        battery.percent = 86;
+        battery.charging = true;
+        battery.onAC = true;
+        battery.adapterWatts = 96;
+        shown.sensors->battery = battery;
+    }
     PaddedHolder holder(cardPadding);
     auto* card = holder.hold(new FramedModuleCard(MonitorModule::power, run.monitor()));
     card->present(shown, run.monitor().history());

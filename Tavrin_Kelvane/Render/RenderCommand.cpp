@@ -13,6 +13,7 @@
 #include "VantorCore/Text/AppLanguage.hpp"
 
 #include <QApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,8 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
         const TavrinDesign::Appearance appearance = dark ? TavrinDesign::Appearance::dark : TavrinDesign::Appearance::light;
         app.setPalette(TavrinDesign::paletteOf(appearance));
         if (Language::current() == AppLanguage::he) app.setLayoutDirection(Qt::RightToLeft);
+        // Dates and numbers in the pictures' language, whatever LANG says.
+        QLocale::setDefault(QLocale(QString::fromUtf8(Language::rawValue(Language::current()).data())));
 
         Monitor::Options options;
         options.preview = true;

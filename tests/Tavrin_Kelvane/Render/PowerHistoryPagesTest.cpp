@@ -90,7 +90,7 @@ TEST(PowerHistoryPages, NoSensorReportNoPagesAndNoFolder) {
 }
 
 // A card with nothing to show is no page: a machine without a battery or a power reading.
-TEST(PowerHistoryPages, TheMachinesOwnCardNeedsABatteryOrAPowerReading) {
+TEST(PowerHistoryPages, AMachineWithoutBatteryOrPowerReadingShowsItsCardWithADemonstrationBattery) {
     RenderFixture f(false, [] {
         VantorSnapshot snapshot = cardFixtures::desktop();
         snapshot.metrics.timestamp = Clock::now();
@@ -98,9 +98,11 @@ TEST(PowerHistoryPages, TheMachinesOwnCardNeedsABatteryOrAPowerReading) {
         return snapshot;
     });
     EXPECT_EQ(Render::powerHistoryPages(*f.run, "monitor-power-history-ups.png"), Render::Outcome::drawn);
-    EXPECT_EQ(Render::powerHistoryPages(*f.run, "monitor-power-history-macbook.png"), Render::Outcome::skipped);
+    EXPECT_EQ(Render::powerHistoryPages(*f.run, "monitor-power-history-macbook.png"), Render::Outcome::drawn);
     EXPECT_EQ(Render::powerHistoryPages(*f.run, "power-history-macbook-long.png"), Render::Outcome::drawn);
-    EXPECT_FALSE(fs::exists(f.file("monitor-power-history-macbook.png")));
+    // The card, not an empty frame: far taller than its padding.
+    EXPECT_GT(f.image("monitor-power-history-macbook.png").height(), 100);
+    keepRender(f, "monitor-power-history-macbook.png", false);
     EXPECT_EQ(demoPageChecks::foldersNamed("qv-render-power-"), 0u);
 }
 
