@@ -24,7 +24,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -44,9 +43,12 @@ std::vector<std::string> catalogue() {
     std::ifstream in(TAVRIN_RENDER_CATALOGUE);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> names;
-    const std::regex entry(R"(\{"([a-z0-9-]+\.png)", ")");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
-        names.push_back((*it)[1]);
+    // Each page is a line `    {"NAME.png", "group", builder},`.
+    for (std::size_t at = text.find("{\""); at != std::string::npos; at = text.find("{\"", at + 2)) {
+        const std::size_t end = text.find('"', at + 2);
+        const std::string name = text.substr(at + 2, end - at - 2);
+        if (name.ends_with(".png")) names.push_back(name);
+    }
     return names;
 }
 
@@ -264,7 +266,8 @@ void renderWhole(const fs::path& out, bool dark) {
     if (tracing) {
         const std::string calls = readAll(trace);
         EXPECT_EQ(calls.find("fan-helper.sock"), std::string::npos);
-        EXPECT_EQ(calls.find("qv-render-"), std::string::npos);
+        // Demonstration folders are made inside the run's own folder, never beside it.
+        EXPECT_EQ(calls.find("\"" + (home.tmp() / "qv-render-").string()), std::string::npos);
     }
     if (busMonitor) {
         busMonitor->terminate();
@@ -291,8 +294,13 @@ TEST(RenderProgram, AFolderItCannotWriteIsSaidAndTheRunEndsWithOne) {
     EXPECT_EQ(run.finish(wholeRun), 1);
     const std::vector<std::string> lines = linesOf(run.err());
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("render: cannot write [0-9]+ pictures into " + out.string())))
-        << lines.back();
+    const std::string said = lines.back();
+    const std::string head = "render: cannot write ";
+    const std::string tail = " pictures into " + out.string();
+    ASSERT_TRUE(said.starts_with(head) && said.ends_with(tail)) << said;
+    const std::string count = said.substr(head.size(), said.size() - head.size() - tail.size());
+    EXPECT_FALSE(count.empty());
+    EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) << said;
     EXPECT_EQ(entriesOf(home.tmp()), std::vector<std::string>{});
 }
 
@@ -325,6 +333,9 @@ TEST(RenderProgram, BesideTheRunningApplicationItLeavesItsLockAndSettingsAlone) 
     ASSERT_TRUE(app.waitForStarted(30000));
     ASSERT_TRUE(pumpUntil([&] { return Files::exists(home.store() / "status.json"); }, 120))
         << app.readAllStandardError().toStdString();
+    // Past its start-up, which stores what it checked (the next pass's status shows it).
+    const auto firstStatus = fs::last_write_time(home.store() / "status.json");
+    ASSERT_TRUE(pumpUntil([&] { return fs::last_write_time(home.store() / "status.json") != firstStatus; }, 120));
     const fs::path settings = home.config() / "TavrinVantor" / "com.plorva.TavrinVantor.json";
     const fs::path lock = home.store() / "tavrin-kelvane.lock";
     const std::string settingsBefore = readAll(settings);
