@@ -143,7 +143,13 @@ struct Home {
 class RenderRunProcess {
 public:
     RenderRunProcess(const Home& home, const QStringList& arguments, const std::optional<fs::path>& trace = std::nullopt) {
-        process_.setProcessEnvironment(home.environment());
+        QProcessEnvironment env = home.environment();
+        // The leak checker of a sanitized build cannot work under ptrace.
+        if (trace) {
+            const QString asan = env.value("ASAN_OPTIONS");
+            env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+        }
+        process_.setProcessEnvironment(env);
         if (trace) {
             QStringList traced{"-f", "-qq", "-e", "trace=connect,mkdir,mkdirat", "-o", QString::fromStdString(*trace),
                                QStringLiteral(TAVRIN_KELVANE_BINARY)};

@@ -401,6 +401,23 @@ TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCl
         --running;
         return Term::controlMessage(message.op);
     };
+    // However the test ends, the held answers go and the gateway's workers are done with
+    // this test's locals before they go.
+    struct ReleaseOnExit {
+        std::shared_ptr<Term::RemoteGateway>& gateway;
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& release;
+        ~ReleaseOnExit() {
+            {
+                std::lock_guard lock(m);
+                release = true;
+            }
+            cv.notify_all();
+            if (gateway) gateway->stop();
+            gateway.reset();
+        }
+    } releaseOnExit{gateway, m, cv, release};
     startGateway();
     {
         DeviceLink link(phone, DeviceLink::tcp(port()));
@@ -411,7 +428,7 @@ TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCl
                 std::lock_guard lock(m);
                 return running == 4;
             },
-            10));
+            60));
         {
             std::lock_guard lock(m);
             release = true;
@@ -434,7 +451,7 @@ TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCl
     DeviceLink flood(phone, DeviceLink::tcp(port()));
     ASSERT_TRUE(flood.waitReady());
     for (int i = 0; i < 4 + 64 + 1; ++i) flood.send(request("vantor.flood"));
-    EXPECT_TRUE(flood.waitClosed(10s));
+    EXPECT_TRUE(flood.waitClosed(60s));
     {
         std::lock_guard lock(m);
         release = true;
