@@ -402,10 +402,17 @@ TEST_F(TerminalWindows, TheLastOutputGoesToTheClipboard) {
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
     const QString window = QString::fromStdString(windowsNamed("Терминал").front());
-    run("xdotool", {"windowfocus", "--sync", window});
-    run("xdotool", {"type", "--delay", "20", "printf 'first\\nclip-%s\\n' $((6*7))"});
-    run("xdotool", {"key", "Return"});
-    ASSERT_TRUE(pumpUntil([] { return someSessionShows("clip-42"); }, patience));
+    // Keys typed while the window is still taking the focus can go astray on a loaded
+    // display: the line is typed again (after a fresh prompt) until the pane shows its output.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        run("xdotool", {"windowfocus", "--sync", window});
+        if (attempt > 0) run("xdotool", {"key", "ctrl+c"});
+        run("xdotool", {"type", "--delay", "20", "printf 'first\\nclip-%s\\n' $((6*7))"});
+        run("xdotool", {"key", "Return"});
+        shown = pumpUntil([] { return someSessionShows("clip-42"); }, patience);
+    }
+    ASSERT_TRUE(shown) << app.err();
     std::string copied;
     EXPECT_TRUE(pumpUntil(
         [&] {
