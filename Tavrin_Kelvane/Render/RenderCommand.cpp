@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPixmapCache>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <malloc.h>
 #include <ostream>
 #include <sys/prctl.h>
 
@@ -53,6 +55,10 @@ void runCatalogue(RenderRun& run, std::ostream& errors, int& missing) {
             ++missing;
             continue;
         }
+        // A page's views are gone once it is drawn: their cached pictures and the heap they
+        // used go back to the system, so the run stays at the size of one page.
+        QPixmapCache::clear();
+        ::malloc_trim(0);
         if (outcome == Outcome::notBuilt) {
             errors << "render: " << page.file << ": not in this build\n";
             ++missing;
