@@ -2,10 +2,7 @@
 
 #include "VantorCore/Store/ActionLog.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
-#include <system_error>
 
 namespace Render {
 
@@ -23,19 +20,9 @@ std::vector<VantorStore::Action> demoActions(Date now) {
     };
 }
 
-DemoActionLog::DemoActionLog(const std::filesystem::path& parent, Date now) {
-    std::filesystem::create_directories(parent);
-    std::string pattern = (parent / "activity-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::filesystem::filesystem_error("mkdtemp", parent, std::error_code(errno, std::generic_category()));
-    folder_ = pattern;
-    file_ = folder_ / "actions.jsonl";
+DemoActionLog::DemoActionLog(const std::filesystem::path& parent, Date now)
+    : folder_(parent, "activity-"), file_(folder_.path() / "actions.jsonl") {
     for (const VantorStore::Action& action : demoActions(now)) VantorStore::appendAction(file_, action);
-}
-
-DemoActionLog::~DemoActionLog() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 }  // namespace Render

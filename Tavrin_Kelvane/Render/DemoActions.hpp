@@ -4,6 +4,7 @@
 // `now`, newest last as the log stores them.
 
 #include "Platform/Clock.hpp"
+#include "Tavrin_Kelvane/Render/DemoFolder.hpp"
 #include "VantorCore/Store/Action.hpp"
 
 #include <filesystem>
@@ -18,14 +19,11 @@ std::vector<VantorStore::Action> demoActions(Date now);
 class DemoActionLog {
 public:
     DemoActionLog(const std::filesystem::path& parent, Date now);
-    ~DemoActionLog();
-    DemoActionLog(const DemoActionLog&) = delete;
-    DemoActionLog& operator=(const DemoActionLog&) = delete;
 
     const std::filesystem::path& file() const { return file_; }
 
 private:
-    std::filesystem::path folder_;
+    DemoFolder folder_;
     std::filesystem::path file_;
 };
 

@@ -4,22 +4,15 @@
 #include "Platform/Paths.hpp"
 #include "Tavrin_Kelvane/Render/ScratchRoot.hpp"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace Render {
 
-DemoFolder::DemoFolder(const std::string& prefix) {
-    const std::filesystem::path parent = Paths::productPlacesRoot().value_or(Paths::productData());
+DemoFolder::DemoFolder(const std::string& prefix)
+    : DemoFolder(Paths::productPlacesRoot().value_or(Paths::productData()), prefix) {}
+
+DemoFolder::DemoFolder(const std::filesystem::path& parent, const std::string& prefix) {
     Files::createDirectories(parent, 0700);
-    const std::string pattern = (parent / (prefix + "XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
-        throw RenderError("cannot make a folder in " + parent.string() + ": " + std::strerror(errno));
-    path_ = buffer.data();
+    path_ = freshFolder(parent, prefix);
 }
 
 DemoFolder::~DemoFolder() {

@@ -12,6 +12,8 @@ class DemoFolder {
 public:
     // PREFIX followed by random letters. Throws RenderError when it cannot be made.
     explicit DemoFolder(const std::string& prefix);
+    // The same in `parent`.
+    DemoFolder(const std::filesystem::path& parent, const std::string& prefix);
     ~DemoFolder();
     DemoFolder(const DemoFolder&) = delete;
     DemoFolder& operator=(const DemoFolder&) = delete;

@@ -15,7 +15,7 @@
 #include "Tavrin_Kelvane/Render/FanDemo.hpp"
 #include "Tavrin_Kelvane/Render/GuardDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
-#include "Tavrin_Kelvane/Render/ViewCaptures.hpp"
+#include "Tavrin_Kelvane/Render/ViewPictures.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <string>

@@ -11,7 +11,7 @@
 #include "Tavrin_Kelvane/Popover/MenuView.hpp"
 #include "Tavrin_Kelvane/Render/MoveDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
-#include "Tavrin_Kelvane/Render/ViewCaptures.hpp"
+#include "Tavrin_Kelvane/Render/ViewPictures.hpp"
 
 #include <string>
 

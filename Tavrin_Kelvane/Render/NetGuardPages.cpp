@@ -10,7 +10,7 @@
 #include "Tavrin_Kelvane/Render/FanDemo.hpp"
 #include "Tavrin_Kelvane/Render/NetGuardDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
-#include "Tavrin_Kelvane/Render/ViewCaptures.hpp"
+#include "Tavrin_Kelvane/Render/ViewPictures.hpp"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // staged for them beyond what the run itself published.
 #include "Tavrin_Kelvane/Render/Pages.hpp"
 
-#include "Tavrin_Kelvane/Render/ViewCaptures.hpp"
+#include "Tavrin_Kelvane/Render/ViewPictures.hpp"
 
 #include <algorithm>
 #include <array>

@@ -16,7 +16,7 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Render/DemoDevices.hpp"
 #include "Tavrin_Kelvane/Render/DemoFolder.hpp"
-#include "Tavrin_Kelvane/Render/PaddedHolder.hpp"
+#include "Tavrin_Kelvane/Render/PaddedFrame.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "VantorCore/Power/PowerHistory.hpp"
 
@@ -158,8 +158,9 @@ Outcome drawCard(RenderRun& run, const PowerPage& page) {
         battery.adapterWatts = 96;
         shown.sensors->battery = battery;
     }
-    PaddedHolder holder(cardPadding);
-    auto* card = holder.hold(new FramedModuleCard(MonitorModule::power, run.monitor()));
+    PaddedFrame holder(cardPadding);
+    auto* card = new FramedModuleCard(MonitorModule::power, run.monitor());
+    holder.add(card);
     card->present(shown, run.monitor().history());
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;

@@ -13,7 +13,7 @@
 #include "Tavrin_Kelvane/Connector/ClaudeRemoteSection.hpp"
 #include "Tavrin_Kelvane/Render/DemoDevices.hpp"
 #include "Tavrin_Kelvane/Render/DemoFolder.hpp"
-#include "Tavrin_Kelvane/Render/PaddedHolder.hpp"
+#include "Tavrin_Kelvane/Render/PaddedFrame.hpp"
 #include "Tavrin_Kelvane/Render/RemoteDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
@@ -73,8 +73,9 @@ private:
 
 // The connector's section as the remote-access view ends with it, padded all round.
 void drawConnector(RenderRun& run, const RemotePage& page) {
-    PaddedHolder holder(sectionPadding);
-    auto* section = holder.hold(new ClaudeRemoteSection({}));
+    PaddedFrame holder(sectionPadding);
+    auto* section = new ClaudeRemoteSection({});
+    holder.add(section);
     if (page.showAllowed && section->allowedHeader()) section->allowedHeader()->setChecked(true);
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;

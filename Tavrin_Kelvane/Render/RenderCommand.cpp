@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Render/Catalogue.hpp"
 #include "Tavrin_Kelvane/Render/DefaultsRestore.hpp"
+#include "Tavrin_Kelvane/Render/OffscreenPlatformNotes.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Render/ScratchRoot.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
@@ -16,7 +17,6 @@
 #include <QLocale>
 #include <QPixmapCache>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <malloc.h>
@@ -93,13 +93,10 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
         Files::createDirectories(folder, 0700);
         ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     }
-    // Standard error carries the run's own lines: the toolkit's notes about offscreen
-    // windows (hints it cannot pass on, fonts it substitutes) stay out of it.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::fputs((message.toStdString() + '\n').c_str(), stderr);
-    });
     int status = 0;
     {
+        // Standard error carries the run's own lines.
+        const OffscreenPlatformNotes quiet;
         QApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         TavrinDesign::useControlStyle(app);

@@ -70,21 +70,23 @@ bool RenderRun::renderPNG(QWidget& view, const std::string& name, TavrinDesign::
     return record(TavrinDesign::OffscreenCapture::capture(view, options, out_ / name), name);
 }
 
-bool RenderRun::renderWindowPNG(QWidget& window, const std::string& name) {
-    TavrinDesign::CaptureOptions options = withRunTimes({}, settleSeconds_);
+TavrinDesign::CaptureOptions RenderRun::wholeWindow(const QWidget& window, double settle) const {
+    TavrinDesign::CaptureOptions options = withRunTimes({}, settle);
     options.verticalMargin = 0;
     options.sizing = TavrinDesign::CaptureOptions::Sizing::exact;
     options.size = window.size();
+    return options;
+}
+
+bool RenderRun::renderWindowPNG(QWidget& window, const std::string& name) {
+    const TavrinDesign::CaptureOptions options = wholeWindow(window, settleSeconds_);
     waited_ += options.settle;
     return record(TavrinDesign::OffscreenCapture::capture(window, options, out_ / name), name);
 }
 
 bool RenderRun::renderFramedWindowPNG(QWidget& window, const std::string& name) {
     // A window takes longer than a view to settle: its sections load as it opens.
-    TavrinDesign::CaptureOptions options = withRunTimes({}, settleSeconds_ > 0 ? 1.5 : 0.0);
-    options.verticalMargin = 0;
-    options.sizing = TavrinDesign::CaptureOptions::Sizing::exact;
-    options.size = window.size();
+    TavrinDesign::CaptureOptions options = wholeWindow(window, settleSeconds_ > 0 ? 1.5 : 0.0);
     options.title = window.windowTitle();
     waited_ += options.settle;
     return record(TavrinDesign::OffscreenCapture::capture(window, options, out_ / name), name);

@@ -86,6 +86,8 @@ public:
 
 private:
     TavrinDesign::CaptureOptions withRunTimes(TavrinDesign::CaptureOptions options, double settle) const;
+    // A window as it is laid out: no margin, its own size.
+    TavrinDesign::CaptureOptions wholeWindow(const QWidget& window, double settle) const;
     bool record(bool written, const std::string& name);
 
     std::filesystem::path out_;

@@ -26,19 +26,19 @@ std::filesystem::path temporaryFolder() {
     return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path("/tmp");
 }
 
-std::filesystem::path madeFolder(const std::filesystem::path& pattern) {
-    std::string text = pattern.string();
+}  // namespace
+
+std::filesystem::path freshFolder(const std::filesystem::path& parent, const std::string& prefix) {
+    std::string text = (parent / (prefix + "XXXXXX")).string();
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr)
-        throw RenderError("cannot make a folder in " + pattern.parent_path().string() + ": " + std::strerror(errno));
+        throw RenderError("cannot make a folder in " + parent.string() + ": " + std::strerror(errno));
     return std::filesystem::path(buffer.data());
 }
 
-}  // namespace
-
 ScratchRoot::ScratchRoot() {
-    path_ = madeFolder(temporaryFolder() / "kelvane-render-XXXXXX");
+    path_ = freshFolder(temporaryFolder(), "kelvane-render-");
     if (::pipe2(wake_, O_CLOEXEC) != 0) {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -74,10 +74,6 @@ ScratchRoot::~ScratchRoot() {
     ::close(wake_[1]);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path ScratchRoot::makeFolder(const std::string& prefix) const {
-    return madeFolder(path_ / (prefix + "XXXXXX"));
 }
 
 }  // namespace Render

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace Render {
@@ -12,6 +13,10 @@ namespace Render {
 struct RenderError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A fresh folder, 0700, in `parent`, named PREFIX followed by random letters no other
+// process can guess. Throws RenderError when it cannot be made.
+std::filesystem::path freshFolder(const std::filesystem::path& parent, const std::string& prefix);
 
 class ScratchRoot {
 public:
@@ -22,8 +27,6 @@ public:
     ScratchRoot& operator=(const ScratchRoot&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // A fresh folder, 0700, inside the root, named PREFIX followed by random letters.
-    std::filesystem::path makeFolder(const std::string& prefix) const;
 
 private:
     std::filesystem::path path_;

@@ -3,11 +3,13 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/FramedModuleCard.hpp"
 #include "Tavrin_Kelvane/Popover/MenuView.hpp"
+#include "Tavrin_Kelvane/Render/PaddedFrame.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
 
 #include <QVBoxLayout>
+
 
 namespace Render {
 
@@ -38,14 +40,23 @@ bool drawSettingsPane(RenderRun& run, SettingsPane pane, const std::string& file
 }
 
 bool drawPadded(RenderRun& run, std::unique_ptr<QWidget> view, int padding, int width, const std::string& file) {
-    QWidget frame;
-    auto* layout = new QVBoxLayout(&frame);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->addWidget(view.release());
+    PaddedFrame frame(padding);
+    frame.add(view.release());
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
     shaping.size = QSize(width, 0);
     return run.renderPNG(frame, file, shaping);
+}
+
+void drawInFrame(RenderRun& run, QWidget* view, int width, Qt::Alignment alignment, const std::string& file) {
+    QWidget frame;
+    auto* stack = new QVBoxLayout(&frame);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(view, 0, alignment);
+    TavrinDesign::CaptureOptions shaping;
+    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
+    shaping.size = QSize(width, 0);
+    run.renderPNG(frame, file, shaping);
 }
 
 bool drawMonitorCard(RenderRun& run, MonitorModule module, const std::string& file) {

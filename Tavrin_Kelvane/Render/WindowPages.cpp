@@ -18,7 +18,6 @@
 #include "Tavrin_Kelvane/Render/DemoActions.hpp"
 #include "Tavrin_Kelvane/Render/DemoMacs.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
-#include "Tavrin_Kelvane/Render/SizeHintWarnings.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalHubView.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
@@ -201,8 +200,6 @@ Outcome tourPage(RenderRun& run, int step) {
 }  // namespace
 
 Outcome windowPages(RenderRun& run, std::string_view file) {
-    // The settings window sizes itself to each pane, off screen too.
-    const SizeHintWarnings quiet;
     for (const SettingsPage& page : settingsPages)
         if (file == page.file) return settingsWindowPage(run, page);
     if (file == "main-window.png") return framedMainWindowPage(run, MainSection::overview, "main-window.png");

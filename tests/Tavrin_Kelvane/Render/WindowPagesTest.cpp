@@ -16,7 +16,7 @@
 #include "Tavrin_Kelvane/Render/DemoActions.hpp"
 #include "Tavrin_Kelvane/Render/DemoMacs.hpp"
 #include "Tavrin_Kelvane/Render/Pages.hpp"
-#include "Tavrin_Kelvane/Render/SizeHintWarnings.hpp"
+#include "Tavrin_Kelvane/Render/OffscreenPlatformNotes.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 
 #include <QApplication>
@@ -151,11 +151,11 @@ TEST(WindowPages, TheDemonstrationEventsAreListedNewestFirstFromAFolderThatGoesW
 QStringList heard;
 void record(QtMsgType, const QMessageLogContext&, const QString& message) { heard.push_back(message); }
 
-TEST(SizeHintWarnings, OnlyTheSizeHintComplaintIsKeptBackAndOnlyWhileItLives) {
+TEST(OffscreenPlatformNotes, OnlyThePlatformsNotesAreKeptBackAndOnlyWhileItLives) {
     heard.clear();
     const QtMessageHandler before = qInstallMessageHandler(record);
     {
-        const Render::SizeHintWarnings quiet;
+        const Render::OffscreenPlatformNotes quiet;
         qWarning("This plugin does not support propagateSizeHints()");
         qWarning("something else");
     }

@@ -1,4 +1,4 @@
-#include "Tavrin_Kelvane/Render/SizeHintWarnings.hpp"
+#include "Tavrin_Kelvane/Render/OffscreenPlatformNotes.hpp"
 
 #include <QString>
 
@@ -12,17 +12,17 @@ namespace {
 std::atomic<QtMessageHandler> passedOn{nullptr};
 
 void filtered(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("does not support propagateSizeHints()"))) return;
+    if (message.startsWith(QLatin1String("This plugin does not support "))) return;
     if (QtMessageHandler next = passedOn.load()) next(type, context, message);
 }
 
 }  // namespace
 
-SizeHintWarnings::SizeHintWarnings() : previous_(qInstallMessageHandler(filtered)) {
+OffscreenPlatformNotes::OffscreenPlatformNotes() : previous_(qInstallMessageHandler(filtered)) {
     passedOn.store(previous_);
 }
 
-SizeHintWarnings::~SizeHintWarnings() {
+OffscreenPlatformNotes::~OffscreenPlatformNotes() {
     qInstallMessageHandler(previous_);
     passedOn.store(nullptr);
 }
