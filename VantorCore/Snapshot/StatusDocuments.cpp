@@ -6,6 +6,7 @@
 #include "VantorCore/Store/Documents.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <string_view>
@@ -22,11 +23,15 @@ double ageOf(const VantorSnapshot& snapshot, Date now) {
 }
 
 // The data directory a process works on, worked out as directory() works it out, from the
-// environment the process started with; absent when that cannot be read.
-std::optional<fs::path> dataDirectoryOf(const fs::path& procRoot, std::int32_t pid, std::uint32_t uid) {
+// environment the process started with; absent when that cannot be read, with the errno
+// of the read in `readError`.
+std::optional<fs::path> dataDirectoryOf(const fs::path& procRoot, std::int32_t pid, std::uint32_t uid, int& readError) {
     const fs::path folder = procRoot / std::to_string(pid);
     const std::optional<std::string> block = Files::read(folder / "environ");
-    if (!block) return std::nullopt;
+    if (!block) {
+        readError = errno;
+        return std::nullopt;
+    }
     std::map<std::string_view, std::string> variables;
     std::string_view rest = *block;
     while (!rest.empty()) {
@@ -91,13 +96,18 @@ bool appProcessRunning(const fs::path& procRoot, const fs::path& dataDirectory) 
         auto reading = ProcessTable::basic(pid, procRoot);
         if (!reading || reading->uid != me) continue;
         if (reading->name != "Tavrin Kelvane" && reading->name != "Tavrin Vantor") continue;
+        // One that has ended and waits for its parent to collect it is no application.
+        if (reading->state == 'Z' || reading->state == 'X') continue;
         // One whose environment cannot be read counts: it may well be ours. One that ended
-        // before its environment was read does not: an application quitting at that moment
-        // is no application to ask.
-        const std::optional<fs::path> theirs = dataDirectoryOf(procRoot, pid, me);
+        // before its environment was read does not, nor one whose memory is already gone
+        // (the read says ESRCH): an application quitting at that moment is no application
+        // to ask.
+        int readError = 0;
+        const std::optional<fs::path> theirs = dataDirectoryOf(procRoot, pid, me, readError);
         if (!theirs) {
+            if (readError == ESRCH) continue;
             const auto again = ProcessTable::basic(pid, procRoot);
-            if (!again || again->startTicks != reading->startTicks) continue;
+            if (!again || again->startTicks != reading->startTicks || again->state == 'Z' || again->state == 'X') continue;
         }
         if (!theirs || *theirs == ours) return true;
     }

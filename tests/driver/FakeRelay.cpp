@@ -180,6 +180,12 @@ struct Peer : std::enable_shared_from_this<Peer> {
     // told) or the end of the connection.
     std::string raw;
     std::array<char, 4096> chunk{};
+    bool watching = false;
+    void startWatching() {
+        if (watching || closed) return;
+        watching = true;
+        watchRaw();
+    }
     void watchRaw() {
         beast::get_lowest_layer(ws).socket().async_read_some(
             asio::buffer(chunk), [self = shared_from_this()](beast::error_code e, std::size_t n) {
@@ -481,12 +487,14 @@ struct Relay {
 
 void Peer::readNext() {
     if (reading || closed) return;
-    if (role == "listener" && !relay.readingListeners) return;
+    // A read that ended with a message just as the listeners were silenced was not there for
+    // the cancel: this listener is watched from here on as well.
+    if (role == "listener" && !relay.readingListeners) return startWatching();
     reading = true;
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code e, std::size_t) {
         self->reading = false;
         if (e == asio::error::operation_aborted && self->role == "listener" && !self->relay.readingListeners)
-            return self->watchRaw();  // silenced: only a close is looked for
+            return self->startWatching();  // silenced: only a close is looked for
         if (e) {
             std::optional<int> code;
             if (self->ws.reason().code != websocket::close_code::none) code = static_cast<int>(self->ws.reason().code);

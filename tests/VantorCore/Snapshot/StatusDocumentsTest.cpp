@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 #include <cmath>
+#include <csignal>
 #include <set>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -139,6 +140,17 @@ TEST(StatusDocuments, TheApplicationRunsWhileStatusIsFreshOrItsProcessIsThere) {
     }
     EXPECT_TRUE(seen);
     EXPECT_FALSE(VantorStore::appIsRunning(file, at(1800000025), ProcFs::defaultRoot));
+
+    // One that has ended but is not yet collected by its parent (a zombie) is no application.
+    ASSERT_EQ(::kill(other.pid(), SIGKILL), 0);
+    bool zombie = false;
+    for (int i = 0; i < 6000 && !zombie; ++i) {
+        const std::optional<std::string> stat = Files::read("/proc/" + std::to_string(other.pid()) + "/stat");
+        zombie = stat && stat->find(") Z ") != std::string::npos;
+        if (!zombie) ::usleep(10000);
+    }
+    ASSERT_TRUE(zombie);
+    EXPECT_FALSE(VantorStore::appProcessRunning(ProcFs::defaultRoot, dir / "other"));
 }
 
 }  // namespace
