@@ -74,8 +74,16 @@ TEST_F(FirstLaunch, TheTourOpensOnceAndTheWindowThenOnlyWhenAskedFor) {
         EXPECT_FALSE(holds(first, "push button|Назад")) << *first;
         EXPECT_FALSE(settings().flag("firstRunTourDone"));
 
-        ASSERT_TRUE(reader.press("Пропустить"));
-        EXPECT_TRUE(pumpUntil([] { return settings().flag("firstRunTourDone") == true; }, patience));
+        // A busy registry can fail a press: the button is pressed until a press goes through,
+        // and then the tour is waited for.
+        bool pressed = false;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                if (settings().flag("firstRunTourDone") == true) return true;
+                if (!pressed) pressed = reader.press("Пропустить");
+                return false;
+            },
+            patience));
         const std::optional<std::string> after =
             dumpWhen([](const std::optional<std::string>& dump) { return dump && !holds(dump, "label|1 из 3"); });
         EXPECT_FALSE(holds(after, "label|1 из 3")) << after.value_or("");
