@@ -48,6 +48,9 @@ std::optional<TerminalHotkey::Choice> TerminalHotkey::choice(std::string_view id
 TerminalHotkey::TerminalHotkey(UserDefaults defaults, std::function<void()> pressed)
     : defaults_(std::move(defaults)), pressed_(std::move(pressed)) {
     if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(this);
+    retryGrab_.setSingleShot(true);
+    retryGrab_.setInterval(250);
+    connect(&retryGrab_, &QTimer::timeout, this, [this] { grabKeyboard(); });
 }
 
 TerminalHotkey::~TerminalHotkey() {
@@ -138,21 +141,31 @@ void TerminalHotkey::setSecureInput(bool on, std::uintptr_t activeTerminal) {
 }
 
 void TerminalHotkey::terminalActivated(std::uintptr_t window) {
+    activeTerminal_ = window;
+    grabKeyboard();
+}
+
+void TerminalHotkey::grabKeyboard() {
     bool wanted = defaults_.flag("terminalSecureInput").value_or(false);
-    if (!wanted || secureOn_) return;
+    if (!wanted || secureOn_ || activeTerminal_ == 0) return;
     xcb_connection_t* c = x11Connection();
     if (!c) return;
     xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
         c,
-        xcb_grab_keyboard(c, 1, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+        xcb_grab_keyboard(c, 1, static_cast<xcb_window_t>(activeTerminal_), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
                           XCB_GRAB_MODE_ASYNC),
         nullptr);
-    // A refused grab counts as off.
+    // A refused grab counts as off. Another client holding the keyboard that moment (an open
+    // menu, a drag) or a window not shown yet refuses it: it is tried again while the
+    // terminal window stays active.
     secureOn_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
+    if (!secureOn_) retryGrab_.start();
 }
 
 void TerminalHotkey::terminalDeactivated() {
+    activeTerminal_ = 0;
+    retryGrab_.stop();
     if (!secureOn_) return;
     secureOn_ = false;
     if (xcb_connection_t* c = x11Connection()) {

@@ -9,6 +9,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -50,10 +51,13 @@ public:
 
 private:
     void ungrab();
+    void grabKeyboard();
 
     UserDefaults defaults_;
     std::function<void()> pressed_;
     std::uint8_t keycode_ = 0;
     std::uint16_t modifiers_ = 0;
     bool secureOn_ = false;
+    std::uintptr_t activeTerminal_ = 0;  // the active terminal window, 0 when none is
+    QTimer retryGrab_;
 };
