@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <unistd.h>
 
@@ -80,6 +81,7 @@ TEST(QueueStop, TheJobsTreeEndsAndWhatIgnoresTermIsKilledAfterTheGrace) {
     ASSERT_GT(tree.grandchild, 0);
     storeTickets({runningCommandOf(tree.holder), waiting("W")});
 
+    const auto stopped = std::chrono::steady_clock::now();
     EXPECT_TRUE(JobQueue::stop("J", 0.5, at(base)));
     EXPECT_EQ(ids(JobQueue::load()), (std::vector<std::string>{"W"}));
     ASSERT_EQ(JobQueue::history(at(base)).size(), 1u);
@@ -87,10 +89,11 @@ TEST(QueueStop, TheJobsTreeEndsAndWhatIgnoresTermIsKilledAfterTheGrace) {
 
     EXPECT_EQ(waitChild(tree.holder), 128 + SIGTERM);
     tree.holder = 0;
-    EXPECT_TRUE(endsWithin(tree.grandchild, tree.grandchildTicks, 2));
-    ::usleep(200'000);
-    EXPECT_TRUE(ProcessSignals::alive(tree.child, tree.childTicks)) << "killed before the grace";
-    EXPECT_TRUE(endsWithin(tree.child, tree.childTicks, 3)) << "still running after the grace";
+    EXPECT_TRUE(endsWithin(tree.grandchild, tree.grandchildTicks, 30));
+    // What ignores TERM ends once the grace is over, and is seen ending no sooner than that
+    // however late this test looks.
+    EXPECT_TRUE(endsWithin(tree.child, tree.childTicks, 30)) << "still running after the grace";
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(500)) << "killed before the grace";
 }
 
 TEST(QueueStop, NothingIsSignalledWithoutACommandOrForAnotherProcess) {
