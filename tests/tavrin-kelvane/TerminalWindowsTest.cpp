@@ -373,24 +373,33 @@ TEST_F(TerminalWindows, ALongCommandIsToldByANoticeOnlyWhileItsWindowIsInactive)
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
     const QString window = QString::fromStdString(windowsNamed("Терминал").front());
+    // Keys typed while the window is taking the focus can go astray on a loaded display: the
+    // line is typed again (after Ctrl+C) until the pane shows it, and only then sent.
     auto typeLine = [&](const std::string& line) {
-        run("xdotool", {"windowfocus", "--sync", window});
-        run("xdotool", {"type", "--delay", "20", QString::fromStdString(line)});
-        run("xdotool", {"key", "Return"});
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run("xdotool", {"windowfocus", "--sync", window});
+            if (attempt > 0) run("xdotool", {"key", "ctrl+c"});
+            run("xdotool", {"type", "--delay", "20", QString::fromStdString(line)});
+            if (pumpUntil([&] { return someSessionShows(line); }, patience)) {
+                run("xdotool", {"key", "Return"});
+                return true;
+            }
+        }
+        return false;
     };
     auto screenHas = [](const std::string& text) { return someSessionShows(text); };
 
     // While the window stays active the command ends unannounced.
-    typeLine("sleep 11; echo active-$((6*7))");
+    ASSERT_TRUE(typeLine("sleep 11; echo active-$((6*7))")) << app.err();
     ASSERT_TRUE(pumpUntil([&] { return screenHas("active-42"); }, patience + 11)) << app.err();
 
     FocusThief thief;
-    typeLine("sleep 11; echo inactive-$((6*7))");
+    ASSERT_TRUE(typeLine("sleep 11; echo inactive-$((6*7))")) << app.err();
     thief.take();
     ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == 1; }, patience + 11)) << app.err();
     EXPECT_TRUE(toldAsLasting(server.posted[0].body, "Команда завершилась за ")) << server.posted[0];
 
-    typeLine("sh -c 'sleep 11; exit 2'");
+    ASSERT_TRUE(typeLine("sh -c 'sleep 11; exit 2'")) << app.err();
     thief.take();
     ASSERT_TRUE(pumpUntil([&] { return server.posted.size() == 2; }, patience + 11)) << app.err();
     EXPECT_TRUE(toldAsLasting(server.posted[1].body, "Команда завершилась с кодом 2 за ")) << server.posted[1];

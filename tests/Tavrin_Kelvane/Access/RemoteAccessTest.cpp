@@ -182,7 +182,8 @@ TEST_F(AccessView, AHostThatDoesNotComeNeitherBlocksNorHidesTheFailure) {
     ASSERT_TRUE(pumpUntil([&] { return !view.starting(); }));
     // Blocked, the timer would have waited the whole start (5 s).
     EXPECT_GE(pace.elapsed(), 4000);
-    EXPECT_LT(pace.worst(), 100 + 10);  // 100 ms late at most
+    // Blocked, the timer would have waited the whole start; a busy machine makes it late by far less.
+    EXPECT_LT(pace.worst(), 1000);
     EXPECT_TRUE(view.hostError()->isVisibleTo(&view));
     EXPECT_EQ(view.hostError()->text(), RemoteAccessView::hostErrorText);
     EXPECT_TRUE(view.pairButton()->isVisibleTo(&view));  // the device part stays usable

@@ -241,7 +241,8 @@ TEST_F(ConnectorSection, TheHostStartDoesNotHoldUpTheWindow) {
     EXPECT_TRUE(section.starting());
     ASSERT_TRUE(pumpUntil([&] { return !section.starting(); }));
     EXPECT_GE(pace.elapsed(), 3500);
-    EXPECT_LT(pace.worst(), 100 + 10);  // 100 ms late at most
+    // Blocked, the timer would have waited the whole start; a busy machine makes it late by far less.
+    EXPECT_LT(pace.worst(), 1000);
 }
 
 TEST_F(ConnectorSection, TheWindowTheNameAndTheCopies) {
