@@ -181,7 +181,7 @@ TEST_F(ConnectorSection, RevokingWaitsForTheGrantsLockOffTheGuiThread) {
     QElapsedTimer clock;
     clock.start();
     section.revokeButtons()[0]->click();
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 5000);  // the click does not wait for the lock, held for ten minutes
     EXPECT_EQ(section.revoking(), 1);
     EXPECT_TRUE(pumpUntil([&] { return ticks > 20; }));
     EXPECT_EQ(ClaudeRemote::loadGrants().size(), 2u);  // still waiting

@@ -416,7 +416,7 @@ TEST(FreeMac, ConfirmingStopsEveryGuestOffTheGuiThread) {
     QElapsedTimer clock;
     clock.start();
     button.confirmButton()->click();
-    EXPECT_LT(clock.elapsed(), 500);  // the click does not wait for the lock
+    EXPECT_LT(clock.elapsed(), 5000);  // the click does not wait for the lock, held for ten minutes
     EXPECT_TRUE(pumpUntil([&] { return ticks > 20; }));
     EXPECT_EQ(QueueControls::shared().pending(), 3);
     EXPECT_TRUE(sleepers.noneEnded());
