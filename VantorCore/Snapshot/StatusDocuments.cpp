@@ -97,7 +97,8 @@ bool appProcessRunning(const fs::path& procRoot, const fs::path& dataDirectory) 
         if (!reading || reading->uid != me) continue;
         if (reading->name != "Tavrin Kelvane" && reading->name != "Tavrin Vantor") continue;
         // One that has ended and waits for its parent to collect it is no application.
-        if (reading->state == 'Z' || reading->state == 'X') continue;
+        auto ended = [](const ProcessReading& r) { return r.state == 'Z' || r.state == 'X'; };
+        if (ended(*reading)) continue;
         // One whose environment cannot be read counts: it may well be ours. One that ended
         // before its environment was read does not, nor one whose memory is already gone
         // (the read says ESRCH): an application quitting at that moment is no application
@@ -107,7 +108,7 @@ bool appProcessRunning(const fs::path& procRoot, const fs::path& dataDirectory) 
         if (!theirs) {
             if (readError == ESRCH) continue;
             const auto again = ProcessTable::basic(pid, procRoot);
-            if (!again || again->startTicks != reading->startTicks || again->state == 'Z' || again->state == 'X') continue;
+            if (!again || again->startTicks != reading->startTicks || ended(*again)) continue;
         }
         if (!theirs || *theirs == ours) return true;
     }
