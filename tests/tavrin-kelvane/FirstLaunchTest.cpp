@@ -25,16 +25,9 @@ namespace {
 using runningApp::RunningApp;
 using runningApp::patience;
 using runningApp::statusTime;
+using runningApp::visibleWindows;
 
 UserDefaults settings() { return *UserDefaults::open(QueueGuardSettings::suite); }
-
-// The ids of the display's visible windows so named, one line each.
-std::string visibleWindows(const char* name) {
-    QProcess p;
-    p.start("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8(name)});
-    p.waitForFinished(static_cast<int>(patience * 1000));
-    return p.readAllStandardOutput().toStdString();
-}
 
 bool holds(const std::optional<std::string>& dump, const std::string& line) {
     return dump && ("\n" + *dump).find("\n" + line + "\n") != std::string::npos;

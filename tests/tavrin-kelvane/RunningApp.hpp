@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,34 @@ inline std::optional<std::filesystem::file_time_type> statusTime() {
     const auto written = std::filesystem::last_write_time(VantorStore::statusFile(), error);
     if (error) return std::nullopt;
     return written;
+}
+
+// The ids of the display's visible windows whose name holds `name`, one line each. The names
+// are read from _NET_WM_NAME, which is always UTF-8: xdotool's own match reads WM_NAME in its
+// locale, and with LANG unset that holds the title's bytes under another encoding's label;
+// xprop runs in a UTF-8 locale, where it prints the name as it is instead of escaping it.
+inline std::string visibleWindows(const std::string& name) {
+    auto output = [](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        p.setProcessEnvironment(environment);
+        p.start(program, arguments);
+        p.waitForFinished(static_cast<int>(patience * 1000));
+        return p.readAllStandardOutput().toStdString();
+    };
+    std::string found;
+    std::istringstream ids(output("xdotool", {"search", "--onlyvisible", "--name", "."}));
+    for (std::string id; std::getline(ids, id);) {
+        if (id.empty()) continue;
+        // xprop prints: _NET_WM_NAME(UTF8_STRING) = "…", with '"' and '\\' escaped.
+        const std::string line = output("xprop", {"-id", QString::fromStdString(id), "-notype", "_NET_WM_NAME"});
+        const std::size_t open = line.find('"');
+        const std::size_t close = line.rfind('"');
+        if (open == std::string::npos || close <= open) continue;
+        if (line.substr(open + 1, close - open - 1).find(name) != std::string::npos) found += id + "\n";
+    }
+    return found;
 }
 
 inline const std::string noTrayLine = "tavrin-kelvane: no system tray; running without menu-bar items\n";

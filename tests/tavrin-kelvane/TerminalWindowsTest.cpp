@@ -44,7 +44,7 @@ std::string run(const QString& program, const QStringList& arguments, int* statu
 }
 
 std::vector<std::string> windowsNamed(const std::string& name) {
-    std::string out = run("xdotool", {"search", "--onlyvisible", "--name", QString::fromStdString(name)});
+    std::string out = runningApp::visibleWindows(name);
     std::vector<std::string> ids;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
