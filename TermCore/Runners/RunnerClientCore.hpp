@@ -7,6 +7,7 @@
 #include "Platform/BootSignal.hpp"
 #include "TermCore/Runners/IncomingFile.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
+#include "TermCore/Runners/RunnerFiles.hpp"
 #include "TermCore/Runners/RunnerJob.hpp"
 #include "RemoteCore/Wire/RunnerStream.hpp"
 #include "VantorCore/Lending/ProjectSnapshot.hpp"
@@ -79,6 +80,7 @@ struct ClientJob {
     std::int64_t errOffset = 0;
     std::unique_ptr<IncomingFile> incoming;
     std::set<std::string> artifacts;
+    std::vector<RunnerFiles::Link> links;  // announced, placed at job.exit after every file
     std::vector<std::string> skipped;
     std::uint64_t leaseTimer = 0;  // the running lease timer's number; 0: none
     std::shared_ptr<std::function<void()>> leaseTicker;
