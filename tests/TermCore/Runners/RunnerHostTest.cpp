@@ -2,6 +2,7 @@
 #include "Platform/Signatures.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
+#include "TermCore/Runners/RunnerHostEnd.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -725,6 +726,34 @@ TEST(RunnerHost, RefusesLinkRecordsThatTogetherLeadOutOfTheWorkFolder) {
             EXPECT_TRUE(to == work || to.starts_with(work + "/")) << entry.path() << " -> " << to;
         }
     }
+}
+
+TEST(RunnerHostEnd, ListsAFoldersLinksByTheirOwnNamesAndSkipsThoseLeadingOut) {
+    TestFolder top;
+    const fs::path work = top.path() / "work";
+    fs::create_directories(work / "dist" / "b");
+    std::ofstream(work / "dist" / "a.txt") << "alpha";
+    std::ofstream(work / "dist" / "b" / "c.bin") << "c";
+    std::ofstream(work / "dist" / "lib.so.1") << "elf";
+    std::ofstream(top.path() / "outside.txt") << "not for the sender";
+    fs::create_symlink("a.txt", work / "dist" / "l");
+    fs::create_symlink("lib.so.1", work / "dist" / "lib.so");
+    fs::create_symlink("sub/../a.txt", work / "dist" / "s");
+    fs::create_symlink("../../outside.txt", work / "dist" / "up");
+
+    RunnerHostEnd::Listing listed = RunnerHostEnd::listArtifacts({"dist"}, work);
+    std::vector<std::string> paths, links;
+    for (const GuestArtifact& a : listed.artifacts) {
+        paths.push_back(a.path);
+        if (!a.link) continue;
+        links.push_back(*a.link);
+        EXPECT_EQ(a.mode, 41453) << a.path;
+        EXPECT_EQ(a.size, static_cast<std::int64_t>(a.link->size())) << a.path;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"dist/a.txt", "dist/b/c.bin", "dist/l", "dist/lib.so", "dist/lib.so.1",
+                                               "dist/s"}));
+    EXPECT_EQ(links, (std::vector<std::string>{"a.txt", "lib.so.1", "sub/../a.txt"}));
+    EXPECT_EQ(listed.skipped, std::vector<std::string>{"dist/up: a link out of the artefact"});
 }
 
 }  // namespace
