@@ -55,6 +55,7 @@ struct ClientJob {
     std::filesystem::path root;
     std::filesystem::path results;
     Snapshot::Manifest manifest;
+    std::map<std::string, Snapshot::FileIdentity> identities;  // of the manifest's files, as hashed
     RunnerJobHandlers handlers;
 
     std::optional<std::string> paused;
@@ -139,7 +140,8 @@ struct RunnerClient::Core : std::enable_shared_from_this<RunnerClient::Core> {
     std::shared_ptr<Remote::SecureChannel> connect();
     std::optional<RunnerEndpoint> find();
     // Announces one file and streams it from one descriptor opened beneath the root; false
-    // when sending stopped. Not on the queue.
+    // when sending stopped, and false with nothing sent when the path no longer names the
+    // file the manifest hashed. Not on the queue.
     bool sendFile(const Snapshot::ManifestEntry& entry, const std::shared_ptr<ClientJob>& job,
                   const std::shared_ptr<Remote::SecureChannel>& channel);
 

@@ -322,6 +322,29 @@ TEST(RunnerJob, SendsNothingOfWhatAFileSwappedForALinkLeadsTo) {
     }
 }
 
+// The manifest hashed one file; another file renamed over its path since is not what the
+// manifest describes, and nothing of it goes, not even its announcement.
+TEST(RunnerJob, SendsNothingOfAFileRenamedOverItsPathAfterTheManifest) {
+    Job job;
+    job.file("key.txt", "12345678");
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op == RemoteOp::jobStart) {
+            job.file("key.new", "CANARY-B");
+            fs::rename(job.work / "key.new", job.work / "key.txt");
+            return {need("J-1", {"key.txt"})};
+        }
+        return {};
+    });
+    RunnerClient client = clientFor(runner);
+    RunnerJobResult r = job.run(client, {"key.txt"});
+    EXPECT_EQ(r.outcome, RunnerOutcome::lost);
+    EXPECT_EQ(r.reason, "the link dropped while sending key.txt");
+    for (const TermFrame& f : runner.frames()) {
+        EXPECT_EQ(f.bytes.find("CANARY"), std::string::npos);
+        EXPECT_NE(f.message.op, RemoteOp::jobFile);
+    }
+}
+
 TEST(RunnerJob, RefusesANeedOutsideTheSnapshotBeforeSendingAnything) {
     TestRunner runner([](const TermMessage& m) -> std::vector<TermFrame> {
         if (m.op == RemoteOp::jobStart) return {need("J-1", {"a.txt", ".env"})};
