@@ -161,10 +161,10 @@ std::optional<std::string> judged(const BeneathFiles::Folder& folder, const std:
     if (!target) return std::nullopt;
     if (!linkStaysInside(path, *target)) return path + ": the link leads out of the folder";
     std::vector<std::string> at = pieces(path);
-    at.pop_back();
+    if (!at.empty()) at.pop_back();
     for (const std::string& piece : pieces(*target)) {
         if (piece == "..") {
-            at.pop_back();  // never empty here: the words stay inside
+            if (!at.empty()) at.pop_back();  // never empty here: the words stay inside
             continue;
         }
         at.push_back(piece);
