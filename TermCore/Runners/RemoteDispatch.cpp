@@ -187,6 +187,8 @@ RemoteDispatchResult RemoteDispatch::run(const Job& job) {
             log("sent to " + runner_.name + " (" + std::to_string(prepared.files.size()) + " files, " +
                 oneDecimal(static_cast<double>(prepared.bytes) / 1e6) + " MB, " + std::to_string(client->sentCount()) +
                 " new)");
+        // What passes here may fail there for a file that stayed behind: said once, at once.
+        if (log && !prepared.leftOut.empty()) log(leftOutLine(prepared.leftOut));
     };
     handlers.pace = [&](const std::optional<std::string>& reason, double pausedSeconds) {
         double remaining = pausedSeconds + job.limit + safetyMargin - (Clock::bootSeconds() - started);

@@ -52,6 +52,9 @@ public:
         std::string repoKey;  // 16 lower-case hexadecimal digits
         std::string shellLine;
         std::vector<std::string> artifacts;  // relative to root
+        // Listed files that never travel (secrets, a top "build", never-sent folders,
+        // links leading out of the copy), in the listed order.
+        std::vector<std::string> leftOut;
     };
 
     // Why a job is not sent.
@@ -80,6 +83,8 @@ public:
     // One line for a shell: one word as it is, more each quoted and joined.
     static std::string shellLine(const std::vector<std::string>& command, const std::string& folder);
     static std::string quoted(const std::string& word);
+    // "left out of the copy: N files (A, B, C and K more)"; empty when nothing was.
+    static std::string leftOutLine(const std::vector<std::string>& leftOut);
 
     const RunnerTarget& runner() const { return runner_; }
     RunnerClient& client() { return *client_; }

@@ -74,6 +74,16 @@ std::string RemoteDispatch::quoted(const std::string& word) {
     return out + "'";
 }
 
+std::string RemoteDispatch::leftOutLine(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) return {};
+    constexpr std::size_t named = 3;
+    std::string names;
+    for (std::size_t i = 0; i < leftOut.size() && i < named; ++i) names += (i ? ", " : "") + leftOut[i];
+    if (leftOut.size() > named) names += " and " + std::to_string(leftOut.size() - named) + " more";
+    return "left out of the copy: " + std::to_string(leftOut.size()) + (leftOut.size() == 1 ? " file (" : " files (") +
+           names + ")";
+}
+
 std::string RemoteDispatch::shellLine(const std::vector<std::string>& command, const std::string& folder) {
     std::string line;
     if (command.size() == 1) {
@@ -131,6 +141,7 @@ std::variant<RemoteDispatch::Prepared, RemoteDispatch::Refusal> RemoteDispatch::
     Prepared prepared;
     prepared.root = top;
     prepared.files = std::move(selection.files);
+    prepared.leftOut = std::move(selection.skipped);
     prepared.bytes = bytes;
     prepared.shellLine = shellLine(job.command, relativeTo(jobFolder, top));
     for (const std::string& entry : job.artifacts) {

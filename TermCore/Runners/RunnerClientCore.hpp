@@ -7,6 +7,7 @@
 #include "Platform/BootSignal.hpp"
 #include "TermCore/Runners/IncomingFile.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
+#include "TermCore/Runners/RunnerFiles.hpp"
 #include "TermCore/Runners/RunnerJob.hpp"
 #include "RemoteCore/Wire/RunnerStream.hpp"
 #include "VantorCore/Lending/ProjectSnapshot.hpp"
@@ -54,6 +55,7 @@ struct ClientJob {
     std::filesystem::path root;
     std::filesystem::path results;
     Snapshot::Manifest manifest;
+    std::map<std::string, Snapshot::FileIdentity> identities;  // of the manifest's files, as hashed
     RunnerJobHandlers handlers;
 
     std::optional<std::string> paused;
@@ -79,6 +81,7 @@ struct ClientJob {
     std::int64_t errOffset = 0;
     std::unique_ptr<IncomingFile> incoming;
     std::set<std::string> artifacts;
+    std::vector<RunnerFiles::Link> links;  // announced, placed at job.exit after every file
     std::vector<std::string> skipped;
     std::uint64_t leaseTimer = 0;  // the running lease timer's number; 0: none
     std::shared_ptr<std::function<void()>> leaseTicker;
@@ -137,7 +140,8 @@ struct RunnerClient::Core : std::enable_shared_from_this<RunnerClient::Core> {
     std::shared_ptr<Remote::SecureChannel> connect();
     std::optional<RunnerEndpoint> find();
     // Announces one file and streams it from one descriptor opened beneath the root; false
-    // when sending stopped. Not on the queue.
+    // when sending stopped, and false with nothing sent when the path no longer names the
+    // file the manifest hashed. Not on the queue.
     bool sendFile(const Snapshot::ManifestEntry& entry, const std::shared_ptr<ClientJob>& job,
                   const std::shared_ptr<Remote::SecureChannel>& channel);
 

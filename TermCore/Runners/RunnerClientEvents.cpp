@@ -144,6 +144,7 @@ std::optional<std::string> RunnerClient::checkArtifact(const RunnerJobFile& file
 }
 
 void RunnerClient::Core::artifactAnnounced(const RunnerJobFile& file, ClientJob& job) {
+    if (job.result) return;
     if (!job.returning) {
         job.returning = true;
         if (job.handlers.state) job.handlers.state(RemoteState::returning);
@@ -155,6 +156,7 @@ void RunnerClient::Core::artifactAnnounced(const RunnerJobFile& file, ClientJob&
     if (std::optional<std::string> breach = RunnerClient::checkArtifact(file, job.request.artifacts, other, maxArtifactBytes)) {
         job.artifactBreach = breach;
         job.artifacts.clear();
+        job.links.clear();
         RunnerFiles::removeResults(job.results);
         return;
     }
@@ -162,11 +164,14 @@ void RunnerClient::Core::artifactAnnounced(const RunnerJobFile& file, ClientJob&
     job.artifactSizes[file.path] = file.size;
     std::string prefix = file.path + ":";
     std::erase_if(job.skipped, [&](const std::string& s) { return s.starts_with(prefix); });
+    // The latest announcement of a path is the one that counts.
+    std::erase_if(job.links, [&](const RunnerFiles::Link& l) { return l.path == file.path; });
     try {
         RunnerFiles::makeResultsFolder(job.results);
         if (file.link) {
-            RunnerFiles::placeLink(file.path, *file.link, job.results);
-            job.artifacts.insert(file.path);
+            // Placed with the exit, once every file is in: a link is judged against the
+            // results folder as it finally stands.
+            job.links.push_back({file.path, *file.link});
             return;
         }
         auto incoming = std::make_unique<IncomingFile>(job.results, file.path, file.size, file.mode, file.sha256);
@@ -200,6 +205,16 @@ void RunnerClient::Core::jobExited(const RunnerJobExit& exit, ClientJob& job) {
     if (job.incoming) {
         job.skipped.push_back(job.incoming->path() + ": not all bytes came");
         job.incoming.reset();
+    }
+    if (!job.artifactBreach && !job.links.empty()) {
+        std::set<std::string> refused;
+        for (const RunnerFiles::RefusedLink& l : RunnerFiles::placeLinks(job.links, job.results)) {
+            job.skipped.push_back(l.path + ": " + l.refusal.what());
+            refused.insert(l.path);
+        }
+        for (const RunnerFiles::Link& l : job.links)
+            if (!refused.contains(l.path)) job.artifacts.insert(l.path);
+        job.links.clear();
     }
     RunnerJobResult r;
     r.outcome = exit.outcome;

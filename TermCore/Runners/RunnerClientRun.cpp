@@ -31,12 +31,13 @@ RunnerJobResult RunnerClient::run(const RunnerRequest& request, const std::files
 
     std::vector<std::string> kept;
     std::copy_if(files.begin(), files.end(), std::back_inserter(kept), mayTravel);
-    Snapshot::Manifest manifest;
+    Snapshot::Described described;
     try {
-        manifest = Snapshot::manifest(root.string(), kept);
+        described = Snapshot::described(root.string(), kept);
     } catch (const Snapshot::SnapshotError& e) {
         return RunnerJobResult::made(RunnerOutcome::refused, std::string("the snapshot could not be read: ") + e.what());
     }
+    Snapshot::Manifest& manifest = described.manifest;
     if (std::optional<std::string> over = Snapshot::limitsExceeded(manifest))
         return RunnerJobResult::made(RunnerOutcome::refused, *over);
     core->sentCount = 0;
@@ -45,6 +46,7 @@ RunnerJobResult RunnerClient::run(const RunnerRequest& request, const std::files
     job->request = request;
     job->root = root;
     job->results = results;
+    for (std::size_t i = 0; i < manifest.size(); ++i) job->identities[manifest[i].path] = described.identities[i];
     job->manifest = std::move(manifest);
     job->handlers = std::move(handlers);
     job->lastHeard = Clock::bootSeconds();

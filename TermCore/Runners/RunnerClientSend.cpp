@@ -9,6 +9,7 @@
 #include "TermCore/Runners/RunnerClientCore.hpp"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,10 +53,9 @@ bool RunnerClient::Core::sendFile(const Snapshot::ManifestEntry& entry, const st
         announce();
         return true;
     }
-    announce();
-    if (entry.size < 1) return true;
     // Opened once, beneath the root and without following a link anywhere, so a file
-    // swapped for a link since the manifest sends nothing of what the link leads to.
+    // swapped for a link since the manifest sends nothing of what the link leads to; and
+    // it must be the very file the manifest hashed, not another renamed over its path.
     BeneathFiles::Descriptor fd;
     try {
         if (!root) return false;
@@ -63,6 +63,13 @@ bool RunnerClient::Core::sendFile(const Snapshot::ManifestEntry& entry, const st
     } catch (const BeneathFiles::BeneathError&) {
         return false;
     }
+    struct stat st {};
+    auto hashed = job->identities.find(entry.path);
+    if (::fstat(fd.get(), &st) != 0 || hashed == job->identities.end() ||
+        hashed->second != Snapshot::FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})
+        return false;
+    announce();
+    if (entry.size < 1) return true;
 
     // One window for all of the job's files: the last pieces of a file are still on their
     // way when the next file starts.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -111,27 +112,111 @@ std::string temporaryName() {
     return name + ".tmp";
 }
 
-void placeLink(const std::string& path, const std::string& target, const std::filesystem::path& root) {
-    if (!linkStaysInside(path, target)) throw Refusal(path + ": the link leads out of the folder");
+namespace {
+
+// Makes one link in place of whatever file or link stood there; a folder there refuses.
+void placeOne(const Link& link, const std::filesystem::path& root) {
+    const std::string& path = link.path;
+    if (!linkStaysInside(path, link.target)) throw Refusal(path + ": the link leads out of the folder");
     BeneathFiles::Descriptor folder = folderFor(path, root);
     std::string name = lastPiece(path);
     checkNotFolder(path, folder.get(), name);
     std::string tmp = temporaryName();
-    if (::symlinkat(target.c_str(), folder.get(), tmp.c_str()) != 0) throw Refusal(path + ": cannot make the link");
+    if (::symlinkat(link.target.c_str(), folder.get(), tmp.c_str()) != 0) throw Refusal(path + ": cannot make the link");
     if (::renameat(folder.get(), tmp.c_str(), folder.get(), name.c_str()) != 0) {
         ::unlinkat(folder.get(), tmp.c_str(), 0);
         throw Refusal(path + ": cannot put the link in place");
     }
-    // The words of the target may look harmless while earlier links make them climb out:
-    // the kernel resolves the whole chain beneath the root and says where it leads.
-    BeneathFiles::Descriptor top = openRoot(root);
-    int probe = openBeneath(top.get(), path, O_PATH, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
-    if (probe >= 0) {
-        ::close(probe);
-    } else if (errno == EXDEV || errno == ELOOP) {
-        ::unlinkat(folder.get(), name.c_str(), 0);
-        throw Refusal(path + ": the link leads out of the folder");
+}
+
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const std::string& piece : pieces) out += (out.empty() ? "" : "/") + piece;
+    return out;
+}
+
+enum class Piece { missing, present, link, unknown };
+
+// What stands at `relative` beneath the folder, looked at without following any link.
+Piece pieceAt(const BeneathFiles::Folder& folder, const std::string& relative) {
+    try {
+        return folder.linkTarget(relative) ? Piece::link : Piece::present;
+    } catch (const BeneathFiles::BeneathError& e) {
+        // A missing piece, or one below a plain file: nothing a link could pass through.
+        if (e.code == ENOENT || e.code == ENOTDIR) return Piece::missing;
+        return e.code == ELOOP ? Piece::link : Piece::unknown;
     }
+}
+
+// Why the link at `path` may not stay, read again from the folder as it stands; nothing
+// when it may, and nothing when no link stands there any more.
+std::optional<std::string> judged(const BeneathFiles::Folder& folder, const std::string& path) {
+    std::optional<std::string> target;
+    try {
+        target = folder.linkTarget(path);
+    } catch (const BeneathFiles::BeneathError& e) {
+        if (e.code == ENOENT || e.code == ENOTDIR) return std::nullopt;
+        return path + ": the link cannot be checked (" + TreeRemover::reason(e.code) + ")";
+    }
+    if (!target) return std::nullopt;
+    if (!linkStaysInside(path, *target)) return path + ": the link leads out of the folder";
+    std::vector<std::string> at = pieces(path);
+    if (!at.empty()) at.pop_back();
+    for (const std::string& piece : pieces(*target)) {
+        if (piece == "..") {
+            if (!at.empty()) at.pop_back();  // never empty here: the words stay inside
+            continue;
+        }
+        at.push_back(piece);
+        switch (pieceAt(folder, joined(at))) {
+        case Piece::missing:
+        case Piece::present: break;
+        case Piece::link: return path + ": the link leads through another link";
+        case Piece::unknown: return path + ": the link cannot be checked";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<RefusedLink> placeLinks(const std::vector<Link>& links, const std::filesystem::path& root,
+                                    const std::vector<std::string>& standing) {
+    std::vector<RefusedLink> refusals;
+    std::vector<std::string> placed;
+    for (const Link& link : links) {
+        try {
+            placeOne(link, root);
+            placed.push_back(link.path);
+        } catch (const Refusal& refusal) {
+            refusals.push_back({link.path, refusal});
+        }
+    }
+    placed.insert(placed.end(), standing.begin(), standing.end());
+    if (placed.empty()) return refusals;
+    std::optional<BeneathFiles::Folder> folder;
+    try {
+        folder.emplace(root);
+    } catch (const BeneathFiles::BeneathError&) {
+        for (const std::string& path : placed) refusals.push_back({path, Refusal("no folder " + root.string())});
+        return refusals;
+    }
+    // Every link is judged before any goes, so the verdicts all read the same folder: one
+    // that reads a link on its way is refused whether or not that link stays.
+    std::vector<std::string> refused;
+    for (const std::string& path : placed) {
+        if (std::optional<std::string> why = judged(*folder, path)) {
+            refusals.push_back({path, Refusal(*why)});
+            refused.push_back(path);
+        }
+    }
+    for (const std::string& path : refused) {
+        try {
+            folder->remove(path);
+        } catch (const BeneathFiles::BeneathError&) {
+        }
+    }
+    return refusals;
 }
 
 void makeResultsFolder(const std::filesystem::path& folder) {

@@ -1,13 +1,16 @@
 #pragma once
 // Placing a received file or link beneath a root folder: every step goes through the
 // root's descriptor without following any symbolic link on the way (openat2 beneath, no
-// links), so neither ".." nor a link, however chained, reaches outside the root.
+// links), so neither ".." nor a link, however chained, reaches outside the root. The links
+// of a set come last, after every regular file of it, and are judged against the folder
+// as it then stands.
 
 #include "Platform/BeneathFiles.hpp"
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace RunnerFiles {
 
@@ -30,9 +33,28 @@ void checkNotFolder(const std::string& path, int folder, const std::string& name
 // from the link's folder, piece by piece.
 bool linkStaysInside(const std::string& path, const std::string& target);
 
-// Makes the link with its target exactly as given; a link whose target the kernel resolves
-// outside the root (through earlier links too) is removed again. Throws Refusal.
-void placeLink(const std::string& path, const std::string& target, const std::filesystem::path& root);
+// One symbolic link of a set: its relative path and its target text.
+struct Link {
+    std::string path;
+    std::string target;
+};
+
+// A link of a set that did not stay, and why.
+struct RefusedLink {
+    std::string path;
+    Refusal refusal;
+};
+
+// Places the links of a set once every regular file of it is in place, each with its
+// target exactly as given. Then, with all of them standing, each is judged by its target
+// walked piece by piece from the link's folder: it stays when the walk never climbs above
+// the root and no piece that exists is itself a link (a piece that does not exist is passed
+// over, so a dangling target that stays inside by its words is kept). A link that fails is
+// removed again. `standing`: paths of links already in the folder, judged the same way and
+// removed when they fail; one that is no longer a link is passed over. Gives the links that
+// did not stay, those of `links` first, in order.
+std::vector<RefusedLink> placeLinks(const std::vector<Link>& links, const std::filesystem::path& root,
+                                const std::vector<std::string>& standing = {});
 
 // The results folder of a job (0700, with the folders above it).
 void makeResultsFolder(const std::filesystem::path& folder);

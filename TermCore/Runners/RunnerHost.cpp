@@ -312,7 +312,9 @@ void RunnerHost::takeFile(const RunnerJobFile& file, const std::shared_ptr<Guest
         if (Snapshot::isLink(entry->second)) {
             if (!file.link || Crypto::sha256Hex(*file.link) != entry->second.sha256)
                 return fail(job, file.path + ": the link differs from the manifest");
-            RunnerFiles::placeLink(file.path, *file.link, job->work);
+            // Placed after every file of the job: a link is judged against the folder
+            // as the job finally has it.
+            job->links.push_back({file.path, *file.link});
             job->received.insert(file.path);
             return;
         }
@@ -347,6 +349,12 @@ void RunnerHost::allSent(const std::shared_ptr<GuestJobState>& job) {
     if (job->phase != GuestJobState::Phase::receiving) return;
     job->lastLease = seams_.clock();
     if (!job->incoming && job->received == job->need) {
+        // The links of earlier jobs left in place are judged again with this job's own.
+        std::vector<std::string> standing;
+        for (const Snapshot::ManifestEntry& e : job->manifest)
+            if (Snapshot::isLink(e) && !job->need.contains(e.path)) standing.push_back(e.path);
+        std::vector<RunnerFiles::RefusedLink> refused = RunnerFiles::placeLinks(job->links, job->work, standing);
+        if (!refused.empty()) return fail(job, refused.front().refusal.what());
         RunnerWorkFolders::saveManifest(job->manifest, job->repo);
         return launch(job);
     }

@@ -153,7 +153,7 @@ Listing listArtifacts(const std::vector<std::string>& requested, const fs::path&
             std::error_code error;
             for (auto it = fs::recursive_directory_iterator(*real, error); !error && it != fs::recursive_directory_iterator();
                  it.increment(error))
-                items.push_back(fs::relative(it->path(), *real, error).string());
+                items.push_back(it->path().lexically_relative(*real).string());  // its own name, never where it leads
             std::sort(items.begin(), items.end());
             for (const std::string& i : items) {
                 struct stat item {};

@@ -28,8 +28,10 @@ struct Listing {
     std::vector<GuestArtifact> artifacts;
     std::vector<std::string> skipped;  // "PATH: why"
 };
-// The requested paths (files, or folders taken whole) as artefacts; links inside the work
-// folder are followed to where they lead, never out of it.
+// The requested paths (files, or folders taken whole) as artefacts; a requested path that
+// is a link is followed to where it leads, never out of the work folder. The items of a
+// folder go by their own names: a link among them comes back as a link when its target
+// stays inside the folder, and is skipped when it leads out.
 Listing listArtifacts(const std::vector<std::string>& requested, const std::filesystem::path& work);
 
 // The lower-case hexadecimal SHA-256 of what is read from `fd`, at most `limit` bytes;

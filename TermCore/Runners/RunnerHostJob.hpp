@@ -8,6 +8,7 @@
 #include "RemoteCore/Wire/RunnerStream.hpp"
 #include "TermCore/Runners/IncomingFile.hpp"
 #include "TermCore/Runners/OutputRing.hpp"
+#include "TermCore/Runners/RunnerFiles.hpp"
 #include "VantorCore/Lending/GuestPacer.hpp"
 #include "VantorCore/Lending/ProjectSnapshot.hpp"
 
@@ -51,6 +52,7 @@ struct GuestJobState : std::enable_shared_from_this<GuestJobState> {
     std::map<std::string, Snapshot::ManifestEntry> entries;
     std::set<std::string> need, received;
     std::unique_ptr<IncomingFile> incoming;
+    std::vector<RunnerFiles::Link> links;  // received, placed once every file is in
     Phase phase = Phase::receiving;
     double lastLease = 0;  // boot seconds
     std::optional<double> deadline;

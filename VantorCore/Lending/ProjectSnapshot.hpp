@@ -69,6 +69,22 @@ std::string standardizedPath(const std::string& path, const std::string& home);
 // SnapshotError for the first file that cannot be described, with no partial result.
 Manifest manifest(const std::string& root, const std::vector<std::string>& files);
 
+// Which file a manifest entry was read from: the device and inode numbers of the
+// descriptor that was hashed (both 0 for a link). A path that names another file later
+// (one renamed over it) no longer has them.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The manifest with the identity of each entry's file, in the same order.
+struct Described {
+    Manifest manifest;
+    std::vector<FileIdentity> identities;
+};
+Described described(const std::string& root, const std::vector<std::string>& files);
+
 // The paths of `newer`, in its order, that the holder of `older` lacks or holds with
 // another size or digest (a change of mode alone is not sent again).
 std::vector<std::string> need(const Manifest& newer, const Manifest& older);

@@ -25,12 +25,14 @@ ManifestEntry linkEntry(const std::string& path, const std::string& target) {
     return {path, static_cast<std::int64_t>(target.size()), linkEntryMode, sha256Hex(target)};
 }
 
-ManifestEntry fileEntry(const BeneathFiles::Folder& root, const std::string& path, std::vector<char>& buffer) {
+ManifestEntry fileEntry(const BeneathFiles::Folder& root, const std::string& path, std::vector<char>& buffer,
+                        FileIdentity& identity) {
     // Attributes and content come from the one open descriptor, so both describe the
     // same file even when the path is replaced meanwhile.
     BeneathFiles::Descriptor file = root.openForReading(path);
     struct stat st {};
     if (::fstat(file.get(), &st) != 0) throw SnapshotError(path + ": " + std::strerror(errno));
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     Sha256 hasher;
     for (;;) {
         ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
@@ -45,15 +47,22 @@ ManifestEntry fileEntry(const BeneathFiles::Folder& root, const std::string& pat
 }  // namespace
 
 Manifest manifest(const std::string& root, const std::vector<std::string>& files) {
-    Manifest out;
+    return described(root, files).manifest;
+}
+
+Described described(const std::string& root, const std::vector<std::string>& files) {
+    Described out;
     if (files.empty()) return out;
     std::vector<char> buffer(readSize);
     try {
         const BeneathFiles::Folder folder(root);
-        out.reserve(files.size());
+        out.manifest.reserve(files.size());
+        out.identities.reserve(files.size());
         for (const std::string& path : files) {
+            FileIdentity identity;
             std::optional<std::string> target = folder.linkTarget(path);
-            out.push_back(target ? linkEntry(path, *target) : fileEntry(folder, path, buffer));
+            out.manifest.push_back(target ? linkEntry(path, *target) : fileEntry(folder, path, buffer, identity));
+            out.identities.push_back(identity);
         }
     } catch (const BeneathFiles::BeneathError& e) {
         throw SnapshotError(e.what());

@@ -276,6 +276,37 @@ TEST(RemoteRunBetweenHomes, AMakeSentByPreferenceBringsItsArtefactBackAndSendsNo
     }
 }
 
+TEST(RemoteRunBetweenHomes, AnArtefactFolderComesBackWithItsInsideLinksAsLinksAndWithoutTheOneLeadingOut) {
+    Homes homes(Texts{{"Makefile", "all:\n\tmkdir -p dist/sub\n\tprintf elf > dist/lib.so.1\n"
+                                   "\tln -s lib.so.1 dist/lib.so\n\tln -s ../lib.so dist/sub/up\n"
+                                   "\tln -s ../../../outside dist/sub/out\n\tprintf n > dist/sub/notes\n"},
+                      {".env", "TOKEN=1\n"}});
+    ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
+
+    tavvantest::Ran ran = tavvantest::runTavvan({"run", "--prefer-remote", "--artifact", "dist", "--", "make"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    // What stayed behind is said right after the sent line.
+    EXPECT_NE(ran.err.find("tavvan: sent to Lender (1 files, 0.0 MB, 1 new)\n"
+                           "tavvan: left out of the copy: 1 file (.env)\n"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_NE(ran.err.find("tavvan: skipped artifact dist/sub/out: a link out of the artefact\n"), std::string::npos)
+        << ran.err;
+    std::vector<QueueRecord> history = JobQueue::history(Clock::now());
+    ASSERT_EQ(history.size(), 1u);
+    const fs::path dist = RemoteDispatch::defaultResultsRoot() / history[0].id / "dist";
+    EXPECT_EQ(readAll(dist / "lib.so.1"), "elf");
+    EXPECT_EQ(readAll(dist / "sub" / "notes"), "n");
+    ASSERT_TRUE(fs::is_symlink(dist / "lib.so"));
+    EXPECT_EQ(fs::read_symlink(dist / "lib.so"), "lib.so.1");
+    // A link to a link: the sending side keeps no link whose target passes through another.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dist / "sub" / "up")));
+    EXPECT_NE(ran.err.find("tavvan: skipped artifact dist/sub/up: dist/sub/up: the link leads through another link\n"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dist / "sub" / "out")));
+}
+
 // Whether `pid` is gone (or only its exit status is left).
 bool gone(std::int32_t pid) {
     const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");

@@ -84,6 +84,7 @@ TEST(RemoteDispatch, DescribesTheWorkCopyAndRunsInItsSubfolder) {
     EXPECT_EQ(p.bytes, 10 + 1 + 12);
     EXPECT_EQ(p.shellLine, "cd 'it'\\''s here' && 'make' '-j' 'it'\\''s'");
     EXPECT_EQ(p.artifacts, std::vector<std::string>{"it's here/out"});
+    EXPECT_EQ(p.leftOut, std::vector<std::string>{".env"});
     EXPECT_EQ(p.repoKey.size(), 16u);
     EXPECT_EQ(logged.lines, (std::vector<std::string>{"skipped artifact ../../x: not inside the work copy",
                                                       "skipped artifact /etc/passwd: not inside the work copy"}));
@@ -122,6 +123,35 @@ TEST(RemoteDispatch, SendsTheLimitInWholeSecondsAndAtLeastOne) {
         EXPECT_EQ(r, RemoteDispatchResult::requeue("Studio did not take the job (busy) \u2014 running on this Mac"));
     }
     EXPECT_EQ(limits, (std::vector<std::int64_t>{1, 90}));
+}
+
+TEST(RemoteDispatch, SaysRightAfterTheSentLineWhichFilesOfTheCopyStayedBehind) {
+    Copy copy;
+    fs::create_directories(copy.root / "build");
+    std::ofstream(copy.root / "build" / "out.o") << "o";
+    fs::create_symlink("../../outside", copy.root / "up");
+    std::ofstream(copy.root / "id_rsa") << "key";
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        auto control = [](std::string_view op, const auto& payload) {
+            return TermFrame::control(RemotePayload::message(op, payload));
+        };
+        if (m.op == RemoteOp::jobStart) return {control(RemoteOp::jobNeed, RunnerJobNeed{"T-1", {}})};
+        if (m.op == RemoteOp::jobSent) {
+            RunnerJobExit e = RunnerJobExit::made("T-1", RunnerOutcome::done, std::nullopt);
+            e.status = 0;
+            return {control(RemoteOp::jobStarted, RunnerJobRef{"T-1", {}, {}}), control(RemoteOp::jobExit, e)};
+        }
+        return {};
+    });
+    Logged logged;
+    RemoteDispatch d = dispatcher(runner.target(), copy.top.path() / "results", logged);
+    EXPECT_EQ(d.run({"T-1", "make", {"make"}, copy.root.string(), 60, {}}), RemoteDispatchResult::finished(0, false));
+    EXPECT_EQ(logged.lines, (std::vector<std::string>{
+                                "sent to Studio (3 files, 0.0 MB, 0 new)",
+                                "left out of the copy: 4 files (.env, build/out.o, id_rsa and 1 more)"}));
+
+    EXPECT_EQ(RemoteDispatch::leftOutLine({".env"}), "left out of the copy: 1 file (.env)");
+    EXPECT_EQ(RemoteDispatch::leftOutLine({}), "");
 }
 
 TEST(RemoteDispatch, MapsEveryResult) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -116,39 +117,91 @@ TEST(RunnerFiles, RefusesBadBytesAndLeavesNoTemporaryFile) {
     for (const std::string& name : listing(p.root)) EXPECT_EQ(name.find(".qv-"), std::string::npos) << name;
 }
 
+// What every link beneath `root` finally leads to, resolved by the system: none may lead
+// outside the root.
+std::vector<std::string> linksLeadingOut(const fs::path& root) {
+    std::vector<std::string> out;
+    const std::string inside = fs::canonical(root).string();
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_symlink()) continue;
+        const std::string to = fs::weakly_canonical(it->path()).string();
+        if (to != inside && !to.starts_with(inside + "/")) out.push_back(it->path().lexically_relative(root).string());
+    }
+    return out;
+}
+
+std::vector<std::string> texts(const std::vector<RunnerFiles::RefusedLink>& refusals) {
+    std::vector<std::string> out;
+    for (const RunnerFiles::RefusedLink& r : refusals) out.push_back(r.refusal.what());
+    return out;
+}
+
+// A set as a hostile peer sends it: its files first, then its links in the order given,
+// among them dangling ones that later links of the set would complete into a way out.
 TEST(RunnerFiles, NothingReachesOutsideTheRootThroughLinksHoweverChained) {
     Placement p;
     fs::create_directories(p.top.path() / "elsewhere");
     fs::create_directory_symlink(p.top.path() / "elsewhere", p.root / "out");  // a link already there
+    fs::create_directories(p.root / "d");
+    fs::create_directory_symlink("d", p.root / "in");  // one already there, pointing inside
     struct Step {
         std::string path;
         std::optional<std::string> link;  // else a file
         std::string refusal;              // empty: placed
     } steps[] = {
+        {"out/x", std::nullopt, "out/x: its folder leads out of the work folder"},
+        {"in/x", std::nullopt, "in/x: its folder leads out of the work folder"},
         {"up", std::string("../x"), "up: the link leads out of the folder"},
         {"abs", std::string("/etc/passwd"), "abs: the link leads out of the folder"},
         {"deep/climb", std::string("../../canary"), "deep/climb: the link leads out of the folder"},
         {"s", std::string("."), ""},
         {"s/s/l", std::string("../.."), "s/s/l: its folder leads out of the work folder"},
         {"d/up", std::string(".."), ""},
-        {"d/e", std::string("up/.."), "d/e: the link leads out of the folder"},
-        {"d/up/canary", std::nullopt, "d/up/canary: its folder leads out of the work folder"},
-        {"out/x", std::nullopt, "out/x: its folder leads out of the work folder"},
+        {"d/e", std::string("up/.."), "d/e: the link leads through another link"},
         {"inside", std::string("d"), ""},
+        {"lib/x", std::string("../y"), ""},  // dangling, inside by its words
+        // Each dangling when placed; together a0 would be the root's parent and a1 a
+        // file beside it.
+        {"a0", std::string("a3/.."), "a0: the link leads through another link"},
+        {"a1", std::string("a0/../canary2"), "a1: the link leads through another link"},
+        {"a2/up", std::string(".."), ""},
+        {"a3", std::string("a2/up"), "a3: the link leads through another link"},
     };
+    std::vector<std::string> expected;
+    std::vector<RunnerFiles::Link> links;
     for (const Step& s : steps) {
-        std::string got = refusal([&] {
-            if (s.link) RunnerFiles::placeLink(s.path, *s.link, p.root);
-            else p.receive(s.path, "overwritten");
-        });
-        EXPECT_EQ(got, s.refusal) << s.path;
+        if (s.link) {
+            links.push_back({s.path, *s.link});
+            continue;
+        }
+        EXPECT_EQ(refusal([&] { p.receive(s.path, "overwritten"); }), s.refusal) << s.path;
     }
+    for (const Step& s : steps)
+        if (s.link && !s.refusal.empty()) expected.push_back(s.refusal);
+    EXPECT_EQ(texts(RunnerFiles::placeLinks(links, p.root)), expected);
+
     EXPECT_EQ(p.outside(), (std::vector<std::string>{"canary", "elsewhere", "results"}));
     EXPECT_TRUE(fs::is_empty(p.top.path() / "elsewhere"));
     std::ifstream canary(p.top.path() / "canary");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), "canary");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(p.root / "d/e")));  // removed again
+    EXPECT_EQ(linksLeadingOut(p.root), std::vector<std::string>{"out"});  // only the one put there before
+    for (const char* gone : {"d/e", "a0", "a1", "a3"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(p.root / gone))) << gone;  // removed again
     EXPECT_EQ(fs::read_symlink(p.root / "inside"), "d");
+    EXPECT_EQ(fs::read_symlink(p.root / "lib/x"), "../y");
+    EXPECT_EQ(fs::read_symlink(p.root / "a2/up"), "..");
+}
+
+// A dangling link kept from an earlier set is judged again with the next set's links: the
+// link that would complete it into a way out makes it go.
+TEST(RunnerFiles, ALinkKeptFromAnEarlierSetIsJudgedAgainWithTheNext) {
+    Placement p;
+    EXPECT_TRUE(RunnerFiles::placeLinks({{"c0", "c1/.."}}, p.root).empty());
+    EXPECT_EQ(texts(RunnerFiles::placeLinks({{"c1", "."}}, p.root, {"c0", "never-placed"})),
+              std::vector<std::string>{"c0: the link leads through another link"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(p.root / "c0")));
+    EXPECT_EQ(fs::read_symlink(p.root / "c1"), ".");
+    EXPECT_TRUE(linksLeadingOut(p.root).empty());
 }
 
 TEST(RunnerFiles, ChecksLinkTargetsPieceByPiece) {

@@ -2,6 +2,7 @@
 #include "Platform/Signatures.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
+#include "TermCore/Runners/RunnerHostEnd.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <future>
 #include <mutex>
 #include <set>
@@ -644,6 +646,114 @@ TEST(RunnerHost, KeepsEachDevicesCopyOfARepositoryApart) {
     EXPECT_EQ(second.sentCount(), 3);  // nothing of the other device's copy counts
     std::string firstFolder = firstSeen.out.substr(0, firstSeen.out.find('\n'));
     EXPECT_EQ(secondSeen.out.find(firstFolder), std::string::npos);
+}
+
+// Everything beneath `root` but the work folders' insides, with the bytes of each file: what
+// a job's links must never let anything reach.
+std::map<std::string, std::string> outsideTheWork(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).string();
+        if (it->path().filename() == "work") it.disable_recursion_pending();
+        const std::string file = it->path().filename().string();
+        // The host's own documents, rewritten by jobs (through temporary files beside them).
+        if (file == "host.json" || file == "manifest.json" || (file.starts_with(".") && file.ends_with(".tmp"))) continue;
+        out[name] = it->is_regular_file() ? readAll(it->path()) : std::string();
+    }
+    return out;
+}
+
+// A hostile sender's link records: each dangling or harmless as it comes, they would
+// together make links of the work folder lead out of it, where the command then writes.
+TEST(RunnerHost, RefusesLinkRecordsThatTogetherLeadOutOfTheWorkFolder) {
+    TestFolder root;
+    fs::create_directories(root.path() / "runner");
+    std::ofstream(root.path() / "runner" / "canary2") << "canary";
+    HostedRunner hosted(root.path() / "runner");
+    RawSender sender(hosted.target());
+    auto link = [](std::string path, const std::string& target) {
+        return RunnerManifestEntry{std::move(path), static_cast<std::int64_t>(target.size()), 0120755,
+                                   Crypto::sha256Hex(target)};
+    };
+    // Sends a job of these links, each announced as its need asks, and gives its exit.
+    std::size_t jobs = 0;
+    auto run = [&](const std::string& id, const std::vector<std::pair<std::string, std::string>>& links,
+                   const std::string& command) -> std::optional<RunnerJobExit> {
+        RunnerJobStart start = startOf(id, "repo");
+        start.command = command;
+        std::map<std::string, std::string> targets(links.begin(), links.end());
+        for (const auto& [path, target] : links) start.manifest.push_back(link(path, target));
+        sender.send(RemoteOp::jobStart, start);
+        std::optional<Term::TermMessage> asked = sender.next(RemoteOp::jobNeed, jobs);
+        std::optional<RunnerJobNeed> need = asked ? RemotePayload::payload<RunnerJobNeed>(*asked) : std::nullopt;
+        if (!need) return std::nullopt;
+        for (const std::string& path : need->paths)
+            sender.send(RemoteOp::jobFile, RunnerJobFile{id, "job:" + id + ":in", path,
+                                                         static_cast<std::int64_t>(targets[path].size()), 0120755,
+                                                         targets[path], std::nullopt});
+        sender.send(RemoteOp::jobSent, RunnerJobRef{id, {}, {}});
+        std::optional<Term::TermMessage> end = sender.next(RemoteOp::jobExit, jobs++);
+        if (!end) return std::nullopt;
+        return RemotePayload::payload<RunnerJobExit>(*end);
+    };
+
+    std::optional<RunnerJobExit> first =
+        run("J-1", {{"a0", "a3/.."}, {"a1", "a0/../canary2"}, {"a2/up", ".."}, {"a3", "a2/up"}}, "echo pwned > a1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->outcome, RunnerOutcome::refused);
+    EXPECT_EQ(first->reason, "a0: the link leads through another link");
+    const std::map<std::string, std::string> before = outsideTheWork(root.path() / "runner");
+    EXPECT_EQ(readAll(root.path() / "runner" / "canary2"), "canary");
+
+    // A dangling link of one job, completed by a link of the next.
+    std::optional<RunnerJobExit> plant = run("J-2", {{"c0", "c1/.."}}, "true");
+    ASSERT_TRUE(plant);
+    EXPECT_EQ(plant->outcome, RunnerOutcome::done) << plant->reason.value_or("");
+    std::optional<RunnerJobExit> complete = run("J-3", {{"c0", "c1/.."}, {"c1", "."}}, "echo pwned > c0/escaped");
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(complete->outcome, RunnerOutcome::refused);
+    EXPECT_EQ(complete->reason, "c0: the link leads through another link");
+
+    std::map<std::string, std::string> after = outsideTheWork(root.path() / "runner");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(readAll(root.path() / "runner" / "canary2"), "canary");
+    for (const auto& repo : fs::directory_iterator(root.path() / "runner")) {
+        if (!fs::is_directory(repo.path() / "work")) continue;
+        const std::string work = fs::canonical(repo.path() / "work").string();
+        for (const auto& entry : fs::recursive_directory_iterator(repo.path() / "work")) {
+            if (!entry.is_symlink()) continue;
+            const std::string to = fs::weakly_canonical(entry.path()).string();
+            EXPECT_TRUE(to == work || to.starts_with(work + "/")) << entry.path() << " -> " << to;
+        }
+    }
+}
+
+TEST(RunnerHostEnd, ListsAFoldersLinksByTheirOwnNamesAndSkipsThoseLeadingOut) {
+    TestFolder top;
+    const fs::path work = top.path() / "work";
+    fs::create_directories(work / "dist" / "b");
+    std::ofstream(work / "dist" / "a.txt") << "alpha";
+    std::ofstream(work / "dist" / "b" / "c.bin") << "c";
+    std::ofstream(work / "dist" / "lib.so.1") << "elf";
+    std::ofstream(top.path() / "outside.txt") << "not for the sender";
+    fs::create_symlink("a.txt", work / "dist" / "l");
+    fs::create_symlink("lib.so.1", work / "dist" / "lib.so");
+    fs::create_symlink("sub/../a.txt", work / "dist" / "s");
+    fs::create_symlink("../../outside.txt", work / "dist" / "up");
+
+    RunnerHostEnd::Listing listed = RunnerHostEnd::listArtifacts({"dist"}, work);
+    std::vector<std::string> paths, links;
+    for (const GuestArtifact& a : listed.artifacts) {
+        paths.push_back(a.path);
+        if (!a.link) continue;
+        links.push_back(*a.link);
+        EXPECT_EQ(a.mode, 41453) << a.path;
+        EXPECT_EQ(a.size, static_cast<std::int64_t>(a.link->size())) << a.path;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"dist/a.txt", "dist/b/c.bin", "dist/l", "dist/lib.so", "dist/lib.so.1",
+                                               "dist/s"}));
+    EXPECT_EQ(links, (std::vector<std::string>{"a.txt", "lib.so.1", "sub/../a.txt"}));
+    EXPECT_EQ(listed.skipped, std::vector<std::string>{"dist/up: a link out of the artefact"});
 }
 
 }  // namespace

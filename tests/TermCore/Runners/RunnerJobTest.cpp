@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -321,6 +322,29 @@ TEST(RunnerJob, SendsNothingOfWhatAFileSwappedForALinkLeadsTo) {
     }
 }
 
+// The manifest hashed one file; another file renamed over its path since is not what the
+// manifest describes, and nothing of it goes, not even its announcement.
+TEST(RunnerJob, SendsNothingOfAFileRenamedOverItsPathAfterTheManifest) {
+    Job job;
+    job.file("key.txt", "12345678");
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op == RemoteOp::jobStart) {
+            job.file("key.new", "CANARY-B");
+            fs::rename(job.work / "key.new", job.work / "key.txt");
+            return {need("J-1", {"key.txt"})};
+        }
+        return {};
+    });
+    RunnerClient client = clientFor(runner);
+    RunnerJobResult r = job.run(client, {"key.txt"});
+    EXPECT_EQ(r.outcome, RunnerOutcome::lost);
+    EXPECT_EQ(r.reason, "the link dropped while sending key.txt");
+    for (const TermFrame& f : runner.frames()) {
+        EXPECT_EQ(f.bytes.find("CANARY"), std::string::npos);
+        EXPECT_NE(f.message.op, RemoteOp::jobFile);
+    }
+}
+
 TEST(RunnerJob, RefusesANeedOutsideTheSnapshotBeforeSendingAnything) {
     TestRunner runner([](const TermMessage& m) -> std::vector<TermFrame> {
         if (m.op == RemoteOp::jobStart) return {need("J-1", {"a.txt", ".env"})};
@@ -412,6 +436,49 @@ TEST(RunnerJob, PlacesTheArtefactsAskedForInTheResultsFolder) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(placed), {}), bytes);
     EXPECT_EQ(fs::read_symlink(job.results / "out/latest"), "bin");
     EXPECT_EQ(job.seen.states.back(), RemoteState::returning);
+}
+
+// A hostile lender's artefact links: each dangling or harmless as it comes, they would
+// together lead out of the job's results folder. Those that read a link on their way are
+// refused and gone; the files and the links that cross none stay.
+TEST(RunnerJob, RefusesArtefactLinksThatTogetherLeadOutOfTheResultsFolder) {
+    TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op == RemoteOp::jobStart) return {need("J-1", {})};
+        if (m.op == RemoteOp::jobSent)
+            return {artefact("out/a0", 8, std::nullopt, std::string("a3/../..")),
+                    artefact("out/a1", 10, std::nullopt, std::string("a0/canary")),
+                    artefact("out/a2/up", 5, std::nullopt, std::string("../..")),
+                    artefact("out/a3", 5, std::nullopt, std::string("a2/up")),
+                    artefact("out/lib.so", 8, std::nullopt, std::string("lib.so.1")),
+                    artefact("out/lib.so.1", 3, Crypto::sha256Hex("elf")),
+                    output("J-1", Kind::art, "elf"),
+                    artefact("out/a1/canary", 5, Crypto::sha256Hex("owned")),
+                    output("J-1", Kind::art, "owned"),
+                    exited("J-1", RunnerOutcome::done, 0,
+                           {"out/a0", "out/a1", "out/a2/up", "out/a3", "out/lib.so", "out/lib.so.1", "out/a1/canary"})};
+        return {};
+    });
+    RunnerClient client = clientFor(runner);
+    Job job;
+    std::ofstream(job.top.path() / "canary") << "canary";
+    RunnerJobResult r = job.run(client);
+    EXPECT_EQ(r.outcome, RunnerOutcome::done);
+    EXPECT_EQ(r.artifacts, (std::vector<std::string>{"out/a2/up", "out/lib.so", "out/lib.so.1", "out/a1/canary"}));
+    EXPECT_EQ(r.skipped, (std::vector<std::string>{"out/a1: out/a1 is a folder on this Mac",
+                                                   "out/a0: out/a0: the link leads through another link",
+                                                   "out/a3: out/a3: the link leads through another link"}));
+    std::ifstream canary(job.top.path() / "canary");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), "canary");
+    std::set<std::string> outside;
+    for (const auto& e : fs::directory_iterator(job.top.path())) outside.insert(e.path().filename().string());
+    EXPECT_EQ(outside, (std::set<std::string>{"canary", "results", "work"}));
+    EXPECT_EQ(fs::read_symlink(job.results / "out/lib.so"), "lib.so.1");
+    const std::string inside = fs::canonical(job.results).string();
+    for (const auto& e : fs::recursive_directory_iterator(job.results)) {
+        if (!e.is_symlink()) continue;
+        const std::string to = fs::weakly_canonical(e.path()).string();
+        EXPECT_TRUE(to == inside || to.starts_with(inside + "/")) << e.path() << " -> " << to;
+    }
 }
 
 TEST(RunnerJob, RefusesEveryArtefactWhenOneBreaksTheRules) {
