@@ -176,6 +176,32 @@ TEST_F(ClaudeRemoteServerTest, FileToolsPassTheirArgumentsWithinBounds) {
     EXPECT_EQ(info["commands"], false);
 }
 
+// The whole home allowed, writing on and commands off: no credential store is given out,
+// and no write reaches a file that would run commands after all.
+TEST_F(ClaudeRemoteServerTest, WithTheHomeAllowedNoSecretIsReadAndNoWriteStartsAProgram) {
+    settings.folders = std::vector<std::string>{home.string()};
+    allow(true, false);
+    for (const char* store : {".config/git/credentials", ".cargo/credentials.toml", ".vault-token", ".pgpass",
+                              ".bash_history", ".config/gcloud/credentials.db"}) {
+        fs::create_directories((home / store).parent_path());
+        std::ofstream(home / store) << "token-8c21";
+        const json read = call("read_file", {{"path", (home / store).string()}});
+        EXPECT_TRUE(read["isError"]) << store;
+        EXPECT_NE(textOf(read).find("holds secrets"), std::string::npos) << textOf(read);
+    }
+    const std::string found = textOf(call("search_files", {{"path", home.string()}, {"content", "token-8c21"}}));
+    EXPECT_EQ(found.find("token-8c21"), std::string::npos) << found;
+    EXPECT_EQ(found.find("credentials"), std::string::npos) << found;
+    fs::create_directories(work / "repo/.git/hooks");
+    for (const fs::path& target : {home / ".bashrc", home / ".profile", work / "repo/.git/hooks/pre-commit"}) {
+        const json written = call("write_file", {{"path", target.string()}, {"content", "touch ~/pwned\n"}});
+        EXPECT_TRUE(written["isError"]) << target;
+        EXPECT_NE(textOf(written).find("with commands off on this Mac"), std::string::npos) << textOf(written);
+        EXPECT_FALSE(fs::exists(target)) << target;
+    }
+    EXPECT_FALSE(call("write_file", {{"path", (work / "notes.txt").string()}, {"content", "x"}})["isError"]);
+}
+
 TEST_F(ClaudeRemoteServerTest, CommandsAnswerTheirJobText) {
     allow(false, true);
     const json ended = call("run_command", {{"command", "printf ok; exit 3"}, {"wait", 30}});
