@@ -246,17 +246,22 @@ TEST_F(ClaudeRemoteServerTest, SwitchingTheConnectorOffEndsTheCommandsOfEveryGra
 TEST_F(ClaudeRemoteServerTest, ADamagedGrantsFileIsTheMacsTroubleNotARevocation) {
     const fs::path grants = home / "remote/claude-grants.json";
     std::ofstream(grants, std::ios::trunc) << R"([{"id": 5}])";
-    const json answer = *server.handle(request("ping"), grant);
-    EXPECT_EQ(answer["error"]["code"], -32603);
-    EXPECT_EQ(answer["error"]["message"], "The Mac cannot read its connections: try again.");
-    EXPECT_EQ(answer["id"], 7);
-    // The damaged file is set aside, so from the next call on the grant is one the Mac no
-    // longer has (the owner connects the assistant again).
-    EXPECT_FALSE(fs::exists(grants));
+    // Every call meets the damage, not the first alone: none is told its connection is gone.
+    for (const json& request : {request("ping"), request("tools/list"),
+                                request("tools/call", {{"name", "mac_info"}, {"arguments", json::object()}}), request("ping")}) {
+        const json answer = *server.handle(request, grant);
+        EXPECT_EQ(answer["error"]["code"], -32603) << request;
+        EXPECT_EQ(answer["error"]["message"], "The Mac cannot read its connections: try again.");
+        EXPECT_EQ(answer["id"], 7);
+    }
+    EXPECT_TRUE(fs::exists(grants));
     bool setAside = false;
     for (const auto& entry : fs::directory_iterator(home / "remote"))
         setAside |= entry.path().filename().string().starts_with("claude-grants.json.bad-");
     EXPECT_TRUE(setAside);
+    // A sign-in writes a grants file that decodes: its grant answers, the old one is gone.
+    ClaudeRemote::addGrant("fedcba9876543210fedcba9876543210", ClaudeRemote::Approval{"b", "Claude", "claude.ai", RemoteIdentity::now()});
+    EXPECT_EQ((*server.handle(request("ping"), "fedcba9876543210fedcba9876543210"))["result"], json::object());
     EXPECT_EQ((*server.handle(request("ping"), grant))["error"]["code"], -32001);
 }
 
