@@ -1,7 +1,7 @@
 // `tavvan remote`: remote access from the command line. It switches remote access on and off
 // (on also starts the session host, whose gateway serves the devices), opens a one-time
-// pairing, lists and revokes paired devices and sends a test notice. It changes only the
-// shared files of the remote folder; the gateway follows them.
+// pairing, lists paired devices and revokes one by its name or id, and sends a test notice.
+// It changes only the shared files of the remote folder; the gateway follows them.
 
 #include "LinkCore/PushMessage.hpp"
 #include "LinkCore/PushNotifier.hpp"
@@ -58,6 +58,18 @@ int remotePair() {
     return 0;
 }
 
+// What `devices` shows and `revoke` takes besides the name: the first 8 hexadecimal digits
+// of the device's public key. Names come from the devices' hosts, so several may share one.
+std::string shortID(const RemoteIdentity::Device& device) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : device.key.raw.substr(0, 4)) {
+        id += digits[b >> 4];
+        id += digits[b & 0xf];
+    }
+    return id;
+}
+
 int remoteDevices() {
     const std::vector<RemoteIdentity::Device> paired = RemoteIdentity::devices();
     if (paired.empty()) {
@@ -70,23 +82,38 @@ int remoteDevices() {
         std::string text = device.name + "  added " + localTime(device.added, "%Y-%m-%d %H:%M");
         if (device.lastSeen) text += "  last seen " + localTime(*device.lastSeen, "%Y-%m-%d %H:%M");
         if (notified.count(device.id())) text += "  notifications on";
-        printLine(text);
+        printLine(text + "  id " + shortID(device));
     }
     return 0;
 }
 
+// NAME is a device's name or its id. Anything that could mean more than one device revokes
+// none: a phone and a Mac of one host share its name, and a paired peer chooses its own.
 int remoteRevoke(const std::vector<std::string>& words) {
     std::string name;
     for (std::size_t i = 3; i < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+    std::vector<RemoteIdentity::Device> meant;
+    std::size_t named = 0;
     for (const RemoteIdentity::Device& device : RemoteIdentity::devices()) {
-        if (!name.empty() && device.name == name) {
-            RemoteIdentity::revoke(device.id());
-            printLine("Revoked " + name + ".");
-            return 0;
-        }
+        if (name.empty()) break;
+        const bool byName = device.name == name;
+        named += byName;
+        if (byName || shortID(device) == name) meant.push_back(device);
     }
-    printLine("No device named " + name + ".");
-    return 1;
+    if (meant.empty()) {
+        printLine("No device named " + name + ".");
+        return 1;
+    }
+    if (meant.size() > 1) {
+        if (named == meant.size())
+            printLine(std::to_string(named) + " devices are named " + name + ": revoke one by its id (tavvan remote devices).");
+        else
+            printLine(std::to_string(meant.size()) + " devices go by " + name + " as a name or an id: none was revoked (tavvan remote devices).");
+        return 1;
+    }
+    RemoteIdentity::revoke(meant.front().id());
+    printLine("Revoked " + name + ".");
+    return 0;
 }
 
 PushMessage remoteTestNotice(AppLanguage language) {

@@ -79,10 +79,10 @@ const char* const usageText = R"usage(tavvan — Tavrin Kelvane: Mac load for AI
   tavvan term-host                run the terminal session host (Tavrin Kelvane starts it; sessions outlive windows)
   tavvan term [list]              terminal sessions in the host
   tavvan term new [DIR]           start a session in the background (its id is printed)
-  tavvan remote [on|off|pair|devices|revoke NAME|notify-test|dump|update]
+  tavvan remote [on|off|pair|devices|revoke NAME/ID|notify-test|dump|update]
                                   access from a paired iPhone: switch it, a one-time pairing link (also as QR in
-                                  Tavrin Kelvane → Services → iPhone), the paired devices; dump [--measure]: what the
-                                  iPhone gets now, as JSON;
+                                  Tavrin Kelvane → Services → iPhone), the paired devices and their ids (revoke takes
+                                  either); dump [--measure]: what the iPhone gets now, as JSON;
                                   update [--app PATH]: install the latest Tavrin Kelvane from the maker's site
   tavvan term send ID TEXT [--no-return]
                                   type TEXT into a session, then Return

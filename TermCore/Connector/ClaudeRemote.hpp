@@ -9,8 +9,9 @@
 //
 // The grants file has several writers: every change of it holds a lock of this process and
 // the advisory lock of "claude-grants.lock", in that order. A grants file that exists but
-// does not decode is set aside (NAME.bad-<time>) and the call that met it fails: one bad
-// element never reads as "no grants", which would refuse every connection.
+// does not decode stays where it is, a copy of it kept (NAME.bad-<the time it was written>),
+// and every read of it fails until a sign-in or the owner's revoke writes a new list: one
+// bad element never reads as "no grants", which would refuse every connection.
 
 #include "Platform/Clock.hpp"
 
@@ -118,15 +119,22 @@ Settings loadSettings();
 void saveSettings(const Settings& settings);
 
 // The stored grants; empty when there is no file. Throws ConnectorError when the file is
-// there but does not decode (it is set aside first).
+// there but does not decode (a copy of it kept once), or cannot be read.
 std::vector<Grant> loadGrants();
 // The first grant with this id.
 std::optional<Grant> grant(const std::string& id);
+// What a change does to a grants file that does not decode: writes the list of that change
+// alone in its place (the owner's acts: a sign-in, a revoke in the application), or fails
+// and leaves it.
+enum class WhenDamaged { replace, keep };
+
 // Changes of the grants file. Each throws ConnectorError when the file cannot be read,
-// locked or written; nothing is changed then.
+// locked or written, or does not decode and the change keeps it; nothing is changed then.
+// A sign-in replaces a file that does not decode.
 void addGrant(const std::string& id, const Approval& approval);
-// Removes every grant with this id; waits for the lock as long as it takes.
-void revokeGrant(const std::string& id);
+// Removes every grant with this id; waits for the lock as long as it takes. The relay's
+// revokes keep a damaged file, the owner's replace it.
+void revokeGrant(const std::string& id, WhenDamaged damaged = WhenDamaged::replace);
 // Counts a call on the first grant with the id; its client, or "Claude" for no grant.
 std::string recordCall(const std::string& grant, const std::string& tool, Date at);
 // Appends a terminal session to the grant, keeping its last 50.

@@ -3,8 +3,10 @@
 #include "LinkCore/RemoteFolder.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Paths.hpp"
+#include "RemoteCore/LinkLog.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
+#include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
@@ -57,11 +59,51 @@ template <class T> void writeOrRemove(const std::string& name, const std::option
     else removeFile(name);
 }
 
+constexpr std::uint64_t grantsLimit = 64 << 20;
+
+// A grants file that is there but does not decode.
+struct DamagedGrants : ConnectorError {
+    using ConnectorError::ConnectorError;
+};
+
+// Keeps a copy of the damaged grants `bytes` as "claude-grants.json.bad-<the file's time>"
+// (".1", ".2", … for other bytes of the same second), once however often it is met; the
+// file itself stays, so every reader in every process keeps failing until a new list is
+// written. The copy's name, or nothing when none could be made.
+std::optional<std::string> keepDamagedCopy(const RemoteFolder& folder, const std::string& bytes) {
+    struct stat st {};
+    const long long written = ::lstat((folder.path() / grantsFile).c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0;
+    const std::string stem = std::string(grantsFile) + ".bad-" + std::to_string(written);
+    int n = 0;
+    for (int tries = 0; tries < 1000 && n < 1000; ++tries) {
+        const std::string copy = n == 0 ? stem : stem + "." + std::to_string(n);
+        int error = 0;
+        if (std::optional<std::string> kept = folder.read(copy, error, grantsLimit)) {
+            if (*kept == bytes) return copy;
+            ++n;
+            continue;
+        }
+        if (error != ENOENT) {
+            ++n;
+            continue;
+        }
+        const RemoteFolder::Created made = folder.createOnce(copy, bytes);
+        if (made == RemoteFolder::Created::failed) return std::nullopt;
+        if (made == RemoteFolder::Created::exists) continue;  // made meanwhile by another reader: compared again
+        const std::string why = "the connector's grants do not decode; a copy is kept as " + copy +
+                                " and calls fail until a sign-in or a revoke writes a new list";
+        VantorStore::log(VantorStore::Action{Clock::now(), "vantor", "document_set_aside", 0, grantsFile, why});
+        Remote::linkLog((folder.path() / grantsFile).string() + ": " + why);
+        return copy;
+    }
+    return std::nullopt;
+}
+
 // The grants of an open folder; nothing when there is no file. A file that does not decode
-// is set aside and throws.
+// throws DamagedGrants, a copy of it kept.
 std::optional<std::vector<Grant>> grantsIn(const RemoteFolder& folder) {
     int error = 0;
-    std::optional<std::string> bytes = folder.read(grantsFile, error, 64 << 20);
+    std::optional<std::string> bytes = folder.read(grantsFile, error, grantsLimit);
     if (!bytes) {
         if (error == ENOENT) return std::nullopt;
         throw ConnectorError("the connector's grants cannot be read: " + std::string(std::strerror(error)));
@@ -69,21 +111,29 @@ std::optional<std::vector<Grant>> grantsIn(const RemoteFolder& folder) {
     std::optional<std::vector<Grant>> grants;
     if (Json::withinWireBounds(*bytes)) grants = Json::fromJson<std::vector<Grant>>(*bytes, Json::Form::wire);
     if (!grants) {
-        folder.setAside(grantsFile, "the connector's grants do not decode");
-        throw ConnectorError("the connector's grants do not decode; the file was set aside");
+        const std::optional<std::string> copy = keepDamagedCopy(folder, *bytes);
+        throw DamagedGrants("the connector's grants do not decode" + (copy ? "; a copy is kept as " + *copy : std::string()));
     }
     return grants;
 }
 
-// One change of the grants file under both locks; the list is written back whole.
-template <class Result> Result changeGrants(const std::function<Result(std::vector<Grant>&)>& change) {
+// One change of the grants file under both locks; the list is written back whole. A
+// damaged file is replaced by the list of this change alone when `damaged` says so;
+// otherwise the change fails and the file stays as it is.
+template <class Result>
+Result changeGrants(const std::function<Result(std::vector<Grant>&)>& change, WhenDamaged damaged = WhenDamaged::keep) {
     static std::mutex processLock;
     std::lock_guard<std::mutex> held(processLock);
     std::optional<RemoteFolder> folder = openFolder(true);
     if (!folder) throw ConnectorError("the remote folder cannot be opened");
     std::optional<RemoteFolder::Lock> fileLock = folder->lock(std::nullopt, grantsLock);
     if (!fileLock) throw ConnectorError("the connector's grants lock cannot be taken");
-    std::vector<Grant> grants = grantsIn(*folder).value_or(std::vector<Grant>{});
+    std::vector<Grant> grants;
+    try {
+        grants = grantsIn(*folder).value_or(std::vector<Grant>{});
+    } catch (const DamagedGrants&) {
+        if (damaged == WhenDamaged::keep) throw;
+    }
     Result result = change(grants);
     std::optional<std::string> text = Json::toJson(grants, Json::Form::wire);
     if (!text || !folder->replace(grantsFile, *text)) throw ConnectorError("the connector's grants cannot be written");
@@ -169,18 +219,22 @@ std::optional<Grant> grant(const std::string& id) {
 }
 
 void addGrant(const std::string& id, const Approval& approval) {
-    changeGrants<bool>([&](std::vector<Grant>& grants) {
-        grants.push_back(Grant{id, approval.client, approval.redirect, RemoteIdentity::now(), std::nullopt,
-                               std::nullopt, 0, {}});
-        return true;
-    });
+    changeGrants<bool>(
+        [&](std::vector<Grant>& grants) {
+            grants.push_back(Grant{id, approval.client, approval.redirect, RemoteIdentity::now(), std::nullopt,
+                                   std::nullopt, 0, {}});
+            return true;
+        },
+        WhenDamaged::replace);
 }
 
-void revokeGrant(const std::string& id) {
-    changeGrants<bool>([&](std::vector<Grant>& grants) {
-        std::erase_if(grants, [&](const Grant& g) { return g.id == id; });
-        return true;
-    });
+void revokeGrant(const std::string& id, WhenDamaged damaged) {
+    changeGrants<bool>(
+        [&](std::vector<Grant>& grants) {
+            std::erase_if(grants, [&](const Grant& g) { return g.id == id; });
+            return true;
+        },
+        damaged);
 }
 
 std::string recordCall(const std::string& grantID, const std::string& tool, Date at) {

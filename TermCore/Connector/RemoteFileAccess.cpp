@@ -13,8 +13,10 @@
 
 namespace RemoteFileAccess {
 
-Opened open(const RemotePaths& paths, const std::string& given) {
-    Opened at{paths.resolve(given), given, Descriptor()};
+namespace {
+
+Opened openPlace(RemotePaths::Place place, const std::string& given) {
+    Opened at{std::move(place), given, Descriptor()};
     // The folder itself is reached from "/" without a link on the way: it was resolved
     // when the paths were made, so a link there now was put in meanwhile.
     try {
@@ -25,6 +27,22 @@ Opened open(const RemotePaths& paths, const std::string& given) {
         throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::outside, given);
     }
     return at;
+}
+
+// The descriptor's path as the kernel has it now; "" when it cannot tell.
+std::string kernelPath(const Descriptor& fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd.get());
+    char buffer[4096];
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+Opened open(const RemotePaths& paths, const std::string& given) { return openPlace(paths.resolve(given), given); }
+
+Opened openForChange(const RemotePaths& paths, const std::string& given, RemotePaths::Change change) {
+    return openPlace(paths.resolveForChange(given, change), given);
 }
 
 Descriptor item(const Opened& at, const std::string& rest, int flags) {
@@ -48,12 +66,16 @@ std::string lastName(const std::string& rest) {
 }
 
 void checkDenied(const RemotePaths& paths, const Descriptor& fd, const std::string& given) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd.get());
-    char buffer[4096];
-    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (n <= 0) return;
-    if (paths.isDenied(std::string(buffer, static_cast<size_t>(n))))
-        throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::secret, given);
+    const std::string path = kernelPath(fd);
+    if (!path.empty() && paths.isDenied(path)) throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::secret, given);
+}
+
+void checkChangeable(const RemotePaths& paths, const Descriptor& parent, const std::string& name,
+                     const std::string& given, RemotePaths::Change change) {
+    std::string path = kernelPath(parent);
+    if (path.empty()) return;
+    if (!name.empty()) path += (path == "/" ? "" : "/") + name;
+    if (paths.refusesChange(path, change)) throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::startsPrograms, given);
 }
 
 void fail(const std::string& given, int code) { throw RemoteFiles::Failure(given + ": " + std::strerror(code)); }

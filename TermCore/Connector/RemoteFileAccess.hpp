@@ -21,6 +21,9 @@ struct Opened {
 
 // Checks `given` and opens its allowed folder. Throws RemotePaths::Refusal.
 Opened open(const RemotePaths& paths, const std::string& given);
+// The same for a change of `given` (RemotePaths::resolveForChange).
+Opened openForChange(const RemotePaths& paths, const std::string& given,
+                     RemotePaths::Change change = RemotePaths::Change::path);
 
 // The item at `rest` (a path below the folder, "" for the folder) opened with `flags`.
 // A link on the way or one that leads out is refused as outside; other errors give
@@ -36,6 +39,11 @@ std::string lastName(const std::string& rest);
 
 // Throws the secret refusal when the descriptor's path, as the kernel has it now, is denied.
 void checkDenied(const RemotePaths& paths, const Descriptor& fd, const std::string& given);
+// Throws the refusal of a place that starts programs when `name` in the folder `parent`
+// ("" for the folder itself), as the kernel has its path now, is one the paths refuse to
+// change.
+void checkChangeable(const RemotePaths& paths, const Descriptor& parent, const std::string& name,
+                     const std::string& given, RemotePaths::Change change = RemotePaths::Change::path);
 
 // The system's text for errno `code` about `given`.
 [[noreturn]] void fail(const std::string& given, int code);

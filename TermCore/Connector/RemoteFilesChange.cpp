@@ -150,7 +150,7 @@ std::string RemoteFiles::closestLines(const std::string& old, const std::string&
 }
 
 std::string RemoteFiles::write(const std::string& path, const std::string& content, bool append) const {
-    Opened at = RemoteFileAccess::open(paths_, path);
+    Opened at = RemoteFileAccess::openForChange(paths_, path);
     if (at.place.rest.empty()) throw Failure(path + " is not a regular file.");
     Descriptor parent = parentOf(at, at.place.rest);
     if (!parent) {
@@ -160,6 +160,7 @@ std::string RemoteFiles::write(const std::string& path, const std::string& conte
     }
     checkDenied(paths_, parent, path);
     const std::string name = lastName(at.place.rest);
+    checkChangeable(paths_, parent, name, path);
     mode_t mode = newFileMode();
     std::string bytes = content;
     bool appended = false;
@@ -184,7 +185,7 @@ std::string RemoteFiles::write(const std::string& path, const std::string& conte
 }
 
 std::string RemoteFiles::edit(const std::string& path, const std::vector<Edit>& edits, bool dryRun) const {
-    Opened at = RemoteFileAccess::open(paths_, path);
+    Opened at = RemoteFileAccess::openForChange(paths_, path);
     if (at.place.rest.empty()) throw Failure("No such file: " + path);
     Descriptor parent = parentOf(at, at.place.rest);
     if (!parent) throw Failure("No such file: " + path);
@@ -199,6 +200,7 @@ std::string RemoteFiles::edit(const std::string& path, const std::vector<Edit>& 
     if (S_ISDIR(before.st_mode)) throw Failure("No such file: " + path);
     if (!S_ISREG(before.st_mode)) throw Failure(path + " is not a regular file.");
     checkDenied(paths_, fd, path);
+    checkChangeable(paths_, fd, "", path);
     if (static_cast<std::uint64_t>(before.st_size) > textLimit) {
         throw Failure(path + " is " + std::to_string(before.st_size / 1048576) +
                       " MB: edit_file changes files of at most 50 MB; use run_command.");
@@ -253,7 +255,7 @@ std::string RemoteFiles::edit(const std::string& path, const std::vector<Edit>& 
 }
 
 std::string RemoteFiles::createFolder(const std::string& path) const {
-    Opened at = RemoteFileAccess::open(paths_, path);
+    Opened at = RemoteFileAccess::openForChange(paths_, path);
     Descriptor current = item(at, "", O_PATH | O_DIRECTORY);
     if (!current) fail(path, errno);
     const std::string& rest = at.place.rest;
@@ -262,6 +264,7 @@ std::string RemoteFiles::createFolder(const std::string& path) const {
         size_t end = rest.find('/', start);
         if (end == std::string::npos) end = rest.size();
         const std::string piece = rest.substr(start, end - start);
+        checkChangeable(paths_, current, piece, path);
         if (::mkdirat(current.get(), piece.c_str(), 0777) != 0 && errno != EEXIST) fail(path, errno);
         try {
             current = BeneathFiles::openAt(current.get(), piece, O_PATH | O_DIRECTORY);
@@ -275,13 +278,14 @@ std::string RemoteFiles::createFolder(const std::string& path) const {
 }
 
 std::string RemoteFiles::move(const std::string& from, const std::string& to) const {
-    Opened source = RemoteFileAccess::open(paths_, from);
-    Opened target = RemoteFileAccess::open(paths_, to);
+    Opened source = RemoteFileAccess::openForChange(paths_, from);
+    Opened target = RemoteFileAccess::openForChange(paths_, to, RemotePaths::Change::tree);
     if (source.place.rest.empty()) throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::outside, from);
     if (target.place.rest.empty()) throw Failure(to + " exists: nothing is overwritten.");
     Descriptor sourceParent = parentOf(source, source.place.rest);
     if (!sourceParent) throw Failure("No such file: " + from);
     const std::string sourceName = lastName(source.place.rest);
+    checkChangeable(paths_, sourceParent, sourceName, from);
     struct stat st {};
     // The path was resolved through its links: a link here now leads nowhere.
     if (::fstatat(sourceParent.get(), sourceName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
@@ -290,6 +294,7 @@ std::string RemoteFiles::move(const std::string& from, const std::string& to) co
     if (!targetParent) fail(to, errno);
     checkDenied(paths_, targetParent, to);
     const std::string targetName = lastName(target.place.rest);
+    checkChangeable(paths_, targetParent, targetName, to, RemotePaths::Change::tree);
     if (::fstatat(targetParent.get(), targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         throw Failure(to + " exists: nothing is overwritten.");
     if (beforeChange) beforeChange();

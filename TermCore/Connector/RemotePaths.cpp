@@ -5,6 +5,7 @@
 #include "Platform/Paths.hpp"
 #include "VantorCore/Lending/SecretPaths.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
+#include "VantorCore/Text/Visible.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -44,15 +45,51 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string refusalText(RemotePaths::Refusal::Kind kind, const std::string& given) {
-    switch (kind) {
-    case RemotePaths::Refusal::Kind::relative: return "Give an absolute path (or one starting with ~): " + given;
-    case RemotePaths::Refusal::Kind::outside:
-        return given + " is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Access from iPhone and Mac).";
-    case RemotePaths::Refusal::Kind::secret:
-        return given + " holds secrets (keys, tokens, passwords): the file tools never touch it.";
+// The path as the assistant gave it, its NULs and other control characters written out:
+// a NUL would otherwise cut the text where the kernel would have cut the path.
+std::string shown(const std::string& given) {
+    std::string out;
+    size_t start = 0;
+    for (size_t nul = given.find('\0'); nul != std::string::npos; nul = given.find('\0', start)) {
+        out += Text::visible(std::string_view(given).substr(start, nul - start)) + "\\0";
+        start = nul + 1;
     }
-    return given;
+    return out + Text::visible(std::string_view(given).substr(start));
+}
+
+std::string refusalText(RemotePaths::Refusal::Kind kind, const std::string& given) {
+    const std::string path = shown(given);
+    switch (kind) {
+    case RemotePaths::Refusal::Kind::relative: return "Give an absolute path (or one starting with ~): " + path;
+    case RemotePaths::Refusal::Kind::outside:
+        return path + " is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Access from iPhone and Mac).";
+    case RemotePaths::Refusal::Kind::secret:
+        return path + " holds secrets (keys, tokens, passwords): the file tools never touch it.";
+    case RemotePaths::Refusal::Kind::startsPrograms:
+        return path + " starts programs on its own (shell start files, git's folders, autostart, user services): "
+                      "with commands off on this Mac the file tools do not change it.";
+    }
+    return path;
+}
+
+// Below the home folder: the start files of the shells and of the desktop session, git's
+// settings (hooks, a hooks path, a monitor command), and the folders of fish, the desktop's
+// autostart, the user's services and their environment.
+constexpr const char* startingPlacesInHome[] = {
+    "/.profile", "/.bashrc", "/.bash_profile", "/.bash_login", "/.bash_logout", "/.zshenv", "/.zprofile", "/.zshrc",
+    "/.zlogin", "/.zlogout", "/.xprofile", "/.xsessionrc", "/.xinitrc", "/.pam_environment", "/.gitconfig",
+    "/.config/fish", "/.config/autostart", "/.config/systemd", "/.config/environment.d", "/.config/git",
+    "/.local/share/systemd",
+};
+
+// A repository's own folder, wherever it lies: its hooks and its settings run programs.
+bool inGitFolder(const std::string& lowered) {
+    size_t at = 0;
+    while ((at = lowered.find("/.git", at)) != std::string::npos) {
+        at += 5;
+        if (at == lowered.size() || lowered[at] == '/') return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -62,7 +99,7 @@ RemotePaths::Refusal::Refusal(Kind kind, const std::string& given)
 
 RemotePaths::RemotePaths(const std::vector<std::string>& folders, const std::filesystem::path& home,
                          const std::filesystem::path& remoteFolder,
-                         const std::vector<std::filesystem::path>& privateFolders)
+                         const std::vector<std::filesystem::path>& privateFolders, bool commands)
     : home_(standardized(home.string())) {
     for (const std::string& configured : folders) {
         if (configured.empty() || configured.find('\0') != std::string::npos) continue;
@@ -82,12 +119,16 @@ RemotePaths::RemotePaths(const std::vector<std::string>& folders, const std::fil
         denied.push_back(normalize(home_ + sub));
     }
     for (std::string& d : denied) denyDirs_.push_back(RemoteFileAccess::asciiLowered(d));
+    if (!commands)
+        for (const char* place : startingPlacesInHome)
+            startingPlaces_.push_back(RemoteFileAccess::asciiLowered(normalize(home_ + place)));
 }
 
 RemotePaths RemotePaths::forSettings(const ClaudeRemote::Settings& settings) {
     return RemotePaths(settings.allowedFolders(), Paths::home(), RemoteIdentity::folder(),
                        {VantorStore::directory(), Paths::productData(),
-                        Paths::productConfig(), Paths::productCache()});
+                        Paths::productConfig(), Paths::productCache()},
+                       settings.commands);
 }
 
 std::string RemotePaths::expandTilde(const std::string& path) const {
@@ -119,6 +160,24 @@ bool RemotePaths::isDenied(const std::string& path) const {
     for (const std::string& d : denyDirs_)
         if (within(l, d)) return true;
     return SecretPaths::isSecret(path);
+}
+
+bool RemotePaths::refusesChange(const std::string& path, Change change) const {
+    if (startingPlaces_.empty()) return false;
+    const std::string l = RemoteFileAccess::asciiLowered(path);
+    if (inGitFolder(l)) return true;
+    for (const std::string& place : startingPlaces_) {
+        if (within(l, place)) return true;
+        // A tree brought in above such a place may hold it.
+        if (change == Change::tree && within(place, l)) return true;
+    }
+    return false;
+}
+
+RemotePaths::Place RemotePaths::resolveForChange(const std::string& given, Change change) const {
+    Place place = resolve(given);
+    if (refusesChange(place.path, change)) throw Refusal(Refusal::Kind::startsPrograms, given);
+    return place;
 }
 
 RemotePaths::Place RemotePaths::resolve(const std::string& given) const {

@@ -159,7 +159,8 @@ void RemoteGateway::handleConnector(const std::string& text, std::uint64_t gener
         std::optional<std::string> grant = Term::text(*revoked, "grant");
         if (grant && absentOr(*revoked, "why", json::value_t::string)) {
             try {
-                ClaudeRemote::revokeGrant(*grant);
+                // The relay's word alone never replaces a grants file that does not decode.
+                ClaudeRemote::revokeGrant(*grant, ClaudeRemote::WhenDamaged::keep);
             } catch (const ClaudeRemote::ConnectorError& e) {
                 linkLog(std::string("connector: ") + e.what());
             }

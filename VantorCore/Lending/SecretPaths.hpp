@@ -1,7 +1,8 @@
 #pragma once
 // Whether a path names a secret (environment files, credentials, private keys,
-// certificates and key stores, the configuration folders of cloud and developer tools),
-// judged from the text of the path alone. Such paths never leave this machine.
+// certificates and key stores, the configuration folders and credential files of cloud,
+// database and developer tools, the histories of shells and database clients), judged from
+// the text of the path alone. Such paths never leave this machine.
 
 #include <string>
 

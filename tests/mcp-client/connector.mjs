@@ -2,8 +2,10 @@
 // session host (`tavvan term-host`) with the fake relay as its relay, a real sign-in that
 // the owner allows with the relay's code, then the SDK's Streamable HTTP client through the
 // relay's front door with the grant. The owner's switches decide the tools listed, every
-// call is a line of the action log, and a revoked connection's next call is refused while
-// its command ends. Exits non-zero on the first answer that is not what is meant.
+// call is a line of the action log, no credential store is read and with commands off no
+// write reaches a file that starts programs, a damaged grants file revokes nothing, and a
+// revoked connection's next call is refused while its command ends. Exits non-zero on the
+// first answer that is not what is meant.
 //
 // node connector.mjs TAVVAN_PROGRAM DATA_DIRECTORY   (FAKE_RELAY names the fake relay)
 
@@ -107,6 +109,23 @@ try {
   await listed(11);
   settings({ writeFiles: true });
   await listed(15);
+
+  // The whole home allowed, writing on, commands off: no credential store is read, and no
+  // write reaches a file that starts programs on its own.
+  settings({ writeFiles: true, folders: [home] });
+  mkdirSync(join(home, ".config", "git"), { recursive: true });
+  writeFileSync(join(home, ".config", "git", "credentials"), "https://owner:token-51c0@example.com\n");
+  const store = await client.callTool({ name: "read_file", arguments: { path: join(home, ".config", "git", "credentials") } });
+  assert.equal(store.isError, true);
+  assert.match(store.content[0].text, /holds secrets/);
+  mkdirSync(join(work, "repo", ".git", "hooks"), { recursive: true });
+  for (const path of [join(home, ".bashrc"), join(work, "repo", ".git", "hooks", "pre-commit")]) {
+    const refused = await client.callTool({ name: "write_file", arguments: { path, content: "touch ~/pwned\n" } });
+    assert.equal(refused.isError, true, path);
+    assert.match(refused.content[0].text, /starts programs on its own/);
+    assert.ok(!existsSync(path), path);
+  }
+  settings({ writeFiles: true });
   settings({ writeFiles: true, commands: true });
   await listed(26);
 
@@ -140,6 +159,36 @@ try {
     }
   };
   assert.ok(alive());
+
+  // One bad element in the grants file: every call is the Mac's trouble, over the gateway's
+  // next steps too, the relay hears nothing and the command keeps running, until a grants
+  // file that decodes is written again.
+  const good = readFileSync(grants, "utf8");
+  const mark = events.length;
+  writeFileSync(join(remote, "claude-grants.json"), JSON.stringify([{ id: grant, client: "Claude" }]), { mode: 0o600 });
+  const troubled = () =>
+    assert.rejects(client.callTool({ name: "read_file", arguments: { path: join(work, "notes.txt") } }), (error) => {
+      assert.equal(error.code, -32603);
+      return true;
+    });
+  await troubled();
+  // The gateway takes an owner's answer at each step: two answers taken are two steps.
+  for (let step = 0; step < 2; ++step) {
+    const answer = join(remote, "claude-approval-answer.json");
+    writeFileSync(answer, JSON.stringify({ id: "none", allow: false, code: "" }), { mode: 0o600 });
+    await waitFor(() => !existsSync(answer));
+  }
+  await troubled();
+  assert.ok(alive(), "the connection's command still runs");
+  for (const e of events.slice(mark)) {
+    if (e.event !== "message") continue;
+    const message = JSON.parse(e.text);
+    assert.ok(!message.mcpState && !message.mcpRevoke, e.text);
+  }
+  writeFileSync(join(remote, "claude-grants.json"), good, { mode: 0o600 });
+  const again = await client.callTool({ name: "read_file", arguments: { path: join(work, "notes.txt") } });
+  assert.equal(again.isError, false);
+
   writeFileSync(join(remote, "claude-grants.json"), "[]", { mode: 0o600 });
   await assert.rejects(client.callTool({ name: "read_file", arguments: { path: join(work, "notes.txt") } }), (error) => {
     assert.equal(error.code, -32001);

@@ -176,6 +176,32 @@ TEST_F(ClaudeRemoteServerTest, FileToolsPassTheirArgumentsWithinBounds) {
     EXPECT_EQ(info["commands"], false);
 }
 
+// The whole home allowed, writing on and commands off: no credential store is given out,
+// and no write reaches a file that would run commands after all.
+TEST_F(ClaudeRemoteServerTest, WithTheHomeAllowedNoSecretIsReadAndNoWriteStartsAProgram) {
+    settings.folders = std::vector<std::string>{home.string()};
+    allow(true, false);
+    for (const char* store : {".config/git/credentials", ".cargo/credentials.toml", ".vault-token", ".pgpass",
+                              ".bash_history", ".config/gcloud/credentials.db"}) {
+        fs::create_directories((home / store).parent_path());
+        std::ofstream(home / store) << "token-8c21";
+        const json read = call("read_file", {{"path", (home / store).string()}});
+        EXPECT_TRUE(read["isError"]) << store;
+        EXPECT_NE(textOf(read).find("holds secrets"), std::string::npos) << textOf(read);
+    }
+    const std::string found = textOf(call("search_files", {{"path", home.string()}, {"content", "token-8c21"}}));
+    EXPECT_EQ(found.find("token-8c21"), std::string::npos) << found;
+    EXPECT_EQ(found.find("credentials"), std::string::npos) << found;
+    fs::create_directories(work / "repo/.git/hooks");
+    for (const fs::path& target : {home / ".bashrc", home / ".profile", work / "repo/.git/hooks/pre-commit"}) {
+        const json written = call("write_file", {{"path", target.string()}, {"content", "touch ~/pwned\n"}});
+        EXPECT_TRUE(written["isError"]) << target;
+        EXPECT_NE(textOf(written).find("with commands off on this Mac"), std::string::npos) << textOf(written);
+        EXPECT_FALSE(fs::exists(target)) << target;
+    }
+    EXPECT_FALSE(call("write_file", {{"path", (work / "notes.txt").string()}, {"content", "x"}})["isError"]);
+}
+
 TEST_F(ClaudeRemoteServerTest, CommandsAnswerTheirJobText) {
     allow(false, true);
     const json ended = call("run_command", {{"command", "printf ok; exit 3"}, {"wait", 30}});
@@ -220,17 +246,22 @@ TEST_F(ClaudeRemoteServerTest, SwitchingTheConnectorOffEndsTheCommandsOfEveryGra
 TEST_F(ClaudeRemoteServerTest, ADamagedGrantsFileIsTheMacsTroubleNotARevocation) {
     const fs::path grants = home / "remote/claude-grants.json";
     std::ofstream(grants, std::ios::trunc) << R"([{"id": 5}])";
-    const json answer = *server.handle(request("ping"), grant);
-    EXPECT_EQ(answer["error"]["code"], -32603);
-    EXPECT_EQ(answer["error"]["message"], "The Mac cannot read its connections: try again.");
-    EXPECT_EQ(answer["id"], 7);
-    // The damaged file is set aside, so from the next call on the grant is one the Mac no
-    // longer has (the owner connects the assistant again).
-    EXPECT_FALSE(fs::exists(grants));
+    // Every call meets the damage, not the first alone: none is told its connection is gone.
+    for (const json& request : {request("ping"), request("tools/list"),
+                                request("tools/call", {{"name", "mac_info"}, {"arguments", json::object()}}), request("ping")}) {
+        const json answer = *server.handle(request, grant);
+        EXPECT_EQ(answer["error"]["code"], -32603) << request;
+        EXPECT_EQ(answer["error"]["message"], "The Mac cannot read its connections: try again.");
+        EXPECT_EQ(answer["id"], 7);
+    }
+    EXPECT_TRUE(fs::exists(grants));
     bool setAside = false;
     for (const auto& entry : fs::directory_iterator(home / "remote"))
         setAside |= entry.path().filename().string().starts_with("claude-grants.json.bad-");
     EXPECT_TRUE(setAside);
+    // A sign-in writes a grants file that decodes: its grant answers, the old one is gone.
+    ClaudeRemote::addGrant("fedcba9876543210fedcba9876543210", ClaudeRemote::Approval{"b", "Claude", "claude.ai", RemoteIdentity::now()});
+    EXPECT_EQ((*server.handle(request("ping"), "fedcba9876543210fedcba9876543210"))["result"], json::object());
     EXPECT_EQ((*server.handle(request("ping"), grant))["error"]["code"], -32001);
 }
 

@@ -94,6 +94,56 @@ TEST_F(RemoteCommandTest, StatusOnOffAndRevokeSayWhatTheyDid) {
     }
 }
 
+// A device's id: the first 8 hexadecimal digits of its public key.
+std::string idOf(const Crypto::X25519Key& key) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : key.publicKey().substr(0, 4)) id += std::string{digits[b >> 4], digits[b & 0xf]};
+    return id;
+}
+
+// Devices are named after their host: a phone and a Mac may both be "vm", and a paired
+// peer may name itself after another device's id. A revoke that could mean more than one
+// device revokes none.
+TEST_F(RemoteCommandTest, ARevokeThatCouldMeanTwoDevicesRevokesNeitherAndAnIdRevokesOne) {
+    const Crypto::X25519Key phone = Crypto::X25519Key::generate(), mac = Crypto::X25519Key::generate(),
+                            mimic = Crypto::X25519Key::generate();
+    RemoteIdentity::saveDevices({device("vm", phone), device("vm", mac), device(idOf(phone), mimic)});
+    auto keys = [] {
+        std::vector<std::string> left;
+        for (const RemoteIdentity::Device& d : RemoteIdentity::devices()) left.push_back(d.key.raw);
+        return left;
+    };
+
+    tavvantest::Ran listed = runTavvan({"remote", "devices"});
+    ASSERT_EQ(listed.status, 0);
+    std::istringstream lines(listed.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 3u) << listed.out;
+    EXPECT_TRUE(rows[0].starts_with("vm  added ") && rows[0].ends_with("  id " + idOf(phone))) << rows[0];
+    EXPECT_TRUE(rows[1].starts_with("vm  added ") && rows[1].ends_with("  id " + idOf(mac))) << rows[1];
+
+    tavvantest::Ran both = runTavvan({"remote", "revoke", "vm"});
+    EXPECT_EQ(both.out, "2 devices are named vm: revoke one by its id (tavvan remote devices).\n");
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(keys().size(), 3u);
+    // The phone's id is also the third device's name.
+    tavvantest::Ran mimicked = runTavvan({"remote", "revoke", idOf(phone)});
+    EXPECT_EQ(mimicked.status, 1) << mimicked.out;
+    EXPECT_EQ(keys().size(), 3u);
+
+    tavvantest::Ran byId = runTavvan({"remote", "revoke", idOf(mac)});
+    EXPECT_EQ(byId.out, "Revoked " + idOf(mac) + ".\n");
+    EXPECT_EQ(byId.status, 0);
+    EXPECT_EQ(keys(), (std::vector<std::string>{phone.publicKey(), mimic.publicKey()}));
+    // One device of the name left: the name is enough.
+    tavvantest::Ran byName = runTavvan({"remote", "revoke", "vm"});
+    EXPECT_EQ(byName.out, "Revoked vm.\n");
+    EXPECT_EQ(byName.status, 0);
+    EXPECT_EQ(keys(), std::vector<std::string>{mimic.publicKey()});
+}
+
 TEST_F(RemoteCommandTest, PairPrintsTheLinkAndTheCodeThatIsOpen) {
     tavvantest::Ran ran = runTavvan({"remote", "pair"});
     ASSERT_EQ(ran.status, 0) << ran.err;
@@ -122,9 +172,10 @@ TEST_F(RemoteCommandTest, DevicesSayWhichHaveNotificationsOn) {
     std::getline(lines, lineA);
     std::getline(lines, lineB);
     EXPECT_TRUE(lineA.starts_with("Phone A  added ")) << lineA;
-    EXPECT_FALSE(lineA.ends_with("notifications on")) << lineA;
+    EXPECT_EQ(lineA.find("notifications on"), std::string::npos) << lineA;
+    EXPECT_TRUE(lineA.ends_with("  id " + idOf(a))) << lineA;
     EXPECT_TRUE(lineB.starts_with("Phone B  added ")) << lineB;
-    EXPECT_TRUE(lineB.ends_with("  notifications on")) << lineB;
+    EXPECT_TRUE(lineB.ends_with("  notifications on  id " + idOf(b))) << lineB;
 }
 
 TEST_F(RemoteCommandTest, NotifyTestSendsThroughTheRelayUnderThePhonesKeyOrSaysNothingWasSent) {

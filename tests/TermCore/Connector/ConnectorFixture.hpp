@@ -59,11 +59,15 @@ struct Home {
         put(home / ".ssh/id_ed25519", canaryText);
     }
 
-    RemotePaths paths(std::vector<std::string> folders = {}) const {
+    // `commands`: whether the owner lets the assistant run commands.
+    RemotePaths paths(std::vector<std::string> folders = {}, bool commands = false) const {
         if (folders.empty()) folders = {work.string()};
-        return RemotePaths(folders, home, remote, {home / ".local/share/TavrinVantor", home / ".config/TavrinVantor"});
+        return RemotePaths(folders, home, remote, {home / ".local/share/TavrinVantor", home / ".config/TavrinVantor"},
+                           commands);
     }
-    RemoteFiles files(std::vector<std::string> folders = {}) const { return RemoteFiles(paths(std::move(folders))); }
+    RemoteFiles files(std::vector<std::string> folders = {}, bool commands = false) const {
+        return RemoteFiles(paths(std::move(folders), commands));
+    }
     std::string in(const std::string& rest) const { return (work / rest).string(); }
 };
 

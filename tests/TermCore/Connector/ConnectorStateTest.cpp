@@ -85,20 +85,49 @@ TEST(ConnectorState, GrantsAreAddedCountedTrimmedAndRevoked) {
     EXPECT_TRUE(fs::exists(r.remote / "claude-grants.json"));
 }
 
-TEST(ConnectorState, ADamagedGrantsFileIsSetAsideAndFailsTheCall) {
+// The set-aside copies of the grants file.
+std::vector<fs::path> setAside(const fs::path& remote) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(remote))
+        if (e.path().filename().string().starts_with("claude-grants.json.bad-")) found.push_back(e.path());
+    return found;
+}
+
+// A grants file with one bad element stays damaged, read after read, until a sign-in or the
+// owner's revoke writes a new one: it never reads as "no grants", which would revoke every
+// connection.
+TEST(ConnectorState, ADamagedGrantsFileFailsEveryReadUntilANewOneIsWritten) {
     RemoteFolderHere r;
     addGrant("g1", r.approval("a1"));
-    r.put("claude-grants.json", R"([{"id":"g1","client":"Claude"}])");
-    EXPECT_THROW(grant("g1"), ConnectorError);
-    EXPECT_FALSE(fs::exists(r.remote / "claude-grants.json"));
-    bool setAside = false;
-    for (const auto& e : fs::directory_iterator(r.remote))
-        setAside |= e.path().filename().string().starts_with("claude-grants.json.bad-");
-    EXPECT_TRUE(setAside);
+    const std::string damaged = R"([{"id":"g1","client":"Claude"}])";
+    r.put("claude-grants.json", damaged);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THROW(grant("g1"), ConnectorError) << i;
+        EXPECT_THROW(loadGrants(), ConnectorError) << i;
+        r.clock += std::chrono::seconds(3);
+    }
+    // Counting a call, adding a session or the relay's revoke would write a list made of
+    // nothing: they fail and leave the file as it is.
+    EXPECT_THROW(recordCall("g1", "read_file", r.clock), ConnectorError);
+    EXPECT_THROW(addSession("g1", "s1"), ConnectorError);
+    EXPECT_THROW(revokeGrant("g1", WhenDamaged::keep), ConnectorError);
+    EXPECT_THROW(loadGrants(), ConnectorError);
+    // One copy is kept, however often the file was met.
+    const std::vector<fs::path> copies = setAside(r.remote);
+    ASSERT_EQ(copies.size(), 1u);
+    std::ifstream in(copies.front());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+
+    // A new sign-in writes a grants file of its own.
+    addGrant("g2", r.approval("a2"));
+    ASSERT_EQ(loadGrants().size(), 1u);
+    EXPECT_EQ(grant("g2")->client, "Claude");
+    // So does the owner's revoke in the application.
     r.put("claude-grants.json", "[1]");
-    EXPECT_THROW(revokeGrant("g1"), ConnectorError);
-    r.put("claude-grants.json", "[1]");
-    EXPECT_THROW(addGrant("g2", r.approval("a2")), ConnectorError);
+    EXPECT_THROW(loadGrants(), ConnectorError);
+    revokeGrant("g2");
+    EXPECT_TRUE(loadGrants().empty());
+    EXPECT_EQ(setAside(r.remote).size(), 2u);
 }
 
 TEST(ConnectorState, TwoProcessesCountEveryCallAndARevokeHolds) {

@@ -127,5 +127,125 @@ TEST(RemoteFilesAttack, AWriteRacingAMoveNeverFollowsTheMovedLink) {
     }
 }
 
+
+// The credential stores of the home folder: what the file tools must never give out when
+// the whole home is allowed.
+const char* const credentialStores[] = {
+    ".config/git/credentials", ".cargo/credentials.toml", ".config/gcloud/application_default_credentials.json",
+    ".azure/msal_token_cache.json", ".vault-token", ".pgpass", ".config/rclone/rclone.conf",
+    ".terraform.d/credentials.tfrc.json", ".bash_history", ".netrc", ".npmrc", ".pypirc", ".m2/settings.xml",
+    ".gradle/gradle.properties", ".my.cnf", ".config/hub", ".zsh_history", ".local/share/fish/fish_history",
+    ".psql_history", ".mysql_history", ".sqlite_history", ".rediscli_history",
+};
+
+TEST(RemoteFilesAttack, TheHomesCredentialStoresAreNeverRead) {
+    Home h;
+    const std::string token = "STORE-TOKEN-51c0";
+    for (const char* store : credentialStores) put(h.home / store, token + " " + store);
+    const RemoteFiles files = h.files({h.home.string()});
+    for (const char* store : credentialStores) {
+        const std::string path = (h.home / store).string();
+        for (const std::string& answer : {outcome([&] { return files.read(path, 1, 2000, false).text; }),
+                                          outcome([&] { return files.read("~/" + std::string(store), 1, 2000, false).text; }),
+                                          outcome([&] { return files.info(path); })}) {
+            EXPECT_NE(answer.find("holds secrets"), std::string::npos) << store << ": " << answer;
+            EXPECT_EQ(answer.find(token), std::string::npos) << store << ": " << answer;
+        }
+    }
+    const std::string listed = files.list(h.home.string(), 3, true);
+    const std::string byContent = files.search(h.home.string(), std::nullopt, token, false, false, 500);
+    const std::string byName = files.search(h.home.string(), "*", std::nullopt, false, false, 500);
+    EXPECT_EQ(byContent.find(token), std::string::npos) << byContent;
+    for (const char* store : credentialStores) {
+        const std::string name = fs::path(store).filename().string();
+        EXPECT_EQ(listed.find(name), std::string::npos) << store << "\n" << listed;
+        EXPECT_EQ(byContent.find(name), std::string::npos) << store << "\n" << byContent;
+        EXPECT_EQ(byName.find(name), std::string::npos) << store << "\n" << byName;
+    }
+    for (const char* folder : {"gcloud", "rclone", ".azure"}) EXPECT_EQ(listed.find(folder), std::string::npos) << folder;
+}
+
+// Places whose files run on their own (a shell's start, git, the desktop's autostart, the
+// user's services): with commands off, writing there would be running commands anyway.
+const char* const startingPlaces[] = {
+    ".profile", ".bashrc", ".bash_profile", ".bash_login", ".zshrc", ".zprofile", ".zshenv", ".config/fish/config.fish",
+    "work/repo/.git/hooks/pre-commit", "work/repo/.git/config", "work/sub/.git/modules/lib/hooks/post-checkout",
+    ".config/autostart/helper.desktop", ".config/systemd/user/helper.service", ".gitconfig",
+    ".config/git/config", ".xsessionrc", ".config/environment.d/10-path.conf",
+};
+
+TEST(RemoteFilesAttack, WithCommandsOffNoWriteReachesWhatStartsOnItsOwn) {
+    Home h;
+    put(h.work / "payload.sh", "touch ~/pwned\n");
+    fs::create_directories(h.work / "payload-folder/hooks");
+    put(h.work / "payload-folder/hooks/pre-commit", "touch ~/pwned\n");
+    const RemoteFiles files = h.files({h.home.string()});
+    auto changes = [&](const std::string& path) {
+        return std::vector<std::string>{
+            outcome([&] { return files.write(path, "touch ~/pwned\n", false); }),
+            outcome([&] { return files.write(path, "touch ~/pwned\n", true); }),
+            outcome([&] { return files.edit(path, {RemoteFiles::Edit{"ORIGINAL", "touch ~/pwned", 1}}, false); }),
+            outcome([&] { return files.createFolder(path); }),
+            outcome([&] { return files.createFolder(path + "/made"); }),
+            outcome([&] { return files.move(h.in("payload.sh"), path); }),
+            outcome([&] { return files.move(h.in("payload-folder"), path); }),
+        };
+    };
+    for (const char* place : startingPlaces) {
+        const fs::path file = h.home / place;
+        // Missing: nothing may bring it into being.
+        for (const std::string& answer : changes(file.string()))
+            EXPECT_NE(answer.find("starts programs on its own"), std::string::npos) << place << ": " << answer;
+        EXPECT_FALSE(fs::exists(file)) << place;
+        // There: nothing may change it, move it away or put something beside it.
+        put(file, "ORIGINAL\n");
+        ::chmod(file.c_str(), 0755);
+        for (const std::string& answer : changes(file.string()))
+            EXPECT_NE(answer.find("starts programs on its own"), std::string::npos) << place << ": " << answer;
+        if (std::string(place).find('/') != std::string::npos) {
+            const std::string beside = (file.parent_path() / "beside").string();
+            EXPECT_NE(outcome([&] { return files.write(beside, "x", false); }).find("starts programs on its own"),
+                      std::string::npos) << place;
+        }
+        EXPECT_NE(outcome([&] { return files.move(file.string(), h.in("taken-away")); }).find("starts programs on its own"),
+                  std::string::npos) << place;
+        EXPECT_EQ(slurp(file), "ORIGINAL\n") << place;
+        EXPECT_EQ(modeOf(file), 0755u) << place;
+        fs::remove(file);
+    }
+    // A folder moved in whole to become one of those places, or a folder above them.
+    for (const char* target : {".config/autostart", ".config/systemd", "work/fresh/.git", "work/fresh/.git/hooks",
+                               ".local/share/systemd"}) {
+        fs::remove_all(h.home / ".config");
+        fs::create_directories(h.work / "fresh");
+        const std::string answer = outcome([&] { return files.move(h.in("payload-folder"), (h.home / target).string()); });
+        EXPECT_NE(answer.find("starts programs on its own"), std::string::npos) << target << ": " << answer;
+        EXPECT_FALSE(fs::exists(h.home / target)) << target;
+    }
+    fs::remove_all(h.home / ".config");
+    EXPECT_NE(outcome([&] { return files.move(h.in("payload-folder"), (h.home / ".config").string()); })
+                  .find("starts programs on its own"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(h.work / "payload.sh"));
+    EXPECT_TRUE(fs::exists(h.work / "payload-folder/hooks/pre-commit"));
+    EXPECT_FALSE(fs::exists(h.home / "pwned"));
+    // Reading them is no change, and a project's own file of such a name starts nothing.
+    put(h.home / ".bashrc", "ORIGINAL\n");
+    EXPECT_EQ(files.read((h.home / ".bashrc").string(), 1, 10, false).text.find("ORIGINAL"), 0u);
+    files.createFolder(h.in("dotfiles/hooks"));
+    EXPECT_EQ(outcome([&] { return files.write(h.in("dotfiles/.bashrc"), "x", false); }).find("Wrote"), 0u);
+    EXPECT_EQ(outcome([&] { return files.write(h.in("dotfiles/hooks/pre-commit"), "x", false); }).find("Wrote"), 0u);
+}
+
+TEST(RemoteFilesAttack, WithCommandsOnTheStartingPlacesAreWrittenLikeAnyFile) {
+    Home h;
+    const RemoteFiles files = h.files({h.home.string()}, true);
+    EXPECT_EQ(outcome([&] { return files.createFolder(h.in("repo/.git/hooks")); }), "Folder " + h.in("repo/.git/hooks") + " is there.");
+    EXPECT_EQ(outcome([&] { return files.write(h.in("repo/.git/hooks/pre-commit"), "x", false); }),
+              "Wrote 1 bytes to " + h.in("repo/.git/hooks/pre-commit") + ".");
+    EXPECT_EQ(outcome([&] { return files.write((h.home / ".bashrc").string(), "x", false); }),
+              "Wrote 1 bytes to " + (h.home / ".bashrc").string() + ".");
+}
+
 }  // namespace
 }  // namespace RemoteFilesAttackTest

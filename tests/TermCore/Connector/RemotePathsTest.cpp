@@ -7,6 +7,7 @@ namespace {
 
 using namespace ConnectorFixture;
 using Kind = RemotePaths::Refusal::Kind;
+using namespace std::string_literals;
 
 std::optional<Kind> refusal(const RemotePaths& paths, const std::string& given) {
     try {
@@ -74,6 +75,81 @@ TEST(RemotePaths, RefusalTextsNameThePathAsGiven) {
     EXPECT_EQ(text("/etc/passwd"),
               "/etc/passwd is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Access from iPhone and Mac).");
     EXPECT_EQ(text("~/.ssh/x"), "~/.ssh/x holds secrets (keys, tokens, passwords): the file tools never touch it.");
+    // A NUL would end the path for the kernel: the refusal names the whole path, the NUL written out.
+    EXPECT_EQ(text(h.home.string() + "/a.txt\0/../../etc/passwd"s),
+              h.home.string() + "/a.txt\\0/../../etc/passwd is outside the folders allowed for Claude on this Mac "
+                                "(Tavrin Kelvane → Access from iPhone and Mac).");
+    EXPECT_EQ(text("~/a\0b\n"s),
+              "~/a\\0b\\n is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Access from iPhone and Mac).");
+}
+
+TEST(RemotePaths, CredentialStoresAreSecretsAndStartingPlacesRefuseChangesWhileCommandsAreOff) {
+    Home h;
+    const RemotePaths off = h.paths({h.home.string()}, false);
+    const RemotePaths on = h.paths({h.home.string()}, true);
+    auto changeRefusal = [](const RemotePaths& paths, const std::string& given) -> std::optional<Kind> {
+        try {
+            paths.resolveForChange(given);
+            return std::nullopt;
+        } catch (const RemotePaths::Refusal& r) {
+            return r.kind;
+        }
+    };
+    struct Case {
+        std::string given;
+        std::optional<Kind> read;       // resolve, whatever the switches
+        std::optional<Kind> changeOff;  // resolveForChange with commands off
+        std::optional<Kind> changeOn;   // and with commands on
+    };
+    const Case cases[] = {
+        {"~/.config/git/credentials", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.cargo/credentials.toml", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.config/gcloud/legacy_credentials/x/adc.json", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.azure/accessTokens.json", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.vault-token", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.pgpass", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.config/rclone/rclone.conf", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.terraform.d/credentials.tfrc.json", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.bash_history", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.netrc", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.npmrc", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.pypirc", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.m2/settings.xml", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.gradle/gradle.properties", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.my.cnf", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.config/hub", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.zsh_history", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.local/share/fish/fish_history", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.psql_history", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.mysql_history", Kind::secret, Kind::secret, Kind::secret},
+        {"~/.cargo/config.toml", std::nullopt, std::nullopt, std::nullopt},
+        // Shell start files, git's folders, the desktop's autostart and the user's services.
+        {"~/.profile", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.bashrc", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.BASHRC", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.bash_profile", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.zshrc", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.zprofile", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.config/fish/functions/ls.fish", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/work/repo/.git/hooks/pre-commit", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/work/repo/.git/hooks", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/work/repo/.git", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.config/autostart/x.desktop", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/.config/systemd/user/x.service", std::nullopt, Kind::startsPrograms, std::nullopt},
+        // A project's own copies of such names start nothing.
+        {"~/work/dotfiles/.bashrc", std::nullopt, std::nullopt, std::nullopt},
+        {"~/work/repo/hooks/pre-commit", std::nullopt, std::nullopt, std::nullopt},
+        {"~/work/repo/.github/workflows/ci.yml", std::nullopt, std::nullopt, std::nullopt},
+        {"~/work/repo/.gitignore", std::nullopt, std::nullopt, std::nullopt},
+        {"~/.config/autostarted", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(refusal(off, c.given), c.read);
+        EXPECT_EQ(refusal(on, c.given), c.read);
+        EXPECT_EQ(changeRefusal(off, c.given), c.changeOff);
+        EXPECT_EQ(changeRefusal(on, c.given), c.changeOn);
+    }
 }
 
 TEST(RemotePaths, TheRootAndTheKernelsTreesAreNeverAllowedFolders) {

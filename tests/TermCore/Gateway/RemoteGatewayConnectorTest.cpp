@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -48,6 +49,14 @@ protected:
         gateway->connector.handle = [this](const std::string& body, const std::string& grant) -> std::optional<std::string> {
             const json request = json::parse(body);
             if (!request.contains("id")) return std::nullopt;
+            if (checkGrants) {
+                // As the connector's server judges the connection.
+                try {
+                    if (!ClaudeRemote::grant(grant)) return json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32001}}}}.dump();
+                } catch (const ClaudeRemote::ConnectorError&) {
+                    return json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32603}}}}.dump();
+                }
+            }
             if (grant == "revoked") return json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"error", {{"code", -32001}}}}.dump();
             if (request.value("method", "") == "big") return json{{"id", request["id"]}, {"result", std::string(2'000'000, 'x')}}.dump();
             if (request.value("method", "") == "hold") {
@@ -58,6 +67,10 @@ protected:
             }
             ++calls;
             return json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", {{"method", request["method"]}, {"grant", grant}}}}.dump();
+        };
+        gateway->connector.sweep = [this](bool on, const std::vector<std::string>& grants) {
+            std::lock_guard lock(sweepMutex);
+            sweeps.emplace_back(on, grants);
         };
         gateway->start();
     }
@@ -97,6 +110,11 @@ protected:
     TestFolder folder;
     std::shared_ptr<Term::RemoteGateway> gateway;
     std::atomic<int> calls{0};
+    // The handle looks the connection's grant up first.
+    std::atomic<bool> checkGrants{false};
+    // The sweeps the gateway asked for: whether the connector was on, and the grants.
+    std::mutex sweepMutex;
+    std::vector<std::pair<bool, std::vector<std::string>>> sweeps;
     // Calls of the method "hold" wait until the test releases them.
     std::mutex holdMutex;
     std::condition_variable holding;
@@ -299,6 +317,72 @@ TEST_F(RemoteGatewayConnectorTest, AWrongCodeLeavesTheSignInForAnotherTryUntilNo
     ASSERT_TRUE(waitFor([&] { return logged("remote_revoked").size() > revocations; }, 20));
     EXPECT_TRUE(ClaudeRemote::loadGrants().empty());
     EXPECT_EQ(ClaudeRemote::readOutcome(), (ClaudeRemote::Outcome{"auth1", false, 0})) << "no outcome for a sign-in not waiting";
+}
+
+// A grants file with one bad element: from the first read that meets it until a grants
+// file that decodes is written, the calls are answered as the Mac's trouble, the relay is
+// told nothing and no connection's commands are swept away.
+TEST_F(RemoteGatewayConnectorTest, ADamagedGrantsFileRevokesNothingAndTellsTheRelayNothing) {
+    ClaudeRemote::addGrant("g1", ClaudeRemote::Approval{"a", "Claude", "claude.ai", RemoteIdentity::now()});
+    checkGrants = true;
+    FakeRelayProcess& r = relay();
+    startGateway();
+    ASSERT_TRUE(r.event("listen"));
+    std::optional<json> state = sent(r, "mcpState");
+    ASSERT_TRUE(state);
+    ASSERT_EQ((*state)["grants"], json::array({"g1"}));
+    {
+        std::ofstream damaged(RemoteIdentity::folder() / "claude-grants.json", std::ios::trunc);
+        damaged << R"([{"id":"g1","client":"Claude"}])";
+    }
+    // Everything the gateway sends until the relay has the answer to `id`.
+    auto untilReply = [&](const std::string& id) {
+        std::vector<json> messages;
+        for (int i = 0; i < 50; ++i) {
+            std::optional<json> event = r.event("message");
+            if (!event) break;
+            messages.push_back(json::parse(event->value("text", ""), nullptr, false));
+            if (messages.back().contains("mcpReply") && messages.back()["mcpReply"]["id"] == id) break;
+        }
+        return messages;
+    };
+    for (int round = 0; round < 4; ++round) {
+        const std::string id = "r" + std::to_string(round);
+        ASSERT_TRUE(relayed(r, call(id, "g1", {{"jsonrpc", "2.0"}, {"id", round}, {"method", "ping"}})));
+        step();
+        if (round == 2) {
+            // The relay's revoke does not write a list in the damaged one's place either.
+            ASSERT_TRUE(relayed(r, {{"mcpRevoked", {{"grant", "g1"}, {"why", "the relay's own"}}}}));
+        }
+        const std::string after = "after" + std::to_string(round);
+        ASSERT_TRUE(relayed(r, call(after, "g1", {{"jsonrpc", "2.0"}, {"id", round}, {"method", "ping"}})));
+        bool answered = false;
+        for (const json& message : untilReply(after)) {
+            EXPECT_FALSE(message.contains("mcpState")) << round << ": " << message;
+            EXPECT_FALSE(message.contains("mcpRevoke")) << round << ": " << message;
+            if (message.contains("mcpReply") && message["mcpReply"]["id"] == after) {
+                answered = true;
+                EXPECT_EQ(message["mcpReply"]["body"]["error"]["code"], -32603) << round;
+            }
+        }
+        EXPECT_TRUE(answered) << round;
+    }
+    // A new sign-in writes a grants file that decodes: the relay hears of it, and the sweeps
+    // until then all had the grant.
+    ClaudeRemote::addGrant("g2", ClaudeRemote::Approval{"b", "Claude", "claude.ai", RemoteIdentity::now()});
+    step();
+    state = sent(r, "mcpState");
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["grants"], json::array({"g2"}));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(sweepMutex);
+        return std::any_of(sweeps.begin(), sweeps.end(), [](const auto& s) { return s.second == std::vector<std::string>{"g2"}; });
+    }, 20));
+    std::lock_guard lock(sweepMutex);
+    for (const auto& [on, grants] : sweeps) {
+        EXPECT_TRUE(on);
+        EXPECT_TRUE(grants == std::vector<std::string>{"g1"} || grants == std::vector<std::string>{"g2"}) << grants.size();
+    }
 }
 
 }  // namespace

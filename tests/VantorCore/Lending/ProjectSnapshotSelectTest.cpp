@@ -76,6 +76,23 @@ TEST(ProjectSnapshotSelect, KeepsOrSkipsEachListedPath) {
         // Secrets.
         {".env", std::nullopt, false},
         {"deploy/server.pem", std::nullopt, false},
+        // A home folder lent as a project keeps its credential stores and histories.
+        {".config/git/credentials", std::nullopt, false},
+        {".cargo/credentials.toml", std::nullopt, false},
+        {".config/gcloud/credentials.db", std::nullopt, false},
+        {".azure/azureProfile.json", std::nullopt, false},
+        {".vault-token", std::nullopt, false},
+        {".pgpass", std::nullopt, false},
+        {".config/rclone/rclone.conf", std::nullopt, false},
+        {".terraform.d/credentials.tfrc.json", std::nullopt, false},
+        {".bash_history", std::nullopt, false},
+        {".netrc", std::nullopt, false},
+        {".m2/settings.xml", std::nullopt, false},
+        {".gradle/gradle.properties", std::nullopt, false},
+        {".my.cnf", std::nullopt, false},
+        {".config/hub", std::nullopt, false},
+        {".psql_history", std::nullopt, false},
+        {".cargo/config.toml", std::nullopt, true},
         // Links: inside the root, the root itself, or out of it.
         {"docs/current", "../README.md", true},
         {"hosts", "/etc/hosts", false},
