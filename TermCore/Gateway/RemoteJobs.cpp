@@ -1,5 +1,6 @@
 #include "TermCore/Gateway/RemoteJobs.hpp"
 
+#include "Platform/JobShell.hpp"
 #include "Platform/ProcFs.hpp"
 #include "Platform/ProgramPath.hpp"
 #include "Platform/UserScope.hpp"
@@ -105,11 +106,7 @@ RemoteJobs::~RemoteJobs() {
     }
 }
 
-std::string RemoteJobs::shell() {
-    for (const char* candidate : {"/bin/zsh", "/bin/bash"})
-        if (::access(candidate, X_OK) == 0) return candidate;
-    return "/bin/sh";
-}
+std::string RemoteJobs::shell() { return JobShell::path(); }
 
 void RemoteJobs::forgetOld() {
     const Date now = Clock::now();

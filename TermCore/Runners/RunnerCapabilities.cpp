@@ -1,6 +1,7 @@
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 
 #include "Platform/Bounded.hpp"
+#include "Platform/JobShell.hpp"
 #include "Platform/ProgramPath.hpp"
 
 #include <algorithm>
@@ -50,7 +51,9 @@ std::vector<std::string> fromOutputs(const std::optional<std::string>& commands,
 }
 
 std::vector<std::string> probe() {
-    std::optional<std::string> commands = run("/bin/sh", {"-lc", "command -v swift node python3"}, 10);
+    // One name to each `command -v`: dash answers for the first of several names only.
+    std::optional<std::string> commands =
+        run(JobShell::path(), {"-lc", "for name in swift node python3; do command -v \"$name\"; done"}, 10);
     std::optional<std::string> developer = run(ProgramPath::find("xcode-select"), {"-p"}, 10);
     std::optional<std::string> runtimes;
     if (developer && developer->find(".app/") != std::string::npos)

@@ -315,6 +315,14 @@ TEST(RunnerHost, OffersWhatThisMachineHasAndProbesOnceInTenMinutes) {
     EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason, "not free: onBattery");
 }
 
+// scripts/install-deps installs node and python3: the machine's own login shell finds both,
+// whichever shell that is (dash answers `command -v` for its first name only).
+TEST(RunnerCapabilities, TheProbeFindsEachProgramOnItsOwn) {
+    const std::vector<std::string> found = RunnerCapabilities::probe();
+    EXPECT_NE(std::find(found.begin(), found.end(), "node"), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), "python3"), found.end());
+}
+
 TEST(RunnerCapabilities, ListsWhatTheProgramsFound) {
     struct Case {
         std::optional<std::string> commands, developer, runtimes;
