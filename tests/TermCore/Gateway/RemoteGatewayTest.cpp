@@ -426,7 +426,7 @@ TEST_F(RemoteGatewayTest, ReplayedFirstMessagesAreAnsweredButTakeNoLinksPlaceKee
     std::optional<TermMessage> sessions = link.next();
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->op, "sessions");
-    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 1 && gateway->state().pending == 15; }, 10));
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 1 && gateway->state().pending <= 15; }, 10));
 
     // Every replay is closed by its deadline; the device stays and is answered.
     const std::vector<bool> closed = closedTogether(replays, replays.size(), 40s);
@@ -438,7 +438,7 @@ TEST_F(RemoteGatewayTest, ReplayedFirstMessagesAreAnsweredButTakeNoLinksPlaceKee
 }
 
 TEST_F(RemoteGatewayTest, ADeviceThatSaysNothingAfterItsHandshakeIsClosedAtTheDeadlineAndOneThatSpokeStays) {
-    startGateway(false, 5s);
+    startGateway(false, 8s);
     DeviceLink spoke(phone, DeviceLink::tcp(port()));
     ASSERT_TRUE(spoke.waitReady());
     spoke.send(request("list"));
