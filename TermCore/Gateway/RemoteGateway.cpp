@@ -204,7 +204,7 @@ void RemoteGateway::told() {
     State now;
     now.listening = listener_ != nullptr;
     now.port = port_;
-    for (auto& [id, link] : links_) ++(link->ready ? now.links : now.pending);
+    for (auto& [id, link] : links_) ++(link->proven ? now.links : now.pending);
     now.relayOpen = relay_ != nullptr;
     now.relay = relayConnected_;
     if (now != said_) {
@@ -277,17 +277,32 @@ void RemoteGateway::connectionArrived(std::uint64_t listener, int fd) {
 
 void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std::string address) {
     LinkAdmission::Counts open;
-    open.links = links_.size();
+    std::vector<Link*> pending;  // on this route, oldest first
     for (auto& [id, link] : links_) {
-        if (link->ready) continue;
-        if (link->relayed == relayed) ++open.pendingOnRoute;
+        if (link->proven) ++open.links;
+        if (link->proven || link->displaced || link->relayed != relayed) continue;
+        pending.push_back(link.get());
         if (!relayed && link->address == address) ++open.pendingFromAddress;
     }
-    if (!LinkAdmission::admits(open)) return;  // dropping the pipe closes it at once
+    open.pendingOnRoute = pending.size();
+    if (!LinkAdmission::admits(open)) {
+        // A full route takes the newcomer in place of a handshake from where most of them
+        // come; every other refusal closes the newcomer at once (dropping the pipe does).
+        if (!LinkAdmission::takesPlace(open.links) || open.pendingFromAddress >= LinkAdmission::pendingPerAddress)
+            return;
+        std::sort(pending.begin(), pending.end(), [](const Link* a, const Link* b) { return a->arrival < b->arrival; });
+        std::vector<std::string> from;
+        for (const Link* link : pending) from.push_back(link->address);
+        std::optional<std::size_t> victim = LinkAdmission::displaced(from, address, relayed);
+        if (!victim) return;
+        pending[*victim]->displaced = true;
+        pending[*victim]->channel->close();
+    }
 
     auto link = std::make_shared<Link>();
     link->relayed = relayed;
     link->address = std::move(address);
+    link->arrival = ++linkArrivals_;
     link->channel = SecureChannel::make(std::move(pipe), NoiseIK::Role::responder, RemoteIdentity::identityKey(),
                                         std::nullopt, queue_, LinkFlavor::main, options_.readyDeadline);
     links_[link.get()] = link;
@@ -311,7 +326,27 @@ void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std
         }
     };
     link->channel->start();
+    // A handshake that has not proved itself by its deadline ends, answered or not.
+    queue_->after(options_.readyDeadline, [weak, weakLink] {
+        std::shared_ptr<RemoteGateway> self = weak.lock();
+        std::shared_ptr<Link> l = weakLink.lock();
+        if (self && l && self->links_.count(l.get()) && !l->proven) l->channel->close();
+    });
     told();
+}
+
+bool RemoteGateway::prove(Link& link) {
+    if (link.proven) return true;
+    if (link.displaced) return false;  // its close is under way
+    std::size_t proven = 0;
+    for (auto& [id, other] : links_) proven += other->proven;
+    if (!LinkAdmission::takesPlace(proven)) {
+        link.channel->close();
+        return false;
+    }
+    link.proven = true;
+    told();
+    return true;
 }
 
 std::optional<std::string> RemoteGateway::authorize(const std::string& key, const std::string& hello, Link& link) {

@@ -10,8 +10,8 @@
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
 // remote-access switch (listener up or down), the relay's life (back-off 2 s to 60 s,
 // reconnect when the primary interface changes), the check-in of the relay's watch and
-// revocations. A peer that has not
-// finished its handshake within 15 s is closed, and such peers are capped (LinkAdmission).
+// revocations. A link counts as one only once a frame from the device has decrypted; a peer
+// that has not got that far within 15 s is closed, and such peers are capped (LinkAdmission).
 // Before each request of a link the device is looked up in the paired devices afresh: a
 // revoked device's request is not answered and its link closes at once.
 
@@ -109,8 +109,8 @@ public:
     struct State {
         bool listening = false;
         std::optional<std::uint16_t> port;
-        std::int64_t links = 0;    // admitted links
-        std::int64_t pending = 0;  // peers still in their handshake
+        std::int64_t links = 0;    // links whose device proved itself with a frame
+        std::int64_t pending = 0;  // peers still in their handshake, or answered and not yet proved
         bool relayOpen = false;    // a relay session exists
         bool relay = false;        // ... and has answered
         bool operator==(const State&) const = default;
@@ -217,6 +217,9 @@ private:
     void connectionArrived(std::uint64_t listener, int fd);
     void addLink(std::unique_ptr<Remote::MessagePipe> pipe, bool relayed, std::string address);
     std::optional<std::string> authorize(const std::string& key, const std::string& hello, Link& link);
+    // The device's first decrypted frame: the link takes its place among the links, or is
+    // closed when they are full. False when closed.
+    bool prove(Link& link);
     void closeAll();
 
     // Dispatch of one link's events.
@@ -283,6 +286,7 @@ private:
     std::uint64_t listenerGeneration_ = 0;
     std::optional<std::uint16_t> port_;
     std::map<Link*, std::shared_ptr<Link>> links_;
+    std::uint64_t linkArrivals_ = 0;
     bool stepping_ = false;
     std::uint64_t stepGeneration_ = 0;
     std::unique_ptr<Relay> relay_;

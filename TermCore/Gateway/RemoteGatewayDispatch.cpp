@@ -134,6 +134,9 @@ void RemoteGateway::reply(Link& link, const TermMessage& message) {
 }
 
 void RemoteGateway::linkFrame(Link& link, TermFrame frame) {
+    // A frame decrypted: the device holds the handshake's keys, not just a copy of its
+    // first message.
+    if (!prove(link)) return;
     const bool screenBytes = frame.kind == TermFrame::Kind::input && RemoteScreen::isStreamID(frame.session);
     // A revoked device is cut off at its next request, not at the next step.
     if (!screenBytes && !stillPaired(link)) {

@@ -91,6 +91,7 @@ int device(const std::vector<std::string>& args, const LinkDriverOptions& option
         changed.wait(lock, [&] { return ready || closed; });
         if (closed) return 1;
     }
+    if (main) channel->send(Term::TermFrame::control(Term::controlMessage("list")));
     std::string line;
     while (std::getline(std::cin, line)) {
         std::optional<Term::TermMessage> message;

@@ -7,6 +7,9 @@
 //       with --relay (its connect address for MACID). Prints "ready", "closed", each control
 //       message as {"event":"message","message":{…}} and input or output frames as
 //       {"event":"frame",…}; each line of standard input is a control message (JSON) sent.
+//       In the main flavour it first asks for the session list, as soon as the link is
+//       ready, as the phone does when it opens a Mac: a link that says nothing after its
+//       handshake is closed by the gateway.
 //   remote-driver [OPTIONS] open-box KEY TEXT
 //       prints the JSON inside a sealed text under KEY (standard base64), or "nothing".
 //   remote-driver [OPTIONS] notch [--manual-clock]

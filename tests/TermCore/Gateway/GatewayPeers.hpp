@@ -1,6 +1,6 @@
 #pragma once
 // Peers of a remote gateway in its tests: a paired device's link (over TCP or through the
-// relay) and a connection that never says a word.
+// relay), a connection that never says a word and one that replays a handshake it saw.
 
 #include "LinkCore/PushStoreFixture.hpp"
 
@@ -110,6 +110,44 @@ struct SilentPeer {
         if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;
         char byte;
         return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+};
+
+// A connection from `source` that sends a paired device's first handshake message, as it
+// went by on the network, and then holds the connection without a key to go on with.
+struct ReplayPeer : SilentPeer {
+    ReplayPeer(const char* source, std::uint16_t port, const std::string& message) : SilentPeer(source, port) {
+        const std::uint32_t size = static_cast<std::uint32_t>(message.size());
+        std::string framed{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                           static_cast<char>(size)};
+        framed += message;
+        if (fd >= 0 && ::send(fd, framed.data(), framed.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(framed.size())) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    // Whether the gateway answered with the handshake's second message by `limit`; the
+    // answer is read, so that what comes next is the connection's end.
+    bool answered(std::chrono::milliseconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        std::string got;
+        for (;;) {
+            if (got.size() >= 4) {
+                const std::size_t body = (std::size_t(static_cast<unsigned char>(got[0])) << 24) |
+                                         (std::size_t(static_cast<unsigned char>(got[1])) << 16) |
+                                         (std::size_t(static_cast<unsigned char>(got[2])) << 8) |
+                                         std::size_t(static_cast<unsigned char>(got[3]));
+                if (got.size() >= 4 + body) return body > 0;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char chunk[512];
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0) return false;
+            got.append(chunk, static_cast<std::size_t>(n));
+        }
     }
 };
 

@@ -156,7 +156,6 @@ TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBel
     startGateway();
     DeviceLink link(phone, DeviceLink::tcp(port()));
     ASSERT_TRUE(link.waitReady());
-    ASSERT_TRUE(waitFor([&] { return gateway->state().links == 1; }, 20));
     // The link's own connection to the host says who it is.
     ASSERT_TRUE(waitFor([&] { return !host->received().empty(); }, 20));
     EXPECT_EQ(host->received()[0].op, "hello");
@@ -166,6 +165,8 @@ TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBel
     std::optional<TermMessage> sessions = link.next();
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->op, "sessions");
+    // Its first frame made it one of the links.
+    ASSERT_TRUE(waitFor([&] { return gateway->state().links == 1 && gateway->state().pending == 0; }, 20));
 
     struct Case {
         TermMessage request;
@@ -345,7 +346,8 @@ TEST(LinkAdmission, PeersInTheirHandshakeAreCappedPerAddressPerRouteAndInAll) {
 }
 
 // Waits until `count` of `peers` are closed, or `limit` passes; the peers closed by then.
-std::vector<bool> closedTogether(const std::vector<std::unique_ptr<SilentPeer>>& peers, std::size_t count,
+template <class Peer>
+std::vector<bool> closedTogether(const std::vector<std::unique_ptr<Peer>>& peers, std::size_t count,
                                  std::chrono::milliseconds limit) {
     std::vector<bool> closed(peers.size(), false);
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -383,10 +385,98 @@ TEST_F(RemoteGatewayTest, SilentPeersFromOneAddressDoNotKeepAPairedDeviceOutAndA
 
     DeviceLink link(phone, DeviceLink::tcp(port()));
     EXPECT_TRUE(link.waitReady());
+    link.send(request("list"));
+    EXPECT_TRUE(link.next());
     // At their deadline the silent ones go; the device stays.
     const std::vector<bool> all = closedTogether(silent, silent.size(), 40s);
     EXPECT_EQ(std::count(all.begin(), all.end(), true), 12);
     EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
+}
+
+// The first message of a handshake `phone` made with this machine's gateway, as anyone on
+// the way saw it: it is sent again as it is.
+std::string recordedFirstMessage(const Phone& phone) {
+    NoiseIK genuine(NoiseIK::Role::initiator, phone.identity, RemoteIdentity::identityKey().publicKey(),
+                    LinkFlavor::main.prologue);
+    return genuine.writeMessage1(RemoteHello::make("phone").encoded().value_or("{}"));
+}
+
+TEST_F(RemoteGatewayTest, ReplayedFirstMessagesAreAnsweredButTakeNoLinksPlaceKeepNoDeviceOutAndEndAtTheDeadline) {
+    startGateway();  // 15 s to prove a link
+    const std::string recorded = recordedFirstMessage(phone);
+    // Six replays from each of four addresses: four from each are answered and wait; the
+    // others are closed at once.
+    std::vector<std::unique_ptr<gatewayPeers::ReplayPeer>> replays;
+    std::size_t answered = 0;
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 6; ++i) {
+            replays.push_back(std::make_unique<gatewayPeers::ReplayPeer>(source, port(), recorded));
+            ASSERT_GE(replays.back()->fd, 0);
+            answered += replays.back()->answered(i < 4 ? 10s : 2s);
+        }
+    EXPECT_EQ(answered, 16u);
+    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 16; }, 10));
+    EXPECT_EQ(gateway->state().links, 0);
+
+    // The route is full of them; the device from an address of its own takes the place of
+    // one, and its first request makes it a link.
+    DeviceLink link(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(link.waitReady());
+    link.send(request("list"));
+    std::optional<TermMessage> sessions = link.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 1 && gateway->state().pending <= 15; }, 10));
+
+    // Every replay is closed by its deadline; the device stays and is answered.
+    const std::vector<bool> closed = closedTogether(replays, replays.size(), 40s);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 24);
+    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
+    link.send(request("list"));
+    EXPECT_TRUE(link.next());
+    EXPECT_FALSE(link.closed);
+}
+
+TEST_F(RemoteGatewayTest, ADeviceThatSaysNothingAfterItsHandshakeIsClosedAtTheDeadlineAndOneThatSpokeStays) {
+    startGateway(false, 8s);
+    DeviceLink spoke(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(spoke.waitReady());
+    spoke.send(request("list"));
+    ASSERT_TRUE(spoke.next());
+    Phone other;
+    pair({&phone, &other});
+    DeviceLink quiet(other, DeviceLink::tcp(port()));
+    ASSERT_TRUE(quiet.waitReady());
+    EXPECT_EQ(gateway->state().pending, 1);
+    // The quiet one's deadline came after the other's.
+    EXPECT_TRUE(quiet.waitClosed(40s));
+    spoke.send(request("list"));
+    EXPECT_TRUE(spoke.next());
+    EXPECT_FALSE(spoke.closed);
+    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
+}
+
+TEST(LinkAdmission, AFullRouteTakesANewcomerInPlaceOfTheOldestHandshakeFromWhereMostComeOrRefusesIt) {
+    using Term::LinkAdmission::displaced;
+    struct Case {
+        const char* name;
+        std::vector<std::string> pending;  // oldest first
+        std::string address;
+        bool relayed;
+        std::optional<std::size_t> displaced;
+    };
+    const std::vector<std::string> four{"a", "a", "b", "b", "b", "c"};
+    const Case cases[] = {
+        {"the address holding most gives its oldest", four, "d", false, 2},
+        {"an address holding one more than the newcomer's", four, "c", false, 2},
+        {"never one the newcomer's own address outweighs", {"a", "b"}, "b", false, std::nullopt},
+        {"among equals the one whose oldest came first", {"b", "a", "a", "b"}, "c", false, 0},
+        {"one each: the oldest", {"x", "y", "z"}, "w", false, 0},
+        {"one each and the newcomer holds one too", {"x", "y"}, "y", false, std::nullopt},
+        {"the relay: the oldest", {"", "", ""}, "", true, 0},
+        {"nothing pending", {}, "a", false, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(displaced(c.pending, c.address, c.relayed), c.displaced) << c.name;
 }
 
 TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCloseIt) {
