@@ -6,6 +6,7 @@
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "TermCore/Runners/RemoteDispatch.hpp"
+#include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnersConfig.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
@@ -211,9 +212,17 @@ struct Homes {
     }
 };
 
+// How the sending home lists a free lender with its memory ceiling: the lender's tool words are
+// what this machine's own probe finds (node and python3 wherever scripts/install-deps ran).
+std::string freeLenderLine() {
+    std::string words;
+    for (const std::string& word : RunnerCapabilities::probe()) words += (words.empty() ? "" : ", ") + word;
+    return "Lender: free \u00b7 " + (words.empty() ? std::string() : words + " \u00b7 ") + "memory up to 6 GB per job\n";
+}
+
 TEST(RemoteRunBetweenHomes, AJobSentFromAFullHomeRunsUnderTheOthersTermHostAndItsOutputAndExitComeBack) {
     Homes homes(Texts{{"input.txt", "from the sender\n"}});
-    ASSERT_EQ(homes.runners, "Lender: free \u00b7 memory up to 6 GB per job\n");
+    ASSERT_EQ(homes.runners, freeLenderLine());
 
     // This home's one slot is taken by a job of its own: one that may go away goes.
     const fs::path release = homes.work.path() / "release";
@@ -245,7 +254,7 @@ TEST(RemoteRunBetweenHomes, AMakeSentByPreferenceBringsItsArtefactBackAndSendsNo
     Homes homes(Texts{{"Makefile", "all:\n\tmkdir -p out\n\tprintf '%s\\n' \"$$TAVVAN_GUEST\" > out/r.txt\n"
                               "\t@echo made for $$TAVVAN_GUEST\n"
                               "fail:\n\t@echo failing\n\t@exit 7\n"}});
-    ASSERT_EQ(homes.runners, "Lender: free \u00b7 memory up to 6 GB per job\n");
+    ASSERT_EQ(homes.runners, freeLenderLine());
 
     tavvantest::Ran first = tavvantest::runTavvan({"run", "--prefer-remote", "--artifact", "out/r.txt", "--", "make"});
     EXPECT_EQ(first.status, 0) << first.err;
