@@ -162,8 +162,7 @@ void RunnerClient::Core::artifactAnnounced(const RunnerJobFile& file, ClientJob&
     }
     job.artifactBytes = other + file.size;
     job.artifactSizes[file.path] = file.size;
-    std::string prefix = file.path + ":";
-    std::erase_if(job.skipped, [&](const std::string& s) { return s.starts_with(prefix); });
+    std::erase_if(job.skipped, [&](const std::string& s) { return RunnerFiles::isAbout(s, file.path); });
     // The latest announcement of a path is the one that counts.
     std::erase_if(job.links, [&](const RunnerFiles::Link& l) { return l.path == file.path; });
     try {
@@ -182,7 +181,7 @@ void RunnerClient::Core::artifactAnnounced(const RunnerJobFile& file, ClientJob&
             job.artifacts.insert(file.path);
         }
     } catch (const RunnerFiles::Refusal& refusal) {
-        job.skipped.push_back(file.path + ": " + refusal.what());
+        job.skipped.push_back(RunnerFiles::notPlaced(file.path, refusal));
     }
 }
 
@@ -196,7 +195,7 @@ void RunnerClient::Core::artifactBytes(const std::string& bytes, ClientJob& job)
             job.incoming.reset();
         }
     } catch (const RunnerFiles::Refusal& refusal) {
-        job.skipped.push_back(path + ": " + refusal.what());
+        job.skipped.push_back(RunnerFiles::notPlaced(path, refusal));
         job.incoming.reset();
     }
 }
@@ -209,7 +208,7 @@ void RunnerClient::Core::jobExited(const RunnerJobExit& exit, ClientJob& job) {
     if (!job.artifactBreach && !job.links.empty()) {
         std::set<std::string> refused;
         for (const RunnerFiles::RefusedLink& l : RunnerFiles::placeLinks(job.links, job.results)) {
-            job.skipped.push_back(l.path + ": " + l.refusal.what());
+            job.skipped.push_back(RunnerFiles::notPlaced(l.path, l.refusal));
             refused.insert(l.path);
         }
         for (const RunnerFiles::Link& l : job.links)
@@ -238,7 +237,7 @@ void RunnerClient::Core::jobExited(const RunnerJobExit& exit, ClientJob& job) {
                 continue;
             }
             bool noted = std::any_of(job.skipped.begin(), job.skipped.end(),
-                                     [&](const std::string& s) { return s.starts_with(p + ":"); });
+                                     [&](const std::string& s) { return RunnerFiles::isAbout(s, p); });
             if (!noted) missing.push_back(p);
         }
         r.skipped = job.skipped;
