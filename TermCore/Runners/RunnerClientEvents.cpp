@@ -162,7 +162,8 @@ void RunnerClient::Core::artifactAnnounced(const RunnerJobFile& file, ClientJob&
     }
     job.artifactBytes = other + file.size;
     job.artifactSizes[file.path] = file.size;
-    std::erase_if(job.skipped, [&](const std::string& s) { return RunnerFiles::isAbout(s, file.path); });
+    std::string prefix = file.path + ":";
+    std::erase_if(job.skipped, [&](const std::string& s) { return s.starts_with(prefix); });
     // The latest announcement of a path is the one that counts.
     std::erase_if(job.links, [&](const RunnerFiles::Link& l) { return l.path == file.path; });
     try {
@@ -181,7 +182,7 @@ void RunnerClient::Core::artifactAnnounced(const RunnerJobFile& file, ClientJob&
             job.artifacts.insert(file.path);
         }
     } catch (const RunnerFiles::Refusal& refusal) {
-        job.skipped.push_back(RunnerFiles::notPlaced(file.path, refusal));
+        job.skipped.push_back(file.path + ": " + refusal.what());
     }
 }
 
@@ -195,7 +196,7 @@ void RunnerClient::Core::artifactBytes(const std::string& bytes, ClientJob& job)
             job.incoming.reset();
         }
     } catch (const RunnerFiles::Refusal& refusal) {
-        job.skipped.push_back(RunnerFiles::notPlaced(path, refusal));
+        job.skipped.push_back(path + ": " + refusal.what());
         job.incoming.reset();
     }
 }
@@ -208,7 +209,7 @@ void RunnerClient::Core::jobExited(const RunnerJobExit& exit, ClientJob& job) {
     if (!job.artifactBreach && !job.links.empty()) {
         std::set<std::string> refused;
         for (const RunnerFiles::RefusedLink& l : RunnerFiles::placeLinks(job.links, job.results)) {
-            job.skipped.push_back(RunnerFiles::notPlaced(l.path, l.refusal));
+            job.skipped.push_back(l.path + ": " + l.refusal.what());
             refused.insert(l.path);
         }
         for (const RunnerFiles::Link& l : job.links)
@@ -237,7 +238,7 @@ void RunnerClient::Core::jobExited(const RunnerJobExit& exit, ClientJob& job) {
                 continue;
             }
             bool noted = std::any_of(job.skipped.begin(), job.skipped.end(),
-                                     [&](const std::string& s) { return RunnerFiles::isAbout(s, p); });
+                                     [&](const std::string& s) { return s.starts_with(p + ":"); });
             if (!noted) missing.push_back(p);
         }
         r.skipped = job.skipped;

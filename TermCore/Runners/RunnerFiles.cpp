@@ -246,16 +246,6 @@ std::vector<RefusedLink> placeLinks(const std::vector<Link>& links, const std::f
     return refusals;
 }
 
-std::string notPlaced(const std::string& path, const Refusal& refusal) {
-    const std::string text = refusal.what();
-    if (text.starts_with(path + ": ") || text == path + folderHere) return text;
-    return path + ": " + text;
-}
-
-bool isAbout(const std::string& line, const std::string& path) {
-    return line.starts_with(path + ":") || line == path + folderHere;
-}
-
 void makeResultsFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -59,13 +59,6 @@ struct RefusedLink {
 std::vector<RefusedLink> placeLinks(const std::vector<Link>& links, const std::filesystem::path& root,
                                 const std::vector<std::string>& standing = {});
 
-// The line that says why the file at `path` was not placed, naming the path once: the
-// refusal's own text when it begins with the path, else the path, ": " and the text.
-std::string notPlaced(const std::string& path, const Refusal& refusal);
-
-// Whether `line`, one of notPlaced or of the path, ":" and a reason, is about `path`.
-bool isAbout(const std::string& line, const std::string& path);
-
 // The results folder of a job (0700, with the folders above it).
 void makeResultsFolder(const std::filesystem::path& folder);
 // Removes the results folder with all it holds, following no link; failures are ignored.

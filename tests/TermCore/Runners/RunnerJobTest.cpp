@@ -430,7 +430,7 @@ TEST(RunnerJob, PlacesTheArtefactsAskedForInTheResultsFolder) {
     RunnerJobResult r = job.run(client);
     EXPECT_EQ(r.outcome, RunnerOutcome::done);
     EXPECT_EQ(r.artifacts, (std::vector<std::string>{"out/bin", "out/latest"}));
-    EXPECT_EQ(r.skipped, (std::vector<std::string>{"out/bad: the SHA-256 differs from the manifest",
+    EXPECT_EQ(r.skipped, (std::vector<std::string>{"out/bad: out/bad: the SHA-256 differs from the manifest",
                                                    "out/cut: not all bytes came", "out/gone: not received"}));
     std::ifstream placed(job.results / "out/bin");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(placed), {}), bytes);
@@ -466,8 +466,8 @@ TEST(RunnerJob, RefusesArtefactLinksThatTogetherLeadOutOfTheResultsFolder) {
     EXPECT_EQ(r.outcome, RunnerOutcome::done);
     EXPECT_EQ(r.artifacts,
               (std::vector<std::string>{"out/a2/up", "out/a3", "out/lib.so", "out/lib.so.1", "out/a1/canary"}));
-    EXPECT_EQ(r.skipped, (std::vector<std::string>{"out/a1 is a folder on this Mac",
-                                                   "out/a0: the link leads through another link"}));
+    EXPECT_EQ(r.skipped, (std::vector<std::string>{"out/a1: out/a1 is a folder on this Mac",
+                                                   "out/a0: out/a0: the link leads through another link"}));
     std::ifstream canary(job.top.path() / "canary");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), "canary");
     std::set<std::string> outside;
