@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +17,10 @@
 
 namespace RunnerFiles {
 namespace {
+
+// The end of the refusal of a path where a folder stands: the one refusal that begins
+// with its path without a ":" after it.
+constexpr const char* folderHere = " is a folder on this Mac";
 
 std::vector<std::string> pieces(const std::string& path) {
     std::vector<std::string> out;
@@ -83,7 +88,7 @@ BeneathFiles::Descriptor folderFor(const std::string& path, const std::filesyste
 void checkNotFolder(const std::string& path, int folder, const std::string& name) {
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-        throw Refusal(path + " is a folder on this Mac");
+        throw Refusal(path + folderHere);
 }
 
 bool linkStaysInside(const std::string& path, const std::string& target) {
@@ -149,8 +154,21 @@ Piece pieceAt(const BeneathFiles::Folder& folder, const std::string& relative) {
 }
 
 // Why the link at `path` may not stay, read again from the folder as it stands; nothing
-// when it may, and nothing when no link stands there any more.
-std::optional<std::string> judged(const BeneathFiles::Folder& folder, const std::string& path) {
+// when it may, and nothing when no link stands there any more. `judging`: every link
+// judged with it, its path as joined pieces.
+//
+// Why no chain of kept links resolves outside the root: a kept link's own folders are
+// real folders (placed beneath the root with no link on the way, and nothing here puts a
+// link where a folder stands). Each piece of its target but the last is a real folder, a
+// file or nothing, never a link, so the system reads those pieces exactly as the words do,
+// and the words never climb above the root: the walk reaches, if anything, a folder inside
+// the root. What its last piece names there is a file, a folder, nothing, or a link judged
+// with this one: kept, that link is the same case one step on; refused, it is removed and
+// the chain ends dangling inside. A cycle (x -> y, y -> x) ends in the system's refusal to
+// follow so many links. Removing the refused links turns links into missing pieces, never
+// the reverse, so no verdict read before the removals goes stale.
+std::optional<std::string> judged(const BeneathFiles::Folder& folder, const std::string& path,
+                                  const std::set<std::string>& judging) {
     std::optional<std::string> target;
     try {
         target = folder.linkTarget(path);
@@ -162,16 +180,23 @@ std::optional<std::string> judged(const BeneathFiles::Folder& folder, const std:
     if (!linkStaysInside(path, *target)) return path + ": the link leads out of the folder";
     std::vector<std::string> at = pieces(path);
     if (!at.empty()) at.pop_back();
-    for (const std::string& piece : pieces(*target)) {
-        if (piece == "..") {
+    const std::vector<std::string> steps = pieces(*target);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] == "..") {
             if (!at.empty()) at.pop_back();  // never empty here: the words stay inside
             continue;
         }
-        at.push_back(piece);
-        switch (pieceAt(folder, joined(at))) {
+        at.push_back(steps[i]);
+        const std::string reached = joined(at);
+        switch (pieceAt(folder, reached)) {
         case Piece::missing:
         case Piece::present: break;
-        case Piece::link: return path + ": the link leads through another link";
+        case Piece::link:
+            // The last piece is not passed through: it leads where that link leads, and
+            // that link is judged here too. One not judged here is not known to stay
+            // inside, and counts as passed through.
+            if (i + 1 == steps.size() && judging.contains(reached)) break;
+            return path + ": the link leads through another link";
         case Piece::unknown: return path + ": the link cannot be checked";
         }
     }
@@ -202,10 +227,12 @@ std::vector<RefusedLink> placeLinks(const std::vector<Link>& links, const std::f
         return refusals;
     }
     // Every link is judged before any goes, so the verdicts all read the same folder: one
-    // that reads a link on its way is refused whether or not that link stays.
+    // whose target has a link for a folder is refused whether or not that link stays.
+    std::set<std::string> judging;
+    for (const std::string& path : placed) judging.insert(joined(pieces(path)));
     std::vector<std::string> refused;
     for (const std::string& path : placed) {
-        if (std::optional<std::string> why = judged(*folder, path)) {
+        if (std::optional<std::string> why = judged(*folder, path, judging)) {
             refusals.push_back({path, Refusal(*why)});
             refused.push_back(path);
         }

@@ -48,11 +48,14 @@ struct RefusedLink {
 // Places the links of a set once every regular file of it is in place, each with its
 // target exactly as given. Then, with all of them standing, each is judged by its target
 // walked piece by piece from the link's folder: it stays when the walk never climbs above
-// the root and no piece that exists is itself a link (a piece that does not exist is passed
-// over, so a dangling target that stays inside by its words is kept). A link that fails is
-// removed again. `standing`: paths of links already in the folder, judged the same way and
-// removed when they fail; one that is no longer a link is passed over. Gives the links that
-// did not stay, those of `links` first, in order.
+// the root and no folder piece of it (every piece but the last; a piece followed by ".."
+// is a folder piece) is itself a link. A piece that does not exist is passed over, so a
+// dangling target that stays inside by its words is kept. The last piece may be a link
+// judged with it (a library chain lib.so -> lib.so.1 -> lib.so.1.2 stays whole): following
+// it lands where that link leads, and that link is kept or removed by the same rule. A
+// link that fails is removed again. `standing`: paths of links already in the folder,
+// judged the same way and removed when they fail; one that is no longer a link is passed
+// over. Gives the links that did not stay, those of `links` first, in order.
 std::vector<RefusedLink> placeLinks(const std::vector<Link>& links, const std::filesystem::path& root,
                                 const std::vector<std::string>& standing = {});
 

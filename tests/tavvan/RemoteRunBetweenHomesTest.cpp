@@ -288,7 +288,8 @@ TEST(RemoteRunBetweenHomes, AMakeSentByPreferenceBringsItsArtefactBackAndSendsNo
 TEST(RemoteRunBetweenHomes, AnArtefactFolderComesBackWithItsInsideLinksAsLinksAndWithoutTheOneLeadingOut) {
     Homes homes(Texts{{"Makefile", "all:\n\tmkdir -p dist/sub\n\tprintf elf > dist/lib.so.1\n"
                                    "\tln -s lib.so.1 dist/lib.so\n\tln -s ../lib.so dist/sub/up\n"
-                                   "\tln -s ../../../outside dist/sub/out\n\tprintf n > dist/sub/notes\n"},
+                                   "\tln -s ../../../outside dist/sub/out\n\tprintf n > dist/sub/notes\n"
+                                   "\tln -s sub/up/../lib.so.1 dist/via\n"},
                       {".env", "TOKEN=1\n"}});
     ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
 
@@ -308,9 +309,14 @@ TEST(RemoteRunBetweenHomes, AnArtefactFolderComesBackWithItsInsideLinksAsLinksAn
     EXPECT_EQ(readAll(dist / "sub" / "notes"), "n");
     ASSERT_TRUE(fs::is_symlink(dist / "lib.so"));
     EXPECT_EQ(fs::read_symlink(dist / "lib.so"), "lib.so.1");
-    // A link to a link: the sending side keeps no link whose target passes through another.
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dist / "sub" / "up")));
-    EXPECT_NE(ran.err.find("tavvan: skipped artifact dist/sub/up: dist/sub/up: the link leads through another link\n"),
+    // A link to a link stays: it leads where that one does, the library file inside.
+    ASSERT_TRUE(fs::is_symlink(dist / "sub" / "up"));
+    EXPECT_EQ(fs::read_symlink(dist / "sub" / "up"), "../lib.so");
+    EXPECT_EQ(readAll(dist / "sub" / "up"), "elf");
+    EXPECT_EQ(ran.err.find("skipped artifact dist/sub/up"), std::string::npos) << ran.err;
+    // One that takes a link for a folder stays behind.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dist / "via")));
+    EXPECT_NE(ran.err.find("tavvan: skipped artifact dist/via: dist/via: the link leads through another link\n"),
               std::string::npos)
         << ran.err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(dist / "sub" / "out")));

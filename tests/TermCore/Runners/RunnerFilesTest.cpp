@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -118,16 +119,35 @@ TEST(RunnerFiles, RefusesBadBytesAndLeavesNoTemporaryFile) {
 }
 
 // What every link beneath `root` finally leads to, resolved by the system: none may lead
-// outside the root.
+// outside the root. A link that resolves to nothing (a cycle) leads nowhere.
 std::vector<std::string> linksLeadingOut(const fs::path& root) {
     std::vector<std::string> out;
     const std::string inside = fs::canonical(root).string();
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         if (!it->is_symlink()) continue;
-        const std::string to = fs::weakly_canonical(it->path()).string();
-        if (to != inside && !to.starts_with(inside + "/")) out.push_back(it->path().lexically_relative(root).string());
+        std::error_code error;
+        const std::string to = fs::weakly_canonical(it->path(), error).string();
+        if (error && error.value() == ELOOP) continue;
+        if (error || (to != inside && !to.starts_with(inside + "/")))
+            out.push_back(it->path().lexically_relative(root).string());
     }
     return out;
+}
+
+// What an adversary does with the links it got placed: writes through each of them, and
+// through each as a folder.
+void writeThroughEveryLink(const fs::path& root, const std::vector<std::string>& sparing) {
+    std::vector<fs::path> links;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string at = it->path().lexically_relative(root).string();
+        if (it->is_symlink() && std::find(sparing.begin(), sparing.end(), at) == sparing.end())
+            links.push_back(it->path());
+    }
+    for (const fs::path& link : links) {
+        std::ofstream(link) << "pwned";
+        std::ofstream(link / "canary") << "pwned";
+        std::ofstream(link / "canary2") << "pwned";
+    }
 }
 
 std::vector<std::string> texts(const std::vector<RunnerFiles::RefusedLink>& refusals) {
@@ -140,6 +160,7 @@ std::vector<std::string> texts(const std::vector<RunnerFiles::RefusedLink>& refu
 // among them dangling ones that later links of the set would complete into a way out.
 TEST(RunnerFiles, NothingReachesOutsideTheRootThroughLinksHoweverChained) {
     Placement p;
+    std::ofstream(p.top.path() / "canary2") << "canary2";
     fs::create_directories(p.top.path() / "elsewhere");
     fs::create_directory_symlink(p.top.path() / "elsewhere", p.root / "out");  // a link already there
     fs::create_directories(p.root / "d");
@@ -161,11 +182,25 @@ TEST(RunnerFiles, NothingReachesOutsideTheRootThroughLinksHoweverChained) {
         {"inside", std::string("d"), ""},
         {"lib/x", std::string("../y"), ""},  // dangling, inside by its words
         // Each dangling when placed; together a0 would be the root's parent and a1 a
-        // file beside it.
+        // file beside it. a3 ends on a link, which leads where a2/up does: inside.
         {"a0", std::string("a3/.."), "a0: the link leads through another link"},
         {"a1", std::string("a0/../canary2"), "a1: the link leads through another link"},
         {"a2/up", std::string(".."), ""},
-        {"a3", std::string("a2/up"), "a3: the link leads through another link"},
+        {"a3", std::string("a2/up"), ""},
+        {"a4", std::string("a3/./"), ""},
+        {"to-a0", std::string("a0"), ""},  // left dangling, inside, once a0 is gone
+        {"via-out", std::string("out"), "via-out: the link leads through another link"},  // one nobody judged
+        // Library chains, their records in either order: every link of them stays.
+        {"dist/liba.so.1.2", std::nullopt, ""},
+        {"dist/liba.so", std::string("liba.so.1"), ""},
+        {"dist/liba.so.1", std::string("liba.so.1.2"), ""},
+        {"dist/libb.so.1.2", std::nullopt, ""},
+        {"dist/libb.so.1", std::string("libb.so.1.2"), ""},
+        {"dist/libb.so", std::string("libb.so.1"), ""},
+        // A cycle stays: the system follows it nowhere.
+        {"x", std::string("y"), ""},
+        {"y", std::string("x"), ""},
+        {"z", std::string("./z"), ""},
     };
     std::vector<std::string> expected;
     std::vector<RunnerFiles::Link> links;
@@ -174,22 +209,31 @@ TEST(RunnerFiles, NothingReachesOutsideTheRootThroughLinksHoweverChained) {
             links.push_back({s.path, *s.link});
             continue;
         }
-        EXPECT_EQ(refusal([&] { p.receive(s.path, "overwritten"); }), s.refusal) << s.path;
+        EXPECT_EQ(refusal([&] { p.receive(s.path, "elf " + s.path); }), s.refusal) << s.path;
     }
     for (const Step& s : steps)
         if (s.link && !s.refusal.empty()) expected.push_back(s.refusal);
     EXPECT_EQ(texts(RunnerFiles::placeLinks(links, p.root)), expected);
 
-    EXPECT_EQ(p.outside(), (std::vector<std::string>{"canary", "elsewhere", "results"}));
-    EXPECT_TRUE(fs::is_empty(p.top.path() / "elsewhere"));
-    std::ifstream canary(p.top.path() / "canary");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), "canary");
+    for (const Step& s : steps) {
+        if (!s.link) continue;
+        if (s.refusal.empty()) EXPECT_EQ(fs::read_symlink(p.root / s.path), *s.link) << s.path;
+        else EXPECT_FALSE(fs::exists(fs::symlink_status(p.root / s.path))) << s.path;  // removed again
+    }
     EXPECT_EQ(linksLeadingOut(p.root), std::vector<std::string>{"out"});  // only the one put there before
-    for (const char* gone : {"d/e", "a0", "a1", "a3"})
-        EXPECT_FALSE(fs::exists(fs::symlink_status(p.root / gone))) << gone;  // removed again
-    EXPECT_EQ(fs::read_symlink(p.root / "inside"), "d");
-    EXPECT_EQ(fs::read_symlink(p.root / "lib/x"), "../y");
-    EXPECT_EQ(fs::read_symlink(p.root / "a2/up"), "..");
+    EXPECT_FALSE(fs::exists(p.root / "to-a0"));
+    for (const char* lib : {"dist/liba.so", "dist/libb.so"}) {
+        std::ifstream library(p.root / lib);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(library), {}), std::string("elf ") + lib + ".1.2") << lib;
+    }
+
+    writeThroughEveryLink(p.root, {"out"});
+    EXPECT_EQ(p.outside(), (std::vector<std::string>{"canary", "canary2", "elsewhere", "results"}));
+    EXPECT_TRUE(fs::is_empty(p.top.path() / "elsewhere"));
+    for (const char* name : {"canary", "canary2"}) {
+        std::ifstream canary(p.top.path() / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), name);
+    }
 }
 
 // A dangling link kept from an earlier set is judged again with the next set's links: the

@@ -439,8 +439,9 @@ TEST(RunnerJob, PlacesTheArtefactsAskedForInTheResultsFolder) {
 }
 
 // A hostile lender's artefact links: each dangling or harmless as it comes, they would
-// together lead out of the job's results folder. Those that read a link on their way are
-// refused and gone; the files and the links that cross none stay.
+// together lead out of the job's results folder. Those whose target has a link for a
+// folder are refused and gone; the files and the other links stay, a3 ending on the kept
+// a2/up among them.
 TEST(RunnerJob, RefusesArtefactLinksThatTogetherLeadOutOfTheResultsFolder) {
     TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
         if (m.op == RemoteOp::jobStart) return {need("J-1", {})};
@@ -463,10 +464,10 @@ TEST(RunnerJob, RefusesArtefactLinksThatTogetherLeadOutOfTheResultsFolder) {
     std::ofstream(job.top.path() / "canary") << "canary";
     RunnerJobResult r = job.run(client);
     EXPECT_EQ(r.outcome, RunnerOutcome::done);
-    EXPECT_EQ(r.artifacts, (std::vector<std::string>{"out/a2/up", "out/lib.so", "out/lib.so.1", "out/a1/canary"}));
+    EXPECT_EQ(r.artifacts,
+              (std::vector<std::string>{"out/a2/up", "out/a3", "out/lib.so", "out/lib.so.1", "out/a1/canary"}));
     EXPECT_EQ(r.skipped, (std::vector<std::string>{"out/a1: out/a1 is a folder on this Mac",
-                                                   "out/a0: out/a0: the link leads through another link",
-                                                   "out/a3: out/a3: the link leads through another link"}));
+                                                   "out/a0: out/a0: the link leads through another link"}));
     std::ifstream canary(job.top.path() / "canary");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(canary), {}), "canary");
     std::set<std::string> outside;
