@@ -3,6 +3,7 @@
 // says whether the queue operation acted.
 
 #include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Simulators/SimLedger.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "tavvan/RemoteAnswers.hpp"

@@ -2,6 +2,7 @@
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "RemoteCore/VantorRelayURL.hpp"
+#include "Tavrin_Kelvane/Access/AccessLabel.hpp"
 #include "Tavrin_Kelvane/Access/AccessTexts.hpp"
 #include "Tavrin_Kelvane/Access/HostStart.hpp"
 #include "Tavrin_Kelvane/Connector/ConnectorTexts.hpp"
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <thread>
+
+using TavrinDesign::TextStyle;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>

@@ -8,14 +8,13 @@
 
 #include "RemoteCore/MacPeer.hpp"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
 #include <memory>
 #include <optional>
 #include <string>
-
-class QMessageBox;
 
 class ScreenButton : public QPushButton {
 public:

@@ -23,6 +23,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Tour/FirstRunTour.hpp"
 
+#include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 

@@ -23,6 +23,7 @@
 #include "VantorCore/Queue/JobProbe.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 

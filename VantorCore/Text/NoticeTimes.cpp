@@ -7,6 +7,8 @@
 #include <unicode/timezone.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace NoticeTimes {
 

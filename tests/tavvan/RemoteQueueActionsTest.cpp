@@ -5,6 +5,7 @@
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
+#include "VantorCore/Queue/QueueOperations.hpp"
 #include "tavvan/RemoteDispatch.hpp"
 
 #include <gtest/gtest.h>

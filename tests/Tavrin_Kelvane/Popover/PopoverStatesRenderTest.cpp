@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 

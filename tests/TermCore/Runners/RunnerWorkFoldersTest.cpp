@@ -1,6 +1,7 @@
 #include "Platform/Signatures.hpp"
 #include "TermCore/Runners/GuestLaunch.hpp"
 #include "TermCore/Runners/OutputRing.hpp"
+#include "TermCore/Runners/RunnerFiles.hpp"
 #include "TermCore/Runners/RunnerWorkFolders.hpp"
 #include "TestFolder.hpp"
 
