@@ -1,7 +1,8 @@
 // Terminal windows of the built application on a virtual display, with the real session
 // host: a new window takes typing, a second copy hands its flag over, an existing session
-// is attached by id and an unknown one opens nothing, and the window layout comes back
-// after a restart without new sessions.
+// is attached by id and an unknown one opens nothing, the window layout comes back after a
+// restart without new sessions, the shell has the size its pane draws, closing asks about
+// a program started since the window opened, and the menu opens the settings.
 
 #include "RecordingNotices.hpp"
 #include "RunningApp.hpp"
