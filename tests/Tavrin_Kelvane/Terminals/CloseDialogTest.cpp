@@ -112,7 +112,9 @@ TEST_F(CloseDialog, AProgramStartedSinceTheListWasReadIsAskedAbout) {
             auto now = listed(*other.terminals);
             return now.size() == 1 && now.front().foreground == "sleep";
         }));
-        ASSERT_FALSE(c.terminals->sessionInfo(session)->foreground);
+        std::optional<Term::TermSessionInfo> known = c.terminals->sessionInfo(session);
+        ASSERT_TRUE(known);
+        ASSERT_FALSE(known->foreground);
         if (wholeTab) EXPECT_TRUE(w->closeTab());
         else w->closePane();
         ASSERT_EQ(asked.texts.size(), 1u);
