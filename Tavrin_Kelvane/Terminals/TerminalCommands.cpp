@@ -50,7 +50,8 @@ void onView(TerminalTabWindow& w, void (HostTerminalView::*f)()) {
 const std::vector<Command>& commands() {
     using K = QKeySequence;
     static const std::vector<Command> list{
-        {"Tavrin Kelvane", "Настройки…", K("Ctrl+Shift+,"), [](TerminalTabWindow& w) { w.terminals().menuActions().openSettings(); }},
+        {"Tavrin Kelvane", "Настройки…", K("Ctrl+Shift+,"),
+         [](TerminalTabWindow& w) { w.terminals().menuActions().openSettings(); }},
         {"Tavrin Kelvane", "Настройки терминала…", K(), [](TerminalTabWindow& w) { w.terminals().menuActions().settings(); }},
         {"Tavrin Kelvane", "Безопасный ввод с клавиатуры", K(),
          [](TerminalTabWindow& w) {

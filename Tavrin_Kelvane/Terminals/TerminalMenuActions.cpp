@@ -12,7 +12,8 @@
 #include <QPointer>
 
 TerminalMenuActions::TerminalMenuActions(Terminals& terminals)
-    : showSettingsWindow([] { SettingsWindow::show(std::nullopt); }), showSettings([] { SettingsWindow::show("terminal"); }), shellIntegrationFolder(ShellIntegration::root()),
+    : showSettingsWindow([] { SettingsWindow::show(std::nullopt); }),
+      showSettings([] { SettingsWindow::show("terminal"); }), shellIntegrationFolder(ShellIntegration::root()),
       terminals_(terminals) {}
 
 void TerminalMenuActions::newWindow() { terminals_.openNewTerminalWindow(); }

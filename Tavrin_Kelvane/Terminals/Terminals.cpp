@@ -189,7 +189,8 @@ void Terminals::attach(TerminalPane& pane, const std::string& session, const std
     pane.session = session;
     pane.awaitingAttach = true;
     views[session].push_back(&pane);
-    if (pane.controller && pane.controller->isKey() && pane.controller->focusedPane() == &pane) setFocusedSession(session);
+    if (pane.controller && pane.controller->isKey() && pane.controller->focusedPane() == &pane)
+        setFocusedSession(session);
     auto [cols, rows] = pane.cells();
     TermMessage m = Term::controlMessage("attach", session);
     m.cols = cols;

@@ -222,8 +222,8 @@ std::optional<Probe> probed(const std::string& tag) {
         auto at = screen.find(lead);
         if (at == std::string::npos) continue;
         Probe p;
-        if (std::sscanf(screen.c_str() + at + lead.size(), "%d pane %d %d stty %d %d", &p.at, &p.paneRows, &p.paneColumns,
-                        &p.sttyRows, &p.sttyColumns) == 5)
+        if (std::sscanf(screen.c_str() + at + lead.size(), "%d pane %d %d stty %d %d", &p.at, &p.paneRows,
+                        &p.paneColumns, &p.sttyRows, &p.sttyColumns) == 5)
             return p;
     }
     return std::nullopt;
@@ -256,8 +256,8 @@ std::optional<Probe> probe(const QString& window, const std::string& tag, bool c
 ::testing::AssertionResult sameSize(const std::optional<Probe>& p) {
     if (!p) return ::testing::AssertionFailure() << "the probe printed nothing";
     if (p->paneRows == p->sttyRows && p->paneColumns == p->sttyColumns) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the pane draws " << p->paneColumns << "x" << p->paneRows << ", the shell has "
-                                         << p->sttyColumns << "x" << p->sttyRows;
+    return ::testing::AssertionFailure() << "the pane draws " << p->paneColumns << "x" << p->paneRows
+                                         << ", the shell has " << p->sttyColumns << "x" << p->sttyRows;
 }
 
 class TerminalWindows : public ::testing::Test {
@@ -552,7 +552,8 @@ TEST_F(TerminalWindows, TheShellHasThePaneSizeInANewWindowTabAndSplitAndAfterARe
     EXPECT_TRUE(sameSize(wrapped));
     const int columns = wrapped->paneColumns;
     // The prompt on row 2, then the line over ceil(300 / columns) rows at least.
-    EXPECT_GE(wrapped->at, 2 + (300 + columns - 1) / columns) << "the line was drawn over " << wrapped->at - 2 << " rows";
+    EXPECT_GE(wrapped->at, 2 + (300 + columns - 1) / columns)
+        << "the line was drawn over " << wrapped->at - 2 << " rows";
 
     run("xdotool", {"key", "ctrl+shift+t"});
     ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 2; }, patience)) << termList();
@@ -565,8 +566,8 @@ TEST_F(TerminalWindows, TheShellHasThePaneSizeInANewWindowTabAndSplitAndAfterARe
     ASSERT_TRUE(split);
 
     run("xdotool", {"windowsize", "--sync", window, "1000", "700"});
-    EXPECT_TRUE(pumpUntil([&] { return termList().find(std::to_string(split->sttyColumns) + "x") == std::string::npos; },
-                          patience))
+    const std::string oldWidth = std::to_string(split->sttyColumns) + "x";
+    EXPECT_TRUE(pumpUntil([&] { return termList().find(oldWidth) == std::string::npos; }, patience))
         << "no pane took the new width: " << termList();
     std::optional<Probe> resized = probe(window, "resized");
     EXPECT_TRUE(sameSize(resized));
