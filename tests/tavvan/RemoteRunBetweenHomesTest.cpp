@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -182,8 +183,9 @@ struct Homes {
     pid_t host = -1;
     std::string runners;  // what `tavvan runners` printed
 
-    // `files`: the work copy's tracked files; `hostEnv`: more for the term-host.
-    explicit Homes(const Texts& files, const Texts& hostEnv = {}) {
+    // `files`: the work copy's tracked files; `hostEnv`: more for the term-host, which runs
+    // as the owner runs it (without root's capabilities) when `asOwner`.
+    explicit Homes(const Texts& files, const Texts& hostEnv = {}, bool asOwner = false) {
         queuetest::freshQueue();
         fs::create_directories(copy);
         for (const auto& [name, text] : files) std::ofstream(copy / name) << text;
@@ -191,7 +193,7 @@ struct Homes {
         fs::current_path(copy);
         std::map<std::string, std::string> env = lender.env;
         env.insert(hostEnv.begin(), hostEnv.end());
-        host = termHostProcess::startHost(env);
+        host = asOwner ? termHostProcess::startHostAsOwner(env) : termHostProcess::startHost(env);
         std::set<std::uint16_t> ports;
         if (host <= 0 || !waitFor([&] { return !(ports = listeningPorts(host)).empty(); }, 60) || ports.size() != 1) return;
         RunnerTarget target{lender.macID, "Lender", {lender.key}, "127.0.0.1:" + std::to_string(*ports.begin())};
@@ -304,6 +306,79 @@ TEST(RemoteRunBetweenHomes, AGuestJobGetsNoKeysDesktopOrTokensAndWhatItLeftRunni
     const std::int32_t daemon = std::stoi(seen.substr(left + 6));
     EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60));
     if (!gone(daemon)) ::kill(daemon, SIGKILL);
+}
+
+// The live processes whose command line is `line` (its words joined by spaces).
+std::vector<std::int32_t> running(const std::string& line) {
+    std::vector<std::int32_t> found;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string text = readAll(it->path() / "cmdline");
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        if (text == line + " " && !gone(std::stoi(name))) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// A guest job that clears its environment in a new session, with a daemon left behind; the
+// job waits until the daemon runs and names it.
+const char* const clearedDaemon =
+    "(env -i setsid sh -c 'exec sleep 1003' &)\n"
+    "until pgrep -f '^sleep 1003$' >/dev/null; do sleep 0.1; done\n"
+    "echo \"left $(pgrep -n -f '^sleep 1003$')\"\n";
+
+TEST(RemoteRunBetweenHomes, AGuestJobReadsNoSecretOfTheHostAndWhatLeftItsTreeAndEnvironmentEndsWithIt) {
+    // The guest looks for the session host among its ancestors and reads its environment.
+    const std::string job = std::string("env\n") + clearedDaemon +
+                            "p=$$\n"
+                            "while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != tavvan-term-hos ]; do "
+                            "p=$(awk '{print $4}' /proc/$p/stat); done\n"
+                            "echo \"host $p\"\n"
+                            "tr '\\0' '\\n' < /proc/$p/environ | sed 's/^/host: /'\n";
+    Homes homes(Texts{{"job.sh", job}},
+                Texts{{"SOME_TOKEN", "t0ken"}, {"GH_TOKEN", "gh0"}, {"DATABASE_URL", "postgres://u:PASS@db/x"},
+                      {"NPM_AUTH", "n"}, {"GITHUB_PAT", "p"}, {"CI_JOB_JWT", "j"}, {"GIT_AUTHOR_NAME", "Owner"},
+                      {"MIRROR", "https://mirror.example/x"}},
+                true);
+    ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
+
+    tavvantest::Ran ran = tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    const std::string seen = "\n" + ran.out;
+    EXPECT_NE(seen.find("\nhost " + std::to_string(homes.host) + "\n"), std::string::npos) << ran.out;
+    for (const char* name : {"SOME_TOKEN=", "GH_TOKEN=", "DATABASE_URL=", "NPM_AUTH=", "GITHUB_PAT=", "CI_JOB_JWT="}) {
+        EXPECT_EQ(seen.find(std::string("\n") + name), std::string::npos) << name;
+        EXPECT_EQ(seen.find(std::string("\nhost: ") + name), std::string::npos) << name;
+    }
+    EXPECT_NE(seen.find("\nGIT_AUTHOR_NAME=Owner\n"), std::string::npos) << ran.out;
+    EXPECT_NE(seen.find("\nMIRROR=https://mirror.example/x\n"), std::string::npos) << ran.out;
+
+    const std::size_t left = seen.rfind("\nleft ");
+    ASSERT_NE(left, std::string::npos) << ran.out;
+    const std::int32_t daemon = std::stoi(seen.substr(left + 6));
+    EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60)) << "the job's daemon outlived it";
+    for (std::int32_t pid : running("sleep 1003")) ::kill(pid, SIGKILL);
+}
+
+TEST(RemoteRunBetweenHomes, AGuestJobStoppedByItsSenderEndsWhatLeftItsTreeAndEnvironment) {
+    Homes homes(Texts{{"job.sh", std::string(clearedDaemon) + "sleep 1000\n"}});
+    ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
+
+    auto sender = std::async(std::launch::async, [] {
+        return tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
+    });
+    std::vector<std::int32_t> daemons;
+    EXPECT_TRUE(waitFor([&] { return !(daemons = running("sleep 1003")).empty(); }, 60));
+    // The sender is stopped: it cancels the job on the lending home.
+    std::vector<QueueTicket> tickets;
+    EXPECT_TRUE(waitFor([&] { return (tickets = JobQueue::load()).size() == 1 && tickets[0].holder > 1; }, 60));
+    if (!tickets.empty()) ::kill(tickets[0].holder, SIGTERM);
+    tavvantest::Ran ran = sender.get();
+    EXPECT_EQ(ran.status, 143) << ran.err;
+    for (std::int32_t daemon : daemons) EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60)) << "the job's daemon outlived it";
+    for (std::int32_t pid : running("sleep 1003")) ::kill(pid, SIGKILL);
 }
 
 }  // namespace
