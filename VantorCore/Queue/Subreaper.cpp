@@ -4,9 +4,11 @@
 #include "Platform/ProcessSignals.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -37,19 +39,15 @@ Listed listed() {
 
 using Clock = std::chrono::steady_clock;
 
-}  // namespace
-
-bool become() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
-
-std::vector<std::int32_t> below() { return listed().pids; }
-
-void reapHandedOver(pid_t own) {
-    // An orphan is handed to the reaper's main thread; the kernel lists each thread's
-    // children apart.
+// The children of this process's main thread, to which the kernel hands every orphan;
+// none when it does not list them.
+std::optional<std::vector<pid_t>> handedChildren() {
     const std::string self = std::to_string(::getpid());
-    const std::string text = Files::read("/proc/" + self + "/task/" + self + "/children").value_or("");
-    const char* at = text.data();
-    const char* const end = text.data() + text.size();
+    const std::optional<std::string> text = Files::read("/proc/" + self + "/task/" + self + "/children");
+    if (!text) return std::nullopt;
+    std::vector<pid_t> children;
+    const char* at = text->data();
+    const char* const end = text->data() + text->size();
     while (at < end) {
         pid_t pid = 0;
         auto [next, error] = std::from_chars(at, end, pid);
@@ -58,11 +56,29 @@ void reapHandedOver(pid_t own) {
             continue;
         }
         at = next;
-        if (pid > 0 && pid != own) ::waitpid(pid, nullptr, WNOHANG);
+        if (pid > 0) children.push_back(pid);
     }
+    return children;
+}
+
+}  // namespace
+
+bool become() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
+
+std::vector<std::int32_t> below() { return listed().pids; }
+
+void reapHandedOver(pid_t own) {
+    for (pid_t pid : handedChildren().value_or(std::vector<pid_t>{}))
+        if (pid != own) ::waitpid(pid, nullptr, WNOHANG);
 }
 
 void endBelow(double grace, pid_t own) {
+    // Without a child other than an `own` that has ended (and so has none) nothing is below.
+    reapHandedOver(own);
+    if (std::optional<std::vector<pid_t>> children = handedChildren();
+        children && (own <= 0 || !ProcessSignals::startTicks(own)) &&
+        std::all_of(children->begin(), children->end(), [&](pid_t pid) { return pid == own; }))
+        return;
     Listed first = listed();
     if (!first.pids.empty()) JobQueue::terminate(first.pids, first.ticks);
     const auto graceEnds = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(grace));
