@@ -2,6 +2,7 @@
 
 #include "Platform/Bounded.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/JobShell.hpp"
 #include "Platform/ProgramPath.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
@@ -64,7 +65,7 @@ std::int64_t limitOf(std::int64_t limitSeconds) {
 Command underRun(const Launch& launch, const std::string& tavvan) {
     const std::int64_t limit = limitOf(launch.limitSeconds);
     std::string label = Text::clipped(launch.hostName, 120, "") + ": " + launch.label;
-    return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", "/bin/sh", "-lc", launch.command}};
+    return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", JobShell::path(), "-lc", launch.command}};
 }
 
 std::vector<std::string> environment(const std::vector<std::string>& own, const std::string& hostName) {

@@ -1,3 +1,4 @@
+#include "Platform/JobShell.hpp"
 #include "Platform/Signatures.hpp"
 #include "TermCore/Runners/GuestLaunch.hpp"
 #include "TermCore/Runners/OutputRing.hpp"
@@ -187,7 +188,7 @@ TEST(GuestLaunch, LeavesOutCredentialNamesAndURLsThatCarryAPassword) {
 TEST(GuestLaunch, RunsTheCommandUnderRunInAScopeWithCeilings) {
     GuestLaunch::Command run = GuestLaunch::underRun({"make", "build", 0, "/w", std::string(130, 'n')}, "/bin/tavvan");
     EXPECT_EQ(run.arguments, (std::vector<std::string>{"run", "--label", std::string(120, 'n') + ": build", "--limit",
-                                                       "7200s", "--", "/bin/sh", "-lc", "make"}));
+                                                       "7200s", "--", JobShell::path(), "-lc", "make"}));
     GuestLaunch::Command scoped = GuestLaunch::inScope(run, "/bin/systemd-run", "tavrin-guest-0a1b2c3d-J-1", 6144);
     std::vector<std::string> head(scoped.arguments.begin(), scoped.arguments.begin() + 15);
     EXPECT_EQ(head, (std::vector<std::string>{"--user", "--scope", "--quiet", "--collect", "--unit=tavrin-guest-0a1b2c3d-J-1",
