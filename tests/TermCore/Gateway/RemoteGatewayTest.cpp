@@ -1101,6 +1101,8 @@ TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
     primary = "eth0";
     startGateway(true);
     ASSERT_TRUE(r.event("listen"));
+    // The session is up on the gateway's side too: one still opening ends without a close.
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
     step();
     {
         std::lock_guard lock(primaryMutex);
