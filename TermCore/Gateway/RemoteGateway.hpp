@@ -173,6 +173,9 @@ public:
     std::function<std::optional<std::string>()> primaryInterface;
     bool useRelay = true;
     bool advertise = true;
+    // How long after a wake the watch waits before it checks in afresh: the network and the
+    // relay session settle first, and a sleep meanwhile leaves it to the wake after it.
+    std::chrono::milliseconds wakeSettle{90'000};
     Connector connector;
     // Told on the queue whenever a step or a link changes what state() gives.
     std::function<void(State)> onState;
@@ -195,7 +198,8 @@ public:
     // (on the relay session and by a POST); `completion` runs once the relay has been told
     // what it needs, on the gateway's queue.
     void handleSleep(bool shuttingDown, std::function<void()> completion);
-    // After a wake: the watch checks in afresh, at once when the relay session is up.
+    // After a wake: `wakeSettle` later, unless another sleep came meanwhile, the watch
+    // forgets what it sent and checks in afresh, at once when the relay session is up.
     void handleWake();
 
 private:
@@ -295,6 +299,7 @@ private:
     double relayRetry_ = firstRetry;
     std::optional<Date> relayRetryAt_;  // absent: the distant past
     bool relayConnected_ = false;
+    std::uint64_t sleeps_ = 0;  // sleep and stop notices handled
     std::optional<std::string> relayPrimary_;
     std::string connectorSent_;  // the last state told to the relay; empty: tell again
     struct AwaitingGrant;
