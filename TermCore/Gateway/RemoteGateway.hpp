@@ -8,9 +8,9 @@
 // through the relay.
 //
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
-// remote-access switch (listener up or down), the relay's life (back-off 2 s to 60 s,
-// reconnect when the primary interface changes), the check-in of the relay's watch and
-// revocations. A link counts as one only once a frame from the device has decrypted; a peer
+// remote-access switch (listener up or down, on the port it had last while that is free),
+// the relay's life (back-off 2 s to 60 s, reconnect when the primary interface changes),
+// the check-in of the relay's watch and revocations. A link counts as one only once a frame from the device has decrypted; a peer
 // that has not got that far within 15 s is closed, and such peers are capped (LinkAdmission).
 // Before each request of a link the device is looked up in the paired devices afresh: a
 // revoked device's request is not answered and its link closes at once.
@@ -56,7 +56,9 @@ public:
     struct Options {
         std::shared_ptr<Discovery::Registry> discovery;  // Avahi on the system bus
         std::string listenHost = "::";                   // the listener's numeric address
-        std::uint16_t listenPort = 0;                    // 0: one the kernel picks
+        // 0: the port it had last (RemoteIdentity::listenPort) while that is free, else one
+        // the kernel picks, which is then kept.
+        std::uint16_t listenPort = 0;
         std::string caFile;                              // trust for a wss relay; the system's when empty
         std::function<Date()> now;                       // the wall clock
         After after;                                     // the queue's own timer
