@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -65,22 +66,28 @@ void BM_RunnerFirstDispatch(benchmark::State& state) {
         fs::create_directories(into);
         benchrunner::Receiver receiver(into);
         RunnerClient client(receiver.target(), Crypto::X25519Key::generate(), std::nullopt, "bench");
+        // Set when the job runs there, or when the run ended without it.
         std::promise<void> started;
-        bool once = false;
+        std::once_flag once;
+        auto reached = [&] { std::call_once(once, [&] { started.set_value(); }); };
         RunnerJobHandlers handlers;
         handlers.state = [&](RemoteState s) {
-            if (s == RemoteState::running && !once) {
-                once = true;
-                started.set_value();
-            }
+            if (s == RemoteState::running) reached();
         };
         auto begin = std::chrono::steady_clock::now();
         auto run = std::async(std::launch::async, [&] {
-            return client.run({"B-1", "bench", "true", 60, {}, "k"}, top / "copy", files(), top / "results", handlers);
+            RunnerJobResult result =
+                client.run({"B-1", "bench", "true", 60, {}, "k"}, top / "copy", files(), top / "results", handlers);
+            reached();
+            return result;
         });
         started.get_future().wait();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-        if (run.get().outcome != RunnerOutcome::done) state.SkipWithError("the job did not end done");
+        if (run.get().outcome != RunnerOutcome::done) {
+            std::string why = receiver.failure().empty() ? "" : ": the receiver " + receiver.failure();
+            state.SkipWithError(("the job did not end done" + why).c_str());
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount * static_cast<std::int64_t>(fileBytes));
 }
