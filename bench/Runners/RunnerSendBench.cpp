@@ -3,6 +3,7 @@
 // timed from the run to job.started; beside it the same tree through tar and socat into a
 // folder that sha256sum then checks. One iteration each: a cold receiver is the point.
 
+#include "../RunFolder.hpp"
 #include "BenchReceiver.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
@@ -32,9 +33,11 @@ using Term::TermMessage;
 constexpr int fileCount = 2000;
 constexpr std::size_t fileBytes = 100'000;
 
+// The copy and its sums, made once and removed with everything in it at the end.
 fs::path scratch() {
+    static benchtools::RunFolder run("runner-bench-");
     static fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("runner-bench-" + std::to_string(::getpid()));
+        fs::path f = run.path();
         fs::create_directories(f / "copy");
         std::mt19937_64 random(7);
         std::string bytes(fileBytes, '\0');
