@@ -1,8 +1,8 @@
 #pragma once
 // A lending machine for the benchmarks: a listener on 127.0.0.1 whose one connection
 // becomes a responder channel that asks for every file of a job, places each beneath its
-// folder with its digest checked, and answers job.sent with job.started and a clean exit;
-// asked for an offer, it is free. A file it cannot place ends its part: the failure is
+// folder with its digest checked, answers the sender's leases, and answers job.sent with
+// job.started and a clean exit; asked for an offer, it is free. A file it cannot place ends its part: the failure is
 // kept for the benchmark to report, and nothing more is received.
 
 #include "RemoteCore/LinkQueue.hpp"
@@ -96,6 +96,13 @@ private:
                 incoming_->finish();
                 incoming_.reset();
             }
+        } else if (m.op == RemoteOp::jobLease) {
+            // Answered as the lending side answers it: a sender that hears nothing from the
+            // runner for 90 s takes the link for lost, and a slow receive takes that long.
+            auto ref = RemotePayload::payload<RunnerJobRef>(m);
+            if (ref)
+                channel_->send(Term::TermFrame::control(
+                    RemotePayload::message(RemoteOp::jobLease, RunnerJobRef{ref->id, {}, {}})));
         } else if (m.op == RemoteOp::jobSent) {
             auto ref = RemotePayload::payload<RunnerJobRef>(m);
             channel_->send(Term::TermFrame::control(RemotePayload::message(RemoteOp::jobStarted, RunnerJobRef{ref->id, {}, {}})));
