@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <ctime>
@@ -27,9 +28,12 @@ public:
     static constexpr std::size_t gibibyte = std::size_t{1} << 30;
 
     // `count` children of `bytes` each; every one is running with its memory touched when
-    // the constructor returns (those that could not be made are left out).
+    // the constructor returns. Those that could not be made are left out, and so are
+    // those for which the machine has not `bytes` and 4 GiB more available: the machine
+    // is shared, and its other work keeps room.
     explicit LargeProcesses(int count, std::size_t bytes = gibibyte) {
         for (int i = 0; i < count; ++i) {
+            if (availableBytes() < bytes + 4 * gibibyte) break;
             int ready[2];
             if (::pipe2(ready, O_CLOEXEC) != 0) break;
             const pid_t parent = ::getpid();
@@ -63,6 +67,19 @@ public:
     LargeProcesses& operator=(const LargeProcesses&) = delete;
 
     const std::vector<pid_t>& pids() const { return pids_; }
+
+    // MemAvailable of /proc/meminfo, in bytes; 0 when it cannot be read.
+    static std::size_t availableBytes() {
+        std::size_t kilobytes = 0;
+        if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f)) {
+                if (std::sscanf(line, "MemAvailable: %zu kB", &kilobytes) == 1) break;
+            }
+            std::fclose(f);
+        }
+        return kilobytes * 1024;
+    }
 
 private:
     // The child's whole life; only calls that are safe after fork in a threaded process.

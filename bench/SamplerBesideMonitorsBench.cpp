@@ -1,15 +1,15 @@
 // The sampler's CPU cost per refresh side by side with htop's and top's: all three
 // refresh every 3 seconds over the same window, with 300, 1000 and 3000 extra sleeping
-// processes, and four of 1 GiB each of their own (LargeProcesses.hpp), so the sampler's
-// always-read set holds large processes whatever else runs. The sampler ticks in this process as the application's does (its full
-// sample, with the application's private-memory budget); its CPU is this process's CPU
-// time around each tick, the detail workers included. htop runs at a pseudo-terminal
-// of its own (`htop -d 30`) and top in batch mode (`top -b -d 3`); theirs is utime +
-// stime of their stat files across the window. Every figure is CPU milliseconds per
-// refresh over a window of 60 seconds; "vs_htop" and "vs_top" are the sampler's share of
-// theirs. "private_ms" is the part of a tick spent on private memory, measured by reading
-// the same processes again right after each tick, and "rest_ms" and "rest_vs_htop" are
-// the sampler without it.
+// processes, and three of 1 GiB each of their own (LargeProcesses.hpp), so the sampler's
+// always-read set holds large processes whatever else runs. The sampler ticks in this
+// process as the application's does (its full sample, with the application's
+// private-memory budget); its CPU is this process's CPU time around each tick, the
+// detail workers included. htop runs at a pseudo-terminal of its own (`htop -d 30`) and
+// top in batch mode (`top -b -d 3`); theirs is utime + stime of their stat files across
+// the window. Every figure is CPU milliseconds per refresh over a window of 60 seconds;
+// "vs_htop" and "vs_top" are the sampler's share of theirs. "private_ms" is the part of
+// a tick spent on private memory, measured by reading the same processes again right
+// after each tick, and "rest_ms" and "rest_vs_htop" are the sampler without it.
 
 #include "LargeProcesses.hpp"
 #include "Monitors.hpp"
@@ -30,6 +30,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 constexpr int refreshes = 20;
+constexpr int largeCount = 3;
 constexpr std::chrono::seconds period(3);
 
 double ownCpuSeconds() {
@@ -51,7 +52,11 @@ double privateWalkSeconds(const Sampler& sampler, double since) {
 }
 
 void BM_SamplerBesideMonitors(benchmark::State& state) {
-    LargeProcesses large(4);
+    LargeProcesses large(largeCount);
+    if (static_cast<int>(large.pids().size()) < largeCount) {
+        state.SkipWithError("not enough memory available for the large processes");
+        return;
+    }
     Sleepers sleepers(static_cast<int>(state.range(0)));
     benchtools::Monitor htop = benchtools::Monitor::htop(30);
     benchtools::Monitor top = benchtools::Monitor::topBatch(3);
