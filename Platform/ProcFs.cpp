@@ -58,11 +58,11 @@ private:
     bool fits_ = false;
 };
 
-// The whole of an open record file (stat, status, io), read from its
-// start. The kernel makes such a file in one piece when it is read from the start, and a
-// read with room to spare hands all of it over, so a short read is its end and no further
-// read is made to learn that. The text goes to `buffer` when it fits there, else to
-// `spill`; the answer points into the one used.
+// The whole of an open record file (stat, status, io), read from its start. The kernel
+// makes such a file in one piece when it is read from the start, and a read with room to
+// spare hands all of it over, so a short read is its end and no further read is made to
+// learn that. The text goes to `buffer` when it fits there, else to `spill`; the answer
+// points into the one used.
 std::optional<std::string_view> readWhole(int fd, std::span<char> buffer, std::string& spill) {
     auto readAt = [fd](char* into, size_t size, off_t offset) {
         ssize_t n;

@@ -124,7 +124,8 @@ std::optional<Status> parseStatus(std::string_view text);
 std::optional<Status> status(const fs::path& root, std::int32_t pid);
 // The same, read where `held` holds the file open when it does; else the file is opened
 // and offered to `held` after it has been read. A held file that reads no more (its
-// process has ended) is let go and the file opened afresh. The same holds for io and privateBytes below.
+// process has ended) is let go and the file opened afresh. The same holds for io and
+// privateBytes below.
 std::optional<Status> status(const fs::path& root, std::int32_t pid, HeldFile* held);
 
 // The target of the exe link with a trailing " (deleted)" removed; absent when the

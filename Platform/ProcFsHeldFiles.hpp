@@ -1,7 +1,8 @@
 #pragma once
 // The record files of a proc file system's processes (stat, status, io, and the task
-// folder with its threads' stat files) held open from one pass over them to the next: a record is then read again where its
-// file stands open, one call instead of opening, reading and closing it. The kernel makes
+// folder with its threads' stat files) held open from one pass over them to the next: a
+// record is then read again where its file stands open, one call instead of opening,
+// reading and closing it. The kernel makes
 // such a file afresh whenever it is read from its start, so a held file always tells the
 // figures of now.
 //

@@ -149,8 +149,7 @@ std::vector<std::int32_t> allPids();
 std::vector<std::int32_t> allPids(const fs::path& procRoot);
 
 // The memory one process alone holds (ProcFs::privateBytes); absent when it cannot be
-// read. With `held`,
-// its status is read where that holds it open, and held there after.
+// read. With `held`, its status is read where that holds it open, and held there after.
 std::optional<std::uint64_t> privateBytes(std::int32_t pid);
 std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot, ProcFs::HeldFile* held = nullptr);
 
