@@ -32,4 +32,14 @@ Qt::Alignment trailingEdge(Qt::LayoutDirection direction) {
     return Qt::AlignAbsolute | (runsFromRight(direction) ? Qt::AlignLeft : Qt::AlignRight);
 }
 
+QString withLeadingMark(const QString& mark, const QString& text, Qt::LayoutDirection direction) {
+    if (!runsFromRight(direction) || text.isRightToLeft()) return mark + QLatin1Char(' ') + text;
+    return text + QLatin1Char(' ') + mark;
+}
+
+QString disclosureTriangle(bool open, Qt::LayoutDirection direction) {
+    if (open) return QStringLiteral("▾");
+    return runsFromRight(direction) ? QStringLiteral("◂") : QStringLiteral("▸");
+}
+
 }  // namespace TavrinDesign
