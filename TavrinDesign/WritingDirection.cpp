@@ -42,4 +42,10 @@ QString disclosureTriangle(bool open, Qt::LayoutDirection direction) {
     return runsFromRight(direction) ? QStringLiteral("◂") : QStringLiteral("▸");
 }
 
+QString withForwardChevron(const QString& text, Qt::LayoutDirection direction) {
+    const QString forward = QStringLiteral(" ›");
+    if (!runsFromRight(direction) || text.isRightToLeft() || !text.endsWith(forward)) return text;
+    return QStringLiteral("‹ ") + text.chopped(forward.size());
+}
+
 }  // namespace TavrinDesign

@@ -43,4 +43,9 @@ void drawFromLeadingEdge(QPainter& painter, const QWidget& widget);
 // closed, down when open.
 [[nodiscard]] QString disclosureTriangle(bool open, Qt::LayoutDirection direction);
 
+// A text ending in a forward chevron ("Система ›") as the interface shows it: in right to
+// left the chevron points left and stands at the trailing edge, the left, also when the
+// words read left to right. A right-to-left text mirrors its chevron by itself.
+[[nodiscard]] QString withForwardChevron(const QString& text, Qt::LayoutDirection direction);
+
 }  // namespace TavrinDesign

@@ -101,7 +101,7 @@ TEST(LabelDirection, AToolButtonArrowLeadsItsTextInRightToLeft) {
     EXPECT_LT(words.right, toggle->width() - arrowWidth + arrow.left);  // a gap between them
 }
 
-TEST(LabelDirection, DisclosureTrianglesLead) {
+TEST(LabelDirection, DisclosureTrianglesLeadAndChevronsTrail) {
     using TavrinDesign::disclosureTriangle;
     using TavrinDesign::withLeadingMark;
     const QString russian = QStringLiteral("Ничего не подключено: 1");
@@ -110,6 +110,11 @@ TEST(LabelDirection, DisclosureTrianglesLead) {
     // A left-to-right text in a right-to-left window puts its last word by the mark.
     EXPECT_EQ(withLeadingMark(disclosureTriangle(false, Qt::RightToLeft), russian, Qt::RightToLeft), russian + " ◂");
     EXPECT_EQ(withLeadingMark(disclosureTriangle(true, Qt::RightToLeft), hebrew, Qt::RightToLeft), "▾ " + hebrew);
+    // A forward chevron points left at the trailing edge; a Hebrew text mirrors its own.
+    using TavrinDesign::withForwardChevron;
+    EXPECT_EQ(withForwardChevron(QStringLiteral("Система ›"), Qt::LeftToRight), QStringLiteral("Система ›"));
+    EXPECT_EQ(withForwardChevron(QStringLiteral("Система ›"), Qt::RightToLeft), QStringLiteral("‹ Система"));
+    EXPECT_EQ(withForwardChevron(hebrew + QStringLiteral(" ›"), Qt::RightToLeft), hebrew + QStringLiteral(" ›"));
 }
 
 }  // namespace
