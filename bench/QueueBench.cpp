@@ -1,7 +1,9 @@
 // The queue's locked changes: one step of a waiting holder with 10, 100 and 500 tickets
 // in the queue (alone, its latency is the time the lock is held), steps of 10 and 100
 // holders at once, and finishing a job with a full week of history. Latency counters
-// are in microseconds: p50 and p99 of the individual calls.
+// are in microseconds: p50 and p99 of the individual calls. Where a row has a goal, it
+// is printed beside the figure: goal_us for a step of 100 tickets and for finishing (beside
+// the time of one call), goal_p99_us for 100 holders at once (beside p99_us).
 
 #include "VantorCore/Advisor/Assessment.hpp"
 #include "VantorCore/Queue/Admission.hpp"
@@ -93,6 +95,7 @@ void BM_QueueStep(benchmark::State& state) {
         micros.push_back(microsSince(start));
     }
     report(state, std::move(micros));
+    if (count == 100) state.counters["goal_us"] = 1000;
 }
 BENCHMARK(BM_QueueStep)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
@@ -125,6 +128,7 @@ void BM_QueueStepConcurrent(benchmark::State& state) {
         for (std::thread& t : threads) t.join();
     }
     report(state, std::move(micros));
+    if (holders == 100) state.counters["goal_p99_us"] = 480'000;
 }
 BENCHMARK(BM_QueueStepConcurrent)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -149,6 +153,7 @@ void BM_QueueFinishWithFullHistory(benchmark::State& state) {
         micros.push_back(microsSince(start));
     }
     report(state, std::move(micros));
+    state.counters["goal_us"] = 8700;
 }
 BENCHMARK(BM_QueueFinishWithFullHistory)->Unit(benchmark::kMicrosecond);
 
