@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ Table status(const VantorSnapshot& snapshot, int processLimit, const Surrounding
 std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me);
 std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me,
                                 const std::filesystem::path& storeDirectory);
+// The same sentences, with the asking agent worked out by `findMe` only when one of them
+// depends on it (a process of the snapshot names an agent): finding it reads the
+// caller's chain of parents, which most answers never need.
+std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe);
 
 Table sensors(const SensorReport& report);
 // The process's command line goes out with its secrets hidden and cut at 160
