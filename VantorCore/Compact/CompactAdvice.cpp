@@ -149,7 +149,12 @@ std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<st
 }
 
 std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe) {
-    return adviceFor(snapshot, Asker(findMe), VantorStore::directory());
+    return advice(snapshot, findMe, VantorStore::directory());
+}
+
+std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe,
+                                const std::filesystem::path& storeDirectory) {
+    return adviceFor(snapshot, Asker(findMe), storeDirectory);
 }
 
 }  // namespace Compact

@@ -46,6 +46,8 @@ std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<st
 // depends on it (a process of the snapshot names an agent): finding it reads the
 // caller's chain of parents, which most answers never need.
 std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe);
+std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe,
+                                const std::filesystem::path& storeDirectory);
 
 Table sensors(const SensorReport& report);
 // The process's command line goes out with its secrets hidden and cut at 160
