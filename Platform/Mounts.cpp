@@ -126,11 +126,17 @@ bool isReadOnly(const Entry& entry) { return hasOption(entry.options, "ro") || h
 std::vector<Entry> volumes(const std::vector<Entry>& entries) {
     std::vector<Entry> out;
     std::set<std::pair<std::string, std::string>> listed;  // device and root of the volumes so far
+    // Devices mounted whole somewhere: a folder of one mounted again elsewhere (/run/netns,
+    // a chroot's bind mounts) is that same disk, not another volume.
+    std::set<std::string> mountedWhole;
+    for (const Entry& e : entries)
+        if (e.root == "/" && isVolumeType(e)) mountedWhole.insert(e.device);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         bool hidden = std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end(),
                                   [&](const Entry& later) { return later.mountPoint == e.mountPoint; });
         if (hidden || !isVolumeType(e) || isReadOnly(e) || isHiddenSystemVolume(e.mountPoint)) continue;
+        if (e.root != "/" && mountedWhole.contains(e.device)) continue;
         if (!listed.insert({e.device, e.root}).second) continue;
         out.push_back(e);
     }

@@ -39,7 +39,8 @@ bool isReadOnly(const Entry& entry);
 // - not the boot partitions (/boot, /boot/..., /efi), which are hidden like other
 //   system volumes;
 // - a mount hidden by a later mount on the same point is left out;
-// - a second mount of the same folder of the same device (a bind mount) is left out.
+// - a second mount of the same folder of the same device (a bind mount) is left out, and so
+//   is a mount of a folder of a device that is also mounted whole.
 std::vector<Entry> volumes(const std::vector<Entry>& entries);
 
 // Every entry of <proc>/self/mountinfo; nothing when it cannot be read.

@@ -28,6 +28,7 @@ struct Command {
     QKeySequence shortcut;
     Run run;
     bool checkable = false;
+    const char* help = nullptr;  // shown as the item's tool tip
 };
 
 TerminalWindowController* current(TerminalTabWindow& w) { return w.current(); }
@@ -49,6 +50,8 @@ void onView(TerminalTabWindow& w, void (HostTerminalView::*f)()) {
 const std::vector<Command>& commands() {
     using K = QKeySequence;
     static const std::vector<Command> list{
+        {"Tavrin Kelvane", "Настройки…", K("Ctrl+Shift+,"),
+         [](TerminalTabWindow& w) { w.terminals().menuActions().openSettings(); }},
         {"Tavrin Kelvane", "Настройки терминала…", K(), [](TerminalTabWindow& w) { w.terminals().menuActions().settings(); }},
         {"Tavrin Kelvane", "Безопасный ввод с клавиатуры", K(),
          [](TerminalTabWindow& w) {
@@ -67,7 +70,9 @@ const std::vector<Command>& commands() {
          [](TerminalTabWindow& w) { onController(w, &TerminalWindowController::toggleBroadcast); }, true},
         {"Оболочка", nullptr, K(), nullptr},
         {"Оболочка", "Перезапускать команду, если завершится", K(), [](TerminalTabWindow& w) { w.terminals().toggleKeep(); },
-         true},
+         true,
+         "Если команда в этой панели завершится сама, Kelvane запустит её снова, также после перезагрузки Mac. ⌃C "
+         "останавливает её насовсем."},
         {"Оболочка", "Переименовать сессию…", K(), [](TerminalTabWindow& w) { w.terminals().renameFocusedSession(); }},
         {"Оболочка", "Отсоединить (сессии продолжат работать)", K("Ctrl+Shift+X"),
          [](TerminalTabWindow& w) { onController(w, &TerminalWindowController::detachSession); }},
@@ -214,6 +219,11 @@ void install(TerminalTabWindow& window) {
         action->setShortcut(c.shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
         action->setCheckable(c.checkable);
+        if (c.help) {
+            action->setToolTip(QString::fromUtf8(c.help));
+            action->setStatusTip(QString::fromUtf8(c.help));
+            menu->setToolTipsVisible(true);
+        }
         Run run = c.run;
         QObject::connect(action, &QAction::triggered, &window, [target, run] {
             if (target) run(*target);

@@ -1,9 +1,9 @@
 #pragma once
 // The menu bar of a terminal window: window, tab, split, session and closing commands under
 // "Оболочка", paste history and find in "Правка", font sizes, the hot-key window and colour
-// schemes in "Вид", pane navigation in "Окно", terminal settings and secure keyboard entry in
-// the application menu. ⌘ is Ctrl+Shift here, ⌥ Alt: every plain Ctrl+letter stays the
-// shell's.
+// schemes in "Вид", pane navigation in "Окно", the settings, the terminal settings and secure
+// keyboard entry in the application menu. ⌘ is Ctrl+Shift here, ⌥ Alt: every plain
+// Ctrl+letter stays the shell's.
 
 #include <QKeySequence>
 #include <QString>

@@ -12,10 +12,15 @@
 #include <QPointer>
 
 TerminalMenuActions::TerminalMenuActions(Terminals& terminals)
-    : showSettings([] { SettingsWindow::show("terminal"); }), shellIntegrationFolder(ShellIntegration::root()),
+    : showSettingsWindow([] { SettingsWindow::show(std::nullopt); }),
+      showSettings([] { SettingsWindow::show("terminal"); }), shellIntegrationFolder(ShellIntegration::root()),
       terminals_(terminals) {}
 
 void TerminalMenuActions::newWindow() { terminals_.openNewTerminalWindow(); }
+
+void TerminalMenuActions::openSettings() {
+    if (showSettingsWindow) showSettingsWindow();
+}
 
 void TerminalMenuActions::settings() {
     if (showSettings) showSettings();

@@ -24,13 +24,15 @@ public:
     explicit TerminalMenuActions(Terminals& terminals);
 
     TerminalPasteHistory pasteHistory;
-    // Seams: the settings window at its terminal page, the scheme browser, and the folder
-    // of the shell start-up files.
+    // Seams: the settings window at the page it last showed, the settings window at its
+    // terminal page, the scheme browser, and the folder of the shell start-up files.
+    std::function<void()> showSettingsWindow;
     std::function<void()> showSettings;
     std::function<void()> showSchemeBrowser;
     std::filesystem::path shellIntegrationFolder;
 
     void newWindow();
+    void openSettings();
     void settings();
     void showSchemes();
     void toggleSecureInput();

@@ -342,8 +342,21 @@ void TerminalWindowController::toggleBroadcast() {
 void TerminalWindowController::closePane() {
     TerminalPane* pane = focusedPane();
     if (!pane) return;
+    QPointer<TerminalWindowController> self(this);
+    QPointer<QWidget> widget = pane->widget();
+    // The pane, while it is still in this window: its session may end while the host is
+    // asked or the owner answers, and the pane go with it (the window too, when it was
+    // its last).
+    auto stillHere = [self, widget]() -> TerminalPane* {
+        if (!self || self->closed_ || !widget) return nullptr;
+        TerminalPane* p = TerminalPane::of(widget.data());
+        return p && p->controller == self.data() ? p : nullptr;
+    };
+    // What runs in it now, not what ran when the list was last read.
+    terminals_.refreshSessions();
+    if (!(pane = stillHere())) return;
     std::optional<CloseChoice> choice = confirmClose({pane});
-    if (!choice) return;
+    if (!(pane = stillHere()) || !choice) return;
     terminals_.close(*pane, *choice == CloseChoice::keepRunning && !showsQuilloTerminal(*pane));
     removePane(*pane);
 }
@@ -359,13 +372,19 @@ bool TerminalWindowController::closeTab() {
         closeNow();
         return true;
     }
-    std::vector<TerminalPane*> panes = paneViews();
-    std::optional<CloseChoice> choice = confirmClose(panes);
+    QPointer<TerminalWindowController> self(this);
+    // What runs in the panes now, not what ran when the list was last read. While the host
+    // is asked and the owner answers, sessions may end and their panes go: the tab is gone
+    // when the last one went.
+    terminals_.refreshSessions();
+    if (!self || closed_) return true;
+    std::optional<CloseChoice> choice = confirmClose(paneViews());
+    if (!self || closed_) return true;
     if (!choice) return false;
     detaching_ = true;
     // A multiplexer terminal's attach session always ends; whether the terminal itself
     // ends was settled by the question about it.
-    for (TerminalPane* pane : panes)
+    for (TerminalPane* pane : paneViews())
         terminals_.close(*pane, *choice == CloseChoice::keepRunning && !showsQuilloTerminal(*pane));
     closeNow();
     return true;
@@ -529,7 +548,10 @@ TerminalTabWindow::TerminalTabWindow(bool isHotkey, Terminals& terminals)
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshTitle(); });
     QObject::connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) {
         for (TerminalWindowController* c : controllers())
-            if (tabs_->indexOf(c->root()) == index) c->closeTab();
+            if (tabs_->indexOf(c->root()) == index) {
+                c->closeTab();
+                return;
+            }
     });
 }
 
@@ -581,8 +603,11 @@ void TerminalTabWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    for (TerminalWindowController* c : controllers()) {
-        if (!c->closeTab()) {
+    // Closing a tab waits for the host and the owner, meanwhile other tabs may go.
+    std::vector<QPointer<TerminalWindowController>> tabs;
+    for (TerminalWindowController* c : controllers()) tabs.emplace_back(c);
+    for (const QPointer<TerminalWindowController>& c : tabs) {
+        if (c && !c->closeTab()) {
             event->ignore();
             return;
         }

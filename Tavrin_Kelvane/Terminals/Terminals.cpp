@@ -10,6 +10,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -122,6 +123,30 @@ void Terminals::listSessions(ListCompletion completion) {
     send(Term::controlMessage("list"));
 }
 
+bool Terminals::refreshSessions() {
+    if (!connection_) return false;
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    auto answered = std::make_shared<bool>(false);
+    listWaiters_.push_back([answered, waiting](const std::vector<Term::TermSessionInfo>&) {
+        *answered = true;
+        if (waiting) waiting->quit();
+    });
+    send(Term::controlMessage("list"));
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(freshListLimit);
+    // A lost connection keeps its waiters for the next one: the wait ends with it.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [this, &loop] {
+        if (!connection_) loop.quit();
+    });
+    watch.start(50);
+    if (!*answered) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return *answered;
+}
+
 TerminalWindowController* Terminals::openWindow(bool isHotkey) {
     if (!connect()) {
         if (options_.startFailed) options_.startFailed();
@@ -140,6 +165,8 @@ void Terminals::applyProfileOf(TerminalPane& pane) { applyProfile(pane, profiles
 
 void Terminals::createSession(TerminalPane& pane, const TerminalProfile& profile, const std::optional<std::string>& cwd) {
     applyProfile(pane, profile);
+    // The window's colours follow its pane's scheme.
+    if (pane.controller) pane.controller->refreshPanes(false);
     // A create that could not reach a host would leave the pane waiting for an answer
     // that belongs to some later create: connect first, and without a host tell the pane.
     if (!connect()) {
@@ -158,9 +185,12 @@ void Terminals::createSession(TerminalPane& pane, const TerminalProfile& profile
 
 void Terminals::attach(TerminalPane& pane, const std::string& session, const std::optional<std::string>& profileID) {
     applyProfile(pane, profiles_.profile(profileID));
+    if (pane.controller) pane.controller->refreshPanes(false);
     pane.session = session;
     pane.awaitingAttach = true;
     views[session].push_back(&pane);
+    if (pane.controller && pane.controller->isKey() && pane.controller->focusedPane() == &pane)
+        setFocusedSession(session);
     auto [cols, rows] = pane.cells();
     TermMessage m = Term::controlMessage("attach", session);
     m.cols = cols;
@@ -186,9 +216,12 @@ TerminalWindowController* Terminals::openTab(TerminalWindowController* beside) {
     TerminalWindowController* controller = openWindow(false);
     if (!controller) return nullptr;
     const TerminalProfile& profile = profiles_.profile(reference ? reference->profileID : std::nullopt);
-    createSession(*controller->paneViews().front(), profile, startFolder(profile, reference));
+    const std::optional<std::string> folder = startFolder(profile, reference);
     if (beside) beside->addTab(*controller);
+    // Shown before the session is made: a pane has its size only once its window is laid
+    // out on the screen, and the shell starts at that size.
     controller->present();
+    createSession(*controller->paneViews().front(), profile, folder);
     return controller;
 }
 
@@ -285,6 +318,13 @@ void Terminals::rebuildLayout(const Layout& layout, const std::vector<Term::Term
         for (const auto& [split, ratio] : dividers_)
             if (split) TerminalWindowController::placeDivider(split.data(), ratio);
         dividers_.clear();
+        // Attached once the window stands at its final size, so each session has its pane's.
+        std::vector<Attachment> attachments = std::move(attachments_);
+        attachments_.clear();
+        for (const Attachment& a : attachments) {
+            TerminalPane* pane = a.pane ? TerminalPane::of(a.pane.data()) : nullptr;
+            if (pane) attach(*pane, a.session, a.profile);
+        }
     }
     restoring_ = false;
     saveLayout();
@@ -292,7 +332,7 @@ void Terminals::rebuildLayout(const Layout& layout, const std::vector<Term::Term
 
 void Terminals::rebuildNode(const Layout::Node& node, TerminalPane& pane, TerminalWindowController& controller) {
     if (const auto* p = std::get_if<Layout::Pane>(&node.value)) {
-        attach(pane, p->session, p->profile);
+        attachments_.push_back({pane.widget(), p->session, p->profile});
         return;
     }
     const auto& s = std::get<Layout::Split>(node.value);
@@ -362,6 +402,14 @@ void Terminals::handle(const TermFrame& frame) {
         pending.erase(pending.begin());
         pane->session = m.session;
         views[*m.session].push_back(pane);
+        // The pane may have been laid out anew while the host made the session (its window
+        // placed, resized or split meanwhile), and a pane without a session sends no size:
+        // the session takes the pane's size now. The host ignores a size it already has.
+        auto [cols, rows] = pane->cells();
+        TermMessage resize = Term::controlMessage("resize", m.session);
+        resize.cols = cols;
+        resize.rows = rows;
+        send(resize);
         if (pane->controller && pane->controller->isKey() && pane->controller->focusedPane() == pane)
             setFocusedSession(m.session);
         layoutChanged();
@@ -471,8 +519,9 @@ void Terminals::setFocusedSession(std::optional<std::string> session) {
 TerminalWindowController* Terminals::openNewTerminalWindow() {
     TerminalWindowController* c = openWindow(false);
     if (!c) return nullptr;
-    createSession(*c->paneViews().front(), profiles_.defaultProfile(), std::nullopt);
+    // Shown first, so that the session starts at the laid-out pane's size (as below).
     c->present();
+    createSession(*c->paneViews().front(), profiles_.defaultProfile(), std::nullopt);
     return c;
 }
 
@@ -480,16 +529,16 @@ TerminalWindowController* Terminals::openProfileWindow(const std::string& profil
     const TerminalProfile& profile = profiles_.profile(profileID);
     TerminalWindowController* c = openWindow(false);
     if (!c) return nullptr;
-    createSession(*c->paneViews().front(), profile, std::nullopt);
     c->present();
+    createSession(*c->paneViews().front(), profile, std::nullopt);
     return c;
 }
 
 TerminalWindowController* Terminals::openSessionWindow(const std::string& session) {
     TerminalWindowController* c = openWindow(false);
     if (!c) return nullptr;
-    attach(*c->paneViews().front(), session, std::nullopt);
     c->present();
+    attach(*c->paneViews().front(), session, std::nullopt);
     return c;
 }
 
@@ -507,8 +556,8 @@ void Terminals::toggleHotkeyWindow() {
     TerminalWindowController* c = openWindow(true);
     if (!c) return;
     hotkeyController_ = c;
-    createSession(*c->paneViews().front(), profiles_.defaultProfile(), std::nullopt);
     c->present();
+    createSession(*c->paneViews().front(), profiles_.defaultProfile(), std::nullopt);
 }
 
 void Terminals::focusFromActiveWindow() {

@@ -69,6 +69,12 @@ public:
     bool connected() const { return connection_ != nullptr; }
     bool connect();
     void listSessions(ListCompletion completion);
+    // Asks the host for its sessions and waits for the answer, user input held back
+    // meanwhile, so that `sessions` tells what runs now. False without a connection, or
+    // when no answer came within `freshListLimit` ms: the last list then stays. Other
+    // frames are handled during the wait: a session may end, and its panes go.
+    bool refreshSessions();
+    static constexpr int freshListLimit = 5000;
     // A registered window with one unbound pane, not shown; nothing when the host cannot
     // be started (after startFailed).
     TerminalWindowController* openWindow(bool isHotkey);
@@ -193,7 +199,15 @@ private:
     bool quitting_ = false;
     bool restoring_ = false;
     std::optional<bool> framesOverride_;
-    std::vector<std::pair<QPointer<QWidget>, double>> dividers_;  // of the window being rebuilt
+    // Of the window being rebuilt: its dividers, and its panes' sessions, attached once it
+    // is shown.
+    std::vector<std::pair<QPointer<QWidget>, double>> dividers_;
+    struct Attachment {
+        QPointer<QWidget> pane;
+        std::string session;
+        std::optional<std::string> profile;
+    };
+    std::vector<Attachment> attachments_;
     std::unique_ptr<TerminalMenuActions> menuActions_;
     std::unique_ptr<TerminalCommandPalette> palette_;
 };

@@ -29,6 +29,8 @@ void Terminals::openQuilloTerminal(const QuilloTerminal& terminal, bool observe)
     }
     TerminalPane& pane = *controller->paneViews().front();
     applyProfile(pane, profiles_.defaultProfile());
+    // Shown before the session is made, which then starts at the laid-out pane's size.
+    controller->present();
     pending.push_back(&pane);
     auto [cols, rows] = pane.cells();
     Term::TermMessage create = Term::controlMessage("create");
@@ -37,7 +39,6 @@ void Terminals::openQuilloTerminal(const QuilloTerminal& terminal, bool observe)
     create.command = std::move(command);
     create.title = title;
     send(create);
-    controller->present();
 }
 
 void Terminals::startQuilloTerminal(const std::optional<std::string>& agent, const std::optional<std::string>& cwd) {
@@ -45,8 +46,9 @@ void Terminals::startQuilloTerminal(const std::optional<std::string>& agent, con
     QPointer<Terminals> self(this);
     QThreadPool::globalInstance()->start([self, client, agent, cwd] {
         std::variant<std::string, QuilloSource::Failure> result = QuilloSource::run(agent, cwd, client);
+        // The windows may go while the client runs: they are looked for on the GUI thread only.
         QMetaObject::invokeMethod(
-            self, [self, agent, result = std::move(result)] {
+            QCoreApplication::instance(), [self, agent, result = std::move(result)] {
                 if (!self) return;
                 if (const auto* failure = std::get_if<QuilloSource::Failure>(&result)) {
                     if (self->showAlert)

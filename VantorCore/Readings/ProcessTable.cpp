@@ -444,7 +444,7 @@ std::optional<ProcessReading> readProgram(std::int32_t pid, const ProgramRead& w
     return reading;
 }
 
-// Linux: Private_Clean + Private_Dirty + Private_Hugetlb of smaps_rollup.
+// Linux: RssAnon + VmSwap of status (see ProcFs::privateBytes).
 std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot, ProcFs::HeldFile* held) {
     if (pid <= 0) return std::nullopt;
     return ProcFs::privateBytes(procRoot, pid, held);

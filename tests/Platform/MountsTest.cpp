@@ -58,6 +58,20 @@ TEST(Mounts, TheRootOfAContainerIsAVolumeButOtherLayersAreNot) {
     EXPECT_EQ(mountPoints(volumes), (std::vector<std::string>{"/", "/etc/hosts", "/work"}));
 }
 
+// `ip netns add` mounts a folder of the root disk on /run/netns and each namespace's nsfs in
+// it; a chroot's folders are bind mounts of the same disk. Neither is another volume.
+TEST(Mounts, FoldersOfADiskMountedWholeAndNamespaceFilesAreNoVolumes) {
+    auto volumes = Mounts::volumes(Mounts::parse(
+        "30 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "51 30 254:0 /run/netns /run/netns rw,relatime shared:2 - ext4 /dev/vda rw\n"
+        "52 51 0:4 net:[4026532281] /run/netns/vpn rw shared:3 - nsfs nsfs rw\n"
+        "60 30 254:0 /srv/root /srv/root rw,relatime - ext4 /dev/vda rw\n"
+        "61 60 0:22 / /srv/root/proc rw - proc proc rw\n"
+        "62 30 0:25 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+        "70 30 8:17 / /data rw,relatime - ext4 /dev/sdb1 rw\n"));
+    EXPECT_EQ(mountPoints(volumes), (std::vector<std::string>{"/", "/data"}));
+}
+
 TEST(Mounts, SpaceOfFoldersOnly) {
     TestFolder folder;
     auto space = Mounts::space(folder.path());

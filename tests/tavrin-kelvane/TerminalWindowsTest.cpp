@@ -1,10 +1,12 @@
 // Terminal windows of the built application on a virtual display, with the real session
 // host: a new window takes typing, a second copy hands its flag over, an existing session
-// is attached by id and an unknown one opens nothing, and the window layout comes back
-// after a restart without new sessions.
+// is attached by id and an unknown one opens nothing, the window layout comes back after a
+// restart without new sessions, the shell has the size its pane draws, closing asks about
+// a program started since the window opened, and the menu opens the settings.
 
 #include "RecordingNotices.hpp"
 #include "RunningApp.hpp"
+#include "TermCore/Host/HostPeer.hpp"
 
 #include "Platform/ProcFs.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
@@ -23,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace TerminalWindowsTest {
@@ -80,8 +84,12 @@ bool someSessionShows(const std::string& text) {
 // `tavvan term list`: one line per session, with its clients.
 std::string termList() { return run(TAVVAN_BINARY, {"term", "list"}); }
 
-// The hosts that serve this test's data folder (`tavvan term-host` goes on as `tavvan-term-host`).
+// The hosts that serve this test's data folder (`tavvan term-host` goes on as `tavvan-term-host`):
+// the one that answers on its socket, and any other found by its environment (a host is not
+// dumpable, so only root reads that).
 void endHosts() {
+    if (const pid_t answering = hostPeer::hostPid(Term::TermPaths::socketPath()); answering > 1)
+        ::kill(answering, SIGKILL);
     const std::string mine = std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME");
     for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot)) {
         std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
@@ -164,6 +172,97 @@ std::uint8_t spaceKeycode(xcb_connection_t* c) {
     std::free(codes);
     xcb_key_symbols_free(symbols);
     return code;
+}
+
+// A script for a pane to run: it asks the terminal that shows the session where its cursor
+// is and, from a move past the far corner, how many rows and columns it has, and prints
+// that beside the size of the session's own terminal device:
+// "probe-TAG at ROW pane ROWS COLS stty ROWS COLS". With "clear" it first clears the
+// screen, so its line stands on row 1 and the next prompt on row 2.
+std::string probeScript() {
+    const std::filesystem::path path = std::filesystem::path(std::getenv("XDG_CACHE_HOME")) / "probe.sh";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << R"sh(if [ "$2" = clear ]; then printf '\033[H\033[2J'; fi
+saved=$(stty -g)
+stty raw -echo
+printf '\033[6n'
+IFS= read -r -d R -t 20 here
+printf '\0337\033[999;999H\033[6n\0338'
+IFS= read -r -d R -t 20 corner
+stty "$saved"
+here=${here##*[}
+corner=${corner##*[}
+printf 'probe-%s at %s pane %s stty %s\n' "$1" "${here%%;*}" "${corner/;/ }" "$(stty size)"
+)sh";
+    return path.string();
+}
+
+struct Probe {
+    int at = 0, paneRows = 0, paneColumns = 0, sttyRows = 0, sttyColumns = 0;
+};
+
+// The host's screens, each with its rows joined: a line the session wrapped reads whole.
+std::vector<std::string> joinedScreens() {
+    std::vector<std::string> out;
+    for (const Term::TermSessionInfo& s : sessions()) {
+        std::string joined;
+        for (std::size_t i = 0; i < s.title.size(); ++i) {
+            if (s.title.compare(i, 2, "\r\n") == 0) ++i;
+            else joined += s.title[i];
+        }
+        out.push_back(joined);
+    }
+    return out;
+}
+
+bool someScreenShows(const std::string& text) {
+    for (const std::string& screen : joinedScreens())
+        if (screen.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::optional<Probe> probed(const std::string& tag) {
+    const std::string lead = "probe-" + tag + " at ";
+    for (const std::string& screen : joinedScreens()) {
+        auto at = screen.find(lead);
+        if (at == std::string::npos) continue;
+        Probe p;
+        if (std::sscanf(screen.c_str() + at + lead.size(), "%d pane %d %d stty %d %d", &p.at, &p.paneRows,
+                        &p.paneColumns, &p.sttyRows, &p.sttyColumns) == 5)
+            return p;
+    }
+    return std::nullopt;
+}
+
+// Types `line` into the focused pane of `window` and runs it once the session shows it.
+// Keys typed while the window is taking the focus can go astray on a loaded display: the
+// line is typed again (after Ctrl+C) until it shows.
+bool typeAndRun(const QString& window, const std::string& line) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run("xdotool", {"windowfocus", "--sync", window});
+        if (attempt > 0) run("xdotool", {"key", "ctrl+c"});
+        run("xdotool", {"type", "--delay", "20", QString::fromStdString(line)});
+        if (pumpUntil([&] { return someScreenShows(line); }, patience)) {
+            run("xdotool", {"key", "Return"});
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs the probe in the focused pane of `window`; what it printed.
+std::optional<Probe> probe(const QString& window, const std::string& tag, bool clear = false) {
+    if (!typeAndRun(window, "bash " + probeScript() + " " + tag + (clear ? " clear" : ""))) return std::nullopt;
+    std::optional<Probe> found;
+    pumpUntil([&] { return (found = probed(tag)).has_value(); }, patience);
+    return found;
+}
+
+::testing::AssertionResult sameSize(const std::optional<Probe>& p) {
+    if (!p) return ::testing::AssertionFailure() << "the probe printed nothing";
+    if (p->paneRows == p->sttyRows && p->paneColumns == p->sttyColumns) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the pane draws " << p->paneColumns << "x" << p->paneRows
+                                         << ", the shell has " << p->sttyColumns << "x" << p->sttyRows;
 }
 
 class TerminalWindows : public ::testing::Test {
@@ -433,6 +532,139 @@ TEST_F(TerminalWindows, TheLastOutputGoesToTheClipboard) {
         patience))
         << copied;
     EXPECT_EQ(copied.substr(0, copied.find_last_not_of('\n') + 1), "first\nclip-42") << copied;
+}
+
+TEST_F(TerminalWindows, TheShellHasThePaneSizeInANewWindowTabAndSplitAndAfterAResize) {
+    RunningApp app({"--new-terminal"}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    const QString window = QString::fromStdString(windowsNamed("Терминал").front());
+    std::optional<Probe> first = probe(window, "window", true);
+    ASSERT_TRUE(first) << app.err();
+    EXPECT_TRUE(sameSize(first));
+    EXPECT_EQ(first->at, 1);
+
+    // A command line longer than a row goes on at the start of the next one: the pane's
+    // cursor ends up as many rows further down as the shell took.
+    const std::string tail = "; bash " + probeScript() + " wrap";
+    std::string digits;
+    while (digits.size() + tail.size() + 2 < 300) digits += static_cast<char>('0' + digits.size() % 10);
+    const std::string line = ": " + digits + tail;
+    ASSERT_EQ(line.size(), 300u);
+    ASSERT_TRUE(typeAndRun(window, line)) << "the pane never showed the whole line";
+    std::optional<Probe> wrapped;
+    ASSERT_TRUE(pumpUntil([&] { return (wrapped = probed("wrap")).has_value(); }, patience));
+    EXPECT_TRUE(sameSize(wrapped));
+    const int columns = wrapped->paneColumns;
+    // The prompt on row 2, then the line over ceil(300 / columns) rows at least.
+    EXPECT_GE(wrapped->at, 2 + (300 + columns - 1) / columns)
+        << "the line was drawn over " << wrapped->at - 2 << " rows";
+
+    run("xdotool", {"key", "ctrl+shift+t"});
+    ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 2; }, patience)) << termList();
+    EXPECT_TRUE(sameSize(probe(window, "tab")));
+
+    run("xdotool", {"key", "ctrl+shift+d"});
+    ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 3; }, patience)) << termList();
+    std::optional<Probe> split = probe(window, "split");
+    EXPECT_TRUE(sameSize(split));
+    ASSERT_TRUE(split);
+
+    run("xdotool", {"windowsize", "--sync", window, "1000", "700"});
+    const std::string oldWidth = std::to_string(split->sttyColumns) + "x";
+    EXPECT_TRUE(pumpUntil([&] { return termList().find(oldWidth) == std::string::npos; }, patience))
+        << "no pane took the new width: " << termList();
+    std::optional<Probe> resized = probe(window, "resized");
+    EXPECT_TRUE(sameSize(resized));
+    ASSERT_TRUE(resized);
+    EXPECT_GT(resized->paneColumns, split->paneColumns);
+
+    // A session made elsewhere, at a size of its own, takes the size of the pane it is
+    // attached to.
+    const std::string made = newSession();
+    ASSERT_FALSE(made.empty());
+    run(TAVRIN_KELVANE_BINARY, {"--attach-terminal", QString::fromStdString(made)});
+    QString attached;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const std::string& id : windowsNamed("Терминал"))
+                if (QString::fromStdString(id) != window) attached = QString::fromStdString(id);
+            return !attached.isEmpty();
+        },
+        patience))
+        << app.err();
+    EXPECT_TRUE(sameSize(probe(attached, "attached")));
+}
+
+TEST_F(TerminalWindows, ClosingAsksAboutAProgramStartedSinceTheWindowOpened) {
+    RunningApp app({"--new-terminal"}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    ASSERT_TRUE(pumpUntil([] { return runningApp::occurrences(termList(), "clients 1") == 1; }, patience)) << termList();
+    const QString window = QString::fromStdString(windowsNamed("Терминал").front());
+    ASSERT_TRUE(typeAndRun(window, "sleep 100")) << app.err();
+    ASSERT_TRUE(pumpUntil([] { return termList().find("[sleep]") != std::string::npos; }, patience)) << termList();
+    run("xdotool", {"windowfocus", "--sync", window});
+    run("xdotool", {"key", "ctrl+shift+w"});
+    // The question is a window of its own beside the terminal window, which stays.
+    std::string question;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const std::string& id : windowsNamed("Терминал"))
+                if (QString::fromStdString(id) != window) question = id;
+            return !question.empty();
+        },
+        patience))
+        << "closed without asking: " << termList();
+    // "Оставить работать" is the question's default button.
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            run("xdotool", {"windowfocus", "--sync", QString::fromStdString(question)});
+            run("xdotool", {"key", "Return"});
+            return pumpUntil([] { return windowsNamed("Терминал").empty(); }, 5);
+        },
+        patience));
+    EXPECT_TRUE(pumpUntil(
+        [] {
+            std::string listed = termList();
+            return listed.find("[sleep]") != std::string::npos && listed.find("clients 0") != std::string::npos;
+        },
+        patience))
+        << "the session runs on, detached: " << termList();
+}
+
+TEST_F(TerminalWindows, TheSettingsCommandOpensTheSettingsWindowFromTheMenuAndByItsKeys) {
+    // The settings open at the pane they last showed: the general one the first time.
+    auto settingsShown = [] { return !windowsNamed("Основные").empty(); };
+    {
+        RunningApp app({"--new-terminal"}, true);
+        ASSERT_TRUE(app.started());
+        ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+        const QString window = QString::fromStdString(windowsNamed("Терминал").front());
+        // The application menu comes first in the window's menu bar, "Настройки…" first in it.
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                run("xdotool", {"windowfocus", "--sync", window});
+                run("xdotool", {"mousemove", "--window", window, "30", "10", "click", "1"});
+                run("xdotool", {"key", "Down", "Return"});
+                return pumpUntil(settingsShown, 5);
+            },
+            patience))
+            << app.err();
+    }
+    RunningApp app({"--new-terminal"}, true);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(pumpUntil([] { return windowsNamed("Терминал").size() == 1; }, patience)) << app.err();
+    ASSERT_FALSE(settingsShown());
+    const QString window = QString::fromStdString(windowsNamed("Терминал").front());
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            run("xdotool", {"windowfocus", "--sync", window});
+            run("xdotool", {"key", "ctrl+shift+comma"});
+            return pumpUntil(settingsShown, 5);
+        },
+        patience))
+        << app.err();
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 // "Отмена" leaves everything; an idle pane closes without asking, and detaching never asks.
 // A tab showing a multiplexer terminal this application started asks about that terminal
 // first; its attach session ends with the tab whatever the answer, and only "Завершить"
-// ends the terminal itself.
+// ends the terminal itself. The question tells what runs at the moment of closing, and a
+// session that ends while it is open takes its pane (and tab) without a second close.
 
 #include "HostFixture.hpp"
 
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <mutex>
@@ -83,6 +85,72 @@ TEST_F(CloseDialog, ABusyPaneAsksAndTheAnswerDecidesItsSession) {
         if (!k.closed) w->detachSession();
         for (const auto& s : listed(*c.terminals)) c.terminals->send(Term::controlMessage("kill", s.id));
         spinUntil([&] { return listed(*c.terminals).empty(); });
+    }
+}
+
+TEST_F(CloseDialog, AProgramStartedSinceTheListWasReadIsAskedAbout) {
+    for (bool wholeTab : {true, false}) {
+        SCOPED_TRACE(wholeTab ? "tab" : "pane");
+        Client c;
+        Asked asked;
+        asked.answer = Choice::keepRunning;
+        TerminalWindowController* w = c.terminals->openWindow(false);
+        ASSERT_NE(w, nullptr);
+        w->askClose = [&asked](const QString& m, const QString& i) {
+            asked.texts.emplace_back(m, i);
+            return asked.answer;
+        };
+        TerminalPane* pane = w->paneViews().front();
+        c.terminals->createSession(*pane, c.profiles->defaultProfile(), std::nullopt);
+        ASSERT_TRUE(spinUntil([&] { return pane->session.has_value(); }));
+        const std::string session = *pane->session;
+        ASSERT_EQ(listed(*c.terminals).size(), 1u) << "the list is read while the shell is idle";
+        c.terminals->sendInput(session, "sleep 100\r");
+        // Another client sees the program run; this one's list still has the idle shell.
+        Client other;
+        ASSERT_TRUE(spinUntil([&] {
+            auto now = listed(*other.terminals);
+            return now.size() == 1 && now.front().foreground == "sleep";
+        }));
+        std::optional<Term::TermSessionInfo> known = c.terminals->sessionInfo(session);
+        ASSERT_TRUE(known);
+        ASSERT_FALSE(known->foreground);
+        if (wholeTab) EXPECT_TRUE(w->closeTab());
+        else w->closePane();
+        ASSERT_EQ(asked.texts.size(), 1u);
+        EXPECT_EQ(asked.texts[0].first, QStringLiteral("В этой вкладке работает «sleep»"));
+        EXPECT_TRUE(spinUntil([&] {
+            auto now = listed(*other.terminals);
+            return now.size() == 1 && now.front().id == session && now.front().clients == 0;
+        })) << "kept running, detached";
+        other.terminals->send(Term::controlMessage("kill", session));
+        spinUntil([&] { return listed(*other.terminals).empty(); });
+    }
+}
+
+TEST_F(CloseDialog, ASessionEndingWhileTheQuestionIsOpenTakesItsTabAndLeavesNothingToClose) {
+    for (bool wholeTab : {true, false}) {
+        SCOPED_TRACE(wholeTab ? "tab" : "pane");
+        Client c;
+        Asked asked;
+        std::string session;
+        TerminalWindowController* w = busyWindow(c, asked, session);
+        ASSERT_NE(w, nullptr);
+        // The program ends while the owner reads the question: its pane goes, and the tab
+        // with it.
+        w->askClose = [&](const QString& m, const QString& i) {
+            asked.texts.emplace_back(m, i);
+            c.terminals->send(Term::controlMessage("kill", session));
+            spinUntil([&] { return c.terminals->controllers().empty(); });
+            // Gone for good, as a modal question's own event loop would have it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return Choice::keepRunning;
+        };
+        if (wholeTab) EXPECT_TRUE(w->closeTab());
+        else w->closePane();
+        EXPECT_EQ(asked.texts.size(), 1u);
+        EXPECT_TRUE(c.terminals->controllers().empty());
+        EXPECT_TRUE(spinUntil([&] { return listed(*c.terminals).empty(); }));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A terminal pane for the windows' tests: keeps what it was fed as text, is 80 × 24 cells
-// and counts what was done to it.
+// unless a test lays it out otherwise, and counts what was done to it.
 
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 
@@ -24,6 +24,7 @@ public:
     FakePane() : TerminalPane(sessionField, profileField, cwdField, overrideField, titleField) { registerWidget(this); }
 
     std::string fed;
+    std::pair<int, int> size{80, 24};  // columns and rows
     int resets = 0;
     int titleChanges = 0;
     std::optional<TerminalScheme> scheme;
@@ -35,7 +36,7 @@ public:
     QWidget* widget() override { return this; }
     void feedOutput(std::string_view bytes) override { fed += bytes; }
     void feedText(std::string_view text) override { fed += text; }
-    std::pair<int, int> cells() const override { return {80, 24}; }
+    std::pair<int, int> cells() const override { return size; }
     void resetTerminal() override {
         ++resets;
         fed.clear();

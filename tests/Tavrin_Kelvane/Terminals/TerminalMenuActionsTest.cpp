@@ -1,6 +1,6 @@
 // The terminal menus' shared actions: the paste history and its menu, a pane's context
-// menu with its scheme submenu, and choosing or dropping a window's scheme. The windows are
-// real pane views with no host behind them.
+// menu with its scheme submenu, choosing or dropping a window's scheme, and the settings
+// items of a window's menu bar. The windows are real pane views with no host behind them.
 
 #include "HostFixture.hpp"
 #include "PaneFixture.hpp"
@@ -257,6 +257,8 @@ TEST(PaneContextMenu, ASecondaryClickOpensItUnlessTheProgramTakesTheMouse) {
         QTest::mousePress(f.pane.get(), Qt::RightButton, c.modifiers, QPoint(30, 30));
         EXPECT_EQ(opened, c.opens ? 1 : 0) << c.modes << int(c.modifiers);
         EXPECT_EQ(f.sent.empty(), c.opens) << "the program gets the click only when no menu opens";
+        // The button goes up again: the application holds which are down for the tests after.
+        QTest::mouseRelease(f.pane.get(), Qt::RightButton, c.modifiers, QPoint(30, 30));
     }
 }
 
@@ -332,6 +334,38 @@ TEST_F(TerminalMenus, TheWindowsMenusOfferThePasteHistoryAndTheRecentSchemes) {
     Q_EMIT schemes->aboutToShow();
     QCoreApplication::processEvents();
     EXPECT_EQ(titles(*schemes), (QStringList{"Dracula", "—", "Все схемы…", "Как в профиле"}));
+}
+
+TEST_F(TerminalMenus, TheApplicationMenuOpensTheSettingsAndTheKeepToggleExplainsItself) {
+    Windows& w = *this->w;
+    TerminalWindowController& c = w.open({"a"});
+    int opened = 0, terminalPage = 0;
+    w.terminals->menuActions().showSettingsWindow = [&] { ++opened; };
+    w.terminals->menuActions().showSettings = [&] { ++terminalPage; };
+    QMenu* application = nullptr;
+    QMenu* shell = nullptr;
+    for (QAction* a : c.window()->menuBar()->actions()) {
+        if (a->text() == "Tavrin Kelvane") application = a->menu();
+        if (a->text() == "Оболочка") shell = a->menu();
+    }
+    ASSERT_TRUE(application && shell);
+    EXPECT_EQ(titles(*application),
+              (QStringList{"Настройки…", "Настройки терминала…", "Безопасный ввод с клавиатуры"}));
+    // ⌘, read as Ctrl+Shift+, like every ⌘ of the terminal windows.
+    EXPECT_EQ(item(*application, "Настройки…")->shortcut(), QKeySequence("Ctrl+Shift+,"));
+    item(*application, "Настройки…")->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(terminalPage, 0);
+    item(*application, "Настройки терминала…")->trigger();
+    EXPECT_EQ(terminalPage, 1);
+
+    QAction* keep = item(*shell, "Перезапускать команду, если завершится");
+    ASSERT_NE(keep, nullptr);
+    const QString help = QStringLiteral("Если команда в этой панели завершится сама, Kelvane запустит её снова, также "
+                                        "после перезагрузки Mac. ⌃C останавливает её насовсем.");
+    EXPECT_EQ(keep->toolTip(), help);
+    EXPECT_EQ(keep->statusTip(), help);
+    EXPECT_TRUE(shell->toolTipsVisible());
 }
 
 TEST(WindowScheme, WithoutAWindowChoosingChangesTheDefaultProfileAndDroppingDoesNothing) {

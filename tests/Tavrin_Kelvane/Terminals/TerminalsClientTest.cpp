@@ -1,6 +1,6 @@
 // The session-host client against the real host: sessions made and bound in the order
-// they were asked for, output reaching the panes that show a session, closing, a session
-// that ends, and what the panes show when the host goes away.
+// they were asked for and at their panes' sizes, output reaching the panes that show a
+// session, closing, a session that ends, and what the panes show when the host goes away.
 
 #include "HostFixture.hpp"
 
@@ -46,6 +46,19 @@ TEST_F(TerminalsClient, QuickCreatesAreBoundInTheOrderTheyWereAsked) {
             }
     }
     EXPECT_EQ(listed(*c.terminals).size(), 3u);
+}
+
+TEST_F(TerminalsClient, APaneLaidOutAnewWhileItsSessionIsMadeGivesTheSessionItsSize) {
+    Client c;
+    FakePane pane;
+    c.terminals->createSession(pane, c.profiles->defaultProfile(), std::nullopt);
+    // Laid out before the host answered: a pane without a session has nobody to tell.
+    pane.size = {101, 31};
+    ASSERT_TRUE(spinUntil([&] { return pane.session.has_value(); }));
+    EXPECT_TRUE(spinUntil([&] {
+        auto now = listed(*c.terminals);
+        return now.size() == 1 && now.front().cols == 101 && now.front().rows == 31;
+    }));
 }
 
 TEST_F(TerminalsClient, TwoPanesOfOneSessionBothGetItsOutputAndOnlyTheLastCloseEndsIt) {
