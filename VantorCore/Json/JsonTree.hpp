@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -73,8 +74,7 @@ public:
     // The first four bytes of a key, as its node holds them.
     static std::uint32_t keyPrefix(std::string_view key) {
         std::uint32_t prefix = 0;
-        for (std::size_t i = 0; i < key.size() && i < 4; ++i)
-            prefix |= static_cast<std::uint32_t>(static_cast<unsigned char>(key[i])) << (8 * i);
+        if (!key.empty()) std::memcpy(&prefix, key.data(), key.size() < 4 ? key.size() : 4);
         return prefix;
     }
 

@@ -141,7 +141,7 @@ public:
         }
         Frame& top = frames_[depth_ - 1];
         if (top.object) {
-            top.members.push_back({top.keys.size(), pendingKey_.size(), top.values.size(), top.members.size()});
+            top.members.push_back({top.keys.size(), pendingKey_.size(), top.values.size(), 0});
             top.keys += pendingKey_;
             return top.values;
         }
@@ -184,7 +184,7 @@ public:
 
 private:
     struct Member {
-        std::size_t keyAt, keyLength, valueAt, order;
+        std::size_t keyAt, keyLength, valueAt, valueEnd;
     };
     struct Frame {
         bool object = false;
@@ -192,6 +192,10 @@ private:
         bool empty = true;     // an array without elements yet
         std::string keys, values;
         std::vector<Member> members;
+        // The key order of the last object written at this depth, and its keys.
+        std::vector<std::uint32_t> order;
+        std::string lastKeys;
+        std::vector<std::size_t> lastLengths;
     };
 
     std::string& textOf(std::size_t into) { return into == 0 ? root_ : frames_[into - 1].values; }
@@ -207,22 +211,36 @@ private:
         std::vector<Member>& members = top.members;
         const std::size_t count = members.size();
         // Each value runs to where the next begins.
-        std::vector<std::size_t> ends(count);
-        for (std::size_t i = 0; i < count; ++i) ends[members[i].order] = i + 1 < count ? members[i + 1].valueAt : top.values.size();
-        auto keyOf = [&](const Member& m) { return std::string_view(top.keys).substr(m.keyAt, m.keyLength); };
-        std::sort(members.begin(), members.end(), [&](const Member& x, const Member& y) {
-            const int by = keyOf(x).compare(keyOf(y));
-            return by != 0 ? by < 0 : x.order < y.order;
-        });
+        for (std::size_t i = 0; i < count; ++i) members[i].valueEnd = i + 1 < count ? members[i + 1].valueAt : top.values.size();
+        const char* keys = top.keys.data();
+        auto keyOf = [keys](const Member& m) { return std::string_view(keys + m.keyAt, m.keyLength); };
+        // Records of one kind come one after another with the same keys in the same order:
+        // the order found for the last object of this depth serves again.
+        std::vector<std::uint32_t>& order = top.order;
+        bool same = top.lastKeys.size() == top.keys.size() && top.lastLengths.size() == count &&
+                    std::memcmp(top.lastKeys.data(), keys, top.keys.size()) == 0;
+        for (std::size_t i = 0; same && i < count; ++i) same = top.lastLengths[i] == members[i].keyLength;
+        if (!same) {
+            order.resize(count);
+            for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+            std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+                const int by = keyOf(members[x]).compare(keyOf(members[y]));
+                return by != 0 ? by < 0 : x < y;
+            });
+            top.lastKeys = top.keys;
+            top.lastLengths.resize(count);
+            for (std::size_t i = 0; i < count; ++i) top.lastLengths[i] = members[i].keyLength;
+        }
         out += '{';
         bool first = true;
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + 1 < count && keyOf(members[i + 1]) == keyOf(members[i])) continue;
+            const Member& m = members[order[i]];
+            if (i + 1 < count && keyOf(members[order[i + 1]]) == keyOf(m)) continue;
             if (!first) out += ',';
             first = false;
-            appendEscaped(out, keyOf(members[i]), plainSolidus);
+            appendEscaped(out, keyOf(m), plainSolidus);
             out += ':';
-            out.append(top.values, members[i].valueAt, ends[members[i].order] - members[i].valueAt);
+            out.append(top.values, m.valueAt, m.valueEnd - m.valueAt);
         }
         out += '}';
         --depth_;
