@@ -108,8 +108,11 @@ bool runChange(const std::function<void(std::vector<QueueTicket>&)>& body) {
         return true;
     }
     Files::createDirectories(dataDirectory, 0700);
+    // Declared before the lock, so that the list is given back after the lock is let go:
+    // a waiting holder does not wait for it.
+    std::vector<QueueTicket> tickets;
     Files::FileLock lock = takeLock(dataDirectory);
-    std::vector<QueueTicket> tickets = readForChange(dataDirectory);
+    tickets = readForChange(dataDirectory);
 
     ActiveChange change{dataDirectory, &tickets, {}, {}};
     ActiveChange* outer = active;
