@@ -138,7 +138,10 @@ void BM_QueueFinishWithFullHistory(benchmark::State& state) {
     fillQueue(100, now);
     std::vector<QueueRecord> history;
     for (int i = 0; i < 1000; ++i) {
-        history.emplace_back(waitingTicket(i, now), now - std::chrono::seconds(60 * i), QueueRecord::Result::done);
+        // Ids of their own: a ticket already in the history is not recorded again.
+        QueueTicket done = waitingTicket(i, now);
+        done.id = "DONE-" + std::to_string(i);
+        history.emplace_back(done, now - std::chrono::seconds(60 * i), QueueRecord::Result::done);
     }
     JobQueue::appendHistory(history, now);
     int next = 100;

@@ -83,8 +83,17 @@ void writeHistory(const fs::path& dataDirectory, std::vector<QueueRecord> record
     if (records.empty()) return;
     std::stable_sort(records.begin(), records.end(),
                      [](const QueueRecord& a, const QueueRecord& b) { return a.ended > b.ended; });
-    std::vector<QueueRecord> week = std::move(records);
     std::vector<QueueRecord> kept = history(now, dataDirectory);
+    // A ticket already in the history is not added again: the unsynced ticket list can come
+    // back older after a crash, with a ticket in it that was finished and recorded before.
+    {
+        std::unordered_set<std::string_view> recorded;
+        recorded.reserve(kept.size());
+        for (const QueueRecord& record : kept) recorded.insert(record.id);
+        std::erase_if(records, [&](const QueueRecord& r) { return recorded.count(r.id) > 0; });
+    }
+    if (records.empty()) return;
+    std::vector<QueueRecord> week = std::move(records);
     week.reserve(week.size() + kept.size());
     std::move(kept.begin(), kept.end(), std::back_inserter(week));
     if (week.size() > 1000) week.resize(1000);
