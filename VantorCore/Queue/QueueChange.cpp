@@ -86,11 +86,19 @@ void writeHistory(const fs::path& dataDirectory, std::vector<QueueRecord> record
     std::vector<QueueRecord> kept = history(now, dataDirectory);
     // A ticket already in the history is not added again: the unsynced ticket list can come
     // back older after a crash, with a ticket in it that was finished and recorded before.
+    // The new records are few and the kept ones many: the kept are looked at once each.
     {
-        std::unordered_set<std::string_view> recorded;
-        recorded.reserve(kept.size());
-        for (const QueueRecord& record : kept) recorded.insert(record.id);
-        std::erase_if(records, [&](const QueueRecord& r) { return recorded.count(r.id) > 0; });
+        std::unordered_set<std::string_view> adding;
+        if (records.size() > 8)
+            for (const QueueRecord& record : records) adding.insert(record.id);
+        std::unordered_set<std::string> recorded;
+        for (const QueueRecord& old : kept) {
+            const bool added = records.size() > 8 ? adding.count(old.id) > 0
+                                                  : std::any_of(records.begin(), records.end(),
+                                                                [&](const QueueRecord& r) { return r.id == old.id; });
+            if (added) recorded.insert(old.id);
+        }
+        if (!recorded.empty()) std::erase_if(records, [&](const QueueRecord& r) { return recorded.count(r.id) > 0; });
     }
     if (records.empty()) return;
     std::vector<QueueRecord> week = std::move(records);
