@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -14,7 +16,7 @@ namespace {
 constexpr std::uint64_t readerWakeKey = 0;
 // One read's most; a terminal seldom hands over more than a few kilobytes at once.
 constexpr std::size_t readStep = 65536;
-// A buffer left this much larger than what it last held is given back.
+// A buffer larger than this goes once a batch fills less than a quarter of it.
 constexpr std::size_t keptReadCapacity = 65536;
 
 bool watchTerminalFd(int epoll, int fd, std::uint64_t key) {
@@ -89,35 +91,33 @@ void TerminalReader::remove(const std::shared_ptr<Feed>& feed) {
 }
 
 void TerminalReader::readFeed(const std::shared_ptr<Feed>& feed, char* chunk) {
-    bool announce = false;
-    {
-        std::lock_guard lock(feed->mutex_);
-        if (feed->removed_ || feed->paused_ || feed->ended_) return;
-        for (;;) {
-            if (feed->data_.size() >= limit_) {
-                // Read again once the loop has taken what waits.
-                feed->paused_ = true;
-                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, feed->fd_, nullptr);
-                break;
-            }
-            ssize_t n = ::read(feed->fd_, chunk, readStep);
-            if (n > 0) {
-                feed->data_.append(chunk, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EAGAIN) break;
-            // EIO: no process holds the terminal any more.
-            feed->ended_ = true;
+    std::lock_guard lock(feed->mutex_);
+    if (feed->removed_ || feed->paused_ || feed->ended_) return;
+    for (;;) {
+        if (feed->data_.size() >= limit_) {
+            // Read again once the loop has taken what waits.
+            feed->paused_ = true;
             ::epoll_ctl(epoll_, EPOLL_CTL_DEL, feed->fd_, nullptr);
             break;
         }
-        if (!feed->announced_ && (!feed->data_.empty() || feed->ended_)) {
-            feed->announced_ = true;
-            announce = true;
+        ssize_t n = ::read(feed->fd_, chunk, readStep);
+        if (n > 0) {
+            feed->data_.append(chunk, static_cast<std::size_t>(n));
+            continue;
         }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        // EIO: no process holds the terminal any more.
+        feed->ended_ = true;
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, feed->fd_, nullptr);
+        break;
     }
-    if (announce) feed->ready_();
+    // Under the feed's lock: once remove() has returned, `ready_` never runs again, and
+    // what it reaches may go.
+    if (!feed->announced_ && (!feed->data_.empty() || feed->ended_)) {
+        feed->announced_ = true;
+        feed->ready_();
+    }
 }
 
 void TerminalReader::run() {

@@ -39,7 +39,8 @@ public:
 
     // Begins reading `fd` (non-blocking, still the caller's to close, after remove()).
     // `ready` runs on the reader's thread each time bytes or the terminal's end wait that
-    // the last take() did not see; it must not block. Throws TerminalReaderError.
+    // the last take() did not see; it must not block, nor take or remove a feed. Throws
+    // TerminalReaderError.
     std::shared_ptr<Feed> add(int fd, std::function<void()> ready);
     // Stops reading the feed's terminal: once it returns, no read of it is under way or
     // will begin. What was read stays for take().
