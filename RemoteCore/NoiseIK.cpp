@@ -54,6 +54,16 @@ std::string NoiseIK::CipherState::decrypt(std::string_view ad, std::string_view 
     return std::move(*plain);
 }
 
+void NoiseIK::CipherState::decryptInPlace(std::string_view ad, std::string& message) {
+    if (!key) return;
+    if (message.size() < tagSize || n == lastNonce) {
+        message.clear();
+        throw Error(Failure::decrypt);
+    }
+    if (!Crypto::openInPlace(*key, nonce(n), ad, message)) throw Error(Failure::decrypt);
+    ++n;
+}
+
 NoiseIK::NoiseIK(Role role, Crypto::X25519Key staticKey, std::optional<std::string> remoteStatic,
                  std::string_view prologue)
     : role(role), s(std::move(staticKey)), rs(std::move(remoteStatic)) {

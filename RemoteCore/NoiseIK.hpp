@@ -34,6 +34,8 @@ struct NoiseIK {
         // Without a key both pass the bytes through unchanged. `n` moves only on success.
         std::string encrypt(std::string_view ad, std::string_view plaintext);
         std::string decrypt(std::string_view ad, std::string_view ciphertext);
+        // `message` deciphered where it lies; throws as decrypt does, the bytes then gone.
+        void decryptInPlace(std::string_view ad, std::string& message);
     };
 
     struct SymmetricState {

@@ -100,8 +100,10 @@ void SecureChannel::end(std::optional<std::string> reason) {
 
 void SecureChannel::becameReady(std::string peerHello, NoiseIK::Transport transport) {
     sending_ = transport.send;
+    receiving_ = transport.receive;
     transport_ = std::move(transport);
     sealer_ = LinkQueue::make("link-seal");
+    opener_ = LinkQueue::make("link-open");
     pipe_->limitMessages(MessagePipe::largestMessage);
     report(Event{Event::Kind::ready, std::move(peerHello), {}, {}});
 }
@@ -148,18 +150,42 @@ void SecureChannel::receive(std::string message) {
         }
         return;
     }
-    std::string plain;
-    try {
-        plain = transport_->decrypt(message);
-    } catch (const std::exception& e) {
-        end(std::string(e.what()));
-        return;
+    const std::size_t size = message.size();
+    {
+        std::unique_lock lock(openMutex_);
+        openDrained_.wait(lock, [&] { return openBacklog_ == 0 || openBacklog_ + size <= openBacklogLimit; });
+        openBacklog_ += size;
     }
-    std::vector<Term::TermFrame> frames = reader_.feed(plain);
-    if (reader_.failed) {
-        end("bad frame");
-        return;
+    opener_->post([self = shared_from_this(), message = std::move(message)]() mutable { self->open(std::move(message)); });
+}
+
+void SecureChannel::open(std::string message) {
+    const std::size_t size = message.size();
+    if (!openFailed_) {
+        std::optional<std::string> failure;
+        std::vector<Term::TermFrame> frames;
+        try {
+            receiving_->decryptInPlace({}, message);
+            frames = reader_.feed(message);
+            if (reader_.failed) failure = "bad frame";
+        } catch (const std::exception& e) {
+            failure = std::string(e.what());
+        }
+        if (!failure && !frames.empty())
+            queue_->post([self = shared_from_this(), frames = std::move(frames)]() mutable { self->deliver(std::move(frames)); });
+        if (failure) {
+            openFailed_ = true;
+            queue_->post([self = shared_from_this(), reason = std::move(*failure)] { self->end(reason); });
+        }
     }
+    {
+        std::lock_guard lock(openMutex_);
+        openBacklog_ -= size;
+    }
+    openDrained_.notify_all();
+}
+
+void SecureChannel::deliver(std::vector<Term::TermFrame> frames) {
     for (Term::TermFrame& frame : frames) {
         if (closed_) return;
         report(Event{Event::Kind::frame, {}, std::move(frame), {}});
@@ -168,7 +194,14 @@ void SecureChannel::receive(std::string message) {
 
 void SecureChannel::pipeDidClose(std::optional<std::string> reason) {
     if (closed_) return;
-    end(std::move(reason));
+    if (!opener_) {
+        end(std::move(reason));
+        return;
+    }
+    // After the frames of every message read before the end.
+    opener_->post([self = shared_from_this(), reason = std::move(reason)]() mutable {
+        self->queue_->post([self, reason = std::move(reason)]() mutable { self->end(std::move(reason)); });
+    });
 }
 
 void SecureChannel::send(Term::TermFrame frame, std::function<void()> completion) {

@@ -2,7 +2,8 @@
 // An authenticated, encrypted, ordered stream of session-host frames with one peer over a
 // message pipe: the IK handshake carries each side's hello, the responder's owner admits or
 // refuses the peer by its static key, then frames go both ways cut into encrypted pieces of
-// at most 60,000 bytes. Every event and every state change happens on the owner's queue.
+// at most 60,000 bytes. Every event and every state change happens on the owner's queue;
+// sealing and opening the pieces run beside it, each on a thread of its own.
 
 #include "RemoteCore/LinkFlavor.hpp"
 #include "RemoteCore/LinkQueue.hpp"
@@ -12,11 +13,13 @@
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Remote {
 
@@ -77,17 +80,29 @@ private:
     void becameReady(std::string peerHello, NoiseIK::Transport transport);
     void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
     void seal(const Term::TermFrame& frame, std::function<void()> completion);
+    void open(std::string message);
+    void deliver(std::vector<Term::TermFrame> frames);
 
     std::unique_ptr<MessagePipe> pipe_;
     std::shared_ptr<LinkQueue> queue_;
     NoiseIK noise_;
-    std::optional<NoiseIK::Transport> transport_;  // its receiving half is used on the queue
+    std::optional<NoiseIK::Transport> transport_;  // set once ready; its halves are copied out below
     // Outgoing frames are sealed on a thread of their own, so the link's queue keeps reading
     // and writing meanwhile; made once the channel is ready.
     std::shared_ptr<LinkQueue> sealer_;
     std::optional<NoiseIK::CipherState> sending_;  // the sealer's only
     bool sealFailed_ = false;                      // the sealer's only
-    Term::TermFrameReader reader_;
+    // Incoming messages are opened and cut into frames on a thread of their own too, and the
+    // frames handed back to the queue in order; made once the channel is ready. What waits
+    // for it is bounded: reading waits while more than `openBacklogLimit` bytes do.
+    std::shared_ptr<LinkQueue> opener_;
+    std::optional<NoiseIK::CipherState> receiving_;  // the opener's only
+    bool openFailed_ = false;                        // the opener's only
+    Term::TermFrameReader reader_;                   // the opener's only
+    static constexpr std::size_t openBacklogLimit = 4u << 20;
+    std::mutex openMutex_;
+    std::condition_variable openDrained_;
+    std::size_t openBacklog_ = 0;  // bytes handed to the opener and not yet opened
     bool closed_ = false;
     bool started_ = false;
     std::chrono::milliseconds deadline_;

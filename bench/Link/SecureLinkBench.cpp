@@ -15,6 +15,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <future>
 #include <mutex>
 #include <sys/socket.h>
@@ -87,7 +89,21 @@ struct Acks {
     ::_exit(0);
 }
 
+// Waits, for 10 s at most, until this process runs no thread but this one: the link
+// threads of the run before end on their own, and a receiver forked while one of them
+// held a lock of OpenSSL's would wait for it for ever.
+void awaitOnlyThread() {
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::error_code ignored;
+        auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task", ignored),
+                                     std::filesystem::directory_iterator());
+        if (threads <= 1) return;
+        ::usleep(10'000);
+    }
+}
+
 void throughput(benchmark::State& state, bool secure) {
+    awaitOnlyThread();
     TcpListener listener("127.0.0.1", 0);
     Crypto::X25519Key responderKey = Crypto::X25519Key::generate();
     pid_t child = ::fork();
