@@ -1,5 +1,6 @@
 #include "VantorCore/Text/Graphemes.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -26,6 +27,16 @@ std::unique_ptr<icu::BreakIterator> clusterBreaks(std::string_view text, std::un
 // The byte offset after the first `limit` clusters of `text`; npos when it has no more
 // than `limit` of them, and then `counted` holds how many it has.
 std::size_t cutOffset(std::string_view text, std::size_t limit, std::size_t* counted = nullptr) {
+    // ASCII without a carriage return breaks between every two bytes (CR LF is the only
+    // pair of ASCII that holds together, and what joins a letter is never ASCII), so when
+    // the bytes up to the cut and the one after it are such, ICU is not needed.
+    const std::size_t looked = std::min(text.size(), limit + 1);
+    if (limit > 0 && std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(looked), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && c != '\r';
+        })) {
+        if (counted != nullptr) *counted = std::min(text.size(), limit);
+        return text.size() > limit ? limit : std::string_view::npos;
+    }
     std::unique_ptr<UText, UTextClose> utext;
     const std::unique_ptr<icu::BreakIterator> breaks = clusterBreaks(text, utext);
     if (!breaks) return std::string_view::npos;
