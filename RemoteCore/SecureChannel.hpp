@@ -13,6 +13,8 @@
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -80,7 +82,8 @@ private:
     void becameReady(std::string peerHello, NoiseIK::Transport transport);
     void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
     void seal(const Term::TermFrame& frame, std::function<void()> completion);
-    void open(std::string message);
+    void open(std::uint64_t sequence, std::uint64_t counter, std::string message);
+    void commitOpened(std::uint64_t sequence, std::optional<std::string> plain, std::string failure);
     void deliver(std::vector<Term::TermFrame> frames);
 
     std::unique_ptr<MessagePipe> pipe_;
@@ -92,17 +95,34 @@ private:
     std::shared_ptr<LinkQueue> sealer_;
     std::optional<NoiseIK::CipherState> sending_;  // the sealer's only
     bool sealFailed_ = false;                      // the sealer's only
-    // Incoming messages are opened and cut into frames on a thread of their own too, and the
-    // frames handed back to the queue in order; made once the channel is ready. What waits
-    // for it is bounded: reading waits while more than `openBacklogLimit` bytes do.
+    // A frame of many pieces is sealed by the sealer and a helper at once, each piece at
+    // its own counter; the helper is made by the sealer at the first such frame.
+    std::shared_ptr<LinkQueue> sealHelper_;
+    // Incoming messages are opened on threads of their own too (a second one once the first
+    // is busy), each at its own counter, then cut into frames in the order they came and the
+    // frames handed back to the queue; made once the channel is ready. What waits for them
+    // is bounded: reading waits while more than `openBacklogLimit` bytes do.
     std::shared_ptr<LinkQueue> opener_;
-    std::optional<NoiseIK::CipherState> receiving_;  // the opener's only
-    bool openFailed_ = false;                        // the opener's only
-    Term::TermFrameReader reader_;                   // the opener's only
+    std::shared_ptr<LinkQueue> secondOpener_;       // the queue's to make
+    std::optional<NoiseIK::CipherState> receiving_;  // its key only, from the openers
+    std::uint64_t openCounter_ = 0;                  // the queue's: the next message's counter
+    std::uint64_t openSequence_ = 0;                 // the queue's: messages handed to the openers
     static constexpr std::size_t openBacklogLimit = 4u << 20;
     std::mutex openMutex_;
     std::condition_variable openDrained_;
-    std::size_t openBacklog_ = 0;  // bytes handed to the opener and not yet opened
+    std::size_t openBacklog_ = 0;  // bytes handed to the openers and not yet cut into frames
+    // Opened messages wait here until those before them are cut; under `cutMutex_`.
+    struct Opened {
+        std::optional<std::string> plain;  // absent when it failed to open
+        std::string failure;
+    };
+    std::mutex cutMutex_;
+    std::map<std::uint64_t, Opened> opened_;
+    std::uint64_t nextCut_ = 0;
+    bool openFailed_ = false;
+    Term::TermFrameReader reader_;
+    std::optional<std::uint64_t> closeAfter_;  // the pipe ended after this many messages
+    std::optional<std::string> closeReason_;
     bool closed_ = false;
     bool started_ = false;
     std::chrono::milliseconds deadline_;
