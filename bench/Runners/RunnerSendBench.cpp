@@ -57,6 +57,8 @@ std::vector<std::string> files() {
     return out;
 }
 
+double dispatchSeconds = 0;  // the last first dispatch's, for the ratio beside tar and socat
+
 void BM_RunnerFirstDispatch(benchmark::State& state) {
     fs::path top = scratch();
     for (auto _ : state) {
@@ -79,7 +81,8 @@ void BM_RunnerFirstDispatch(benchmark::State& state) {
             return client.run({"B-1", "bench", "true", 60, {}, "k"}, top / "copy", files(), top / "results", handlers);
         });
         started.get_future().wait();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        dispatchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(dispatchSeconds);
         if (run.get().outcome != RunnerOutcome::done) state.SkipWithError("the job did not end done");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount * static_cast<std::int64_t>(fileBytes));
@@ -98,8 +101,13 @@ void BM_TarSocatSha256Check(benchmark::State& state) {
                            port + "; wait; cd '" + into.string() + "' && sha256sum --quiet -c '" + (top / "sums").string() + "'";
         auto begin = std::chrono::steady_clock::now();
         int status = std::system(line.c_str());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - 0.2);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - 0.2;
+        state.SetIterationTime(seconds);
         if (status != 0) state.SkipWithError("tar, socat or sha256sum failed");
+        // The first dispatch's time beside this one, and their ratio.
+        state.counters["dispatch_ms"] = dispatchSeconds * 1000;
+        state.counters["tar_socat_ms"] = seconds * 1000;
+        if (seconds > 0 && dispatchSeconds > 0) state.counters["dispatch_ratio"] = dispatchSeconds / seconds;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount * static_cast<std::int64_t>(fileBytes));
 }
