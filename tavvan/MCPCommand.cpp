@@ -1,5 +1,6 @@
 #include "tavvan/Commands.hpp"
 #include "tavvan/MCPServer.hpp"
+#include "tavvan/StatusMemory.hpp"
 
 #include <csignal>
 #include <iostream>
@@ -12,6 +13,8 @@ int mcpCommand(const CommandLine&) {
     // server ends quietly instead of being killed by the signal.
     std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
+    // status.json decoded once before the first question, not while an agent waits.
+    statusMemory().warm();
     MCPServer server;
     server.run(std::cin, STDOUT_FILENO);
     return 0;

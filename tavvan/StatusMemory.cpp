@@ -21,18 +21,29 @@ bool freshEnough(const VantorSnapshot& snapshot) {
 
 }  // namespace
 
-VantorSnapshot StatusMemory::current() {
-    std::lock_guard lock(mutex_);
+// The snapshot status.json holds now, decoded only when its bytes are new to the memory.
+const std::optional<VantorSnapshot>& StatusMemory::stored() {
     std::optional<std::string> bytes = Files::read(VantorStore::statusFile());
-    if (bytes && snapshot_ && *bytes == bytes_) {
-        if (freshEnough(*snapshot_)) return *snapshot_;
-    } else if (bytes) {
+    if (!bytes) {
+        snapshot_.reset();
+        bytes_.clear();
+    } else if (!snapshot_ || *bytes != bytes_) {
         snapshot_ = Json::fromJson<VantorSnapshot>(*bytes, Json::Form::store);
         bytes_ = snapshot_ ? std::move(*bytes) : std::string();
-        if (snapshot_ && freshEnough(*snapshot_)) return *snapshot_;
     }
+    return snapshot_;
+}
+
+VantorSnapshot StatusMemory::current() {
+    std::lock_guard lock(mutex_);
+    if (const std::optional<VantorSnapshot>& snapshot = stored(); snapshot && freshEnough(*snapshot)) return *snapshot;
     // Missing, undecodable or too old: measured anew, as without the memory.
     return currentSnapshot(false);
+}
+
+void StatusMemory::warm() {
+    std::lock_guard lock(mutex_);
+    stored();
 }
 
 StatusMemory& statusMemory() {

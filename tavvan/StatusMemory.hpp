@@ -15,8 +15,12 @@ namespace tavvan {
 class StatusMemory {
 public:
     VantorSnapshot current();
+    // Reads and decodes status.json if it is there, measuring nothing.
+    void warm();
 
 private:
+    const std::optional<VantorSnapshot>& stored();
+
     std::mutex mutex_;
     std::string bytes_;
     std::optional<VantorSnapshot> snapshot_;  // what bytes_ decode to
