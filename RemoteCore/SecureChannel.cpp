@@ -153,6 +153,31 @@ void SecureChannel::receive(std::string message) {
         return;
     }
     const std::size_t size = message.size();
+    // A small message while nothing waits for the openers is opened here at once: no hop
+    // to add to what a short exchange waits for.
+    if (size <= openHereLimit) {
+        std::unique_lock cut(cutMutex_);
+        if (nextCut_ == openSequence_ && handedBack_ == 0) {
+            ++openSequence_;
+            ++nextCut_;
+            const std::uint64_t counter = openCounter_++;
+            if (openFailed_) return;
+            std::optional<std::string> reason;
+            std::vector<Term::TermFrame> frames;
+            try {
+                receiving_->decryptInPlaceAt(counter, {}, message);
+                frames = reader_.feed(message);
+                if (reader_.failed) reason = "bad frame";
+            } catch (const std::exception& e) {
+                reason = std::string(e.what());
+            }
+            if (reason) openFailed_ = true;
+            cut.unlock();
+            if (reason) end(std::move(reason));
+            else deliver(std::move(frames));
+            return;
+        }
+    }
     bool busy = false;
     {
         std::unique_lock lock(openMutex_);
@@ -209,7 +234,12 @@ void SecureChannel::commitOpened(std::uint64_t sequence, std::optional<std::stri
             openFailed_ = true;
             queue_->post([self = shared_from_this(), reason = std::move(*reason)] { self->end(reason); });
         } else if (!frames.empty()) {
-            queue_->post([self = shared_from_this(), frames = std::move(frames)]() mutable { self->deliver(std::move(frames)); });
+            ++handedBack_;
+            queue_->post([self = shared_from_this(), frames = std::move(frames)]() mutable {
+                self->deliver(std::move(frames));
+                std::lock_guard lock(self->cutMutex_);
+                --self->handedBack_;
+            });
         }
     }
     if (closeAfter_ && nextCut_ == *closeAfter_) {

@@ -101,13 +101,15 @@ private:
     // Incoming messages are opened on threads of their own too (a second one once the first
     // is busy), each at its own counter, then cut into frames in the order they came and the
     // frames handed back to the queue; made once the channel is ready. What waits for them
-    // is bounded: reading waits while more than `openBacklogLimit` bytes do.
+    // is bounded: reading waits while more than `openBacklogLimit` bytes do. A small message
+    // that finds nothing waiting is opened on the queue itself.
     std::shared_ptr<LinkQueue> opener_;
     std::shared_ptr<LinkQueue> secondOpener_;       // the queue's to make
     std::optional<NoiseIK::CipherState> receiving_;  // its key only, from the openers
     std::uint64_t openCounter_ = 0;                  // the queue's: the next message's counter
     std::uint64_t openSequence_ = 0;                 // the queue's: messages handed to the openers
     static constexpr std::size_t openBacklogLimit = 4u << 20;
+    static constexpr std::size_t openHereLimit = 16u << 10;
     std::mutex openMutex_;
     std::condition_variable openDrained_;
     std::size_t openBacklog_ = 0;  // bytes handed to the openers and not yet cut into frames
@@ -119,6 +121,7 @@ private:
     std::mutex cutMutex_;
     std::map<std::uint64_t, Opened> opened_;
     std::uint64_t nextCut_ = 0;
+    std::size_t handedBack_ = 0;  // frames handed to the queue and not yet reported there
     bool openFailed_ = false;
     Term::TermFrameReader reader_;
     std::optional<std::uint64_t> closeAfter_;  // the pipe ended after this many messages

@@ -168,11 +168,13 @@ TEST(SecureChannel, ManyPieceFramesArriveWholeInOrderBeforeTheEnd) {
     Link link;
     link.open();
     std::vector<TermFrame> sent;
-    for (int i = 0; i < 6; ++i) {
-        std::string bytes(1'000'000 + 17 * static_cast<std::size_t>(i), '\0');
+    // Large frames go through the opening threads, small ones between them may be opened
+    // on the queue itself: they all keep their order.
+    for (int i = 0; i < 40; ++i) {
+        std::string bytes((i % 8 == 0 ? 1'000'000 : 70'000) + 17 * static_cast<std::size_t>(i), '\0');
         for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 31 + static_cast<std::size_t>(i));
         sent.push_back(TermFrame::output("s" + std::to_string(i), std::move(bytes)));
-        sent.push_back(TermFrame::input("s", "small " + std::to_string(i)));
+        for (int k = 0; k < 3; ++k) sent.push_back(TermFrame::input("s", "small " + std::to_string(i * 3 + k)));
     }
     std::promise<void> allSent;
     for (std::size_t i = 0; i < sent.size(); ++i)
