@@ -214,9 +214,30 @@ std::optional<PushNotifier::Builder> message(const NetGuardHistoryEntry& entry, 
 
 bool wantsInternet(const RemotePushRegistration& device) { return device.internet != false; }
 
+struct InternetPoster::Rounds {
+    std::mutex m;
+    std::uint64_t latest = 0;
+    bool gone = false;  // the poster ended
+
+    std::uint64_t next() {
+        std::lock_guard lock(m);
+        return ++latest;
+    }
+    bool current(std::uint64_t round) {
+        std::lock_guard lock(m);
+        return !gone && round == latest;
+    }
+    void end() {
+        std::lock_guard lock(m);
+        gone = true;
+    }
+};
+
 InternetPoster::InternetPoster() : InternetPoster(Seams{}) {}
 
-InternetPoster::InternetPoster(Seams seams) : seams_(std::move(seams)) {
+InternetPoster::~InternetPoster() { rounds_->end(); }
+
+InternetPoster::InternetPoster(Seams seams) : seams_(std::move(seams)), rounds_(std::make_shared<Rounds>()) {
     if (!seams_.post) seams_.post = PushNotifier::poster();
     if (!seams_.now) seams_.now = [] { return Clock::now(); };
     if (!seams_.after)
@@ -233,6 +254,8 @@ namespace {
 // One entry's delivery: the tokens taken so far and those still owed a try.
 struct Delivery {
     InternetPoster::Seams seams;
+    std::shared_ptr<InternetPoster::Rounds> rounds;
+    std::uint64_t round = 0;
     PushNotifier::Builder message;
     Date first{};
     std::mutex m;
@@ -262,11 +285,24 @@ struct Delivery {
             for (const std::string& token : failed)
                 if (!taken.count(token)) owed.insert(token);
             const double next = Clock::secondsBetween(first, seams.now()) + InternetPoster::retryEvery;
-            if (!owed.empty() && next <= InternetPoster::retryWithin + 0.5) {
+            if (!owed.empty() && next <= InternetPoster::retryWithin + 0.5 && rounds->current(round)) {
                 retry = std::move(owed);
-                seams.after(InternetPoster::retryEvery, [self] { attempt(self); });
+                seams.after(InternetPoster::retryEvery, [self] {
+                    // A newer entry, or the poster's end, took the place of this one's retries.
+                    if (self->rounds->current(self->round)) attempt(self);
+                    else self->finish();
+                });
                 return;
             }
+            result = taken;
+        }
+        if (done) done(result);
+    }
+
+    void finish() {
+        PushNotifier::Tokens result;
+        {
+            std::lock_guard lock(m);
             result = taken;
         }
         if (done) done(result);
@@ -281,6 +317,8 @@ void InternetPoster::post(const NetGuardHistoryEntry& entry, const std::string& 
     if (!message) return;
     auto delivery = std::make_shared<Delivery>();
     delivery->seams = seams_;
+    delivery->rounds = rounds_;
+    delivery->round = rounds_->next();
     delivery->message = std::move(*message);
     delivery->first = seams_.now();
     delivery->done = std::move(done);

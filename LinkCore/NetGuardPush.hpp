@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ bool wantsInternet(const RemotePushRegistration& device);
 
 // Posts each new history entry's push ("internet", no collapse key) to the devices that
 // want it; the devices whose delivery failed are tried again every 20 s until 180 s after
-// the first try; a device the relay took, or whose token is gone, is not tried again.
+// the first try; a device the relay took, or whose token is gone, is not tried again. A
+// newer entry ends the retries of every older one, and so does the poster's end; with
+// remote access off a retry sends nothing and ends them too.
 class InternetPoster {
 public:
     static constexpr double retryEvery = 20;
@@ -50,14 +53,21 @@ public:
     };
     InternetPoster();
     explicit InternetPoster(Seams seams);
+    ~InternetPoster();
+    InternetPoster(const InternetPoster&) = delete;
+    InternetPoster& operator=(const InternetPoster&) = delete;
 
     // Nothing for an entry without a push (a manual switch). `done` runs once the last try
-    // is answered, on any thread, with the tokens the relay took.
+    // is answered, or its retries ended, on any thread, with the tokens the relay took.
     void post(const NetGuardHistoryEntry& entry, const std::string& mac,
               std::function<void(PushNotifier::Tokens taken)> done = {});
 
+    // Which post is the latest, shared with the deliveries still under way.
+    struct Rounds;
+
 private:
     Seams seams_;
+    std::shared_ptr<Rounds> rounds_;
 };
 
 }  // namespace NetGuardPush

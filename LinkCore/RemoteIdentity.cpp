@@ -12,6 +12,7 @@
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -161,6 +162,22 @@ void setEnabled(bool enabled) {
     if (enabled) f->replace("enabled", "");
     else f->remove("enabled");
 }
+
+std::optional<std::uint16_t> listenPort() {
+    std::optional<RemoteFolder> f = RemoteFolder::open(folder(), false);
+    if (!f) return std::nullopt;
+    int error = 0;
+    std::optional<std::string> text = f->read("listen-port", error, 16);
+    if (!text) return std::nullopt;
+    while (!text->empty() && text->back() == '\n') text->pop_back();
+    unsigned port = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, failed] = std::from_chars(text->data(), end, port);
+    if (text->empty() || failed != std::errc() || stop != end || port == 0 || port > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(port);
+}
+
+void setListenPort(std::uint16_t port) { writePrivate(std::to_string(port) + "\n", "listen-port"); }
 
 void jsonEncode(Json::Writer& w, const Base64Bytes& bytes) { w.text(Base64::encoded(bytes.raw)); }
 

@@ -70,6 +70,12 @@ std::string relayToken();
 bool isEnabled(const std::filesystem::path& folder = RemoteIdentity::folder());
 void setEnabled(bool enabled);
 
+// "listen-port": the port the gateway's listener had last, which it takes again while it is
+// free, so that a machine that names this one by address ("HOST:PORT") keeps finding it.
+// Nothing when none is kept or the file holds no port (decimal digits, 1 to 65535).
+std::optional<std::uint16_t> listenPort();
+void setListenPort(std::uint16_t port);
+
 // Bytes kept in JSON as standard base64 text with padding.
 struct Base64Bytes {
     std::string raw;

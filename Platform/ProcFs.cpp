@@ -58,11 +58,11 @@ private:
     bool fits_ = false;
 };
 
-// The whole of an open record file (stat, status, io, smaps_rollup), read from its
-// start. The kernel makes such a file in one piece when it is read from the start, and a
-// read with room to spare hands all of it over, so a short read is its end and no further
-// read is made to learn that. The text goes to `buffer` when it fits there, else to
-// `spill`; the answer points into the one used.
+// The whole of an open record file (stat, status, io), read from its start. The kernel
+// makes such a file in one piece when it is read from the start, and a read with room to
+// spare hands all of it over, so a short read is its end and no further read is made to
+// learn that. The text goes to `buffer` when it fits there, else to `spill`; the answer
+// points into the one used.
 std::optional<std::string_view> readWhole(int fd, std::span<char> buffer, std::string& spill) {
     auto readAt = [fd](char* into, size_t size, off_t offset) {
         ssize_t n;
@@ -432,24 +432,18 @@ std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const 
     return running;
 }
 
-std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup) {
-    std::uint64_t sum = 0;
-    bool any = false;
-    forEachLine(smapsRollup, [&](std::string_view name, std::string_view rest) {
-        if (name != "Private_Clean" && name != "Private_Dirty" && name != "Private_Hugetlb") return;
-        if (auto bytes = kilobytes(rest)) {
-            sum += *bytes;
-            any = true;
-        }
-    });
-    if (!any) return std::nullopt;
-    return sum;
+std::optional<std::uint64_t> privateBytes(const Status& status) {
+    if (!status.rssAnon) return std::nullopt;
+    const std::uint64_t swap = status.vmSwap.value_or(0);
+    return *status.rssAnon > UINT64_MAX - swap ? UINT64_MAX : *status.rssAnon + swap;
 }
 
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid) { return privateBytes(root, pid, nullptr); }
 
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid, HeldFile* held) {
-    return parseRecord(ProcessPath(root, pid, "smaps_rollup").c_str(), parsePrivateBytes, held);
+    auto s = status(root, pid, held);
+    if (!s) return std::nullopt;
+    return privateBytes(*s);
 }
 
 std::optional<std::uint64_t> bootTime(const fs::path& root) {

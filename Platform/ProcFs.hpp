@@ -124,8 +124,8 @@ std::optional<Status> parseStatus(std::string_view text);
 std::optional<Status> status(const fs::path& root, std::int32_t pid);
 // The same, read where `held` holds the file open when it does; else the file is opened
 // and offered to `held` after it has been read. A held file that reads no more (its
-// process has ended, or for smaps_rollup runs another program) is let go and the file
-// opened afresh. The same holds for io and privateBytes below.
+// process has ended) is let go and the file opened afresh. The same holds for io and
+// privateBytes below.
 std::optional<Status> status(const fs::path& root, std::int32_t pid, HeldFile* held);
 
 // The target of the exe link with a trailing " (deleted)" removed; absent when the
@@ -150,11 +150,15 @@ std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const 
 std::optional<int> runningThreads(const fs::path& root, std::int32_t pid, const Stat& own, std::optional<std::int64_t> threadCount,
                                   HeldThreads* held);
 
-// Private_Clean + Private_Dirty + Private_Hugetlb of smaps_rollup, in bytes; absent
-// when the file cannot be read or holds none of them.
+// The memory the process alone holds, in bytes: its anonymous resident pages and its
+// pages in swap (RssAnon + VmSwap of status). The kernel keeps both as counters, so
+// reading them costs the same for any size of process, where smaps_rollup walks every
+// page table of the process. Anonymous pages that a forked child still shares with its
+// parent count for both; file pages count for neither. Absent when status cannot be
+// read or has no RssAnon (a kernel thread).
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid);
 std::optional<std::uint64_t> privateBytes(const fs::path& root, std::int32_t pid, HeldFile* held);
-std::optional<std::uint64_t> parsePrivateBytes(std::string_view smapsRollup);
+std::optional<std::uint64_t> privateBytes(const Status& status);
 
 // Boot time in whole seconds since 1970 (btime of <root>/stat).
 std::optional<std::uint64_t> bootTime(const fs::path& root);

@@ -1,14 +1,13 @@
 #pragma once
-// The record files of a proc file system's processes (stat, status, io, smaps_rollup,
-// and the task folder with its threads' stat files) held open from one pass over them to the next: a record is then read again where its
-// file stands open, one call instead of opening, reading and closing it. The kernel makes
+// The record files of a proc file system's processes (stat, status, io, and the task
+// folder with its threads' stat files) held open from one pass over them to the next: a
+// record is then read again where its file stands open, one call instead of opening,
+// reading and closing it. The kernel makes
 // such a file afresh whenever it is read from its start, so a held file always tells the
 // figures of now.
 //
 // A held file stays with its process: once the process has ended it reads no more, and
-// it is let go (a new process under the same pid gets files of its own). smaps_rollup is
-// bound to the address space the process had when it was opened: after the process has
-// started another program it reads no more either, and is opened afresh.
+// it is let go (a new process under the same pid gets files of its own).
 //
 // Holding many files costs descriptors and a page of kernel memory each, so a holder
 // keeps a share of what this process may open and lets the files of processes that are
@@ -95,9 +94,9 @@ struct HeldThreads {
 // its process, so a read that outlives its pass keeps its files open until it returns.
 struct ProcessFiles {
     explicit ProcessFiles(const std::shared_ptr<DescriptorBudget>& budget)
-        : stat(budget, true), status(budget, false), io(budget, false), smapsRollup(budget, false), threads(budget) {}
+        : stat(budget, true), status(budget, false), io(budget, false), threads(budget) {}
 
-    HeldFile stat, status, io, smapsRollup;
+    HeldFile stat, status, io;
     HeldThreads threads;
 };
 

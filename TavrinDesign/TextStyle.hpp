@@ -1,6 +1,7 @@
 // The named text styles the components write in. Each has a size at the default text
-// size. Linux has no system text-size setting of its own: sizes follow the font the
-// widget inherits from the application, in proportion to a 10-point default.
+// size. Sizes follow the font the widget inherits from the application, in proportion
+// to a 10-point default; the application font carries the desktop's text scale
+// (DesktopLook.hpp).
 #pragma once
 
 class QFont;

@@ -1,5 +1,7 @@
 #include "TavrinDesign/ValueMotion.hpp"
 
+#include "TavrinDesign/DesktopLook.hpp"
+
 #include <QWidget>
 
 namespace TavrinDesign {
@@ -42,11 +44,13 @@ void TavrinValueMotion::setFraction(double fraction) {
     if (fraction == path_.target()) return;
     // A change during a motion starts from what is on screen now.
     const double shown = frame().incoming.fraction;
-    path_ = reduceMotion_ ? ValueMotionPath::crossfade(shown, fraction) : ValueMotionPath::glide(shown, fraction);
+    path_ = reduceMotion() ? ValueMotionPath::crossfade(shown, fraction) : ValueMotionPath::glide(shown, fraction);
     clock_.start();
     startTicks();
     view_.update();
 }
+
+bool TavrinValueMotion::reduceMotion() const { return reduceMotion_.value_or(desktopReducesMotion()); }
 
 ValueMotionFrame TavrinValueMotion::frame() const { return path_.frameAt(elapsed()); }
 

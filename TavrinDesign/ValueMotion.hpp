@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <optional>
+
 class QWidget;
 
 namespace TavrinDesign {
@@ -23,9 +25,9 @@ public:
     void setFraction(double fraction);
     [[nodiscard]] double fraction() const { return path_.target(); }
 
-    // Linux has no system setting to reduce motion: motion is on until this is set.
+    // Reduced motion as the desktop asks for it (DesktopLook.hpp), unless set here.
     void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
-    [[nodiscard]] bool reduceMotion() const { return reduceMotion_; }
+    [[nodiscard]] bool reduceMotion() const;
 
     [[nodiscard]] ValueMotionFrame frame() const;
     [[nodiscard]] bool isMoving() const { return ticks_.isActive(); }
@@ -42,7 +44,7 @@ private:
     ValueMotionPath path_ = ValueMotionPath::still(0.0);
     QElapsedTimer clock_;
     QTimer ticks_;
-    bool reduceMotion_ = false;
+    std::optional<bool> reduceMotion_;
     bool started_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include "Platform/Discovery.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "TavrinDesign/ControlStyle.hpp"
+#include "Tavrin_Kelvane/Entry/AppServices.hpp"
+#include "Tavrin_Kelvane/Entry/ApplicationLook.hpp"
 #include "Tavrin_Kelvane/Entry/DisplayPlatform.hpp"
 #include "Tavrin_Kelvane/Entry/LaunchFlags.hpp"
 #include "Tavrin_Kelvane/Entry/ScreenCapture.hpp"
@@ -12,6 +14,7 @@
 #include "Tavrin_Kelvane/Entry/SingleInstance.hpp"
 #include "Tavrin_Kelvane/Entry/EmbeddedTool.hpp"
 #include "Tavrin_Kelvane/Entry/TerminalHandOff.hpp"
+#include "Tavrin_Kelvane/Entry/TryMain.hpp"
 #include "Tavrin_Kelvane/Terminals/TermHostKeeper.hpp"
 #include "Tavrin_Kelvane/Notices/UserNotifications.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = LaunchFlags::handleBeforeStart(flags, std::cout)) return *status;
     // The documentation pictures, drawn instead of starting: no instance lock, no tray.
     if (flags.render) return Render::renderScreenshots(argc, argv, *flags.render, flags.dark, std::cerr);
+    // The main window over a preview monitor, without the menu-bar application.
+    if (flags.tryMain) return TryMain::run(argc, argv, flags, std::cin);
 
     // Found by name, before any thread of its own starts.
     ::prctl(PR_SET_NAME, "Tavrin Kelvane", 0, 0, 0);
@@ -79,10 +84,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Closing a window never ends the application.
     app.setQuitOnLastWindowClosed(false);
-    // Controls drawn by the design system's rules, in the appearance the desktop shows.
-    TavrinDesign::useControlStyle(app);
-    // In Hebrew the whole interface is laid out right to left.
-    if (Language::current() == AppLanguage::he) app.setLayoutDirection(Qt::RightToLeft);
+    // Controls drawn by the design system's rules, in the appearance, motion and text size
+    // the desktop asks for; in Hebrew the whole interface is laid out right to left.
+    ApplicationLook::take(app);
 
     // Told to end, the application quits through the monitor's quit handler.
     WorkQueue mainQueue = [&app](std::function<void()> work) {
@@ -103,17 +107,9 @@ int main(int argc, char** argv) {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };
     Monitor monitor(std::move(options));
-    // The paired Macs, owned by the application: found by Avahi on the system bus where it
-    // runs, else through the relay. A link of --add-mac joins them in this copy (a running
-    // copy is not handed it); --my-macs opens their section.
-    MyMacs::Options macOptions;
-    macOptions.surroundings = [discovery = Discovery::avahi(SystemSleep::systemBusAddress()), mainQueue] {
-        Remote::MacPeer::Surroundings surroundings;
-        surroundings.main = mainQueue;
-        surroundings.discovery = discovery;
-        return surroundings;
-    };
-    MyMacs& macs = MyMacs::install(std::move(macOptions));
+    // The paired Macs. A link of --add-mac joins them in this copy (a running copy is not
+    // handed it); --my-macs opens their section.
+    MyMacs& macs = AppServices::installMacs(mainQueue);
     for (const LaunchFlags::Deferred& flag : flags.deferred) {
         if (std::optional<std::string> link = LaunchFlags::addMacLink(flag, std::cin)) macs.add(*link);
         if (flag.flag == "--my-macs")
@@ -136,16 +132,7 @@ int main(int argc, char** argv) {
         monitor.notices().post(QString::fromStdString(title), QString::fromStdString(body));
     };
     terminals.terminals().showMyMacs = [&monitor] { monitor.showMainWindow(MainSection::macs); };
-    monitor.terminalEntries = [&terminals] {
-        Terminals& t = terminals.terminals();
-        // A fresh list for the next time; this palette shows the sessions known now.
-        if (t.connected()) t.listSessions([](const std::vector<Term::TermSessionInfo>&) {});
-        VantorCommands::TerminalEntries entries;
-        entries.sessions = t.unshownSessions();
-        entries.openNew = [&terminals] { terminals.openNewTerminalWindow(); };
-        entries.openSession = [&terminals](const std::string& session) { terminals.openSessionWindow(session); };
-        return entries;
-    };
+    monitor.terminalEntries = [&terminals] { return AppServices::terminalEntries(terminals); };
     std::unique_ptr<TerminalHandOff::Listener> handOff;
     try {
         handOff = std::make_unique<TerminalHandOff::Listener>(

@@ -5,6 +5,7 @@
 // at most half the shell's.
 
 #include "ProgramRun.hpp"
+#include "RunFolder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +21,9 @@ namespace fs = std::filesystem;
 
 // A data folder of 20 running lines, made once, and a copy of its file for the shell.
 const fs::path& notchFolder() {
+    static benchtools::RunFolder run("tavrin-notch-bench-");
     static const fs::path folder = [] {
-        char pattern[] = "/tmp/tavrin-notch-bench-XXXXXX";
-        fs::path made = ::mkdtemp(pattern) ? fs::path(pattern) : fs::path("/tmp");
+        fs::path made = run.path();
         ::setenv("TAVVAN_STORE_DIR", (made / "store").c_str(), 1);
         for (int i = 0; i < 20; ++i)
             benchtools::runProgram({TAVVAN_BINARY, "notch", "start", "Line", "--id", "w" + std::to_string(i), "--for", "24h"});

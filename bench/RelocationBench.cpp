@@ -16,6 +16,7 @@
 #include "Platform/TreeRemover.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
 
+#include "BenchDisk.hpp"
 #include "Elapsed.hpp"
 #include "RelocationTree.hpp"
 
@@ -28,9 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sched.h>
 #include <sys/mman.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,37 +42,7 @@ using relocationTree::benchRoot;
 using relocationTree::tree;
 using relocationTree::writeFile;
 
-// Runs a program to its end, output thrown away; false unless it exits 0.
-bool runQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// The other disk: the one named, else an image mounted here for this process.
-std::optional<std::string> otherDisk(std::string& problem) {
-    if (const char* named = std::getenv("TAVRIN_RELOCATION_BENCH_DISK")) return std::string(named);
-    static std::optional<std::string> mounted = [&]() -> std::optional<std::string> {
-        if (::getuid() != 0) {
-            problem = "set TAVRIN_RELOCATION_BENCH_DISK or run as root";
-            return std::nullopt;
-        }
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            problem = "no mount namespace";
-            return std::nullopt;
-        }
-        const std::string image = benchRoot() + "/disk.img";
-        const std::string point = benchRoot() + "/disk";
-        fs::create_directories(point);
-        ::unlink(image.c_str());
-        if (!runQuietly("truncate -s 32G " + quoted(image) +
-                        " && mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 " + quoted(image) +
-                        " && mount -o loop " + quoted(image) + " " + quoted(point))) {
-            problem = "the disk image could not be made or mounted";
-            return std::nullopt;
-        }
-        return point;
-    }();
-    return mounted;
-}
 
 // Seconds since a moment of the steady clock.
 double secondsSince(std::chrono::steady_clock::time_point start) { return benchtools::microsSince(start) / 1e6; }
@@ -150,7 +119,7 @@ void removeQuietly(const fs::path& path) { TreeRemover::removeTree(path.parent_p
 
 void BM_MoveAndRestore(benchmark::State& state) {
     std::string problem;
-    const std::optional<std::string> disk = otherDisk(problem);
+    const std::optional<std::string> disk = benchDisk::otherDisk(problem);
     if (!disk) {
         state.SkipWithError(problem.c_str());
         return;

@@ -1,16 +1,17 @@
 // The sampler's CPU cost per refresh side by side with htop's and top's: all three
 // refresh every 3 seconds over the same window, with 300, 1000 and 3000 extra sleeping
-// processes. The sampler ticks in this process as the application's does (its full
-// sample, with the application's private-memory budget); its CPU is this process's CPU
-// time around each tick, the detail workers included. htop runs at a pseudo-terminal
-// of its own (`htop -d 30`) and top in batch mode (`top -b -d 3`); theirs is utime +
-// stime of their stat files across the window. Every figure is CPU milliseconds per
-// refresh; "vs_htop" and "vs_top" are the sampler's share of theirs. Walking address
-// spaces for private memory costs in proportion to the memory of the processes walked,
-// which on a shared machine depends on what else runs: "private_ms" is that part,
-// measured by walking the same processes again right after each tick, and "rest_ms" and
-// "rest_vs_htop" are the sampler without it.
+// processes, and three of 1 GiB each of their own (LargeProcesses.hpp), so the sampler's
+// always-read set holds large processes whatever else runs. The sampler ticks in this
+// process as the application's does (its full sample, with the application's
+// private-memory budget); its CPU is this process's CPU time around each tick, the
+// detail workers included. htop runs at a pseudo-terminal of its own (`htop -d 30`) and
+// top in batch mode (`top -b -d 3`); theirs is utime + stime of their stat files across
+// the window. Every figure is CPU milliseconds per refresh over a window of 60 seconds;
+// "vs_htop" and "vs_top" are the sampler's share of theirs. "private_ms" is the part of
+// a tick spent on private memory, measured by reading the same processes again right
+// after each tick, and "rest_ms" and "rest_vs_htop" are the sampler without it.
 
+#include "LargeProcesses.hpp"
 #include "Monitors.hpp"
 #include "Sleepers.hpp"
 #include "Platform/Clock.hpp"
@@ -28,7 +29,8 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr int refreshes = 8;
+constexpr int refreshes = 20;
+constexpr int largeCount = 3;
 constexpr std::chrono::seconds period(3);
 
 double ownCpuSeconds() {
@@ -50,6 +52,11 @@ double privateWalkSeconds(const Sampler& sampler, double since) {
 }
 
 void BM_SamplerBesideMonitors(benchmark::State& state) {
+    LargeProcesses large(largeCount);
+    if (static_cast<int>(large.pids().size()) < largeCount) {
+        state.SkipWithError("not enough memory available for the large processes");
+        return;
+    }
     Sleepers sleepers(static_cast<int>(state.range(0)));
     benchtools::Monitor htop = benchtools::Monitor::htop(30);
     benchtools::Monitor top = benchtools::Monitor::topBatch(3);
@@ -89,6 +96,7 @@ void BM_SamplerBesideMonitors(benchmark::State& state) {
     const double samplerMs = samplerCpu * 1000 / ticks, htopMs = htopCpu * 1000 / ticks, topMs = topCpu * 1000 / ticks;
     const double privateMs = privateCpu * 1000 / ticks;
     state.counters["processes"] = static_cast<double>(sampler.lastReadings().size());
+    state.counters["large"] = static_cast<double>(large.pids().size());
     state.counters["sampler_ms"] = samplerMs;
     state.counters["htop_ms"] = htopMs;
     state.counters["top_ms"] = topMs;

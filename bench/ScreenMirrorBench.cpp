@@ -10,6 +10,7 @@
 
 #include "Elapsed.hpp"
 #include "TermBenchCorpus.hpp"
+#include "TmuxServer.hpp"
 
 #include "Platform/Bounded.hpp"
 
@@ -72,11 +73,10 @@ void tmuxCats(benchmark::State& state, const std::string& kind) {
     }
     fs::path file = corpus(kind);
     for (auto _ : state) {
-        std::string socket = freshSocket("cat");
+        TmuxServer server("cat");
         auto start = std::chrono::steady_clock::now();
-        tmuxPaneCats(socket, file);
+        tmuxPaneCats(server.socket(), file);
         state.SetIterationTime(benchtools::microsSince(start) / 1e6);
-        tmux(socket, {"kill-server"});
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(file)));
 }
@@ -118,7 +118,8 @@ void BM_TmuxScrollbackMemory(benchmark::State& state) {
     fs::path empty = benchFolder() / "empty.txt";
     std::ofstream{empty};
     for (auto _ : state) {
-        std::string socket = freshSocket("memory");
+        TmuxServer server("memory");
+        const std::string& socket = server.socket();
         tmuxPaneCats(socket, empty);
         long pid = std::atol(tmux(socket, {"display", "-p", "#{pid}"}).c_str());
         long before = residentKib(pid);
@@ -128,7 +129,6 @@ void BM_TmuxScrollbackMemory(benchmark::State& state) {
         std::string history = tmux(socket, {"display", "-p", "-t", ":1", "#{history_size}"});
         state.counters["kib"] = static_cast<double>(after - before);
         state.counters["history"] = std::atof(history.c_str());
-        tmux(socket, {"kill-server"});
     }
 }
 BENCHMARK(BM_TmuxScrollbackMemory)->Iterations(1);
@@ -151,14 +151,14 @@ void BM_TmuxCapturePane(benchmark::State& state) {
         state.SkipWithError("tmux is not installed");
         return;
     }
-    std::string socket = freshSocket("capture");
+    TmuxServer server("capture");
+    const std::string& socket = server.socket();
     tmuxPaneCats(socket, fullScrollback());
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = tmux(socket, {"capture-pane", "-p", "-e", "-S", "-"}).size();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
-    tmux(socket, {"kill-server"});
     if (bytes == 0) state.SkipWithError("tmux captured nothing");
 }
 BENCHMARK(BM_TmuxCapturePane)->Unit(benchmark::kMillisecond);

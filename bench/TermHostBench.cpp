@@ -5,6 +5,7 @@
 
 #include "Elapsed.hpp"
 #include "TermBenchCorpus.hpp"
+#include "TmuxServer.hpp"
 
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 #include "TermCore/Host/TermHost.hpp"
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -72,12 +74,11 @@ void barePty(benchmark::State& state, const std::string& kind) {
 void tmuxClient(benchmark::State& state, const std::string& kind) {
     fs::path file = corpus(kind);
     for (auto _ : state) {
-        std::string socket = freshSocket("client");
+        TmuxServer server("client");
         auto start = std::chrono::steady_clock::now();
-        runOnTerminal({tmuxProgram, "-L", socket, "-f", "/dev/null", "-u", "new-session", "-x", "80", "-y", "24",
+        runOnTerminal({tmuxProgram, "-L", server.socket(), "-f", "/dev/null", "-u", "new-session", "-x", "80", "-y", "24",
                        "cat " + file.string()});
         state.SetIterationTime(benchtools::microsSince(start) / 1e6);
-        tmux(socket, {"kill-server"});
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(file)));
 }
@@ -209,6 +210,7 @@ void BM_HostTwentySessionsMemory(benchmark::State& state) {
         fs::create_directories(folder);
         pid_t pid = ::fork();
         if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // not left behind should this program be stopped
             ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
             ::setenv("HOME", folder.c_str(), 1);
             ::execl(TAVVAN_BINARY, TAVVAN_BINARY, "term-host", static_cast<char*>(nullptr));
@@ -229,7 +231,8 @@ BENCHMARK(BM_HostTwentySessionsMemory)->Iterations(1);
 void BM_TmuxTwentyPanesMemory(benchmark::State& state) {
     fs::path file = fullScrollback();
     for (auto _ : state) {
-        std::string socket = freshSocket("twenty");
+        TmuxServer server("twenty");
+        const std::string& socket = server.socket();
         tmux(socket, {"-f", "/dev/null", "-u", "start-server", ";", "set", "-g", "history-limit", "10000", ";",
                       "new-session", "-d", "-x", "80", "-y", "24", catsThenSignals(socket, file, "pane0")});
         tmux(socket, {"wait-for", "pane0"});
@@ -240,7 +243,6 @@ void BM_TmuxTwentyPanesMemory(benchmark::State& state) {
         }
         long pid = std::atol(tmux(socket, {"display", "-p", "#{pid}"}).c_str());
         state.counters["kib"] = static_cast<double>(residentKib(pid));
-        tmux(socket, {"kill-server"});
     }
 }
 BENCHMARK(BM_TmuxTwentyPanesMemory)->Iterations(1);

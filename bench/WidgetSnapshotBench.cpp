@@ -7,6 +7,8 @@
 #include "VantorCore/Snapshot/Sampler.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 
+#include "RunFolder.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,11 +24,8 @@ const VantorSnapshot& tick() {
 }
 
 const fs::path& folder() {
-    static const fs::path made = [] {
-        char pattern[] = "/tmp/tavrin-bench-widget-XXXXXX";
-        return fs::path(::mkdtemp(pattern) ? pattern : "/tmp");
-    }();
-    return made;
+    static benchtools::RunFolder run("tavrin-bench-widget-");
+    return run.path();
 }
 
 void BM_SaveWidgetSnapshotOfATick(benchmark::State& state) {

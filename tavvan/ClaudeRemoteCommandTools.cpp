@@ -1,5 +1,6 @@
 #include "tavvan/ClaudeRemoteServer.hpp"
 
+#include "Platform/JobShell.hpp"
 #include "Platform/Paths.hpp"
 #include "TermCore/Connector/ClaudeRemote.hpp"
 #include "TermCore/Connector/RemotePaths.hpp"
@@ -108,7 +109,8 @@ ClaudeRemoteServer::Outcome ClaudeRemoteServer::commandTool(const std::string& n
                 if (limit && !QueueGuardSettings::parseDuration(*limit))
                     return text("limit takes a duration such as 90m, 2h or none.", true, command);
                 run = quoted(seams_.toolPath) + " run --label " + quoted("Claude (remote): " + label) +
-                      (limit ? " --limit " + quoted(*limit) : std::string()) + " -- /bin/zsh -lc " + quoted(command);
+                      (limit ? " --limit " + quoted(*limit) : std::string()) + " -- " + JobShell::path() + " -lc " +
+                      quoted(command);
             }
             const Term::RemoteJobs::Snapshot snapshot = jobs_.start(run, cwd, grant, waitSeconds(integer("wait", arguments), 20));
             remember(grant, snapshot.id, std::nullopt);

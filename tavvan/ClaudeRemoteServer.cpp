@@ -31,7 +31,7 @@ bool isActing(const std::string& name) {
 
 using namespace ClaudeRemoteServerSpine;
 
-ClaudeRemoteServer::ClaudeRemoteServer(Seams seams) : seams_(std::move(seams)) {}
+ClaudeRemoteServer::ClaudeRemoteServer(Seams seams) : seams_(std::move(seams)), jobs_(seams_.toolPath) {}
 
 std::optional<json> ClaudeRemoteServer::handle(const json& request, const std::string& grant) {
     if (!request.is_object() || request.empty() || !request.contains("id")) return std::nullopt;

@@ -33,7 +33,8 @@ public:
     struct Seams {
         // The session host's socket the terminal tools talk to.
         std::string terminalSocket;
-        // The path the tool was started with; heavy commands run "TOOL run …" through it.
+        // The tool's path: every command runs under its `keep`, and heavy commands run
+        // "TOOL run …" through it.
         std::string toolPath = "tavvan";
     };
 

@@ -18,6 +18,8 @@ int historyCommand(const CommandLine& line);
 // Turns in the queue.
 int waitCommand(const CommandLine& line);
 int runCommand(const CommandLine& line);
+// A program kept with everything it starts below the tool (the assistant's commands).
+int keepCommand(const CommandLine& line);
 int runnersCommand(const CommandLine& line);
 
 // The queue, the simulator service and stopping agents' processes.

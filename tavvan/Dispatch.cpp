@@ -27,6 +27,7 @@ const Entry commandTable[] = {
     {"threads", threadsCommand},
     {"wait", waitCommand},
     {"run", runCommand},
+    {"keep", keepCommand},
     {"runners", runnersCommand},
     {"queue", queueCommand},
     {"quota", quotaCommand},

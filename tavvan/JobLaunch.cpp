@@ -5,6 +5,7 @@
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/ProcessSignals.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Queue/Subreaper.hpp"
 #include "tavvan/JobSpawn.hpp"
 #include "tavvan/PrintLine.hpp"
 
@@ -98,11 +99,13 @@ std::int32_t reap(pid_t pid) {
 }
 
 // Waits until the child ends, or until more than `stopWait` seconds passed since a stop
-// was decided. True when the child ended.
-bool waitForChild(pid_t pid, const Stop& stop, const LaunchSetup& setup) {
+// was decided. True when the child ended. A reaper (`keeping`) reaps on the way what it was
+// handed and saw end.
+bool waitForChild(pid_t pid, const Stop& stop, const LaunchSetup& setup, bool keeping) {
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     bool done = false;
     for (;;) {
+        if (keeping) Subreaper::reapHandedOver(pid);
         if (ended(pid)) {
             done = true;
             break;
@@ -138,6 +141,9 @@ std::vector<std::string> invocation(const std::vector<std::string>& command, con
 Launched run(const std::vector<std::string>& command, const std::optional<std::string>& ticket,
              const Supervision& supervision, const LaunchSetup& setup) {
     keepChildrenWaitable();
+    // A guest's processes stay below the tool whatever they do, so the lending host's stop
+    // finds them in its tree and none outlives the job.
+    const bool keeping = supervision.guest && Subreaper::become();
     auto child = std::make_shared<ChildSlot>();
     Forwarding forwarding(child);
 
@@ -162,12 +168,13 @@ Launched run(const std::vector<std::string>& command, const std::optional<std::s
         }
     }
 
-    bool done = waitForChild(pid, *stop, setup);
+    bool done = waitForChild(pid, *stop, setup, keeping);
 
     endedFlag->set(true);
     watcher.reset();  // no pass runs after this
     limitQueue.sync([] {});  // a stop decision in progress is complete before the box is read
     child->clear();
+    if (keeping) Subreaper::endBelow(guestGrace, pid);
     return {done ? reap(pid) : 137, stop};
 }
 

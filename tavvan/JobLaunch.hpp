@@ -22,6 +22,9 @@ namespace QueueWaiter {
 inline constexpr double stopWait = 15.0;
 // Seconds between two looks at a running child when nothing wakes the launch earlier.
 inline constexpr double childPoll = 0.2;
+// Seconds a guest's processes left when its command ended get between SIGTERM and SIGKILL:
+// the grace the lending host gives a job it stops.
+inline constexpr double guestGrace = 10.0;
 
 // How a launch ended: the exit status (128 + N after signal N, 137 when the child
 // outlived a stop, 127 when it could not start) and the job's stop decision.
@@ -59,7 +62,9 @@ std::vector<std::string> invocation(const std::vector<std::string>& command, con
 // child's environment gets TAVVAN_TURN set to it; with a ticket in `supervision` the
 // job is watched. SIGINT, SIGTERM and SIGHUP no longer end the tool: they are passed
 // on to the child (SIGINT only when a process sent it: a terminal's interrupt key
-// already reached the job).
+// already reached the job). A guest's run (`supervision.guest`) is the reaper of every
+// orphan of its command's processes, and when the command has ended it ends what is still
+// below it (SIGTERM, SIGKILL after `guestGrace`) before it returns.
 Launched run(const std::vector<std::string>& command, const std::optional<std::string>& ticket,
              const Supervision& supervision);
 Launched run(const std::vector<std::string>& command, const std::optional<std::string>& ticket,

@@ -25,9 +25,15 @@ namespace tavvan {
 
 namespace {
 
+// With remote access on, the line ends with the listener's port: what a machine that
+// cannot find this one on the network names after its host ("address": "HOST:PORT").
 int remoteStatus() {
-    printLine(std::string(RemoteIdentity::isEnabled() ? "Remote access on" : "Remote access off") + ", " +
-              std::to_string(RemoteIdentity::devices().size()) + " paired device(s).");
+    const bool on = RemoteIdentity::isEnabled();
+    std::string line = std::string(on ? "Remote access on" : "Remote access off") + ", " +
+                       std::to_string(RemoteIdentity::devices().size()) + " paired device(s)";
+    if (const std::optional<std::uint16_t> port = on ? RemoteIdentity::listenPort() : std::nullopt)
+        line += ", port " + std::to_string(*port);
+    printLine(line + ".");
     return 0;
 }
 

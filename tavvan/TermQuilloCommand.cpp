@@ -1,10 +1,17 @@
 // `tavvan term quillo ...`: the outside multiplexer's terminals and their agents' states,
-// what a new terminal can start, starting one, and ending one this system started.
+// what a new terminal can start, starting one, and ending one this system started. With
+// `--push` a terminal that becomes blocked is also told to the paired phones, as the push
+// rules decide, while remote access is on.
 
+#include "LinkCore/BlockedTerminalNotice.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/PushRules.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
 #include "SessionCore/Quillo/QuilloSource.hpp"
 #include "VantorCore/Quillo/QuilloDisplay.hpp"
 #include "tavvan/LocalTime.hpp"
 #include "tavvan/PrintLine.hpp"
+#include "tavvan/RelayOverride.hpp"
 #include "tavvan/TermCommands.hpp"
 
 #include <condition_variable>
@@ -72,7 +79,48 @@ int end(const std::vector<std::string>& words) {
     return 0;
 }
 
-int list(bool watch) {
+// The multiplexer's source and the relay's answers print from threads of their own: each
+// line goes out whole.
+std::mutex printing;
+
+void say(const std::string& line) {
+    const std::lock_guard<std::mutex> hold(printing);
+    printLine(line);
+}
+
+// The blocked terminals' pushes, each counted once the relay has answered it.
+class BlockedPushes {
+public:
+    void blocked(const QuilloTerminal& terminal) {
+        if (!RemoteIdentity::isEnabled()) return;
+        std::optional<PushNotifier::Builder> message = rules_.blockedTerminal(terminal);
+        if (!message) return;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            ++underway_;
+        }
+        PushNotifier::sendCounted("quillo", std::nullopt, BlockedTerminalNotice::wantsQuillo, *message,
+                                  [this](std::size_t devices) {
+                                      say("pushed to " + std::to_string(devices) + " iPhone(s)");
+                                      const std::lock_guard<std::mutex> hold(lock_);
+                                      --underway_;
+                                      done_.notify_all();
+                                  });
+    }
+    // Waits for the pushes still on their way; each ends within the relay's time limit.
+    void drain() {
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [&] { return underway_ == 0; });
+    }
+
+private:
+    PushRules rules_;
+    std::mutex lock_;
+    std::condition_variable done_;
+    int underway_ = 0;
+};
+
+int list(bool watch, bool push) {
     const AppLanguage language = Language::current();
     const std::filesystem::path socket = QuilloSource::defaultSocketPath();
     std::error_code error;
@@ -83,9 +131,11 @@ int list(bool watch) {
     std::mutex lock;
     std::condition_variable told;
     bool first = false;
+    BlockedPushes pushes;
     QuilloSource source(socket);
     source.onChange = [&](const std::vector<QuilloTerminal>& terminals) {
         if (watch) {
+            const std::lock_guard<std::mutex> whole(printing);
             printLine("— " + localTime(Clock::now(), "%H:%M:%S"));
             for (const QuilloTerminal& terminal : terminals) printLine(terminalLine(terminal, language));
         }
@@ -93,20 +143,26 @@ int list(bool watch) {
         first = true;
         told.notify_all();
     };
-    source.onBlocked = [&](const QuilloTerminal& terminal) { printLine("BLOCKED " + terminalLine(terminal, language)); };
+    source.onBlocked = [&](const QuilloTerminal& terminal) {
+        say("BLOCKED " + terminalLine(terminal, language));
+        if (push) pushes.blocked(terminal);
+    };
     source.start();
     std::unique_lock<std::mutex> hold(lock);
     if (watch) {
         // Followed until the process is ended.
         told.wait(hold, [] { return false; });
     }
-    if (!told.wait_for(hold, std::chrono::duration<double>(listSeconds), [&] { return first; })) {
-        printLine("quillo is not running on this Mac.");
-        return 0;
-    }
+    const bool listed = told.wait_for(hold, std::chrono::duration<double>(listSeconds), [&] { return first; });
     hold.unlock();
     const std::vector<QuilloTerminal> terminals = source.terminals();
     source.stop();
+    pushes.drain();
+    const std::lock_guard<std::mutex> whole(printing);
+    if (!listed) {
+        printLine("quillo is not running on this Mac.");
+        return 0;
+    }
     if (terminals.empty()) printLine("quillo runs, no live terminals.");
     for (const QuilloTerminal& terminal : terminals) printLine(terminalLine(terminal, language));
     return 0;
@@ -122,11 +178,9 @@ int termQuilloCommand(const std::vector<std::string>& arguments, const std::vect
     if (sub == "new") return startNew(words);
     if (sub == "kill") return end(words);
     const auto flag = [&](const char* name) { return std::find(arguments.begin(), arguments.end(), name) != arguments.end(); };
-    if (flag("--push")) {
-        printLine("tavvan term quillo --push is not available in this build.");
-        return 1;
-    }
-    return list(flag("--watch"));
+    const bool push = flag("--push");
+    if (push) applyRelayOverride();
+    return list(flag("--watch"), push);
 }
 
 }  // namespace tavvan

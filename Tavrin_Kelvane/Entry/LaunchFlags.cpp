@@ -33,10 +33,6 @@ int qtArgc = 1;
 char qtName[] = "tavrin-kelvane";
 char* qtArgv[] = {qtName, nullptr};
 
-void notInThisBuild(std::ostream& out, const std::string& flag) {
-    out << "tavrin-kelvane: " << flag << ": not in this build\n";
-}
-
 }  // namespace
 
 Flags parse(const std::vector<std::string>& arguments) {
@@ -105,11 +101,8 @@ std::optional<int> handleBeforeStart(const Flags& flags, std::ostream& out) {
         return 0;
     }
     // The terminal flags, --add-mac and --my-macs run once the application is up; the
-    // pictures of --render are drawn instead of starting it (Render/RenderCommand.hpp).
-    if (flags.tryMain) {
-        notInThisBuild(out, "--try-main");
-        return 1;
-    }
+    // pictures of --render are drawn instead of starting it (Render/RenderCommand.hpp),
+    // and --try-main runs the main window over a preview monitor (Entry/TryMain.hpp).
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 
+#include "LinkCore/NetGuardPush.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
@@ -226,6 +228,11 @@ NetGuardController& Monitor::netGuard() {
         guard.now = options_.now;
         guard.notify = [this](const QString& title, const QString& body, const QString& identifier) {
             notices().post(title, body, identifier);
+        };
+        // Each switch goes to the paired devices that want it, with its retries; the
+        // poster lives as long as the controller, and its retries end with it.
+        guard.push = [poster = std::make_shared<NetGuardPush::InternetPoster>()](const NetGuardHistoryEntry& entry) {
+            poster->post(entry, RemoteIdentity::deviceName());
         };
         netGuard_ = std::make_unique<NetGuardController>(std::move(guard));
     }

@@ -122,9 +122,9 @@ public:
         // first step. Empty: the tour is never shown from here.
         std::function<void(Monitor& monitor)> showTour;
         // Make the internet guard's controller and the network-trail keeper on first use;
-        // by default this machine's, noticing through this monitor's notices, the keeper
-        // running the tool that comes with the application and pushing its alerts to the
-        // paired devices that asked for them.
+        // by default this machine's, noticing through this monitor's notices, the guard
+        // pushing its switches and the keeper its alerts to the paired devices that want
+        // them, the keeper running the tool that comes with the application.
         std::function<std::unique_ptr<NetGuardController>(Monitor& monitor)> netGuard;
         std::function<std::unique_ptr<NetTrailKeeper>(Monitor& monitor)> netTrail;
         // Makes the VPN controller on first use and reads the tunnels on the sampler queue;

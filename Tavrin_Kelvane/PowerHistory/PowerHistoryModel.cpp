@@ -2,6 +2,7 @@
 
 #include "VantorCore/Power/PowerHistory.hpp"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -90,9 +91,10 @@ void PowerHistoryModel::reload() {
     const std::optional<std::string> z = zone();
     QThreadPool::globalInstance()->start([self, interval, moment, cal, z, generation] {
         auto result = std::make_shared<Read>(readAt(interval, moment, cal, z));
-        if (!self) return;
+        // Handed to the application, which outlives the pool's work: the model may go while
+        // this runs, so it is looked for on the GUI thread only.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, result, generation] {
                 if (!self || generation != self->loading_) return;
                 self->summary_ = std::move(result->summary);

@@ -2,6 +2,7 @@
 
 #include "Tavrin_Kelvane/Quillo/QuilloMenuTexts.hpp"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -77,8 +78,9 @@ void QuilloModel::refresh() {
     QThreadPool::globalInstance()->start([self, client] {
         std::vector<QuilloAgent> agents = QuilloSource::templates(client);
         const bool found = QuilloSource::clientPath(client).has_value();
+        // The model may go while this runs: it is looked for on the GUI thread only.
         QMetaObject::invokeMethod(
-            self, [self, agents = std::move(agents), found] {
+            QCoreApplication::instance(), [self, agents = std::move(agents), found] {
                 if (!self) return;
                 self->agents_ = agents;
                 self->available_ = found;

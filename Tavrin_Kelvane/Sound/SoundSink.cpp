@@ -1,16 +1,9 @@
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 
-#include <QApplication>
+#include "Tavrin_Kelvane/Sound/ThemeSounds.hpp"
 
-namespace soundSink {
-namespace {
-
-// Linux has no named system sounds the application could rely on: every name beeps.
-struct SystemBeep final : SoundSink {
-    void play(std::string_view) override { QApplication::beep(); }
-};
-
-}  // namespace
-}  // namespace soundSink
-
-std::shared_ptr<SoundSink> systemSoundSink() { return std::make_shared<soundSink::SystemBeep>(); }
+// One player for the whole application: its sounds come one after the other.
+std::shared_ptr<SoundSink> systemSoundSink() {
+    static const std::shared_ptr<SoundSink> shared = ThemeSounds::sink();
+    return shared;
+}

@@ -1,6 +1,6 @@
 #pragma once
-// Where the application's short sounds go ("Tink", "Funk", beeps): the desktop's beep by
-// default, a recorder in tests.
+// Where the application's short sounds go ("Tink", "Funk", "beep"): the desktop's sound
+// theme by default (ThemeSounds.hpp), a recorder in tests.
 
 #include <memory>
 #include <string_view>
@@ -10,5 +10,6 @@ struct SoundSink {
     virtual void play(std::string_view name) = 0;
 };
 
-// The desktop's beep (QApplication::beep) for every sound name.
+// The freedesktop sound theme's sound for each name, through libcanberra's player or the
+// sound server; the desktop's beep (QApplication::beep) where neither can play it.
 std::shared_ptr<SoundSink> systemSoundSink();

@@ -46,8 +46,9 @@ void Terminals::startQuilloTerminal(const std::optional<std::string>& agent, con
     QPointer<Terminals> self(this);
     QThreadPool::globalInstance()->start([self, client, agent, cwd] {
         std::variant<std::string, QuilloSource::Failure> result = QuilloSource::run(agent, cwd, client);
+        // The windows may go while the client runs: they are looked for on the GUI thread only.
         QMetaObject::invokeMethod(
-            self, [self, agent, result = std::move(result)] {
+            QCoreApplication::instance(), [self, agent, result = std::move(result)] {
                 if (!self) return;
                 if (const auto* failure = std::get_if<QuilloSource::Failure>(&result)) {
                     if (self->showAlert)

@@ -215,14 +215,28 @@ void RemoteGateway::told() {
 
 void RemoteGateway::startListener() {
     auto listening = std::make_unique<Listening>();
-    try {
-        listening->listener = std::make_unique<TcpListener>(options_.listenHost, options_.listenPort);
-    } catch (const ListenError& e) {
-        linkLog(std::string("remote listener: ") + e.what());
-        return;  // the next step tries again
+    // The port it had last, while that is free: a machine that names this one by address
+    // finds it again after remote access went off and on, or the host started anew.
+    const std::optional<std::uint16_t> kept =
+        options_.listenPort == 0 ? RemoteIdentity::listenPort() : std::optional<std::uint16_t>();
+    if (kept) {
+        try {
+            listening->listener = std::make_unique<TcpListener>(options_.listenHost, *kept);
+        } catch (const ListenError& e) {
+            linkLog(std::string("remote listener: ") + e.what() + "; taking another port");
+        }
+    }
+    if (!listening->listener) {
+        try {
+            listening->listener = std::make_unique<TcpListener>(options_.listenHost, options_.listenPort);
+        } catch (const ListenError& e) {
+            linkLog(std::string("remote listener: ") + e.what());
+            return;  // the next step tries again
+        }
     }
     const std::uint64_t generation = ++listenerGeneration_;
     const std::uint16_t port = listening->listener->port();
+    if (options_.listenPort == 0 && port != kept) RemoteIdentity::setListenPort(port);
     if (advertise)
         listening->published = options_.discovery->publish(RemoteIdentity::deviceName(), LinkFlavor::main.bonjourType,
                                                            port, {{"id", RemoteIdentity::macID()}});

@@ -8,9 +8,9 @@
 // through the relay.
 //
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
-// remote-access switch (listener up or down), the relay's life (back-off 2 s to 60 s,
-// reconnect when the primary interface changes), the check-in of the relay's watch and
-// revocations. A link counts as one only once a frame from the device has decrypted; a peer
+// remote-access switch (listener up or down, on the port it had last while that is free),
+// the relay's life (back-off 2 s to 60 s, reconnect when the primary interface changes),
+// the check-in of the relay's watch and revocations. A link counts as one only once a frame from the device has decrypted; a peer
 // that has not got that far within 15 s is closed, and such peers are capped (LinkAdmission).
 // Before each request of a link the device is looked up in the paired devices afresh: a
 // revoked device's request is not answered and its link closes at once.
@@ -56,7 +56,9 @@ public:
     struct Options {
         std::shared_ptr<Discovery::Registry> discovery;  // Avahi on the system bus
         std::string listenHost = "::";                   // the listener's numeric address
-        std::uint16_t listenPort = 0;                    // 0: one the kernel picks
+        // 0: the port it had last (RemoteIdentity::listenPort) while that is free, else one
+        // the kernel picks, which is then kept.
+        std::uint16_t listenPort = 0;
         std::string caFile;                              // trust for a wss relay; the system's when empty
         std::function<Date()> now;                       // the wall clock
         After after;                                     // the queue's own timer
@@ -173,6 +175,9 @@ public:
     std::function<std::optional<std::string>()> primaryInterface;
     bool useRelay = true;
     bool advertise = true;
+    // How long after a wake the watch waits before it checks in afresh: the network and the
+    // relay session settle first, and a sleep meanwhile leaves it to the wake after it.
+    std::chrono::milliseconds wakeSettle{90'000};
     Connector connector;
     // Told on the queue whenever a step or a link changes what state() gives.
     std::function<void(State)> onState;
@@ -195,7 +200,8 @@ public:
     // (on the relay session and by a POST); `completion` runs once the relay has been told
     // what it needs, on the gateway's queue.
     void handleSleep(bool shuttingDown, std::function<void()> completion);
-    // After a wake: the watch checks in afresh, at once when the relay session is up.
+    // After a wake: `wakeSettle` later, unless another sleep came meanwhile, the watch
+    // forgets what it sent and checks in afresh, at once when the relay session is up.
     void handleWake();
 
 private:
@@ -295,6 +301,7 @@ private:
     double relayRetry_ = firstRetry;
     std::optional<Date> relayRetryAt_;  // absent: the distant past
     bool relayConnected_ = false;
+    std::uint64_t sleeps_ = 0;  // sleep and stop notices handled
     std::optional<std::string> relayPrimary_;
     std::string connectorSent_;  // the last state told to the relay; empty: tell again
     struct AwaitingGrant;

@@ -119,6 +119,7 @@ void RemoteGateway::handleSleep(bool shuttingDown, std::function<void()> complet
     std::weak_ptr<RemoteGateway> weak = weak_from_this();
     queue_->post([weak, shuttingDown, completion = std::move(completion)]() mutable {
         std::shared_ptr<RemoteGateway> self = weak.lock();
+        if (self) ++self->sleeps_;
         const std::optional<std::string> pause = self ? self->options_.watchdog->pause(shuttingDown) : std::nullopt;
         if (!pause) {
             if (completion) completion();
@@ -140,8 +141,13 @@ void RemoteGateway::handleWake() {
     queue_->post([weak] {
         std::shared_ptr<RemoteGateway> self = weak.lock();
         if (!self) return;
-        self->options_.watchdog->resume();
-        if (self->stepping_ && self->relayConnected_) self->watchStep();
+        // Until then the watch stays paused: no check-in goes out while the network comes back.
+        const std::uint64_t sleeps = self->sleeps_;
+        self->schedule(self->wakeSettle, [sleeps](RemoteGateway& gateway) {
+            if (gateway.sleeps_ != sleeps) return;  // the wake after the later sleep does it
+            gateway.options_.watchdog->resume();
+            if (gateway.stepping_ && gateway.relayConnected_) gateway.watchStep();
+        });
     });
 }
 

@@ -83,8 +83,9 @@ struct RemoteJobs::Job {
     std::thread waiter;  // reaps the process
 };
 
-RemoteJobs::RemoteJobs()
+RemoteJobs::RemoteJobs(std::string keeper)
     : RemoteJobs(
+          std::move(keeper),
           [](pid_t pid, const std::string& job) -> std::optional<std::string> {
               const std::string unit = "tavrin-kelvane-job-" + std::to_string(::getpid()) + "-" + job + ".scope";
               try {
@@ -95,7 +96,8 @@ RemoteJobs::RemoteJobs()
           },
           Cgroups::Roots{}) {}
 
-RemoteJobs::RemoteJobs(Leaf leaf, Cgroups::Roots roots) : leaf_(std::move(leaf)), roots_(std::move(roots)) {}
+RemoteJobs::RemoteJobs(std::string keeper, Leaf leaf, Cgroups::Roots roots)
+    : keeper_(std::move(keeper)), leaf_(std::move(leaf)), roots_(std::move(roots)) {}
 
 RemoteJobs::~RemoteJobs() {
     // The threads of running jobs hold what they use; they end with their commands.
@@ -167,8 +169,8 @@ RemoteJobs::Snapshot RemoteJobs::start(const std::string& command, const std::st
         throw Failure(std::string("Could not start the command: ") + std::strerror(error));
     }
     ProcessSpawn::Request request;
-    request.executable = shell();
-    request.arguments = {"-lc", command};
+    request.executable = keeper_;
+    request.arguments = {"keep", "--grace", std::to_string(static_cast<int>(stopGrace)), "--", shell(), "-lc", command};
     request.environment = &entries;
     request.workingFolder = cwd;
     request.input = input[0];
@@ -294,8 +296,8 @@ std::string RemoteJobs::stop(const std::string& id, const std::string& grant, bo
         leaf = job->leaf;
     }
     if (pid < 1) throw Failure("Job " + id + " has not started.");
-    // The tree below the job's process, breadth first, and the rest of its process group
-    // (a child that left the group stays in the tree; one whose parent ended stays in the group).
+    // `pid` is the job's keeper: everything the command started is below it, in its tree
+    // (breadth first), its process group or its leaf.
     std::map<pid_t, std::pair<pid_t, std::uint64_t>> table;  // pid → parent, start ticks
     for (std::int32_t p : ProcFs::pids("/proc"))
         if (std::optional<ProcFs::Stat> st = ProcFs::stat("/proc", p, false)) table[p] = {st->ppid, st->startTicks};
@@ -307,15 +309,15 @@ std::string RemoteJobs::stop(const std::string& id, const std::string& grant, bo
     for (const auto& [p, parent] : table)
         if (!seen.count(p) && ::getpgid(p) == pid && ProcessSignals::alive(pid, ticks) && seen.insert(p).second)
             tree.push_back({p, parent.second});
-    // The leaf holds only the job's processes: what left both the tree and the group too.
-    // Its list is read only while the job's own process is still the one started.
+    // The leaf holds only the job's processes. Its list is read only while the keeper is
+    // still the one started.
     if (leaf && ProcessSignals::alive(pid, ticks))
         for (pid_t p : Cgroups::processes(roots_.cgroup, *leaf))
             if (seen.insert(p).second)
                 if (auto found = table.find(p); found != table.end()) tree.push_back({p, found->second.second});
     const int signal = force ? SIGKILL : SIGTERM;
     int signalled = 0;
-    for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+    for (auto it = tree.rbegin(); it + 1 != tree.rend(); ++it)
         if (ProcessSignals::send(it->first, it->second, signal) == ProcessSignals::Outcome::sent) ++signalled;
     if (force && leaf) {
         try {
@@ -324,6 +326,8 @@ std::string RemoteJobs::stop(const std::string& id, const std::string& grant, bo
             // A kernel without cgroup.kill: every process of the leaf was signalled above.
         }
     }
+    // The keeper ends, within the grace, whatever is still below it or appeared meanwhile.
+    ProcessSignals::send(pid, ticks, SIGTERM);
     {
         std::lock_guard lock(mutex_);
         if (std::shared_ptr<Job> job = find(id, grant)) job->stoppedBy = "claude";

@@ -66,7 +66,8 @@ SavedSession savedSession(const TermSessionInfo& info, const ProcessMap& process
 
 // The session hosts of user `uid` in a process table, ascending: executable ".../tavvan" or
 // ".../tavvan-term-host" (also when that file was replaced or deleted since) run as
-// "... term-host".
+// "... term-host". A host whose executable cannot be read (it is not dumpable) is known by
+// its argument 0, "tavvan" or "tavvan-term-host" with or without a folder.
 std::vector<pid_t> hostProcesses(const ProcessMap& processes, uid_t uid);
 
 // Sends SIGTERM to this user's session hosts (never to this process) and waits up to

@@ -25,12 +25,22 @@ bool isTool(std::string_view path) {
     return false;
 }
 
+// The program a process was started as: its executable, or, where that cannot be read (a
+// host is not dumpable, so only root reads its exe link), its argument 0, which the tool's
+// `term-host` hands on to the host's program.
+bool runsTool(const ProcessReading& reading) {
+    if (!reading.path.empty()) return isTool(reading.path);
+    const std::string_view zero = reading.argumentZero;
+    const std::string_view name = zero.substr(zero.rfind('/') == std::string_view::npos ? 0 : zero.rfind('/') + 1);
+    return name == "tavvan" || name == "tavvan-term-host";
+}
+
 }  // namespace
 
 std::vector<pid_t> hostProcesses(const ProcessMap& processes, uid_t uid) {
     std::vector<pid_t> found;
     for (const auto& [pid, reading] : processes)
-        if (reading.uid == uid && isTool(reading.path) && endsWith(reading.arguments, " term-host")) found.push_back(pid);
+        if (reading.uid == uid && runsTool(reading) && endsWith(reading.arguments, " term-host")) found.push_back(pid);
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -2,12 +2,14 @@
 
 #include "Platform/Bounded.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/JobShell.hpp"
 #include "Platform/ProgramPath.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
@@ -25,7 +27,33 @@ constexpr std::array<std::string_view, 7> withheld{"SSH_AUTH_SOCK",   "SSH_AGENT
 bool isSecretName(std::string_view name) {
     for (std::string_view word : {"TOKEN", "SECRET", "PASSWORD", "PASSWD"})
         if (name.find(word) != std::string_view::npos) return true;
-    return name.ends_with("_KEY");
+    if (name.ends_with("_KEY")) return true;
+    // A piece between underscores that names a credential (GIT_AUTHOR_NAME has none).
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t cut = std::min(name.find('_', start), name.size());
+        std::string piece(name.substr(start, cut - start));
+        for (char& c : piece) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (std::string_view word : {"AUTH", "CREDENTIAL", "CREDENTIALS", "PAT", "JWT"})
+            if (piece == word) return true;
+        start = cut + 1;
+    }
+    return false;
+}
+
+// A value that holds a URL with a password in it ("scheme://user:password@host").
+bool holdsURLPassword(std::string_view value) {
+    auto schemeCharacter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    };
+    for (std::size_t at = value.find("://"); at != std::string_view::npos; at = value.find("://", at + 3)) {
+        if (at == 0 || !schemeCharacter(value[at - 1])) continue;
+        const std::string_view rest = value.substr(at + 3);
+        const std::string_view authority = rest.substr(0, rest.find_first_of("/?# \t\r\n"));
+        const std::size_t userEnds = authority.rfind('@');
+        if (userEnds != std::string_view::npos && authority.substr(0, userEnds).find(':') != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -37,15 +65,17 @@ std::int64_t limitOf(std::int64_t limitSeconds) {
 Command underRun(const Launch& launch, const std::string& tavvan) {
     const std::int64_t limit = limitOf(launch.limitSeconds);
     std::string label = Text::clipped(launch.hostName, 120, "") + ": " + launch.label;
-    return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", "/bin/sh", "-lc", launch.command}};
+    return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", JobShell::path(), "-lc", launch.command}};
 }
 
 std::vector<std::string> environment(const std::vector<std::string>& own, const std::string& hostName) {
     std::vector<std::string> out;
     for (const std::string& entry : own) {
-        std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+        const std::size_t equals = std::min(entry.find('='), entry.size());
+        std::string_view name = std::string_view(entry).substr(0, equals);
         bool dropped = name == "TAVVAN_TURN" || name == "TAVVAN_THREADS" || name == "TAVVAN_GUEST" ||
-                       name == "TAVVAN_GUEST_JOB" || isSecretName(name);
+                       name == "TAVVAN_GUEST_JOB" || isSecretName(name) ||
+                       holdsURLPassword(std::string_view(entry).substr(std::min(equals + 1, entry.size())));
         for (std::string_view w : withheld) dropped = dropped || name == w;
         if (!dropped) out.push_back(entry);
     }

@@ -40,8 +40,11 @@ std::int64_t limitOf(std::int64_t limitSeconds);
 Command underRun(const Launch& launch, const std::string& tavvan);
 
 // This environment ("NAME=value" entries) for a guest: without the agent sockets, the
-// display and the session bus, nor any name holding TOKEN, SECRET, PASSWORD or PASSWD or
-// ending in _KEY, without TAVVAN_TURN, with TAVVAN_THREADS=4 and TAVVAN_GUEST=`hostName`.
+// display and the session bus, nor any name holding TOKEN, SECRET, PASSWORD or PASSWD,
+// ending in _KEY or with a piece between underscores that is AUTH, CREDENTIAL, CREDENTIALS,
+// PAT or JWT (in any case), nor any value holding a URL with a password
+// ("scheme://user:password@"); without TAVVAN_TURN, with TAVVAN_THREADS=4 and
+// TAVVAN_GUEST=`hostName`.
 std::vector<std::string> environment(const std::vector<std::string>& own, const std::string& hostName);
 
 // The unit a guest job of this host runs in: "tavrin-guest-" + tag + "-" + job id.

@@ -428,7 +428,7 @@ std::optional<ProcessReading> read(std::int32_t pid, const fs::path& procRoot, s
 }
 std::optional<ProcessReading> read(std::int32_t pid) { return read(pid, ProcFs::defaultRoot); }
 
-// Linux: Private_Clean + Private_Dirty + Private_Hugetlb of smaps_rollup.
+// Linux: RssAnon + VmSwap of status (see ProcFs::privateBytes).
 std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot, ProcFs::HeldFile* held) {
     if (pid <= 0) return std::nullopt;
     return ProcFs::privateBytes(procRoot, pid, held);

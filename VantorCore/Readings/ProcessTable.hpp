@@ -148,8 +148,8 @@ std::optional<ProcessReading> basic(std::int32_t pid, const fs::path& procRoot);
 std::vector<std::int32_t> allPids();
 std::vector<std::int32_t> allPids(const fs::path& procRoot);
 
-// Private resident bytes of one process; absent when they cannot be read. With `held`,
-// its smaps_rollup is read where that holds it open, and held there after.
+// The memory one process alone holds (ProcFs::privateBytes); absent when it cannot be
+// read. With `held`, its status is read where that holds it open, and held there after.
 std::optional<std::uint64_t> privateBytes(std::int32_t pid);
 std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot, ProcFs::HeldFile* held = nullptr);
 

@@ -108,9 +108,6 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
         const ProcessReading* reading;  // null when the table has none
         bool always;
         PrivateReading* entry;          // null while the cache has none
-        // The always-read processes are read again every few seconds while they run:
-        // their smaps_rollup files stay open here.
-        std::shared_ptr<ProcFs::ProcessFiles> files;
     };
     std::vector<Candidate> candidates;
     for (const ProcessSample& s : list) {
@@ -121,7 +118,7 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
         if (!wanted) continue;
         auto reading = readings.find(s.pid);
         const ProcessReading* r = reading == readings.end() ? nullptr : &reading->second;
-        candidates.push_back({&s, r, alwaysRead, nullptr, alwaysRead ? heldFiles_.filesOf(s.pid) : nullptr});
+        candidates.push_back({&s, r, alwaysRead, nullptr});
     }
     std::unordered_map<std::string, PrivateReading> cache;
     cache.reserve(candidates.size());
@@ -133,16 +130,11 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
     for (Candidate& c : candidates) {
         if (auto node = privateCache_.extract(keyOf(c))) c.entry = &cache.insert(std::move(node)).position->second;
     }
-    // Processes no longer always read let their smaps_rollup files go.
-    for (std::int32_t pid : alwaysHeld_) {
-        if (always.count(pid)) continue;
-        if (auto files = heldFiles_.filesOf(pid)) files->smapsRollup.take();
-    }
-    alwaysHeld_ = always;
     auto read = [&](Candidate& c) {
-        ProcFs::HeldFile* held = c.files ? &c.files->smapsRollup : nullptr;
-        PrivateReading fresh{ProcessTable::privateBytes(c.sample->pid, ProcFs::defaultRoot, held), now, std::nullopt,
-                             std::nullopt};
+        // The status file the table's pass holds open for the process, when it holds one.
+        const std::shared_ptr<ProcFs::ProcessFiles> files = heldFiles_.filesOf(c.sample->pid);
+        PrivateReading fresh{ProcessTable::privateBytes(c.sample->pid, ProcFs::defaultRoot, files ? &files->status : nullptr),
+                             now, std::nullopt, std::nullopt};
         if (c.reading) {
             fresh.cpuNanos = c.reading->cpuNanos;
             fresh.residentBytes = c.reading->residentBytes;

@@ -65,9 +65,8 @@ public:
     // Private memory of the candidates: the always-read pids every time, owner apps and
     // agents within the budget, each reading reused for 30 seconds. An always-read
     // process that has neither run nor changed its resident size since its reading of
-    // less than 30 seconds ago keeps that reading: walking its address space again
-    // would find the same pages. The smaps_rollup files of the always-read processes are
-    // held open while they stay always read.
+    // less than 30 seconds ago keeps that reading. Each read goes through the status file
+    // that the process table holds open for the process, when it holds one.
     std::map<std::int32_t, std::optional<std::uint64_t>> privateMemory(const std::vector<ProcessSample>& list,
                                                                         const ProcessMap& readings,
                                                                         const std::set<std::int32_t>& always,
@@ -104,8 +103,6 @@ private:
     AppRoots::ProcessApps apps_;
     // The record files of the processes, held open from tick to tick.
     ProcFs::HeldFiles heldFiles_;
-    // The always-read processes of the latest sample, whose smaps_rollup files are held.
-    std::set<std::int32_t> alwaysHeld_;
 };
 
 namespace Session {

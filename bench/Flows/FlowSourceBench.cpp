@@ -23,6 +23,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -77,17 +78,21 @@ int connectTo(int type, std::uint16_t port) {
 }
 
 // The 50 holders: one accepts every connection and holds the server ends, 49 connect and
-// hold the client ends, the UDP sockets spread over all. They live until `hold` ends.
-void startScene(int hold, int ready) {
+// hold the client ends, the UDP sockets spread over all. They live until `hold` reaches its
+// end, when this program closes `holdWriter` (or ends): each holder closes its own copy of
+// that write end first, as a fork does not honour close-on-exec.
+void startScene(int hold, int holdWriter, int ready) {
     std::uint16_t port = 0;
     int listener = listenOnLoopback(port);
     const int clients = processes - 1;
     if (::fork() == 0) {
+        ::close(holdWriter);
         std::vector<int> held;
         for (int i = 0; i < connections; ++i) held.push_back(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
         for (int i = 0; i < udpSockets - clients * (udpSockets / clients); ++i) held.push_back(connectTo(SOCK_DGRAM, 9));
         char byte = 1;
         if (::write(ready, &byte, 1) != 1) ::_exit(1);
+        ::close(ready);  // so this program sees the end of `ready` should another holder fail
         while (::read(hold, &byte, 1) > 0) {
         }
         ::_exit(0);
@@ -95,22 +100,28 @@ void startScene(int hold, int ready) {
     ::close(listener);
     for (int c = 0; c < clients; ++c) {
         if (::fork() != 0) continue;
+        ::close(holdWriter);
         std::vector<int> held;
         int mine = connections / clients + (c < connections % clients ? 1 : 0);
         for (int i = 0; i < mine; ++i) held.push_back(connectTo(SOCK_STREAM, port));
         for (int i = 0; i < udpSockets / clients; ++i) held.push_back(connectTo(SOCK_DGRAM, 9));
         char byte = 1;
         if (::write(ready, &byte, 1) != 1) ::_exit(1);
+        ::close(ready);  // so this program sees the end of `ready` should another holder fail
         while (::read(hold, &byte, 1) > 0) {
         }
         ::_exit(0);
     }
 }
 
-// A process making `newPerSecond` connections a second to itself, each held two seconds.
+// A process making `newPerSecond` connections a second to itself, each held two seconds,
+// until it is killed; it dies with this program should that end first.
 pid_t startChurn() {
+    pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
     std::uint16_t port = 0;
     int listener = listenOnLoopback(port);
     std::deque<std::pair<std::chrono::steady_clock::time_point, std::pair<int, int>>> open;
@@ -262,7 +273,7 @@ int main(int argc, char** argv) {
     }
     int hold[2], ready[2];
     if (::pipe2(hold, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) return 1;
-    startScene(hold[0], ready[1]);
+    startScene(hold[0], hold[1], ready[1]);
     ::close(hold[0]);
     ::close(ready[1]);
     for (int i = 0; i < processes; ++i) {

@@ -29,7 +29,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -137,7 +139,9 @@ struct PairedViewer {
     }
 };
 
-double throughGateway(std::uint16_t echoPort) {
+// MiB/s through the gateway; none when the link was not made, the stream did not open or
+// its bytes stopped coming back for a minute.
+std::optional<double> throughGateway(std::uint16_t echoPort) {
     PairedViewer paired("tunnel-bench");
     const Crypto::X25519Key& viewer = paired.viewer;
 
@@ -148,11 +152,15 @@ double throughGateway(std::uint16_t echoPort) {
     auto gateway = Term::RemoteGateway::make(paired.socket, options);
     gateway->useRelay = false;
     gateway->start();
-    while (!gateway->state().port) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3000 && !gateway->state().port; ++i) std::this_thread::sleep_for(10ms);
+    if (!gateway->state().port) {
+        gateway->stop();
+        return std::nullopt;
+    }
 
     std::mutex m;
     std::condition_variable changed;
-    bool ready = false, opened = false;
+    bool ready = false, opened = false, closed = false;
     std::size_t back = 0;
     auto queue = LinkQueue::make("bench-viewer");
     auto channel = SecureChannel::make(std::make_unique<TCPPipe>(TcpConnection::to("127.0.0.1", *gateway->state().port)),
@@ -161,39 +169,53 @@ double throughGateway(std::uint16_t echoPort) {
     channel->onEvent = [&](SecureChannel::Event e) {
         std::lock_guard lock(m);
         if (e.kind == SecureChannel::Event::Kind::ready) ready = true;
+        if (e.kind == SecureChannel::Event::Kind::closed) closed = true;
         if (e.kind == SecureChannel::Event::Kind::frame) {
             if (e.frame.kind == Term::TermFrame::Kind::control && e.frame.message.op == "screen.opened") opened = true;
             if (e.frame.kind == Term::TermFrame::Kind::output) back += e.frame.bytes.size();
         }
         changed.notify_all();
     };
-    channel->start(RemoteHello::make("viewer").encoded().value_or("{}"));
-    {
+    // False when the link closed first or nothing changed for a minute.
+    auto waitUntil = [&](const std::function<bool()>& done) {
         std::unique_lock lock(m);
-        changed.wait(lock, [&] { return ready; });
+        std::size_t seen = back;
+        while (!done() && !closed) {
+            if (!changed.wait_for(lock, 60s, [&] { return done() || closed || back != seen; })) return false;
+            seen = back;
+        }
+        return done();
+    };
+    auto end = [&] {
+        channel->close();
+        gateway->stop();
+        gateway.reset();
+    };
+    channel->start(RemoteHello::make("viewer").encoded().value_or("{}"));
+    if (!waitUntil([&] { return ready; })) {
+        end();
+        return std::nullopt;
     }
     channel->send(Term::TermFrame::control(Term::controlMessage("screen.open", "screen:benchbnc")));
-    {
-        std::unique_lock lock(m);
-        changed.wait(lock, [&] { return opened; });
+    if (!waitUntil([&] { return opened; })) {
+        end();
+        return std::nullopt;
     }
     const std::string bytes(chunk, 'v');
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t sent = 0; sent < totalBytes; sent += chunk) {
-        {
-            std::unique_lock lock(m);
-            changed.wait(lock, [&] { return sent - back <= window; });
+        if (!waitUntil([&] { return sent - back <= window; })) {
+            end();
+            return std::nullopt;
         }
         channel->send(Term::TermFrame::input("screen:benchbnc", bytes));
     }
-    {
-        std::unique_lock lock(m);
-        changed.wait(lock, [&] { return back >= totalBytes; });
+    if (!waitUntil([&] { return back >= totalBytes; })) {
+        end();
+        return std::nullopt;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    channel->close();
-    gateway->stop();
-    gateway.reset();
+    end();
     return static_cast<double>(totalBytes) / seconds / (1 << 20);
 }
 
@@ -207,9 +229,16 @@ double throughSocat(std::uint16_t echoPort) {
         ::execlp("socat", "socat", "-b", "131072", listen.c_str(), to.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    auto endSocat = [socat] {
+        ::kill(socat, SIGTERM);
+        ::waitpid(socat, nullptr, 0);
+    };
     int fd = -1;
     for (int i = 0; i < 500 && (fd = connectLoopback(port)) < 0; ++i) std::this_thread::sleep_for(10ms);
-    if (fd < 0) return 0;
+    if (fd < 0) {
+        endSocat();
+        return 0;
+    }
     std::atomic<std::size_t> back{0};
     std::thread reader([&] {
         std::string buffer(1 << 16, '\0');
@@ -226,8 +255,7 @@ double throughSocat(std::uint16_t echoPort) {
     reader.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::close(fd);
-    ::kill(socat, SIGTERM);
-    ::waitpid(socat, nullptr, 0);
+    endSocat();
     return static_cast<double>(totalBytes) / seconds / (1 << 20);
 }
 
@@ -235,7 +263,12 @@ void BM_ScreenTunnelBesideSocat(benchmark::State& state) {
     EchoServer echo;
     double gatewayRate = 0, socatRate = 0;
     for (auto _ : state) {
-        gatewayRate = throughGateway(echo.port);
+        std::optional<double> rate = throughGateway(echo.port);
+        if (!rate) {
+            state.SkipWithError("the stream through the gateway did not flow");
+            break;
+        }
+        gatewayRate = *rate;
         socatRate = throughSocat(echo.port);
     }
     state.counters["gateway_MiB_per_s"] = gatewayRate;

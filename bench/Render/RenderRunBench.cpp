@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,11 +59,22 @@ bool isolateNetwork() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::cerr << "usage: tavrin-render-bench [OUT]\n";
+        return 2;
+    }
     char pattern[] = "/tmp/tavrin-render-bench-XXXXXX";
     const fs::path root = ::mkdtemp(pattern);
     const fs::path out = argc > 1 ? fs::path(argv[1]) : root / "out";
+    // Close-on-exec: what the run starts must not hold the end this program reads to.
     int pipe[2];
-    if (::pipe(pipe) != 0) return 1;
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return 1;
+    // The scratch folder goes at the end, the pictures with it unless OUT was given.
+    auto removeOwnFolder = [&] {
+        std::error_code ignored;
+        if (argc <= 1) fs::remove_all(root, ignored);
+        else fs::remove(root, ignored);
+    };
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -83,6 +95,7 @@ int main(int argc, char** argv) {
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child) {
             std::cerr << "render bench: the run ended before its 20th picture\n";
+            removeOwnFolder();
             return 1;
         }
         if (pictures(out) >= 20) {
@@ -110,9 +123,6 @@ int main(int argc, char** argv) {
     std::printf("RSS at 20th picture %.1f MB\n", residentAt20 / 1024.0);
     std::printf("peak / at 20th      %.3f (target <= 1.3)\n",
                 residentAt20 > 0 ? double(usage.ru_maxrss) / double(residentAt20) : 0.0);
-    if (argc <= 1) {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    removeOwnFolder();
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A lending machine for the benchmarks: a listener on 127.0.0.1 whose one connection
 // becomes a responder channel that asks for every file of a job, places each beneath its
-// folder with its digest checked, and answers job.sent with job.started and a clean exit;
-// asked for an offer, it is free.
+// folder with its digest checked, answers the sender's leases, and answers job.sent with
+// job.started and a clean exit; asked for an offer, it is free. A file it cannot place ends its part: the failure is
+// kept for the benchmark to report, and nothing more is received.
 
 #include "RemoteCore/LinkQueue.hpp"
 #include "RemoteCore/SecureChannel.hpp"
@@ -17,6 +18,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,7 +36,16 @@ public:
             channel_->authorize = [](const std::string&, const std::string&) {
                 return std::optional<std::string>(R"({"name":"bench","version":1})");
             };
-            channel_->onEvent = [this](Remote::SecureChannel::Event e) { handle(e); };
+            channel_->onEvent = [this](Remote::SecureChannel::Event e) {
+                if (!failure().empty()) return;
+                try {
+                    handle(e);
+                } catch (const std::exception& error) {
+                    incoming_.reset();
+                    std::lock_guard lock(failureLock_);
+                    failure_ = std::string("could not place a file: ") + error.what();
+                }
+            };
             channel_->start();
         });
     }
@@ -45,6 +56,11 @@ public:
         std::promise<void> drained;
         queue_->post([&] { drained.set_value(); });
         drained.get_future().wait();
+    }
+    // Why the receiver stopped taking files; empty while it has not.
+    std::string failure() const {
+        std::lock_guard lock(failureLock_);
+        return failure_;
     }
     RunnerTarget target() const {
         return {"bench", "Bench", {key_.publicKey()}, "127.0.0.1:" + std::to_string(listener_.port())};
@@ -80,6 +96,13 @@ private:
                 incoming_->finish();
                 incoming_.reset();
             }
+        } else if (m.op == RemoteOp::jobLease) {
+            // Answered as the lending side answers it: a sender that hears nothing from the
+            // runner for 90 s takes the link for lost, and a slow receive takes that long.
+            auto ref = RemotePayload::payload<RunnerJobRef>(m);
+            if (ref)
+                channel_->send(Term::TermFrame::control(
+                    RemotePayload::message(RemoteOp::jobLease, RunnerJobRef{ref->id, {}, {}})));
         } else if (m.op == RemoteOp::jobSent) {
             auto ref = RemotePayload::payload<RunnerJobRef>(m);
             channel_->send(Term::TermFrame::control(RemotePayload::message(RemoteOp::jobStarted, RunnerJobRef{ref->id, {}, {}})));
@@ -96,6 +119,8 @@ private:
     std::shared_ptr<Remote::SecureChannel> channel_;
     std::unique_ptr<IncomingFile> incoming_;
     std::map<std::string, std::string> digests_;
+    mutable std::mutex failureLock_;
+    std::string failure_;
     std::thread thread_;
 };
 

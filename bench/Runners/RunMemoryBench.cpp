@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,14 +29,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The last line the tool wrote to its error stream, kept in `file`.
+std::string lastLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) last = line;
+    return last;
+}
+
 // The tool's peak resident memory in KiB, read from its own status file while it runs:
 // what wait4 reports would also hold this process's peak, as the program is started
-// from a child that shares this process's memory until its exec.
-long runIn(const fs::path& folder, const std::string& arguments) {
-    std::string line = "cd '" + folder.string() + "' && exec '" TAVVAN_BINARY "' " + arguments + " > /dev/null";
+// from a child that shares this process's memory until its exec. Its error stream goes
+// to `errors`. A run past ten minutes is killed: -1.
+long runIn(const fs::path& folder, const std::string& arguments, const fs::path& errors) {
+    std::string line = "cd '" + folder.string() + "' && exec '" TAVVAN_BINARY "' " + arguments + " > /dev/null 2> '" +
+                       errors.string() + "'";
     const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     long peak = 0;
     for (;;) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -48,6 +61,11 @@ long runIn(const fs::path& folder, const std::string& arguments) {
         }
         int ended = 0;
         if (::waitpid(pid, &ended, WNOHANG) == pid) return peak;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -70,9 +88,17 @@ void BM_TavvanRunSendingPeakMemory(benchmark::State& state) {
         offer.seen = Clock::now();
         offer.reason = "free";
         JobQueue::saveRunners({offer});
-        peak = runIn(copy.copy(), "run --prefer-remote -- true");
-        if (!fs::exists(into / "d199" / "f1999.c"))
-            state.SkipWithError("the job was not sent");
+        const fs::path errors = copy.folder() / "tavvan-errors.txt";
+        peak = runIn(copy.copy(), "run --prefer-remote -- true", errors);
+        // Why, in the tool's words (it says where the job went) or the receiver's.
+        std::string why;
+        if (peak < 0) why = "the job was not sent: tavvan run did not end within ten minutes";
+        else if (!receiver.failure().empty()) why = "the job was not sent: the receiver " + receiver.failure();
+        else if (!fs::exists(into / "d199" / "f1999.c")) why = "the job was not sent: " + lastLine(errors);
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
     }
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
 }
@@ -84,7 +110,11 @@ void BM_TavvanRunHerePeakMemory(benchmark::State& state) {
     long peak = 0;
     for (auto _ : state) {
         benchrunner::freshQueue();
-        peak = runIn(copy.copy(), "run -- true");
+        peak = runIn(copy.copy(), "run -- true", copy.folder() / "tavvan-errors.txt");
+        if (peak < 0) {
+            state.SkipWithError("tavvan run did not end within ten minutes");
+            break;
+        }
     }
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
 }

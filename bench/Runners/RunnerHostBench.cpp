@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -151,19 +152,20 @@ void BM_RedispatchUnchangedCopyToStarted(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         benchrunner::freshQueue();
+        // Set when the job runs there, or when the run ended without it.
         std::promise<void> started;
-        bool once = false;
+        std::once_flag once;
+        auto reached = [&] { std::call_once(once, [&] { started.set_value(); }); };
         RunnerJobHandlers handlers;
         handlers.state = [&](RemoteState s) {
-            if (s == RemoteState::running && !once) {
-                once = true;
-                started.set_value();
-            }
+            if (s == RemoteState::running) reached();
         };
         // The manifest is the sender's work; the host's part starts with job.start.
         auto run = std::async(std::launch::async, [&] {
-            return client.run({"R-" + std::to_string(++n), "bench", "true", 60, {}, "repo"}, copy.copy(), filesOf(2000),
-                              copy.folder() / "results", handlers);
+            RunnerJobResult result = client.run({"R-" + std::to_string(++n), "bench", "true", 60, {}, "repo"}, copy.copy(),
+                                                filesOf(2000), copy.folder() / "results", handlers);
+            reached();
+            return result;
         });
         started.get_future().wait();
         state.SetIterationTime(secondsSince(served.startArrived.load()));

@@ -3,6 +3,7 @@
 // timed from the run to job.started; beside it the same tree through tar and socat into a
 // folder that sha256sum then checks. One iteration each: a cold receiver is the point.
 
+#include "../RunFolder.hpp"
 #include "BenchReceiver.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,9 +33,11 @@ using Term::TermMessage;
 constexpr int fileCount = 2000;
 constexpr std::size_t fileBytes = 100'000;
 
+// The copy and its sums, made once and removed with everything in it at the end.
 fs::path scratch() {
+    static benchtools::RunFolder run("runner-bench-");
     static fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("runner-bench-" + std::to_string(::getpid()));
+        fs::path f = run.path();
         fs::create_directories(f / "copy");
         std::mt19937_64 random(7);
         std::string bytes(fileBytes, '\0');
@@ -67,23 +71,29 @@ void BM_RunnerFirstDispatch(benchmark::State& state) {
         fs::create_directories(into);
         benchrunner::Receiver receiver(into);
         RunnerClient client(receiver.target(), Crypto::X25519Key::generate(), std::nullopt, "bench");
+        // Set when the job runs there, or when the run ended without it.
         std::promise<void> started;
-        bool once = false;
+        std::once_flag once;
+        auto reached = [&] { std::call_once(once, [&] { started.set_value(); }); };
         RunnerJobHandlers handlers;
         handlers.state = [&](RemoteState s) {
-            if (s == RemoteState::running && !once) {
-                once = true;
-                started.set_value();
-            }
+            if (s == RemoteState::running) reached();
         };
         auto begin = std::chrono::steady_clock::now();
         auto run = std::async(std::launch::async, [&] {
-            return client.run({"B-1", "bench", "true", 60, {}, "k"}, top / "copy", files(), top / "results", handlers);
+            RunnerJobResult result =
+                client.run({"B-1", "bench", "true", 60, {}, "k"}, top / "copy", files(), top / "results", handlers);
+            reached();
+            return result;
         });
         started.get_future().wait();
         dispatchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(dispatchSeconds);
-        if (run.get().outcome != RunnerOutcome::done) state.SkipWithError("the job did not end done");
+        if (run.get().outcome != RunnerOutcome::done) {
+            std::string why = receiver.failure().empty() ? "" : ": the receiver " + receiver.failure();
+            state.SkipWithError(("the job did not end done" + why).c_str());
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount * static_cast<std::int64_t>(fileBytes));
 }

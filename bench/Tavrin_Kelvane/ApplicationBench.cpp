@@ -13,6 +13,7 @@
 // clock moves 3 seconds a tick: "rss_growth_mb" is its resident memory after 1000 ticks
 // less that after 100.
 
+#include "../BenchDisk.hpp"
 #include "../Monitors.hpp"
 #include "../Sleepers.hpp"
 
@@ -237,6 +238,7 @@ BENCHMARK(BM_MonitorResidentMemory)->Iterations(1)->Unit(benchmark::kSecond)->Us
 }  // namespace applicationBench
 
 int main(int argc, char** argv) {
+    benchDisk::prepare();  // while this is the only thread: the move window's disk
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

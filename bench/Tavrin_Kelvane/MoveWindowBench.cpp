@@ -3,10 +3,8 @@
 // while the model's move runs beside its interval on an idle GUI thread.
 //
 // The disk is TAVRIN_RELOCATION_BENCH_DISK: an ext4 file system mounted there (a disk
-// image counts). As root, for example:
-//   unshare -m sh -c 'truncate -s 16G /tmp/d.img && mkfs.ext4 -q /tmp/d.img && mkdir -p /tmp/d &&
-//     mount -o loop /tmp/d.img /tmp/d && TAVRIN_RELOCATION_BENCH_DISK=/tmp/d build/bench/tavrin-kelvane-bench
-//     --benchmark_filter=MoveWindow'
+// image counts); else, as root, an ext4 image the benchmark mounts in a mount namespace of
+// its own (see BenchDisk.hpp), as the relocation benchmark does.
 // The tree (100,000 files of 20 KiB) is the relocation benchmark's, made once under
 // $TMPDIR/tavrin-relocation-bench/100000x20 and kept.
 //
@@ -16,6 +14,7 @@
 // same while the driver's move runs in its own process, which shows what the machine's
 // own load does to the GUI thread during a move.
 
+#include "../BenchDisk.hpp"
 #include "../Elapsed.hpp"
 #include "../RelocationTree.hpp"
 
@@ -78,11 +77,13 @@ void restoreAll() {
 }
 
 void BM_MoveWindowMove(benchmark::State& state) {
-    const char* disk = std::getenv("TAVRIN_RELOCATION_BENCH_DISK");
-    if (disk == nullptr) {
-        state.SkipWithError("set TAVRIN_RELOCATION_BENCH_DISK to a mounted ext4 disk");
+    std::string problem;
+    const std::optional<std::string> named = benchDisk::otherDisk(problem);
+    if (!named) {
+        state.SkipWithError(problem.c_str());
         return;
     }
+    const std::string disk = *named;
     const fs::path base = tree();
     const std::string home = (base / "home").string();
     const std::string source = home + "/src";

@@ -13,6 +13,7 @@
 //   to an attached tmux client until their echo comes back from it.
 
 #include "../TermBenchCorpus.hpp"
+#include "../TmuxServer.hpp"
 
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -169,7 +171,9 @@ bool screenShows(const HostTerminalView& pane, const std::string& text) {
     return false;
 }
 
-double paneCats(const fs::path& file, std::vector<double>& lateness, double& paintsPerSecond, double& paintShare) {
+// The seconds until the end mark was painted; none when it was not within ten minutes.
+std::optional<double> paneCats(const fs::path& file, std::vector<double>& lateness, double& paintsPerSecond,
+                               double& paintShare) {
     auto pane = shownPane();
     bool done = false;
     pane->painted = [&] {
@@ -195,6 +199,7 @@ double paneCats(const fs::path& file, std::vector<double>& lateness, double& pai
     timer.stop();
     paintsPerSecond = static_cast<double>(pane->paintCount() - paintsBefore) / seconds;
     paintShare = pane->paintMs / 1000 / seconds;
+    if (!done) return std::nullopt;
     return seconds;
 }
 
@@ -219,8 +224,10 @@ private:
     std::thread thread_;
 };
 
-double tmuxCats(const fs::path& file) {
-    std::string socket = termbench::freshSocket("pane");
+// The seconds until the pane signalled its end; none when it did not within ten minutes.
+std::optional<double> tmuxCats(const fs::path& file) {
+    termbench::TmuxServer server("pane");
+    const std::string& socket = server.socket();
     auto start = Steady::now();
     PtyProgram client({termbench::tmuxProgram, "-L", socket, "-f", "/dev/null", "-u", "new-session", "-x",
                        std::to_string(cols), "-y", std::to_string(rows),
@@ -234,12 +241,10 @@ double tmuxCats(const fs::path& file) {
     options.environment = environment;
     while (msSince(start) < 600000) {
         auto waited = Bounded::run(termbench::tmuxProgram, {"-L", socket, "wait-for", "done"}, 600, options);
-        if (waited.status == 0) break;
+        if (waited.status == 0) return msSince(start) / 1000;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    double seconds = msSince(start) / 1000;
-    termbench::tmux(socket, {"kill-server"});
-    return seconds;
+    return std::nullopt;
 }
 
 void catBench(benchmark::State& state, const std::string& kind) {
@@ -254,8 +259,15 @@ void catBench(benchmark::State& state, const std::string& kind) {
     double pane = 0;
     double tmux = 0;
     for (auto _ : state) {
-        pane = paneCats(file, lateness, paints, paintShare);
-        tmux = tmuxCats(file);
+        std::optional<double> paneSeconds = paneCats(file, lateness, paints, paintShare);
+        std::optional<double> tmuxSeconds = tmuxCats(file);
+        if (!paneSeconds || !tmuxSeconds) {
+            state.SkipWithError(!paneSeconds ? "the pane did not paint the end mark within ten minutes"
+                                             : "tmux did not signal the end within ten minutes");
+            break;
+        }
+        pane = *paneSeconds;
+        tmux = *tmuxSeconds;
         state.SetIterationTime(pane);
     }
     state.counters["pane_s"] = pane;
@@ -278,12 +290,15 @@ constexpr int keyCount = 1000;
 constexpr int keyGapMs = 20;
 
 // The character typed for key `i`: letters, and a carriage return every 100 keys (not
-// measured) so the echo never reaches the row's end.
+// measured) so the echo never reaches the row's end. The programs echo with -echoctl, so
+// the carriage return comes back as itself rather than as "^M".
 char keyFor(int i) { return static_cast<char>('a' + i % 26); }
 
+// The times of the keys whose echo was painted; it stops at the first echo that was not
+// painted within 10 s.
 std::vector<double> paneKeyEchoes() {
     auto pane = shownPane();
-    PtyProgram shell({"sh", "-c", "stty raw echo; exec cat > /dev/null"});
+    PtyProgram shell({"sh", "-c", "stty raw echo -echoctl; exec cat > /dev/null"});
     pane->session = "bench";
     pane->links.input = [&](const std::string&, std::string_view bytes) {
         if (::write(shell.master, bytes.data(), bytes.size()) < 0) return;
@@ -295,6 +310,7 @@ std::vector<double> paneKeyEchoes() {
     auto waitFor = [&](bool& flag) {
         auto start = Steady::now();
         while (!flag && msSince(start) < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return flag;
     };
     auto type = [&](char c) {
         QKeyEvent press(QEvent::KeyPress, c == '\r' ? Qt::Key_Return : Qt::Key_A + (c - 'a'), Qt::NoModifier,
@@ -302,14 +318,15 @@ std::vector<double> paneKeyEchoes() {
         QCoreApplication::sendEvent(pane.get(), &press);
     };
     type('a');
-    waitFor(seen);
     std::vector<double> times;
+    if (!waitFor(seen)) return times;
     for (int i = 0; i < keyCount; ++i) {
         if (i % 100 == 0) {
             bool home = false;
             pane->painted = [&] { home = pane->terminal().cursorColumn() == 0; };
             type('\r');
-            waitFor(home);
+            if (!waitFor(home)) return times;
+            pane->painted = {};
         }
         auto pause = Steady::now();
         while (msSince(pause) < keyGapMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -318,36 +335,40 @@ std::vector<double> paneKeyEchoes() {
         pane->painted = [&] { echoed = pane->terminal().cursorColumn() != column; };
         auto start = Steady::now();
         type(keyFor(i));
-        waitFor(echoed);
+        if (!waitFor(echoed)) return times;
+        pane->painted = {};  // it refers to this turn's flag
         times.push_back(msSince(start));
     }
     return times;
 }
 
+// The same for an attached tmux client: it stops at the first echo that did not come back
+// within 10 s.
 std::vector<double> tmuxKeyEchoes() {
-    std::string socket = termbench::freshSocket("keys");
+    termbench::TmuxServer server("keys");
+    const std::string& socket = server.socket();
     PtyProgram client({termbench::tmuxProgram, "-L", socket, "-f", "/dev/null", "-u", "new-session", "-x",
-                       std::to_string(cols), "-y", std::to_string(rows), "stty raw echo; exec cat > /dev/null"});
+                       std::to_string(cols), "-y", std::to_string(rows), "stty raw echo -echoctl; exec cat > /dev/null"});
     std::vector<char> buffer(65536);
-    // Reads the client's output until `c` is in it.
+    // Reads the client's output until `c` is in it; false when it did not come.
     auto readUntil = [&](char c) {
         auto start = Steady::now();
         while (msSince(start) < 10000) {
             pollfd p{client.master, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
             ssize_t n = ::read(client.master, buffer.data(), buffer.size());
-            if (n <= 0) return;
-            if (std::find(buffer.begin(), buffer.begin() + n, c) != buffer.begin() + n) return;
+            if (n <= 0) return false;
+            if (std::find(buffer.begin(), buffer.begin() + n, c) != buffer.begin() + n) return true;
         }
+        return false;
     };
     // settle: the pane's program echoes a first key
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (::write(client.master, "z", 1) < 0) return {};
-    readUntil('z');
+    std::vector<double> times;
+    if (::write(client.master, "z", 1) < 0 || !readUntil('z')) return times;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (pollfd p{client.master, POLLIN, 0}; ::poll(&p, 1, 50) > 0;)
         if (::read(client.master, buffer.data(), buffer.size()) <= 0) break;
-    std::vector<double> times;
     for (int i = 0; i < keyCount; ++i) {
         if (i % 100 == 0) {
             if (::write(client.master, "\r", 1) < 0) break;
@@ -358,11 +379,9 @@ std::vector<double> tmuxKeyEchoes() {
         std::this_thread::sleep_for(std::chrono::milliseconds(keyGapMs));
         char c = keyFor(i);
         auto start = Steady::now();
-        if (::write(client.master, &c, 1) < 0) break;
-        readUntil(c);
+        if (::write(client.master, &c, 1) < 0 || !readUntil(c)) break;
         times.push_back(msSince(start));
     }
-    termbench::tmux(socket, {"kill-server"});
     return times;
 }
 
@@ -376,6 +395,11 @@ void BM_PaneKeyEcho(benchmark::State& state) {
     for (auto _ : state) {
         pane = paneKeyEchoes();
         tmux = tmuxKeyEchoes();
+        if (pane.size() < keyCount || tmux.size() < keyCount) {
+            state.SkipWithError(pane.size() < keyCount ? "a key's echo was not painted within 10 s"
+                                                       : "a key's echo did not come back from tmux within 10 s");
+            break;
+        }
         state.SetIterationTime(percentile(pane, 0.5) / 1000);
     }
     state.counters["p50_ms"] = percentile(pane, 0.5);

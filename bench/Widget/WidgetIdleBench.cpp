@@ -4,6 +4,9 @@
 // as the application asks). Over TAVRIN_WIDGET_IDLE_SECONDS (600 by default) after both
 // have settled, each one's CPU time (from /proc/PID/schedstat) and resident memory at the
 // end are compared. The targets: CPU at most 1.5 times, memory at most 1.3 times the label's.
+//
+// The default run takes over ten minutes; the quick one is
+// `TAVRIN_WIDGET_IDLE_SECONDS=30 xvfb-run -a tavrin-widget-bench` (under a minute).
 
 #include "VantorCore/Companion/WidgetSnapshot.hpp"
 #include "widget/LoadWidget.hpp"
@@ -97,6 +100,11 @@ void BM_WidgetIdleBesideALabel(benchmark::State& state) {
         const pid_t widget = start({TAVRIN_WIDGET_BINARY, "--family", "large"});
         const pid_t label = start({WIDGET_LABEL_REFERENCE});
         if (!widget || !label) {
+            for (pid_t pid : {widget, label}) {
+                if (pid == 0) continue;
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
             state.SkipWithError("could not start the programs");
             break;
         }

@@ -214,5 +214,44 @@ TEST(NetGuardPush, TheInternetPushIsTriedAgainEveryTwentySecondsForTheFailedDevi
     }
 }
 
+TEST(NetGuardPush, ANewerEntryOrThePostersEndStopsTheRetriesStillWaiting) {
+    using Kind = NetGuardEvent::Kind;
+    auto failing = [](const std::vector<std::string>&) -> std::pair<PushNotifier::Tokens, PushNotifier::Tokens> {
+        return {{"ta"}, {"tb"}};
+    };
+    {
+        Poster p;
+        p.answer = failing;
+        NetGuardPush::InternetPoster poster = p.make();
+        std::vector<PushNotifier::Tokens> finished;
+        poster.post(entry(Kind::allDown, 0), "Studio", [&](PushNotifier::Tokens t) { finished.push_back(t); });
+        ASSERT_EQ(p.later.size(), 1u);
+        // Ten seconds later the next event: the first one's retry, when it falls due, sends nothing.
+        p.seconds += 10;
+        poster.post(entry(Kind::allDown, 1), "Studio", [&](PushNotifier::Tokens t) { finished.push_back(t); });
+        ASSERT_EQ(p.tries.size(), 2u);
+        EXPECT_EQ(p.tries[1], (std::vector<std::string>{"10", "ta", "tb", "tc"})) << "the new push starts afresh";
+        ASSERT_TRUE(p.runLater());
+        EXPECT_EQ(p.tries.size(), 2u);
+        ASSERT_EQ(finished.size(), 1u);
+        EXPECT_EQ(finished[0], (PushNotifier::Tokens{"ta"}));
+        // The second one's retries go on.
+        ASSERT_TRUE(p.runLater());
+        ASSERT_EQ(p.tries.size(), 3u);
+        EXPECT_EQ(p.tries[2], (std::vector<std::string>{"50", "tb"}));
+    }
+    Poster p;
+    p.answer = failing;
+    std::optional<PushNotifier::Tokens> finished;
+    {
+        NetGuardPush::InternetPoster poster = p.make();
+        poster.post(entry(Kind::allDown, 0), "Studio", [&](PushNotifier::Tokens t) { finished = t; });
+    }
+    ASSERT_TRUE(p.runLater());
+    EXPECT_EQ(p.tries.size(), 1u) << "no retry after the poster's end";
+    EXPECT_EQ(finished, (PushNotifier::Tokens{"ta"}));
+    EXPECT_TRUE(p.later.empty());
+}
+
 }  // namespace
 }  // namespace netGuardPushTest

@@ -51,6 +51,28 @@ TEST(RemoteIdentity, RemoteAccessIsOnWhileTheMarkerExists) {
     EXPECT_FALSE(RemoteIdentity::isEnabled(folder.path()));
 }
 
+TEST(RemoteIdentity, TheListenersPortIsKeptAndAFileWithoutOneReadsAsNone) {
+    TestFolder folder;
+    RemoteIdentity::setFolderOverride(folder.path());
+    EXPECT_EQ(RemoteIdentity::listenPort(), std::nullopt);
+    RemoteIdentity::setListenPort(40001);
+    EXPECT_EQ(RemoteIdentity::listenPort(), 40001);
+    EXPECT_EQ(Files::read(folder / "listen-port"), "40001\n");
+    const struct {
+        const char* text;
+        std::optional<std::uint16_t> port;
+    } cases[] = {
+        {"65535", 65535}, {"1\n", 1}, {"0", std::nullopt}, {"65536", std::nullopt}, {"", std::nullopt},
+        {"-5", std::nullopt}, {"+5", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt}, {"40001x", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Files::writeAtomically(folder / "listen-port", c.text));
+        EXPECT_EQ(RemoteIdentity::listenPort(), c.port) << '"' << c.text << '"';
+    }
+    RemoteIdentity::setFolderOverride(std::nullopt);
+}
+
 TEST(RemoteIdentity, TheRemoteFolderIsInTheApplicationsDataFolder) {
     ::setenv("XDG_DATA_HOME", "/tmp/some-data", 1);
     EXPECT_EQ(RemoteIdentity::folder(), std::filesystem::path("/tmp/some-data/TavrinVantor/remote"));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -172,9 +173,9 @@ TEST(ProcFsHeldFiles, RecordFilesOfAProcessAreReadWhereTheyStandOpenUntilTheProc
         ASSERT_TRUE(status);
         EXPECT_EQ(status->realUid, ::getuid());
         EXPECT_TRUE(ProcFs::io(ProcFs::defaultRoot, child, &held->io));
-        EXPECT_TRUE(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->smapsRollup));
-        EXPECT_TRUE(held->status.holding() && held->io.holding() && held->smapsRollup.holding());
-        EXPECT_EQ(files.held(), 4u);
+        EXPECT_TRUE(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->status));
+        EXPECT_TRUE(held->status.holding() && held->io.holding());
+        EXPECT_EQ(files.held(), 3u);
     }
 
     // Ended and reaped: the held files read nothing more and are let go.
@@ -182,44 +183,59 @@ TEST(ProcFsHeldFiles, RecordFilesOfAProcessAreReadWhereTheyStandOpenUntilTheProc
     waitChild(child);
     EXPECT_FALSE(ProcFs::status(ProcFs::defaultRoot, child, &held->status));
     EXPECT_FALSE(ProcFs::io(ProcFs::defaultRoot, child, &held->io));
-    EXPECT_FALSE(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->smapsRollup));
-    EXPECT_FALSE(held->status.holding() || held->io.holding() || held->smapsRollup.holding());
+    EXPECT_FALSE(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->status));
+    EXPECT_FALSE(held->status.holding() || held->io.holding());
     EXPECT_FALSE(files.read(root, child));
     held.reset();
     EXPECT_EQ(files.held(), 0u);
 }
 
-TEST(ProcFsHeldFiles, AHeldSmapsRollupIsOpenedAfreshOnceItsProcessRunsAnotherProgram) {
-    int go[2];
+TEST(ProcFsHeldFiles, PrivateMemoryIsWhatTheProcessHoldsAloneAndFollowsItIntoAnotherProgram) {
+    constexpr std::size_t heap = std::size_t{64} << 20;
+    // A forked child shares this process's pages until it writes to them; they count
+    // for it as well.
+    const std::uint64_t parent = ProcFs::privateBytes(ProcFs::defaultRoot, ::getpid()).value_or(0);
+    int touched[2], go[2];
+    ASSERT_EQ(::pipe2(touched, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
     pid_t child = startChild([&] {
+        void* memory = ::mmap(nullptr, heap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return 1;
+        for (std::size_t at = 0; at < heap; at += 4096) static_cast<char*>(memory)[at] = 1;
         char byte = 0;
-        if (::read(go[0], &byte, 1) != 1) return 1;
+        if (::write(touched[1], "x", 1) != 1 || ::read(go[0], &byte, 1) != 1) return 1;
         ::execl("/bin/sleep", "sleep", "1000", nullptr);
         return 127;
     });
     ASSERT_GT(child, 0);
+    ::close(touched[1]);
     ::close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(touched[0], &byte, 1), 1);
+    ::close(touched[0]);
     const ProcFs::OpenRoot root(ProcFs::defaultRoot);
     ProcFs::HeldFiles files(8);
     ASSERT_TRUE(files.read(root, child));
     std::shared_ptr<ProcFs::ProcessFiles> held = files.filesOf(child);
     ASSERT_TRUE(held);
-    ASSERT_TRUE(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->smapsRollup));
-    ASSERT_TRUE(held->smapsRollup.holding());
+    // The heap it touched is its own and counts whole; the program's files do not count.
+    const std::optional<std::uint64_t> withHeap = ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->status);
+    ASSERT_TRUE(withHeap);
+    EXPECT_GE(*withHeap, heap);
+    EXPECT_LT(*withHeap, heap + parent + (std::uint64_t{16} << 20));
+    ASSERT_TRUE(held->status.holding());
 
-    // The file opened before the exec speaks of an address space that is gone; the read
-    // goes to the new one, as a file opened now does.
+    // After the exec the heap is gone; the file held since before speaks of the program
+    // it runs now, as a file opened now does.
     ASSERT_EQ(::write(go[1], "x", 1), 1);
     ::close(go[1]);
     ASSERT_TRUE(runsWithin(child, std::filesystem::canonical("/bin/sleep")));
-    // Once sleep waits in its call, the first read through the held file says what a file
-    // opened now says.
     ASSERT_TRUE(sleepsWithin(child));
     const std::optional<std::uint64_t> opened = ProcFs::privateBytes(ProcFs::defaultRoot, child);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->smapsRollup), opened);
-    EXPECT_TRUE(held->smapsRollup.holding());
+    EXPECT_LT(*opened, heap);
+    EXPECT_EQ(ProcFs::privateBytes(ProcFs::defaultRoot, child, &held->status), opened);
+    EXPECT_TRUE(held->status.holding());
     ::kill(child, SIGKILL);
     waitChild(child);
 }

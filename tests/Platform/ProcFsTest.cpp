@@ -99,9 +99,14 @@ TEST(ProcFsFiles, CountersOfOneProcess) {
     // A single-threaded process answers from its own state.
     EXPECT_EQ(ProcFs::runningThreads(table, 1, *ProcFs::stat(table, 1), 1), 0);
 
-    EXPECT_EQ(ProcFs::privateBytes(table, 100), (300u + 700u + 24u) * 1024);
-    EXPECT_FALSE(ProcFs::privateBytes(table, 1));
-    EXPECT_FALSE(ProcFs::parsePrivateBytes("Rss: 5 kB\n"));
+    // Anonymous resident pages and swap; file and shared memory pages are not the
+    // process's alone.
+    EXPECT_EQ(ProcFs::privateBytes(table, 100), (1024u + 256u) * 1024);
+    EXPECT_FALSE(ProcFs::privateBytes(table, 2));     // a kernel thread holds none
+    EXPECT_FALSE(ProcFs::privateBytes(table, 4242));  // no such process
+    ProcFs::Status noSwap;
+    noSwap.rssAnon = 4096;
+    EXPECT_EQ(ProcFs::privateBytes(noSwap), 4096u);
 
     EXPECT_EQ(ProcFs::bootTime(table), 1700000000u);
 }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,12 +62,25 @@ TEST(ProcessSpawnPiped, TheApplicationsEndsAreCloseOnExecAndInputDoesNotBlock) {
     // A second child does not hold the first one's pipes: closing the first one's input
     // ends it, and its output then reads as ended.
     ProcessSpawn::PipedChild other = ProcessSpawn::startPiped(pipedShell("exec sleep 30"));
-    std::size_t held = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(other.pid()) + "/fd")) {
-        (void)entry;
-        ++held;
+    // What it holds, listed until only the standard three are left: sleep opens files of its
+    // own for a moment as it starts (the locale), but a descriptor it was given stays.
+    auto listed = [&] {
+        std::vector<std::string> fds;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(other.pid()) + "/fd")) {
+            std::error_code error;
+            fds.push_back(entry.path().filename().string() + " -> " + std::filesystem::read_symlink(entry.path(), error).string());
+        }
+        return fds;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::string> held = listed();
+    while (held.size() != 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        held = listed();
     }
-    EXPECT_EQ(held, 3u) << "the second child holds descriptors beyond its standard three";
+    std::string what;
+    for (const std::string& fd : held) what += fd + "\n";
+    EXPECT_EQ(held.size(), 3u) << "the second child holds descriptors beyond its standard three:\n" << what;
     child.closeInput();
     EXPECT_EQ(readPipeToEnd(child.output()), "");
     EXPECT_EQ(reapThroughPidfd(child.pidfd()).si_status, 0);

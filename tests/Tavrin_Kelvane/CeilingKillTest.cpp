@@ -9,8 +9,10 @@
 #include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
 
+#include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Files.hpp"
 #include "TestFolder.hpp"
+#include "VantorCore/Queue/GuestJobs.hpp"
 #include "VantorCore/Fans/FanRig.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -140,12 +142,14 @@ fs::path cgroupOf(pid_t pid) {
     return cgroupRoot / fs::path(path).relative_path();
 }
 
-int ceilingLines(const std::string& name) {
-    const std::vector<VantorStore::Action> actions = VantorStore::newestActions(100);
-    return static_cast<int>(std::count_if(actions.begin(), actions.end(), [&](const VantorStore::Action& a) {
-        return a.kind == "guard_ceiling" && a.name == name;
-    }));
+std::vector<VantorStore::Action> ceilingActions(const std::string& name) {
+    std::vector<VantorStore::Action> found;
+    for (const VantorStore::Action& a : VantorStore::newestActions(100))
+        if (a.kind == "guard_ceiling" && a.name == name) found.push_back(a);
+    return found;
 }
+
+int ceilingLines(const std::string& name) { return static_cast<int>(ceilingActions(name).size()); }
 
 // The monitor over the stand-in, sampled as an AI process named "node" until it is
 // reaped, as a process is until its parent takes its exit; the helper stand-in answers
@@ -165,7 +169,7 @@ public:
             node.ppid = ::getpid();
             node.name = "node";
             node.category = ProcessCategory::aiTask;
-            node.memoryBytes = 1 << 20;
+            node.memoryBytes = bytes;
             list.push_back(node);
             return list;
         };
@@ -221,6 +225,7 @@ public:
     }
 
     Grower grower;
+    std::atomic<std::uint64_t> bytes{1 << 20};  // the stand-in's memory as sampled
     fanRig::Rig rig;
     std::unique_ptr<Monitor> monitor;
     std::vector<bool> savedExits;  // ceilingKill of each save that recorded the exit
@@ -303,6 +308,46 @@ TEST(CeilingKill, AnOrdinaryExitIsSavedAsNoKillAndLogsNothing) {
     scene.grower.reap();
     ASSERT_TRUE(pumpUntil([&] { return scene.pass() && !scene.monitor->overloadGuard().limited.contains(scene.grower.pid()); }));
     EXPECT_EQ(ceilingLines("node"), 0);
+}
+
+// A job another machine runs here, grown past the ceiling the runner settings give guest
+// jobs: the guard asks the helper for that ceiling (not the owner's), and the kill at it
+// is logged as a hit of the guest ceiling, under the job's root.
+TEST(CeilingKill, AGuestJobAboveTheRunnerSettingsCeilingIsCappedAtIt) {
+    RemoteIdentity::setGuestCeilingMB(2048);
+    std::unique_ptr<FixtureTrees> trees;
+    Scene scene([&](Monitor::Options& o, pid_t pid) {
+        trees = std::make_unique<FixtureTrees>(pid);
+        o.guardCgroups = trees->cgroups();
+        o.exitRoots = trees->exits();
+        GuestJob job;
+        job.pid = pid;
+        job.host = "Office";
+        job.label = "build";
+        job.started = Clock::now();
+        GuestJobs::add(job);
+    });
+    scene.bytes = std::uint64_t{3072} << 20;
+    ASSERT_TRUE(scene.confirmed()) << "the guest ceiling was never confirmed";
+    ASSERT_FALSE(scene.rig.helper->limits.empty());
+    EXPECT_EQ(scene.rig.helper->limits.front(), std::make_pair(std::int32_t{scene.grower.pid()}, std::int64_t{2048}));
+    const auto& limited = scene.monitor->overloadGuard().limited;
+    ASSERT_TRUE(limited.contains(scene.grower.pid()));
+    EXPECT_EQ(limited.at(scene.grower.pid()).guest, scene.grower.pid());
+    EXPECT_EQ(limited.at(scene.grower.pid()).megabytes, 2048);
+    const std::string log = Files::read(VantorStore::directory() / "ceiling.log").value_or("");
+    EXPECT_NE(log.find(" pid " + std::to_string(scene.grower.pid()) + " node (guest) 2048 MB set"), std::string::npos)
+        << log;
+
+    trees->count(1);
+    ::kill(scene.grower.pid(), SIGKILL);
+    ASSERT_TRUE(scene.exitSaved(true)) << "the kill for the guest ceiling was not saved";
+    EXPECT_EQ(scene.grower.reap(), SIGKILL);
+    ASSERT_TRUE(pumpUntil([&] { return scene.pass() && ceilingLines("node") > 0; }));
+    const std::vector<VantorStore::Action> lines = ceilingActions("node");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].pid, scene.grower.pid());
+    EXPECT_EQ(lines[0].detail, "3072 MB · guest memory ceiling");
 }
 
 // On this machine, as root with cgroup v2's memory controller: the kernel's own kill.

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Guard/GuardSettings.hpp"
 
+#include "LinkCore/RemoteIdentity.hpp"
+
 #include "Platform/UserDefaults.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
@@ -46,13 +48,31 @@ TEST(GuardSettings, TheCeilingsAreZeroUntilTheHelperIsReady) {
     std::optional<UserDefaults> defaults = UserDefaults::open("guard", folder.path());
     ASSERT_TRUE(defaults);
     defaults->set(OverloadGuard::ceilingKey, std::int64_t{8192});
-    const GuardSettings notReady = GuardSettings::read(&*defaults, false);
+    int asked = 0;
+    auto runner = [&asked] {
+        ++asked;
+        return std::int64_t{4096};
+    };
+    const GuardSettings notReady = GuardSettings::read(&*defaults, false, runner);
     EXPECT_EQ(notReady.ceilingMB, 0);
     EXPECT_EQ(notReady.guestCeilingMB, 0);
-    const GuardSettings ready = GuardSettings::read(&*defaults, true);
+    EXPECT_EQ(asked, 0) << "the runner settings are read only for a helper that can apply them";
+    const GuardSettings ready = GuardSettings::read(&*defaults, true, runner);
     EXPECT_EQ(ready.ceilingMB, 8192);
-    EXPECT_EQ(ready.guestCeilingMB, 0);
-    EXPECT_EQ(GuardSettings::read(nullptr, true).ceilingMB, OverloadGuard::defaultCeilingMB);
+    EXPECT_EQ(ready.guestCeilingMB, 4096);
+    EXPECT_EQ(GuardSettings::read(nullptr, true, runner).ceilingMB, OverloadGuard::defaultCeilingMB);
+}
+
+// The guest ceiling is the runner settings' own: 6144 MB while they hold none, what the
+// owner chose, and none for 0.
+TEST(GuardSettings, TheGuestCeilingComesFromTheRunnerSettings) {
+    EXPECT_EQ(GuardSettings::read(nullptr, true).guestCeilingMB, RemoteIdentity::defaultGuestCeilingMB);
+    RemoteIdentity::setGuestCeilingMB(2048);
+    EXPECT_EQ(GuardSettings::read(nullptr, true).guestCeilingMB, 2048);
+    EXPECT_EQ(GuardSettings::read(nullptr, false).guestCeilingMB, 0);
+    RemoteIdentity::setGuestCeilingMB(0);
+    EXPECT_EQ(GuardSettings::read(nullptr, true).guestCeilingMB, 0);
+    EXPECT_EQ(GuardSettings::read(nullptr, true, [] { return std::int64_t{-5}; }).guestCeilingMB, 0);
 }
 
 }  // namespace guardSettingsTest

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"none", {}, "", std::nullopt},
         Row{"render", {"--render", "out"}, "", std::nullopt},  // drawn by the caller instead of starting
         Row{"renderLast", {"--dark", "--render"}, "", std::nullopt},
-        Row{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
+        Row{"tryMain", {"--try-main"}, "", std::nullopt},  // run by the caller instead of the menu-bar scene
         Row{"addMac", {"--add-mac", "tavrin://pair"}, "", std::nullopt},
         Row{"addMacLast", {"--add-mac"}, "", std::nullopt},
         Row{"deferredInOrder", {"--attach-terminal", "s1", "--my-macs", "--new-terminal"}, "", std::nullopt},

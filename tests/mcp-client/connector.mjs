@@ -18,9 +18,9 @@ import { createInterface } from "node:readline";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-const [tavvan] = process.argv.slice(2);
+const [tavvan, dataDirectory] = process.argv.slice(2);
 const fakeRelay = process.env.FAKE_RELAY;
-assert.ok(tavvan && fakeRelay, "usage: FAKE_RELAY=… node connector.mjs TAVVAN_PROGRAM DATA_DIRECTORY");
+assert.ok(tavvan && dataDirectory && fakeRelay, "usage: FAKE_RELAY=… node connector.mjs TAVVAN_PROGRAM DATA_DIRECTORY");
 
 const home = process.env.HOME;
 const support = join(process.env.XDG_DATA_HOME, "TavrinVantor");
@@ -61,7 +61,7 @@ const listening = await event("listening");
 
 const host = spawn(tavvan, ["term-host"], {
   stdio: ["ignore", "inherit", "inherit"],
-  env: { ...process.env, TAVRIN_VANTOR_RELAY: listening.base },
+  env: { ...process.env, TAVVAN_STORE_DIR: dataDirectory, TAVRIN_VANTOR_RELAY: listening.base },
 });
 let failed = false;
 try {
@@ -129,7 +129,8 @@ try {
   settings({ writeFiles: true, commands: true });
   await listed(26);
 
-  const log = join(support, "actions.jsonl");
+  // The action log is in the data directory the host was given, wherever the caller's is.
+  const log = join(dataDirectory, "actions.jsonl");
   const actions = () =>
     existsSync(log) ? readFileSync(log, "utf8").split("\n").filter((l) => l.includes('"actor":"claude"')).length : 0;
   const before = actions();

@@ -79,8 +79,7 @@ TEST_P(ProgramFlags, PrintOnStandardOutputAndEndOrStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramFlags,
-    ::testing::Values(FlagRow{"tryMain", {"--try-main"}, "tavrin-kelvane: --try-main: not in this build\n", 1},
-                      FlagRow{"renderLast", {"--render"}, "", std::nullopt},
+    ::testing::Values(FlagRow{"renderLast", {"--render"}, "", std::nullopt},
                       FlagRow{"addMacLast", {"--add-mac"}, "", std::nullopt},
                       FlagRow{"addMac", {"--add-mac", "tavrin://pair"}, "", std::nullopt}),
     [](const ::testing::TestParamInfo<FlagRow>& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 
 #include "RecordingNotices.hpp"
 #include "RunningApp.hpp"
+#include "TermCore/Host/HostPeer.hpp"
 
 #include "Platform/ProcFs.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
@@ -83,8 +84,12 @@ bool someSessionShows(const std::string& text) {
 // `tavvan term list`: one line per session, with its clients.
 std::string termList() { return run(TAVVAN_BINARY, {"term", "list"}); }
 
-// The hosts that serve this test's data folder (`tavvan term-host` goes on as `tavvan-term-host`).
+// The hosts that serve this test's data folder (`tavvan term-host` goes on as `tavvan-term-host`):
+// the one that answers on its socket, and any other found by its environment (a host is not
+// dumpable, so only root reads that).
 void endHosts() {
+    if (const pid_t answering = hostPeer::hostPid(Term::TermPaths::socketPath()); answering > 1)
+        ::kill(answering, SIGKILL);
     const std::string mine = std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME");
     for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot)) {
         std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");

@@ -4,6 +4,7 @@
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "TermCore/Host/Waiting.hpp"
 #include "TermCore/Gateway/RemoteTerminal.hpp"
+#include "MarkedProcesses.hpp"
 #include "TermHostProcess.hpp"
 #include "TestFolder.hpp"
 #include "tavvan/ClaudeRemoteServer.hpp"
@@ -75,7 +76,7 @@ protected:
     ClaudeRemote::Settings settings;
     // Where the session host of a test that starts one listens.
     std::string socket = (home / "data/TavrinVantor/term.sock").string();
-    ClaudeRemoteServer server{ClaudeRemoteServer::Seams{socket, "tavvan"}};
+    ClaudeRemoteServer server{ClaudeRemoteServer::Seams{socket, TAVVAN_BINARY}};
 };
 
 TEST_F(ClaudeRemoteServerTest, TheOwnersSwitchesDecideWhatIsListed) {
@@ -232,6 +233,29 @@ TEST_F(ClaudeRemoteServerTest, ARevokedConnectionLosesItsCommandsAtTheNextSweep)
     EXPECT_EQ((*server.handle(request("tools/list"), grant))["error"]["code"], -32001);
     server.sweep(true, {});
     EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0; }, 30));
+}
+
+TEST_F(ClaudeRemoteServerTest, ARevokedConnectionsDaemonsEndEvenThoseThatLeftTheTreeAndTheGroupOrIgnoreTerm) {
+    allow(false, true);
+    // The commands carry this test's environment, and with it a mark of this run.
+    const std::string mark = freshMark("TAVRIN_TEST_MARK");
+    ::setenv("TAVRIN_TEST_MARK", mark.substr(mark.find('=') + 1).c_str(), 1);
+    for (const char* command : {"(setsid sh -c 'exec sleep 1000' &); sleep 1000", "(trap '' TERM; exec sleep 1001) & wait"})
+        EXPECT_FALSE(call("run_command", {{"command", command}, {"wait", 0}})["isError"]) << command;
+    ::unsetenv("TAVRIN_TEST_MARK");
+    auto sleeping = [&] {
+        std::size_t n = 0;
+        for (const auto& [pid, line] : markedProcesses(mark)) n += line == "sleep 1000 " || line == "sleep 1001 ";
+        return n;
+    };
+    EXPECT_TRUE(waitFor([&] { return sleeping() == 3; }, 30));
+    ClaudeRemote::revokeGrant(grant);
+    // The gateway sweeps at each of its steps.
+    EXPECT_TRUE(waitFor([&] {
+        server.sweep(true, {});
+        return markedProcesses(mark).empty();
+    }, 60)) << markedProcesses(mark).size() << " left";
+    for (const auto& [pid, line] : markedProcesses(mark)) ::kill(pid, SIGKILL);
 }
 
 TEST_F(ClaudeRemoteServerTest, SwitchingTheConnectorOffEndsTheCommandsOfEveryGrant) {

@@ -100,7 +100,11 @@ TEST(ProbeCommand, EveryKeyWithItsJsonType) {
     EXPECT_EQ(report["application_support"], std::getenv("TAVVAN_STORE_DIR"));
     EXPECT_TRUE(report["spawn_system_binary"].get<bool>());
     EXPECT_EQ(report["signal_own_child"], "allowed");
-    EXPECT_GE(report["pids_listed"].get<int>(), report["own_user_others"].get<int>());
+    // The others are counted in the table read after the list, which processes started in
+    // between may make longer: they are a part of that table, and this program is one.
+    EXPECT_GT(report["pids_listed"].get<int>(), 0);
+    EXPECT_GE(report["pids_basic_info"].get<int>(), report["own_user_others"].get<int>());
+    EXPECT_GE(report["own_user_others"].get<int>(), 1);
     EXPECT_EQ(report["others_with_responsible_app"], 0);
     for (const char* key : {"sysctl_pressure_errno", "sysctl_swap_errno", "sysctl_perflevel_errno"})
         EXPECT_EQ(report[key], ENOENT) << key;

@@ -10,12 +10,17 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Base64.hpp"
 #include "RemoteCore/PairingInfo.hpp"
+#include "RemoteCore/TcpListener.hpp"
 #include "RemoteCore/UrlText.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace remoteCommandTest {
 namespace {
@@ -78,20 +83,84 @@ TEST_F(RemoteCommandTest, StatusOnOffAndRevokeSayWhatTheyDid) {
     EXPECT_EQ(on.out, "Remote access on (" + RemoteIdentity::deviceName() + ").\n");
     EXPECT_EQ(on.status, 0);
     EXPECT_TRUE(Term::TermHostLauncher::answers(scratch.socket()));
+    // The host's listener keeps its port in the remote folder, and the status line ends with it.
+    ASSERT_TRUE(waitFor([] { return RemoteIdentity::listenPort().has_value(); }, 30));
+    const std::string port = std::to_string(*RemoteIdentity::listenPort());
 
     RemoteIdentity::saveDevices({device("My Phone", phone)});
     const std::vector<Step> then = {
-        {{"remote", "status"}, "Remote access on, 1 paired device(s).\n", 0},
+        {{"remote", "status"}, "Remote access on, 1 paired device(s), port " + port + ".\n", 0},
         {{"remote", "revoke", "Nobody"}, "No device named Nobody.\n", 1},
         {{"remote", "revoke"}, "No device named .\n", 1},
         {{"remote", "revoke", "My", "Phone"}, "Revoked My Phone.\n", 0},
-        {{"remote"}, "Remote access on, 0 paired device(s).\n", 0},
+        {{"remote"}, "Remote access on, 0 paired device(s), port " + port + ".\n", 0},
+        {{"remote", "off"}, "Remote access off.\n", 0},
+        {{"remote"}, "Remote access off, 0 paired device(s).\n", 0},
     };
     for (const Step& s : then) {
         tavvantest::Ran ran = runTavvan(s.words);
         EXPECT_EQ(ran.out, s.out) << s.words.back();
         EXPECT_EQ(ran.status, s.status) << s.words.back();
     }
+}
+
+// Whether something accepts TCP connections on 127.0.0.1 at `port`.
+bool accepts(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A lending machine without Avahi is named by "HOST:PORT": its listener keeps the port while
+// it is free, through remote access going off and on and the session host starting anew.
+TEST_F(RemoteCommandTest, TheListenerKeepsItsPortThroughOffOnAndARestartAndTakesAnotherOnlyWhenItIsTaken) {
+    auto hostOn = [&] {
+        tavvantest::Ran on = runTavvan({"remote", "on"});
+        ASSERT_EQ(on.status, 0) << on.err;
+        ASSERT_TRUE(Term::TermHostLauncher::answers(scratch.socket()));
+    };
+    auto hostStopped = [&] {
+        const pid_t pid = hostPeer::hostPid(scratch.socket());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGTERM);
+        ASSERT_TRUE(waitFor([&] { return !Term::TermHostLauncher::answers(scratch.socket()); }, 30));
+    };
+    auto status = [] { return runTavvan({"remote"}).out; };
+
+    ASSERT_NO_FATAL_FAILURE(hostOn());
+    ASSERT_TRUE(waitFor([] { return RemoteIdentity::listenPort().has_value(); }, 30));
+    const std::uint16_t port = *RemoteIdentity::listenPort();
+    ASSERT_TRUE(waitFor([&] { return accepts(port); }, 30));
+    EXPECT_EQ(status(), "Remote access on, 0 paired device(s), port " + std::to_string(port) + ".\n");
+
+    // Off: the listener goes at the host's next step; on again: the same port.
+    ASSERT_EQ(runTavvan({"remote", "off"}).status, 0);
+    ASSERT_TRUE(waitFor([&] { return !accepts(port); }, 30)) << "the listener stayed";
+    ASSERT_NO_FATAL_FAILURE(hostOn());
+    EXPECT_TRUE(waitFor([&] { return accepts(port); }, 30)) << "not back on port " << port;
+    EXPECT_EQ(RemoteIdentity::listenPort(), port);
+
+    // A new session host takes it again.
+    ASSERT_NO_FATAL_FAILURE(hostStopped());
+    ASSERT_NO_FATAL_FAILURE(hostOn());
+    EXPECT_TRUE(waitFor([&] { return accepts(port); }, 30)) << "not back on port " << port;
+    EXPECT_EQ(status(), "Remote access on, 0 paired device(s), port " + std::to_string(port) + ".\n");
+
+    // Taken by another program meanwhile: another port, which is kept and shown from then on.
+    ASSERT_NO_FATAL_FAILURE(hostStopped());
+    {
+        Remote::TcpListener squatter("::", port);
+        ASSERT_NO_FATAL_FAILURE(hostOn());
+        ASSERT_TRUE(waitFor([&] { return RemoteIdentity::listenPort() != port; }, 30));
+    }
+    const std::uint16_t other = RemoteIdentity::listenPort().value_or(0);
+    EXPECT_TRUE(waitFor([&] { return accepts(other); }, 30));
+    EXPECT_EQ(status(), "Remote access on, 0 paired device(s), port " + std::to_string(other) + ".\n");
 }
 
 // A device's id: the first 8 hexadecimal digits of its public key.

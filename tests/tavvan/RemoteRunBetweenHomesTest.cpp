@@ -5,6 +5,7 @@
 // idle since long ago.
 
 #include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/ProcFs.hpp"
 #include "TermCore/Runners/RemoteDispatch.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnersConfig.hpp"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -25,7 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -46,29 +50,58 @@ std::size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-// The TCP ports `pid` listens on.
-std::set<std::uint16_t> listeningPorts(pid_t pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
+// The socket inodes `pid` holds; none when its descriptors cannot be listed.
+std::optional<std::set<std::string>> heldSockets(pid_t pid) {
     std::set<std::string> sockets;
     std::error_code error;
-    for (fs::directory_iterator it(proc + "/fd", error), end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        const std::string target = fs::read_symlink(it->path(), ignored).string();
+    fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
+    if (error) return std::nullopt;
+    for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code unread;
+        const std::string target = fs::read_symlink(it->path(), unread).string();
+        // A folder listed but whose links do not read (root without its capabilities).
+        if (unread && unread != std::errc::no_such_file_or_directory) return std::nullopt;
         if (target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
     }
-    std::set<std::uint16_t> ports;
-    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
-        std::ifstream in(proc + table);
+    return sockets;
+}
+
+// This user's listening TCP sockets: inode to port.
+std::map<std::string, std::uint16_t> listeningSockets() {
+    std::map<std::string, std::uint16_t> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
         std::string line;
         std::getline(in, line);  // the heading
         while (std::getline(in, line)) {
             std::istringstream fields(line);
             std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
             fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            if (state != "0A" || !sockets.count(inode)) continue;
-            ports.insert(static_cast<std::uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
+            if (state != "0A" || uid != std::to_string(::getuid())) continue;
+            found[inode] = static_cast<std::uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
         }
     }
+    return found;
+}
+
+// The TCP ports the session host `pid` listens on. The host is not dumpable: only root
+// lists its descriptors. Elsewhere its listener is told apart as the one of this user's
+// listening sockets that is not in `before` (those before the host started) and that no
+// process whose descriptors can be listed holds.
+std::set<std::uint16_t> listeningPorts(pid_t pid, const std::set<std::string>& before) {
+    std::optional<std::set<std::string>> sockets = heldSockets(pid);
+    std::set<std::uint16_t> ports;
+    const std::map<std::string, std::uint16_t> listening = listeningSockets();
+    if (sockets) {
+        for (const auto& [inode, port] : listening)
+            if (sockets->count(inode)) ports.insert(port);
+        return ports;
+    }
+    std::set<std::string> readable;
+    for (std::int32_t other : ProcFs::pids("/proc"))
+        if (std::optional<std::set<std::string>> held = heldSockets(other)) readable.insert(held->begin(), held->end());
+    for (const auto& [inode, port] : listening)
+        if (!before.count(inode) && !readable.count(inode)) ports.insert(port);
     return ports;
 }
 
@@ -183,8 +216,9 @@ struct Homes {
     pid_t host = -1;
     std::string runners;  // what `tavvan runners` printed
 
-    // `files`: the work copy's tracked files; `hostEnv`: more for the term-host.
-    explicit Homes(const Texts& files, const Texts& hostEnv = {}) {
+    // `files`: the work copy's tracked files; `hostEnv`: more for the term-host, which runs
+    // as the owner runs it (without root's capabilities) when `asOwner`.
+    explicit Homes(const Texts& files, const Texts& hostEnv = {}, bool asOwner = false) {
         queuetest::freshQueue();
         fs::create_directories(copy);
         for (const auto& [name, text] : files) std::ofstream(copy / name) << text;
@@ -192,9 +226,12 @@ struct Homes {
         fs::current_path(copy);
         std::map<std::string, std::string> env = lender.env;
         env.insert(hostEnv.begin(), hostEnv.end());
-        host = termHostProcess::startHost(env);
+        std::set<std::string> before;
+        for (const auto& [inode, port] : listeningSockets()) before.insert(inode);
+        host = asOwner ? termHostProcess::startHostAsOwner(env) : termHostProcess::startHost(env);
         std::set<std::uint16_t> ports;
-        if (host <= 0 || !waitFor([&] { return !(ports = listeningPorts(host)).empty(); }, 60) || ports.size() != 1) return;
+        if (host <= 0 || !waitFor([&] { return !(ports = listeningPorts(host, before)).empty(); }, 60) || ports.size() != 1)
+            return;
         RunnerTarget target{lender.macID, "Lender", {lender.key}, "127.0.0.1:" + std::to_string(*ports.begin())};
         RunnersConfig{true, {target}}.save();
         runners = tavvantest::runTavvan({"runners"}).out;
@@ -350,6 +387,79 @@ TEST(RemoteRunBetweenHomes, AGuestJobGetsNoKeysDesktopOrTokensAndWhatItLeftRunni
     const std::int32_t daemon = std::stoi(seen.substr(left + 6));
     EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60));
     if (!gone(daemon)) ::kill(daemon, SIGKILL);
+}
+
+// The live processes whose command line is `line` (its words joined by spaces).
+std::vector<std::int32_t> running(const std::string& line) {
+    std::vector<std::int32_t> found;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string text = readAll(it->path() / "cmdline");
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        if (text == line + " " && !gone(std::stoi(name))) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// A guest job that clears its environment in a new session, with a daemon left behind; the
+// job waits until the daemon runs and names it.
+const char* const clearedDaemon =
+    "(env -i setsid sh -c 'exec sleep 1003' &)\n"
+    "until pgrep -f '^sleep 1003$' >/dev/null; do sleep 0.1; done\n"
+    "echo \"left $(pgrep -n -f '^sleep 1003$')\"\n";
+
+TEST(RemoteRunBetweenHomes, AGuestJobReadsNoSecretOfTheHostAndWhatLeftItsTreeAndEnvironmentEndsWithIt) {
+    // The guest looks for the session host among its ancestors and reads its environment.
+    const std::string job = std::string("env\n") + clearedDaemon +
+                            "p=$$\n"
+                            "while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != tavvan-term-hos ]; do "
+                            "p=$(awk '{print $4}' /proc/$p/stat); done\n"
+                            "echo \"host $p\"\n"
+                            "tr '\\0' '\\n' < /proc/$p/environ | sed 's/^/host: /'\n";
+    Homes homes(Texts{{"job.sh", job}},
+                Texts{{"SOME_TOKEN", "t0ken"}, {"GH_TOKEN", "gh0"}, {"DATABASE_URL", "postgres://u:PASS@db/x"},
+                      {"NPM_AUTH", "n"}, {"GITHUB_PAT", "p"}, {"CI_JOB_JWT", "j"}, {"GIT_AUTHOR_NAME", "Owner"},
+                      {"MIRROR", "https://mirror.example/x"}},
+                true);
+    ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
+
+    tavvantest::Ran ran = tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    const std::string seen = "\n" + ran.out;
+    EXPECT_NE(seen.find("\nhost " + std::to_string(homes.host) + "\n"), std::string::npos) << ran.out;
+    for (const char* name : {"SOME_TOKEN=", "GH_TOKEN=", "DATABASE_URL=", "NPM_AUTH=", "GITHUB_PAT=", "CI_JOB_JWT="}) {
+        EXPECT_EQ(seen.find(std::string("\n") + name), std::string::npos) << name;
+        EXPECT_EQ(seen.find(std::string("\nhost: ") + name), std::string::npos) << name;
+    }
+    EXPECT_NE(seen.find("\nGIT_AUTHOR_NAME=Owner\n"), std::string::npos) << ran.out;
+    EXPECT_NE(seen.find("\nMIRROR=https://mirror.example/x\n"), std::string::npos) << ran.out;
+
+    const std::size_t left = seen.rfind("\nleft ");
+    ASSERT_NE(left, std::string::npos) << ran.out;
+    const std::int32_t daemon = std::stoi(seen.substr(left + 6));
+    EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60)) << "the job's daemon outlived it";
+    for (std::int32_t pid : running("sleep 1003")) ::kill(pid, SIGKILL);
+}
+
+TEST(RemoteRunBetweenHomes, AGuestJobStoppedByItsSenderEndsWhatLeftItsTreeAndEnvironment) {
+    Homes homes(Texts{{"job.sh", std::string(clearedDaemon) + "sleep 1000\n"}});
+    ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
+
+    auto sender = std::async(std::launch::async, [] {
+        return tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
+    });
+    std::vector<std::int32_t> daemons;
+    EXPECT_TRUE(waitFor([&] { return !(daemons = running("sleep 1003")).empty(); }, 60));
+    // The sender is stopped: it cancels the job on the lending home.
+    std::vector<QueueTicket> tickets;
+    EXPECT_TRUE(waitFor([&] { return (tickets = JobQueue::load()).size() == 1 && tickets[0].holder > 1; }, 60));
+    if (!tickets.empty()) ::kill(tickets[0].holder, SIGTERM);
+    tavvantest::Ran ran = sender.get();
+    EXPECT_EQ(ran.status, 143) << ran.err;
+    for (std::int32_t daemon : daemons) EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60)) << "the job's daemon outlived it";
+    for (std::int32_t pid : running("sleep 1003")) ::kill(pid, SIGKILL);
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TEST(TermHostLauncher, StartsTheToolsHostInPlaceOfAStaleSocket) {
 
 // stopHosts signals every host of the user, so it runs only where the test's own hosts
 // are the only ones: a pid namespace of its own, entered by running this test again there.
+// It runs there without root's capabilities, as an owner would: the hosts are not dumpable,
+// so it cannot read their executables.
 constexpr const char* insideNamespace = "TAVRIN_TEST_IN_PID_NAMESPACE";
 
 void stopHostsInside() {
@@ -125,7 +127,9 @@ TEST(TermHostLauncher, StopHostsEndsEveryHostOfTheUserAndNothingElse) {
                                                     {"GTEST_TOTAL_SHARDS", "1"},
                                                     {"GTEST_SHARD_INDEX", "0"},
                                                     {"GTEST_FILTER", "TermHostLauncher.StopHosts*"}};
-    std::vector<std::string> arguments = {"--pid", "--fork", "--mount-proc", self, "--gtest_filter=TermHostLauncher.StopHosts*"};
+    std::vector<std::string> arguments = {"--pid", "--fork", "--mount-proc", "/usr/bin/setpriv", "--inh-caps=-all",
+                                          "--ambient-caps=-all", "--bounding-set=-all", "--", self,
+                                          "--gtest_filter=TermHostLauncher.StopHosts*"};
     auto ran = tavvantest::runTavvan(arguments, env, "/usr/bin/unshare");
     if (ran.status != 0 && ran.out.find("[ RUN") == std::string::npos) {
         // Without the right to make a pid namespace, a user namespace gives it.

@@ -14,6 +14,7 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Base64.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/ProcFs.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,12 @@
 #include <ctime>
 #include <set>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace termHostPushTest {
 namespace {
@@ -293,8 +296,14 @@ TEST_F(TermHostPushTest, TheWatchCarriesEachPhonesBoxAndTheRelaysWatchBackAndWat
     EXPECT_EQ(titles["ru"], mac + " не на связи");
     EXPECT_EQ(titles["he"], "\u200F\u2068" + mac + "\u2069 לא זמין");
 
-    // The relay tells of an outage in this boot ten minutes ago, to the phones in any order.
-    const std::time_t since = std::time(nullptr) - 600;
+    // The relay tells of an outage in this boot, to the phones in any order: ten minutes ago,
+    // or on a machine up for less, halfway since its boot (the host reads the same btime),
+    // and not before today's midnight, so the notice's times carry no date.
+    const std::time_t now = std::time(nullptr);
+    const std::optional<std::uint64_t> boot = ProcFs::bootTime("/proc");
+    ASSERT_TRUE(boot);
+    const std::time_t booted = static_cast<std::time_t>(*boot);
+    const std::time_t since = std::max({now - 600, booted + (now - booted) / 2, now - now % 86400});
     ASSERT_TRUE(relay->command("watchBack " + macID + " " + std::to_string(static_cast<std::int64_t>(since) * 1000) +
                                " tok-ru tok-he tok-en"));
     ASSERT_TRUE(until([&] { return opened("watch").size() == 3; }, 30s));

@@ -1,14 +1,26 @@
 // `tavvan term quillo` from outside, in a scratch home: tests/driver/fake-quillo on the
-// multiplexer's socket path there and tests/driver/fake-qc as ~/.local/bin/qc.
+// multiplexer's socket path there, tests/driver/fake-qc as ~/.local/bin/qc, and for the
+// pushes tests/driver/fake-relay as the relay, with each push opened by a peer written with
+// Python's cryptography library.
 
 #include "FakeQuillo.hpp"
+#include "FakeRelayProcess.hpp"
 #include "PreparedExec.hpp"
+#include "ProgramLines.hpp"
 #include "RunTavvan.hpp"
 #include "TermHostProcess.hpp"
 #include "TestFolder.hpp"
 
-#include <gtest/gtest.h>
+#include "LinkCore/PushBox.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/Base64.hpp"
+#include "RemoteCore/UrlText.hpp"
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -79,8 +91,8 @@ TEST_F(TermQuillo, NotRunningNoClientAndNothingToStart) {
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.out, "tavvan term quillo kill ADDRESS\n");
     ran = tavvan({"--push"});
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.out, "tavvan term quillo --push is not available in this build.\n");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "quillo is not running on this Mac.\n");
 
     FakeQuillo silent(socket, "hello\nsilent\n", log);
     const auto waited = std::chrono::steady_clock::now();
@@ -115,8 +127,10 @@ TEST_F(TermQuillo, ListsTheTerminalsAfterGreetingWithExactlyTwoLines) {
 // tavvan run in the background, its output into a file.
 class Watching {
 public:
-    Watching(const std::map<std::string, std::string>& env, fs::path output) : output_(std::move(output)) {
-        const PreparedExec run(TAVVAN_BINARY, {"term", "quillo", "--watch"}, env);
+    Watching(const std::map<std::string, std::string>& env, fs::path output,
+             const std::vector<std::string>& words = {"term", "quillo", "--watch"})
+        : output_(std::move(output)) {
+        const PreparedExec run(TAVVAN_BINARY, words, env);
         const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -177,6 +191,84 @@ TEST_F(TermQuillo, WatchingTellsEachNewBlockOnce) {
     EXPECT_EQ(watch.occurrences("BLOCKED"), 2U) << watch.output();
     EXPECT_EQ(watch.occurrences("BLOCKED ! B  claude"), 2U) << watch.output();
     EXPECT_EQ(watch.output().rfind("— ", 0), 0U) << "each list under a time line";
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        out += two;
+    }
+    return out;
+}
+
+// A phone paired with this machine and registered for pushes under a key of its own.
+struct PairedPhone {
+    Crypto::X25519Key identity = Crypto::X25519Key::generate();
+    std::string pushKey = PushBox::newKey();
+    std::string id() const { return Remote::base64URLEncoded(identity.publicKey()); }
+    void registerWith(const std::string& token, std::optional<bool> quillo) const {
+        RemotePushRegistration r;
+        r.token = token;
+        r.key = Base64::encoded(pushKey);
+        r.environment = "production";
+        r.language = "en";
+        r.quillo = quillo;
+        PushNotifier::registerDevice(r, id());
+    }
+    // The push the Python peer opens under this phone's key; nothing when it does not open.
+    std::optional<nlohmann::json> open(const std::string& payload) const {
+        ProgramLines python({"python3", std::string(TAVRIN_FIXTURES) + "/sealed/sealed_box.py", "open", hex(pushKey),
+                             payload});
+        std::optional<std::string> inside = python.line();
+        if (!inside) return std::nullopt;
+        nlohmann::json j = nlohmann::json::parse(*inside, nullptr, false);
+        return j.is_object() ? std::optional(j) : std::nullopt;
+    }
+};
+
+TEST_F(TermQuillo, WatchingWithPushTellsABlockedTerminalToThePhonesThatWantIt) {
+    // This machine's remote folder (the tool's as well, through the data folder they share)
+    // with remote access on, a phone that takes quillo pushes and one that said no.
+    PairedPhone wants, refuses;
+    RemoteIdentity::saveDevices({{"phone", {wants.identity.publicKey()}, RemoteIdentity::now(), std::nullopt},
+                                 {"phone", {refuses.identity.publicKey()}, RemoteIdentity::now(), std::nullopt}});
+    wants.registerWith("tok-wants", std::nullopt);
+    refuses.registerWith("tok-refuses", false);
+    RemoteIdentity::setEnabled(true);
+    RemoteIdentity::macID();
+    RemoteIdentity::relayToken();
+    FakeRelayProcess relay({RemoteIdentity::folder()});
+    ASSERT_GT(relay.port, 0);
+    auto pushing = env;
+    pushing["TAVRIN_VANTOR_RELAY"] = relay.base;
+
+    FakeQuillo server(socket,
+                      "hello\n" + answer(entry("w/1", "working", R"(,"name":"api")")) + "sleep 0.3\n" +
+                          event("w/1", "blocked"),
+                      log);
+    Watching watch(pushing, home / "watch.out", {"term", "quillo", "--watch", "--push"});
+    ASSERT_TRUE(watch.printed("BLOCKED ! w/1  claude")) << watch.output();
+    std::optional<nlohmann::json> post;
+    while ((post = relay.event("post", 30s)) && !post->value("path", "").ends_with("/push")) {
+    }
+    ASSERT_TRUE(post) << "nothing reached the relay";
+    EXPECT_TRUE(post->value("path", "").starts_with("/api/vantor-relay/v1/" + RemoteIdentity::macID() + "/"))
+        << post->dump();
+    EXPECT_NE(post->at("headers").dump().find("Bearer " + RemoteIdentity::relayToken()), std::string::npos);
+    const nlohmann::json body = nlohmann::json::parse(post->value("body", ""), nullptr, false);
+    ASSERT_TRUE(body.is_object()) << post->dump();
+    EXPECT_EQ(body.value("kind", ""), "quillo");
+    EXPECT_EQ(body.value("device", ""), "tok-wants");
+    std::optional<nlohmann::json> inside = wants.open(body.value("payload", ""));
+    ASSERT_TRUE(inside) << "the payload does not open under the phone's key";
+    EXPECT_EQ(inside->value("kind", ""), "quillo");
+    EXPECT_EQ(inside->value("title", ""), "claude waiting for you");
+    EXPECT_EQ(inside->value("body", ""), "quillo w/1 on " + RemoteIdentity::deviceName());
+    EXPECT_EQ(inside->value("quillo", ""), "w/1");
+    EXPECT_FALSE(refuses.open(body.value("payload", ""))) << "sealed for its own phone only";
+    ASSERT_TRUE(watch.printed("pushed to 1 iPhone(s)")) << watch.output();
 }
 
 TEST_F(TermQuillo, WatchingShowsTheListEmptyThenFullAgainWhenAConnectionFails) {

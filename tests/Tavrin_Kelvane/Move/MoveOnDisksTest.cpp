@@ -29,10 +29,12 @@ TEST(MoveWindowOnDisks, MovesToTheRoomiestExt4DiskAndNamesTheFolderWhoseCopyDiff
     TestFolder box;
     const std::string script = (box / "disks.sh").string();
     std::ofstream(script) << "set -e\nT='" << box.path().string() << "'\n" << R"SH(
-# The machine's own disks (a stick, another test's image) are no part of this test: out
-# of sight in this namespace only.
-findmnt -ln -o TARGET | sort -r | while IFS= read -r m; do
-  case "$m" in /media/*|/mnt/*|/run/media/*) umount -l "$m" 2>/dev/null || true ;; esac
+# The machine's own disks (a stick, another program's image wherever it is mounted) are no
+# part of this test: out of sight in this namespace only, all but what holds this folder.
+findmnt -rn -o SOURCE,TARGET | sort -k2 -r | while read -r source m; do
+  case "$T" in "$m"|"$m"/*) continue ;; esac
+  case "$m" in /media/*|/mnt/*|/run/media/*) umount -l "$m" 2>/dev/null || true; continue ;; esac
+  case "$source" in /dev/loop*) umount -l "$m" 2>/dev/null || true ;; esac
 done
 image() { truncate -s "$3" "$T/$1.img"; mkfs."$2" "$T/$1.img" >/dev/null 2>&1; mkdir -p "$T/$1"; mount -o loop "$T/$1.img" "$T/$1"; }
 image small ext4 3G || { echo "no loop device"; exit 0; }

@@ -12,6 +12,8 @@
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
+#include "Tavrin_Kelvane/NetGuard/NetGuardController.hpp"
+#include "Tavrin_Kelvane/NetGuard/NetGuardLine.hpp"
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
 #include "Tavrin_Kelvane/Popover/LoadNotices.hpp"
 #include "Tavrin_Kelvane/Popover/LoadPage.hpp"
@@ -347,6 +349,42 @@ TEST(MenuView, TheNoticesShowWhatHoldsAndLeaveOutWhatDoesNot) {
     // The gear opens the settings at the pane seen last.
     page->gear()->click();
     EXPECT_EQ(asked.calls.back(), "settings -");
+}
+
+// The internet guard's line among the load page's notices: none while the guard is off
+// or calm, its state while it needs the owner, and a click leads to its settings pane.
+TEST(MenuView, TheInternetGuardsLineShowsWhileTheGuardNeedsTheOwner) {
+    Scene scene([](Monitor::Options& o) {
+        o.netGuard = [](Monitor&) {
+            NetGuardController::Options guard;
+            guard.preview = true;
+            return std::make_unique<NetGuardController>(std::move(guard));
+        };
+    });
+    scene.pass();
+    Asked asked;
+    MenuView::Options options;
+    options.actions = asked.actions();
+    Shown shown(scene.monitor(), options);
+    NetGuardLine* line = shown.view.loadPage()->netGuardLine();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isHidden());
+
+    NetGuardStatus status;
+    status.paused = true;
+    scene.monitor().netGuard().preview(status, {}, {});
+    EXPECT_TRUE(line->isHidden()) << "the guard is off";
+    status.enabled = true;
+    scene.monitor().netGuard().preview(status, {}, {});
+    pumpQueued();
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), QStringLiteral("Сторож на паузе: подключение выбирает macOS."));
+    line->click();
+    EXPECT_EQ(asked.calls, std::vector<std::string>{"settings internet"});
+
+    status.paused = false;
+    scene.monitor().netGuard().preview(status, {}, {});  // still looking for a link: calm
+    EXPECT_TRUE(line->isHidden());
 }
 
 TEST(MenuView, TheProgramsPageHasItsHeaderAndAMenuMadeWithTheLogPageShowsTheLoadPage) {

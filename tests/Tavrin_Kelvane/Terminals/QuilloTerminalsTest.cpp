@@ -99,6 +99,9 @@ TEST_F(QuilloTerminals, StartingAsksTheClientThenOpensTheNewTerminal) {
     std::vector<std::string> alerts;
     c.terminals->showAlert = [&](const QString& m, const QString& i) { alerts.push_back((m + " | " + i).toStdString()); };
     std::ofstream(bin / "qc-run.out") << R"({"address":"w2/b"})" << "\n";
+    // The client stays attached, as a real one does: a session whose command ended at once
+    // would close the new window again before the test looks.
+    std::ofstream(bin / "qc-attach.delay") << "60";
     c.terminals->startQuillo(std::nullopt);
     ASSERT_TRUE(settle([&] { return !c.terminals->controllers().empty(); }));
     EXPECT_TRUE(settle([&] { return contentOf(bin / "qc.log").find("[attach][--history][1000][w2/b]") != std::string::npos; }))

@@ -257,6 +257,8 @@ TEST(PaneContextMenu, ASecondaryClickOpensItUnlessTheProgramTakesTheMouse) {
         QTest::mousePress(f.pane.get(), Qt::RightButton, c.modifiers, QPoint(30, 30));
         EXPECT_EQ(opened, c.opens ? 1 : 0) << c.modes << int(c.modifiers);
         EXPECT_EQ(f.sent.empty(), c.opens) << "the program gets the click only when no menu opens";
+        // The button goes up again: the application holds which are down for the tests after.
+        QTest::mouseRelease(f.pane.get(), Qt::RightButton, c.modifiers, QPoint(30, 30));
     }
 }
 

@@ -6,6 +6,8 @@
 #include "TermCore/Gateway/LinkAdmission.hpp"
 #include "TermCore/Host/FakeHost.hpp"
 #include "TermCore/Host/Waiting.hpp"
+#include "Platform/FakeLogin1.hpp"
+#include "Platform/SystemSleep.hpp"
 #include "TermCore/Runners/HostedRunner.hpp"
 
 #include "RemoteCore/WebSocketPipe.hpp"
@@ -79,9 +81,10 @@ protected:
         Term::RemoteGateway::Options options;
         options.discovery = Discovery::inMemory();
         options.listenHost = "127.0.0.1";
-        options.after = [this](std::chrono::milliseconds, std::function<void()> work) {
+        options.after = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             std::lock_guard lock(laterMutex);
             later.push_back(std::move(work));
+            delays.push_back(delay);
         };
         options.now = [this] { return now.load(); };
         options.readyDeadline = readyDeadline;
@@ -138,14 +141,21 @@ protected:
         {
             std::lock_guard lock(laterMutex);
             due.swap(later);
+            delays.clear();
         }
         for (auto& work : due) work();
         gateway->state();
     }
     std::mutex primaryMutex;
     std::optional<std::string> primary;
+    // How many of the timers set so far wait `delay`.
+    std::size_t waiting(std::chrono::milliseconds delay) {
+        std::lock_guard lock(laterMutex);
+        return static_cast<std::size_t>(std::count(delays.begin(), delays.end(), delay));
+    }
     std::mutex laterMutex;
     std::vector<std::function<void()>> later;
+    std::vector<std::chrono::milliseconds> delays;  // each timer's wait, in the order set
 };
 
 TEST_F(RemoteGatewayTest, APairedDeviceDrivesTheHostAndItsRequestsGoWhereTheyBelong) {
@@ -1101,6 +1111,8 @@ TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
     primary = "eth0";
     startGateway(true);
     ASSERT_TRUE(r.event("listen"));
+    // The session is up on the gateway's side too: one still opening ends without a close.
+    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
     step();
     {
         std::lock_guard lock(primaryMutex);
@@ -1234,9 +1246,11 @@ TEST_F(RemoteGatewayWatchTest, APauseGoesOutOnTheSessionAndByPostUnlessTheHostSt
         FakeRelayProcess& r = relay();
         onUPS = c.onUPS;
         ASSERT_TRUE(slept(c.stopping));
-        // While paused the steps check in no more; the wake checks in afresh at once.
+        // While paused the steps check in no more; the wake checks in afresh once it settled.
         step();
         gateway->handleWake();
+        gateway->state();
+        runLater();
         std::optional<nlohmann::json> first = sent(r, "watch");
         ASSERT_TRUE(first);
         if (c.paused) {
@@ -1250,6 +1264,108 @@ TEST_F(RemoteGatewayWatchTest, APauseGoesOutOnTheSessionAndByPostUnlessTheHostSt
         ASSERT_TRUE(first->at("watch").contains("boxes")) << first->dump();
         EXPECT_EQ(first->at("watch").at("boxes").size(), 1u);
     }
+}
+
+// The login manager's sleeps and wakes on a bus of the test's own reach the gateway as the
+// session host hands them on; the wait after a wake is the gateway's own timer, which the
+// test runs.
+TEST_F(RemoteGatewayWatchTest, AWakeChecksInOnlyOnceSettledAndOnlyTheWakeAfterTheLastSleepDoesIt) {
+    PrivateBus bus;
+    if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
+    fakeLogin1::FakeLogin1 logind(bus.address, false);
+    ASSERT_TRUE(logind.ready());
+    FakeRelayProcess& r = armed();
+    EXPECT_EQ(gateway->wakeSettle, 90s);
+    auto weak = std::weak_ptr<Term::RemoteGateway>(gateway);
+    SystemSleep sleepWatch(
+        bus.address,
+        [weak](const SystemSleep::Completion& done) {
+            if (auto g = weak.lock()) g->handleSleep(false, done);
+            else done();
+        },
+        [weak] {
+            if (auto g = weak.lock()) g->handleWake();
+        });
+    ASSERT_TRUE(waitFor([&] { return sleepWatch.watching() && logind.inhibitors() == 1; }, 20));
+
+    // What the gateway sent on its session about the watch, up to the relay's acknowledgement
+    // of a "watchBack" asked for now: the session keeps the order, so nothing sent before
+    // is missing.
+    int outages = 0;
+    auto watchTexts = [&] {
+        std::vector<nlohmann::json> texts;
+        const std::string since = std::to_string(1'700'000'000'000 + 60'000 * ++outages);
+        // Read line by line: what the relay printed before its "done" counts too.
+        r.write("watchBack " + RemoteIdentity::macID() + " " + since + " tok-barrier\n");
+        bool acknowledged = false;
+        while (!acknowledged) {
+            std::optional<std::string> l = r.line(std::chrono::seconds(20));
+            if (!l) break;
+            nlohmann::json m = nlohmann::json::parse(*l, nullptr, false);
+            if (!m.is_object() || m.value("event", "") != "message") continue;
+            nlohmann::json text = nlohmann::json::parse(m.value("text", ""), nullptr, false);
+            if (!text.is_object() || !text.contains("watch")) continue;
+            const nlohmann::json& watch = text.at("watch");
+            acknowledged = watch.contains("told") && watch.at("told").value("since", std::int64_t(0)) == std::stoll(since);
+            if (!acknowledged) texts.push_back(watch);
+        }
+        EXPECT_TRUE(acknowledged) << "the relay's watchBack was not acknowledged";
+        return texts;
+    };
+    auto checkIns = [](const std::vector<nlohmann::json>& texts) {
+        return std::count_if(texts.begin(), texts.end(), [](const nlohmann::json& w) { return w.contains("boxes"); });
+    };
+    const std::vector<nlohmann::json> none;
+    EXPECT_EQ(watchTexts(), none);
+    auto goToSleep = [&] {
+        // The sleep goes once the gateway has told the relay: the delay it held is given back.
+        const std::size_t delay = logind.inhibitors() - 1;
+        logind.announce(true);
+        ASSERT_TRUE(waitFor([&] { return !logind.held(delay); }, 20));
+        const std::vector<nlohmann::json> told = watchTexts();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), nlohmann::json({{"pause", true}}));
+        EXPECT_EQ(checkIns(told), 0);
+    };
+    // The wake is told once the watcher holds the next sleep's delay.
+    auto wakeUp = [&] {
+        const std::size_t before = logind.inhibitors();
+        logind.announce(false);
+        ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == before + 1 && logind.held(before); }, 20));
+    };
+    // The gateway's timers run, its wait after the wake among them.
+    std::size_t settles = 0;
+    auto settled = [&] {
+        ASSERT_TRUE(waitFor([&] { return waiting(90s) == settles; }, 20)) << "no 90 s wait after the wake";
+        runLater();
+    };
+
+    // A sleep and its wake: the steps after the wake check in no more, until the 90 s are over.
+    ASSERT_NO_FATAL_FAILURE(goToSleep());
+    ASSERT_NO_FATAL_FAILURE(wakeUp());
+    step();
+    step();
+    EXPECT_EQ(checkIns(watchTexts()), 0) << "a check-in before the wake settled";
+    settles = 1;
+    ASSERT_NO_FATAL_FAILURE(settled());
+    EXPECT_EQ(checkIns(watchTexts()), 1);
+
+    // Two sleeps within 90 s of a wake: the first wake's time runs out while the machine sleeps
+    // again and changes nothing; the wake after the last sleep checks in afresh.
+    ASSERT_NO_FATAL_FAILURE(goToSleep());
+    ASSERT_NO_FATAL_FAILURE(wakeUp());
+    ASSERT_NO_FATAL_FAILURE(goToSleep());
+    ASSERT_NO_FATAL_FAILURE(settled());  // the first wake's 90 s, during the second sleep
+    step();
+    EXPECT_EQ(checkIns(watchTexts()), 0) << "the wake before the last sleep checked in";
+    ASSERT_NO_FATAL_FAILURE(wakeUp());
+    step();
+    EXPECT_EQ(checkIns(watchTexts()), 0);
+    ASSERT_NO_FATAL_FAILURE(settled());
+    const std::vector<nlohmann::json> afterSettling = watchTexts();
+    ASSERT_EQ(checkIns(afterSettling), 1);
+    // Its marks were cleared: the check-in goes out although the last one is under a minute old.
+    EXPECT_EQ(afterSettling.front().at("boxes").size(), 1u);
 }
 
 TEST_F(RemoteGatewayWatchTest, APausePostTheRelayNeverAnswersCountsAsDoneAtItsTimeLimit) {

@@ -1,6 +1,9 @@
 #include "TermCore/Gateway/OutputRing.hpp"
 #include "TermCore/Gateway/RemoteJobs.hpp"
 
+#include "MarkedProcesses.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/ProcFs.hpp"
 #include "Platform/ProcessSignals.hpp"
 #include "TermCore/Host/Waiting.hpp"
 #include "TestFolder.hpp"
@@ -9,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace remoteJobsTest {
 namespace {
@@ -39,7 +43,7 @@ TEST(OutputRing, KeepsTheLastBytesAndCountsTheDroppedOnes) {
 
 class RemoteJobsTest : public ::testing::Test {
 protected:
-    RemoteJobs jobs;
+    RemoteJobs jobs{TAVVAN_BINARY};
     TestFolder folder;
     std::string cwd() const { return folder.path().string(); }
 };
@@ -140,7 +144,7 @@ TEST(RemoteJobsLeaf, AForcedStopReachesWhatLeftTheTreeAndTheGroupThroughTheJobsL
     TestFolder cgroups;
     std::vector<std::string> leaves;
     RemoteJobs jobs(
-        [&](pid_t, const std::string& job) -> std::optional<std::string> {
+        TAVVAN_BINARY, [&](pid_t, const std::string& job) -> std::optional<std::string> {
             const std::string leaf = "/jobs/" + job;
             std::filesystem::create_directories(cgroups.path() / ("jobs/" + job));
             for (const char* file : {"cgroup.procs", "cgroup.kill"}) std::ofstream(cgroups.path() / ("jobs/" + job) / file);
@@ -164,6 +168,82 @@ TEST(RemoteJobsLeaf, AForcedStopReachesWhatLeftTheTreeAndTheGroupThroughTheJobsL
     kill >> written;
     EXPECT_EQ(written, "1");
     EXPECT_FALSE(jobs.output(s.id, "g", std::nullopt, 30).running);
+}
+
+// An assistant's command on a machine whose user has no service manager (root, a container,
+// many CI machines): nothing but the job itself holds what the command starts. Every process
+// of a job carries a mark of this test in its environment, so what escaped is found wherever
+// it went.
+class RemoteJobsWithoutAScope : public ::testing::Test {
+protected:
+    RemoteJobs jobs{TAVVAN_BINARY, [](pid_t, const std::string&) { return std::optional<std::string>(); }, Cgroups::Roots{}};
+    TestFolder folder;
+    const std::string mark = freshMark("TAVRIN_TEST_MARK");
+
+    RemoteJobs::Snapshot start(const std::string& command) {
+        return jobs.start(command, folder.path().string(), "g", 0, {{"TAVRIN_TEST_MARK", mark.substr(mark.find('=') + 1)}});
+    }
+    std::map<pid_t, std::string> marked() const { return markedProcesses(mark); }
+    std::size_t running(const std::string& line) const {
+        std::size_t n = 0;
+        for (const auto& [pid, text] : marked()) n += text == line + " ";
+        return n;
+    }
+    void TearDown() override {
+        for (const auto& [pid, line] : marked()) ::kill(pid, SIGKILL);
+    }
+};
+
+TEST_F(RemoteJobsWithoutAScope, ADaemonThatLeftTheTreeAndTheGroupEndsAtAStopAndAForcedStop) {
+    for (bool force : {false, true}) {
+        RemoteJobs::Snapshot s = start("(setsid sh -c 'exec sleep 1000' &); sleep 1000");
+        // The daemon and the command's own sleep.
+        ASSERT_TRUE(waitFor([&] { return running("sleep 1000") == 2; }, 30)) << force;
+        EXPECT_EQ(jobs.stop(s.id, "g", force).rfind(std::string("Sent ") + (force ? "SIGKILL" : "SIGTERM") + " to job " + s.id, 0), 0u);
+        EXPECT_TRUE(waitFor([&] { return marked().empty(); }, 30)) << force << ": " << marked().size() << " left";
+        EXPECT_FALSE(jobs.output(s.id, "g", std::nullopt, 30).running) << force;
+        TearDown();
+    }
+}
+
+TEST_F(RemoteJobsWithoutAScope, ADaemonLeftBehindEndsWithTheCommand) {
+    // The first one also clears its environment: no mark finds it, only its command line.
+    auto cleared = [] {
+        std::vector<pid_t> found;
+        for (std::int32_t pid : ProcFs::pids("/proc"))
+            if (Files::read("/proc/" + std::to_string(pid) + "/cmdline") == std::string("sleep\0" "1002\0", 11) &&
+                ProcessSignals::startTicks(pid))
+                found.push_back(pid);
+        return found;
+    };
+    RemoteJobs::Snapshot s = start("(env -i setsid sh -c 'exec sleep 1002' &); (setsid sh -c 'exec sleep 1000' &); sleep 1");
+    EXPECT_FALSE(jobs.output(s.id, "g", std::nullopt, 60).running);
+    EXPECT_TRUE(waitFor([&] { return marked().empty(); }, 30)) << marked().size() << " left";
+    EXPECT_TRUE(waitFor([&] { return cleared().empty(); }, 30)) << "what cleared its environment still runs";
+    for (pid_t pid : cleared()) ::kill(pid, SIGKILL);
+}
+
+TEST_F(RemoteJobsWithoutAScope, AChildOfTheGroupThatIgnoresTermEndsWithinTheGraceAndAForcedStopStillReachesIt) {
+    for (bool force : {false, true}) {
+        RemoteJobs::Snapshot s = start("(trap '' TERM; exec sleep 1001) & wait");
+        ASSERT_TRUE(waitFor([&] { return running("sleep 1001") == 1; }, 30)) << force;
+        EXPECT_EQ(jobs.stop(s.id, "g", false).rfind("Sent SIGTERM to job " + s.id, 0), 0u);
+        if (force) {
+            // The shell has ended on the signal; what ignored it is still the job's.
+            ASSERT_TRUE(waitFor([&] {
+                const std::map<pid_t, std::string> now = marked();
+                return running("sleep 1001") == 1 && std::none_of(now.begin(), now.end(), [](const auto& p) {
+                           return p.second.starts_with(RemoteJobs::shell() + " -lc ");
+                       });
+            }, 30));
+            EXPECT_EQ(jobs.stop(s.id, "g", true).rfind("Sent SIGKILL to job " + s.id, 0), 0u);
+        }
+        EXPECT_TRUE(waitFor([&] { return marked().empty(); }, 30)) << force << ": " << marked().size() << " left";
+        RemoteJobs::Snapshot ended = jobs.output(s.id, "g", std::nullopt, 30);
+        EXPECT_FALSE(ended.running) << force;
+        EXPECT_EQ(ended.exitCode, 143) << force;
+        TearDown();
+    }
 }
 
 TEST_F(RemoteJobsTest, InputACommandDoesNotTakeFailsAfterFiveSeconds) {

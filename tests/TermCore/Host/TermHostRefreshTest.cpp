@@ -172,8 +172,9 @@ TEST(TermHostRefresh, CaptureWritesNothingUnlessEveryScreenCame) {
 }
 
 ProcessReading process(pid_t pid, pid_t ppid, std::uint32_t uid, std::string path, std::string arguments,
-                       std::uint64_t startTicks = 0) {
+                       std::uint64_t startTicks = 0, std::string argumentZero = {}) {
     ProcessReading r;
+    r.argumentZero = std::move(argumentZero);
     r.pid = pid;
     r.ppid = ppid;
     r.uid = uid;
@@ -201,8 +202,12 @@ TEST(TermHostRefresh, HostProcessesAreTheUsersToolsRunningTheHost) {
         process(46, 1, 1000, "", ""),                                               // details unread
         process(47, 1, 1000, "/opt/tk/bin/tavvan-term-host", "tavvan term-host"),    // the host's own program
         process(48, 1, 1000, "/opt/tk/bin/tavvan-term-host (deleted)", "tavvan term-host"),
+        // The host is not dumpable: its executable does not read, its argument 0 does.
+        process(49, 1, 1000, "", "/opt/tk/bin/tavvan term-host", 0, "/opt/tk/bin/tavvan"),
+        process(50, 1, 1000, "", "tavvan term-host", 0, "tavvan"),
+        process(51, 1, 1000, "", "fake/not-tavvan term-host", 0, "fake/not-tavvan"),
     });
-    EXPECT_EQ(TermHostRefresh::hostProcesses(table, 1000), (std::vector<pid_t>{40, 47, 48, 900}));
+    EXPECT_EQ(TermHostRefresh::hostProcesses(table, 1000), (std::vector<pid_t>{40, 47, 48, 49, 50, 900}));
     EXPECT_TRUE(TermHostRefresh::hostProcesses(table, 0).empty());
 }
 

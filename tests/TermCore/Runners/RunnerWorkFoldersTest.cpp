@@ -1,3 +1,4 @@
+#include "Platform/JobShell.hpp"
 #include "Platform/Signatures.hpp"
 #include "TermCore/Runners/GuestLaunch.hpp"
 #include "TermCore/Runners/OutputRing.hpp"
@@ -152,10 +153,42 @@ TEST(GuestLaunch, GivesTheGuestNoKeysDesktopOrBus) {
                                         "TAVVAN_GUEST=Office"}));
 }
 
+TEST(GuestLaunch, LeavesOutCredentialNamesAndURLsThatCarryAPassword) {
+    struct Case {
+        const char* entry;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"NPM_AUTH=n", false},
+        {"GITHUB_PAT=p", false},
+        {"CI_JOB_JWT=j", false},
+        {"GOOGLE_APPLICATION_CREDENTIALS=/c.json", false},
+        {"AWS_CREDENTIAL_FILE=/c", false},
+        {"npm_config__auth=n", false},  // an empty piece, and one in lower case
+        {"AUTH=a", false},
+        {"DATABASE_URL=postgres://u:PASS@db/x", false},
+        {"REDIS_URL=redis://:PASS@cache:6379/0", false},
+        {"MIRRORS=https://a.example,https://u:p@b.example/x", false},  // the second one
+        {"PROXY=http://u:p@ss@proxy:3128", false},                      // an @ in the password
+        {"GIT_AUTHOR_NAME=Owner", true},
+        {"OAUTHLIB_INSECURE=1", true},
+        {"PATH_EXTRA=/opt/bin", true},
+        {"COMPATIBILITY=x", true},
+        {"MIRROR=https://mirror.example/x", true},
+        {"HTTP_PROXY=http://user@proxy:3128", true},        // a user, no password
+        {"REGISTRY=https://r.example:8443/@org/pkg", true},  // the @ is in the path
+        {"NOTE=a:b@c", true},                               // no URL
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got = GuestLaunch::environment({c.entry}, "Office");
+        EXPECT_EQ(got.size() == 3 && got[0] == c.entry, c.kept) << c.entry;
+    }
+}
+
 TEST(GuestLaunch, RunsTheCommandUnderRunInAScopeWithCeilings) {
     GuestLaunch::Command run = GuestLaunch::underRun({"make", "build", 0, "/w", std::string(130, 'n')}, "/bin/tavvan");
     EXPECT_EQ(run.arguments, (std::vector<std::string>{"run", "--label", std::string(120, 'n') + ": build", "--limit",
-                                                       "7200s", "--", "/bin/sh", "-lc", "make"}));
+                                                       "7200s", "--", JobShell::path(), "-lc", "make"}));
     GuestLaunch::Command scoped = GuestLaunch::inScope(run, "/bin/systemd-run", "tavrin-guest-0a1b2c3d-J-1", 6144);
     std::vector<std::string> head(scoped.arguments.begin(), scoped.arguments.begin() + 15);
     EXPECT_EQ(head, (std::vector<std::string>{"--user", "--scope", "--quiet", "--collect", "--unit=tavrin-guest-0a1b2c3d-J-1",

@@ -118,7 +118,7 @@ TEST(ProcessTableFixture, AnIdleProcessKeepsItsFiguresAndANewProgramIsReadAfresh
     // Its CPU ticks did not move, so nothing but its stat is read again: with every other
     // file of it gone, it still shows all it showed, its user included. None of its three
     // threads ran.
-    for (const char* file : {"status", "io", "cmdline", "exe", "smaps_rollup"}) std::filesystem::remove(root / "100" / file);
+    for (const char* file : {"status", "io", "cmdline", "exe"}) std::filesystem::remove(root / "100" / file);
     std::filesystem::remove_all(root / "100" / "task");
     const ProcessMap second = ProcessTable::read(2.0, source);
     ASSERT_TRUE(second.count(100));
@@ -162,8 +162,9 @@ TEST(ProcessTableFixture, SingleReadsAndSmallQueries) {
     EXPECT_EQ(basic->responsiblePid, 100);
     EXPECT_FALSE(ProcessTable::basic(0, table));
 
-    EXPECT_EQ(ProcessTable::privateBytes(100, table), (300u + 700u + 24u) * 1024);
-    EXPECT_FALSE(ProcessTable::privateBytes(1, table));
+    EXPECT_EQ(ProcessTable::privateBytes(100, table), (1024u + 256u) * 1024);
+    EXPECT_FALSE(ProcessTable::privateBytes(2, table));
+    EXPECT_FALSE(ProcessTable::privateBytes(0, table));
 }
 
 TEST(ProcessTableBundles, OutermostAppBundle) {

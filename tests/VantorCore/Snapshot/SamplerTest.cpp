@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <set>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
@@ -309,6 +311,37 @@ TEST(Sampler, PrivateMemoryIsReadWithinTheBudgetAndKeptThirtySeconds) {
 
     ::kill(helper, SIGKILL);
     waitChild(helper);
+}
+
+TEST(Sampler, APrivateReadingIsTheMemoryTheProcessHoldsAloneAsAFreshReadTellsIt) {
+    constexpr std::size_t heap = std::size_t{48} << 20;
+    int touched[2];
+    ASSERT_EQ(::pipe2(touched, O_CLOEXEC), 0);
+    pid_t child = startChild([&] {
+        void* memory = ::mmap(nullptr, heap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return 1;
+        for (std::size_t at = 0; at < heap; at += 4096) static_cast<char*>(memory)[at] = 1;
+        if (::write(touched[1], "x", 1) != 1) return 1;
+        ::pause();
+        return 0;
+    });
+    ::close(touched[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(touched[0], &byte, 1), 1);
+    ::close(touched[0]);
+    // A full sample first: the sampler then holds the child's record files open, and the
+    // private reading goes through them.
+    Sampler sampler(VantorConfig::defaults(), 0);
+    sampler.sample();
+    ASSERT_TRUE(sampler.lastReadings().count(child));
+    const ProcessReading& reading = sampler.lastReadings().at(child);
+    const std::vector<ProcessSample> list = {sampleOf(child, ProcessCategory::system, reading.residentBytes)};
+    auto read = sampler.privateMemory(list, sampler.lastReadings(), {child}, {}, 100);
+    ASSERT_TRUE(read.count(child) && read.at(child));
+    EXPECT_GE(*read.at(child), heap);
+    EXPECT_EQ(read.at(child), ProcessTable::privateBytes(child));
+    ::kill(child, SIGKILL);
+    waitChild(child);
 }
 
 TEST(Sampler, AnAlwaysReadProcessThatHasNotRunKeepsItsReading) {
