@@ -20,9 +20,14 @@ namespace Snapshot {
 namespace {
 
 constexpr std::size_t readSize = 262144;
-// Threads that hash at once, this one included, and the fewest files worth one more.
-constexpr std::size_t hashingThreads = 4;
+// Threads that hash at once, this one included: one a core up to eight; and the fewest
+// files worth one more.
+constexpr std::size_t mostHashingThreads = 8;
 constexpr std::size_t filesPerThread = 16;
+
+std::size_t hashingThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostHashingThreads);
+}
 constexpr std::uint16_t linkEntryMode = linkMode | 0755;
 
 std::string hex(const Digest& digest) {
@@ -94,7 +99,7 @@ Described described(const std::string& root, const std::vector<std::string>& fil
             }
         }
     };
-    const std::size_t helpers = std::min<std::size_t>(hashingThreads - 1, (files.size() - 1) / filesPerThread);
+    const std::size_t helpers = std::min<std::size_t>(hashingThreads() - 1, (files.size() - 1) / filesPerThread);
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     try {
