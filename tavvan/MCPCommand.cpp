@@ -1,5 +1,6 @@
 #include "tavvan/Commands.hpp"
 #include "tavvan/MCPServer.hpp"
+#include "tavvan/StatusMemory.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,8 @@ int mcpCommand(const CommandLine&) {
     // other command pays for making them at every start.
     __gnu_cxx::stdio_filebuf<char> input(STDIN_FILENO, std::ios::in, BUFSIZ);
     std::istream in(&input);
+    // status.json decoded once before the first question, not while an agent waits.
+    statusMemory().warm();
     MCPServer server;
     server.run(in, STDOUT_FILENO);
     return 0;

@@ -18,6 +18,11 @@ TEST(Graphemes, CutsAfterTheLimitOfUserPerceivedCharacters) {
     EXPECT_EQ(Text::shortened(e + family + flag + "x", 3, "…"), e + family + flag + "…");
     EXPECT_EQ(Text::shortened(e + family + flag, 3, "…"), e + family + flag);
     EXPECT_EQ(Text::shortened("ab\r\ncd", 3, "…"), "ab\r\n…");
+    // ASCII up to the cut, then a mark that joins the last letter kept, or CR LF at the cut.
+    EXPECT_EQ(Text::shortened("abc\u0301d", 3, "…"), "abc\u0301…");
+    EXPECT_EQ(Text::shortened("abc\u0301", 3, "…"), "abc\u0301");
+    EXPECT_EQ(Text::shortened("abc\r\nd", 4, "…"), "abc\r\n…");
+    EXPECT_EQ(Text::shortened("abcd", 3, "…"), "abc…");
 
     // 160 Cyrillic letters take 320 bytes and still fit.
     std::string cyrillic;
