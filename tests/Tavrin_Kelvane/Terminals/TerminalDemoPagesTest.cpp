@@ -37,7 +37,8 @@ TEST(TerminalDemo, WritesFourPagesOfTheirSizesAndMeasuresEveryPane) {
     {
         StandardErrorCapture err;
         TerminalDemoWindows kept = renderTerminalPages(*w.terminals, out.path());
-        EXPECT_EQ(kept.windows().size(), 4u);
+        // Each demo window is closed once its picture is taken.
+        EXPECT_TRUE(kept.windows().empty());
         lines = err.text();
     }
     const struct {
