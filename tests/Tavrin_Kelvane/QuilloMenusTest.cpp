@@ -1,6 +1,7 @@
 // The multiplexer's menus and model offscreen: groups and shells, who may be ended, texts
-// from outside shown as written, the confirmation and a failed end, the agents reloaded
-// when terminals appear; the terminal menu rendered in both appearances.
+// from outside shown as written, the confirmation and a failed end, an end outlived by its
+// model, the agents reloaded when terminals appear; the terminal menu rendered in both
+// appearances.
 
 #include "Tavrin_Kelvane/Quillo/QuilloMenuTexts.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloMenus.hpp"
