@@ -91,16 +91,21 @@ void QuilloModel::refresh() {
 }
 
 void QuilloModel::kill(const QuilloTerminal& terminal) {
-    const std::optional<QuilloSource::Failure> failure = QuilloSource::kill(terminal.address, seams_.client);
-    if (!failure) return;
-    const QString text = failure->kind == QuilloSource::Failure::Kind::quillo ? QString::fromStdString(failure->text)
-                                                                                : QStringLiteral("qc не установлен на этом Mac.");
     QPointer<QuilloModel> self(this);
-    QMetaObject::invokeMethod(
-        this, [self, text] {
-            if (self) self->seams_.alert(QStringLiteral("quillo не завершил терминал"), text);
-        },
-        Qt::QueuedConnection);
+    const QuilloSource::Client client = seams_.client;
+    QThreadPool::globalInstance()->start([self, client, address = terminal.address] {
+        const std::optional<QuilloSource::Failure> failure = QuilloSource::kill(address, client);
+        if (!failure) return;
+        const QString text = failure->kind == QuilloSource::Failure::Kind::quillo
+                                 ? QString::fromStdString(failure->text)
+                                 : QStringLiteral("qc не установлен на этом Mac.");
+        // The model may go while the client runs: it is looked for on the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, text] {
+                if (self) self->seams_.alert(QStringLiteral("quillo не завершил терминал"), text);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void QuilloModel::confirmKill(const QuilloTerminal& terminal) {
@@ -108,8 +113,5 @@ void QuilloModel::confirmKill(const QuilloTerminal& terminal) {
     if (!seams_.confirm(QStringLiteral("Завершить «") + title + QStringLiteral("» в quillo?"),
                         QStringLiteral("Программа в этом терминале будет остановлена.")))
         return;
-    QPointer<QuilloModel> self(this);
-    QThreadPool::globalInstance()->start([self, terminal] {
-        if (self) self->kill(terminal);
-    });
+    kill(terminal);
 }

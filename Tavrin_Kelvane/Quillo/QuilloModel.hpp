@@ -48,7 +48,8 @@ public:
     void terminalsChanged(std::vector<QuilloTerminal> terminals);
     // Loads the agents and the client's presence in the background.
     void refresh();
-    // Ends a terminal through the client, blocking; a failure is told on the GUI thread.
+    // Ends a terminal through the client in the background; a failure is told on the GUI
+    // thread, while the model is still there.
     void kill(const QuilloTerminal& terminal);
     // Asks the owner, then ends the terminal in the background.
     void confirmKill(const QuilloTerminal& terminal);

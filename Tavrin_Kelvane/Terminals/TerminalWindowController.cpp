@@ -14,7 +14,6 @@
 #include <QTabBar>
 #include <QScreen>
 #include <QTabWidget>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -298,14 +297,12 @@ std::optional<TerminalWindowController::CloseChoice> TerminalWindowController::c
     return choice;
 }
 
-// The multiplexer's client may take its whole time limit; nothing waits for it, and the
-// model tells a failure itself.
+// The multiplexer's client may take its whole time limit: the model runs it in the
+// background, and tells a failure itself.
 void TerminalWindowController::endQuilloTerminals(const std::vector<QuilloTerminal>& started) const {
-    QPointer<QuilloModel> quillo = terminals_.options().quillo;
-    for (const QuilloTerminal& terminal : started)
-        QThreadPool::globalInstance()->start([quillo, terminal] {
-            if (quillo) quillo->kill(terminal);
-        });
+    QuilloModel* quillo = terminals_.options().quillo;
+    if (!quillo) return;
+    for (const QuilloTerminal& terminal : started) quillo->kill(terminal);
 }
 
 bool TerminalWindowController::showsQuilloTerminal(const TerminalPane& pane) const {

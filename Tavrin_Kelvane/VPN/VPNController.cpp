@@ -10,6 +10,7 @@
 #include "Tavrin_Kelvane/VPN/VPNTexts.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -55,10 +56,11 @@ VPNController::Hooks withDefaults(VPNController::Hooks hooks, QObject* owner) {
                     const auto [title, body] = build(language);
                     return PushMessage{"vpn", title, body, std::nullopt, std::nullopt};
                 },
-                // The count comes back on another thread: the controller hears it on its own.
+                // The count comes back on another thread, and the controller may go meanwhile:
+                // it is handed to the application and the controller looked for on the GUI
+                // thread only.
                 [alive, done = request.done](std::size_t accepted) {
-                    if (!alive) return;
-                    QMetaObject::invokeMethod(alive, [alive, done, accepted] {
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), [alive, done, accepted] {
                         if (alive && done) done(accepted);
                     }, Qt::QueuedConnection);
                 });

@@ -1,6 +1,7 @@
 // The multiplexer's menus and model offscreen: groups and shells, who may be ended, texts
-// from outside shown as written, the confirmation and a failed end, the agents reloaded
-// when terminals appear; the terminal menu rendered in both appearances.
+// from outside shown as written, the confirmation and a failed end, an end outlived by its
+// model, the agents reloaded when terminals appear; the terminal menu rendered in both
+// appearances.
 
 #include "Tavrin_Kelvane/Quillo/QuilloMenuTexts.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloMenus.hpp"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace quilloMenusTest {
@@ -169,6 +171,39 @@ TEST_F(QuilloMenusTest, EndingAsksFirstAndTellsAFailure) {
     ASSERT_TRUE(settle([&] { return !alerts.empty(); }));
     EXPECT_EQ(alerts, std::vector<std::string>{"quillo не завершил терминал | terminal is busy"});
     EXPECT_EQ(clientRuns("argv [kill][--json][w/1]"), 1U);
+}
+
+// The client is still ending the terminal when the model goes: its failure, coming back
+// afterwards, finds no model and is told to nobody.
+TEST_F(QuilloMenusTest, AModelGoneWhileAnEndRunsIsLeftAlone) {
+    struct Gate {
+        std::promise<void> started;
+        std::promise<void> release;
+    };
+    auto gate = std::make_shared<Gate>();
+    std::shared_future<void> released = gate->release.get_future().share();
+    std::future<void> started = gate->started.get_future();
+    seams.client.runner = [gate, released](const std::vector<std::string>& argv) {
+        // Kept here: the seam itself may go with the model while the client runs.
+        const std::shared_future<void> wait = released;
+        if (!argv.empty() && argv.front() == "kill") {
+            gate->started.set_value();
+            wait.wait();
+        }
+        return QuilloSource::ClientRun{1, std::string("terminal is busy\n")};
+    };
+    answerYes = true;
+    auto* model = new QuilloModel(seams);
+    model->confirmKill(terminal("w/1", "claude", "working", true));
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    delete model;
+    gate->release.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    bool drained = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&drained] { drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(settle([&] { return drained; }));
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(QuilloMenusTest, TheFirstTerminalsAfterNoneReloadTheAgentsOnce) {
