@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
 
     // Found by name, before any thread of its own starts.
     ::prctl(PR_SET_NAME, "Tavrin Kelvane", 0, 0, 0);
+    // The threads share two allocation arenas: one of its own per thread (the C library's
+    // way, up to eight per core) keeps what each mostly idle thread freed resident.
+    ::mallopt(M_ARENA_MAX, 2);
 
     std::variant<SingleInstance, SingleInstance::Taken> instance =
         SingleInstance::take(VantorStore::directory() / "tavrin-kelvane.lock");
