@@ -11,7 +11,9 @@
 // - "gui_vs_small_log": the GUI thread's CPU per tick with an action log of 20 MB against
 //   that with one of 1 KB. The two logs take turns under the running program every 10
 //   ticks, so both see the same process and the same machine.
-// Its home is a new one, so this is its first launch: the main window opens with the tour.
+// Argument 0 is a first launch (its home is a new one: the main window opens with the
+// tour and is painted on every pass), 1 a later one (the tour done: menu-bar items only,
+// as at every login).
 //
 // The application's peak memory: beside 1000 extra sleeping processes it runs 10 ticks;
 // "peak_mib" is its VmHWM then, "vs_goal" that against 40 MiB, "file_mib" what of its
@@ -123,6 +125,7 @@ void BM_ApplicationBesideHtop(benchmark::State& state) {
     writeActionLog(big, 20'000'000);
     fs::create_directories(store);
     useActionLog(small, store);
+    if (state.range(0) == 1) benchtools::markTourDone(home.path());
     RunningApplication app(home.path());
     if (app.pid() <= 0 || !waitTicks(store, 1 + warmTicks, htop) || !htop.running()) {
         state.SkipWithError("the application or htop did not start");
@@ -163,7 +166,7 @@ void BM_ApplicationBesideHtop(benchmark::State& state) {
     state.counters["gui_big_log_ms"] = guiBigMs;
     state.counters["gui_vs_small_log"] = guiSmallMs > 0 ? guiBigMs / guiSmallMs : 0;
 }
-BENCHMARK(BM_ApplicationBesideHtop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ApplicationBesideHtop)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Waits for `ticks` more samples in status.json.
 bool waitTicks(const fs::path& store, int ticks, const std::function<void()>& meanwhile) {
