@@ -15,11 +15,16 @@ using WorkQueue = std::function<void(std::function<void()>)>;
 
 // A queue that runs its work in order on one thread of its own. Work handed to it after
 // it has begun to end is dropped; work already queued runs before the thread ends.
+// The thread starts with the first work and ends once the queue has been idle for
+// `idleSeconds`; the next work starts another, so a queue that waits costs no thread.
+// Work that changes its thread (a priority, a name) does so again on each new thread.
 class SerialQueue {
 public:
+    static constexpr double defaultIdleSeconds = 30;
+
     // `name` names the queue's thread (as the kernel shows it, at most 15 bytes); an
-    // empty name leaves the name the thread inherits.
-    explicit SerialQueue(std::string name = {});
+    // empty name leaves the name the thread inherits from whoever hands it work first.
+    explicit SerialQueue(std::string name = {}, double idleSeconds = defaultIdleSeconds);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -36,6 +41,9 @@ public:
     // A WorkQueue that hands its work to this queue; valid while the queue lives.
     WorkQueue queue();
 
+    // Whether the queue has a thread now (for tests).
+    bool hasThread();
+
 private:
     void run();
 
@@ -43,6 +51,8 @@ private:
     std::condition_variable ready_;
     std::deque<std::function<void()>> work_;
     bool ending_ = false;
+    bool running_ = false;  // a thread runs run() and will take the queued work
     std::string name_;
+    double idleSeconds_;
     std::thread thread_;
 };

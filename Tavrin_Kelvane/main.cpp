@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
 
     // Found by name, before any thread of its own starts.
     ::prctl(PR_SET_NAME, "Tavrin Kelvane", 0, 0, 0);
+    // The threads share two allocation arenas: one of its own per thread (the C library's
+    // way, up to eight per core) keeps what each mostly idle thread freed resident.
+    ::mallopt(M_ARENA_MAX, 2);
 
     std::variant<SingleInstance, SingleInstance::Taken> instance =
         SingleInstance::take(VantorStore::directory() / "tavrin-kelvane.lock");
@@ -84,9 +88,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Closing a window never ends the application.
     app.setQuitOnLastWindowClosed(false);
-    // Controls drawn by the design system's rules, in the appearance, motion and text size
-    // the desktop asks for; in Hebrew the whole interface is laid out right to left.
-    ApplicationLook::take(app);
+    // What the desktop asks of motion and text size is asked for now and taken once the
+    // monitor has started its first pass, which needs no window.
+    ApplicationLook::DesktopAnswer desktop = ApplicationLook::askDesktop();
 
     // Told to end, the application quits through the monitor's quit handler.
     WorkQueue mainQueue = [&app](std::function<void()> work) {
@@ -107,6 +111,10 @@ int main(int argc, char** argv) {
         return FanEnvironment::makeController(std::find(arguments.begin(), arguments.end(), "--render") != arguments.end());
     };
     Monitor monitor(std::move(options));
+    // Controls drawn by the design system's rules, in the appearance, motion and text size
+    // the desktop asks for; in Hebrew the whole interface is laid out right to left. No
+    // window exists before this.
+    ApplicationLook::take(app, std::move(desktop));
     // The paired Macs. A link of --add-mac joins them in this copy (a running copy is not
     // handed it); --my-macs opens their section.
     MyMacs& macs = AppServices::installMacs(mainQueue);

@@ -116,8 +116,6 @@ Monitor::Monitor(Options options, QObject* parent)
     queue_ = std::make_unique<SerialQueue>("vantor.sampler");
     scans_ = std::make_unique<SerialQueue>("vantor.scans");
     moves_ = std::make_unique<SerialQueue>("vantor.moves");
-    // The looks at the moved folders are utility work: their thread runs at nice 10.
-    moves_->async([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10); });
 
     if (!preview_) {
         sharedMonitor = this;
@@ -278,6 +276,10 @@ void Monitor::call(std::string_view neighbour) const {
 void Monitor::watchMovedFolders() {
     if (!moves_) return;
     moves_->async([this] {
+        // The looks at the moved folders are utility work: their thread runs at nice 10
+        // (each thread the queue starts).
+        static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) == 0;
+        (void)lowered;
         std::vector<Relocation::Record> away = Relocation::watch("vantor");
         QMetaObject::invokeMethod(
             this,

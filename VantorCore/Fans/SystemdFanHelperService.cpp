@@ -4,7 +4,9 @@
 #include "Platform/ProgramPath.hpp"
 #include "Platform/Signatures.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <system_error>
 #include <memory>
 
 namespace {
@@ -46,6 +48,13 @@ SystemdFanHelperService::Paths SystemdFanHelperService::forThisApplication() {
     Paths paths;
     paths.app = thisProgram();
     paths.helper = helperFor(paths.app);
+    // The system manager's unit search path (systemd.unit(5)).
+    for (const char* folder : {"/etc/systemd/system.control", "/run/systemd/system.control", "/run/systemd/transient",
+                               "/run/systemd/generator.early", "/etc/systemd/system", "/etc/systemd/system.attached",
+                               "/run/systemd/system", "/run/systemd/system.attached", "/run/systemd/generator",
+                               "/usr/local/lib/systemd/system", "/usr/lib/systemd/system", "/lib/systemd/system",
+                               "/run/systemd/generator.late"})
+        paths.unitFolders.emplace_back(folder);
     return paths;
 }
 
@@ -70,9 +79,23 @@ SystemdFanHelperService::Status SystemdFanHelperService::statusOf(const std::str
     return Status::requiresApproval;
 }
 
+bool SystemdFanHelperService::unitFileMayExist(const std::string& systemctl) const {
+    if (paths_.unitFolders.empty()) return true;
+    const auto& own = paths_.systemSystemctls;
+    if (std::find(own.begin(), own.end(), systemctl) == own.end()) return true;
+    for (const std::filesystem::path& folder : paths_.unitFolders) {
+        std::error_code error;
+        // A link counts as there even when it leads nowhere (a masked unit): systemctl says.
+        const std::filesystem::file_status unit = std::filesystem::symlink_status(folder / paths_.socketUnit, error);
+        if (std::filesystem::exists(unit) || (error && error != std::errc::no_such_file_or_directory)) return true;
+    }
+    return false;
+}
+
 FanHelperService::Status SystemdFanHelperService::status() {
     const std::string systemctl = program(paths_.systemctl, "systemctl");
     if (systemctl.empty()) return Status::notRegistered;
+    if (!unitFileMayExist(systemctl)) return Status::notRegistered;
     Bounded::Result result = Bounded::run(systemctl, {"is-enabled", "--", paths_.socketUnit}, systemctlLimit);
     return statusOf(result.output);
 }

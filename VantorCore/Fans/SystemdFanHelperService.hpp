@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class SystemdFanHelperService final : public FanHelperService {
 public:
@@ -24,11 +25,18 @@ public:
         // Empty: looked up on PATH when needed.
         std::string systemctl;
         std::string pkexec;
+        // The folders systemd reads unit files from. While the socket unit is in none of
+        // them the system's own systemctl (one of `systemSystemctls`) would only say it is
+        // not found, so it is not started for that: the state is asked every few seconds
+        // while the helper is not installed. Any other systemctl is always asked.
+        std::vector<std::filesystem::path> unitFolders;
+        std::vector<std::string> systemSystemctls = {"/usr/bin/systemctl", "/bin/systemctl"};
     };
 
     explicit SystemdFanHelperService(Paths paths) : paths_(std::move(paths)) {}
 
-    // The paths for this running application, its helper as helperFor finds it.
+    // The paths for this running application, its helper as helperFor finds it, and the
+    // system manager's unit folders.
     static Paths forThisApplication();
 
     // The helper program of the application at `app`: in the application's folder, as an
@@ -46,6 +54,8 @@ public:
 
 private:
     std::string program(const std::string& given, const char* name) const;
+    // False only when `systemctl` is the system's own and no unit folder holds the socket unit.
+    bool unitFileMayExist(const std::string& systemctl) const;
 
     Paths paths_;
 };

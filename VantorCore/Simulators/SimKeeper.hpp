@@ -68,7 +68,7 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, Date> tried_;
     // Last member: it ends first, running the shutdowns already handed to it.
-    SerialQueue background_;
+    SerialQueue background_{"vantor.simkeep"};
 };
 
 // Whether `device`, chosen as idle at the decision, is still idle in `ledger` at `now`:

@@ -4,11 +4,28 @@
 // counts (htop's from its stat file):
 // - "pass_ms": CPU of the sampler thread ("vantor.sampler") per tick, and "vs_htop" its
 //   share of htop's CPU per refresh over the same window;
+// - "app_ms": CPU of the whole application (every thread, those that ended included) per
+//   tick, and "app_vs_htop" its share of htop's CPU per refresh;
 // - "gui_ms": CPU of the GUI thread per tick (the apply step, publishing, timers), and
 //   "gui_vs_pass" its share of the pass;
 // - "gui_vs_small_log": the GUI thread's CPU per tick with an action log of 20 MB against
 //   that with one of 1 KB. The two logs take turns under the running program every 10
 //   ticks, so both see the same process and the same machine.
+// Argument 0 is a first launch (its home is a new one: the main window opens with the
+// tour and is painted on every pass), 1 a later one (the tour done: menu-bar items only,
+// as at every login).
+//
+// The application's peak memory: beside 1000 extra sleeping processes it runs 10 ticks;
+// "peak_mib" is its VmHWM then, "vs_goal" that against 40 MiB, "file_mib" what of its
+// resident memory is file-backed (the program and its libraries) and "threads" its
+// threads then ("threads_most": the most seen at once). Argument 0 is a first launch
+// (main window and tour), 1 a later one (the tour done: menu-bar items only, as at every
+// login).
+//
+// Start: the time from starting the program to its first status.json, the median of 9
+// starts in new homes ("start_ms", with the fastest and slowest), and "vs_goal" that
+// against 80 ms. The arguments are those of the peak memory.
+//
 // In this process a monitor with the machine's own sampler is ticked 1000 times while its
 // clock moves 3 seconds a tick: "rss_growth_mb" is its resident memory after 1000 ticks
 // less that after 100.
@@ -16,6 +33,7 @@
 #include "../BenchDisk.hpp"
 #include "../Monitors.hpp"
 #include "../Sleepers.hpp"
+#include "RunningApplication.hpp"
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -27,10 +45,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -44,27 +64,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
+using benchtools::RunningApplication;
+using benchtools::TempFolder;
 
 constexpr int warmTicks = 2;
 constexpr int windows = 4;
 constexpr int windowTicks = 10;
-
-// A folder of its own for one run, removed with it.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/tavrin-kelvane-bench-XXXXXX";
-        if (::mkdtemp(pattern)) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // An action log of about `bytes` at `file`, of one real action repeated.
 void writeActionLog(const fs::path& file, std::size_t bytes) {
@@ -86,51 +91,6 @@ void useActionLog(const fs::path& log, const fs::path& store) {
     fs::create_hard_link(log, next);
     fs::rename(next, store / VantorStore::actionsFile().filename());
 }
-
-// The application, started as a session would start it but on the offscreen platform.
-class RunningApplication {
-public:
-    explicit RunningApplication(const fs::path& home) {
-        std::vector<std::string> environment = {"TAVVAN_STORE_DIR=" + (home / "store").string(),
-                                                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                                "XDG_DATA_HOME=" + (home / "data").string(),
-                                                "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                                "HOME=" + home.string(), "QT_QPA_PLATFORM=offscreen",
-                                                "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-        std::vector<char*> envp;
-        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        std::string program = TAVRIN_KELVANE_BINARY;
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~RunningApplication() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    pid_t pid() const { return pid_; }
-
-    // CPU seconds of the thread called `comm` (the GUI thread is the process's own id).
-    double threadCpu(const std::string& comm) const {
-        std::error_code error;
-        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
-            std::string name;
-            std::getline(std::ifstream(task.path() / "comm"), name);
-            if (name == comm) return benchtools::threadCpuSeconds(pid_, std::stoi(task.path().filename().string()));
-        }
-        return 0;
-    }
-    double guiCpu() const { return benchtools::threadCpuSeconds(pid_, pid_); }
-
-private:
-    pid_t pid_ = -1;
-};
 
 std::optional<Date> statusTime(const fs::path& store) {
     auto status = VantorStore::cachedStatus(1e9, store / "status.json", Clock::now());
@@ -165,15 +125,17 @@ void BM_ApplicationBesideHtop(benchmark::State& state) {
     writeActionLog(big, 20'000'000);
     fs::create_directories(store);
     useActionLog(small, store);
+    if (state.range(0) == 1) benchtools::markTourDone(home.path());
     RunningApplication app(home.path());
     if (app.pid() <= 0 || !waitTicks(store, 1 + warmTicks, htop) || !htop.running()) {
         state.SkipWithError("the application or htop did not start");
         return;
     }
-    double pass = 0, htopCpu = 0, seconds = 0;
+    double pass = 0, whole = 0, htopCpu = 0, seconds = 0;
     double gui[2] = {0, 0};  // with the small log, with the big one
     for (auto _ : state) {
         const double passBefore = app.threadCpu("vantor.sampler"), htopBefore = htop.cpuSeconds();
+        const double wholeBefore = app.processCpu();
         const Steady::time_point start = Steady::now();
         for (int window = 0; window < windows; ++window) {
             useActionLog(window % 2 == 0 ? small : big, store);
@@ -186,6 +148,7 @@ void BM_ApplicationBesideHtop(benchmark::State& state) {
         }
         seconds += std::chrono::duration<double>(Steady::now() - start).count();
         pass += app.threadCpu("vantor.sampler") - passBefore;
+        whole += app.processCpu() - wholeBefore;
         htopCpu += htop.cpuSeconds() - htopBefore;
     }
     const double ticks = static_cast<double>(state.iterations()) * windows * windowTicks;
@@ -195,12 +158,97 @@ void BM_ApplicationBesideHtop(benchmark::State& state) {
     state.counters["pass_ms"] = passMs;
     state.counters["htop_ms"] = htopMs;
     state.counters["vs_htop"] = htopMs > 0 ? passMs / htopMs : 0;
+    const double appMs = whole * 1000 / ticks;
+    state.counters["app_ms"] = appMs;
+    state.counters["app_vs_htop"] = htopMs > 0 ? appMs / htopMs : 0;
     state.counters["gui_ms"] = guiSmallMs;
     state.counters["gui_vs_pass"] = passMs > 0 ? guiSmallMs / passMs : 0;
     state.counters["gui_big_log_ms"] = guiBigMs;
     state.counters["gui_vs_small_log"] = guiSmallMs > 0 ? guiBigMs / guiSmallMs : 0;
 }
-BENCHMARK(BM_ApplicationBesideHtop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ApplicationBesideHtop)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Waits for `ticks` more samples in status.json.
+bool waitTicks(const fs::path& store, int ticks, const std::function<void()>& meanwhile) {
+    std::optional<Date> last = statusTime(store);
+    const Steady::time_point give_up = Steady::now() + std::chrono::seconds(5 * ticks + 10);
+    for (int seen = 0; seen < ticks;) {
+        if (Steady::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        meanwhile();
+        std::optional<Date> now = statusTime(store);
+        if (now && now != last) {
+            last = now;
+            ++seen;
+        }
+    }
+    return true;
+}
+
+constexpr double memoryGoalMiB = 40;
+constexpr double startGoalMs = 80;
+
+void BM_ApplicationPeakMemory(benchmark::State& state) {
+    Sleepers sleepers(1000);
+    long peak = 0, file = 0, threads = 0, mostThreads = 0;
+    for (auto _ : state) {
+        TempFolder home;
+        const fs::path store = home.path() / "store";
+        ::setenv("TAVVAN_STORE_DIR", store.c_str(), 1);  // where statusTime looks
+        fs::create_directories(store);
+        if (state.range(0) == 1) benchtools::markTourDone(home.path());
+        RunningApplication app(home.path());
+        const auto countThreads = [&] { mostThreads = std::max(mostThreads, app.status("Threads")); };
+        if (app.pid() <= 0 || !waitTicks(store, 1, countThreads) || !waitTicks(store, 10, countThreads)) {
+            state.SkipWithError("the application did not start or stopped ticking");
+            return;
+        }
+        peak = app.status("VmHWM");
+        file = app.status("RssFile");
+        threads = app.status("Threads");
+        countThreads();
+    }
+    const double peakMiB = static_cast<double>(peak) / 1024;
+    state.counters["peak_mib"] = peakMiB;
+    state.counters["goal_mib"] = memoryGoalMiB;
+    state.counters["vs_goal"] = peakMiB / memoryGoalMiB;
+    state.counters["file_mib"] = static_cast<double>(file) / 1024;
+    state.counters["threads"] = static_cast<double>(threads);
+    state.counters["threads_most"] = static_cast<double>(mostThreads);
+}
+BENCHMARK(BM_ApplicationPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ApplicationStart(benchmark::State& state) {
+    constexpr int starts = 9;
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int run = 0; run < starts; ++run) {
+            TempFolder home;
+            const fs::path status = home.path() / "store" / "status.json";
+            fs::create_directories(status.parent_path());
+            if (state.range(0) == 1) benchtools::markTourDone(home.path());
+            const Steady::time_point started = Steady::now();
+            RunningApplication app(home.path());
+            const Steady::time_point give_up = started + std::chrono::seconds(30);
+            std::error_code none;
+            while (app.pid() > 0 && !fs::exists(status, none) && Steady::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::microseconds(250));
+            if (!fs::exists(status, none)) {
+                state.SkipWithError("the application wrote no status.json");
+                return;
+            }
+            times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - started).count());
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    state.counters["start_ms"] = median;
+    state.counters["fastest_ms"] = times.front();
+    state.counters["slowest_ms"] = times.back();
+    state.counters["goal_ms"] = startGoalMs;
+    state.counters["vs_goal"] = median / startGoalMs;
+}
+BENCHMARK(BM_ApplicationStart)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 long residentKiB() {
     std::ifstream status("/proc/self/status");
