@@ -19,6 +19,12 @@ constexpr const char* prominentProperty = "tavrinProminent";
 constexpr double buttonRadius = 5;
 constexpr double boxRadius = 3;
 constexpr double markWidth = 1.6;
+// Room between a bordered button's label and each side of its rectangle: the edge is drawn
+// 1.5 inside it, so the label keeps about ten points clear of the edge, as a push button's
+// title does on the desktop (Fusion leaves five, and the text runs into the edge).
+constexpr int buttonLabelPadding = 12;
+// The same for a tool button showing its panel, whose contents hold its symbol as well.
+constexpr int toolLabelPadding = 8;
 
 QPalette::ColorGroup groupOf(const QStyleOption& option) {
     if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
@@ -156,6 +162,29 @@ void ControlStyle::drawControl(ControlElement element, const QStyleOption* optio
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                                     const QWidget* widget) const {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    if (type == CT_ToolButton) {
+        // A tool button that shows its panel and a title (the toolbar's "Пауза") keeps the
+        // title as clear of its edge as a push button; one raised only under the pointer
+        // (a tab, a symbol) keeps its size.
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (!tool || (tool->state & State_AutoRaise) || tool->text.isEmpty() ||
+            tool->toolButtonStyle == Qt::ToolButtonIconOnly)
+            return size;
+        size.setWidth(std::max(size.width(), contents.width() + 2 * toolLabelPadding));
+        return size;
+    }
+    if (type != CT_PushButton) return size;
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    // A flat button (a link) draws no edge: its label keeps its own place.
+    if (!button || (button->features & QStyleOptionButton::Flat) || button->text.isEmpty()) return size;
+    // `contents` holds the label, its icon and a menu's arrow.
+    size.setWidth(std::max(size.width(), contents.width() + 2 * buttonLabelPadding));
+    return size;
 }
 
 void makeProminent(QAbstractButton& button) {

@@ -17,9 +17,13 @@
 #include "Tavrin_Kelvane/Render/RemoteDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
+#include "TavrinDesign/OffscreenCapture.hpp"
+
+#include <QLayout>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 
 namespace Render {
@@ -38,19 +42,18 @@ struct RemotePage {
     const char* file;
     Shows shows;
     bool showAllowed;  // the connector's allowed folders unfolded
-    int height;        // the remote-access view's
 };
 
 // In drawing order: each page shows the files of its step and of every step before it.
 const std::array<RemotePage, 8> remotePageList{{
-    {"remote-claude-off.png", Shows::connector, false, 0},
-    {"remote-claude-connect.png", Shows::connector, false, 0},
-    {"remote-claude-code.png", Shows::connector, false, 0},
-    {"remote-claude-refused.png", Shows::connector, false, 0},
-    {"remote-claude-connected.png", Shows::connector, true, 0},
-    {"remote-access-screen.png", Shows::access, false, 520},
-    {"remote-access-runner.png", Shows::access, false, 560},
-    {"remote-access-watchdog.png", Shows::access, false, 620},
+    {"remote-claude-off.png", Shows::connector, false},
+    {"remote-claude-connect.png", Shows::connector, false},
+    {"remote-claude-code.png", Shows::connector, false},
+    {"remote-claude-refused.png", Shows::connector, false},
+    {"remote-claude-connected.png", Shows::connector, true},
+    {"remote-access-screen.png", Shows::access, false},
+    {"remote-access-runner.png", Shows::access, false},
+    {"remote-access-watchdog.png", Shows::access, false},
 }};
 
 // The remote folder of the pages, pointed at from the first page to the last.
@@ -84,7 +87,7 @@ void drawConnector(RenderRun& run, const RemotePage& page) {
 }
 
 // The remote-access view as the main window makes it, but with no session host to start:
-// its top, the page's height, without scroll bars.
+// the whole of its content, without scroll bars.
 void drawAccess(RenderRun& run, const RemotePage& page) {
     RemoteAccessView::Options options;
     options.watchers = [] { return Watchdog().watchers(); };
@@ -92,9 +95,18 @@ void drawAccess(RenderRun& run, const RemotePage& page) {
     RemoteAccessView view(std::move(options));
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TavrinDesign::OffscreenCapture::settle(0);
+    QWidget& content = *view.content();
+    content.ensurePolished();
+    if (QLayout* layout = content.layout()) layout->activate();
+    const int contentHeight = std::max(content.hasHeightForWidth() ? content.heightForWidth(RemoteAccessView::contentWidth) : 0,
+                                       content.sizeHint().height());
+    std::fprintf(stderr, "remote page %s: hfw %d hint %d min %d\n", page.file,
+                 content.hasHeightForWidth() ? content.heightForWidth(RemoteAccessView::contentWidth) : -1,
+                 content.sizeHint().height(), content.minimumSizeHint().height());
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::exact;
-    shaping.size = QSize(pageWidth, page.height);
+    shaping.size = QSize(pageWidth, contentHeight + 2 * view.frameWidth());
     run.renderPNG(view, page.file, shaping);
 }
 

@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "TavrinDesign/Foreground.hpp"
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -66,10 +67,10 @@ SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent, Term
     }
     tabs->addStretch(1);
     layout->addWidget(bar_);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    divider_ = new QFrame(this);
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider_);
     layout->addWidget(stack_, 1);
     connect(buttons_, &QButtonGroup::idClicked, this, [this](int index) { selectIndex(index); });
     // The first tab, not yet remembered: the window selects its pane next.
@@ -117,6 +118,22 @@ QSize SettingsTabs::naturalSize(SettingsPane pane) const {
     return {width, height};
 }
 
+int SettingsTabs::chromeHeight() const {
+    // What stands over the pane's scroll area, as the layouts will give it: the tab row and
+    // the divider at their hints (the area takes all the stretch), with the layouts' own
+    // margins and spacing, this one's and the window's around it.
+    const auto margins = [](const QLayout* layout) {
+        if (!layout) return 0;
+        const QMargins m = layout->contentsMargins();
+        return m.top() + m.bottom();
+    };
+    int height = bar_->sizeHint().height() + divider_->sizeHint().height() + margins(layout());
+    if (layout()) height += 2 * std::max(layout()->spacing(), 0);
+    const QWidget* window = this->window();
+    if (window && window != this) height += margins(window->layout());
+    return height;
+}
+
 void SettingsTabs::fit(SettingsPane pane) {
     QWidget* window = this->window();
     if (!window || window == this) return;
@@ -127,9 +144,10 @@ void SettingsTabs::fit(SettingsPane pane) {
     const QSize fitted = SettingsFit::contentSize(naturalSize(pane), screenHeight);
     QScrollArea* area = scrollArea(pane);
     const int scrollBar = area ? area->verticalScrollBar()->sizeHint().width() : 0;
-    const int chrome = height() - stack_->height();
-    const QSize size(fitted.width() + scrollBar, fitted.height() + std::max(chrome, bar_->sizeHint().height() + 2));
-    // Qt keeps a window's top-left corner as it resizes.
+    const QSize size(fitted.width() + scrollBar, fitted.height() + chromeHeight());
+    // Qt keeps a window's top-left corner as it resizes: a taller pane moves the window up
+    // as far as it must to stay on its screen.
     window->setMinimumWidth(SettingsFit::minimumWidth);
+    keepOnScreen(*window, size);
     window->resize(size);
 }

@@ -2,7 +2,8 @@
 // The settings window's content: a row of tab buttons (symbol over title), one per pane
 // that has a tab, over a stack of scroll areas, each holding its pane's views 680 wide with
 // a margin of 20. Selecting a tab remembers the pane under "settingsPane" and fits the
-// window around the pane: its natural height within the screen, its top edge kept.
+// window around the pane: its natural height within the screen, its top edge kept unless
+// that would take the window off its screen.
 
 #include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
@@ -15,6 +16,7 @@
 class Monitor;
 class QAbstractButton;
 class QButtonGroup;
+class QFrame;
 class QScrollArea;
 class QStackedWidget;
 class TerminalServices;
@@ -45,12 +47,15 @@ public:
 
 private:
     void selectIndex(int index);
+    // The height the window gives what is not the pane: the tab row and the divider.
+    int chromeHeight() const;
 
     Monitor& monitor_;
     TerminalServices* terminals_ = nullptr;
     std::vector<SettingsPane> panes_;
     QButtonGroup* buttons_ = nullptr;
     QWidget* bar_ = nullptr;
+    QFrame* divider_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     std::vector<QScrollArea*> areas_;
 };
