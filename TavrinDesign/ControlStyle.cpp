@@ -23,8 +23,9 @@ constexpr double markWidth = 1.6;
 // 1.5 inside it, so the label keeps about ten points clear of the edge, as a push button's
 // title does on the desktop (Fusion leaves five, and the text runs into the edge).
 constexpr int buttonLabelPadding = 12;
-// The same for a tool button showing its panel, whose contents hold its symbol as well.
-constexpr int toolLabelPadding = 8;
+// The same for a tool button showing its panel, whose contents hold its symbol as well
+// (Fusion's own room is about eight points there, all of it after the title).
+constexpr int toolLabelPadding = 12;
 
 QPalette::ColorGroup groupOf(const QStyleOption& option) {
     if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
@@ -159,6 +160,22 @@ void ControlStyle::drawControl(ControlElement element, const QStyleOption* optio
             shown.palette.setColor(QPalette::HighlightedText, text);
             QProxyStyle::drawControl(element, &shown, painter, widget);
             return;
+        }
+    }
+    if (element == CE_ToolButtonLabel) {
+        // Fusion sets a symbol and title at the leading edge and leaves the room after them:
+        // in a button wider than both (toolLabelPadding), they stand in its middle.
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (tool && !(tool->state & State_AutoRaise) && tool->toolButtonStyle == Qt::ToolButtonTextBesideIcon &&
+            !tool->icon.isNull() && !tool->text.isEmpty()) {
+            const int contents = tool->iconSize.width() + 4 + tool->fontMetrics.horizontalAdvance(tool->text);
+            if (contents < tool->rect.width()) {
+                QStyleOptionToolButton shown = *tool;
+                shown.rect = QRect(tool->rect.x() + (tool->rect.width() - contents) / 2, tool->rect.y(), contents,
+                                   tool->rect.height());
+                QProxyStyle::drawControl(element, &shown, painter, widget);
+                return;
+            }
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);

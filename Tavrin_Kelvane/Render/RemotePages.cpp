@@ -17,13 +17,9 @@
 #include "Tavrin_Kelvane/Render/RemoteDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
-#include "TavrinDesign/OffscreenCapture.hpp"
-
-#include <QLayout>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
 
 namespace Render {
@@ -87,27 +83,20 @@ void drawConnector(RenderRun& run, const RemotePage& page) {
 }
 
 // The remote-access view as the main window makes it, but with no session host to start:
-// the whole of its content, without scroll bars.
+// the whole of its content, at the height it takes once its parts have come in (taken out
+// of its scroll area for the picture and put back after).
 void drawAccess(RenderRun& run, const RemotePage& page) {
     RemoteAccessView::Options options;
     options.watchers = [] { return Watchdog().watchers(); };
     options.connector = [](QWidget* parent) { return new ClaudeRemoteSection({}, parent); };
     RemoteAccessView view(std::move(options));
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    TavrinDesign::OffscreenCapture::settle(0);
-    QWidget& content = *view.content();
-    content.ensurePolished();
-    if (QLayout* layout = content.layout()) layout->activate();
-    const int contentHeight = std::max(content.hasHeightForWidth() ? content.heightForWidth(RemoteAccessView::contentWidth) : 0,
-                                       content.sizeHint().height());
-    std::fprintf(stderr, "remote page %s: hfw %d hint %d min %d\n", page.file,
-                 content.hasHeightForWidth() ? content.heightForWidth(RemoteAccessView::contentWidth) : -1,
-                 content.sizeHint().height(), content.minimumSizeHint().height());
+    QWidget* content = view.takeWidget();
     TavrinDesign::CaptureOptions shaping;
-    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::exact;
-    shaping.size = QSize(pageWidth, contentHeight + 2 * view.frameWidth());
-    run.renderPNG(view, page.file, shaping);
+    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
+    shaping.size = QSize(pageWidth, 0);
+    run.renderPNG(*content, page.file, shaping);
+    content->hide();
+    view.setWidget(content);
 }
 
 }  // namespace

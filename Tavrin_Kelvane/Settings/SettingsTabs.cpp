@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,6 +63,9 @@ SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent, Term
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setWidget(new SettingsPaneView(pane, monitor_, terminals_));
+        // A pane whose content grows or shrinks (a list that loads, options shown by a
+        // switch) gets the window fitted to it again.
+        area->widget()->installEventFilter(this);
         area->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         stack_->addWidget(area);
         areas_.push_back(area);
@@ -134,14 +139,27 @@ int SettingsTabs::chromeHeight() const {
     return height;
 }
 
+bool SettingsTabs::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && !refitPending_ && watched == content(selected())) {
+        refitPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refitPending_ = false;
+            const SettingsPane pane = selected();
+            if (naturalSize(pane) != fittedNatural_) fit(pane);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SettingsTabs::fit(SettingsPane pane) {
     QWidget* window = this->window();
     if (!window || window == this) return;
+    fittedNatural_ = naturalSize(pane);
     window->setWindowTitle(qtText(SettingsPanes::title(pane)));
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const std::optional<int> screenHeight =
         screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt;
-    const QSize fitted = SettingsFit::contentSize(naturalSize(pane), screenHeight);
+    const QSize fitted = SettingsFit::contentSize(fittedNatural_, screenHeight);
     QScrollArea* area = scrollArea(pane);
     const int scrollBar = area ? area->verticalScrollBar()->sizeHint().width() : 0;
     const QSize size(fitted.width() + scrollBar, fitted.height() + chromeHeight());

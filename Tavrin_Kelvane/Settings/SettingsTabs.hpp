@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <vector>
@@ -45,6 +46,11 @@ public:
     // Titles and sizes the window this sits in for `pane`.
     void fit(SettingsPane pane);
 
+protected:
+    // The shown pane's content asked for a new layout: the window is fitted again once
+    // its natural size has changed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void selectIndex(int index);
     // The height the window gives what is not the pane: the tab row and the divider.
@@ -58,4 +64,7 @@ private:
     QFrame* divider_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     std::vector<QScrollArea*> areas_;
+    // The natural size the last fit used, and whether a second look is on its way.
+    QSize fittedNatural_;
+    bool refitPending_ = false;
 };

@@ -77,7 +77,12 @@ QFont Ring::textFont(const QString& text) const {
     font.setWeight(QFont::Medium);
     const double room = size_ * innerRoom;
     const double wide = QFontMetricsF(font).horizontalAdvance(text);
-    if (wide > room && wide > 0) font.setPointSizeF(font.pointSizeF() * room / wide);
+    if (!(wide > room)) return font;
+    // Widths do not follow the size exactly (glyphs snap to whole pixels): scaled down,
+    // then stepped down until the text fits.
+    font.setPointSizeF(font.pointSizeF() * room / wide);
+    while (font.pointSizeF() > 4 && QFontMetricsF(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
     return font;
 }
 

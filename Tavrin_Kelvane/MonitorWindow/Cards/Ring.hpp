@@ -37,8 +37,9 @@ public:
 
 private:
     // The share of the ring's side a text may take across its middle: the ticks stand
-    // 1.9 ring widths (a tenth of the side each) inside the edge.
-    static constexpr double innerRoom = 0.58;
+    // 1.9 ring widths (a tenth of the side each) inside the edge, and the text keeps clear
+    // of them.
+    static constexpr double innerRoom = 0.5;
 
     int size_;
     TavrinDesign::TavrinDial* dial_ = nullptr;
