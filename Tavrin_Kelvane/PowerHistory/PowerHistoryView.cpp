@@ -273,7 +273,9 @@ void PowerHistoryView::openPicker() {
     const QRect page(header_->mapToGlobal(QPoint(0, 0)), header_->size());
     const int wanted = layoutDirection() == Qt::RightToLeft ? button.left() : button.right() + 1 - popup->width();
     const int x = std::max(page.left(), std::min(wanted, page.right() + 1 - popup->width()));
-    popup->move(x, button.bottom() + 4);
+    // The content's own rectangle is placed (a popup has no frame of the window manager's).
+    popup->adjustSize();
+    popup->setGeometry(x, button.bottom() + 4, popup->width(), popup->height());
     popup->show();
 }
 
