@@ -20,6 +20,13 @@ constexpr const char* prominentProperty = "tavrinProminent";
 constexpr double buttonRadius = 5;
 constexpr double boxRadius = 3;
 constexpr double markWidth = 1.6;
+// Room between a bordered button's label and each side of its rectangle: the edge is drawn
+// 1.5 inside it, so the label keeps about ten points clear of the edge, as a push button's
+// title does on the desktop (Fusion leaves five, and the text runs into the edge).
+constexpr int buttonLabelPadding = 12;
+// The same for a tool button showing its panel, whose contents hold its symbol as well
+// (Fusion's own room is about eight points there, all of it after the title).
+constexpr int toolLabelPadding = 12;
 
 QPalette::ColorGroup groupOf(const QStyleOption& option) {
     if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
@@ -207,7 +214,46 @@ void ControlStyle::drawControl(ControlElement element, const QStyleOption* optio
             return;
         }
     }
+    if (element == CE_ToolButtonLabel) {
+        // Fusion sets a symbol and title at the leading edge and leaves the room after them:
+        // in a button wider than both (toolLabelPadding), they stand in its middle.
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (tool && !(tool->state & State_AutoRaise) && tool->toolButtonStyle == Qt::ToolButtonTextBesideIcon &&
+            !tool->icon.isNull() && !tool->text.isEmpty()) {
+            const int contents = tool->iconSize.width() + 4 + tool->fontMetrics.horizontalAdvance(tool->text);
+            if (contents < tool->rect.width()) {
+                QStyleOptionToolButton shown = *tool;
+                shown.rect = QRect(tool->rect.x() + (tool->rect.width() - contents) / 2, tool->rect.y(), contents,
+                                   tool->rect.height());
+                QProxyStyle::drawControl(element, &shown, painter, widget);
+                return;
+            }
+        }
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                                     const QWidget* widget) const {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    if (type == CT_ToolButton) {
+        // A tool button that shows its panel and a title (the toolbar's "Пауза") keeps the
+        // title as clear of its edge as a push button; one raised only under the pointer
+        // (a tab, a symbol) keeps its size.
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (!tool || (tool->state & State_AutoRaise) || tool->text.isEmpty() ||
+            tool->toolButtonStyle == Qt::ToolButtonIconOnly)
+            return size;
+        size.setWidth(std::max(size.width(), contents.width() + 2 * toolLabelPadding));
+        return size;
+    }
+    if (type != CT_PushButton) return size;
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    // A flat button (a link) draws no edge: its label keeps its own place.
+    if (!button || (button->features & QStyleOptionButton::Flat) || button->text.isEmpty()) return size;
+    // `contents` holds the label, its icon and a menu's arrow.
+    size.setWidth(std::max(size.width(), contents.width() + 2 * buttonLabelPadding));
+    return size;
 }
 
 void makeProminent(QAbstractButton& button) {

@@ -26,6 +26,9 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // A bordered push button is wide enough to keep its label clear of its edge.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget = nullptr) const override;
 
 private:
     void drawArrowBesideText(const QStyleOptionToolButton& tool, QPainter& painter, const QWidget* widget) const;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace TavrinDesign {
@@ -33,6 +34,18 @@ double scaleOf(const CaptureOptions& options) {
     return 1.0;
 }
 
+// The size a view asks for, within its own limits; a view whose height follows its width
+// (wrapped text) is as tall as it needs at the width it is held to, not at the width it
+// would like.
+QSize naturalSize(const QWidget& view) {
+    QSize wanted = view.sizeHint().expandedTo(view.minimumSize()).boundedTo(view.maximumSize());
+    if (view.hasHeightForWidth()) {
+        const int tall = view.heightForWidth(wanted.width());
+        if (tall > 0) wanted.setHeight(std::clamp(tall, view.minimumHeight(), view.maximumHeight()));
+    }
+    return wanted;
+}
+
 void size(QWidget& view, const CaptureOptions& options) {
     switch (options.sizing) {
     case CaptureOptions::Sizing::natural:
@@ -40,7 +53,7 @@ void size(QWidget& view, const CaptureOptions& options) {
         // windows have a small one.
         view.ensurePolished();
         if (QLayout* layout = view.layout()) layout->activate();
-        view.resize(view.sizeHint().expandedTo(view.minimumSize()));
+        view.resize(naturalSize(view));
         break;
     case CaptureOptions::Sizing::heightForWidth: {
         const int width = options.size.width();

@@ -54,7 +54,7 @@ RemoteAccessView::RemoteAccessView(Options options, QWidget* parent) : QScrollAr
         };
     }
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The content takes the height its rows need, also for the rows added after it is
     // set: pairing blocks, devices, the warning.
     setWidgetResizable(true);

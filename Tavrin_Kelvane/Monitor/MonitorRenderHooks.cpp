@@ -16,6 +16,8 @@ namespace {
 
 constexpr int demoHung = 2;
 constexpr std::size_t suggestedApps = 3;
+const AppGroup demoApp("Firefox", "/usr/lib/firefox-esr/firefox-esr", "firefox-esr", 0, 9, 38.0, 2'100'000'000,
+                       ProcessCategory::userApp, std::nullopt, std::nullopt, std::nullopt);
 
 // The slow readings of one render, taken once: drives, devices and every external disk.
 MonitorExtras renderExtras(const ExtrasWatcher::Readers& readers, Date now) {
@@ -87,5 +89,8 @@ void Monitor::demoSuggestion() {
             if (app.category == ProcessCategory::userApp) apps.push_back(app);
         }
     }
+    // A machine running none of the owner's apps (a build host) still shows the panel with
+    // a program to close: the question is never asked about nothing.
+    if (apps.empty()) apps.push_back(demoApp);
     suggestions_->preview(makeDemoSuggestion(apps));
 }

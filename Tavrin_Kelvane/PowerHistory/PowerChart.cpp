@@ -6,9 +6,11 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace powerChartFile {
@@ -109,6 +111,9 @@ void PowerChart::paintEvent(QPaintEvent*) {
     for (size_t i = 0; i < count; i += every) {
         const QDateTime at = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Clock::secondsSince1970(model_.marks[i].from)));
         const QString label = hourly ? at.toString(QStringLiteral("HH:mm")) : QLocale().toString(at.date(), QStringLiteral("d MMM"));
-        p.drawText(place(QRectF(x(model_.marks[i].from), plot.bottom() + 2, 80, labelHeight - 2)), leading | Qt::AlignTop, label);
+        // A label near the far edge ends at it instead of running past it.
+        const double wide = std::ceil(QFontMetricsF(small).horizontalAdvance(label)) + 1;
+        const double left = std::max(0.0, std::min(x(model_.marks[i].from), width() - wide));
+        p.drawText(place(QRectF(left, plot.bottom() + 2, wide, labelHeight - 2)), leading | Qt::AlignTop, label);
     }
 }

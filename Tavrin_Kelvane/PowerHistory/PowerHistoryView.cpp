@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace powerHistoryViewFile {
@@ -124,7 +125,7 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QWidget;
@@ -247,6 +248,9 @@ void PowerHistoryView::openPicker() {
     choosing_ = true;
     auto* popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // A popup of its own over the page: framed and filled, not fields floating on the page.
+    popup->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    popup->setAutoFillBackground(true);
     popup->setFixedWidth(240);
     auto* form = new QFormLayout(popup);
     form->setContentsMargins(16, 16, 16, 16);
@@ -265,7 +269,15 @@ void PowerHistoryView::openPicker() {
     connect(from, &QDateEdit::dateChanged, this, [this](QDate d) { setCustomRange(fromQDate(d), model_->period().customTo); });
     connect(to, &QDateEdit::dateChanged, this, [this](QDate d) { setCustomRange(model_->period().customFrom, fromQDate(d)); });
     connect(popup, &QObject::destroyed, this, [this] { choosing_ = false; });
-    popup->move(range_->mapToGlobal(QPoint(0, range_->height())));
+    // Under the range's button, flush with its outer edge and inside the page, so it
+    // covers neither the scroll bar nor the window's edge.
+    const QRect button(range_->mapToGlobal(QPoint(0, 0)), range_->size());
+    const QRect page(header_->mapToGlobal(QPoint(0, 0)), header_->size());
+    const int wanted = layoutDirection() == Qt::RightToLeft ? button.left() : button.right() + 1 - popup->width();
+    const int x = std::max(page.left(), std::min(wanted, page.right() + 1 - popup->width()));
+    // The content's own rectangle is placed (a popup has no frame of the window manager's).
+    popup->adjustSize();
+    popup->setGeometry(x, button.bottom() + 4, popup->width(), popup->height());
     popup->show();
 }
 

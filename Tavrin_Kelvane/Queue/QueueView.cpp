@@ -46,7 +46,7 @@ QueueView::QueueView(Monitor& monitor, std::optional<std::vector<QueueRecord>> s
       watch_(JobQueue::directory()) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumSize(leastWidth, leastHeight);
 

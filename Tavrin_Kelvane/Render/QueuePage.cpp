@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Queue/QueueSection.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
+#include "Tavrin_Kelvane/Render/PaddedFrame.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
 #include <stdexcept>
@@ -60,11 +61,14 @@ Outcome drawQueuePage(RenderRun& run, std::string_view file, const std::optional
     const QueuePage& page = *found;
     TavrinDesign::CaptureOptions shaping;
     if (page.shape == QueuePage::Shape::section) {
-        QueueSection section(sectionInputs(page));
-        section.setInputs(sectionInputs(page), run.reference());
+        // With the popover's margin round it, as the popover shows it.
+        PaddedFrame holder(queueSectionMargin);
+        auto* section = new QueueSection(sectionInputs(page));
+        holder.add(section);
+        section->setInputs(sectionInputs(page), run.reference());
         shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
-        shaping.size = QSize(queueSectionWidth, 0);
-        run.renderPNG(section, name, shaping);
+        shaping.size = QSize(queueSectionWidth + 2 * queueSectionMargin, 0);
+        run.renderPNG(holder, name, shaping);
         return Outcome::drawn;
     }
     const PublishedQueue published(run.monitor(), page);

@@ -40,6 +40,8 @@ struct QueuePage {
 };
 
 inline constexpr int queueSectionWidth = 332;
+// The popover's margin round its sections.
+inline constexpr int queueSectionMargin = 14;
 inline constexpr int queueWindowWidth = 460;
 
 // The pages of the queue pictures and of the wait reasons and remote jobs, by file name;

@@ -38,19 +38,18 @@ struct RemotePage {
     const char* file;
     Shows shows;
     bool showAllowed;  // the connector's allowed folders unfolded
-    int height;        // the remote-access view's
 };
 
 // In drawing order: each page shows the files of its step and of every step before it.
 const std::array<RemotePage, 8> remotePageList{{
-    {"remote-claude-off.png", Shows::connector, false, 0},
-    {"remote-claude-connect.png", Shows::connector, false, 0},
-    {"remote-claude-code.png", Shows::connector, false, 0},
-    {"remote-claude-refused.png", Shows::connector, false, 0},
-    {"remote-claude-connected.png", Shows::connector, true, 0},
-    {"remote-access-screen.png", Shows::access, false, 520},
-    {"remote-access-runner.png", Shows::access, false, 560},
-    {"remote-access-watchdog.png", Shows::access, false, 620},
+    {"remote-claude-off.png", Shows::connector, false},
+    {"remote-claude-connect.png", Shows::connector, false},
+    {"remote-claude-code.png", Shows::connector, false},
+    {"remote-claude-refused.png", Shows::connector, false},
+    {"remote-claude-connected.png", Shows::connector, true},
+    {"remote-access-screen.png", Shows::access, false},
+    {"remote-access-runner.png", Shows::access, false},
+    {"remote-access-watchdog.png", Shows::access, false},
 }};
 
 // The remote folder of the pages, pointed at from the first page to the last.
@@ -84,18 +83,20 @@ void drawConnector(RenderRun& run, const RemotePage& page) {
 }
 
 // The remote-access view as the main window makes it, but with no session host to start:
-// its top, the page's height, without scroll bars.
+// the whole of its content, at the height it takes once its parts have come in (taken out
+// of its scroll area for the picture and put back after).
 void drawAccess(RenderRun& run, const RemotePage& page) {
     RemoteAccessView::Options options;
     options.watchers = [] { return Watchdog().watchers(); };
     options.connector = [](QWidget* parent) { return new ClaudeRemoteSection({}, parent); };
     RemoteAccessView view(std::move(options));
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget* content = view.takeWidget();
     TavrinDesign::CaptureOptions shaping;
-    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::exact;
-    shaping.size = QSize(pageWidth, page.height);
-    run.renderPNG(view, page.file, shaping);
+    shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
+    shaping.size = QSize(pageWidth, 0);
+    run.renderPNG(*content, page.file, shaping);
+    content->hide();
+    view.setWidget(content);
 }
 
 }  // namespace

@@ -39,14 +39,17 @@ bool drawSettings(RenderRun& run, std::optional<std::string> start, const std::s
     return run.renderPNG(view, name, sized({760, 560}));
 }
 
+constexpr int sideMargin = 16;
+
 // The first stored profile, with a trigger to show when it has none of its own.
 Outcome drawFullProfile(RenderRun& run, const std::string& name) {
     TerminalProfiles& profiles = renderTerminals(run).profiles();
     if (profiles.profiles().empty()) return Outcome::skipped;
-    // The form as high as it wants, centred in the frame's height.
+    // The form as high as it wants, centred in the frame's height, a margin at its sides
+    // as the settings window gives it.
     QWidget frame;
     auto* column = new QVBoxLayout(&frame);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(sideMargin, 0, sideMargin, 0);
     column->addStretch();
     column->addWidget(new ProfileEditor(profiles, withDemoTrigger(profiles.profiles().front()), browseNowhere));
     column->addStretch();

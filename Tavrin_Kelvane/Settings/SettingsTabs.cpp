@@ -6,8 +6,10 @@
 #include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "TavrinDesign/Foreground.hpp"
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,16 +63,19 @@ SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent, Term
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setWidget(new SettingsPaneView(pane, monitor_, terminals_));
+        // A pane whose content grows or shrinks (a list that loads, options shown by a
+        // switch) gets the window fitted to it again.
+        area->widget()->installEventFilter(this);
         area->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         stack_->addWidget(area);
         areas_.push_back(area);
     }
     tabs->addStretch(1);
     layout->addWidget(bar_);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    divider_ = new QFrame(this);
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider_);
     layout->addWidget(stack_, 1);
     connect(buttons_, &QButtonGroup::idClicked, this, [this](int index) { selectIndex(index); });
     // The first tab, not yet remembered: the window selects its pane next.
@@ -117,19 +123,49 @@ QSize SettingsTabs::naturalSize(SettingsPane pane) const {
     return {width, height};
 }
 
+int SettingsTabs::chromeHeight() const {
+    // What stands over the pane's scroll area, as the layouts will give it: the tab row and
+    // the divider at their hints (the area takes all the stretch), with the layouts' own
+    // margins and spacing, this one's and the window's around it.
+    const auto margins = [](const QLayout* layout) {
+        if (!layout) return 0;
+        const QMargins m = layout->contentsMargins();
+        return m.top() + m.bottom();
+    };
+    int height = bar_->sizeHint().height() + divider_->sizeHint().height() + margins(layout());
+    if (layout()) height += 2 * std::max(layout()->spacing(), 0);
+    const QWidget* window = this->window();
+    if (window && window != this) height += margins(window->layout());
+    return height;
+}
+
+bool SettingsTabs::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && !refitPending_ && watched == content(selected())) {
+        refitPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refitPending_ = false;
+            const SettingsPane pane = selected();
+            if (naturalSize(pane) != fittedNatural_) fit(pane);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SettingsTabs::fit(SettingsPane pane) {
     QWidget* window = this->window();
     if (!window || window == this) return;
+    fittedNatural_ = naturalSize(pane);
     window->setWindowTitle(qtText(SettingsPanes::title(pane)));
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const std::optional<int> screenHeight =
         screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt;
-    const QSize fitted = SettingsFit::contentSize(naturalSize(pane), screenHeight);
+    const QSize fitted = SettingsFit::contentSize(fittedNatural_, screenHeight);
     QScrollArea* area = scrollArea(pane);
     const int scrollBar = area ? area->verticalScrollBar()->sizeHint().width() : 0;
-    const int chrome = height() - stack_->height();
-    const QSize size(fitted.width() + scrollBar, fitted.height() + std::max(chrome, bar_->sizeHint().height() + 2));
-    // Qt keeps a window's top-left corner as it resizes.
+    const QSize size(fitted.width() + scrollBar, fitted.height() + chromeHeight());
+    // Qt keeps a window's top-left corner as it resizes: a taller pane moves the window up
+    // as far as it must to stay on its screen.
     window->setMinimumWidth(SettingsFit::minimumWidth);
+    keepOnScreen(*window, size);
     window->resize(size);
 }

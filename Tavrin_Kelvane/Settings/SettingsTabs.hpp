@@ -2,12 +2,14 @@
 // The settings window's content: a row of tab buttons (symbol over title), one per pane
 // that has a tab, over a stack of scroll areas, each holding its pane's views 680 wide with
 // a margin of 20. Selecting a tab remembers the pane under "settingsPane" and fits the
-// window around the pane: its natural height within the screen, its top edge kept.
+// window around the pane: its natural height within the screen, its top edge kept unless
+// that would take the window off its screen.
 
 #include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <vector>
@@ -15,6 +17,7 @@
 class Monitor;
 class QAbstractButton;
 class QButtonGroup;
+class QFrame;
 class QScrollArea;
 class QStackedWidget;
 class TerminalServices;
@@ -43,14 +46,25 @@ public:
     // Titles and sizes the window this sits in for `pane`.
     void fit(SettingsPane pane);
 
+protected:
+    // The shown pane's content asked for a new layout: the window is fitted again once
+    // its natural size has changed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void selectIndex(int index);
+    // The height the window gives what is not the pane: the tab row and the divider.
+    int chromeHeight() const;
 
     Monitor& monitor_;
     TerminalServices* terminals_ = nullptr;
     std::vector<SettingsPane> panes_;
     QButtonGroup* buttons_ = nullptr;
     QWidget* bar_ = nullptr;
+    QFrame* divider_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     std::vector<QScrollArea*> areas_;
+    // The natural size the last fit used, and whether a second look is on its way.
+    QSize fittedNatural_;
+    bool refitPending_ = false;
 };

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 
+#include "Tavrin_Kelvane/Terminals/BoxDrawing.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneAccessible.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneFindBar.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneKeys.hpp"
@@ -528,8 +529,8 @@ void HostTerminalView::paintEvent(QPaintEvent*) {
 
 // Backgrounds first, cell by cell; then the glyphs, gathered by font and colour over the
 // whole pane so each group is drawn at once at its cells' places; then characters that
-// carry combining marks or have no glyph of their own (drawn as text), then the lines of
-// underlined, struck and linked cells.
+// carry combining marks or have no glyph of their own (drawn as text), then line-drawing
+// characters (BoxDrawing.hpp) and the lines of underlined, struck and linked cells.
 void HostTerminalView::paintCells(QPainter& painter) {
     struct Batch {
         int font;
@@ -548,6 +549,12 @@ void HostTerminalView::paintCells(QPainter& painter) {
     std::unordered_map<std::uint64_t, std::size_t> batchOf;
     std::vector<Text> texts;
     std::vector<std::pair<QRectF, QColor>> lines;
+    struct Box {
+        QRectF cell;
+        BoxDrawing::Arms arms;
+        QColor colour;
+    };
+    std::vector<Box> boxes;
 
     const std::optional<Term::CellRange> selected = selection();
     const long top = firstShownRow();
@@ -586,6 +593,12 @@ void HostTerminalView::paintCells(QPainter& painter) {
             if (v.ch == 0 || v.ch == U' ' || a.has(Term::Hidden)) return;
             const bool bold = a.has(Term::Bold);
             const bool italic = a.has(Term::Italic);
+            // a line-drawing character spans its whole cell
+            if (v.marks.empty())
+                if (const std::optional<BoxDrawing::Arms> arms = BoxDrawing::armsOf(v.ch)) {
+                    boxes.push_back({QRectF(x, y, w, ch), *arms, fg});
+                    return;
+                }
             // the character and its combining marks, each a glyph; text when one has none
             const PaneGlyphs::Glyph& g = glyphs_.glyph(v.ch, bold, italic);
             bool whole = g.font >= 0;
@@ -638,6 +651,7 @@ void HostTerminalView::paintCells(QPainter& painter) {
         painter.drawText(t.at, t.text);
     }
     painter.setFont(font_);
+    for (const Box& b : boxes) BoxDrawing::draw(painter, b.cell, b.arms, b.colour, lineWidth_);
     for (const auto& [rect, colour] : lines) painter.fillRect(rect, colour);
 }
 

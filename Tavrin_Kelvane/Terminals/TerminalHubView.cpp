@@ -43,7 +43,7 @@ TerminalHubView::TerminalHubView(TerminalServices* services, QuilloModel& quillo
     : QScrollArea(parent), services_(services), quillo_(quillo) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     page_ = new QWidget(this);
     page_->setMaximumWidth(contentWidth);
     auto* column = new QVBoxLayout(page_);

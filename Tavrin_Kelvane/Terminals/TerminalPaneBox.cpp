@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 
+#include "Tavrin_Kelvane/Terminals/PaneDim.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 
 #include <QDir>
@@ -70,7 +71,8 @@ void TerminalPaneBox::apply(bool focused, bool showsHeader, bool dimmed, Termina
     title_->setVisible(showsHeader);
     if (relayout) layoutContents();
     dimmed_ = dimmed;
-    static_cast<DimView*>(dim_)->color = paneColor(pane_.backgroundColor(), 0.3);
+    static_cast<DimView*>(dim_)->color =
+        paneColor(pane_.backgroundColor(), PaneDim::alpha(paneColor(pane_.foregroundColor()), paneColor(pane_.backgroundColor())));
     dim_->setVisible(dimmed);
     refreshHeader();
     update();

@@ -179,13 +179,13 @@ void TerminalSchemeWindow::build() {
     // The action bar.
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(16, 12, 16, 12);
+    actions->setSpacing(8);
     auto* importButton = new QPushButton(QStringLiteral("Импорт…"), content_);
     importButton->setToolTip(fileKinds);
     import_ = importButton;
     actions->addWidget(importButton);
-    export_ = new QToolButton(content_);
-    export_->setText(QStringLiteral("Экспорт"));
-    export_->setPopupMode(QToolButton::InstantPopup);
+    // A push button with a menu keeps room for its arrow beside the title.
+    export_ = new QPushButton(QStringLiteral("Экспорт"), content_);
     auto* formats = new QMenu(export_);
     for (SchemeFormat f : SchemeFormat::allCases())
         connect(formats->addAction(formatTitle(f)), &QAction::triggered, this, [this, f] { exportScheme(f); });
@@ -194,8 +194,10 @@ void TerminalSchemeWindow::build() {
     QFrame* divider = line(QFrame::VLine, content_);
     divider->setFixedHeight(16);
     actions->addWidget(divider);
-    actions->addWidget(new QLabel(QStringLiteral("Применить"), content_));
+    // The picker's label is its accessible name: shown, it would read "Применить" twice
+    // along the bar, beside the button of the same name.
     choice_ = new QComboBox(content_);
+    choice_->setAccessibleName(QStringLiteral("Применить"));
     choice_->setMaximumWidth(380);
     for (const auto& [c, title] : model_->choices()) choice_->addItem(title);
     actions->addWidget(choice_);

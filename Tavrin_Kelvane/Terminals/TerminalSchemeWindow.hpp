@@ -19,7 +19,6 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QToolButton;
 class Terminals;
 
 class TerminalSchemeWindow : public QWidget {
@@ -44,7 +43,7 @@ public:
     QAbstractButton* filterButton(SchemeBrowserModel::Filter filter) const;
     QListWidget* list() const { return list_; }
     QComboBox* choicePicker() const { return choice_; }
-    QToolButton* exportButton() const { return export_; }
+    QPushButton* exportButton() const { return export_; }
     QPushButton* applyButton() const { return apply_; }
     QPushButton* cancelButton() const { return cancel_; }
     QAbstractButton* importButton() const { return import_; }
@@ -72,7 +71,7 @@ private:
     QListWidget* list_ = nullptr;
     QWidget* detail_ = nullptr;
     QComboBox* choice_ = nullptr;
-    QToolButton* export_ = nullptr;
+    QPushButton* export_ = nullptr;
     QPushButton* apply_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QAbstractButton* import_ = nullptr;

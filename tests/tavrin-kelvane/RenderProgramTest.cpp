@@ -262,7 +262,8 @@ void renderWhole(const fs::path& out, bool dark) {
         {"widget-medium.png", {364, 174}},  {"widget-large.png", {364, 386}},  {"main-queue.png", {1180, 784}},
         {"main-macs.png", {1180, 784}}};
     for (const auto& [name, size] : sizes) EXPECT_EQ(sizeOf(out / name), size) << name;
-    EXPECT_EQ(sizeOf(out / "menu-queue.png").width(), 332);
+    // The popover's queue section, 332 wide, with the popover's margin of 14 round it.
+    EXPECT_EQ(sizeOf(out / "menu-queue.png").width(), 360);
     const QColor corner = QImage(QString::fromStdString(out / "menu.png")).pixelColor(0, 0);
     EXPECT_EQ(corner.red(), dark ? 30 : 236) << "menu.png's window colour";
 

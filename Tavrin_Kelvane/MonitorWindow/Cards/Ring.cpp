@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/MenuBar/SecondaryLabel.hpp"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -44,10 +45,6 @@ void Ring::set(double value, const QString& text, const std::optional<QString>& 
         dial_ = new TavrinDial(QString(), measureOf(value), TavrinTokens::accent(TavrinTokens::App::kelvane), false,
                                [this] {
                                    text_ = new QLabel;
-                                   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-                                   font.setWeight(QFont::Medium);
-                                   font.setPointSizeF(textPoints());
-                                   text_->setFont(font);
                                    text_->setAlignment(Qt::AlignCenter);
                                    return text_;
                                },
@@ -58,6 +55,7 @@ void Ring::set(double value, const QString& text, const std::optional<QString>& 
         dial_->setMeasure(measureOf(value));
     }
     text_->setText(text);
+    text_->setFont(textFont(text));
     caption_->setText(caption.value_or(QString()));
     caption_->setVisible(caption.has_value());
     setAccessibleName(caption.value_or(QString()));
@@ -71,5 +69,21 @@ std::optional<QString> Ring::caption() const {
     return caption_->text();
 }
 int Ring::textPoints() const { return size_ >= largeTextFrom ? 18 : 12; }
+
+QFont Ring::textFont(const QString& text) const {
+    // Design points, as every text of the design system is sized; a text wider than the
+    // room inside the ticks is made smaller until it fits there.
+    QFont font = fontOfSize(QFontDatabase::systemFont(QFontDatabase::FixedFont), textPoints());
+    font.setWeight(QFont::Medium);
+    const double room = size_ * innerRoom;
+    const double wide = QFontMetricsF(font).horizontalAdvance(text);
+    if (!(wide > room)) return font;
+    // Widths do not follow the size exactly (glyphs snap to whole pixels): scaled down,
+    // then stepped down until the text fits.
+    font.setPointSizeF(font.pointSizeF() * room / wide);
+    while (font.pointSizeF() > 4 && QFontMetricsF(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    return font;
+}
 
 }  // namespace Cards

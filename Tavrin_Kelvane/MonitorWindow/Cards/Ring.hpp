@@ -4,6 +4,7 @@
 // inside it and an optional caption under it. One accessible element: the caption as its
 // name, the text as its value.
 
+#include <QFont>
 #include <QWidget>
 
 #include <optional>
@@ -30,8 +31,16 @@ public:
     std::optional<QString> caption() const;
     // The text's size in points: 18 from a size of 70, else 12.
     int textPoints() const;
+    // The text's font: `textPoints()` design points, smaller where `text` would not fit
+    // inside the ring's ticks.
+    QFont textFont(const QString& text) const;
 
 private:
+    // The share of the ring's side a text may take across its middle: the ticks stand
+    // 1.9 ring widths (a tenth of the side each) inside the edge, and the text keeps clear
+    // of them.
+    static constexpr double innerRoom = 0.5;
+
     int size_;
     TavrinDesign::TavrinDial* dial_ = nullptr;
     QLabel* text_ = nullptr;

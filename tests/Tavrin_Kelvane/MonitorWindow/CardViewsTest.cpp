@@ -15,8 +15,10 @@
 #include "Tavrin_Kelvane/MonitorWindow/Cards/SegmentBar.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/SensorsFansDevicesCards.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/ModuleCards.hpp"
+#include "TavrinDesign/TextStyle.hpp"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -129,6 +131,21 @@ TEST(ModuleCards, RingsHoldTheirShareAndTextSize) {
     EXPECT_EQ(small.caption(), QStringLiteral("темп."));
     EXPECT_EQ(small.accessibleName(), "темп.");
     EXPECT_EQ(small.accessibleDescription(), "25°");
+}
+
+TEST(ModuleCards, ARingsTextFitsInsideItsTicks) {
+    // Sized in design points like every other text (18 of them, not 18 of Qt's larger
+    // points), and smaller still where the text would reach the ring: "100%" stood over it.
+    for (const int side : {74, 70, 52}) {
+        Ring ring(side);
+        for (const QString& text : {QStringLiteral("5%"), QStringLiteral("86%"), QStringLiteral("100%")}) {
+            SCOPED_TRACE(std::to_string(side) + " " + text.toStdString());
+            ring.set(0.5, text, std::nullopt);
+            const QFont font = ring.textFont(text);
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), side * 0.5 + 0.5);
+            EXPECT_LE(font.pointSizeF(), TavrinDesign::fontOfSize(font, ring.textPoints()).pointSizeF() + 1e-9);
+        }
+    }
 }
 
 TEST(ModuleCards, SegmentBarWidths) {

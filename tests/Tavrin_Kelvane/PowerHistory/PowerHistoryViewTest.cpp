@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
 
 #include <QDateTime>
+#include <QFrame>
 #include <QLabel>
 #include <QToolButton>
 
@@ -189,6 +190,38 @@ TEST(PowerHistoryView, ANarrowViewPutsTheNavigationUnderThePicker) {
         const HeaderParts parts = partsOf(*view);
         EXPECT_EQ(parts.navigation.top() > parts.picker.bottom(), !wide);
         EXPECT_LE(view->header()->geometry().right(), view->width());
+    }
+    settle();
+}
+
+// The custom period's fields come in a framed popup under the range's button, inside the
+// page: neither floating over it without a frame nor reaching over the scroll bar.
+TEST(PowerHistoryView, TheCustomPeriodsFieldsComeInAFramedPopupInsideThePage) {
+    PowerFolder folder;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        QWidget frame;
+        frame.setLayoutDirection(direction);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* view = new PowerHistoryView(true, &frame);
+        fix(view->model(), now);
+        view->model().load();
+        view->setGeometry(0, 0, 760, 600);
+        frame.resize(760, 600);
+        frame.show();
+        pumpQueued();
+        view->chooseKind(PowerPeriod::Kind::custom);
+        QFrame* popup = nullptr;
+        for (QFrame* f : view->findChildren<QFrame*>())
+            if (f->isWindow() && f->isVisible()) popup = f;
+        ASSERT_TRUE(popup);
+        EXPECT_NE(popup->frameShape(), QFrame::NoFrame);
+        EXPECT_TRUE(popup->autoFillBackground());
+        const QRect page(view->header()->mapToGlobal(QPoint(0, 0)), view->header()->size());
+        EXPECT_GE(popup->geometry().left(), page.left());
+        EXPECT_LE(popup->geometry().right(), page.right());
+        popup->close();
+        pumpQueued();
     }
     settle();
 }

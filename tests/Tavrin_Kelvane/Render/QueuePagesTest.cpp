@@ -140,7 +140,8 @@ TEST(QueuePages, EveryPageIsDrawnAtItsSizeAndTheMonitorsQueueIsEmptyAfterwards) 
                 EXPECT_TRUE(f.monitor->jobQueue().empty()) << file;
                 EXPECT_FALSE(f.monitor->simHealth()) << file;
             } else {
-                EXPECT_EQ(image.width(), 332) << file;
+                // The section with the popover's margin round it.
+                EXPECT_EQ(image.width(), Render::queueSectionWidth + 2 * Render::queueSectionMargin) << file;
             }
             EXPECT_EQ(image.pixelColor(0, 0), TavrinDesign::paletteOf(f.run->appearance()).color(QPalette::Window));
         }

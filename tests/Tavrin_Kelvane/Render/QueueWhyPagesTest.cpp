@@ -90,7 +90,7 @@ TEST(QueueWhyPages, EveryPageIsDrawnAtItsSizeAndTheMonitorsListsAreEmptyAfterwar
             ASSERT_FALSE(image.isNull()) << file;
             if (file == "queue-why.png") EXPECT_EQ(image.size(), QSize(460, 524));
             else if (file == "queue-remote.png") EXPECT_EQ(image.size(), QSize(460, 464));
-            else EXPECT_EQ(image.width(), 332) << file;
+            else EXPECT_EQ(image.width(), Render::queueSectionWidth + 2 * Render::queueSectionMargin) << file;
         }
         EXPECT_TRUE(f.monitor->jobQueue().empty());
         EXPECT_TRUE(f.monitor->simulators().empty());

@@ -71,9 +71,17 @@ TEST(RemotePages, TheConnectorThenTheDevicesAtTheirSizesThenTheFolderGoes) {
             EXPECT_EQ(f.image(file).width(), 480) << file;
             EXPECT_EQ(f.image(file).pixelColor(1, 1), window) << file;
         }
-        EXPECT_EQ(f.image("remote-access-screen.png").height(), 524);
-        EXPECT_EQ(f.image("remote-access-runner.png").height(), 564);
-        EXPECT_EQ(f.image("remote-access-watchdog.png").height(), 624);
+        // Each access page is as tall as all it shows: the runner's options and then the
+        // watchdog's line make it taller, and its last line (the "Mac: …" footer) is in it.
+        EXPECT_LT(f.image("remote-access-screen.png").height(), f.image("remote-access-runner.png").height());
+        EXPECT_LT(f.image("remote-access-runner.png").height(), f.image("remote-access-watchdog.png").height());
+        for (const char* page : {"remote-access-screen.png", "remote-access-runner.png", "remote-access-watchdog.png"}) {
+            const QImage image = f.image(page);
+            bool footer = false;
+            for (int y = image.height() - 30; y < image.height() && !footer; ++y)
+                for (int x = 0; x < 200 && !footer; ++x) footer = image.pixelColor(x, y) != window;
+            EXPECT_TRUE(footer) << page;
+        }
         // Each step changes what the connector shows.
         for (std::size_t i = 1; i < 5; ++i) EXPECT_NE(f.image(files[i - 1]), f.image(files[i])) << files[i];
         const std::string tone = dark ? "dark" : "light";

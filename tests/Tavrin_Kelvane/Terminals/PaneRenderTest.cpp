@@ -3,6 +3,9 @@
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneFixture.hpp"
+#include "Tavrin_Kelvane/Terminals/BoxDrawing.hpp"
+#include "Tavrin_Kelvane/Terminals/PaneDim.hpp"
+#include "TavrinDesign/Contrast.hpp"
 #include "TavrinDesign/Renders.hpp"
 
 #include <QImage>
@@ -11,6 +14,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 namespace PaneRenderTest {
 namespace {
@@ -54,6 +60,67 @@ TEST(PaneRender, CellsColoursStylesSelectionAndCursor) {
         EXPECT_EQ(cellColour(12, 7), f.pane->look().background);
         // a palette background (ANSI 1) from the scheme
         EXPECT_EQ(cellColour(4, 3), f.pane->look().palette[1]);
+    }
+}
+
+TEST(BoxDrawing, LinesCornersAndTheTreeBranchHaveTheirArms) {
+    using BoxDrawing::Arms;
+    constexpr auto o = BoxDrawing::Weight::none, l = BoxDrawing::Weight::light, h = BoxDrawing::Weight::heavy;
+    const std::pair<char32_t, std::optional<Arms>> cases[] = {
+        {U'─', Arms{o, o, l, l}}, {U'┃', Arms{h, h, o, o}},      {U'┌', Arms{o, l, o, l}},
+        {U'┘', Arms{l, o, l, o}}, {U'┣', Arms{h, h, o, h}},      {U'┼', Arms{l, l, l, l}},
+        {U'╋', Arms{h, h, h, h}}, {U'╭', Arms{o, l, o, l, true}}, {U'╯', Arms{l, o, l, o, true}},
+        {U'╴', Arms{o, o, l, o}}, {U'╿', Arms{h, l, o, o}},      {U'⎿', Arms{l, o, o, l}},
+        // dashed and double lines and everything else keep their glyphs
+        {U'┄', std::nullopt},     {U'═', std::nullopt},          {U'a', std::nullopt},
+    };
+    for (const auto& [c, arms] : cases) EXPECT_EQ(BoxDrawing::armsOf(c), arms) << static_cast<std::uint32_t>(c);
+}
+
+TEST(PaneRender, AFrameIsUnbrokenBetweenRowsAndTheTreeBranchIsDrawn) {
+    PaneFixture f("Kelvane Dark", 20, 5);
+    f.output("\x1b[?25l\xe2\x95\xad\xe2\x94\x80\xe2\x94\x80\xe2\x95\xae\r\n"  // ╭──╮
+             "\xe2\x94\x82  \xe2\x94\x82\r\n"                                       // │  │
+             "\xe2\x94\x82  \xe2\x94\x82\r\n"                                       // │  │
+             "\xe2\x95\xb0\xe2\x94\x80\xe2\x94\x80\xe2\x95\xaf\r\n"          // ╰──╯
+             "  \xe2\x8e\xbf 987 lines");                                              //   ⎿ 987 lines
+    const QImage image = TavrinDesignTest::picture(*f.pane);
+    const QSizeF cell = f.pane->cellSize();
+    const QColor background = f.pane->look().background;
+    const auto drawn = [&](int x, int y) { return image.pixelColor(x, y) != background; };
+    // The left edge's line runs through every pixel row from under the top corner's curve
+    // into the bottom corner, across the rows' joins.
+    const int middle = static_cast<int>(std::floor(cell.width() / 2));
+    for (int y = static_cast<int>(cell.height()) - 1; y <= static_cast<int>(3 * cell.height()) + 1; ++y)
+        EXPECT_TRUE(drawn(middle, y)) << "gap at " << y;
+    // The branch before "987 lines" reaches the top of its cell and runs to its right edge.
+    const int top = static_cast<int>(std::ceil(4 * cell.height()));
+    const int branch = static_cast<int>(std::floor(2.5 * cell.width()));
+    EXPECT_TRUE(drawn(branch, top));
+    EXPECT_TRUE(drawn(static_cast<int>(3 * cell.width()) - 1, static_cast<int>(std::floor(4.5 * cell.height()))));
+}
+
+TEST(PaneDim, TheVeilKeepsAPanesTextReadable) {
+    for (const char* scheme : {"Kelvane Dark", "Kelvane Light", "Solarized Light"}) {
+        SCOPED_TRACE(scheme);
+        PaneFixture f(scheme, 20, 2);
+        const QColor fg = f.pane->look().foreground, bg = f.pane->look().background;
+        const double alpha = PaneDim::alpha(fg, bg);
+        EXPECT_LE(alpha, PaneDim::fullAlpha + 1e-9);
+        EXPECT_GE(alpha, PaneDim::leastAlpha - 1e-9);
+        QColor veil = bg;
+        veil.setAlphaF(static_cast<float>(alpha));
+        const double seen = TavrinDesign::contrastRatio(TavrinDesign::composed(veil, fg), bg);
+        // Readable under the veil, unless the scheme's own text is so faint that the least veil is used.
+        if (alpha > PaneDim::leastAlpha + 1e-9) {
+            EXPECT_GE(seen, TavrinDesign::readableContrast);
+        }
+        // The full veil wherever the text stays readable under it.
+        QColor full = bg;
+        full.setAlphaF(static_cast<float>(PaneDim::fullAlpha));
+        if (TavrinDesign::contrastRatio(TavrinDesign::composed(full, fg), bg) >= TavrinDesign::readableContrast) {
+            EXPECT_DOUBLE_EQ(alpha, PaneDim::fullAlpha);
+        }
     }
 }
 

@@ -1,0 +1,97 @@
+// The settings window on its screen: whichever tab is chosen and in whatever order, the
+// window stays inside the screen's free area, and a pane shows a scroll bar only when it
+// has more to show than the window may hold. The same test runs on the offscreen platform's
+// small screen and, in its own entry, on a 1920 × 1200 one.
+
+#include "EventLoop.hpp"
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
+
+#include "Tavrin_Kelvane/Settings/SettingsFit.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace settingsWindowFitTest {
+namespace {
+
+TEST(KeepOnScreen, AFrameMovesBackInsideItsRoomOnlyAsFarAsItMust) {
+    const QRect room(0, 0, 1920, 1200);
+    const struct {
+        QRect frame;
+        QPoint placed;
+    } cases[] = {
+        {{600, 350, 700, 500}, {600, 350}},   // inside: stays
+        {{600, 350, 700, 893}, {600, 307}},   // runs 43 below the bottom: up by that much
+        {{1500, 100, 700, 400}, {1220, 100}}, // past the right edge
+        {{-40, -10, 700, 400}, {0, 0}},       // above and left of the room
+        {{600, 350, 700, 1300}, {600, 0}},    // taller than the room: its top at the room's
+    };
+    for (const auto& c : cases) {
+        const QRect placed = insideRoom(c.frame, room);
+        EXPECT_EQ(placed.topLeft(), c.placed) << c.frame.x() << "," << c.frame.y() << " " << c.frame.height();
+        EXPECT_EQ(placed.size(), c.frame.size());
+    }
+    // A room that does not start at the origin (a second screen, a panel at the top).
+    EXPECT_EQ(insideRoom(QRect(2000, 20, 700, 600), QRect(1920, 32, 1280, 1000)).topLeft(), QPoint(2000, 32));
+}
+
+// A shared monitor for the window; the window closed and the monitor quit at the end.
+struct WithMonitor {
+    WithMonitor() : monitor(quietMonitor()) {}
+    ~WithMonitor() {
+        if (QWidget* w = SettingsWindow::window()) w->close();
+        pumpUntil([] { return !SettingsWindow::window(); });
+        monitor.willTerminate();
+    }
+    Monitor monitor;
+};
+
+TEST(SettingsWindowFit, EveryTabStaysOnItsScreenAndScrollsOnlyWhatDoesNotFit) {
+    WithMonitor scene;
+    SettingsWindow::show("general");
+    QWidget* window = SettingsWindow::window();
+    SettingsTabs* tabs = SettingsWindow::tabs();
+    ASSERT_TRUE(window && tabs);
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    // The entry that asks for a screen of a given size gets it, or the test proves nothing.
+    if (const QString wanted = qEnvironmentVariable("TAVRIN_TESTS_SCREEN"); !wanted.isEmpty()) {
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(screen->geometry().width()).arg(screen->geometry().height()), wanted);
+    }
+    const QRect room = screen->availableGeometry();
+    const int usable = room.height() - SettingsFit::screenMargin;
+    // Every tab from the first, then back to the first and straight to the tallest: a window
+    // opened centred on a short pane must not grow off the screen's bottom.
+    std::vector<SettingsPane> order = tabs->panes();
+    order.push_back(SettingsPane::general);
+    order.push_back(SettingsPane::ai);
+    for (const SettingsPane pane : order) {
+        SCOPED_TRACE(std::string(SettingsPanes::rawValue(pane)));
+        tabs->tabButton(pane)->click();
+        ASSERT_TRUE(pumpQueued());
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " on " << room.width() << "x" << room.height();
+        const QScrollArea* area = tabs->scrollArea(pane);
+        const QScrollBar* bar = area->verticalScrollBar();
+        const int natural = tabs->naturalSize(pane).height();
+        if (natural <= usable) {
+            EXPECT_EQ(bar->maximum(), 0) << "natural " << natural << ", shown " << area->viewport()->height();
+            EXPECT_FALSE(bar->isVisible());
+        } else {
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_LE(area->viewport()->height(), usable);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace settingsWindowFitTest
