@@ -42,10 +42,12 @@ std::optional<std::string> textMember(const Json::Value& object, std::string_vie
 
 }  // namespace
 
-// One link: its channel and, once admitted, the peer's static key.
+// One link: its channel, once admitted the peer's static key, and whether a transport
+// message from the peer has decrypted (only then is it one of the links).
 struct NotchGateway::Link {
     std::shared_ptr<SecureChannel> channel;
     std::string key;
+    bool proven = false;
 };
 
 // The listener with its announcement and the thread that takes its connections.
@@ -229,7 +231,7 @@ void NotchGateway::tick() {
     for (auto& [key, link] : links_) {
         if (link->key.empty()) continue;
         if (!paired.count(link->key)) link->channel->close();
-        ++now.links;
+        now.links += link->proven;
     }
     if (now != said_) {
         said_ = now;
@@ -295,8 +297,11 @@ void NotchGateway::connectionArrived(std::uint64_t listener, int fd) {
 }
 
 void NotchGateway::accept(std::unique_ptr<MessagePipe> pipe) {
-    const auto pending = std::count_if(links_.begin(), links_.end(), [](const auto& l) { return l.second->key.empty(); });
-    if (!shouldRun() || static_cast<std::size_t>(pending) > pendingLimit) return;  // dropping it closes it
+    // Answered or not, a link that has proved nothing is pending.
+    const auto pending = std::count_if(links_.begin(), links_.end(), [](const auto& l) { return !l.second->proven; });
+    const auto proven = static_cast<std::size_t>(links_.size()) - static_cast<std::size_t>(pending);
+    if (!shouldRun() || static_cast<std::size_t>(pending) > pendingLimit || proven >= linksInAll)
+        return;  // dropping it closes it
     auto link = std::make_shared<Link>();
     link->channel = SecureChannel::make(std::move(pipe), NoiseIK::Role::responder, RemoteIdentity::identityKey(),
                                         std::nullopt, queue_, LinkFlavor::notch, handshakeDeadline);
@@ -318,16 +323,32 @@ void NotchGateway::accept(std::unique_ptr<MessagePipe> pipe) {
         switch (e.kind) {
         case SecureChannel::Event::Kind::ready: self->tick(); break;
         case SecureChannel::Event::Kind::frame:
+            if (!self->prove(l.get())) break;
             if (e.frame.kind == Term::TermFrame::Kind::control) self->handle(e.frame.message, l.get());
             break;
         case SecureChannel::Event::Kind::closed: self->linkClosed(l.get()); break;
         }
     };
     link->channel->start();
+    // A link that has not proved itself by its deadline ends, answered or not.
     schedule(handshakeDeadline, [weakLink](NotchGateway& self) {
         std::shared_ptr<Link> l = weakLink.lock();
-        if (l && self.links_.count(l.get()) && l->key.empty()) l->channel->close();
+        if (l && self.links_.count(l.get()) && !l->proven) l->channel->close();
     });
+}
+
+bool NotchGateway::prove(Link* link) {
+    // A frame decrypted: the phone holds the handshake's keys, not just a copy of its first
+    // message.
+    if (link->proven) return true;
+    const auto proven = std::count_if(links_.begin(), links_.end(), [](const auto& l) { return l.second->proven; });
+    if (link->key.empty() || static_cast<std::size_t>(proven) >= linksInAll) {
+        link->channel->close();
+        return false;
+    }
+    link->proven = true;
+    tick();  // the link count changes
+    return true;
 }
 
 std::optional<std::string> NotchGateway::authorizeLink(const std::string& key, const std::string& hello, Link* link) {

@@ -9,6 +9,12 @@
 // run, brings the listener and the relay session up or down, closes the links of devices no
 // longer paired and publishes the state when it changed. Callbacks given to it run on that
 // queue; set them before start().
+//
+// A handshake's first message carries nothing fresh: anyone who saw a paired phone's
+// handshake can send it again and be answered, without holding any key. So a link counts
+// among the links only once a transport message from the phone has decrypted, which proves
+// that it holds the handshake's ephemeral key; until then it is pending, whether or not it
+// has been answered, it is closed at the handshake deadline, and the pending ones are capped.
 
 #include "LinkCore/PushMessage.hpp"
 #include "LinkCore/PushNotifier.hpp"
@@ -43,7 +49,7 @@ public:
         bool yielding = false;   // on, but standing down for the product's own remote access
         bool listening = false;  // a listener exists
         bool relay = false;      // the relay answered since its session opened
-        std::int64_t links = 0;  // admitted links
+        std::int64_t links = 0;  // links whose phone has proved its key
         bool operator==(const State&) const = default;
     };
 
@@ -63,7 +69,8 @@ public:
 
     static constexpr std::chrono::milliseconds stepPeriod{3'000};
     static constexpr std::chrono::milliseconds handshakeDeadline{15'000};
-    static constexpr std::size_t pendingLimit = 15;  // links waiting for admission beyond the new one
+    static constexpr std::size_t pendingLimit = 15;  // links not yet proved beyond the new one
+    static constexpr std::size_t linksInAll = 64;    // links that have proved themselves
     static constexpr std::size_t largestRelayMessage = 0x100000;
     static constexpr std::chrono::milliseconds pingPeriod{30'000};
     static constexpr double firstRetry = 2.0, lastRetry = 60.0;  // seconds
@@ -123,6 +130,7 @@ private:
     void listenerFailed(std::uint64_t listener);
     void accept(std::unique_ptr<Remote::MessagePipe> pipe);
     std::optional<std::string> authorizeLink(const std::string& key, const std::string& hello, Link* link);
+    bool prove(Link* link);
     void linkClosed(Link* link);
     void handle(const Term::TermMessage& message, Link* link);
     void reply(Link* link, const Term::TermMessage& message);

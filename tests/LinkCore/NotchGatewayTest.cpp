@@ -191,14 +191,15 @@ TEST_F(NotchGatewayTest, ItIsAnnouncedWithThisMachinesIdAndAnswersAPairedPhone) 
 
     PhoneLink link(phone, port());
     ASSERT_TRUE(link.waitReady());
-    ASSERT_TRUE(waitFor([&] { return gateway->state().links == 1; }));
-    EXPECT_EQ(gateway->state(), (NotchGateway::State{true, false, true, false, 1}));
-
+    // A link counts once the phone has spoken over it.
+    EXPECT_EQ(gateway->state().links, 0);
     link.send(request("vantor.status"));
     std::optional<Term::TermMessage> error = link.next();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->op, "error");
     EXPECT_EQ(error->error, "unknown vantor.status");
+    ASSERT_TRUE(waitFor([&] { return gateway->state().links == 1; }));
+    EXPECT_EQ(gateway->state(), (NotchGateway::State{true, false, true, false, 1}));
 
     link.send(RemotePayload::message(RemoteOp::pushRegister, phone.registration("t1")));
     std::optional<RemoteResult> on = link.result();
@@ -305,12 +306,131 @@ TEST_F(NotchGatewayTest, SixteenSilentConnectionsWaitTheirFifteenSecondsAndASeve
     ::close(seventeenth);
 }
 
+// The first message of a handshake `phone` made with this machine's gateway, as anyone on
+// the way saw it, framed as it went over TCP.
+std::string recordedFirstMessage(const Phone& phone) {
+    NoiseIK genuine(NoiseIK::Role::initiator, phone.identity, RemoteIdentity::identityKey().publicKey(),
+                    LinkFlavor::notch.prologue);
+    const std::string message = genuine.writeMessage1(RemoteHello::make("phone").encoded().value_or("{}"));
+    const auto size = static_cast<std::uint32_t>(message.size());
+    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)} +
+           message;
+}
+
+// A connection that sends a recorded first message again and then holds on, without the
+// keys to go on with.
+struct ReplayPeer {
+    int fd = -1;
+    ReplayPeer(std::uint16_t port, const std::string& recorded) : fd(connectTo(port)) {
+        if (fd >= 0 && ::send(fd, recorded.data(), recorded.size(), MSG_NOSIGNAL) != ssize_t(recorded.size())) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~ReplayPeer() {
+        if (fd >= 0) ::close(fd);
+    }
+    ReplayPeer(const ReplayPeer&) = delete;
+    ReplayPeer& operator=(const ReplayPeer&) = delete;
+    // Whether the gateway answered with the handshake's second message by `limit`; the answer
+    // is read, so that what comes next is the connection's end.
+    bool answered(std::chrono::milliseconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        std::string got;
+        for (;;) {
+            if (got.size() >= 4) {
+                const std::size_t body = (std::size_t(static_cast<unsigned char>(got[0])) << 24) |
+                                         (std::size_t(static_cast<unsigned char>(got[1])) << 16) |
+                                         (std::size_t(static_cast<unsigned char>(got[2])) << 8) |
+                                         std::size_t(static_cast<unsigned char>(got[3]));
+                if (got.size() >= 4 + body) return body > 0;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char chunk[512];
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0) return false;
+            got.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+};
+
+TEST_F(NotchGatewayTest, ReplayedHandshakesOfAPairedPhoneCountForNothingAreCappedAndEndAtTheDeadline) {
+    Phone phone;
+    pair({&phone});
+    startGateway();
+    const std::string recorded = recordedFirstMessage(phone);
+    // Each replay is answered, as the phone was, while there is room for a pending link: 16
+    // of them. The others are closed at once.
+    std::vector<std::unique_ptr<ReplayPeer>> replays;
+    std::size_t answered = 0;
+    for (int i = 0; i < 20; ++i) {
+        replays.push_back(std::make_unique<ReplayPeer>(port(), recorded));
+        ASSERT_GE(replays.back()->fd, 0);
+        answered += replays.back()->answered(i < 16 ? 10s : 2s);
+    }
+    EXPECT_EQ(answered, 16u);
+    for (std::size_t i = 16; i < replays.size(); ++i) EXPECT_TRUE(closedByPeer(replays[i]->fd, 10s)) << i;
+    EXPECT_EQ(gateway->state().links, 0);
+
+    // None of them ever sends a message under the handshake's keys: at 15 s they go.
+    advance(14s);
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_FALSE(closedByPeer(replays[i]->fd, 0ms)) << i;
+    advance(1s);
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_TRUE(closedByPeer(replays[i]->fd, 10s)) << i;
+
+    // The phone itself links, speaks, counts and stays past the deadline.
+    PhoneLink link(phone, port());
+    ASSERT_TRUE(link.waitReady());
+    link.send(request(RemoteOp::ai));
+    ASSERT_TRUE(link.next());
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 1; }));
+    advance(30s);
+    link.send(request(RemoteOp::ai));
+    EXPECT_TRUE(link.next());
+    EXPECT_FALSE(link.closed);
+    EXPECT_EQ(gateway->state().links, 1);
+}
+
+TEST_F(NotchGatewayTest, SixtyFourLinksThatSpokeAreKeptAndAPhoneBeyondThemIsClosedUntilOneGoes) {
+    std::vector<Phone> phones(65);
+    std::vector<const Phone*> all;
+    for (const Phone& p : phones) all.push_back(&p);
+    pair(all);
+    startGateway();
+    std::vector<std::unique_ptr<PhoneLink>> links;
+    for (std::size_t i = 0; i < 64; ++i) {
+        links.push_back(std::make_unique<PhoneLink>(phones[i], port()));
+        ASSERT_TRUE(links.back()->waitReady()) << i;
+        links.back()->send(request(RemoteOp::ai));
+        ASSERT_TRUE(links.back()->next()) << i;
+    }
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 64; }));
+    {
+        PhoneLink beyond(phones[64], port());
+        EXPECT_FALSE(beyond.waitReady());
+    }
+    links.front().reset();
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 63; }));
+    PhoneLink last(phones[64], port());
+    ASSERT_TRUE(last.waitReady());
+    last.send(request(RemoteOp::ai));
+    EXPECT_TRUE(last.next());
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 64; }));
+}
+
 TEST_F(NotchGatewayTest, ARevokeFromAnotherProcessClosesTheLinkAtTheNextStep) {
     Phone phone;
     pair({&phone});
     startGateway();
     PhoneLink link(phone, port());
     ASSERT_TRUE(link.waitReady());
+    link.send(request(RemoteOp::ai));
+    ASSERT_TRUE(link.next());
+    ASSERT_TRUE(waitFor([&] { return gateway->state().links == 1; }));
     ProgramLines revoke({REMOTE_DRIVER, "--folder", remote.path().string(), "revoke", phone.id()});
     ASSERT_EQ(revoke.wait(), 0);
     advance(3s);
