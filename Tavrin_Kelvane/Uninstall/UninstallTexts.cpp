@@ -86,7 +86,7 @@ constexpr Language::TextRow translations[] = {
     {"Оставить как есть", "Leave as Is", "להשאיר כך"},
     {"Повторить", "Retry", "לנסות שוב"},
     {"Показать в файловом менеджере", "Show in the File Manager", "הצגה במנהל הקבצים"},
-    {"macOS защищает данные другой программы", "macOS protects another app's data", "macOS מגן על נתונים של תוכנה אחרת"},
+    {"песочница Flatpak защищает данные другой программы", "a Flatpak sandbox protects another app's data", "ארגז החול של Flatpak מגן על נתונים של תוכנה אחרת"},
     {"нет прав: принадлежит системе", "no permission: belongs to the system", "אין הרשאה: שייך למערכת"},
     {"уже нет", "already gone", "כבר לא קיים"},
     {"вне Библиотеки или по ссылке: Kelvane это не трогает", "outside the Library or through a link: Kelvane leaves it",

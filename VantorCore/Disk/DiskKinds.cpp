@@ -30,14 +30,13 @@ struct Texts {
 };
 
 constexpr Texts texts[] = {
-    {"macOS, swap, snapshots, other users and the folders not counted",
-     "macOS, своп, снимки, другие пользователи и непосчитанные папки",
-     "macOS manages its part; local Time Machine snapshots are freed by macOS itself when space runs low. Folders "
-     "not counted (Desktop, Documents, app data, Mail…) are in here too: allow them to see their sizes.",
-     "Свою часть ведёт macOS; локальные снимки Time Machine она удаляет сама, когда места мало. Сюда же входят "
-     "непосчитанные папки («Рабочий стол», «Документы», данные программ, «Почта»…): разрешите их, чтобы увидеть "
-     "размеры."},
-    {"Trash", "Корзина", "Empty the Trash in Finder.", "Очистите Корзину в Finder."},
+    {"System files, swap, other users and the folders not counted",
+     "Системные файлы, своп, другие пользователи и непосчитанные папки",
+     "The package manager keeps the system's part: remove programs with it (apt), never by hand. Swap and other "
+     "users' files are not yours to delete. Folders this account may not read are in here too.",
+     "Системную часть ведёт менеджер пакетов: программы удаляйте через него (apt), не вручную. Своп и файлы других "
+     "пользователей не трогайте. Сюда же входят папки, которые этой учётной записи читать нельзя."},
+    {"Trash", "Корзина", "Empty the Trash in the file manager.", "Очистите Корзину в файловом менеджере."},
     {"Cache", "Кэш",
      "Apps rebuild their caches. Clean up removes the developer ones; others: quit the app, then move the folder to "
      "the Trash.",

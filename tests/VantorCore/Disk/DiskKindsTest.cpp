@@ -27,7 +27,7 @@ TEST(DiskKinds, FirstMatchingRuleDecides) {
     using S = DiskUsage::Safety;
     using A = DiskUsage::Action::Case;
     const std::vector<Case> cases{
-        {"/System", "macOS, swap, snapshots, other users and the folders not counted", S::keep, A::settings},
+        {"/System", "System files, swap, other users and the folders not counted", S::keep, A::settings},
         {"/System/Library", "Your files", S::review, A::reveal},
         {H + "/.Trash/x", "Trash", S::safe, A::reveal},
         {"/media/usb/.Trashes", "Trash", S::safe, A::reveal},
