@@ -11,7 +11,7 @@ std::string ScreenButton::refusalText(std::optional<RemoteScreen::Refusal> refus
         return "Тот Mac не разрешил свой экран этому Mac. На нём: Tavrin Kelvane → Устройства и доступ → «Экран» у "
                "этого Mac.";
     case Refusal::sharingOff:
-        return "На том Mac выключен «Общий экран». Включите там VNC-сервер на порту 5900.";
+        return "На том Mac не запущен VNC-сервер. Включите его там на порту 5900.";
     case Refusal::busy: return "Экран того Mac уже открыт дважды. Закройте одно окно программы просмотра VNC.";
     case Refusal::unknown: break;
     }

@@ -59,7 +59,7 @@ TEST(NetTrailViewTexts, TheCollectorWarningNeedsMoreThanThreeSilentMinutesAndThe
     };
     const QString silent = QStringLiteral("Сборщик не отвечает несколько минут. Kelvane запустит его снова.");
     const QString gone =
-        QStringLiteral("macOS больше не даёт Kelvane видеть соединения. Остальное в Kelvane работает.");
+        QStringLiteral("Система больше не даёт Kelvane видеть соединения. Остальное в Kelvane работает.");
     const Case cases[] = {
         {"181 s", State::ok, 181, true, {silent}},
         {"180 s", State::ok, 180, true, {}},
@@ -111,7 +111,7 @@ TEST(NetTrailViewTexts, TheStateLineAndLearning) {
         {"off", healthy(now), false, false, {QStringLiteral("Выключен"), Level::neutral}},
         {"no record", std::nullopt, false, true, {QStringLiteral("Запускается"), Level::neutral}},
         {"degraded while learning", degraded, true, true, {QStringLiteral("Видит не всё"), Level::warning}},
-        {"unavailable", unavailable, false, true, {QStringLiteral("Недоступен на этой macOS"), Level::problem}},
+        {"unavailable", unavailable, false, true, {QStringLiteral("Недоступен в этой системе"), Level::problem}},
         {"learning", healthy(now), true, true, {QStringLiteral("Учится"), Level::neutral}},
         {"watching", healthy(now), false, true, {QStringLiteral("Наблюдает"), Level::good}},
     };
