@@ -54,7 +54,8 @@ void ScreenButton::opened(std::optional<std::uint16_t> port, std::optional<Remot
     problem_ = refusalText(refusal);
     if (alert_) alert_->deleteLater();
     alert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Экран"), QString::fromStdString(*problem_),
-                             QMessageBox::Ok, this);
+                             QMessageBox::NoButton, this);
+    alert_->addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
     alert_->setTextFormat(Qt::PlainText);
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert_, &QMessageBox::finished, this, [this] { problem_.reset(); });

@@ -216,7 +216,7 @@ QWidget* TerminalSettingsView::buildGeneral() {
     column->addWidget(input);
 
     auto* about = new SettingsGroup(std::nullopt, form);
-    auto* license = new QPushButton(QStringLiteral("Лицензия Tavrin Kelvane terminal engine…"), about);
+    auto* license = new QPushButton(QStringLiteral("Лицензия терминального движка Tavrin Kelvane…"), about);
     license->setFlat(true);
     license->setCursor(Qt::PointingHandCursor);
     license->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; text-align: left; }"));

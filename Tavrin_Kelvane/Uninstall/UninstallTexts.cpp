@@ -8,6 +8,8 @@ namespace {
 
 constexpr Language::TextRow translations[] = {
     {"Удалить программу", "Uninstall an App", "הסרת תוכנה"},
+    {"Программ не нашлось", "No apps were found", "לא נמצאו תוכנות"},
+    {"Нет программы с таким названием", "No app has that name", "אין תוכנה בשם הזה"},
     {"Удаление «%1» не завершилось: файлы ниже остались. Их можно удалить снова.",
      "Uninstalling “%1” did not finish: the files below are still there. You can remove them again.",
      "הסרת „%1” לא הושלמה: הקבצים שלמטה נשארו. אפשר למחוק אותם שוב."},

@@ -362,9 +362,13 @@ TEST_F(NetTrailViewTest, TheMenuSwitchesNoticesDeletesAndTurnsTheTrailOff) {
     QMessageBox* confirmation = view.deleteConfirmation();
     ASSERT_NE(confirmation, nullptr);
     QAbstractButton* all = nullptr;
-    for (QAbstractButton* button : confirmation->buttons())
+    QStringList texts;
+    for (QAbstractButton* button : confirmation->buttons()) {
+        texts << button->text();
         if (button->text() == QStringLiteral("Удалить всё")) all = button;
+    }
     ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отмена"))) << texts.join(", ").toStdString();  // not the toolkit's "Cancel"
     all->click();
     EXPECT_FALSE(keeper.settings().enabled);
     EXPECT_EQ(view.settingsMenu(), nullptr);
