@@ -173,7 +173,7 @@ QWidget* TerminalSettingsView::buildGeneral() {
                          restyle();
                      }, frames_, look));
     look->add(toggle(QStringLiteral("Приглушать неактивные панели"),
-                     QStringLiteral("Панели без клавиатуры бледнее, та, где вы печатаете, видна сразу (как в iTerm2)."),
+                     QStringLiteral("Панели без клавиатуры бледнее, та, где вы печатаете, видна сразу."),
                      now.dimInactive, [this](bool on) {
                          store(links_.terminals.frameDefaults(), "terminalDimInactive", DefaultsValue(on));
                          restyle();
