@@ -1,6 +1,7 @@
 #include "TavrinDesign/ControlStyle.hpp"
 
 #include "TavrinDesign/ControlPalette.hpp"
+#include "TavrinDesign/LabelDirection.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -127,9 +128,56 @@ void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
     });
 }
 
+// A tool button's arrow beside its text in right to left: Qt keeps the arrow at the
+// left edge, over the text it mirrored there; here the arrow stands at the leading edge,
+// points along the reading direction, and the text follows it.
+bool arrowBesideText(const QStyleOption& option) {
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(&option);
+    return tool && option.direction == Qt::RightToLeft && (tool->features & QStyleOptionToolButton::Arrow) &&
+           tool->arrowType != Qt::NoArrow && tool->toolButtonStyle == Qt::ToolButtonTextBesideIcon &&
+           !tool->text.isEmpty();
+}
+
+QStyle::PrimitiveElement mirroredArrow(Qt::ArrowType type) {
+    switch (type) {
+        case Qt::LeftArrow: return QStyle::PE_IndicatorArrowRight;
+        case Qt::RightArrow: return QStyle::PE_IndicatorArrowLeft;
+        case Qt::UpArrow: return QStyle::PE_IndicatorArrowUp;
+        default: return QStyle::PE_IndicatorArrowDown;
+    }
+}
+
 }  // namespace
 
+void ControlStyle::drawArrowBesideText(const QStyleOptionToolButton& tool, QPainter& painter, const QWidget* widget) const {
+    QRect arrowBox = tool.rect;
+    arrowBox.setWidth(tool.iconSize.width() + 4);
+    QRect textBox = tool.rect.adjusted(arrowBox.width(), 0, 0, 0);
+    if (tool.state & (State_Sunken | State_On)) {
+        const int x = proxy()->pixelMetric(PM_ButtonShiftHorizontal, &tool, widget);
+        const int y = proxy()->pixelMetric(PM_ButtonShiftVertical, &tool, widget);
+        arrowBox.translate(x, y);
+        textBox.translate(x, y);
+    }
+    QStyleOption arrow = tool;
+    arrow.rect = visualRect(tool.direction, tool.rect, arrowBox);
+    proxy()->drawPrimitive(mirroredArrow(tool.arrowType), &arrow, &painter, widget);
+    int flags = static_cast<int>(Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute) | Qt::TextShowMnemonic;
+    if (!proxy()->styleHint(SH_UnderlineShortcut, &tool, widget)) flags |= Qt::TextHideMnemonic;
+    flags |= tool.text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    painter.save();
+    painter.setFont(tool.font);
+    proxy()->drawItemText(&painter, visualRect(tool.direction, tool.rect, textBox), flags, tool.palette,
+                          (tool.state & State_Enabled) != 0, tool.text, QPalette::ButtonText);
+    painter.restore();
+}
+
 ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void ControlStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    if (widget) followLayoutDirection(*widget);
+}
 
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const {
@@ -145,6 +193,10 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 
 void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
+    if (element == CE_ToolButtonLabel && arrowBesideText(*option)) {
+        drawArrowBesideText(*qstyleoption_cast<const QStyleOptionToolButton*>(option), *painter, widget);
+        return;
+    }
     if (element == CE_PushButtonLabel && isProminent(widget) && (option->state & State_Enabled)) {
         if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
             QStyleOptionButton shown = *button;

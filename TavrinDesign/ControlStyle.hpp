@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 
 class QAbstractButton;
+class QStyleOptionToolButton;
 class QApplication;
 
 namespace TavrinDesign {
@@ -17,10 +18,17 @@ class ControlStyle : public QProxyStyle {
 public:
     ControlStyle();
 
+    using QProxyStyle::polish;
+    // Labels follow their window's writing direction (LabelDirection.hpp).
+    void polish(QWidget* widget) override;
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+
+private:
+    void drawArrowBesideText(const QStyleOptionToolButton& tool, QPainter& painter, const QWidget* widget) const;
 };
 
 // Marks the button its window's prominent one: bordered and filled with the product's

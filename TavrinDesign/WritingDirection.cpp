@@ -32,4 +32,20 @@ Qt::Alignment trailingEdge(Qt::LayoutDirection direction) {
     return Qt::AlignAbsolute | (runsFromRight(direction) ? Qt::AlignLeft : Qt::AlignRight);
 }
 
+QString withLeadingMark(const QString& mark, const QString& text, Qt::LayoutDirection direction) {
+    if (!runsFromRight(direction) || text.isRightToLeft()) return mark + QLatin1Char(' ') + text;
+    return text + QLatin1Char(' ') + mark;
+}
+
+QString disclosureTriangle(bool open, Qt::LayoutDirection direction) {
+    if (open) return QStringLiteral("▾");
+    return runsFromRight(direction) ? QStringLiteral("◂") : QStringLiteral("▸");
+}
+
+QString withForwardChevron(const QString& text, Qt::LayoutDirection direction) {
+    const QString forward = QStringLiteral(" ›");
+    if (!runsFromRight(direction) || text.isRightToLeft() || !text.endsWith(forward)) return text;
+    return QStringLiteral("‹ ") + text.chopped(forward.size());
+}
+
 }  // namespace TavrinDesign

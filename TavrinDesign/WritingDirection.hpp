@@ -10,6 +10,7 @@
 
 #include <Qt>
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 class QWidget;
@@ -32,5 +33,19 @@ void drawFromLeadingEdge(QPainter& painter, const QWidget& widget);
 // The absolute alignments of the leading and trailing edges.
 [[nodiscard]] Qt::Alignment leadingEdge(Qt::LayoutDirection direction);
 [[nodiscard]] Qt::Alignment trailingEdge(Qt::LayoutDirection direction);
+
+// A mark such as a disclosure triangle beside a text, on the leading side of the
+// interface: before the words when they read in its direction, after them when the text
+// reads the other way (a Russian title in a right-to-left window).
+[[nodiscard]] QString withLeadingMark(const QString& mark, const QString& text, Qt::LayoutDirection direction);
+
+// The disclosure triangle of that direction: pointing along the reading direction when
+// closed, down when open.
+[[nodiscard]] QString disclosureTriangle(bool open, Qt::LayoutDirection direction);
+
+// A text ending in a forward chevron ("Система ›") as the interface shows it: in right to
+// left the chevron points left and stands at the trailing edge, the left, also when the
+// words read left to right. A right-to-left text mirrors its chevron by itself.
+[[nodiscard]] QString withForwardChevron(const QString& text, Qt::LayoutDirection direction);
 
 }  // namespace TavrinDesign

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,18 @@ public:
     }
 
     QColor background() const { return background_; }
+
+    // In Hebrew the layout is mirrored whole: every shape is drawn through a mirrored
+    // painter about the area's middle, and each text is put back unmirrored at the place
+    // its box takes there. A number with its unit still reads left to right.
+    void mirrorFor(const QRectF& area) {
+        if (look_.language != AppLanguage::he) return;
+        mirrored_ = true;
+        axis_ = area.left() + area.right();
+        plain_ = p_.transform();
+        p_.translate(axis_, 0);
+        p_.scale(-1, 1);
+    }
     QColor secondary() const { return secondary_; }
 
     QColor tint(Tint t) const {
@@ -80,8 +93,20 @@ public:
         const double w = m.horizontalAdvance(shown);
         p_.setFont(f);
         p_.setPen(colour);
-        p_.drawText(QPointF(alignRight ? x + room - w : x, y + m.ascent()), shown);
+        line(QPointF(alignRight ? x + room - w : x, y + m.ascent()), w, shown);
         return w;
+    }
+
+    // A line of text `w` wide whose baseline starts at `at`, in the layout's places.
+    void line(QPointF at, double w, const QString& shown) {
+        if (!mirrored_) {
+            p_.drawText(at, shown);
+            return;
+        }
+        p_.save();
+        p_.setTransform(plain_);
+        p_.drawText(QPointF(axis_ - at.x() - w, at.y()), shown);
+        p_.restore();
     }
 
     void bar(double x, double y, double w, double value, const QColor& colour) {
@@ -281,13 +306,15 @@ public:
         const QFont big = font(Style::big);
         const QFontMetricsF bm(big);
         const QString percent = qs(WidgetFigures::wholePercent(s.cpu));
-        const double pw = text(r.left(), y, r.width(), percent, big, primary_);
         const QFont callout = font(Style::callout);
+        // The figure and its "%" read left to right: mirrored, the sign's box comes first.
+        const double signWidth = mirrored_ ? width(QStringLiteral("%"), callout) + 3 : 0;
+        const double pw = text(r.left() + signWidth, y, r.width() - signWidth, percent, big, primary_);
         // On the big figure's baseline.
         const double baseline = y + bm.ascent();
         p_.setFont(callout);
         p_.setPen(secondary_);
-        p_.drawText(QPointF(r.left() + pw + 3, baseline), "%");
+        line(QPointF(mirrored_ ? r.left() : r.left() + pw + 3, baseline), signWidth > 0 ? signWidth - 3 : 0, "%");
         if (s.health) {
             const QFont f = font(Style::caption);
             const QFontMetricsF m(f);
@@ -298,7 +325,7 @@ public:
             symbol("heart.fill", r.right() - nw - 3 - hs, baseline - m.ascent() + (m.height() - hs) / 2 - 1, hs, colour);
             p_.setFont(f);
             p_.setPen(colour);
-            p_.drawText(QPointF(r.right() - nw, baseline), number);
+            line(QPointF(r.right() - nw, baseline), nw, number);
         }
         y += bm.height() + 6;
         y += memoryMeter(r.left(), y, r.width(), s) + 6;
@@ -375,6 +402,8 @@ public:
         symbol("gauge", r.center().x() - s / 2, top, s, secondary_);
         p_.setFont(caption);
         p_.setPen(secondary_);
+        // Centred on the area's middle, the mirror's axis: the same box either way.
+        if (mirrored_) p_.setTransform(plain_);
         p_.drawText(QRectF(r.left(), top + s + 6, r.width(), needed.height()), Qt::AlignHCenter | Qt::TextWordWrap, words);
     }
 
@@ -382,6 +411,9 @@ private:
     QPainter& p_;
     Family family_;
     Look look_;
+    bool mirrored_ = false;
+    double axis_ = 0;
+    QTransform plain_;
     QColor primary_, secondary_, tertiary_, track_, background_;
 };
 
@@ -394,6 +426,7 @@ void paint(QPainter& painter, const QRectF& area, const std::optional<WidgetSnap
     painter.setRenderHint(QPainter::TextAntialiasing);
     Drawing d(painter, family, look);
     painter.fillRect(area, d.background());
+    d.mirrorFor(area);
     const QRectF content = area.adjusted(margin, margin, -margin, -margin);
     if (!snapshot) {
         d.empty(content);

@@ -56,6 +56,11 @@ std::string printed(const char* format, double value) {
     return buffer;
 }
 
+// A figure with its unit, kept in its order inside a right-to-left line.
+std::string amount(std::string figure, AppLanguage language) {
+    return language == AppLanguage::he ? "\u2066" + figure + "\u2069" : figure;
+}
+
 }  // namespace
 
 std::string text(std::string_view russian, AppLanguage language) { return Language::fromTable(rows, russian, language); }
@@ -63,14 +68,14 @@ std::string text(std::string_view russian, AppLanguage language) { return Langua
 std::string wholePercent(double fraction) { return wholeText(whole(std::round(fraction * 100))); }
 
 std::string memoryAmount(std::uint64_t bytes, AppLanguage language) {
-    return printed("%.1f", static_cast<double>(bytes) / 1073741824.0) + " " + text("ГБ", language);
+    return amount(printed("%.1f", static_cast<double>(bytes) / 1073741824.0) + " " + text("ГБ", language), language);
 }
 
 std::string diskAmount(std::int64_t bytes, AppLanguage language) {
     const double g = static_cast<double>(bytes) / 1073741824.0;
-    if (g >= 1024) return printed("%.1f", g / 1024) + " " + text("ТБ", language);
-    if (g >= 1) return printed("%.0f", g) + " " + text("ГБ", language);
-    return printed("%.0f", static_cast<double>(bytes) / 1048576.0) + " " + text("МБ", language);
+    if (g >= 1024) return amount(printed("%.1f", g / 1024) + " " + text("ТБ", language), language);
+    if (g >= 1) return amount(printed("%.0f", g) + " " + text("ГБ", language), language);
+    return amount(printed("%.0f", static_cast<double>(bytes) / 1048576.0) + " " + text("МБ", language), language);
 }
 
 std::string temperature(double celsius) {

@@ -270,6 +270,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     QColor c = isEnabled() ? color(DiskUsageTexts::Tint::secondary, palette()) : palette().color(QPalette::Disabled, QPalette::WindowText);
     if (!isEnabled()) c.setAlphaF(0.3);
     if (underMouse() && isEnabled()) c = palette().color(QPalette::WindowText);
+    // Chevrons point the way the text reads: mirrored right to left.
+    if (std::strncmp(symbol_, "chevron.", 8) == 0) TavrinDesign::drawFromLeadingEdge(painter, *this);
     drawSymbol(painter, symbol_, QRectF(rect()).adjusted(2, 2, -2, -2), c);
 }
 

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 
@@ -75,7 +76,9 @@ void FanModePicker::chooseForm(int width) {
     segments_->setVisible(fits);
     popup_->setVisible(!fits);
     QWidget* shown = fits ? segments_ : popup_;
-    shown->setGeometry(0, 0, fits ? shown->sizeHint().width() : width, shown->sizeHint().height());
+    // From the leading edge, as the rows under it.
+    const QRect box(0, 0, fits ? shown->sizeHint().width() : width, shown->sizeHint().height());
+    shown->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, width, box.height()), box));
 }
 
 void FanModePicker::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 
 #include "TavrinDesign/DesignTokens.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -33,6 +34,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) color.setAlphaF(0.4F);
     if (isDown()) color = color.darker(130);
     std::size_t content = qHash(text());
+    TavrinDesign::mixContent(content, static_cast<std::size_t>(layoutDirection()));
     TavrinDesign::mixContent(content, static_cast<std::size_t>(color.rgba()));
     TavrinDesign::mixContent(content, (underline ? 1U : 0U) | (hasFocus() ? 2U : 0U));
     TavrinDesign::mixContent(content, qHash(font().key()));
@@ -41,7 +43,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
         shown.setUnderline(underline);
         painter.setFont(shown);
         painter.setPen(color);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        painter.drawText(rect(), Qt::AlignCenter, TavrinDesign::withForwardChevron(text(), layoutDirection()));
         if (hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);

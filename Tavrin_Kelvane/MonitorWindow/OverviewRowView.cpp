@@ -44,7 +44,8 @@ OverviewRowView::OverviewRowView(const OverviewRow& row, Date from, Date to, boo
     : QWidget(parent), row_(row), selected_(selected) {
     title_ = new QueueWidgets::LineText(QString::fromStdString(row.title), font(), Tint::secondary, true, false, this);
     line_ = new TavrinHistoryLineView(historyOf(row, from, to), this);
-    line_->setLayoutDirection(Qt::LeftToRight);  // a time axis runs left to right in every language
+    // The line follows the window as the trace strip above it does: in right to left now
+    // stands at the left.
     who_ = new QueueWidgets::LineText(QString::fromStdString(row.who.value_or("")),
                                       fontOfStyle(font(), TextStyle::callout), Tint::secondary, true, false, this);
     setCursor(Qt::PointingHandCursor);

@@ -96,7 +96,10 @@ std::string localized(std::string_view russian, AppLanguage language) {
 
 std::string localized(std::string_view russian, std::string_view value, AppLanguage language) {
     std::string text = localized(russian, language);
-    if (const std::size_t at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
+    // In Hebrew the value (a size with its unit, a folder's or a program's name) stands
+    // between first-strong isolates: bare, "העבר 51.0 GB" would show as "GB 51.0 העבר".
+    const std::string shown = language == AppLanguage::he ? "\u2068" + std::string(value) + "\u2069" : std::string(value);
+    if (const std::size_t at = text.find("%@"); at != std::string::npos) text.replace(at, 2, shown);
     return text;
 }
 

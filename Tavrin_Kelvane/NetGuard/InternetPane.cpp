@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/NetGuard/InternetPane.hpp"
 
+#include "TavrinDesign/WritingDirection.hpp"
+
 #include "TavrinDesign/StatusColors.hpp"
 #include "Tavrin_Kelvane/Fans/HelperNeededLine.hpp"
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
@@ -95,7 +97,9 @@ QWidget* paneDisclosure(const QString& title, bool open, std::function<void(bool
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* head = new LinkButton((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title, box);
+    const Qt::LayoutDirection direction = box->layoutDirection();
+    auto* head = new LinkButton(
+        TavrinDesign::withLeadingMark(TavrinDesign::disclosureTriangle(open, direction), title, direction), box);
     head->setObjectName(QStringLiteral("disclosure"));
     QObject::connect(head, &LinkButton::clicked, box, [open, toggled = std::move(toggled)] { toggled(!open); });
     layout->addWidget(head, 0, Qt::AlignLeading);

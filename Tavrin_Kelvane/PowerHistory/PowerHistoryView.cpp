@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 
 #include "TavrinDesign/TextStyle.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardSection.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardSymbols.hpp"
@@ -54,7 +55,8 @@ class LegendItem : public QWidget {
 public:
     LegendItem(QColor color, const std::string& label, QWidget* parent) : QWidget(parent), color_(color) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 0, 0, 0);
+        // The square stands at the leading edge, the label after it.
+        row->setContentsMargins(runsFromRight(*this) ? QMargins(0, 0, 14, 0) : QMargins(14, 0, 0, 0));
         row->setSpacing(4);
         row->addWidget(viewText(this, label, TextStyle::caption, true, false));
     }
@@ -65,7 +67,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(color_);
-        p.drawRoundedRect(QRectF(0, (height() - 10) / 2.0, 10, 10), 2, 2);
+        p.drawRoundedRect(fromLeadingEdge(layoutDirection(), QRectF(rect()), QRectF(0, (height() - 10) / 2.0, 10, 10)), 2, 2);
     }
 
 private:

@@ -157,13 +157,16 @@ std::string durationText(double seconds, const Place& place) {
 
 std::string outageText(const PowerOutage& o, Date now, const Place& place) {
     const std::string begun = textsIsolated(outageTime(o.start, now, place));
-    const std::string lowest = std::to_string(o.lowest) + " %";
+    // The figure with its unit reads left to right whatever the words around it.
+    const std::string lowest = "\u2066" + std::to_string(o.lowest) + " %\u2069";
     if (!o.end) {
         if (Clock::secondsBetween(o.lastSeen, now) > staleAfter)
             return begun + " · после " + textsIsolated(outageTime(o.lastSeen, now, place)) + " данных нет · минимум " + lowest;
         return begun + " · сейчас от ИБП, " + lowest;
     }
-    if (!o.offFrom) return begun + " · " + durationText(Clock::secondsBetween(o.start, *o.end), place) + " · минимум " + lowest;
+    if (!o.offFrom)
+        return begun + " · " + textsIsolated(durationText(Clock::secondsBetween(o.start, *o.end), place)) + " · минимум " +
+               lowest;
     return begun + " · с " + textsIsolated(outageTime(*o.offFrom, now, place)) + " Mac не отвечал, снова с " +
            textsIsolated(outageTime(*o.end, now, place)) + " · минимум " + lowest;
 }

@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Queue/SimulatorsDownLine.hpp"
 
 #include "TavrinDesign/DesignTokens.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/Queue/JobRowView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Runners/FreeMacButton.hpp"
@@ -64,7 +65,9 @@ void QueueSection::setHeader(const JobRows::Section& model) {
     header_ = nullptr;
     if (!model.header) return;
     if (model.opens) {
-        auto* button = new QPushButton(QString::fromStdString(*model.header), this);
+        const QString title = QString::fromStdString(*model.header);
+        auto* button = new QPushButton(TavrinDesign::withForwardChevron(title, layoutDirection()), this);
+        if (button->text() != title) button->setAccessibleName(title);
         button->setFont(TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout));
         button->setToolTip(openQueueTooltip());
         button->setAutoDefault(false);

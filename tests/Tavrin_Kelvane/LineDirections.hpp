@@ -1,14 +1,14 @@
 #pragma once
 // Every view of a window that draws along a line (trace strips, history lines, bars, rulers,
 // charts) runs the way the window's direction says (TavrinDesign/WritingDirection.hpp),
-// except the charts whose time axis runs left to right in every language: the power chart
-// and the history lines of the monitor's overview rows.
+// except the chart whose time axis runs left to right in every language: the power chart.
+// The monitor's overview rows run as their trace strip does, now at the leading edge's far
+// side (the left in right to left).
 
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CoreBars.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/HistoryChart.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/LatencyBars.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/SegmentBar.hpp"
-#include "Tavrin_Kelvane/MonitorWindow/OverviewRowView.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerChart.hpp"
 #include "TavrinDesign/HistoryLineView.hpp"
 #include "TavrinDesign/Scale.hpp"
@@ -28,8 +28,7 @@ inline bool drawsAlongALine(const QWidget* w) {
 }
 
 inline bool aTimeAxis(const QWidget* w) {
-    return dynamic_cast<const PowerChart*>(w) ||
-           (dynamic_cast<const TavrinDesign::TavrinHistoryLineView*>(w) && dynamic_cast<const OverviewRowView*>(w->parentWidget()));
+    return dynamic_cast<const PowerChart*>(w) != nullptr;
 }
 
 inline void expectLinesFollow(const QWidget& window, Qt::LayoutDirection direction) {

@@ -45,6 +45,11 @@ TEST(WidgetFigures, NumbersAsTheLayoutsShowThem) {
         {appCPU(99.9), "99"},
         {diskUsed(100 * GiB, 500 * GiB, ru), "400 ГБ из 500 ГБ"},
         {diskFree(100 * GiB, ru), "свободно 100 ГБ"},
+        // In Hebrew each figure with its unit stands between left-to-right isolates: bare,
+        // "215 GB מתוך 252 GB" would show as "215 GB252 מתוך GB".
+        {diskUsed(37 * GiB, 252 * GiB, AppLanguage::he), "\u2066" "215 GB\u2069\u200F מתוך \u2066" "252 GB\u2069"},
+        {diskFree(19 * GiB, AppLanguage::he), "פנוי \u2066" "19 GB\u2069"},
+        {memoryAmount(4 * GiB, AppLanguage::he), "\u2066" "4.0 GB\u2069"},
         {diskUsed(600 * GiB, 500 * GiB, ru), "0 МБ из 500 ГБ"},  // more free than there is
         {parallelJobs(3, ru), "ИИ может параллельно: тяжёлых задач — 3"},
         {levelTitle(LoadLevel::busy, ru), "Мак занят"},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
@@ -77,6 +78,30 @@ TEST(WidgetRender, EverySizeAndTheEmptyStateInBothAppearances) {
             const QString file = folder + "/widget-" + c.name + (dark ? "-dark.png" : "-light.png");
             EXPECT_TRUE(image.save(file)) << file.toStdString();
         }
+    }
+}
+
+// In Hebrew the widget is mirrored whole: the level's dot and the title lead at the right, the
+// bars fill from the right; the pictures go beside the Russian ones for review.
+TEST(WidgetRender, HebrewMirrorsTheLayoutWhole) {
+    // The columns of the top rows holding the busy level's yellow dot, within a third of
+    // the picture from one side, counted from that side.
+    const auto dotColumns = [](const QImage& image, bool fromRight) {
+        std::set<int> columns;
+        for (int y = 0; y < 40; ++y)
+            for (int i = 0; i < image.width() / 3; ++i) {
+                const QColor c = image.pixelColor(fromRight ? image.width() - 1 - i : i, y);
+                if (c.red() > 200 && c.green() > 150 && c.blue() < 60) columns.insert(i);
+            }
+        return columns;
+    };
+    for (const LoadWidget::Family family : LoadWidget::families) {
+        const QImage russian = LoadWidgetView::image(demo(), family, LoadWidgetView::Look{false, AppLanguage::ru});
+        const QImage hebrew = LoadWidgetView::image(demo(), family, LoadWidgetView::Look{false, AppLanguage::he});
+        const std::set<int> ruDot = dotColumns(russian, false);
+        ASSERT_FALSE(ruDot.empty());
+        EXPECT_EQ(dotColumns(hebrew, true), ruDot);  // the same place, mirrored
+        EXPECT_TRUE(hebrew.save(rendersFolder() + "/widget-" + QString::number(static_cast<int>(family)) + "-he.png"));
     }
 }
 

@@ -61,6 +61,8 @@ TEST(MoveWording, TextsWithoutARowShowAsWrittenAndSizesFollowTheLanguage) {
     EXPECT_EQ(MoveStrings::localized("нет такой строки", AppLanguage::en), "нет такой строки");
     // A value holding "%@" is put in once, as it is.
     EXPECT_EQ(MoveStrings::localized("Переношу: %@", "%@", AppLanguage::ru), "Переношу: %@");
+    // In Hebrew a size with its unit keeps its order: it stands isolated in the sentence.
+    EXPECT_EQ(MoveStrings::localized("Перенести %@", "51.0 GB", AppLanguage::he), "העבר \u2068" "51.0 GB\u2069");
     EXPECT_EQ(formatByteSize(3'435'973'837, AppLanguage::ru), "3.2 ГБ");
     EXPECT_EQ(formatByteSize(3'435'973'837, AppLanguage::en), "3.2 GB");
     EXPECT_EQ(formatByteSize(0, AppLanguage::he), "< 1 MB");

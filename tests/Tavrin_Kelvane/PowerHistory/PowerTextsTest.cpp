@@ -35,6 +35,10 @@ TEST(PowerTexts, OutageLinesByState) {
     const Date now = at("2026-03-10T13:00:00Z");  // 14:00 in Berlin
     const Date start = at("2026-03-10T10:00:00Z");
     const std::string b = "\u2068" "11:00" "\u2069";
+    // Durations stand isolated and the lowest charge reads left to right, so that a
+    // Hebrew date or duration cannot turn the line around.
+    const auto d = [](const char* duration) { return std::string("\u2068") + duration + "\u2069"; };
+    const std::string low = "\u2066" "63 %" "\u2069";
     struct Case {
         const char* name;
         PowerOutage outage;
@@ -42,15 +46,15 @@ TEST(PowerTexts, OutageLinesByState) {
     };
     const Case cases[] = {
         {"openAndSilentFor601Seconds", outage(start, std::nullopt, plus(now, -601)),
-         b + " · после \u2068" "13:49" "\u2069 данных нет · минимум 63 %"},
-        {"openAndSeen600SecondsAgo", outage(start, std::nullopt, plus(now, -600)), b + " · сейчас от ИБП, 63 %"},
-        {"fortyFiveMinutesTenSeconds", outage(start, plus(start, 2710), start), b + " · 45 мин 10 с · минимум 63 %"},
-        {"twoHoursFiveMinutes", outage(start, plus(start, 7500), start), b + " · 2 ч 5 мин · минимум 63 %"},
+         b + " · после \u2068" "13:49" "\u2069 данных нет · минимум " + low},
+        {"openAndSeen600SecondsAgo", outage(start, std::nullopt, plus(now, -600)), b + " · сейчас от ИБП, " + low},
+        {"fortyFiveMinutesTenSeconds", outage(start, plus(start, 2710), start), b + " · " + d("45 мин 10 с") + " · минимум " + low},
+        {"twoHoursFiveMinutes", outage(start, plus(start, 7500), start), b + " · " + d("2 ч 5 мин") + " · минимум " + low},
         {"thirtyHoursTwentyMinutes", outage(plus(start, -86'400), plus(start, 22'800), start),
-         "\u2068" "9 мар., 11:00" "\u2069 · 1 дн. 6 ч · минимум 63 %"},
-        {"anEndBeforeItsStart", outage(start, plus(start, -5), start), b + " · 0 с · минимум 63 %"},
+         "\u2068" "9 мар., 11:00" "\u2069 · " + d("1 дн. 6 ч") + " · минимум " + low},
+        {"anEndBeforeItsStart", outage(start, plus(start, -5), start), b + " · " + d("0 с") + " · минимум " + low},
         {"offThenBack", outage(start, plus(start, 3600), plus(start, 600), plus(start, 600)),
-         b + " · с \u2068" "11:10" "\u2069 Mac не отвечал, снова с \u2068" "12:00" "\u2069 · минимум 63 %"},
+         b + " · с \u2068" "11:10" "\u2069 Mac не отвечал, снова с \u2068" "12:00" "\u2069 · минимум " + low},
     };
     for (const Case& c : cases) EXPECT_EQ(PowerTexts::outageText(c.outage, now, russian), c.line) << c.name;
 }

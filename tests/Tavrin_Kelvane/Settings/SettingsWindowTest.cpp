@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace settingsWindowTest {
 namespace {
 
@@ -247,6 +249,28 @@ TEST(GeneralPane, TheLaunchAndUpdateSwitchesStoreTheirKeys) {
 }
 
 // Every pane of the window in a frame of each appearance, at the size the pane asks for.
+// Each check row's words end beside its box: at its left in right to left, whatever language
+// they are in (a Russian label once stood flush left, 300 px from its box at the right).
+void expectLabelsByTheirBoxes(QWidget& pane, Qt::LayoutDirection direction) {
+    int seen = 0;
+    for (CheckRow* row : pane.findChildren<CheckRow*>()) {
+        if (!row->isVisibleTo(&pane) || row->label()->text().isEmpty()) continue;
+        const QImage words = row->label()->grab().toImage();
+        const QColor ground = words.pixelColor(direction == Qt::RightToLeft ? 0 : words.width() - 1, 0);
+        const TavrinDesignTest::InkSpan ink = TavrinDesignTest::inkSpan(words, 0, words.height(), [&](QColor c) {
+            return std::abs(c.lightness() - ground.lightness()) > 80;
+        });
+        ASSERT_FALSE(ink.empty()) << row->label()->text().toStdString();
+        const QRect box = row->box()->geometry();
+        const int gap = direction == Qt::RightToLeft ? box.left() - (row->label()->x() + ink.right)
+                                                     : row->label()->x() + ink.left - box.right();
+        EXPECT_GE(gap, 0) << row->label()->text().toStdString();
+        EXPECT_LE(gap, 16) << row->label()->text().toStdString();
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
 void renderPanes(const QString& suffix, Qt::LayoutDirection direction, const std::vector<SettingsPane>& panes) {
     WithMonitor scene;
     const QString folder = rendersFolder();
@@ -270,6 +294,8 @@ void renderPanes(const QString& suffix, Qt::LayoutDirection direction, const std
                                                                               tabs->scrollArea(pane)->height() + 4);
             pumpQueued();
             EXPECT_EQ(cutTexts(*tabs->content(pane)), QStringList()) << SettingsPanes::rawValue(pane);
+            if (pane == SettingsPane::general || pane == SettingsPane::notifications)
+                expectLabelsByTheirBoxes(*tabs->content(pane), direction);
             const QString file = folder + "/settings-" + QString::fromUtf8(SettingsPanes::rawValue(pane).data()) +
                                  (dark ? "-dark" : "-light") + suffix + ".png";
             EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
@@ -282,9 +308,9 @@ TEST(SettingsWindow, RendersEveryPane) {
     renderPanes("", Qt::LeftToRight, SettingsPanes::visible(true));
 }
 
-TEST(SettingsWindow, RendersTheGeneralPaneRightToLeft) {
+TEST(SettingsWindow, RendersTheGeneralAndNotificationsPanesRightToLeft) {
     TavrinDesignTest::DefaultLocale hebrew(TavrinDesignTest::hebrew());
-    renderPanes("-he", Qt::RightToLeft, {SettingsPane::general});
+    renderPanes("-he", Qt::RightToLeft, {SettingsPane::general, SettingsPane::notifications});
 }
 
 }  // namespace
