@@ -89,15 +89,15 @@ constexpr Texts texts[] = {
     {"Virtual machine disk", "Диск виртуальной машины",
      "Delete the virtual machine in its app (VMware, UTM, Parallels, Docker), not the file.",
      "Удаляйте виртуальную машину в её программе (VMware, UTM, Parallels, Docker), а не файл."},
-    {"Part of macOS", "Часть macOS", "Cannot be removed.", "Удалить нельзя."},
+    {"Protected app", "Защищённая программа", "Cannot be removed.", "Удалить нельзя."},
     {"App", "Программа", "Not needed any more? Remove it with its files: Uninstall.",
      "Больше не нужна? Удалите вместе с её файлами: «Удалить программу»."},
     {"Apps", "Программы", "Remove the ones you do not use with Uninstall.",
      "Ненужные удаляйте через «Удалить программу»."},
     {"Disk index kept by macOS", "Служебный индекс macOS на диске", "Managed by macOS.", "Этим управляет macOS."},
     {"Time Machine backups", "Резервные копии Time Machine",
-     "Delete old backups only in Time Machine (or let it thin them out), never in Finder.",
-     "Старые копии удаляйте только в Time Machine (или пусть она прореживает сама), не в Finder."},
+     "A Mac's Time Machine backups: delete old ones from that Mac, never by hand here.",
+     "Резервные копии Time Machine с Mac: старые удаляйте с того Mac, не вручную здесь."},
     {"Data of a command-line tool (hidden folder)", "Данные программы командной строки (скрытая папка)",
      "Settings, history and downloads of a tool such as an AI agent or a package manager. Clear it with the tool's "
      "own commands.",
@@ -183,7 +183,7 @@ std::string desktopID(const std::string& root) {
 }
 
 Kind appKind(const std::string& path, const std::string& id) {
-    if (Uninstall::isProtectedBundleID(id)) return make("Part of macOS", Safety::keep, Action::none());
+    if (Uninstall::isProtectedBundleID(id)) return make("Protected app", Safety::keep, Action::none());
     return make("App", Safety::review, Action::uninstall(path));
 }
 

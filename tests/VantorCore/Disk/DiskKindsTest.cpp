@@ -74,7 +74,7 @@ TEST(DiskKinds, AProtectedBundleIsPartOfTheSystem) {
            R"(<string>com.apple.Safari</string></dict></plist>)";
     // A home whose Applications folder holds the bundle.
     const DiskUsage::Kind k = DiskUsage::kind(bundle, apps.path().string());
-    EXPECT_EQ(k.what, "Part of macOS");
+    EXPECT_EQ(k.what, "Protected app");
     EXPECT_EQ(k.safety, DiskUsage::Safety::keep);
     EXPECT_EQ(k.action, DiskUsage::Action::none());
 }
