@@ -2,6 +2,9 @@
 
 #include "Platform/CryptoFunctions.hpp"
 
+#include <array>
+#include <cstring>
+
 namespace Crypto {
 
 namespace {
@@ -162,26 +165,38 @@ std::string seal(std::string_view key, std::string_view nonce, std::string_view 
 
 std::optional<std::string> open(std::string_view key, std::string_view nonce, std::string_view ad,
                                 std::string_view sealed) {
+    std::string message(sealed);
+    if (!openInPlace(key, nonce, ad, message)) return std::nullopt;
+    return message;
+}
+
+bool openInPlace(std::string_view key, std::string_view nonce, std::string_view ad, std::string& message) {
     if (key.size() != 32 || nonce.size() != 12) throw CryptoError("ChaCha20-Poly1305: wrong key or nonce size");
-    if (sealed.size() < tagSize) return std::nullopt;
+    if (message.size() < tagSize) {
+        message.clear();
+        return false;
+    }
     const CryptoFunctions& api = openssl();
-    const std::size_t size = sealed.size() - tagSize;
-    std::string tag(sealed.substr(size));
+    const std::size_t size = message.size() - tagSize;
+    std::array<unsigned char, tagSize> tag{};
+    std::memcpy(tag.data(), message.data() + size, tagSize);
     EVP_CIPHER_CTX* ctx = cipherContext(api);
-    std::string out(size, '\0');
     int length = 0;
     if (ctx == nullptr || api.evpDecryptInitEx(ctx, chachaPoly(api), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
         fail("ChaCha20-Poly1305");
     if (!ad.empty() && api.evpDecryptUpdate(ctx, nullptr, &length, bytesOf(ad), static_cast<int>(ad.size())) != 1)
         fail("ChaCha20-Poly1305");
-    if (size > 0 && api.evpDecryptUpdate(ctx, bytesOf(out), &length, bytesOf(sealed), static_cast<int>(size)) != 1)
+    // OpenSSL deciphers in place when both buffers are the same.
+    if (size > 0 && api.evpDecryptUpdate(ctx, bytesOf(message), &length, bytesOf(message), static_cast<int>(size)) != 1)
         fail("ChaCha20-Poly1305");
-    if (api.evpCipherCtxCtrl(ctx, EVP_CTRL_AEAD_SET_TAG, tagSize, bytesOf(tag)) != 1) fail("ChaCha20-Poly1305");
-    if (api.evpDecryptFinalEx(ctx, bytesOf(out) + size, &length) != 1) {
+    if (api.evpCipherCtxCtrl(ctx, EVP_CTRL_AEAD_SET_TAG, tagSize, tag.data()) != 1) fail("ChaCha20-Poly1305");
+    if (api.evpDecryptFinalEx(ctx, bytesOf(message) + size, &length) != 1) {
         api.errClearError();
-        return std::nullopt;
+        message.clear();
+        return false;
     }
-    return out;
+    message.resize(size);
+    return true;
 }
 
 }  // namespace Crypto

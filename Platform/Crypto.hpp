@@ -61,5 +61,8 @@ std::string seal(std::string_view key, std::string_view nonce, std::string_view 
 // not verify. Throws CryptoError when OpenSSL cannot run the cipher at all.
 std::optional<std::string> open(std::string_view key, std::string_view nonce, std::string_view ad,
                                 std::string_view sealed);
+// The same, in place: `message` (sealed on the way in) holds the plaintext on true; on
+// false (too short, or the tag does not verify) it is emptied.
+bool openInPlace(std::string_view key, std::string_view nonce, std::string_view ad, std::string& message);
 
 }  // namespace Crypto

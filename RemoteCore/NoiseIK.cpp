@@ -38,11 +38,15 @@ std::string NoiseIK::CipherState::nonce(std::uint64_t n) {
 }
 
 std::string NoiseIK::CipherState::encrypt(std::string_view ad, std::string_view plaintext) {
-    if (!key) return std::string(plaintext);
-    if (n == lastNonce) throw Error(Failure::wrongState);
-    std::string sealed = Crypto::seal(*key, nonce(n), ad, plaintext);
-    ++n;
+    std::string sealed = encryptAt(n, ad, plaintext);
+    if (key) ++n;
     return sealed;
+}
+
+std::string NoiseIK::CipherState::encryptAt(std::uint64_t at, std::string_view ad, std::string_view plaintext) const {
+    if (!key) return std::string(plaintext);
+    if (at == lastNonce) throw Error(Failure::wrongState);
+    return Crypto::seal(*key, nonce(at), ad, plaintext);
 }
 
 std::string NoiseIK::CipherState::decrypt(std::string_view ad, std::string_view ciphertext) {
@@ -52,6 +56,20 @@ std::string NoiseIK::CipherState::decrypt(std::string_view ad, std::string_view 
     if (!plain) throw Error(Failure::decrypt);
     ++n;
     return std::move(*plain);
+}
+
+void NoiseIK::CipherState::decryptInPlace(std::string_view ad, std::string& message) {
+    decryptInPlaceAt(n, ad, message);
+    if (key) ++n;
+}
+
+void NoiseIK::CipherState::decryptInPlaceAt(std::uint64_t at, std::string_view ad, std::string& message) const {
+    if (!key) return;
+    if (message.size() < tagSize || at == lastNonce) {
+        message.clear();
+        throw Error(Failure::decrypt);
+    }
+    if (!Crypto::openInPlace(*key, nonce(at), ad, message)) throw Error(Failure::decrypt);
 }
 
 NoiseIK::NoiseIK(Role role, Crypto::X25519Key staticKey, std::optional<std::string> remoteStatic,

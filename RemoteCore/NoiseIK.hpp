@@ -34,6 +34,12 @@ struct NoiseIK {
         // Without a key both pass the bytes through unchanged. `n` moves only on success.
         std::string encrypt(std::string_view ad, std::string_view plaintext);
         std::string decrypt(std::string_view ad, std::string_view ciphertext);
+        // `message` deciphered where it lies; throws as decrypt does, the bytes then gone.
+        void decryptInPlace(std::string_view ad, std::string& message);
+        // The same two with the nonce of counter `at`, `n` left alone: several messages may
+        // be sealed or opened at once, each at its own counter, by threads that share the key.
+        std::string encryptAt(std::uint64_t at, std::string_view ad, std::string_view plaintext) const;
+        void decryptInPlaceAt(std::uint64_t at, std::string_view ad, std::string& message) const;
     };
 
     struct SymmetricState {

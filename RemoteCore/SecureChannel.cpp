@@ -3,6 +3,7 @@
 #include "RemoteCore/LinkLog.hpp"
 
 #include <atomic>
+#include <future>
 #include <vector>
 
 namespace Remote {
@@ -100,8 +101,11 @@ void SecureChannel::end(std::optional<std::string> reason) {
 
 void SecureChannel::becameReady(std::string peerHello, NoiseIK::Transport transport) {
     sending_ = transport.send;
+    receiving_ = transport.receive;
+    openCounter_ = transport.receive.n;
     transport_ = std::move(transport);
     sealer_ = LinkQueue::make("link-seal");
+    opener_ = LinkQueue::make("link-open");
     pipe_->limitMessages(MessagePipe::largestMessage);
     report(Event{Event::Kind::ready, std::move(peerHello), {}, {}});
 }
@@ -148,18 +152,103 @@ void SecureChannel::receive(std::string message) {
         }
         return;
     }
-    std::string plain;
+    const std::size_t size = message.size();
+    // A small message while nothing waits for the openers is opened here at once: no hop
+    // to add to what a short exchange waits for.
+    if (size <= openHereLimit) {
+        std::unique_lock cut(cutMutex_);
+        if (nextCut_ == openSequence_ && handedBack_ == 0) {
+            ++openSequence_;
+            ++nextCut_;
+            const std::uint64_t counter = openCounter_++;
+            if (openFailed_) return;
+            std::optional<std::string> reason;
+            std::vector<Term::TermFrame> frames;
+            try {
+                receiving_->decryptInPlaceAt(counter, {}, message);
+                frames = reader_.feed(message);
+                if (reader_.failed) reason = "bad frame";
+            } catch (const std::exception& e) {
+                reason = std::string(e.what());
+            }
+            if (reason) openFailed_ = true;
+            cut.unlock();
+            if (reason) end(std::move(reason));
+            else deliver(std::move(frames));
+            return;
+        }
+    }
+    bool busy = false;
+    {
+        std::unique_lock lock(openMutex_);
+        openDrained_.wait(lock, [&] { return openBacklog_ == 0 || openBacklog_ + size <= openBacklogLimit; });
+        busy = openBacklog_ > 0;
+        openBacklog_ += size;
+    }
+    if (busy && !secondOpener_) secondOpener_ = LinkQueue::make("link-open");
+    const std::uint64_t sequence = openSequence_++;
+    const std::uint64_t counter = openCounter_++;
+    const std::shared_ptr<LinkQueue>& opener = secondOpener_ && sequence % 2 == 1 ? secondOpener_ : opener_;
+    opener->post([self = shared_from_this(), sequence, counter, message = std::move(message)]() mutable {
+        self->open(sequence, counter, std::move(message));
+    });
+}
+
+void SecureChannel::open(std::uint64_t sequence, std::uint64_t counter, std::string message) {
+    const std::size_t size = message.size();
+    std::string failure;
     try {
-        plain = transport_->decrypt(message);
+        receiving_->decryptInPlaceAt(counter, {}, message);
     } catch (const std::exception& e) {
-        end(std::string(e.what()));
-        return;
+        failure = e.what();
     }
-    std::vector<Term::TermFrame> frames = reader_.feed(plain);
-    if (reader_.failed) {
-        end("bad frame");
-        return;
+    std::optional<std::string> plain;
+    if (failure.empty()) plain = std::move(message);
+    commitOpened(sequence, std::move(plain), std::move(failure));
+    {
+        std::lock_guard lock(openMutex_);
+        openBacklog_ -= size;
     }
+    openDrained_.notify_all();
+}
+
+// Cuts the opened messages that are next in order into frames and hands them to the
+// queue, then the end when the pipe ended after the last of them.
+void SecureChannel::commitOpened(std::uint64_t sequence, std::optional<std::string> plain, std::string failure) {
+    std::lock_guard lock(cutMutex_);
+    opened_.emplace(sequence, Opened{std::move(plain), std::move(failure)});
+    for (auto next = opened_.find(nextCut_); next != opened_.end(); next = opened_.find(nextCut_)) {
+        Opened done = std::move(next->second);
+        opened_.erase(next);
+        ++nextCut_;
+        if (openFailed_) continue;
+        std::optional<std::string> reason;
+        std::vector<Term::TermFrame> frames;
+        if (!done.plain) {
+            reason = done.failure;
+        } else {
+            frames = reader_.feed(*done.plain);
+            if (reader_.failed) reason = "bad frame";
+        }
+        if (reason) {
+            openFailed_ = true;
+            queue_->post([self = shared_from_this(), reason = std::move(*reason)] { self->end(reason); });
+        } else if (!frames.empty()) {
+            ++handedBack_;
+            queue_->post([self = shared_from_this(), frames = std::move(frames)]() mutable {
+                self->deliver(std::move(frames));
+                std::lock_guard lock(self->cutMutex_);
+                --self->handedBack_;
+            });
+        }
+    }
+    if (closeAfter_ && nextCut_ == *closeAfter_) {
+        closeAfter_.reset();
+        queue_->post([self = shared_from_this(), reason = std::move(closeReason_)]() mutable { self->end(std::move(reason)); });
+    }
+}
+
+void SecureChannel::deliver(std::vector<Term::TermFrame> frames) {
     for (Term::TermFrame& frame : frames) {
         if (closed_) return;
         report(Event{Event::Kind::frame, {}, std::move(frame), {}});
@@ -168,7 +257,18 @@ void SecureChannel::receive(std::string message) {
 
 void SecureChannel::pipeDidClose(std::optional<std::string> reason) {
     if (closed_) return;
-    end(std::move(reason));
+    if (!opener_) {
+        end(std::move(reason));
+        return;
+    }
+    // After the frames of every message read before the end.
+    std::lock_guard lock(cutMutex_);
+    if (nextCut_ == openSequence_) {
+        queue_->post([self = shared_from_this(), reason = std::move(reason)]() mutable { self->end(std::move(reason)); });
+        return;
+    }
+    closeAfter_ = openSequence_;
+    closeReason_ = std::move(reason);
 }
 
 void SecureChannel::send(Term::TermFrame frame, std::function<void()> completion) {
@@ -238,31 +338,63 @@ void SecureChannel::seal(const Term::TermFrame& frame, std::function<void()> com
         });
         batch = {};
     };
-    std::string joined;
-    for (std::size_t k = 0; k < pieces; ++k) {
+    std::string joined;  // the one piece that holds the end of the head and the start of the tail
+    auto pieceAt = [&](std::size_t k) {
         const std::size_t start = k * pieceSize, stop = std::min(total, start + pieceSize);
-        std::string_view piece;
-        if (stop <= head.size()) {
-            piece = std::string_view(head).substr(start, stop - start);
-        } else if (start >= head.size()) {
-            piece = tail.substr(start - head.size(), stop - start);
+        if (stop <= head.size()) return std::string_view(head).substr(start, stop - start);
+        if (start >= head.size()) return tail.substr(start - head.size(), stop - start);
+        joined = head.substr(start);
+        joined.append(tail.substr(0, stop - head.size()));
+        return std::string_view(joined);
+    };
+    // Each batch is sealed by this thread and, for a batch of several pieces, the helper at
+    // once: the helper takes the second half, each piece at its own counter.
+    constexpr std::size_t helpedFrom = 4;
+    if (pieces >= helpedFrom && !sealHelper_) sealHelper_ = LinkQueue::make("link-seal");
+    for (std::size_t k = 0; k < pieces; k += batchSize) {
+        const std::size_t count = std::min(batchSize, pieces - k);
+        const std::uint64_t first = sending_->n;
+        std::vector<std::string_view> views;
+        views.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) views.push_back(pieceAt(k + i));
+        batch.assign(count, std::string());
+        const std::size_t mine = count >= helpedFrom ? count - count / 2 : count;
+        std::promise<void> helped;
+        std::future<void> helping = helped.get_future();
+        if (mine < count) {
+            sealHelper_->post([&] {
+                try {
+                    for (std::size_t i = mine; i < count; ++i) batch[i] = sending_->encryptAt(first + i, {}, views[i]);
+                    helped.set_value();
+                } catch (...) {
+                    helped.set_exception(std::current_exception());
+                }
+            });
         } else {
-            joined = head.substr(start);
-            joined.append(tail.substr(0, stop - head.size()));
-            piece = joined;
+            helped.set_value();
         }
+        std::optional<std::string> failure;
         try {
-            batch.push_back(sending_->encrypt({}, piece));
+            for (std::size_t i = 0; i < mine; ++i) batch[i] = sending_->encryptAt(first + i, {}, views[i]);
         } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        // The helper is always waited for: it works on this frame's bytes.
+        try {
+            helping.get();
+        } catch (const std::exception& e) {
+            if (!failure) failure = e.what();
+        }
+        if (failure) {
             sealFailed_ = true;
-            if (!batch.empty()) handOver();
-            queue_->post([self = shared_from_this(), reason = "encrypt: " + std::string(e.what())] { self->end(reason); });
+            batch.clear();
+            queue_->post([self = shared_from_this(), reason = "encrypt: " + *failure] { self->end(reason); });
             for (std::size_t left = pieces - k; left > 0; --left) pieceDone();
             return;
         }
-        if (batch.size() == batchSize) handOver();
+        sending_->n = first + count;
+        handOver();
     }
-    if (!batch.empty()) handOver();
 }
 
 void SecureChannel::close() {

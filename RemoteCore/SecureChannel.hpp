@@ -2,7 +2,8 @@
 // An authenticated, encrypted, ordered stream of session-host frames with one peer over a
 // message pipe: the IK handshake carries each side's hello, the responder's owner admits or
 // refuses the peer by its static key, then frames go both ways cut into encrypted pieces of
-// at most 60,000 bytes. Every event and every state change happens on the owner's queue.
+// at most 60,000 bytes. Every event and every state change happens on the owner's queue;
+// sealing and opening the pieces run beside it, each on a thread of its own.
 
 #include "RemoteCore/LinkFlavor.hpp"
 #include "RemoteCore/LinkQueue.hpp"
@@ -12,11 +13,15 @@
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Remote {
 
@@ -77,17 +82,50 @@ private:
     void becameReady(std::string peerHello, NoiseIK::Transport transport);
     void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
     void seal(const Term::TermFrame& frame, std::function<void()> completion);
+    void open(std::uint64_t sequence, std::uint64_t counter, std::string message);
+    void commitOpened(std::uint64_t sequence, std::optional<std::string> plain, std::string failure);
+    void deliver(std::vector<Term::TermFrame> frames);
 
     std::unique_ptr<MessagePipe> pipe_;
     std::shared_ptr<LinkQueue> queue_;
     NoiseIK noise_;
-    std::optional<NoiseIK::Transport> transport_;  // its receiving half is used on the queue
+    std::optional<NoiseIK::Transport> transport_;  // set once ready; its halves are copied out below
     // Outgoing frames are sealed on a thread of their own, so the link's queue keeps reading
     // and writing meanwhile; made once the channel is ready.
     std::shared_ptr<LinkQueue> sealer_;
     std::optional<NoiseIK::CipherState> sending_;  // the sealer's only
     bool sealFailed_ = false;                      // the sealer's only
+    // A frame of many pieces is sealed by the sealer and a helper at once, each piece at
+    // its own counter; the helper is made by the sealer at the first such frame.
+    std::shared_ptr<LinkQueue> sealHelper_;
+    // Incoming messages are opened on threads of their own too (a second one once the first
+    // is busy), each at its own counter, then cut into frames in the order they came and the
+    // frames handed back to the queue; made once the channel is ready. What waits for them
+    // is bounded: reading waits while more than `openBacklogLimit` bytes do. A small message
+    // that finds nothing waiting is opened on the queue itself.
+    std::shared_ptr<LinkQueue> opener_;
+    std::shared_ptr<LinkQueue> secondOpener_;       // the queue's to make
+    std::optional<NoiseIK::CipherState> receiving_;  // its key only, from the openers
+    std::uint64_t openCounter_ = 0;                  // the queue's: the next message's counter
+    std::uint64_t openSequence_ = 0;                 // the queue's: messages handed to the openers
+    static constexpr std::size_t openBacklogLimit = 4u << 20;
+    static constexpr std::size_t openHereLimit = 16u << 10;
+    std::mutex openMutex_;
+    std::condition_variable openDrained_;
+    std::size_t openBacklog_ = 0;  // bytes handed to the openers and not yet cut into frames
+    // Opened messages wait here until those before them are cut; under `cutMutex_`.
+    struct Opened {
+        std::optional<std::string> plain;  // absent when it failed to open
+        std::string failure;
+    };
+    std::mutex cutMutex_;
+    std::map<std::uint64_t, Opened> opened_;
+    std::uint64_t nextCut_ = 0;
+    std::size_t handedBack_ = 0;  // frames handed to the queue and not yet reported there
+    bool openFailed_ = false;
     Term::TermFrameReader reader_;
+    std::optional<std::uint64_t> closeAfter_;  // the pipe ended after this many messages
+    std::optional<std::string> closeReason_;
     bool closed_ = false;
     bool started_ = false;
     std::chrono::milliseconds deadline_;

@@ -1,11 +1,13 @@
 #pragma once
-// Messages waiting to go out on a pipe, each with its completion, written one at a time.
+// Messages waiting to go out on a pipe, each with its completion, written one write at a
+// time (a write may carry several).
 
 #include "RemoteCore/MessagePipe.hpp"
 
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Remote {
 
@@ -24,14 +26,27 @@ struct SendQueue {
         items.push_back({std::move(bytes), std::move(completion)});
         return queuedBytes <= MessagePipe::largestQueued;
     }
-    // The write of the front item has ended: it leaves the queue and its completion runs.
-    void finishFront() {
+    // The write of the first `count` items has ended: they leave the queue, then their
+    // completions run in order (one may queue more, and start the next write).
+    void finishFront(std::size_t count = 1) {
         writing = false;
-        if (items.empty()) return;
-        Item done = std::move(items.front());
-        items.pop_front();
-        queuedBytes -= done.bytes.size();
-        if (done.completion) done.completion();
+        if (count == 1) {
+            if (items.empty()) return;
+            Item done = std::move(items.front());
+            items.pop_front();
+            queuedBytes -= done.bytes.size();
+            if (done.completion) done.completion();
+            return;
+        }
+        std::vector<std::function<void()>> completions;
+        completions.reserve(count);
+        for (; count > 0 && !items.empty(); --count) {
+            queuedBytes -= items.front().bytes.size();
+            completions.push_back(std::move(items.front().completion));
+            items.pop_front();
+        }
+        for (auto& completion : completions)
+            if (completion) completion();
     }
     // Empties the queue, running every completion.
     void drop() {

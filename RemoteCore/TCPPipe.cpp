@@ -10,6 +10,8 @@
 #include <boost/asio/write.hpp>
 
 #include <array>
+#include <cstring>
+#include <vector>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <unistd.h>
@@ -30,9 +32,21 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     bool reading = true;   // reading stops for good after any report
     bool cancelled = false;
     std::size_t largest = MessagePipe::largestMessage;
-    std::array<unsigned char, 4> header{};
-    std::string body;
+    // Bytes read and not yet delivered: whole messages are cut from the front, the rest
+    // waits for the next read. Made once the connection is up; it grows to hold one
+    // message of the largest size.
+    std::vector<char> inbox;
+    std::size_t inboxStart = 0;
+    std::size_t inboxEnd = 0;
     SendQueue sends;
+    // The length prefixes of the messages being written, beside them.
+    std::vector<std::array<unsigned char, 4>> heads;
+    std::vector<asio::const_buffer> gathered;
+
+    static constexpr std::size_t readSize = 256 * 1024;
+    // One write carries up to this many messages (two buffers each) or bytes.
+    static constexpr std::size_t batchMessages = 32;
+    static constexpr std::size_t batchBytes = 2 * 1024 * 1024;
 
     void report(std::optional<std::string> reason) {
         reports.closed(std::move(reason));
@@ -53,56 +67,64 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
         if (readyReported || cancelled) return;
         readyReported = true;
         configure();
+        inbox.resize(readSize);
         reports.ready();
-        if (!reports.silenced()) readHeader();
+        if (!reports.silenced()) readMore();
     }
 
-    void readHeader() {
-        asio::async_read(socket, asio::buffer(header),
-                         [self = shared_from_this()](const boost::system::error_code& error, std::size_t got) {
-                             self->didReadHeader(error, got);
-                         });
+    void readMore() {
+        // Room at the end: what is left of a message moves to the front first.
+        if (inboxStart > 0 && (inboxStart == inboxEnd || inbox.size() - inboxEnd < readSize / 4)) {
+            std::memmove(inbox.data(), inbox.data() + inboxStart, inboxEnd - inboxStart);
+            inboxEnd -= inboxStart;
+            inboxStart = 0;
+        }
+        socket.async_read_some(asio::buffer(inbox.data() + inboxEnd, inbox.size() - inboxEnd),
+                               [self = shared_from_this()](const boost::system::error_code& error, std::size_t got) {
+                                   self->didRead(error, got);
+                               });
     }
 
-    void didReadHeader(const boost::system::error_code& error, std::size_t got) {
+    bool stillReading() const { return !reports.silenced() && reading && !cancelled; }
+
+    void didRead(const boost::system::error_code& error, std::size_t got) {
         if (reports.silenced() || !reading) return;
-        if (!error && got == 4) {
-            std::uint32_t length = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
-                                   (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
+        if (error) {
+            if (cancelled && error == asio::error::operation_aborted) {
+                reading = false;
+            } else if (error == asio::error::eof) {
+                // A peer may end between messages, or within a length prefix.
+                stopReading(inboxEnd - inboxStart < 4 ? std::nullopt : std::optional<std::string>("short read"));
+            } else {
+                stopReading(error.message());
+            }
+            return;
+        }
+        inboxEnd += got;
+        while (inboxEnd - inboxStart >= 4) {
+            const unsigned char* head = reinterpret_cast<const unsigned char*>(inbox.data() + inboxStart);
+            std::uint32_t length = (std::uint32_t(head[0]) << 24) | (std::uint32_t(head[1]) << 16) |
+                                   (std::uint32_t(head[2]) << 8) | std::uint32_t(head[3]);
             if (length == 0 || length > largest) {
                 stopReading("bad length");
                 return;
             }
-            body.assign(length, '\0');
-            asio::async_read(socket, asio::buffer(body),
-                             [self = shared_from_this()](const boost::system::error_code& e, std::size_t n) {
-                                 self->didReadBody(e, n);
-                             });
-            return;
-        }
-        if (error == asio::error::eof) {
-            stopReading(std::nullopt);
-        } else if (cancelled && error == asio::error::operation_aborted) {
-            reading = false;
-        } else {
-            stopReading(error ? std::optional<std::string>(error.message()) : std::optional<std::string>("short read"));
-        }
-    }
-
-    void didReadBody(const boost::system::error_code& error, std::size_t got) {
-        if (reports.silenced() || !reading) return;
-        if (!error && got == body.size()) {
-            std::string delivered = std::move(body);
-            body.clear();
+            if (inboxEnd - inboxStart - 4 < length) {
+                if (inbox.size() - inboxStart < 4 + std::size_t(length)) {
+                    std::memmove(inbox.data(), inbox.data() + inboxStart, inboxEnd - inboxStart);
+                    inboxEnd -= inboxStart;
+                    inboxStart = 0;
+                    if (inbox.size() < 4 + std::size_t(length)) inbox.resize(4 + std::size_t(length));
+                }
+                break;
+            }
+            std::string delivered(inbox.data() + inboxStart + 4, length);
+            inboxStart += 4 + std::size_t(length);
+            if (inboxStart == inboxEnd) inboxStart = inboxEnd = 0;
             reports.message(std::move(delivered));
-            if (!reports.silenced() && reading && !cancelled) readHeader();
-            return;
+            if (!stillReading()) return;
         }
-        if (cancelled && error == asio::error::operation_aborted) {
-            reading = false;
-            return;
-        }
-        stopReading(error && error != asio::error::eof ? error.message() : std::string("short read"));
+        readMore();
     }
 
     void stopReading(std::optional<std::string> reason) {
@@ -123,16 +145,33 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
         if (readyReported) writeNext();
     }
 
+    // Writes what waits, several messages at once, each behind its length.
     void writeNext() {
         if (cancelled || !sends.startWrite()) return;
-        asio::async_write(socket, asio::buffer(sends.items.front().bytes),
-                          [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-                              self->didWrite(error);
-                          });
+        heads.clear();
+        gathered.clear();
+        std::size_t bytes = 0;
+        for (const SendQueue::Item& item : sends.items) {
+            if (heads.size() == batchMessages || (!heads.empty() && bytes + item.bytes.size() > batchBytes)) break;
+            auto length = static_cast<std::uint32_t>(item.bytes.size());
+            heads.push_back({static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+                             static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
+            bytes += item.bytes.size();
+        }
+        std::size_t k = 0;
+        for (const SendQueue::Item& item : sends.items) {
+            if (k == heads.size()) break;
+            gathered.push_back(asio::buffer(heads[k]));
+            gathered.push_back(asio::buffer(item.bytes));
+            ++k;
+        }
+        asio::async_write(socket, gathered,
+                          [self = shared_from_this(), count = heads.size()](const boost::system::error_code& error,
+                                                                             std::size_t) { self->didWrite(error, count); });
     }
 
-    void didWrite(const boost::system::error_code& error) {
-        sends.finishFront();
+    void didWrite(const boost::system::error_code& error, std::size_t count) {
+        sends.finishFront(count);
         if (error) {
             if (!(cancelled && error == asio::error::operation_aborted)) report("send: " + error.message());
             return;
@@ -218,13 +257,10 @@ void TCPPipe::send(std::string message, std::function<void()> completion) {
         if (completion) completion();
         return;
     }
-    std::string framed(4, '\0');
-    auto length = static_cast<std::uint32_t>(message.size());
-    for (int i = 0; i < 4; ++i) framed[i] = static_cast<char>((length >> (24 - 8 * i)) & 0xff);
-    framed += message;
+    // The length goes beside the message when it is written, so the message is not copied.
     std::shared_ptr<State> state = state_;
-    auto work = [state, framed = std::move(framed), completion = std::move(completion)]() mutable {
-        state->enqueue(std::move(framed), std::move(completion));
+    auto work = [state, message = std::move(message), completion = std::move(completion)]() mutable {
+        state->enqueue(std::move(message), std::move(completion));
     };
     if (state->queue->runsHere()) {
         work();

@@ -3,6 +3,7 @@
 #include "TavrinDesign/ControlPalette.hpp"
 #include "TavrinDesign/ValueMotion.hpp"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -95,6 +96,12 @@ QImage OffscreenCapture::capture(QWidget& view, const CaptureOptions& options) {
     // What settling published may have changed what the view wants.
     if (options.sizing != CaptureOptions::Sizing::exact) size(view, options);
     settle(0);
+
+    // The window's own drawing surface is not what is captured (the view paints afresh
+    // into the picture): it goes before the picture is made, so a large window is not
+    // held twice. A later paint of the window makes it again.
+    if (view.isWindow())
+        if (QBackingStore* store = view.backingStore()) store->resize(QSize(1, 1));
 
     const int strip = options.title ? CaptureOptions::titleStripHeight : 0;
     const QSize logical(view.width() + 2 * options.sideMargin, view.height() + 2 * options.verticalMargin + strip);

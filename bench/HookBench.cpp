@@ -1,7 +1,9 @@
 // What the hook costs an agent before each tool call: `tavvan hook` on a typical
 // PreToolUse event with a fresh status.json, beside `cat status.json` in the same run.
-// The hook's target is a median within twice the cat's.
+// The hook's target is a median within twice the cat's, which the last one measures beside
+// the cat in the same loop and reports as their ratio.
 
+#include "BesidePeer.hpp"
 #include "BusyStatus.hpp"
 #include "ProgramRun.hpp"
 
@@ -55,9 +57,13 @@ void BM_HookCatStatusJson(benchmark::State& state) { timed(state, {"/bin/cat", f
 void BM_HookPreToolUse(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}, inputFile()); }
 // Not part of the twice-the-cat target: how a 200 KB command line costs the hook.
 void BM_HookLongCommand(benchmark::State& state) { timed(state, {TAVVAN_BINARY, "hook"}, longInputFile()); }
+void BM_HookBesideCat(benchmark::State& state) {
+    benchtools::besidePeer(state, {TAVVAN_BINARY, "hook"}, {"/bin/cat", fixture().statusFile()}, inputFile(), 2.0);
+}
 
 }  // namespace
 
 BENCHMARK(BM_HookCatStatusJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HookPreToolUse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HookLongCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HookBesideCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);

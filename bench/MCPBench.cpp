@@ -1,17 +1,21 @@
 // What an agent waits for one question to the running tool server: a request line
 // written to `tavvan mcp`, its reply line read back. `system_status` answers from a
-// fresh status.json; `ping` beside it is the protocol's own cost in the same run.
+// fresh status.json; `ping` beside it is the protocol's own cost in the same run. Each
+// gives the median and 99th percentile of its calls.
 
 #include "BusyStatus.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -75,29 +79,56 @@ RunningServer& server() {
     return running;
 }
 
-void roundTrips(benchmark::State& state, const std::string& request) {
+// The median and 99th percentile of one round trip, in milliseconds.
+struct Spread {
+    double median = 0;
+    double p99 = 0;
+};
+
+Spread spreadOf(std::vector<double> ms) {
+    if (ms.empty()) return {};
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))]; };
+    return {at(0.5), at(0.99)};
+}
+
+Spread pingSpread;  // the reference, measured first
+
+Spread roundTrips(benchmark::State& state, const std::string& request) {
     ::signal(SIGPIPE, SIG_IGN);
     server();
+    std::vector<double> ms;
     for (auto _ : state) {
         state.PauseTiming();
         benchtools::fixture().keepFresh();
         state.ResumeTiming();
+        auto begin = std::chrono::steady_clock::now();
         if (!server().ask(request)) {
             state.SkipWithError("the tool server ended");
             break;
         }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
+    const Spread spread = spreadOf(std::move(ms));
     state.counters["reply_bytes"] = static_cast<double>(server().replySize());
+    state.counters["median_ms"] = spread.median;
+    state.counters["p99_ms"] = spread.p99;
+    return spread;
 }
 
-void BM_MCPPing(benchmark::State& state) { roundTrips(state, R"({"jsonrpc":"2.0","id":1,"method":"ping"})"); }
+void BM_MCPPing(benchmark::State& state) { pingSpread = roundTrips(state, R"({"jsonrpc":"2.0","id":1,"method":"ping"})"); }
 
+// Beside ping's figures: what the tool itself adds to the protocol's own cost.
 void BM_MCPSystemStatus(benchmark::State& state) {
-    roundTrips(state,
-               R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"system_status","arguments":{}}})");
+    const Spread ours = roundTrips(
+        state, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"system_status","arguments":{}}})");
+    state.counters["ping_median_ms"] = pingSpread.median;
+    state.counters["ping_p99_ms"] = pingSpread.p99;
+    if (pingSpread.p99 > 0) state.counters["p99_ratio"] = ours.p99 / pingSpread.p99;
 }
 
 }  // namespace
 
-BENCHMARK(BM_MCPPing)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MCPSystemStatus)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 200 calls each, as an agent's session might make.
+BENCHMARK(BM_MCPPing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_MCPSystemStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);

@@ -1,7 +1,10 @@
 // The queue's locked changes: one step of a waiting holder with 10, 100 and 500 tickets
 // in the queue (alone, its latency is the time the lock is held), steps of 10 and 100
 // holders at once, and finishing a job with a full week of history. Latency counters
-// are in microseconds: p50 and p99 of the individual calls.
+// are in microseconds: p50, p99 and the mean (ours_us) of the individual calls. Where a
+// row has a goal, it is printed beside the figure with their ratio: goal_us for a step of
+// 100 tickets and for finishing (beside ours_us), goal_p99_us for 100 holders at once
+// (beside p99_us).
 
 #include "VantorCore/Advisor/Assessment.hpp"
 #include "VantorCore/Queue/Admission.hpp"
@@ -76,6 +79,15 @@ void report(benchmark::State& state, std::vector<double> micros) {
     std::sort(micros.begin(), micros.end());
     state.counters["p50_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    double sum = 0;
+    for (double m : micros) sum += m;
+    state.counters["ours_us"] = sum / static_cast<double>(micros.size());
+}
+
+// The goal beside the figure it is for (`figure`, a counter already set) and their ratio.
+void goal(benchmark::State& state, const char* name, const char* figure, double micros) {
+    state.counters[name] = micros;
+    state.counters["ratio"] = state.counters[figure].value / micros;
 }
 
 using benchtools::microsSince;
@@ -93,6 +105,7 @@ void BM_QueueStep(benchmark::State& state) {
         micros.push_back(microsSince(start));
     }
     report(state, std::move(micros));
+    if (count == 100) goal(state, "goal_us", "ours_us", 1000);
 }
 BENCHMARK(BM_QueueStep)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
@@ -125,6 +138,7 @@ void BM_QueueStepConcurrent(benchmark::State& state) {
         for (std::thread& t : threads) t.join();
     }
     report(state, std::move(micros));
+    if (holders == 100) goal(state, "goal_p99_us", "p99_us", 480'000);
 }
 BENCHMARK(BM_QueueStepConcurrent)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -134,7 +148,10 @@ void BM_QueueFinishWithFullHistory(benchmark::State& state) {
     fillQueue(100, now);
     std::vector<QueueRecord> history;
     for (int i = 0; i < 1000; ++i) {
-        history.emplace_back(waitingTicket(i, now), now - std::chrono::seconds(60 * i), QueueRecord::Result::done);
+        // Ids of their own: a ticket already in the history is not recorded again.
+        QueueTicket done = waitingTicket(i, now);
+        done.id = "DONE-" + std::to_string(i);
+        history.emplace_back(done, now - std::chrono::seconds(60 * i), QueueRecord::Result::done);
     }
     JobQueue::appendHistory(history, now);
     int next = 100;
@@ -149,6 +166,7 @@ void BM_QueueFinishWithFullHistory(benchmark::State& state) {
         micros.push_back(microsSince(start));
     }
     report(state, std::move(micros));
+    goal(state, "goal_us", "ours_us", 8700);
 }
 BENCHMARK(BM_QueueFinishWithFullHistory)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,9 @@
 // Output of `cat` through the session host with one client draining it, beside a tmux
 // session with its client on a pseudo-terminal and a bare pseudo-terminal, on the same
 // 80-column ASCII, SGR-heavy and CJK files as the screen mirror's benchmark; each run
-// times the whole cat, from the start of the program to the end of its output.
+// times the whole cat, from the start of the program to the end of its output. The host's
+// benchmarks run tmux on the same file right after and print both times ("host_s",
+// "tmux_s") and the host's throughput as a multiple of tmux's ("vs_tmux", goal >= 2).
 
 #include "Elapsed.hpp"
 #include "TermBenchCorpus.hpp"
@@ -71,15 +73,18 @@ void barePty(benchmark::State& state, const std::string& kind) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(file)));
 }
 
+// Seconds of one whole cat of `file` in a tmux session whose client is on a terminal.
+double tmuxCat(const fs::path& file) {
+    TmuxServer server("client");
+    auto start = std::chrono::steady_clock::now();
+    runOnTerminal({tmuxProgram, "-L", server.socket(), "-f", "/dev/null", "-u", "new-session", "-x", "80", "-y", "24",
+                   "cat " + file.string()});
+    return benchtools::microsSince(start) / 1e6;
+}
+
 void tmuxClient(benchmark::State& state, const std::string& kind) {
     fs::path file = corpus(kind);
-    for (auto _ : state) {
-        TmuxServer server("client");
-        auto start = std::chrono::steady_clock::now();
-        runOnTerminal({tmuxProgram, "-L", server.socket(), "-f", "/dev/null", "-u", "new-session", "-x", "80", "-y", "24",
-                       "cat " + file.string()});
-        state.SetIterationTime(benchtools::microsSince(start) / 1e6);
-    }
+    for (auto _ : state) state.SetIterationTime(tmuxCat(file));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(file)));
 }
 
@@ -122,12 +127,21 @@ void hostClient(benchmark::State& state, const std::string& kind) {
     host.integrationFolder = folder / "shell-integration";
     host.remoteFolder = folder / "remote";
     host.start();
+    double hostSeconds = 0;
+    double tmuxSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::size_t bytes = catThroughHost(host.path(), file);
-        state.SetIterationTime(benchtools::microsSince(start) / 1e6);
+        hostSeconds = benchtools::microsSince(start) / 1e6;
+        state.SetIterationTime(hostSeconds);
         state.counters["read"] = static_cast<double>(bytes);
+        state.PauseTiming();
+        tmuxSeconds = tmuxCat(file);
+        state.ResumeTiming();
     }
+    state.counters["host_s"] = hostSeconds;
+    state.counters["tmux_s"] = tmuxSeconds;
+    state.counters["vs_tmux"] = hostSeconds > 0 ? tmuxSeconds / hostSeconds : 0.0;
     host.stop();
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -16,6 +16,8 @@
 #include "tavvan/HookState.hpp"
 #include "tavvan/SimulatorGate.hpp"
 
+#include <algorithm>
+
 namespace Hook {
 
 const char* const serviceRefusal =
@@ -61,7 +63,12 @@ std::optional<std::string> respond(const Input& input) {
 
     Context context;
     context.tickets = JobQueue::current(Clock::fromSecondsSince1970(now));
-    context.silentJob = ownSilentJob(context.tickets, Session::myAgent());
+    // Only a running job that reports its silence and names its agent can be this
+    // session's silent job: without one, this session's agent is not looked for.
+    const bool silentJobs = std::any_of(context.tickets.begin(), context.tickets.end(), [](const QueueTicket& t) {
+        return isRunning(t) && t.silentSeconds && t.agent;
+    });
+    context.silentJob = silentJobs ? ownSilentJob(context.tickets, Session::myAgent()) : nullptr;
     const bool reminderDue = context.silentJob && now - entry.silent > heavyRepeat;
 
     const Reply chosen = reply(Situation{input.event, level, isHeavyCall(input.tool, command),

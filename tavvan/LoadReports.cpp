@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -31,7 +32,8 @@ int statusCommand(const CommandLine& line) {
     }
     printLine(Compact::line(snapshot));
     for (const std::string& reason : snapshot.assessment.reasons) printLine("  • " + reason);
-    for (const std::string& advice : Compact::advice(snapshot, Session::myAgent())) printLine("→ " + advice);
+    const std::function<std::optional<std::int32_t>()> me = [] { return Session::myAgent(); };
+    for (const std::string& advice : Compact::advice(snapshot, me)) printLine("→ " + advice);
     return 0;
 }
 

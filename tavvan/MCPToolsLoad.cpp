@@ -2,6 +2,7 @@
 
 #include "tavvan/CurrentSnapshot.hpp"
 #include "tavvan/MCPTools.hpp"
+#include "tavvan/StatusMemory.hpp"
 
 #include "VantorCore/Compact/CompactStatus.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
@@ -50,12 +51,13 @@ std::vector<ProcessSample> sampledProcesses() {
 Result systemStatus(const Arguments& arguments) {
     const bool fresh = MCPServer::boolArgument("fresh", arguments).value_or(false);
     const bool withProcesses = MCPServer::boolArgument("include_processes", arguments).value_or(true);
-    const VantorSnapshot snapshot = tavvan::currentSnapshot(fresh);
+    // The server answers many calls: an unchanged status.json is not decoded again.
+    const VantorSnapshot snapshot = fresh ? tavvan::currentSnapshot(true) : tavvan::statusMemory().current();
     return {Compact::json(Compact::status(snapshot, withProcesses ? statusProcessLimit : 0)), false};
 }
 
 Result listProcesses(const Arguments& arguments) {
-    const VantorSnapshot snapshot = tavvan::currentSnapshot(false);
+    const VantorSnapshot snapshot = tavvan::statusMemory().current();
     const std::int64_t limit = MCPServer::intArgument("limit", arguments).value_or(defaultListLimit);
     const std::optional<std::string> category = MCPServer::textArgument("category", arguments);
     if (category == "apps")

@@ -120,24 +120,77 @@ bool TermFrame::operator==(const TermFrame& other) const {
     return session == other.session && bytes == other.bytes;
 }
 
+std::size_t TermFrameReader::cut(std::string_view data, std::vector<TermFrame>& frames) {
+    std::size_t at = 0;
+    while (data.size() - at >= 4) {
+        std::uint32_t length = readLength(data.data() + at);
+        if (length == 0 || length > TermFrame::maxBody) {
+            failed = true;
+            return data.size();
+        }
+        const std::size_t have = data.size() - at - 4;
+        std::string_view body = data.substr(at + 4);
+        if (have >= length) {
+            if (auto frame = TermFrame::decode(body.substr(0, length))) frames.push_back(std::move(*frame));
+            at += 4 + static_cast<std::size_t>(length);
+            continue;
+        }
+        // Input or output with its session id in: gathered from here on, or skipped when
+        // its body will not decode.
+        if (have < 2) break;
+        const auto kind = static_cast<TermFrame::Kind>(static_cast<unsigned char>(body[0]));
+        if (kind != TermFrame::Kind::input && kind != TermFrame::Kind::output) break;
+        const std::size_t idSize = static_cast<unsigned char>(body[1]);
+        if (length - 1 < 1 + idSize || (have >= 2 + idSize && !Utf8::isValid(body.substr(2, idSize)))) {
+            skipLeft_ = length - have;
+            return data.size();
+        }
+        if (have < 2 + idSize) break;
+        TermFrame frame;
+        frame.kind = kind;
+        frame.session = std::string(body.substr(2, idSize));
+        frame.bytes.reserve(length - 2 - idSize);
+        frame.bytes.append(body.substr(2 + idSize));
+        partial_ = std::move(frame);
+        partialLeft_ = length - have;
+        return data.size();
+    }
+    return at;
+}
+
 std::vector<TermFrame> TermFrameReader::feed(std::string_view bytes) {
     std::vector<TermFrame> frames;
     if (failed) return frames;
-    buffer.append(bytes);
-    std::size_t at = 0;
-    while (buffer.size() - at >= 4) {
-        std::uint32_t length = readLength(buffer.data() + at);
-        if (length == 0 || length > TermFrame::maxBody) {
-            failed = true;
-            buffer.clear();
-            buffer.shrink_to_fit();
-            return frames;
-        }
-        if (buffer.size() - at - 4 < length) break;
-        if (auto frame = TermFrame::decode(std::string_view(buffer).substr(at + 4, length))) frames.push_back(std::move(*frame));
-        at += 4 + static_cast<std::size_t>(length);
+    if (partial_) {
+        const std::size_t n = std::min(partialLeft_, bytes.size());
+        partial_->bytes.append(bytes.substr(0, n));
+        partialLeft_ -= n;
+        bytes.remove_prefix(n);
+        if (partialLeft_ > 0) return frames;
+        frames.push_back(std::move(*partial_));
+        partial_.reset();
     }
-    buffer.erase(0, at);
+    if (skipLeft_ > 0) {
+        const std::size_t n = std::min(skipLeft_, bytes.size());
+        skipLeft_ -= n;
+        bytes.remove_prefix(n);
+        if (skipLeft_ > 0) return frames;
+    }
+    // Whole frames are cut from the bytes themselves when nothing waits before them.
+    std::size_t used = 0;
+    if (buffer.empty()) {
+        used = cut(bytes, frames);
+        if (!failed) buffer.assign(bytes.substr(used));
+    } else {
+        buffer.append(bytes);
+        used = cut(buffer, frames);
+        if (!failed) buffer.erase(0, used);
+    }
+    if (failed) {
+        buffer.clear();
+        buffer.shrink_to_fit();
+        partial_.reset();
+    }
     return frames;
 }
 

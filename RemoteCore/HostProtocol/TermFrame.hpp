@@ -44,13 +44,23 @@ struct TermFrame {
 
 // Cuts frames out of one byte stream. A length of 0 or above `TermFrame::maxBody`
 // breaks the stream for good: `failed` is set and the buffer emptied. Bodies that do
-// not decode are skipped.
+// not decode are skipped. Input and output are gathered straight into their frame as
+// their bytes come, so a large one is copied once; the rest waits in `buffer` until whole.
 struct TermFrameReader {
     std::string buffer;
     bool failed = false;
 
     // Appends `bytes` and returns the frames now complete, in stream order.
     std::vector<TermFrame> feed(std::string_view bytes);
+
+private:
+    // Cuts the frames wholly in `data` and starts gathering one whose head is in; answers
+    // the bytes used.
+    std::size_t cut(std::string_view data, std::vector<TermFrame>& frames);
+
+    std::optional<TermFrame> partial_;  // input or output whose bytes are still coming
+    std::size_t partialLeft_ = 0;
+    std::size_t skipLeft_ = 0;  // the rest of a body that will not decode
 };
 
 }  // namespace Term

@@ -74,6 +74,10 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
                       RenderSummary* summary) {
     // Not the application: whatever looks for a running copy by name passes this one by.
     ::prctl(PR_SET_NAME, "kelvane-render", 0, 0, 0);
+    // The toolkit's pool threads load the pages' models (the power history's, ...): in
+    // arenas of their own, what they freed stayed with the process page after page, and
+    // the trim below never reached it. In the one heap it goes back after each page.
+    ::mallopt(M_ARENA_MAX, 1);
     std::optional<ScratchRoot> root;
     try {
         root.emplace();

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -117,6 +118,7 @@ void renderSplitPage(Terminals& terminals, const std::string& scheme, bool frame
         measure(file, *pane, contentOf(*window));
     }
     renderWindowImage(*window, file, folder);
+    kept.drop(window);
     terminals.setFramesOverride(std::nullopt);
 }
 
@@ -172,12 +174,25 @@ std::string buildLog() {
 
 }  // namespace TerminalDemo
 
+namespace {
+
+void closeDemoWindow(TerminalWindowController* c) {
+    QWidget* window = c->window();
+    delete c;
+    delete window;
+}
+
+}  // namespace
+
 TerminalDemoWindows::~TerminalDemoWindows() {
-    for (TerminalWindowController* c : windows_) {
-        QWidget* window = c->window();
-        delete c;
-        delete window;
-    }
+    for (TerminalWindowController* c : windows_) closeDemoWindow(c);
+}
+
+void TerminalDemoWindows::drop(TerminalWindowController* window) {
+    const auto found = std::find(windows_.begin(), windows_.end(), window);
+    if (found == windows_.end()) return;
+    windows_.erase(found);
+    closeDemoWindow(window);
 }
 
 TerminalDemoWindows renderTerminalPages(Terminals& terminals, const std::filesystem::path& into) {
@@ -195,6 +210,7 @@ TerminalDemoWindows renderTerminalPages(Terminals& terminals, const std::filesys
     settle(*single, 0);
     measure("terminal.png", pane, contentOf(*single));
     renderWindowImage(*single, "terminal.png", into);
+    kept.drop(single);
     terminals.setFramesOverride(std::nullopt);
 
     renderSplitPage(terminals, "Kelvane Dark", true, "terminal-split.png", welcome, into, kept);

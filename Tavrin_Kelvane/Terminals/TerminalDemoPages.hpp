@@ -28,7 +28,9 @@ std::string buildLog();
 
 }  // namespace TerminalDemo
 
-// The demo windows, kept until this goes (the pictures are taken of live windows).
+// The demo windows, each kept until its picture is taken (the pictures are taken of live
+// windows) and then dropped, so the pages never hold more than one window; any still kept
+// go with this.
 class TerminalDemoWindows {
 public:
     TerminalDemoWindows() = default;
@@ -37,6 +39,8 @@ public:
     ~TerminalDemoWindows();
 
     void keep(TerminalWindowController* window) { windows_.push_back(window); }
+    // Closes a kept window now.
+    void drop(TerminalWindowController* window);
     const std::vector<TerminalWindowController*>& windows() const { return windows_; }
 
 private:

@@ -33,6 +33,11 @@ TermHost::~TermHost() {
     loop_.reset();
 }
 
+TerminalReader& TermHost::reader() {
+    if (!reader_) reader_ = std::make_unique<TerminalReader>("term.read", gatherLimit);
+    return *reader_;
+}
+
 void TermHost::start() {
     listener_ = listenOn(path_);
     ShellIntegration::install(integrationFolder);

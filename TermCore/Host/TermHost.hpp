@@ -14,6 +14,7 @@
 #include "TermCore/Host/TermHostError.hpp"
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
 #include "TermCore/Host/TermSessionStore.hpp"
+#include "TermCore/Host/TerminalReader.hpp"
 #include "VantorCore/Readings/ProcessReading.hpp"
 
 #include <cstdint>
@@ -58,6 +59,9 @@ public:
     static constexpr std::size_t maxPendingInput = 1024 * 1024;
     // The screen replay an attaching client gets.
     static constexpr std::size_t attachReplayBytes = 6'291'456;
+    // A session's output waiting to be copied into its screen and sent, at most (and one
+    // read more): one frame each.
+    static constexpr std::size_t gatherLimit = 256 * 1024;
 
     explicit TermHost(std::string path);
     // Ends the loop, closes every client and session (as stop() does).
@@ -94,6 +98,9 @@ public:
     void stop();
 
     EventLoop& loop() { return *loop_; }
+    // Loop thread only. The thread that reads the sessions' terminals, started with the
+    // first session.
+    TerminalReader& reader();
     const std::string& path() const { return path_; }
 
     // Loop thread only.
@@ -145,6 +152,8 @@ private:
     TermSessionInfo info(const Session& session) const;
 
     std::string path_;
+    // Ends after the loop and the sessions, which stop their reading first.
+    std::unique_ptr<TerminalReader> reader_;
     std::unique_ptr<EventLoop> loop_;
     HostListener listener_;
     bool listening_ = false;

@@ -3,6 +3,7 @@
 #include "TermCore/Host/ShellMarks.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <sys/epoll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@ namespace Term {
 namespace {
 // Output is gathered from several reads of the terminal, up to this much, before it is
 // scanned, copied into the screen and sent: one frame per gathering, not per read.
-constexpr std::size_t gatherLimit = 256 * 1024;
+constexpr std::size_t gatherLimit = TermHost::gatherLimit;
 }  // namespace
 
 TermHost::Session::Session(TermHost& host, std::string id_, int cols_, int rows_, std::string cwd_)
@@ -21,6 +22,7 @@ TermHost::Session::Session(TermHost& host, std::string id_, int cols_, int rows_
       lastInput(Clock::distantPast()), lastInterrupt(Clock::distantPast()), host_(host) {}
 
 TermHost::Session::~Session() {
+    stopReading();
     if (process_.master >= 0) {
         host_.loop().unwatch(process_.master);
         ::close(process_.master);
@@ -34,12 +36,34 @@ TermHost::Session::~Session() {
 void TermHost::Session::begin(const ShellProcess::Start& start) {
     process_ = ShellProcess::start(start);
     terminalOpen_ = true;
-    watchTerminal();
+    // The reader's thread reads the terminal; this one takes each batch it announces.
+    TermHost& host = host_;
+    std::string sessionId = id;
+    auto weakFeed = std::make_shared<std::weak_ptr<TerminalReader::Feed>>();
+    try {
+        feed_ = host_.reader().add(process_.master, [&host, sessionId, weakFeed] {
+            host.loop().post([&host, sessionId, weakFeed] {
+                Session* self = host.session(sessionId);
+                std::shared_ptr<TerminalReader::Feed> feed = weakFeed->lock();
+                if (self && feed && self->feed_ == feed) self->takeOutput();
+            });
+        });
+    } catch (const TerminalReaderError& e) {
+        // Not listed, so never ended by the host: the shell goes here.
+        if (process_.pid > 1) {
+            ::kill(-process_.pid, SIGKILL);
+            ::kill(process_.pid, SIGKILL);
+            ::waitpid(process_.pid, nullptr, 0);
+        }
+        throw TermHostError::socket(e.code);
+    }
+    *weakFeed = feed_;
     host_.loop().watch(process_.pidfd, EPOLLIN, [this](std::uint32_t) { exited(); });
 }
 
 void TermHost::Session::watchTerminal() {
-    std::uint32_t events = (terminalOpen_ ? EPOLLIN : 0u) | (writesWatched_ ? EPOLLOUT : 0u);
+    // Reading is the reader's: this loop waits on the terminal only while input waits.
+    std::uint32_t events = writesWatched_ ? EPOLLOUT : 0u;
     if (events == 0) {
         host_.loop().unwatch(process_.master);
         return;
@@ -125,40 +149,62 @@ void TermHost::Session::typePending() {
 }
 
 void TermHost::Session::readable(std::uint32_t events) {
-    if (events & EPOLLOUT) flushInput();
-    if (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) drainOutput(false);
+    // A hang-up makes the waiting input's write fail, which ends the watch.
+    if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) flushInput();
 }
 
-void TermHost::Session::drainOutput(bool toTheEnd) {
+void TermHost::Session::stopReading() {
+    if (!feed_) return;
+    host_.reader().remove(feed_);
+    feed_.reset();
+}
+
+void TermHost::Session::takeOutput() {
+    if (!feed_ || !terminalOpen_) return;
+    const bool ended = feed_->take(taken_);
+    // One frame for each batch, at most gatherLimit bytes and a read more.
+    if (!taken_.empty()) output(taken_);
+    // A quiet terminal does not keep a flood's storage.
+    if (taken_.size() < 16384 && taken_.capacity() > 65536) std::string().swap(taken_);
+    if (ended) {
+        // No process holds the terminal any more. The end comes from the pidfd.
+        terminalOpen_ = false;
+        stopReading();
+    }
+}
+
+void TermHost::Session::drainOutput() {
     if (!terminalOpen_) return;
-    // Read straight into one buffer that lives with the session: the bytes are copied
-    // once more only into the frame that goes to the clients.
-    constexpr std::size_t step = 65536;
-    if (!readBuffer_) readBuffer_ = std::make_unique<char[]>(gatherLimit + step);
-    char* buffer = readBuffer_.get();
-    std::size_t filled = 0;
+    if (feed_) {
+        // Once removed, nothing more is read by the reader: what it has comes first.
+        host_.reader().remove(feed_);
+        const bool ended = feed_->take(taken_);
+        feed_.reset();
+        if (!taken_.empty()) output(taken_);
+        if (ended) {
+            terminalOpen_ = false;
+            return;
+        }
+    }
+    std::string& buffer = taken_;
+    buffer.clear();
+    char chunk[16384];
     for (;;) {
-        ssize_t n = ::read(process_.master, buffer + filled, step);
+        ssize_t n = ::read(process_.master, chunk, sizeof chunk);
         if (n > 0) {
-            filled += static_cast<std::size_t>(n);
-            if (filled >= gatherLimit) {
-                output(std::string_view(buffer, filled));
-                filled = 0;
-                // Give the other sessions and clients their turn; the rest is read at the
-                // next wake-up.
-                if (!toTheEnd) return;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+            if (buffer.size() >= gatherLimit) {
+                output(buffer);
+                buffer.clear();
             }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) break;
-        // EIO: no process holds the terminal any more. Stop reading; the end comes from
-        // the pidfd.
-        terminalOpen_ = false;
-        watchTerminal();
+        // EAGAIN: all there is; EIO: no process holds the terminal any more.
+        if (!(n < 0 && errno == EAGAIN)) terminalOpen_ = false;
         break;
     }
-    if (filled > 0) output(std::string_view(buffer, filled));
+    if (!buffer.empty()) output(buffer);
 }
 
 void TermHost::Session::output(std::string_view data) {
@@ -240,7 +286,7 @@ void TermHost::Session::output(std::string_view data) {
 void TermHost::Session::exited() {
     // Whatever the shell wrote before it ended is still shown; a job that holds the
     // terminal on does not keep the session alive.
-    drainOutput(true);
+    drainOutput();
     std::optional<std::int32_t> code;
     int status = 0;
     pid_t reaped;

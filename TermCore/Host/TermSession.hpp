@@ -6,6 +6,7 @@
 #include "Platform/Clock.hpp"
 #include "TermCore/Host/ShellProcess.hpp"
 #include "TermCore/Host/TermHost.hpp"
+#include "TermCore/Host/TerminalReader.hpp"
 #include "TermCore/Screen/ScreenMirror.hpp"
 
 #include <memory>
@@ -75,7 +76,11 @@ public:
 
 private:
     void readable(std::uint32_t events);
-    void drainOutput(bool toTheEnd);
+    // Sends on what the reader has read; stops reading at the terminal's end.
+    void takeOutput();
+    // What is left once the shell has ended: the reader's, then the terminal's own.
+    void drainOutput();
+    void stopReading();
     void output(std::string_view chunk);
     void flushInput();
     void watchTerminal();
@@ -83,9 +88,10 @@ private:
 
     TermHost& host_;
     ShellProcess process_;
-    bool terminalOpen_ = false;  // still read: no EIO or hang-up seen
+    bool terminalOpen_ = false;  // still read: no EIO seen
     bool writesWatched_ = false;
-    std::unique_ptr<char[]> readBuffer_;  // made at the first output, reused after
+    std::shared_ptr<TerminalReader::Feed> feed_;
+    std::string taken_;  // the reader's last batch, its storage kept for the next
     std::string pending_;
     std::size_t pendingOffset_ = 0;
 };

@@ -2,11 +2,19 @@
 
 #include "Platform/TreeRemover.hpp"
 #include "TermCore/Runners/RunnerFiles.hpp"
+#include "TermCore/Runners/WorkBeside.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Pieces smaller than this are hashed after their writing: handing them over costs more.
+constexpr std::size_t hashedBesideFrom = 32768;
+
+}  // namespace
 
 IncomingFile::IncomingFile(const std::filesystem::path& root, std::string path, std::int64_t size, std::uint16_t mode,
                            std::optional<std::string> expected)
@@ -37,14 +45,21 @@ void IncomingFile::fail(const std::string& why) {
 bool IncomingFile::write(std::string_view bytes) {
     if (!fd_) throw RunnerFiles::Refusal(path_ + ": already closed");
     if (static_cast<std::int64_t>(bytes.size()) > size_ - received_) fail("more bytes than its size");
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        ssize_t n = ::write(fd_.get(), bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail("write failed (" + TreeRemover::reason(n < 0 ? errno : EIO) + ")");
-        at += static_cast<std::size_t>(n);
+    auto writeAll = [&] {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            ssize_t n = ::write(fd_.get(), bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail("write failed (" + TreeRemover::reason(n < 0 ? errno : EIO) + ")");
+            at += static_cast<std::size_t>(n);
+        }
+    };
+    // A large piece is hashed beside its writing; a failed write discards the file anyway.
+    if (bytes.size() >= hashedBesideFrom) WorkBeside::together([&] { hasher_.add(bytes); }, writeAll);
+    else {
+        writeAll();
+        hasher_.add(bytes);
     }
-    hasher_.add(bytes);
     received_ += static_cast<std::int64_t>(bytes.size());
     return received_ == size_;
 }

@@ -39,10 +39,32 @@ std::string heavyList(const std::vector<ProcessSample>& samples) {
     return Text::joined(words, ", ");
 }
 
-bool sameAgent(std::optional<std::int32_t> agent, std::optional<std::int32_t> me) { return agent && me && *agent == *me; }
+// The asking agent, worked out when first needed.
+class Asker {
+public:
+    explicit Asker(std::optional<std::int32_t> me) : me_(me) {}
+    explicit Asker(const std::function<std::optional<std::int32_t>()>& find) : find_(&find) {}
 
-void adviseLongCPU(std::vector<std::string>& out, const std::vector<LongCPUProcess>& entries,
-                   std::optional<std::int32_t> me) {
+    std::optional<std::int32_t> get() const {
+        if (find_ != nullptr) {
+            me_ = (*find_)();
+            find_ = nullptr;
+        }
+        return me_;
+    }
+
+private:
+    mutable std::optional<std::int32_t> me_;
+    mutable const std::function<std::optional<std::int32_t>()>* find_ = nullptr;
+};
+
+bool sameAgent(std::optional<std::int32_t> agent, const Asker& me) {
+    if (!agent) return false;
+    const std::optional<std::int32_t> asking = me.get();
+    return asking && *agent == *asking;
+}
+
+void adviseLongCPU(std::vector<std::string>& out, const std::vector<LongCPUProcess>& entries, const Asker& me) {
     std::vector<LongCPUProcess> mine;
     std::set<std::int32_t> minePids;
     for (const LongCPUProcess& e : entries) {
@@ -65,8 +87,7 @@ void adviseLongCPU(std::vector<std::string>& out, const std::vector<LongCPUProce
     }
 }
 
-void adviseHeavy(std::vector<std::string>& out, const std::vector<ProcessSample>& heavy,
-                 std::optional<std::int32_t> me) {
+void adviseHeavy(std::vector<std::string>& out, const std::vector<ProcessSample>& heavy, const Asker& me) {
     std::vector<ProcessSample> own, orphaned, other;
     for (const ProcessSample& s : heavy) {
         if (!s.orphaned && sameAgent(s.agentPid, me)) {
@@ -102,14 +123,8 @@ void adviseHeavy(std::vector<std::string>& out, const std::vector<ProcessSample>
     }
 }
 
-}  // namespace
-
-std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me) {
-    return advice(snapshot, me, VantorStore::directory());
-}
-
-std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me,
-                                const std::filesystem::path& storeDirectory) {
+std::vector<std::string> adviceFor(const VantorSnapshot& snapshot, const Asker& me,
+                                   const std::filesystem::path& storeDirectory) {
     std::vector<std::string> out;
     if (std::optional<OverloadGuard> guard = OverloadGuard::load(storeDirectory)) {
         if (std::optional<std::string> line = guard->agentAdvice()) out.push_back(*line);
@@ -120,6 +135,26 @@ std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<st
     if (assessment.level == LoadLevel::ok) return out;
     adviseHeavy(out, assessment.heavyAITasks, me);
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me) {
+    return advice(snapshot, me, VantorStore::directory());
+}
+
+std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me,
+                                const std::filesystem::path& storeDirectory) {
+    return adviceFor(snapshot, Asker(me), storeDirectory);
+}
+
+std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe) {
+    return advice(snapshot, findMe, VantorStore::directory());
+}
+
+std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe,
+                                const std::filesystem::path& storeDirectory) {
+    return adviceFor(snapshot, Asker(findMe), storeDirectory);
 }
 
 }  // namespace Compact

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ Table status(const VantorSnapshot& snapshot, int processLimit, const Surrounding
 // snapshot's advice, the long-CPU sentences and, above ok, the heavy-task sentences.
 std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me);
 std::vector<std::string> advice(const VantorSnapshot& snapshot, std::optional<std::int32_t> me,
+                                const std::filesystem::path& storeDirectory);
+// The same sentences, with the asking agent worked out by `findMe` only when one of them
+// depends on it (a process of the snapshot names an agent): finding it reads the
+// caller's chain of parents, which most answers never need.
+std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe);
+std::vector<std::string> advice(const VantorSnapshot& snapshot, const std::function<std::optional<std::int32_t>()>& findMe,
                                 const std::filesystem::path& storeDirectory);
 
 Table sensors(const SensorReport& report);

@@ -3,7 +3,14 @@
 #include "Platform/BeneathFiles.hpp"
 #include "VantorCore/Lending/ProjectSnapshotDigest.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +19,15 @@ namespace Snapshot {
 
 namespace {
 
-constexpr std::size_t readSize = 1048576;
+constexpr std::size_t readSize = 262144;
+// Threads that hash at once, this one included: one a core up to eight; and the fewest
+// files worth one more.
+constexpr std::size_t mostHashingThreads = 8;
+constexpr std::size_t filesPerThread = 16;
+
+std::size_t hashingThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostHashingThreads);
+}
 constexpr std::uint16_t linkEntryMode = linkMode | 0755;
 
 std::string hex(const Digest& digest) {
@@ -53,19 +68,53 @@ Manifest manifest(const std::string& root, const std::vector<std::string>& files
 Described described(const std::string& root, const std::vector<std::string>& files) {
     Described out;
     if (files.empty()) return out;
-    std::vector<char> buffer(readSize);
+    std::optional<BeneathFiles::Folder> folder;
     try {
-        const BeneathFiles::Folder folder(root);
-        out.manifest.reserve(files.size());
-        out.identities.reserve(files.size());
-        for (const std::string& path : files) {
-            FileIdentity identity;
-            std::optional<std::string> target = folder.linkTarget(path);
-            out.manifest.push_back(target ? linkEntry(path, *target) : fileEntry(folder, path, buffer, identity));
-            out.identities.push_back(identity);
-        }
+        folder.emplace(root);
     } catch (const BeneathFiles::BeneathError& e) {
         throw SnapshotError(e.what());
+    }
+    out.manifest.resize(files.size());
+    out.identities.resize(files.size());
+
+    // The files are read and hashed by a few threads at once, each taking the next file
+    // not yet taken; the first file in the list that cannot be described is the one told.
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> firstFailed{files.size()};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto work = [&] {
+        std::vector<char> buffer(readSize);
+        for (std::size_t i = next++; i < files.size() && i < firstFailed.load(); i = next++) {
+            try {
+                const std::string& path = files[i];
+                std::optional<std::string> target = folder->linkTarget(path);
+                out.manifest[i] = target ? linkEntry(path, *target) : fileEntry(*folder, path, buffer, out.identities[i]);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (i < firstFailed.load()) {
+                    firstFailed = i;
+                    failure = std::current_exception();
+                }
+            }
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(hashingThreads() - 1, (files.size() - 1) / filesPerThread);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    try {
+        for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones made and this one share the files.
+    }
+    work();
+    for (std::thread& thread : threads) thread.join();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const BeneathFiles::BeneathError& e) {
+            throw SnapshotError(e.what());
+        }
     }
     return out;
 }

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
+#include <iterator>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 namespace JobQueue {
 
@@ -57,15 +59,23 @@ std::vector<QueueTicket> readForChange(const fs::path& dataDirectory) {
     return {};
 }
 
+// The ticket list is replaced whole, atomically, but not synced: every ticket stands for a
+// holder process that is running, and the crash a sync would guard against ends them all,
+// so whatever list the file held then is swept as gone by the next change. A sync at each
+// change, under the lock, cost more than everything else a change does, and every holder
+// waiting for the lock paid it again.
 bool writeTickets(const fs::path& dataDirectory, const std::vector<QueueTicket>& tickets) {
     std::optional<std::string> bytes = Json::toJson(tickets, Json::Form::queue);
     if (!bytes) return false;
-    return Files::writeAtomically(queueURL(dataDirectory), *bytes);
+    return Files::replaceUnsynced(queueURL(dataDirectory), *bytes);
 }
 
-template <class T> bool writeList(const fs::path& file, const std::vector<T>& list) {
+enum class Sync { yes, no };
+
+template <class T> bool writeList(const fs::path& file, const std::vector<T>& list, Sync sync = Sync::yes) {
     std::optional<std::string> bytes = Json::toJson(list, Json::Form::queue);
-    return bytes && Files::writeAtomically(file, *bytes);
+    if (!bytes) return false;
+    return sync == Sync::yes ? Files::writeAtomically(file, *bytes) : Files::replaceUnsynced(file, *bytes);
 }
 
 // Writes the history files with `records` added; the caller holds the queue lock.
@@ -73,17 +83,39 @@ void writeHistory(const fs::path& dataDirectory, std::vector<QueueRecord> record
     if (records.empty()) return;
     std::stable_sort(records.begin(), records.end(),
                      [](const QueueRecord& a, const QueueRecord& b) { return a.ended > b.ended; });
+    std::vector<QueueRecord> kept = history(now, dataDirectory);
+    // A ticket already in the history is not added again: the unsynced ticket list can come
+    // back older after a crash, with a ticket in it that was finished and recorded before.
+    // The new records are few and the kept ones many: the kept are looked at once each.
+    {
+        std::unordered_set<std::string_view> adding;
+        if (records.size() > 8)
+            for (const QueueRecord& record : records) adding.insert(record.id);
+        std::unordered_set<std::string> recorded;
+        for (const QueueRecord& old : kept) {
+            const bool added = records.size() > 8 ? adding.count(old.id) > 0
+                                                  : std::any_of(records.begin(), records.end(),
+                                                                [&](const QueueRecord& r) { return r.id == old.id; });
+            if (added) recorded.insert(old.id);
+        }
+        if (!recorded.empty()) std::erase_if(records, [&](const QueueRecord& r) { return recorded.count(r.id) > 0; });
+    }
+    if (records.empty()) return;
     std::vector<QueueRecord> week = std::move(records);
-    for (QueueRecord& kept : history(now, dataDirectory)) week.push_back(std::move(kept));
+    week.reserve(week.size() + kept.size());
+    std::move(kept.begin(), kept.end(), std::back_inserter(week));
     if (week.size() > 1000) week.resize(1000);
     writeList(weekHistoryURL(dataDirectory), week);
 
+    // The two-day file is the week file's newest part, made again from it at each append:
+    // the week file is the one kept through a crash, and the reading of the history finds
+    // every record of the two-day file there.
     std::vector<QueueRecord> recent;
     for (const QueueRecord& record : week) {
         if (recent.size() == 100) break;
         if (Clock::secondsBetween(record.ended, now) < 172'800.0) recent.push_back(record);
     }
-    writeList(historyURL(dataDirectory), recent);
+    writeList(historyURL(dataDirectory), recent, Sync::no);
 }
 
 bool runChange(const std::function<void(std::vector<QueueTicket>&)>& body) {
@@ -93,8 +125,11 @@ bool runChange(const std::function<void(std::vector<QueueTicket>&)>& body) {
         return true;
     }
     Files::createDirectories(dataDirectory, 0700);
+    // Declared before the lock, so that the list is given back after the lock is let go:
+    // a waiting holder does not wait for it.
+    std::vector<QueueTicket> tickets;
     Files::FileLock lock = takeLock(dataDirectory);
-    std::vector<QueueTicket> tickets = readForChange(dataDirectory);
+    tickets = readForChange(dataDirectory);
 
     ActiveChange change{dataDirectory, &tickets, {}, {}};
     ActiveChange* outer = active;
@@ -140,14 +175,21 @@ std::vector<QueueRecord> history(Date now, const fs::path& dataDirectory) {
         return Json::fromJson<std::vector<QueueRecord>>(*text, Json::Form::queue).value_or(std::vector<QueueRecord>{});
     };
     std::vector<QueueRecord> joined = read(weekHistoryURL(dataDirectory));
-    std::set<std::string> inWeek;
-    for (const QueueRecord& record : joined) inWeek.insert(record.id);
-    for (QueueRecord& record : read(historyURL(dataDirectory))) {
-        if (!inWeek.count(record.id)) joined.push_back(std::move(record));
+    std::vector<QueueRecord> recent = read(historyURL(dataDirectory));
+    {
+        std::unordered_set<std::string_view> inWeek;
+        inWeek.reserve(joined.size());
+        for (const QueueRecord& record : joined) inWeek.insert(record.id);
+        std::vector<QueueRecord> onlyRecent;
+        for (QueueRecord& record : recent) {
+            if (!inWeek.count(record.id)) onlyRecent.push_back(std::move(record));
+        }
+        std::move(onlyRecent.begin(), onlyRecent.end(), std::back_inserter(joined));
     }
     std::erase_if(joined, [&](const QueueRecord& r) { return !(Clock::secondsBetween(r.ended, now) < 604'800.0); });
-    std::stable_sort(joined.begin(), joined.end(),
-                     [](const QueueRecord& a, const QueueRecord& b) { return a.ended > b.ended; });
+    // The files are written newest first, so the joined list mostly is already.
+    auto newerFirst = [](const QueueRecord& a, const QueueRecord& b) { return a.ended > b.ended; };
+    if (!std::is_sorted(joined.begin(), joined.end(), newerFirst)) std::stable_sort(joined.begin(), joined.end(), newerFirst);
     return joined;
 }
 

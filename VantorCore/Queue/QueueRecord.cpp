@@ -71,17 +71,19 @@ QueueRecord::QueueRecord(const QueueTicket& ticket, Date ended, Result result, s
 std::string QueueRecord::project() const { return projectOfFolder(folder); }
 
 void jsonEncode(Json::Writer& w, const QueueRecord& record) {
-    StoredRecord stored{record.id,       record.label,     record.folder,   record.created,
-                        record.started,  record.ended,     {},              std::nullopt,
-                        record.status,   record.runnerName, record.waitedFor, record.startLoad,
-                        record.peakLoad, record.endLoad};
-    if (travelsAsReason(record.result)) {
-        stored.result = std::string(rawValue(QueueRecord::Result::failed));
-        stored.reason = std::string(rawValue(record.result));
-    } else {
-        stored.result = std::string(rawValue(record.result));
-    }
-    Json::encode(w, stored);
+    // The stored record's members, written from the record itself (a history is written
+    // whole at each append, so copying every record first would cost more than writing it).
+    const bool asReason = travelsAsReason(record.result);
+    const std::string result(rawValue(asReason ? QueueRecord::Result::failed : record.result));
+    const std::optional<std::string> reason =
+        asReason ? std::optional<std::string>(std::string(rawValue(record.result))) : std::nullopt;
+    w.beginObject();
+    Json::detail::FieldWriter io{w};
+    io("id", record.id)("label", record.label)("folder", record.folder)("created", record.created)(
+        "started", record.started)("ended", record.ended)("result", result)("reason", reason)(
+        "status", record.status)("runnerName", record.runnerName)("waitedFor", record.waitedFor)(
+        "startLoad", record.startLoad)("peakLoad", record.peakLoad)("endLoad", record.endLoad);
+    w.endObject();
 }
 
 void jsonDecode(const Json::Value& v, QueueRecord& record) {

@@ -149,20 +149,21 @@ Step stepWithin(std::vector<QueueTicket>& tickets, const std::string& id, const 
 
 void sweep(std::vector<QueueTicket>& tickets, Date now) {
     std::vector<QueueRecord> gone;
-    std::vector<QueueTicket> staying;
-    staying.reserve(tickets.size());
     // Holders often hold many tickets: each process is looked at once per sweep.
     std::map<std::pair<std::int32_t, std::optional<std::uint64_t>>, bool> holders;
-    for (QueueTicket& ticket : tickets) {
-        auto [at, added] = holders.try_emplace({ticket.holder, ticket.holderStart}, false);
-        if (added) at->second = holderAlive(ticket);
-        if (std::optional<QueueRecord::Result> result = goneAs(ticket, now, at->second)) {
-            gone.emplace_back(ticket, now, *result);
+    // The staying tickets move up in place, in their order, over the gone ones.
+    auto kept = tickets.begin();
+    for (auto it = tickets.begin(); it != tickets.end(); ++it) {
+        auto [at, added] = holders.try_emplace({it->holder, it->holderStart}, false);
+        if (added) at->second = holderAlive(*it);
+        if (std::optional<QueueRecord::Result> result = goneAs(*it, now, at->second)) {
+            gone.emplace_back(*it, now, *result);
         } else {
-            staying.push_back(std::move(ticket));
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
         }
     }
-    tickets = std::move(staying);
+    tickets.erase(kept, tickets.end());
     appendHistory(std::move(gone), now);
 }
 

@@ -428,6 +428,22 @@ std::optional<ProcessReading> read(std::int32_t pid, const fs::path& procRoot, s
 }
 std::optional<ProcessReading> read(std::int32_t pid) { return read(pid, ProcFs::defaultRoot); }
 
+std::optional<ProcessReading> readProgram(std::int32_t pid, const ProgramRead& walk) {
+    if (pid <= 0) return std::nullopt;
+    std::optional<ProcFs::Stat> stat = ProcFs::stat(walk.procRoot, pid);
+    if (!stat) return std::nullopt;
+    ProcessReading reading = factsOf(*stat, walk.bootTime);
+    std::optional<ProcFs::Status> status;
+    if (!decideUser(walk.procRoot, *stat, walk.procFileSystem, reading, status)) return std::nullopt;
+    DetailRequest request;
+    request.pid = reading.pid;
+    request.uid = reading.uid;
+    request.readCounters = false;
+    request.stat = std::move(stat);
+    apply(reading, readDetails(walk.procRoot, request, walk.ownUid));
+    return reading;
+}
+
 // Linux: RssAnon + VmSwap of status (see ProcFs::privateBytes).
 std::optional<std::uint64_t> privateBytes(std::int32_t pid, const fs::path& procRoot, ProcFs::HeldFile* held) {
     if (pid <= 0) return std::nullopt;

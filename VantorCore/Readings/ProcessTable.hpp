@@ -140,6 +140,18 @@ std::optional<ProcessReading> read(std::int32_t pid);
 std::optional<ProcessReading> read(std::int32_t pid, const fs::path& procRoot,
                                    std::optional<std::uint32_t> ownUid = std::nullopt);
 
+// One process with what tells which program it runs (its basic facts, path and
+// arguments, as read() has them) but not its counters, for walking a chain of parents;
+// the boot time and whether the root is a proc file system as the caller found them once
+// for the whole walk.
+struct ProgramRead {
+    fs::path procRoot;
+    std::uint64_t bootTime = 0;
+    bool procFileSystem = true;
+    std::uint32_t ownUid = 0;
+};
+std::optional<ProcessReading> readProgram(std::int32_t pid, const ProgramRead& walk);
+
 // The basic facts of one process only.
 std::optional<ProcessReading> basic(std::int32_t pid);
 std::optional<ProcessReading> basic(std::int32_t pid, const fs::path& procRoot);

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -423,21 +424,30 @@ VantorSnapshot Sampler::measure(double seconds, const VantorConfig& config) {
 namespace Session {
 
 std::optional<std::int32_t> myAgent() {
-    static const std::optional<std::int32_t> agent = [] {
+    static const std::optional<std::int32_t> agent = []() -> std::optional<std::int32_t> {
         // Only the own chain decides, so only the chain is read: a command-line call
         // must not pay for reading every process of the machine.
         const auto self = static_cast<std::int32_t>(::getpid());
         // Pid 1 of another pid namespace than the machine's may be the agent itself.
         const bool pidOneIsInit = ProcFs::pidOneIsMachinesInit(ProcFs::defaultRoot);
         const std::int32_t lowest = pidOneIsInit ? 2 : 1;
-        ProcessMap chain;
-        for (std::int32_t pid = self; pid >= lowest && !chain.contains(pid);) {
-            std::optional<ProcessReading> reading = ProcessTable::read(pid);
+        // The agent is the nearest link of the chain that is an agent's command line:
+        // the walk ends there, and asks of each link only which program it runs (not its
+        // counters, nor when it started).
+        const Classifier judge(VantorConfig::load(), {}, self, {}, ::getuid(), pidOneIsInit);
+        ProcessTable::ProgramRead walk;
+        walk.procRoot = ProcFs::defaultRoot;
+        walk.procFileSystem = ProcFs::isProcFileSystem(ProcFs::defaultRoot);
+        walk.ownUid = static_cast<std::uint32_t>(::getuid());
+        std::set<std::int32_t> walked;
+        for (std::int32_t pid = self; pid >= lowest && !walked.contains(pid);) {
+            std::optional<ProcessReading> reading = ProcessTable::readProgram(pid, walk);
             if (!reading) break;
+            if (judge.isAgentCLI(*reading)) return reading->pid;
+            walked.insert(reading->pid);
             pid = reading->ppid;
-            chain.emplace(reading->pid, std::move(*reading));
         }
-        return Classifier(VantorConfig::load(), std::move(chain), self, {}, ::getuid(), pidOneIsInit).myAgent;
+        return std::nullopt;
     }();
     return agent;
 }

@@ -10,7 +10,6 @@ namespace Text {
 
 namespace {
 
-constexpr std::string_view blanks = " \t\n\r\f\v";
 constexpr std::string_view quotes = "\"'";
 constexpr std::array<std::string_view, 4> secretOptions{"--password", "--token", "--api-key", "--secret"};
 constexpr std::array<std::string_view, 5> schemes{"basic", "bearer", "digest", "negotiate", "token"};
@@ -20,10 +19,15 @@ bool beginsIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && sameIgnoringASCIICase(text.substr(0, prefix.size()), prefix);
 }
 
-// Where the last occurrence of `needle` begins, ignoring case; npos when there is none.
-std::size_t lastIgnoringCase(std::string_view text, std::string_view needle) {
-    for (std::size_t at = text.size() >= needle.size() ? text.size() - needle.size() + 1 : 0; at-- > 0;) {
-        if (sameIgnoringASCIICase(text.substr(at, needle.size()), needle)) return at;
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Where the last "authorization:" begins, ignoring case; npos when there is none. Only
+// the places of a ":" are tried, from the last one back.
+std::size_t lastAuthorization(std::string_view text) {
+    const std::size_t stem = authorization.size() - 1;
+    for (std::size_t colon = text.rfind(':'); colon != std::string_view::npos && colon >= stem;
+         colon = colon == 0 ? std::string_view::npos : text.rfind(':', colon - 1)) {
+        if (sameIgnoringASCIICase(text.substr(colon - stem, stem), authorization.substr(0, stem))) return colon - stem;
     }
     return std::string_view::npos;
 }
@@ -82,11 +86,14 @@ std::string withoutSecrets(std::string_view commandLine) {
     Next next = Next::anything;
     bool databaseClient = false;
 
-    for (std::size_t pos = 0; pos < commandLine.size();) {
-        const std::size_t wordStart = commandLine.find_first_not_of(blanks, pos);
-        out.append(commandLine.substr(pos, std::min(wordStart, commandLine.size()) - pos));
-        if (wordStart == std::string_view::npos) break;
-        const std::size_t wordEnd = std::min(commandLine.size(), commandLine.find_first_of(blanks, wordStart));
+    const std::size_t size = commandLine.size();
+    for (std::size_t pos = 0; pos < size;) {
+        std::size_t wordStart = pos;
+        while (wordStart < size && isBlank(commandLine[wordStart])) ++wordStart;
+        out.append(commandLine.substr(pos, wordStart - pos));
+        if (wordStart == size) break;
+        std::size_t wordEnd = wordStart;
+        while (wordEnd < size && !isBlank(commandLine[wordEnd])) ++wordEnd;
         pos = wordEnd;
         const std::string_view word = commandLine.substr(wordStart, wordEnd - wordStart);
 
@@ -116,7 +123,7 @@ std::string withoutSecrets(std::string_view commandLine) {
         }
         if (isDatabaseClient(argument)) databaseClient = true;
 
-        if (const std::size_t at = lastIgnoringCase(argument, authorization); at != std::string::npos) {
+        if (const std::size_t at = lastAuthorization(argument); at != std::string::npos) {
             const std::string_view value = std::string_view(argument).substr(at + authorization.size());
             if (unquoted(value).empty()) {
                 next = Next::credentials;

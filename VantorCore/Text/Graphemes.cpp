@@ -1,5 +1,6 @@
 #include "VantorCore/Text/Graphemes.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -26,6 +27,22 @@ std::unique_ptr<icu::BreakIterator> clusterBreaks(std::string_view text, std::un
 // The byte offset after the first `limit` clusters of `text`; npos when it has no more
 // than `limit` of them, and then `counted` holds how many it has.
 std::size_t cutOffset(std::string_view text, std::size_t limit, std::size_t* counted = nullptr) {
+    // Plain ASCII without a CR is one cluster per byte: when the bytes up to the cut and the
+    // one after it are such, the answer needs no break iterator (the one after, because an
+    // accent or a joiner that follows would take the last kept letter into its cluster).
+    if (limit > 0) {
+        const std::size_t looked = std::min(text.size(), limit + 1);
+        bool plain = true;
+        for (std::size_t i = 0; plain && i < looked; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            plain = c < 0x80 && c != '\r';
+        }
+        if (plain) {
+            const bool cut = text.size() > limit;
+            if (counted != nullptr) *counted = cut ? limit : text.size();
+            return cut ? limit : std::string_view::npos;
+        }
+    }
     std::unique_ptr<UText, UTextClose> utext;
     const std::unique_ptr<icu::BreakIterator> breaks = clusterBreaks(text, utext);
     if (!breaks) return std::string_view::npos;

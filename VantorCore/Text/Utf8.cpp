@@ -1,5 +1,8 @@
 #include "VantorCore/Text/Utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Utf8 {
 
 namespace {
@@ -36,10 +39,20 @@ size_t sequenceLength(std::string_view s, size_t* bad = nullptr) {
 }  // namespace
 
 bool isValid(std::string_view bytes) {
-    while (!bytes.empty()) {
-        size_t n = sequenceLength(bytes);
+    size_t at = 0;
+    while (at < bytes.size()) {
+        // Plain ASCII is passed over eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (bytes.size() - at >= sizeof eight) {
+            std::memcpy(&eight, bytes.data() + at, sizeof eight);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                at += sizeof eight;
+                continue;
+            }
+        }
+        size_t n = sequenceLength(bytes.substr(at));
         if (n == 0) return false;
-        bytes.remove_prefix(n);
+        at += n;
     }
     return true;
 }

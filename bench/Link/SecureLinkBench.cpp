@@ -13,8 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <future>
 #include <mutex>
 #include <sys/socket.h>
@@ -87,7 +90,23 @@ struct Acks {
     ::_exit(0);
 }
 
+// Waits, for 10 s at most, until this process runs no thread but this one: the link
+// threads of the run before end on their own, and a receiver forked while one of them
+// held a lock of OpenSSL's would wait for it for ever.
+void awaitOnlyThread() {
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::error_code ignored;
+        auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task", ignored),
+                                     std::filesystem::directory_iterator());
+        if (threads <= 1) return;
+        ::usleep(10'000);
+    }
+}
+
+double channelBytesPerSecond = 0;  // the last channel run's, for the ratio beside OpenSSL
+
 void throughput(benchmark::State& state, bool secure) {
+    awaitOnlyThread();
     TcpListener listener("127.0.0.1", 0);
     Crypto::X25519Key responderKey = Crypto::X25519Key::generate();
     pid_t child = ::fork();
@@ -121,6 +140,7 @@ void throughput(benchmark::State& state, bool secure) {
     const std::string bytes(frameBytes, 'o');
     int expected = 0, handed = 0;
     Acks sent;
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < batch; ++i) {
             sent.waitFor(handed - inFlight + 1);
@@ -142,6 +162,9 @@ void throughput(benchmark::State& state, bool secure) {
         acks.waitFor(++expected);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * batch * static_cast<int64_t>(frameBytes));
+    if (secure)
+        channelBytesPerSecond = static_cast<double>(state.iterations()) * batch * static_cast<double>(frameBytes) /
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (secure) channel->close();
     else pipe->close();
     ::waitpid(child, nullptr, 0);
@@ -192,6 +215,9 @@ void BM_OpenSSLChaCha20Poly1305(benchmark::State& state) {
         kilobytes = lastNumberOfLine("openssl speed -seconds 3 -bytes 60000 -evp chacha20-poly1305 2>/dev/null",
                                      "ChaCha20-Poly1305");
     state.counters["bytes_per_second"] = kilobytes * 1000;
+    // The channel's figure beside it, both in bytes per second, and their ratio.
+    state.counters["channel_bytes_per_second"] = channelBytesPerSecond;
+    if (kilobytes > 0) state.counters["channel_ratio"] = channelBytesPerSecond / (kilobytes * 1000);
 }
 BENCHMARK(BM_OpenSSLChaCha20Poly1305)->Iterations(1)->Unit(benchmark::kSecond);
 

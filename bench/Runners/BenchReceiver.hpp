@@ -36,15 +36,20 @@ public:
             channel_->authorize = [](const std::string&, const std::string&) {
                 return std::optional<std::string>(R"({"name":"bench","version":1})");
             };
+            // Frames are handled on a queue of their own, as the lending side's runner host
+            // takes them from its link.
             channel_->onEvent = [this](Remote::SecureChannel::Event e) {
-                if (!failure().empty()) return;
-                try {
-                    handle(e);
-                } catch (const std::exception& error) {
-                    incoming_.reset();
-                    std::lock_guard lock(failureLock_);
-                    failure_ = std::string("could not place a file: ") + error.what();
-                }
+                if (e.kind != Remote::SecureChannel::Event::Kind::frame) return;
+                files_->post([this, e = std::move(e)] {
+                    if (!failure().empty()) return;
+                    try {
+                        handle(e);
+                    } catch (const std::exception& error) {
+                        incoming_.reset();
+                        std::lock_guard lock(failureLock_);
+                        failure_ = std::string("could not place a file: ") + error.what();
+                    }
+                });
             };
             channel_->start();
         });
@@ -53,9 +58,11 @@ public:
         listener_.close();
         thread_.join();
         if (channel_) channel_->close();
-        std::promise<void> drained;
-        queue_->post([&] { drained.set_value(); });
-        drained.get_future().wait();
+        for (const auto& queue : {queue_, files_}) {
+            std::promise<void> drained;
+            queue->post([&] { drained.set_value(); });
+            drained.get_future().wait();
+        }
     }
     // Why the receiver stopped taking files; empty while it has not.
     std::string failure() const {
@@ -116,6 +123,7 @@ private:
     Remote::TcpListener listener_{"127.0.0.1", 0};
     Crypto::X25519Key key_ = Crypto::X25519Key::generate();
     std::shared_ptr<Remote::LinkQueue> queue_ = Remote::LinkQueue::make("bench-recv");
+    std::shared_ptr<Remote::LinkQueue> files_ = Remote::LinkQueue::make("bench-files");
     std::shared_ptr<Remote::SecureChannel> channel_;
     std::unique_ptr<IncomingFile> incoming_;
     std::map<std::string, std::string> digests_;

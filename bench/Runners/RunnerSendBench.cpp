@@ -1,7 +1,8 @@
 // The first dispatch of a 200 MB work copy of 2,000 files to an empty receiver that places
 // every file beneath its folder (digest checked) over a real secure channel on loopback,
 // timed from the run to job.started; beside it the same tree through tar and socat into a
-// folder that sha256sum then checks. One iteration each: a cold receiver is the point.
+// folder, once as it is and once with sha256sum checking it after. One iteration each: a
+// cold receiver is the point.
 
 #include "../RunFolder.hpp"
 #include "BenchReceiver.hpp"
@@ -19,9 +20,11 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace runnerSendBench {
 namespace {
@@ -61,6 +64,8 @@ std::vector<std::string> files() {
     return out;
 }
 
+double dispatchSeconds = 0;  // the last first dispatch's, for the ratio beside tar and socat
+
 void BM_RunnerFirstDispatch(benchmark::State& state) {
     fs::path top = scratch();
     for (auto _ : state) {
@@ -85,7 +90,8 @@ void BM_RunnerFirstDispatch(benchmark::State& state) {
             return result;
         });
         started.get_future().wait();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        dispatchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(dispatchSeconds);
         if (run.get().outcome != RunnerOutcome::done) {
             std::string why = receiver.failure().empty() ? "" : ": the receiver " + receiver.failure();
             state.SkipWithError(("the job did not end done" + why).c_str());
@@ -96,23 +102,46 @@ void BM_RunnerFirstDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerFirstDispatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_TarSocatSha256Check(benchmark::State& state) {
+// The tree through tar and socat on loopback into `into`, checked there by sha256sum when
+// `check`; the seconds it took, or nothing when one of them failed.
+std::optional<double> tarSocat(const fs::path& top, const fs::path& into, bool check) {
+    fs::remove_all(into);
+    fs::create_directories(into);
+    std::string port = std::to_string(40000 + ::getpid() % 20000);
+    std::string line = "socat -u TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr - | tar -C '" + into.string() +
+                       "' -xf - & sleep 0.2; tar -C '" + (top / "copy").string() + "' -cf - . | socat -u - TCP:127.0.0.1:" +
+                       port + "; wait";
+    if (check) line += "; cd '" + into.string() + "' && sha256sum --quiet -c '" + (top / "sums").string() + "'";
+    auto begin = std::chrono::steady_clock::now();
+    int status = std::system(line.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - 0.2;
+    if (status != 0) return std::nullopt;
+    return seconds;
+}
+
+// `tar c | socat` into `socat | tar x`, and the same with the received tree checked by
+// sha256sum after it, as the receiver here checks every file's digest; each beside the
+// first dispatch's time, with their ratio.
+void tarSocatBeside(benchmark::State& state, bool check) {
     fs::path top = scratch();
     for (auto _ : state) {
-        fs::path into = top / "untarred";
-        fs::remove_all(into);
-        fs::create_directories(into);
-        std::string port = std::to_string(40000 + ::getpid() % 20000);
-        std::string line = "socat -u TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr - | tar -C '" + into.string() +
-                           "' -xf - & sleep 0.2; tar -C '" + (top / "copy").string() + "' -cf - . | socat -u - TCP:127.0.0.1:" +
-                           port + "; wait; cd '" + into.string() + "' && sha256sum --quiet -c '" + (top / "sums").string() + "'";
-        auto begin = std::chrono::steady_clock::now();
-        int status = std::system(line.c_str());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - 0.2);
-        if (status != 0) state.SkipWithError("tar, socat or sha256sum failed");
+        std::optional<double> seconds = tarSocat(top, top / "untarred", check);
+        if (!seconds) {
+            state.SkipWithError(check ? "tar, socat or sha256sum failed" : "tar or socat failed");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+        state.counters["dispatch_ms"] = dispatchSeconds * 1000;
+        state.counters["tar_socat_ms"] = *seconds * 1000;
+        if (*seconds > 0 && dispatchSeconds > 0) state.counters["dispatch_ratio"] = dispatchSeconds / *seconds;
     }
+    fs::remove_all(top / "untarred");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount * static_cast<std::int64_t>(fileBytes));
 }
+
+void BM_TarSocat(benchmark::State& state) { tarSocatBeside(state, false); }
+void BM_TarSocatSha256Check(benchmark::State& state) { tarSocatBeside(state, true); }
+BENCHMARK(BM_TarSocat)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TarSocatSha256Check)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

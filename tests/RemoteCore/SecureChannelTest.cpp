@@ -162,6 +162,34 @@ TEST(SecureChannel, CutsFramesIntoPiecesOfAtMostSixtyThousandBytes) {
     }
 }
 
+// Frames of many pieces are sealed and opened by several threads at once: each arrives
+// whole, in the order sent, and the peer's end is reported only after the last of them.
+TEST(SecureChannel, ManyPieceFramesArriveWholeInOrderBeforeTheEnd) {
+    Link link;
+    link.open();
+    std::vector<TermFrame> sent;
+    // Large frames go through the opening threads, small ones between them may be opened
+    // on the queue itself: they all keep their order.
+    for (int i = 0; i < 40; ++i) {
+        std::string bytes((i % 8 == 0 ? 1'000'000 : 70'000) + 17 * static_cast<std::size_t>(i), '\0');
+        for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 31 + static_cast<std::size_t>(i));
+        sent.push_back(TermFrame::output("s" + std::to_string(i), std::move(bytes)));
+        for (int k = 0; k < 3; ++k) sent.push_back(TermFrame::input("s", "small " + std::to_string(i * 3 + k)));
+    }
+    std::promise<void> allSent;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        link.initiator->send(sent[i], i + 1 == sent.size() ? std::function<void()>([&] { allSent.set_value(); })
+                                                           : std::function<void()>());
+    ASSERT_EQ(allSent.get_future().wait_for(30s), std::future_status::ready);
+    // Every piece is written: the initiator's end now follows them on the stream.
+    link.initiator->close();
+    ASSERT_TRUE(link.responderSaw.waitUntil([&] { return !link.responderSaw.closes.empty(); }, 30s));
+    std::lock_guard lock(link.responderSaw.mutex);
+    EXPECT_EQ(link.responderSaw.closes.front(), std::nullopt);
+    ASSERT_EQ(link.responderSaw.frames.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(link.responderSaw.frames[i] == sent[i]) << i;
+}
+
 TEST(SecureChannel, AFrameBeyondWhatAPeerReadsIsDroppedAtTheSenderAndTheLinkStays) {
     Link link;
     link.open();

@@ -183,6 +183,25 @@ TEST(MCPWire, TextThatIsNotUtf8StillMakesAReply) {
     EXPECT_EQ(back["result"]["text"], "cc1plus\xEF\xBF\xBD\xEF\xBF\xBD-x");
 }
 
+// Lines are written as the JSON layer dumps them, byte for byte, whatever the text holds:
+// every control character, quotes, backslashes, UTF-8 of each length, and bytes that are
+// not UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences) in values and keys.
+TEST(MCPWire, LinesAreTheJsonLayersOwnDump) {
+    std::vector<std::string> texts = {"", "plain", "a\"b\\c/d", std::string("nul\0in", 6), "\x7f",
+                                      "\xC3\xA4 \xE2\x80\xA6 \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
+                                      "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF0\x80\x80\xAF",
+                                      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xE2\x80", "x\xE2", "\x80", "\xFF\xFE"};
+    for (int c = 0; c < 0x20; ++c) texts.push_back("<" + std::string(1, static_cast<char>(c)) + ">");
+    for (const std::string& text : texts) {
+        json message = {{"id", 3}, {"result", {{"content", json::array({{{"type", "text"}, {"text", text}}})},
+                                               {text, {1.5, -0.0, true, nullptr, text}}}}};
+        const std::string expected =
+            message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        EXPECT_EQ(MCPWire::line(message), expected) << json(text.size()) << " bytes: " << expected;
+        EXPECT_EQ(MCPWire::line(message, std::optional<std::string_view>("3")), expected);
+    }
+}
+
 // Everything the server writes for `input`, read back from a pipe.
 std::string served(const std::string& input) {
     int fds[2];

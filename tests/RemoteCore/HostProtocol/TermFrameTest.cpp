@@ -123,6 +123,30 @@ TEST(TermFrame, SkipsBodiesThatDoNotDecodeAndReadsOn) {
     EXPECT_EQ(ok->message.sessions->at(0).pid, 1);
 }
 
+// Large input and output are gathered as their bytes come and bodies that do not decode
+// are passed over: the frames are the same wherever the stream is cut.
+TEST(TermFrame, ReadsTheSameFramesWhereverTheStreamIsCut) {
+    std::string big(100'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    const std::vector<TermFrame> expected = {TermFrame::input("job:1:in", big), TermFrame::control(listMessage()),
+                                             TermFrame::output("", std::string(70'000, 'o')),
+                                             TermFrame::input("\xC3\xA4", "")};
+    std::string stream = expected[0].encoded() + expected[1].encoded();
+    stream += withLength("\x03\x02\xC3\x28" + std::string(5'000, 'z'));  // an id that is not UTF-8
+    stream += withLength(std::string("\x02\x09", 2) + std::string(3, 'a'));  // an id longer than the body
+    stream += expected[2].encoded() + expected[3].encoded();
+    for (std::size_t cut : {std::size_t(1), std::size_t(3), std::size_t(1'000), std::size_t(60'000), stream.size()}) {
+        SCOPED_TRACE(cut);
+        TermFrameReader reader;
+        std::vector<TermFrame> frames;
+        for (std::size_t at = 0; at < stream.size(); at += cut)
+            for (TermFrame& f : reader.feed(std::string_view(stream).substr(at, cut))) frames.push_back(std::move(f));
+        EXPECT_FALSE(reader.failed);
+        EXPECT_TRUE(reader.buffer.empty());
+        EXPECT_EQ(frames, expected);
+    }
+}
+
 TEST(TermFrame, BadLengthsBreakTheStreamAndLongestIsWaitedFor) {
     const std::string good = TermFrame::control(listMessage()).encoded();
     for (std::uint32_t bad : {0u, 8'388'609u}) {

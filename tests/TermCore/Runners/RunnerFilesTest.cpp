@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +116,49 @@ TEST(RunnerFiles, RefusesBadBytesAndLeavesNoTemporaryFile) {
          "plain/x: plain is not a folder"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.what), c.text) << c.why;
+    for (const std::string& name : listing(p.root)) EXPECT_EQ(name.find(".qv-"), std::string::npos) << name;
+}
+
+// Large pieces are hashed beside their writing: the digest still covers every byte in
+// order, one changed byte anywhere is refused with nothing placed, and receivers on
+// several threads at once (the hashing helper busy for all but one) each get theirs right.
+TEST(RunnerFiles, LargePiecesAreCheckedWholeWhileSeveralFilesComeAtOnce) {
+    Placement p;
+    auto content = [](int seed) {
+        std::string bytes(300'000, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 251);
+        return bytes;
+    };
+    auto receive = [&](const std::string& path, const std::string& bytes, const std::string& expected) {
+        IncomingFile f(p.root, path, static_cast<std::int64_t>(bytes.size()), 0644, expected);
+        for (std::size_t at = 0; at < bytes.size(); at += 100'000) f.write(std::string_view(bytes).substr(at, 100'000));
+        f.finish();
+    };
+
+    const std::string good = content(1);
+    std::string changed = good;
+    changed[250'000] ^= 1;
+    EXPECT_EQ(refusal([&] { receive("bad", changed, Crypto::sha256Hex(good)); }), "bad: the SHA-256 differs from the manifest");
+    EXPECT_FALSE(fs::exists(p.root / "bad"));
+
+    std::vector<std::thread> senders;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const std::string bytes = content(t * 10 + i);
+                const std::string path = "t" + std::to_string(t) + "/f" + std::to_string(i);
+                if (!refusal([&] { receive(path, bytes, Crypto::sha256Hex(bytes)); }).empty()) ++refused;
+            }
+        });
+    for (std::thread& s : senders) s.join();
+    EXPECT_EQ(refused.load(), 0);
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 10; ++i) {
+            std::ifstream in(p.root / ("t" + std::to_string(t)) / ("f" + std::to_string(i)), std::ios::binary);
+            const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(got == content(t * 10 + i)) << t << "/" << i;
+        }
     for (const std::string& name : listing(p.root)) EXPECT_EQ(name.find(".qv-"), std::string::npos) << name;
 }
 

@@ -10,6 +10,8 @@
 #include "TestFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <set>
 
 using namespace Compact;
@@ -156,6 +158,33 @@ TEST(CompactStatus, HeavyTaskSentencesOnlyAboveOk) {
     f.snapshot.assessment.heavyAITasks[0].agentPid.reset();
     EXPECT_EQ(advice(f.snapshot, std::nullopt, f.store.path()).back(),
               "Other AI sessions are running heavy work (1 processes): do not stop them; pace yourself.");
+}
+
+// The asking agent is looked for once, and only when a sentence depends on it; the
+// sentences are those of the agent handed in.
+TEST(CompactStatus, TheAskingAgentIsLookedForOnlyWhenASentenceDependsOnIt) {
+    Overloaded f;
+    int looks = 0;
+    const std::function<std::optional<std::int32_t>()> findMe = [&] {
+        ++looks;
+        return std::optional<std::int32_t>(4242);
+    };
+    EXPECT_EQ(advice(f.snapshot, findMe, f.store.path()), advice(f.snapshot, 4242, f.store.path()));
+    EXPECT_EQ(looks, 1);
+
+    // Long-CPU entries and heavy tasks that name no agent need none.
+    looks = 0;
+    if (f.snapshot.longCPU)
+        for (LongCPUProcess& entry : *f.snapshot.longCPU) entry.agentPid.reset();
+    for (ProcessSample& task : f.snapshot.assessment.heavyAITasks) task.agentPid.reset();
+    EXPECT_EQ(advice(f.snapshot, findMe, f.store.path()), advice(f.snapshot, 4242, f.store.path()));
+    EXPECT_EQ(looks, 0);
+
+    // At ok the heavy tasks are not told, so one naming an agent needs none either.
+    f.snapshot.assessment.level = LoadLevel::ok;
+    if (!f.snapshot.assessment.heavyAITasks.empty()) f.snapshot.assessment.heavyAITasks[0].agentPid = 4242;
+    EXPECT_EQ(advice(f.snapshot, findMe, f.store.path()), advice(f.snapshot, 4242, f.store.path()));
+    EXPECT_EQ(looks, 0);
 }
 
 TEST(CompactStatus, ProcessEntriesCutCommandsAfterHidingSecrets) {

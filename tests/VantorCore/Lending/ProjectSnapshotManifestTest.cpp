@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace projectSnapshotManifestTest {
 namespace {
@@ -91,6 +93,43 @@ TEST(ProjectSnapshotManifest, APathThroughALinkedFolderIsNeverRead) {
         }
     }
     EXPECT_THROW(Snapshot::manifest((top / "missing").string(), {"x"}), Snapshot::SnapshotError);
+}
+
+// Enough files that several threads hash them: each entry and identity stays at its
+// file's place, and of two files that cannot be read the one first in the list is told,
+// wherever the threads are.
+TEST(ProjectSnapshotManifest, ManyFilesKeepTheirPlacesAndTheFirstFailureIsTold) {
+    TestFolder root;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back("d" + std::to_string(i % 7) + "/f" + std::to_string(i));
+        writeFile(root / files.back(), std::string(static_cast<std::size_t>(i) * 97, static_cast<char>('a' + i % 26)));
+    }
+    const Snapshot::Described got = Snapshot::described(root.path().string(), files);
+    ASSERT_EQ(got.manifest.size(), files.size());
+    ASSERT_EQ(got.identities.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string content(i * 97, static_cast<char>('a' + i % 26));
+        EXPECT_EQ(got.manifest[i], (ManifestEntry{files[i], static_cast<std::int64_t>(content.size()), 0600,
+                                                  Snapshot::sha256Hex(content)}));
+        struct stat st {};
+        ASSERT_EQ(::stat((root / files[i]).c_str(), &st), 0);
+        EXPECT_EQ(got.identities[i], (Snapshot::FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                                             static_cast<std::uint64_t>(st.st_ino)}));
+    }
+
+    std::vector<std::string> broken = files;
+    broken[250] = "missing-late";
+    broken[40] = "missing-early";
+    for (int round = 0; round < 5; ++round) {
+        try {
+            Snapshot::described(root.path().string(), broken);
+            ADD_FAILURE() << "no error";
+        } catch (const Snapshot::SnapshotError& e) {
+            EXPECT_NE(std::string(e.what()).find("missing-early"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(ProjectSnapshotManifest, AnUnreadableFileEndsTheManifest) {

@@ -112,6 +112,27 @@ TEST(QueueStore, TheHistoryKeepsItsCaps) {
     for (const QueueRecord& r : *recent) EXPECT_LT(Clock::secondsBetween(r.ended, at(base)), 172'800.0);
 }
 
+// The ticket list is replaced without a sync, so after a crash it can be the one from
+// before a finish the history kept: its tickets are swept as gone, and the finished one
+// must not be recorded a second time.
+TEST(QueueStore, AnOlderTicketListAfterACrashRecordsNoFinishedTicketTwice) {
+    freshQueue();
+    const fs::path dir = JobQueue::directory();
+    storeTickets({running("finished", 60), running("other", 30)});
+    JobQueue::finish("finished", 0, false, std::nullopt, at(base), std::nullopt);
+    ASSERT_EQ(recordIds(JobQueue::history(at(base))), (std::vector<std::string>{"finished"}));
+
+    // The list as it came back: both tickets, their holders gone with the crash.
+    auto gone = [](QueueTicket t) { t.holder = 0; return t; };
+    ASSERT_TRUE(Files::writeAtomically(JobQueue::queueURL(dir),
+                                       *Json::toJson(std::vector<QueueTicket>{gone(running("finished", 60)),
+                                                                              gone(running("other", 30))},
+                                                     Json::Form::queue)));
+    JobQueue::extend("other", 60, at(base + 1));
+    EXPECT_TRUE(JobQueue::load().empty());
+    EXPECT_EQ(recordIds(JobQueue::history(at(base + 1))), (std::vector<std::string>{"other", "finished"}));
+}
+
 TEST(QueueStore, ARecentFileKeepsOnlyTheLastTwoDays) {
     freshQueue();
     const fs::path dir = JobQueue::directory();

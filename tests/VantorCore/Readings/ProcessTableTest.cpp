@@ -167,6 +167,31 @@ TEST(ProcessTableFixture, SingleReadsAndSmallQueries) {
     EXPECT_FALSE(ProcessTable::privateBytes(0, table));
 }
 
+// A walk of parents reads which program each runs as the single read does, without the
+// counters.
+TEST(ProcessTableFixture, AProgramReadTellsWhatTheSingleReadTellsOfTheProgram) {
+    ProcessTable::ProgramRead walk;
+    walk.procRoot = table;
+    walk.procFileSystem = ProcFs::isProcFileSystem(table);
+    walk.ownUid = 1000u;
+    for (std::int32_t pid : {100, 1}) {
+        auto program = ProcessTable::readProgram(pid, walk);
+        auto whole = ProcessTable::read(pid, table, 1000u);
+        ASSERT_TRUE(program && whole) << pid;
+        EXPECT_EQ(program->name, whole->name);
+        EXPECT_EQ(program->commandName, whole->commandName);
+        EXPECT_EQ(program->path, whole->path);
+        EXPECT_EQ(program->arguments, whole->arguments);
+        EXPECT_EQ(program->argumentZero, whole->argumentZero);
+        EXPECT_EQ(program->ppid, whole->ppid);
+        EXPECT_EQ(program->uid, whole->uid);
+        EXPECT_FALSE(program->residentBytes);
+        EXPECT_FALSE(program->diskReadBytes);
+    }
+    EXPECT_FALSE(ProcessTable::readProgram(4242, walk));
+    EXPECT_FALSE(ProcessTable::readProgram(0, walk));
+}
+
 TEST(ProcessTableBundles, OutermostAppBundle) {
     EXPECT_EQ(ProcessTable::outermostBundle("/Applications/Outer.app/Contents/Frameworks/Inner.framework/Helpers/Inner.app/Contents/MacOS/Inner"),
               "/Applications/Outer.app");

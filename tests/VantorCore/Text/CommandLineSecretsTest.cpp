@@ -45,6 +45,12 @@ TEST(CommandLineSecrets, HidesTheValuesOfSecretArguments) {
         {"", ""},
         {"make -j8 all", "make -j8 all"},
         {"  leading\tand trailing  ", "  leading\tand trailing  "},
+        // Every ASCII blank parts arguments; the last "authorization:" of an argument is
+        // the one read, colons before and after it anywhere.
+        {"tool\v--token\fabc\r\nrun", "tool\v--token\f***\r\nrun"},
+        {"curl -Hx:Authorization:y:z url", "curl -Hx:Authorization:*** url"},
+        {"curl -Hauthorization:AUTHORIZATION:v url", "curl -Hauthorization:AUTHORIZATION:*** url"},
+        {"a:uthorization: b:authorizatio: c", "a:uthorization: b:authorizatio: c"},
     };
     for (const Case& c : cases) EXPECT_EQ(Text::withoutSecrets(c.line), c.shown) << c.line;
 }

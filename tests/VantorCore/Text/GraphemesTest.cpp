@@ -18,6 +18,11 @@ TEST(Graphemes, CutsAfterTheLimitOfUserPerceivedCharacters) {
     EXPECT_EQ(Text::shortened(e + family + flag + "x", 3, "…"), e + family + flag + "…");
     EXPECT_EQ(Text::shortened(e + family + flag, 3, "…"), e + family + flag);
     EXPECT_EQ(Text::shortened("ab\r\ncd", 3, "…"), "ab\r\n…");
+    // ASCII up to the cut, then a mark that joins the last letter kept, or CR LF at the cut.
+    EXPECT_EQ(Text::shortened("abc\u0301d", 3, "…"), "abc\u0301…");
+    EXPECT_EQ(Text::shortened("abc\u0301", 3, "…"), "abc\u0301");
+    EXPECT_EQ(Text::shortened("abc\r\nd", 4, "…"), "abc\r\n…");
+    EXPECT_EQ(Text::shortened("abcd", 3, "…"), "abc…");
 
     // 160 Cyrillic letters take 320 bytes and still fit.
     std::string cyrillic;
@@ -47,6 +52,31 @@ TEST(Graphemes, DropsTheLastCluster) {
         {"abc", "ab"}, {"a" + e, "a"}, {"x👨‍👩‍👧‍👦", "x"}, {"ab\r\n", "ab"}, {"я", ""}, {"", ""}, {"a\xFF", "a"},
     };
     for (const auto& [text, kept] : cases) EXPECT_EQ(Text::withoutLastCluster(text), kept) << text;
+}
+
+// Mostly ASCII texts, cut at every limit, agree with their clusters as the break iterator
+// finds them: an accent or joiner just after the cut keeps the letter before it, and a
+// CR LF pair stays one.
+TEST(Graphemes, PlainTextCutsAgreeWithTheClusters) {
+    const std::string texts[] = {
+        "make -j8 all",      "ab\r\ncd",         "abc\xCC\x81" "def",  "ab\xE2\x80\x8D" "c",
+        "line\nnext\rend",  "\r\n\r\n",          "x\ty\x01z",          "aaaa\xFF",
+    };
+    for (const std::string& text : texts) {
+        const std::vector<std::string_view> found = Text::clusters(text);
+        for (std::size_t limit = 0; limit <= found.size() + 1; ++limit) {
+            std::string kept;
+            for (std::size_t i = 0; i < limit && i < found.size(); ++i) kept += found[i];
+            const std::string expected = limit < found.size() ? kept + "…" : text;
+            EXPECT_EQ(Text::shortened(text, limit, "…"), expected)
+                << text << " at " << limit;
+            // A width of none leaves the text as it is.
+            std::string column = limit == 0 ? text : kept;
+            if (found.size() < limit) column.append(limit - found.size(), ' ');
+            EXPECT_EQ(Text::fitted(text, limit), column)
+                << text << " at " << limit;
+        }
+    }
 }
 
 }  // namespace graphemesTest

@@ -22,6 +22,11 @@ TEST(Utf8, ValidityAndRepairFollowTheUnicodeRules) {
         {"\xED\xA0\x80", false, r + r + r},        // surrogate
         {"\xF4\x90\x80\x80", false, r + r + r + r},  // above U+10FFFF
         {"\xFF", false, r},
+        // Long runs of ASCII around sequences, at and across every eight-byte boundary.
+        {"12345678\xC3", false, "12345678" + r},
+        {"1234567\xC3\xBC" "89abcdefgh", true, "1234567\xC3\xBC" "89abcdefgh"},
+        {"abcdefghijklmno\xFF", false, "abcdefghijklmno" + r},
+        {"abcdefgh\xE2\x82\xACijklmnop\xF0\x9F\x98\x80", true, "abcdefgh\xE2\x82\xACijklmnop\xF0\x9F\x98\x80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf8::isValid(c.bytes), c.valid) << c.bytes;

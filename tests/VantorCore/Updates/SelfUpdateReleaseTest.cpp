@@ -62,20 +62,20 @@ TEST(SelfUpdateRelease, AcceptsASignatureOfAnyBuiltInKeyOverTheReleaseFields) {
     EXPECT_FALSE(SelfUpdate::signedByMaker(edited, SelfUpdate::bundleID, keys));
 }
 
-// The README's code span that starts with `start`, without its backticks.
-std::string readmeRecipe(const std::string& start) {
-    std::ifstream in(TAVRIN_README);
+// The updates notes' code span that starts with `start`, without its backticks.
+std::string notesRecipe(const std::string& start) {
+    std::ifstream in(TAVRIN_SIGNING_NOTES);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::size_t at = text.find("`" + start);
     if (at == std::string::npos) return {};
     return text.substr(at + 1, text.find('`', at + 1) - at - 1);
 }
 
-// The maker's recipe, run as the README gives it with a key of the test's own, signs a
+// The maker's recipe, run as the updates notes give it with a key of the test's own, signs a
 // release that the check accepts.
-TEST(SelfUpdateRelease, TheReadmesSigningRecipeSignsWhatTheCheckAccepts) {
-    std::string sign = readmeRecipe("printf '%s\\n%s\\n%s\\n%s\\n' com.plorva.TavrinVantor");
-    const std::string publicKey = readmeRecipe("openssl pkey -in key.pem");
+TEST(SelfUpdateRelease, TheNotesSigningRecipeSignsWhatTheCheckAccepts) {
+    std::string sign = notesRecipe("printf '%s\\n%s\\n%s\\n%s\\n' com.plorva.TavrinVantor");
+    const std::string publicKey = notesRecipe("openssl pkey -in key.pem");
     ASSERT_NE(sign.find("VERSION BUILD SHA256"), std::string::npos) << sign;
     ASSERT_FALSE(publicKey.empty());
     sign.replace(sign.find("VERSION BUILD SHA256"), 20, "2.0 20 " + sha);
