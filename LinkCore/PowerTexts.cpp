@@ -83,16 +83,16 @@ std::string body(const PowerEvent& e, const Words& w, bool late) {
         }
         if (e.shutdownPercent) {
             const std::string s = std::to_string(*e.shutdownPercent);
-            sentences.push_back(w.pick("macOS shuts the Mac down at " + s + " %.", "macOS выключит Mac при " + s + " %.",
-                                       rtl("macOS תכבה את ה-Mac ב-" + s + "%.")));
+            sentences.push_back(w.pick("upsmon shuts the Mac down at " + s + " %.", "upsmon выключит Mac при " + s + " %.",
+                                       rtl("upsmon יכבה את ה-Mac ב-" + s + "%.")));
         }
         if (sentences.empty()) return w.pick("It is running out.", "Заряд на исходе.", rtl("הסוללה עומדת להיגמר."));
         return sentences.size() == 1 ? sentences[0] : sentences[0] + " " + sentences[1];
     }
     case Kind::shutdown:
-        return w.pick("UPS at " + p + ": macOS is shutting it down while there is charge.",
-                      "ИБП " + p + ": macOS выключает Mac, пока заряд есть.",
-                      "ה-UPS על " + p + ": " + rlm + "macOS מכבה את ה-Mac כל עוד יש טעינה.");
+        return w.pick("UPS at " + p + ": upsmon is shutting it down while there is charge.",
+                      "ИБП " + p + ": upsmon выключает Mac, пока заряд есть.",
+                      "ה-UPS על " + p + ": " + rlm + "upsmon מכבה את ה-Mac כל עוד יש טעינה.");
     case Kind::back: {
         const std::string c = e.charging ? w.pick(", charging", ", заряжается", rtl(", נטען")) : "";
         if (e.offSince) {

@@ -357,12 +357,12 @@ public:
             double x = r.left();
             symbol(WidgetFigures::connectionSymbol(n.kind), x, y + (lh - 11) / 2, 11, primary_);
             x += 15;
-            const QString rates = qs(WidgetFigures::traffic(n.inBytesPerSec, n.outBytesPerSec));
+            const QString rates = qs(WidgetFigures::traffic(n.inBytesPerSec, n.outBytesPerSec, l));
             const double rw = width(rates, c2);
             text(r.right() - rw, y, rw, rates, c2, secondary_);
             const double end = r.right() - rw - 2;
             x += text(x, y, end - x, qs(n.name), c2, primary_) + 4;
-            if (n.linkBitsPerSec && x < end) text(x, y, end - x, qs(WidgetFigures::linkSpeed(*n.linkBitsPerSec)), c2, primary_);
+            if (n.linkBitsPerSec && x < end) text(x, y, end - x, qs(WidgetFigures::linkSpeed(*n.linkBitsPerSec, l)), c2, primary_);
             y += lh + 7;
         }
         p_.setPen(QPen(track_, 1));
@@ -375,6 +375,8 @@ public:
         const double ch = QFontMetricsF(caption).height();
         const QFont ai = font(Style::caption2, true);
         const std::size_t n = std::min<std::size_t>(4, s.apps.size());
+        // An empty list says so rather than leaving a title over nothing.
+        if (n == 0) text(r.left(), y, r.width(), qs(WidgetFigures::text("Сейчас ни одна программа не нагружает Mac", l)), caption, secondary_);
         for (std::size_t i = 0; i < n; ++i) {
             const WidgetSnapshot::App& a = s.apps[i];
             const QString figures = qs(WidgetFigures::appCPU(a.cpuPercent) + "%  " + WidgetFigures::memoryAmount(a.memoryBytes, l));

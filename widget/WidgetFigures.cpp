@@ -22,6 +22,10 @@ constexpr Language::TextRow rows[] = {
     {"ГБ", "GB", "GB"},
     {"ТБ", "TB", "TB"},
     {"МБ", "MB", "MB"},
+    {"МБ/с", "MB/s", "MB/s"},
+    {"Мбит/с", "Mbit/s", "Mbit/s"},
+    {"Гбит/с", "Gbit/s", "Gbit/s"},
+    {"Сейчас ни одна программа не нагружает Mac", "No app is loading the Mac now", "כרגע אף יישום לא מעמיס על ה-Mac"},
     {"свободно ", "free ", "פנוי "},
     {" из ", " of ", " מתוך "},
     {"ИИ может параллельно: тяжёлых задач — ", "AI can run in parallel: heavy jobs — ",
@@ -79,15 +83,16 @@ std::string temperature(double celsius) {
     return n ? std::to_string(*n) + " °C" : std::string(dash);
 }
 
-std::string linkSpeed(double bitsPerSecond) {
-    if (bitsPerSecond >= 1e9 && std::isfinite(bitsPerSecond)) return printed("%.1f", bitsPerSecond / 1e9) + " Gbit/s";
+std::string linkSpeed(double bitsPerSecond, AppLanguage language) {
+    if (bitsPerSecond >= 1e9 && std::isfinite(bitsPerSecond))
+        return printed("%.1f", bitsPerSecond / 1e9) + " " + text("Гбит/с", language);
     const std::optional<long long> n = whole(std::trunc(bitsPerSecond / 1e6));
-    return n ? std::to_string(*n) + " Mbit/s" : std::string(dash);
+    return n ? std::to_string(*n) + " " + text("Мбит/с", language) : std::string(dash);
 }
 
-std::string traffic(double inBytesPerSecond, double outBytesPerSecond) {
+std::string traffic(double inBytesPerSecond, double outBytesPerSecond, AppLanguage language) {
     return "↓" + printed("%.1f", inBytesPerSecond / 1048576.0) + " ↑" + printed("%.1f", outBytesPerSecond / 1048576.0) +
-           " MB/s";
+           " " + text("МБ/с", language);
 }
 
 std::string appCPU(double percent) { return wholeText(whole(std::trunc(percent))); }

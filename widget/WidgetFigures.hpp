@@ -27,10 +27,10 @@ std::string memoryAmount(std::uint64_t bytes, AppLanguage language);
 std::string diskAmount(std::int64_t bytes, AppLanguage language);
 // "72 °C".
 std::string temperature(double celsius);
-// "1.0 Gbit/s" or "999 Mbit/s".
-std::string linkSpeed(double bitsPerSecond);
-// "↓1.0 ↑1.0 MB/s".
-std::string traffic(double inBytesPerSecond, double outBytesPerSecond);
+// "1.0 Gbit/s" or "999 Mbit/s" ("1.0 Гбит/с", "999 Мбит/с" in Russian).
+std::string linkSpeed(double bitsPerSecond, AppLanguage language = AppLanguage::en);
+// "↓1.0 ↑1.0 MB/s" ("↓1.0 ↑1.0 МБ/с" in Russian).
+std::string traffic(double inBytesPerSecond, double outBytesPerSecond, AppLanguage language = AppLanguage::en);
 // The app's CPU percent, truncated: "99".
 std::string appCPU(double percent);
 

@@ -13,7 +13,7 @@
 
 class ScreenSharingWarning : public QWidget {
 public:
-    static constexpr const char* text = "«Общий экран» на этом Mac выключен: экран отсюда никто не увидит.";
+    static constexpr const char* text = "VNC-сервер на этом Mac не запущен: экран отсюда никто не увидит.";
 
     struct Options {
         std::uint16_t port = 5900;

@@ -26,6 +26,20 @@ bool killedAllSimulators(std::string_view detail) {
     return true;
 }
 
+// The free space of a low-disk entry ("12.3 GB free") in the log's words.
+std::string freeSpace(const std::string& detail) {
+    constexpr std::string_view tail = " GB free";
+    if (!detail.ends_with(tail)) return detail;
+    return "свободно " + detail.substr(0, detail.size() - tail.size()) + " ГБ";
+}
+
+// The number a detail begins with ("3 work folders removed" gives "3"), else the detail.
+std::string leadingCount(const std::string& detail) {
+    std::size_t digits = 0;
+    while (digits < detail.size() && std::isdigit(static_cast<unsigned char>(detail[digits]))) ++digits;
+    return digits ? detail.substr(0, digits) : detail;
+}
+
 struct LogRow {
     std::string_view kind;
     std::function<bool(const Action&)> holds;  // none: always
@@ -68,6 +82,53 @@ const std::vector<LogRow>& logRows() {
          [](const Action& a) { return a.detail.ends_with("done") || killedAllSimulators(a.detail); },
          [](const Action&) { return std::string("Симуляторы выключены"); }},
         {"simulators_shutdown", {}, [](const Action& a) { return "Симуляторы не выключились: " + a.detail; }},
+        // Kinds this system logs beyond the table above, each with its own sentence.
+        {"moved", {}, [](const Action& a) { return "Перенесено на другой диск: " + a.name + " (" + a.detail + ")"; }},
+        {"moved_back", {}, [](const Action& a) { return "Возвращено на Mac: " + a.name + " (" + a.detail + ")"; }},
+        {"move_linked", {}, [](const Action& a) { return "Снова на диске «" + a.detail + "»: " + a.name; }},
+        {"move_fallback", {}, [](const Action& a) { return "Диск «" + a.detail + "» отключён, пока на Mac: " + a.name; }},
+        {"move_suggested", {}, [](const Action& a) { return "ИИ предложил перенести: " + a.name; }},
+        {"trash_file", {}, [](const Action& a) { return "В Корзину: " + a.name + " (" + firstPart(a.detail) + ")"; }},
+        {"disk_low", {}, [](const Action& a) { return "Мало места на диске «" + a.name + "»: " + freeSpace(a.detail); }},
+        {"document_set_aside", {}, [](const Action& a) { return "Нечитаемый файл отложен: " + a.name; }},
+        {"guard_refused", {}, [](const Action& a) { return "Сторож не смог (" + a.name + "): " + a.detail; }},
+        {"quit_refused", {}, [](const Action& a) { return "Не закрыто: " + a.name + " — " + a.detail; }},
+        {"proposal_answer", [](const Action& a) { return a.detail.starts_with("quit"); },
+         [](const Action& a) { return "Ответ с iPhone — закрыть: " + a.name; }},
+        {"proposal_answer", {}, [](const Action& a) { return "Ответ с iPhone — оставить: " + a.name; }},
+        {"terminal_input", {}, [](const Action& a) { return "Ввод в терминал с " + a.detail + ": " + a.name; }},
+        {"connect", {}, [](const Action& a) { return "Подключено: " + a.name; }},
+        {"disconnect", {}, [](const Action& a) { return "Отключено: " + a.name; }},
+        {"remote_grants_failed", {}, [](const Action& a) { return "Разрешения Claude не сохранились: " + a.name; }},
+        {"simulators_restarted", {}, [](const Action&) { return std::string("Служба симуляторов перезапущена"); }},
+        {"runner_job_start", {}, [](const Action& a) { return "Задача с " + a.name + " запущена: " + firstPart(a.detail); }},
+        {"runner_job_pause", {}, [](const Action& a) { return "Задача с " + a.name + " на паузе: " + firstPart(a.detail); }},
+        {"runner_job_resume", {}, [](const Action& a) { return "Задача с " + a.name + " продолжена: " + firstPart(a.detail); }},
+        {"runner_job_end", {}, [](const Action& a) { return "Задача с " + a.name + " закончилась: " + firstPart(a.detail); }},
+        {"runner_job_scope", {}, [](const Action& a) { return "Задача с " + a.name + " в своей группе: " + firstPart(a.detail); }},
+        {"runner_no_scope", {}, [](const Action&) {
+             return std::string("Нет пользовательского systemd: задачи с других Mac идут без своей группы, "
+                                "лимит памяти держит Kelvane");
+         }},
+        {"runner_cleanup", {}, [](const Action& a) { return "Убраны рабочие папки задач с других Mac: " + leadingCount(a.detail); }},
+        {"net_failover", {}, [](const Action& a) { return "Интернет-сторож переключил на: " + a.name; }},
+        {"net_back", {}, [](const Action& a) { return "Интернет-сторож вернул на: " + a.name; }},
+        {"net_manual", {}, [](const Action& a) { return "Подключение выбрано вручную: " + a.name; }},
+        {"net_allDown", {}, [](const Action&) { return std::string("Интернета нет ни на одном подключении"); }},
+        {"net_restored", {}, [](const Action& a) { return "Интернет вернулся: " + a.name; }},
+        {"net_pause", {}, [](const Action&) { return std::string("Интернет-сторож на паузе"); }},
+        {"net_resume", {}, [](const Action&) { return std::string("Интернет-сторож снова работает"); }},
+        {"net_pin", {}, [](const Action& a) { return "Подключение закреплено: " + a.name; }},
+        {"net_unpin", {}, [](const Action& a) { return "Подключение откреплено: " + a.name; }},
+        {"nettrail_on", {}, [](const Action&) { return std::string("Сетевой след включён"); }},
+        {"nettrail_off", {}, [](const Action&) { return std::string("Сетевой след выключен"); }},
+        {"nettrail_deleted", {}, [](const Action&) { return std::string("Сетевой след удалён"); }},
+        {"nettrail_stalled", {}, [](const Action&) { return std::string("Сборщик сетевого следа не отвечал: перезапущен"); }},
+        {"nettrail_crash", {}, [](const Action& a) { return "Сборщик сетевого следа упал: " + a.detail; }},
+        {"nettrail_killed", {}, [](const Action& a) { return "Сборщик сетевого следа остановлен: " + a.detail; }},
+        {"nettrail_tampered", {}, [](const Action&) {
+             return std::string("Список знакомых владельцев сети изменили не через Kelvane");
+         }},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 
 #include "Tavrin_Kelvane/ActionLog/ActivityLines.hpp"
+#include "Tavrin_Kelvane/MainWindow/SectionSymbols.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Options/StoredOptions.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +20,24 @@
 namespace {
 
 constexpr std::string_view serviceKey = "logShowService";
+
+// The empty log's symbol, large and in the tertiary colour.
+class EmptySymbol : public QWidget {
+public:
+    explicit EmptySymbol(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("emptySymbol"));
+        const int side = static_cast<int>(QFontMetricsF(font()).height() * 2.2);
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(SectionSymbols::anyPath("clock.arrow.circlepath", QRectF(rect())),
+                         palette().color(QPalette::PlaceholderText));
+    }
+};
 
 }  // namespace
 
@@ -57,6 +77,7 @@ ActivityView::ActivityView(Monitor& monitor, Options options, QWidget* parent)
     auto* column = new QVBoxLayout(empty);
     column->setSpacing(6);
     column->addStretch(1);
+    column->addWidget(new EmptySymbol(empty), 0, Qt::AlignHCenter);
     emptyTitle_ = new QLabel(empty);
     QFont headline = emptyTitle_->font();
     headline.setBold(true);

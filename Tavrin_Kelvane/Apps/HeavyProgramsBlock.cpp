@@ -60,6 +60,12 @@ HeavyProgramsBlock::HeavyProgramsBlock(Monitor& monitor, HeavyProgramsLayout lay
         showChoice();
     }
     column->addLayout(header);
+    if (layout_.sayWhenEmpty) {
+        empty_ = new SecondaryLabel(QStringLiteral("Сейчас ни одна программа не нагружает Mac"), content_);
+        empty_->setWordWrap(true);
+        empty_->hide();
+        column->addWidget(empty_);
+    }
     rows_ = std::make_unique<KeyedRows<HeavyProgramRow>>(column, 1);
     content_->hide();
     new SnapshotFollower(*this, monitor_, [this](const VantorSnapshot& snapshot) { setApps(snapshot.apps); });
@@ -75,7 +81,8 @@ void HeavyProgramsBlock::setApps(const std::vector<AppGroup>& apps) {
         shown, [](const AppGroup& app) { return app.bundlePath; },
         [this, &actions](const AppGroup& app) { return new HeavyProgramRow(app, actions, content_); },
         [this](HeavyProgramRow& row, const AppGroup& app) { row.set(app, sort_); });
-    content_->setVisible(!shown.empty());
+    if (empty_) empty_->setVisible(shown.empty());
+    content_->setVisible(!shown.empty() || empty_);
 }
 
 void HeavyProgramsBlock::choose(AppSort sort) {

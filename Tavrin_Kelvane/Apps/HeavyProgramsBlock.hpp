@@ -15,6 +15,7 @@
 class AppActions;
 class HeavyProgramRow;
 class Monitor;
+class QLabel;
 class QToolButton;
 class QVBoxLayout;
 template <class Row> class KeyedRows;
@@ -41,6 +42,8 @@ public:
     HeavyProgramRow* row(const std::string& bundlePath) const;
     // The sort choice, when shown.
     QToolButton* sortChoice() const { return sortChoice_; }
+    // The line an empty list shows where the layout says so; none otherwise.
+    QLabel* emptyLine() const { return empty_; }
 
 private:
     void showChoice();
@@ -51,5 +54,6 @@ private:
     std::vector<AppGroup> apps_;
     QWidget* content_ = nullptr;
     QToolButton* sortChoice_ = nullptr;
+    QLabel* empty_ = nullptr;
     std::unique_ptr<KeyedRows<HeavyProgramRow>> rows_;
 };

@@ -19,11 +19,13 @@ struct HeavyProgramsLayout {
     int limit = 6;
     bool userAppsOnly = false;
     bool showSort = true;
+    // An empty list stays with a line saying so (on a page of its own); else it hides.
+    bool sayWhenEmpty = false;
 
     friend bool operator==(const HeavyProgramsLayout&, const HeavyProgramsLayout&) = default;
 };
-inline constexpr HeavyProgramsLayout loadPageLayout{3, true, false};
-inline constexpr HeavyProgramsLayout appsPageLayout{6, false, true};
+inline constexpr HeavyProgramsLayout loadPageLayout{3, true, false, false};
+inline constexpr HeavyProgramsLayout appsPageLayout{6, false, true, true};
 
 // This program as the lists leave it out: its desktop file id, and its own process, whose
 // app group (any group whose main process it is, or whose install root holds it) is

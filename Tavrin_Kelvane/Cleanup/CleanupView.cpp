@@ -160,7 +160,9 @@ QWidget* CleanupView::makeContent() {
     CleanupViewFile::colour(note, CleanupViewFile::secondary(*this));
     column->addWidget(note);
 
-    if (model.measuring() && model.items().empty()) {
+    // Items too small to list are nothing to show: the list counts as empty without them.
+    const bool nothingListed = CleanupTexts::listed(model.items()).empty();
+    if (model.measuring() && nothingListed) {
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
         row->setContentsMargins(0, 8, 0, 8);
@@ -168,7 +170,7 @@ QWidget* CleanupView::makeContent() {
         row->addWidget(spinner, 0, Qt::AlignVCenter);
         row->addWidget(CleanupViewFile::label("Считаю размеры…", TextStyle::callout, content), 1);
         column->addLayout(row);
-    } else if (model.items().empty()) {
+    } else if (nothingListed) {
         auto* nothing = CleanupViewFile::label("Чистить нечего.", TextStyle::callout, content);
         nothing->setContentsMargins(0, 8, 0, 8);
         column->addWidget(nothing);

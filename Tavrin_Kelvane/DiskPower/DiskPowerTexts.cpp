@@ -68,11 +68,11 @@ std::optional<std::string> describeUPSShutdown(const PowerReading& reading) {
     if (!reading.shutdown) return std::nullopt;
     const UPSShutdown& at = *reading.shutdown;
     std::vector<std::string> sentences;
-    if (at.percent) sentences.push_back("macOS выключит Mac при " + std::to_string(*at.percent) + " %.");
+    if (at.percent) sentences.push_back("upsmon выключит Mac при " + std::to_string(*at.percent) + " %.");
     if (at.minutesLeft) {
-        sentences.push_back("macOS выключит Mac, когда останется " + std::to_string(*at.minutesLeft) + " мин.");
+        sentences.push_back("upsmon выключит Mac, когда останется " + std::to_string(*at.minutesLeft) + " мин.");
     }
-    if (at.afterMinutes) sentences.push_back("macOS выключит Mac через " + std::to_string(*at.afterMinutes) + " мин на ИБП.");
+    if (at.afterMinutes) sentences.push_back("upsmon выключит Mac через " + std::to_string(*at.afterMinutes) + " мин на ИБП.");
     if (sentences.empty()) return std::nullopt;
     return Text::joined(sentences, " ");
 }

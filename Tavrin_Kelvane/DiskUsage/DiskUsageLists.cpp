@@ -135,7 +135,7 @@ QWidget* DiskUsageView::folderRow(const DiskUsage::Node& node, std::int64_t scal
     } else {
         auto* count = new QPushButton(QStringLiteral("Посчитать"), r);
         count->setFont(TavrinDesign::fontOfStyle(count->font(), TavrinDesign::TextStyle::caption));
-        count->setToolTip(QStringLiteral("macOS спросит разрешение для этой папки"));
+        count->setToolTip(QStringLiteral("Посчитать размер этой папки отдельно"));
         connect(count, &QPushButton::clicked, this, [this, path] { model().count(path); });
         l->addWidget(count);
     }

@@ -16,7 +16,7 @@ namespace DiskUsageTexts {
 
 namespace DiskUsageTextsFile {
 
-constexpr const char* systemTitle = "macOS и непосчитанное";
+constexpr const char* systemTitle = "Система и непосчитанное";
 constexpr const char* homeTitle = "Ваша папка";
 constexpr const char* programsTitle = "Программы";
 constexpr const char* buildFolder = "Build folder of a project";

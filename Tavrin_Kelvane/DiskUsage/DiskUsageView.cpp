@@ -140,7 +140,7 @@ QWidget* DiskUsageView::summary(const DiskUsage::Volume& v) {
     }
     if (v.purgeableBytes >= 1) {
         QLabel* p = DiskUsageWidgets::label(DiskUsageWidgets::qs("очищаемое " + formatByteSize(v.purgeableBytes)), TavrinDesign::TextStyle::caption2, true, legend);
-        p->setToolTip(QStringLiteral("macOS освобождает его сама, когда место нужно"));
+        p->setToolTip(QStringLiteral("Система освобождает его сама, когда место нужно"));
         g->addWidget(p);
     }
     g->addStretch(1);

@@ -15,8 +15,8 @@ namespace {
 constexpr FanPreset presets[] = {FanPreset::automatic, FanPreset::boost, FanPreset::max, FanPreset::hot};
 
 QString tip() {
-    return QStringLiteral("Авто — вентиляторами управляет macOS. Усиленный и Максимум — постоянная скорость. "
-                          "При нагреве — macOS, пока процессор не нагреется.");
+    return QStringLiteral("Авто — вентиляторами управляет система. Усиленный и Максимум — постоянная скорость. "
+                          "При нагреве — система, пока процессор не нагреется.");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::optional<std::string> speedText(const FanController& fans, FanPreset preset
 std::string statusLine(const FanController& fans) {
     const FanPreset effective = fans.effectivePreset();
     if (fans.applyingSince()) {
-        return effective != FanPreset::automatic ? "Включаю «" + title(effective) + "»…" : "Возвращаю вентиляторы macOS…";
+        return effective != FanPreset::automatic ? "Включаю «" + title(effective) + "»…" : "Возвращаю вентиляторы системе…";
     }
     switch (fans.preset()) {
     case FanPreset::boost:
@@ -63,7 +63,7 @@ std::string statusLine(const FanController& fans) {
         return "Вентиляторами управляет Kelvane: «" + title(effective) + "»" + (speed ? ", " + *speed : "") + ".";
     }
     case FanPreset::automatic:
-        return "Вентиляторами управляет macOS.";
+        return "Вентиляторами управляет система.";
     case FanPreset::hot:
         break;
     }
@@ -72,7 +72,7 @@ std::string statusLine(const FanController& fans) {
         return "Процессор нагрелся: Kelvane держит «" + title(effective) + "», пока он не остынет до " +
                formatCelsius(settings.hotCelsius - FanSettings::hysteresis) + ".";
     }
-    std::string line = "Управляет macOS. С " + formatCelsius(settings.hotCelsius) + " Kelvane включит «" +
+    std::string line = "Управляет система. С " + formatCelsius(settings.hotCelsius) + " Kelvane включит «" +
                        title(settings.hotPreset) + "».";
     if (fans.cpuMax()) line += " Сейчас " + formatCelsius(*fans.cpuMax()) + ".";
     return line;
@@ -98,7 +98,7 @@ std::string boostLabel(const FanController& fans) {
 }
 
 std::string hotExplanation(const FanController& fans) {
-    std::string text = "По самому горячему датчику процессора. Вентиляторы вернутся к macOS, когда он остынет до " +
+    std::string text = "По самому горячему датчику процессора. Вентиляторы вернутся к системе, когда он остынет до " +
                        formatCelsius(fans.settings().hotCelsius - FanSettings::hysteresis) + ".";
     if (fans.cpuMax()) text += " Сейчас " + formatCelsius(*fans.cpuMax()) + ".";
     return text;
@@ -108,7 +108,7 @@ std::string helperLabel(const FanController::HelperState& helper) {
     using Kind = FanController::HelperState::Kind;
     switch (helper.kind) {
     case Kind::notInstalled: return "Выключен";
-    case Kind::needsApproval: return "Включите «Oskel Tavrin» в Системных настройках → Основные → Объекты входа";
+    case Kind::needsApproval: return "Служба «Oskel Tavrin» установлена, но выключена: включите её паролем администратора";
     case Kind::ready: return "Включён и отвечает";
     case Kind::unavailable: return helper.reason.empty() ? "Не отвечает" : "Не отвечает: " + helper.reason;
     }

@@ -81,7 +81,7 @@ FansPane::FansPane(FanController& fans, QWidget* parent) : QWidget(parent), fans
     mode->add(picker_);
     status_ = new FanStatus(fans_, this);
     mode->add(status_);
-    waiting_ = paneNote(QStringLiteral("Пока помощник не включён, Kelvane только показывает скорость, а вентиляторами управляет macOS."), this,
+    waiting_ = paneNote(QStringLiteral("Пока помощник не включён, Kelvane только показывает скорость, а вентиляторами управляет система."), this,
                         TavrinDesign::TextStyle::callout);
     mode->add(waiting_);
     bars_ = new FanBars(this);
@@ -122,21 +122,21 @@ FansPane::FansPane(FanController& fans, QWidget* parent) : QWidget(parent), fans
         refresh();
     });
     slow->add(slowRow);
-    slow->add(paneNote(QStringLiteral("Когда вентиляторы переходят на меньшую скорость или к macOS, они затихают постепенно. Разгон всегда сразу."), this));
+    slow->add(paneNote(QStringLiteral("Когда вентиляторы переходят на меньшую скорость или к системе, они затихают постепенно. Разгон всегда сразу."), this));
     column->addWidget(slow);
 
     auto* launch = new PaneGroup(QStringLiteral("Запуск и сон"), this);
     launch_ = toggle(QStringLiteral("Включать выбранный режим при запуске Kelvane"),
-                     QStringLiteral("При выходе из Kelvane вентиляторы всё равно возвращаются к macOS."), launch, this);
+                     QStringLiteral("При выходе из Kelvane вентиляторы всё равно возвращаются к системе."), launch, this);
     connect(launch_, &QCheckBox::toggled, this, [this](bool on) { change([on](FanSettings& s) { s.restoreAtLaunch = on; }); });
-    sleep_ = toggle(QStringLiteral("После сна отдавать вентиляторы macOS"),
+    sleep_ = toggle(QStringLiteral("После сна отдавать вентиляторы системе"),
                     QStringLiteral("Иначе после сна Kelvane снова включает выбранный режим."), launch, this);
     connect(sleep_, &QCheckBox::toggled, this, [this](bool on) { change([on](FanSettings& s) { s.autoAfterSleep = on; }); });
     column->addWidget(launch);
 
     helperGroup_ = new HelperGroup(fans_, this);
     column->addWidget(helperGroup_);
-    column->addWidget(paneNote(QStringLiteral("Скорость никогда не опускается ниже минимума вентилятора. Помощник отдаёт вентиляторы macOS, "
+    column->addWidget(paneNote(QStringLiteral("Скорость никогда не опускается ниже минимума вентилятора. Помощник отдаёт вентиляторы системе, "
                                               "если Kelvane закрыт или 30 секунд не отвечает и если Mac сильно нагрелся. "
                                               "Управление вентиляторами — бета."),
                                this));

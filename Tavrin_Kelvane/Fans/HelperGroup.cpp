@@ -44,8 +44,8 @@ HelperGroup::HelperGroup(FanController& fans, QWidget* parent) : QWidget(parent)
     auto* group = new PaneGroup(QStringLiteral("Помощник Kelvane"), this);
     outer->addWidget(group);
     group->add(paneNote(QStringLiteral("Служба с правами администратора: управляет вентиляторами, ставит лимит памяти для ИИ "
-                                       "и переключает сеть по команде интернет-сторожа. В Системных настройках → Объекты "
-                                       "входа она называется «Oskel Tavrin»."),
+                                       "и переключает сеть по команде интернет-сторожа. Ставится паролем администратора "
+                                       "и работает как служба systemd «Oskel Tavrin» (tavrin-kelvane-fan-helper)."),
                         this));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -91,7 +91,7 @@ void HelperGroup::refresh() {
     symbol_->update();
     switch (kind) {
     case Kind::notInstalled: push_->setText(QStringLiteral("Включить…")); break;
-    case Kind::needsApproval: push_->setText(QStringLiteral("Открыть Объекты входа…")); break;
+    case Kind::needsApproval: push_->setText(QStringLiteral("Включить…")); break;
     case Kind::ready:
     case Kind::unavailable: push_->setText(QStringLiteral("Переустановить")); break;
     }

@@ -24,7 +24,7 @@ constexpr int helperStackSpacing = 2;
 std::optional<std::string> helperDetail(const FanController::HelperState& helper) {
     using Kind = FanController::HelperState::Kind;
     switch (helper.kind) {
-        case Kind::needsApproval: return "Он ждёт разрешения в Системных настройках.";
+        case Kind::needsApproval: return "Он установлен, но выключен.";
         case Kind::unavailable: return "Он не отвечает.";
         case Kind::notInstalled:
         case Kind::ready: return std::nullopt;

@@ -11,7 +11,7 @@ std::string ScreenButton::refusalText(std::optional<RemoteScreen::Refusal> refus
         return "Тот Mac не разрешил свой экран этому Mac. На нём: Tavrin Kelvane → Устройства и доступ → «Экран» у "
                "этого Mac.";
     case Refusal::sharingOff:
-        return "На том Mac выключен «Общий экран». Включите там VNC-сервер на порту 5900.";
+        return "На том Mac не запущен VNC-сервер. Включите его там на порту 5900.";
     case Refusal::busy: return "Экран того Mac уже открыт дважды. Закройте одно окно программы просмотра VNC.";
     case Refusal::unknown: break;
     }
@@ -54,7 +54,8 @@ void ScreenButton::opened(std::optional<std::uint16_t> port, std::optional<Remot
     problem_ = refusalText(refusal);
     if (alert_) alert_->deleteLater();
     alert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Экран"), QString::fromStdString(*problem_),
-                             QMessageBox::Ok, this);
+                             QMessageBox::NoButton, this);
+    alert_->addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
     alert_->setTextFormat(Qt::PlainText);
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert_, &QMessageBox::finished, this, [this] { problem_.reset(); });

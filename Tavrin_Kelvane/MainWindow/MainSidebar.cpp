@@ -1,7 +1,6 @@
 #include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
 
-#include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
-#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "Tavrin_Kelvane/MainWindow/SectionSymbols.hpp"
 #include "TavrinDesign/StatusColors.hpp"
 
 #include <QPainter>
@@ -51,16 +50,11 @@ public:
     }
 };
 
-// The section's symbol where one of the application's drawings has it.
+// The section's symbol: in the accent colour, and in the selection's text colour on the
+// selected row.
 QIcon symbolIcon(MainSection section, const QWidget& widget) {
-    const std::string_view name = MainSections::symbol(section);
-    const QColor color = widget.palette().color(QPalette::Highlight);
-    if (!SettingsSymbols::path(name, QRectF(0, 0, 16, 16)).isEmpty()) return SettingsSymbols::icon(name, color, 16, widget);
-    if (!FrameSymbols::path(name, QRectF(0, 0, 16, 16)).isEmpty()) return FrameSymbols::icon(name, Tint::primary, 16, widget);
-    // No drawing: an empty square, so the title stands where the others do.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    return QIcon(blank);
+    return SectionSymbols::icon(MainSections::symbol(section), widget.palette().color(QPalette::Highlight),
+                                widget.palette().color(QPalette::HighlightedText), 16, widget);
 }
 
 }  // namespace

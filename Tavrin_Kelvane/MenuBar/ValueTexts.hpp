@@ -63,7 +63,8 @@ std::string swapSummaryText(const SystemMetrics::Memory& memory);
 std::string pressureLineText(const SystemMetrics::Memory& memory);
 
 // The words of the snapshot's thermal state and memory pressure ("норма", "тёплый", …,
-// "нехватка", "критично"); a value without a word is shown as it is.
+// "нехватка", "критично"; a thermal state no zone could give, "unknown", is "нет данных");
+// a value without a word is shown as it is.
 std::string thermalStateWord(std::string_view thermalState);
 std::string memoryPressureWord(std::string_view pressure);
 

@@ -29,7 +29,8 @@ std::string thermalStateWord(std::string_view thermalState) {
     return wordOf(thermalState, {{"nominal", "норма"},
                                  {"fair", "тёплый"},
                                  {"serious", "горячий, частота снижена"},
-                                 {"critical", "перегрев, частота снижена"}});
+                                 {"critical", "перегрев, частота снижена"},
+                                 {"unknown", "нет данных"}});
 }
 
 std::string memoryPressureWord(std::string_view pressure) {

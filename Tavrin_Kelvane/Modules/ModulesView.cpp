@@ -91,7 +91,7 @@ QString description(const std::string& id) {
         return QStringLiteral("Скрывает значки в строке меню: разделы «Видны», «Скрыты» и «Всегда скрыты», панель скрытых "
                               "значков, наборы, условия, цвет строки меню.");
     if (id == "dock")
-        return QStringLiteral("Превью окон над Dock, переключатель окон по ⌥⇥, раскладки и прилипание окон, номера в Dock.");
+        return QStringLiteral("Превью окон над панелью задач, переключатель окон по Alt+Tab, раскладки и прилипание окон, номера на панели задач.");
     if (id == "notch")
         return QStringLiteral("Панель у выреза экрана: какая сессия ИИ ждёт вас, сколько осталось в подписках, очередь задач.");
     return QStringLiteral("Дата в строке меню: месяц, события и напоминания дня, быстро добавить напоминание или событие.");
@@ -158,9 +158,8 @@ ModulesView::ModulesView(ModulesModel& model, QWidget* parent, bool checkOnShow)
     auto* noticeLine = new QHBoxLayout;
     noticeLine->setSpacing(6);
     auto* info = new ModuleSymbol("info", 14, orange, this);
-    notice_ = new QLabel(QStringLiteral("Строка меню и Dock и окна теперь отдельные программы. Установите нужную: ваши "
-                                        "настройки перейдут в неё, а Универсальный доступ и запись экрана придётся "
-                                        "разрешить ей заново."),
+    notice_ = new QLabel(QStringLiteral("Строка меню и панель задач и окна теперь отдельные программы. Установите нужную: "
+                                        "ваши настройки перейдут в неё."),
                          this);
     notice_->setWordWrap(true);
     notice_->setFont(TavrinDesign::fontOfStyle(notice_->font(), TavrinDesign::TextStyle::callout));

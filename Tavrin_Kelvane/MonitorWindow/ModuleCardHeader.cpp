@@ -34,7 +34,7 @@ namespace ModuleLinks {
 std::vector<Link> of(MonitorModule module) {
     switch (module) {
     case MonitorModule::cpu:
-    case MonitorModule::memory: return {{"list.bullet.rectangle", "Открыть Мониторинг системы"}};
+    case MonitorModule::memory: return {{"list.bullet.rectangle", "Открыть системный монитор"}};
     case MonitorModule::fans: return {{"slider.horizontal.3", "Настройки вентиляторов…"}};
     case MonitorModule::disk: return {{"chart.pie", "Место на диске…"}};
     default: return {};

@@ -24,8 +24,8 @@ constexpr Language::TextRow rows[] = {
     {"Кэш CocoaPods", "CocoaPods cache", "מטמון CocoaPods"},
     {"Кэш пакетов Swift", "Swift package cache", "מטמון החבילות של Swift"},
     // Problems.
-    {"нужен Полный доступ к диску для Tavrin Kelvane",
-     "needs Full Disk Access for Tavrin Kelvane", "נדרשת גישה מלאה לדיסק עבור Tavrin Kelvane"},
+    {"нужно право на чтение этой папки",
+     "needs permission to read this folder", "נדרשת הרשאת קריאה לתיקייה הזו"},
     {"можно только папки внутри вашей папки пользователя",
      "only folders inside your home folder", "רק תיקיות בתוך תיקיית הבית שלך"},
     {"это не папка или она уже перенесена", "not a folder, or already moved", "זו אינה תיקייה, או שכבר הועברה"},

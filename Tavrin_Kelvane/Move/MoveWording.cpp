@@ -31,7 +31,7 @@ constexpr std::array<Pair, 16> titles{{
 
 // The core's texts matched whole.
 constexpr std::array<Pair, 12> problems{{
-    {"needs Full Disk Access for Tavrin Kelvane", "нужен Полный доступ к диску для Tavrin Kelvane"},
+    {"needs permission to read this folder", "нужно право на чтение этой папки"},
     {"only folders inside your home folder", "можно только папки внутри вашей папки пользователя"},
     {"not a folder (or already a link)", "это не папка или она уже перенесена"},
     {"a main folder of your home: move what is inside it instead", "это главная папка, перенесите то, что внутри"},

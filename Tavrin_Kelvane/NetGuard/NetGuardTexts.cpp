@@ -19,8 +19,8 @@ std::string healthWord(NetGuardHealth health) {
 }
 
 Summary summary(const NetGuardStatus& status, Date now) {
-    if (status.paused) return {"Сторож на паузе: подключение выбирает macOS.", "pause.circle", false};
-    if (status.refused) return {"macOS не переключилась: сторож только наблюдает.", "exclamationmark.triangle", false};
+    if (status.paused) return {"Сторож на паузе: подключение выбирает система.", "pause.circle", false};
+    if (status.refused) return {"Система не переключила подключение: сторож только наблюдает.", "exclamationmark.triangle", false};
     if (status.cannotSwitch) {
         return {"Переключить не получилось: помощник Kelvane не отвечает.", "exclamationmark.triangle", false};
     }

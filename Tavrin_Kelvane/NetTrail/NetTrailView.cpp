@@ -521,7 +521,7 @@ void NetTrailView::askToDelete() {
     box->setInformativeText(QStringLiteral(
         "Дневные записи, список знакомых владельцев и словарь имён будут удалены, след выключится."));
     QPushButton* all = box->addButton(QStringLiteral("Удалить всё"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
+    box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
     connect(all, &QPushButton::clicked, this, [this] { keeper_.deleteTrail(); });
     confirmation_ = box;
     box->open();

@@ -33,7 +33,7 @@ StateLine trailState(const std::optional<NetTrailHealth>& health, bool learning,
     switch (health->overall(now)) {
     case State::starting: return {QStringLiteral("Запускается"), Level::neutral};
     case State::degraded: return {QStringLiteral("Видит не всё"), Level::warning};
-    case State::unavailable: return {QStringLiteral("Недоступен на этой macOS"), Level::problem};
+    case State::unavailable: return {QStringLiteral("Недоступен в этой системе"), Level::problem};
     case State::off: return {QStringLiteral("Выключен"), Level::neutral};
     case State::ok:
     case State::learning: break;
@@ -46,7 +46,7 @@ std::vector<QString> healthWarnings(const std::optional<NetTrailHealth>& health,
     std::vector<QString> warnings;
     if (!health) return warnings;
     if (health->collector == State::unavailable) {
-        warnings.push_back(QStringLiteral("macOS больше не даёт Kelvane видеть соединения. Остальное в Kelvane работает."));
+        warnings.push_back(QStringLiteral("Система больше не даёт Kelvane видеть соединения. Остальное в Kelvane работает."));
     } else if (enabled &&
                Clock::secondsSince1970(now) - Clock::secondsSince1970(health->updated) > NetTrailHealth::staleAfter) {
         warnings.push_back(QStringLiteral("Сборщик не отвечает несколько минут. Kelvane запустит его снова."));

@@ -49,7 +49,7 @@ GuardOptions::GuardOptions(const FanController& fans, OptionBinding<bool> simula
     layout->addWidget(simulatorsCheck_);
 
     auto* row = new QWidget(this);
-    row->setToolTip("Сколько памяти может занять одна программа, запущенная ИИ. Больше — и macOS её закроет: Mac не "
+    row->setToolTip("Сколько памяти может занять одна программа, запущенная ИИ. Больше — и ядро её закроет: Mac не "
                     "задохнётся, но задача ИИ прервётся. Ставит его помощник Kelvane.");
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);

@@ -13,9 +13,11 @@ HealthDetails::HealthDetails(const Health& health, QWidget* parent) : QWidget(pa
     column->setSpacing(6);
     QFont headline = TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::headline);
     headline.setWeight(QFont::DemiBold);
-    column->addWidget(new QueueWidgets::LineText(QString::fromStdString(HealthTexts::title(health)), headline, Tint::primary, false,
-                                   false, this));
-    const std::vector<HealthTexts::Line> lines = HealthTexts::lines(health, Language::current());
+    // The title and the reasons under it speak the same language.
+    const AppLanguage language = Language::current();
+    column->addWidget(new QueueWidgets::LineText(QString::fromStdString(HealthTexts::title(health, language)), headline,
+                                                 Tint::primary, false, false, this));
+    const std::vector<HealthTexts::Line> lines = HealthTexts::lines(health, language);
     for (const HealthTexts::Line& line : lines) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
@@ -25,5 +27,5 @@ HealthDetails::HealthDetails(const Health& health, QWidget* parent) : QWidget(pa
         column->addLayout(row);
     }
     if (lines.empty())
-        column->addWidget(new QueueWidgets::LineText(QStringLiteral("Всё в порядке"), font(), Tint::secondary, false, false, this));
+        column->addWidget(new QueueWidgets::LineText(QString::fromStdString(HealthTexts::allWell(language)), font(), Tint::secondary, false, false, this));
 }

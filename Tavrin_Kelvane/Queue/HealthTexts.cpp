@@ -13,7 +13,13 @@ std::string button(const Health& health) {
     return "Здоровье " + std::to_string(health.score) + " · замечаний: " + std::to_string(health.deductions.size());
 }
 
-std::string title(const Health& health) { return "Здоровье Mac: " + std::to_string(health.score) + " из 100"; }
+std::string title(const Health& health, AppLanguage language) {
+    const std::string score = std::to_string(health.score);
+    return Language::text(language, "Mac health: " + score + " of 100", "Здоровье Mac: " + score + " из 100",
+                          "בריאות ה-Mac: \u2066" + score + "\u2069 מתוך 100");
+}
+
+std::string allWell(AppLanguage language) { return Language::text(language, "All is well", "Всё в порядке", "הכול תקין"); }
 
 std::vector<Line> lines(const Health& health, AppLanguage language) {
     std::vector<Line> out;

@@ -17,8 +17,11 @@ Tint tint(int score);
 
 // "Здоровье N · замечаний: M".
 std::string button(const Health& health);
-// "Здоровье Mac: N из 100".
-std::string title(const Health& health);
+// "Здоровье Mac: N из 100" in `language` (English "Mac health: N of 100").
+std::string title(const Health& health, AppLanguage language);
+
+// The line shown when nothing lowers the score, in `language`.
+std::string allWell(AppLanguage language);
 
 struct Line {
     std::string reason;  // in the application's language

@@ -208,8 +208,7 @@ void SimulatorsDownLine::showConfirmation(const SimService::Users& users) {
     box->setInformativeText(QString::fromStdString(SimulatorsDownText::confirmation(users)));
     QPushButton* restart =
         box->addButton(QString::fromUtf8(SimulatorsDownText::confirmAction), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
+    box->setDefaultButton(box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
     connect(restart, &QPushButton::clicked, this, [this] { check(calls_.restart); });
     connect(box, &QObject::destroyed, this, [this] { confirmation_ = nullptr; });
     confirmation_ = box;

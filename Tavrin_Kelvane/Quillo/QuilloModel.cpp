@@ -29,7 +29,7 @@ void tellOwner(const QString& message, const QString& informative) {
     box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setInformativeText(informative);
-    box.addButton(QMessageBox::Ok);
+    box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
     box.exec();
 }
 

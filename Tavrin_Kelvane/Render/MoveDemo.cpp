@@ -23,7 +23,7 @@ std::vector<Relocation::Candidate> candidates() {
         {"huggingface-models", "AI models (Hugging Face)", "~/.cache/huggingface", 9 * gib, false, {}},
         {"npm-cache", "npm cache", "~/.npm", 2 * gib, true, {}},
         {"iphone-backups", "iPhone and iPad backups", "~/Library/Application Support/MobileSync/Backup", std::nullopt,
-         false, "needs Full Disk Access for Tavrin Kelvane"},
+         false, "needs permission to read this folder"},
     };
 }
 

@@ -136,5 +136,5 @@ std::string uptimeLineText(const SensorReport& sensors) {
 
 std::string upsHelp(const PowerReading& ups) {
     if (std::optional<std::string> shutdown = describeUPSShutdown(ups)) return *shutdown;
-    return "macOS не выключит Mac сама: это настраивается в Системных настройках → Энергосбережение → ИБП.";
+    return "Mac не выключится сам: выключение при разряде ИБП настраивает upsmon из NUT.";
 }

@@ -337,7 +337,7 @@ void ProfileEditor::fillSchemes() {
     QWidget* holder = schemeRows_->parentWidget();
     schemeButton_ = schemeRowButton(profile_.scheme, profile_.lightScheme ? Slot::dark : Slot::always);
     schemeRows_->addWidget(row(QStringLiteral("Схема"), schemeButton_, holder));
-    light_ = new CheckRow(QStringLiteral("Другая схема в светлом режиме macOS"), [this](bool on) {
+    light_ = new CheckRow(QStringLiteral("Другая схема в светлом режиме рабочего стола"), [this](bool on) {
         if (on && !profile_.lightScheme) profile_.lightScheme = "Kelvane Light";
         if (!on) profile_.lightScheme.reset();
         changed();

@@ -71,7 +71,8 @@ TerminalSchemeWindow::TerminalSchemeWindow(Terminals& terminals) : QWidget(nullp
     beep = [] { QApplication::beep(); };
     importFailed = [this] {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Не удалось прочитать файл схемы"),
-                        QStringLiteral("Не удалось прочитать файл схемы"), QMessageBox::Ok, this);
+                        QStringLiteral("Не удалось прочитать файл схемы"), QMessageBox::NoButton, this);
+        box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
         box.exec();
     };
 }

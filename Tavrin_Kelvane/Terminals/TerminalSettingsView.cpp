@@ -173,7 +173,7 @@ QWidget* TerminalSettingsView::buildGeneral() {
                          restyle();
                      }, frames_, look));
     look->add(toggle(QStringLiteral("Приглушать неактивные панели"),
-                     QStringLiteral("Панели без клавиатуры бледнее, та, где вы печатаете, видна сразу (как в iTerm2)."),
+                     QStringLiteral("Панели без клавиатуры бледнее, та, где вы печатаете, видна сразу."),
                      now.dimInactive, [this](bool on) {
                          store(links_.terminals.frameDefaults(), "terminalDimInactive", DefaultsValue(on));
                          restyle();
@@ -216,7 +216,7 @@ QWidget* TerminalSettingsView::buildGeneral() {
     column->addWidget(input);
 
     auto* about = new SettingsGroup(std::nullopt, form);
-    auto* license = new QPushButton(QStringLiteral("Лицензия Tavrin Kelvane terminal engine…"), about);
+    auto* license = new QPushButton(QStringLiteral("Лицензия терминального движка Tavrin Kelvane…"), about);
     license->setFlat(true);
     license->setCursor(Qt::PointingHandCursor);
     license->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; text-align: left; }"));

@@ -229,6 +229,24 @@ bool UninstallAppList::event(QEvent* event) {
     return true;
 }
 
+QString UninstallAppList::emptyText() const {
+    if (!rows_.empty() || model_.loading()) return {};
+    const bool searching = !model_.query().empty() && !model_.apps().empty();
+    return QString::fromStdString(
+        UninstallTexts::text(searching ? "Нет программы с таким названием" : "Программ не нашлось", model_.language()));
+}
+
+void UninstallAppList::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    const QString words = emptyText();
+    if (words.isEmpty()) return;
+    QPainter painter(viewport());
+    const QWidget& host = parentWidget() ? *parentWidget() : *this;
+    painter.setPen(TavrinDesign::secondaryForeground(host.palette()));
+    painter.setFont(TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::callout));
+    painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, words);
+}
+
 void UninstallAppList::centreSelected() {
     if (!model_.selected()) return;
     for (std::size_t i = 0; i < rows_.size(); ++i) {

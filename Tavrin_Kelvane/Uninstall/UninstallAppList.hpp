@@ -26,6 +26,9 @@ public:
     const std::vector<Uninstall::App>& rows() const { return rows_; }
     // The subtitle of a row.
     std::string subtitle(const Uninstall::App& app) const;
+    // What an empty list says once the apps are listed: none found, or none of that name;
+    // nothing while they are being listed or when there are rows.
+    QString emptyText() const;
 
     QSize sizeHint() const override;
 
@@ -34,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void centreSelected();

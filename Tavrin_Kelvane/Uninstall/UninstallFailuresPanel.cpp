@@ -85,7 +85,7 @@ using namespace uninstallFailuresPanel;
 std::string kindText(const Uninstall::Failure& failure, AppLanguage language) {
     using Kind = Uninstall::Failure::Kind;
     switch (failure.kind) {
-    case Kind::protected_: return UninstallTexts::text("macOS защищает данные другой программы", language);
+    case Kind::protected_: return UninstallTexts::text("песочница Flatpak защищает данные другой программы", language);
     case Kind::permission: return UninstallTexts::text("нет прав: принадлежит системе", language);
     case Kind::gone: return UninstallTexts::text("уже нет", language);
     case Kind::refused:

@@ -8,6 +8,8 @@ namespace {
 
 constexpr Language::TextRow translations[] = {
     {"Удалить программу", "Uninstall an App", "הסרת תוכנה"},
+    {"Программ не нашлось", "No apps were found", "לא נמצאו תוכנות"},
+    {"Нет программы с таким названием", "No app has that name", "אין תוכנה בשם הזה"},
     {"Удаление «%1» не завершилось: файлы ниже остались. Их можно удалить снова.",
      "Uninstalling “%1” did not finish: the files below are still there. You can remove them again.",
      "הסרת „%1” לא הושלמה: הקבצים שלמטה נשארו. אפשר למחוק אותם שוב."},
@@ -86,7 +88,7 @@ constexpr Language::TextRow translations[] = {
     {"Оставить как есть", "Leave as Is", "להשאיר כך"},
     {"Повторить", "Retry", "לנסות שוב"},
     {"Показать в файловом менеджере", "Show in the File Manager", "הצגה במנהל הקבצים"},
-    {"macOS защищает данные другой программы", "macOS protects another app's data", "macOS מגן על נתונים של תוכנה אחרת"},
+    {"песочница Flatpak защищает данные другой программы", "a Flatpak sandbox protects another app's data", "ארגז החול של Flatpak מגן על נתונים של תוכנה אחרת"},
     {"нет прав: принадлежит системе", "no permission: belongs to the system", "אין הרשאה: שייך למערכת"},
     {"уже нет", "already gone", "כבר לא קיים"},
     {"вне Библиотеки или по ссылке: Kelvane это не трогает", "outside the Library or through a link: Kelvane leaves it",

@@ -36,7 +36,7 @@ public:
             {"what", kind.what},
         };
         if (n.lock) {
-            t["not_counted"] = *n.lock == DiskUsage::Lock::privacy ? "macOS asks the owner first" : "needs Full Disk Access";
+            t["not_counted"] = *n.lock == DiskUsage::Lock::privacy ? "counted only when the owner asks" : "no permission to read it";
         }
         if (level >= depth_) return t;
         List children;

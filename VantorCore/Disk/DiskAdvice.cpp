@@ -31,7 +31,7 @@ void collectAdvice(const Node& node, const std::string& home, const std::set<std
     auto walkChildren = [&] {
         for (const Node& child : node.children) collectAdvice(child, home, containers, into, apps);
     };
-    const bool isApp = k.action.what == Action::Case::uninstall || k.what == "Part of macOS";
+    const bool isApp = k.action.what == Action::Case::uninstall || k.what == "Protected app";
     if (containers.contains(node.path) || (parent == "/Applications" && !node.path.ends_with(".app")) ||
         (parent == "/opt" && !isApp)) {
         walkChildren();

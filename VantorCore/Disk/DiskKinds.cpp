@@ -30,14 +30,13 @@ struct Texts {
 };
 
 constexpr Texts texts[] = {
-    {"macOS, swap, snapshots, other users and the folders not counted",
-     "macOS, своп, снимки, другие пользователи и непосчитанные папки",
-     "macOS manages its part; local Time Machine snapshots are freed by macOS itself when space runs low. Folders "
-     "not counted (Desktop, Documents, app data, Mail…) are in here too: allow them to see their sizes.",
-     "Свою часть ведёт macOS; локальные снимки Time Machine она удаляет сама, когда места мало. Сюда же входят "
-     "непосчитанные папки («Рабочий стол», «Документы», данные программ, «Почта»…): разрешите их, чтобы увидеть "
-     "размеры."},
-    {"Trash", "Корзина", "Empty the Trash in Finder.", "Очистите Корзину в Finder."},
+    {"System files, swap, other users and the folders not counted",
+     "Системные файлы, своп, другие пользователи и непосчитанные папки",
+     "The package manager keeps the system's part: remove programs with it (apt), never by hand. Swap and other "
+     "users' files are not yours to delete. Folders this account may not read are in here too.",
+     "Системную часть ведёт менеджер пакетов: программы удаляйте через него (apt), не вручную. Своп и файлы других "
+     "пользователей не трогайте. Сюда же входят папки, которые этой учётной записи читать нельзя."},
+    {"Trash", "Корзина", "Empty the Trash in the file manager.", "Очистите Корзину в файловом менеджере."},
     {"Cache", "Кэш",
      "Apps rebuild their caches. Clean up removes the developer ones; others: quit the app, then move the folder to "
      "the Trash.",
@@ -90,15 +89,15 @@ constexpr Texts texts[] = {
     {"Virtual machine disk", "Диск виртуальной машины",
      "Delete the virtual machine in its app (VMware, UTM, Parallels, Docker), not the file.",
      "Удаляйте виртуальную машину в её программе (VMware, UTM, Parallels, Docker), а не файл."},
-    {"Part of macOS", "Часть macOS", "Cannot be removed.", "Удалить нельзя."},
+    {"Protected app", "Защищённая программа", "Cannot be removed.", "Удалить нельзя."},
     {"App", "Программа", "Not needed any more? Remove it with its files: Uninstall.",
      "Больше не нужна? Удалите вместе с её файлами: «Удалить программу»."},
     {"Apps", "Программы", "Remove the ones you do not use with Uninstall.",
      "Ненужные удаляйте через «Удалить программу»."},
     {"Disk index kept by macOS", "Служебный индекс macOS на диске", "Managed by macOS.", "Этим управляет macOS."},
     {"Time Machine backups", "Резервные копии Time Machine",
-     "Delete old backups only in Time Machine (or let it thin them out), never in Finder.",
-     "Старые копии удаляйте только в Time Machine (или пусть она прореживает сама), не в Finder."},
+     "A Mac's Time Machine backups: delete old ones from that Mac, never by hand here.",
+     "Резервные копии Time Machine с Mac: старые удаляйте с того Mac, не вручную здесь."},
     {"Data of a command-line tool (hidden folder)", "Данные программы командной строки (скрытая папка)",
      "Settings, history and downloads of a tool such as an AI agent or a package manager. Clear it with the tool's "
      "own commands.",
@@ -184,7 +183,7 @@ std::string desktopID(const std::string& root) {
 }
 
 Kind appKind(const std::string& path, const std::string& id) {
-    if (Uninstall::isProtectedBundleID(id)) return make("Part of macOS", Safety::keep, Action::none());
+    if (Uninstall::isProtectedBundleID(id)) return make("Protected app", Safety::keep, Action::none());
     return make("App", Safety::review, Action::uninstall(path));
 }
 

@@ -79,7 +79,7 @@ Report sample(const std::string& home, Date now) {
     Report report;
     report.volume = Volume{"/", "Macintosh HD", 494 * GiB, 196 * GiB, 12 * GiB, true, true, "APFS"};
     Node root{"Macintosh HD", "/", 298 * GiB, 1, {}, std::nullopt, true, 11 * GiB};
-    root.children.push_back(Node{"macOS, system and not counted", "/System", 135 * GiB, 0, {}, std::nullopt, false, 0});
+    root.children.push_back(Node{"System and not counted", "/System", 135 * GiB, 0, {}, std::nullopt, false, 0});
     root.children.push_back(build(entries.front()));
     root.children.push_back(build(*std::find_if(entries.begin(), entries.end(),
                                                 [](const Entry& e) { return e.path == "/Applications"; })));

@@ -21,7 +21,7 @@ constexpr std::size_t mostBigFiles = 60;
 constexpr std::int64_t smallestGrowth = 524'288'000;  // 500 MiB
 constexpr std::size_t mostChanges = 12;
 constexpr std::size_t mostAdvice = 30;
-constexpr const char* systemName = "macOS, system and not counted";
+constexpr const char* systemName = "System and not counted";
 
 
 

@@ -95,12 +95,12 @@ void FanController::handBack() {
     if (preset_ == FanPreset::hot) {
         hot_ = false;
         heldBack_ = true;
-        message_ = "Mac сильно нагрелся: вентиляторами управляет macOS. «При нагреве» включится снова, когда он остынет.";
+        message_ = "Mac сильно нагрелся: вентиляторами управляет система. «При нагреве» включится снова, когда он остынет.";
     } else {
         preset_ = FanPreset::automatic;
         hot_ = false;
         defaultsSet("fanPreset", std::string("auto"));
-        message_ = "Помощник вернул вентиляторы macOS: Mac нагрелся или Kelvane не отвечал.";
+        message_ = "Помощник вернул вентиляторы системе: Mac нагрелся или Kelvane не отвечал.";
     }
     publish();
 }
@@ -129,7 +129,7 @@ void FanController::resendStrays(const std::vector<FanInfo>& merged) {
         auto ticks = strayTicks_.find(fan.id);
         if (tries != strayTries_.end() && tries->second >= resendsBeforeReport && ticks != strayTicks_.end() &&
             ticks->second >= strayBeforeResend) {
-            setMessage("Вентилятор " + std::to_string(fan.id + 1) + " не держит выбранный режим: им управляет macOS.");
+            setMessage("Вентилятор " + std::to_string(fan.id + 1) + " не держит выбранный режим: им управляет система.");
             break;
         }
     }

@@ -14,7 +14,7 @@ std::optional<std::string> OverloadGuard::agentAdvice() const {
     std::vector<std::string> sentences;
     if (ceilingMB >= 1) {
         sentences.push_back("every process started by AI has a memory ceiling of " + std::to_string(ceilingMB / 1024) +
-                            " GB set by the owner in Tavrin Kelvane: macOS ends a process over it (killed, SIGKILL); "
+                            " GB set by the owner in Tavrin Kelvane: the kernel ends a process over it (killed, SIGKILL); "
                             "keep jobs smaller or ask the owner to raise it");
     }
     if (slowing) {

@@ -22,7 +22,7 @@ namespace {
 
 using NetGuardSystem::rankBand;
 
-const std::string noRanking = "this macOS has no interface ranking";
+const std::string noRanking = "this system has no interface ranking";
 const std::string managerBackend = "networkmanager";
 
 // CAP_NET_ADMIN in the effective set: without it the kernel refuses every route change.
@@ -122,7 +122,7 @@ std::optional<std::string> NetGuardRank::set(const std::vector<std::string>& nam
         tables = Tables::read();
     } catch (const RtNetlink::RtNetlinkError& e) {
         note(std::string("rank: ") + e.what());
-        return names.empty() ? std::nullopt : std::optional<std::string>("macOS refused to rank " + names.back());
+        return names.empty() ? std::nullopt : std::optional<std::string>("the system refused to rank " + names.back());
     }
     Manager manager(*this);
     releaseUnwanted(tables, manager);
@@ -145,13 +145,13 @@ std::optional<std::string> NetGuardRank::set(const std::vector<std::string>& nam
                 if (std::optional<std::string> device = managedDevice(name, *link, manager))
                     failed = rankManaged(name, *link, tables, *manager.session(), *device);
                 else if (heldByManager)
-                    failed = "macOS refused to rank " + name;  // NetworkManager no longer runs it
+                    failed = "the system refused to rank " + name;  // NetworkManager no longer runs it
                 else
                     failed = rankLink(name, *link, tables);
             } catch (const NetworkManagerDevice::DeviceError& e) {
                 // NetworkManager may run this link: its routes are not touched behind its back.
                 note("rank " + name + ": NetworkManager: " + e.what());
-                failed = "macOS refused to rank " + name;
+                failed = "the system refused to rank " + name;
             }
         }
         if (failed) error = failed;
@@ -260,7 +260,7 @@ std::optional<std::string> NetGuardRank::rankLink(const std::string& name, const
     for (const RtNetlink::Route& route : tables.routes) {
         if (!through(route, link.index)) continue;
         if (route.sharedNextHops) {
-            error = "macOS refused to rank " + name;
+            error = "the system refused to rank " + name;
             continue;
         }
         // A value already ours is never raised again; its original is known all the same.
@@ -275,7 +275,7 @@ std::optional<std::string> NetGuardRank::rankLink(const std::string& name, const
     // Written before any route changes.
     if (changed && !save()) {
         if (demote.empty()) return error;
-        return "macOS refused to rank " + name;
+        return "the system refused to rank " + name;
     }
     for (const RtNetlink::Route* route : demote) {
         try {
@@ -291,7 +291,7 @@ std::optional<std::string> NetGuardRank::rankLink(const std::string& name, const
             }
         } catch (const RtNetlink::RtNetlinkError& e) {
             note("rank " + name + ": " + e.what());
-            error = e.code() == EPERM ? noRanking : "macOS refused to rank " + name;
+            error = e.code() == EPERM ? noRanking : "the system refused to rank " + name;
         }
     }
     return error;

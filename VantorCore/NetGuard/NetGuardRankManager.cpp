@@ -93,7 +93,7 @@ std::optional<std::string> NetGuardRank::managedDevice(const std::string& name, 
 std::optional<std::string> NetGuardRank::rankManaged(const std::string& name, const RtNetlink::Link& link,
                                                      const Tables& tables, NetworkManagerDevice::Session& session,
                                                      const std::string& devicePath) {
-    const std::string refused = "macOS refused to rank " + name;
+    const std::string refused = "the system refused to rank " + name;
     auto held = std::find_if(held_.begin(), held_.end(), [&](const Entry& e) { return e.link == name; });
     if (held != held_.end() && held->ifindex != link.index) {
         // The link held under this name is gone: its entry is dropped unchanged.

@@ -99,7 +99,7 @@ std::vector<Candidate> candidates(const std::string& home, double timeout) {
             if (moved.contains(path) || !isRealFolder(path)) continue;
             Candidate c{t.id, t.title, path, std::nullopt, t.regrows, std::nullopt};
             if (t.isProtected && ::access(path.c_str(), R_OK | X_OK) != 0) {
-                c.blocked = "needs Full Disk Access for Tavrin Kelvane";
+                c.blocked = "needs permission to read this folder";
             }
             list.push_back(std::move(c));
             break;

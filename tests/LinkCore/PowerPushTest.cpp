@@ -65,7 +65,7 @@ TEST(PowerNoticeTexts, EachKindInEachLanguage) {
         {lost, AppLanguage::he, "\u200F\u2068Studio\u2069: החשמל נפסק",
          "פועל על ה-UPS: \u200F80%, בערך 25 דק׳."},
         {low, AppLanguage::en, "Studio: UPS at 28 %", "It is running out."},
-        {lowFull, AppLanguage::en, "Studio: UPS at 28 % · 11:55", "About 9 min. macOS shuts the Mac down at 10 %."},
+        {lowFull, AppLanguage::en, "Studio: UPS at 28 % · 11:55", "About 9 min. upsmon shuts the Mac down at 10 %."},
         {back(20, true), AppLanguage::en, "Studio: power is back", "Off the mains for 1 min; UPS at 95 %, charging."},
         {back(89, false), AppLanguage::ru, "Studio: питание вернулось", "Без сети 1 мин, ИБП 95 %."},
         {back(90, false), AppLanguage::en, "Studio: power is back", "Off the mains for 2 min; UPS at 95 %."},

@@ -10,9 +10,12 @@
 #include "Tavrin_Kelvane/Apps/AppsPage.hpp"
 #include "Tavrin_Kelvane/Apps/HeavyProgramRow.hpp"
 #include "Tavrin_Kelvane/Apps/HeavyProgramsBlock.hpp"
+
+#include <QLabel>
 #include "Tavrin_Kelvane/Apps/ProcessRows.hpp"
 #include "Tavrin_Kelvane/SmallViews/Section.hpp"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -131,6 +134,27 @@ TEST(AppsPage, TheLoadPageShowsTheThreeHeaviestUserAppsAndNothingWithoutThem) {
     ASSERT_TRUE(scene.pass());
     EXPECT_TRUE(block.rows().empty());
     EXPECT_LT(block.sizeHint().height(), 4);
+    EXPECT_FALSE(block.emptyLine());
+}
+
+TEST(AppsPage, TheProgramsPageSaysSoWhenNoAppIsHeavy) {
+    SuggestionScene scene;
+    VantorSnapshot calm = busy();
+    calm.apps.clear();
+    scene.setSample(calm);
+    ASSERT_TRUE(scene.pass());
+    HeavyProgramsBlock block(*scene.monitor, appsPageLayout);
+    block.setAttribute(Qt::WA_DontShowOnScreen);
+    block.show();
+    EXPECT_TRUE(block.rows().empty());
+    ASSERT_TRUE(block.emptyLine());
+    EXPECT_TRUE(block.emptyLine()->isVisible());
+    EXPECT_EQ(block.emptyLine()->text(), QStringLiteral("Сейчас ни одна программа не нагружает Mac"));
+
+    scene.setSample(busy());
+    ASSERT_TRUE(scene.pass());
+    EXPECT_FALSE(block.rows().empty());
+    EXPECT_FALSE(block.emptyLine()->isVisible());
 }
 
 TEST(AppsPage, TheSectionsShowTheirRowsAndGoWhenEmpty) {

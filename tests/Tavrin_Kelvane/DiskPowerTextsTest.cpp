@@ -68,11 +68,11 @@ TEST(DiskPowerTexts, UPSShutdownSentences) {
     reading.shutdown = UPSShutdown{};
     EXPECT_EQ(describeUPSShutdown(reading), std::nullopt);
     reading.shutdown->afterMinutes = 5;
-    EXPECT_EQ(describeUPSShutdown(reading), "macOS выключит Mac через 5 мин на ИБП.");
+    EXPECT_EQ(describeUPSShutdown(reading), "upsmon выключит Mac через 5 мин на ИБП.");
     reading.shutdown->percent = 20;
     reading.shutdown->minutesLeft = 3;
-    EXPECT_EQ(describeUPSShutdown(reading), "macOS выключит Mac при 20 %. macOS выключит Mac, когда останется 3 мин. "
-                                            "macOS выключит Mac через 5 мин на ИБП.");
+    EXPECT_EQ(describeUPSShutdown(reading), "upsmon выключит Mac при 20 %. upsmon выключит Mac, когда останется 3 мин. "
+                                            "upsmon выключит Mac через 5 мин на ИБП.");
 }
 
 TEST(DiskTroubleButton, ShowsTheTroubledDisksInTheColourOfTheWorst) {

@@ -99,7 +99,7 @@ TEST(FanViews, TheStatusLineFollowsTheControllersPhases) {
     TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
     Scene scene;
     FanController& fans = *scene.fans;
-    EXPECT_EQ(FanTexts::statusLine(fans), "Вентиляторами управляет macOS.");
+    EXPECT_EQ(FanTexts::statusLine(fans), "Вентиляторами управляет система.");
     EXPECT_FALSE(FanTexts::speedText(fans, FanPreset::automatic));
     EXPECT_FALSE(FanTexts::speedText(fans, FanPreset::hot));
     fans.choose(FanPreset::max);
@@ -112,9 +112,9 @@ TEST(FanViews, TheStatusLineFollowsTheControllersPhases) {
     EXPECT_EQ(FanTexts::speedText(fans, FanPreset::max), "6,100 об/мин");
 
     fans.choose(FanPreset::hot);  // cool: the system's, and "auto" is on its way
-    EXPECT_EQ(FanTexts::statusLine(fans), "Возвращаю вентиляторы macOS…");
+    EXPECT_EQ(FanTexts::statusLine(fans), "Возвращаю вентиляторы системе…");
     scene.sample(twoFans(), 58);
-    EXPECT_EQ(FanTexts::statusLine(fans), "Управляет macOS. С \u206680 °C\u2069 Kelvane включит «Усиленный». Сейчас \u206658 °C\u2069.");
+    EXPECT_EQ(FanTexts::statusLine(fans), "Управляет система. С \u206680 °C\u2069 Kelvane включит «Усиленный». Сейчас \u206658 °C\u2069.");
     scene.sample(twoFans(), 80);
     scene.sample(twoFans(3900, true, 3900), 80);
     EXPECT_EQ(FanTexts::statusLine(fans), "Процессор нагрелся: Kelvane держит «Усиленный», пока он не остынет до \u206672 °C\u2069.");
@@ -122,7 +122,7 @@ TEST(FanViews, TheStatusLineFollowsTheControllersPhases) {
     Scene noTemperature(std::nullopt);
     noTemperature.fans->choose(FanPreset::hot);
     noTemperature.sample(twoFans(), std::nullopt);
-    EXPECT_EQ(FanTexts::statusLine(*noTemperature.fans), "Управляет macOS. С \u206680 °C\u2069 Kelvane включит «Усиленный».");
+    EXPECT_EQ(FanTexts::statusLine(*noTemperature.fans), "Управляет система. С \u206680 °C\u2069 Kelvane включит «Усиленный».");
 
     FanController none;  // no fans known: no speed
     none.choose(FanPreset::boost);
@@ -136,7 +136,7 @@ TEST(FanViews, TheBlockOffersTheChoiceOnlyWithAReadyHelper) {
         const char* line;
     } states[] = {
         {Kind::needsApproval, FanHelperService::Status::requiresApproval,
-         "Чтобы управлять вентиляторами, нужен помощник Kelvane. Он ждёт разрешения в Системных настройках."},
+         "Чтобы управлять вентиляторами, нужен помощник Kelvane. Он установлен, но выключен."},
         {Kind::notInstalled, FanHelperService::Status::notRegistered, "Чтобы управлять вентиляторами, нужен помощник Kelvane."},
     };
     for (const auto& s : states) {
@@ -197,7 +197,7 @@ TEST(FanViews, ThePaneWritesEachSettingIntoTheController) {
     pane.hotSlider()->setValue(60);
     EXPECT_EQ(scene.fans->settings().hotCelsius, 60);
     EXPECT_EQ(pane.hotNote()->text().toStdString(),
-              "По самому горячему датчику процессора. Вентиляторы вернутся к macOS, когда он остынет до \u206652 °C\u2069. "
+              "По самому горячему датчику процессора. Вентиляторы вернутся к системе, когда он остынет до \u206652 °C\u2069. "
               "Сейчас \u206658 °C\u2069.");
     pane.hotPresetChoice()->button(1)->click();
     EXPECT_EQ(scene.fans->settings().hotPreset, FanPreset::max);
@@ -230,7 +230,7 @@ TEST(FanViews, WithoutAHelperThePaneExplainsAndStillShowsTheFans) {
     EXPECT_EQ(pane.bars()->fans().size(), 2u);
     EXPECT_TRUE(pane.boostSlider()->isEnabled());
     EXPECT_EQ(pane.hotNote()->text().toStdString(),
-              "По самому горячему датчику процессора. Вентиляторы вернутся к macOS, когда он остынет до \u206672 °C\u2069.");
+              "По самому горячему датчику процессора. Вентиляторы вернутся к системе, когда он остынет до \u206672 °C\u2069.");
     EXPECT_EQ(pane.boostLabel()->text().toStdString(), "\u206660 %\u2069 · около 3,900 об/мин");
     rig.sample({}, std::nullopt);
     rig.sample({}, std::nullopt);
@@ -247,7 +247,7 @@ TEST(FanViews, TheHelperGroupOffersTheStepThatMovesTheHelperOn) {
     } states[] = {
         {FanHelperService::Status::notRegistered, false, "Выключен", "Включить…"},
         {FanHelperService::Status::requiresApproval, false,
-         "Включите «Oskel Tavrin» в Системных настройках → Основные → Объекты входа", "Открыть Объекты входа…"},
+         "Служба «Oskel Tavrin» установлена, но выключена: включите её паролем администратора", "Включить…"},
         {FanHelperService::Status::enabled, false, "Включён и отвечает", "Переустановить"},
         {FanHelperService::Status::enabled, true, "Не отвечает", "Переустановить"},
     };

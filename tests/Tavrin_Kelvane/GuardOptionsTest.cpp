@@ -130,7 +130,7 @@ TEST(GuardOptions, TheHelpersStateFollowsTheFeatureSentence) {
         Kind kind;
         const char* text;
     } cases[] = {
-        {Kind::needsApproval, "Лимит памяти ставит помощник Kelvane. Он ждёт разрешения в Системных настройках."},
+        {Kind::needsApproval, "Лимит памяти ставит помощник Kelvane. Он установлен, но выключен."},
         {Kind::unavailable, "Лимит памяти ставит помощник Kelvane. Он не отвечает."},
         {Kind::notInstalled, "Лимит памяти ставит помощник Kelvane."},
         {Kind::ready, "Лимит памяти ставит помощник Kelvane."},

@@ -259,9 +259,9 @@ TEST(NetGuardTexts, TheSummaryFollowsTheFirstMatchingState) {
     };
     const std::vector<Case> cases = {
         {[](NetGuardStatus& s) { s.paused = true, s.refused = true; },
-         {"Сторож на паузе: подключение выбирает macOS.", "pause.circle", false}},
+         {"Сторож на паузе: подключение выбирает система.", "pause.circle", false}},
         {[](NetGuardStatus& s) { s.refused = true, s.everythingDown = true; },
-         {"macOS не переключилась: сторож только наблюдает.", "exclamationmark.triangle", false}},
+         {"Система не переключила подключение: сторож только наблюдает.", "exclamationmark.triangle", false}},
         {[](NetGuardStatus& s) { s.cannotSwitch = true; },
          {"Переключить не получилось: помощник Kelvane не отвечает.", "exclamationmark.triangle", false}},
         {[](NetGuardStatus& s) { s.everythingDown = true, s.active = "w0"; },

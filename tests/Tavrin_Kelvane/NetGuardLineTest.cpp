@@ -43,7 +43,7 @@ TEST(NetGuardLine, ShowsOnlyWhileTheGuardIsOnAndItsStateNeedsTheOwner) {
     const std::vector<Case> cases = {
         {[](NetGuardStatus& s) { s.active = "w0"; }, std::nullopt},
         {[](NetGuardStatus&) {}, std::nullopt},  // still looking: "Проверяю подключения…"
-        {[](NetGuardStatus& s) { s.paused = true; }, "Сторож на паузе: подключение выбирает macOS."},
+        {[](NetGuardStatus& s) { s.paused = true; }, "Сторож на паузе: подключение выбирает система."},
         {[](NetGuardStatus& s) { s.active = "b0", s.onBackup = true, s.since = Clock::fromSecondsSince1970(1'780'000'000); },
          "На запасном: «ISP two», 0 мин · 12 МБ"},
     };

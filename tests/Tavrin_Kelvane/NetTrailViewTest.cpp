@@ -59,7 +59,7 @@ TEST(NetTrailViewTexts, TheCollectorWarningNeedsMoreThanThreeSilentMinutesAndThe
     };
     const QString silent = QStringLiteral("Сборщик не отвечает несколько минут. Kelvane запустит его снова.");
     const QString gone =
-        QStringLiteral("macOS больше не даёт Kelvane видеть соединения. Остальное в Kelvane работает.");
+        QStringLiteral("Система больше не даёт Kelvane видеть соединения. Остальное в Kelvane работает.");
     const Case cases[] = {
         {"181 s", State::ok, 181, true, {silent}},
         {"180 s", State::ok, 180, true, {}},
@@ -111,7 +111,7 @@ TEST(NetTrailViewTexts, TheStateLineAndLearning) {
         {"off", healthy(now), false, false, {QStringLiteral("Выключен"), Level::neutral}},
         {"no record", std::nullopt, false, true, {QStringLiteral("Запускается"), Level::neutral}},
         {"degraded while learning", degraded, true, true, {QStringLiteral("Видит не всё"), Level::warning}},
-        {"unavailable", unavailable, false, true, {QStringLiteral("Недоступен на этой macOS"), Level::problem}},
+        {"unavailable", unavailable, false, true, {QStringLiteral("Недоступен в этой системе"), Level::problem}},
         {"learning", healthy(now), true, true, {QStringLiteral("Учится"), Level::neutral}},
         {"watching", healthy(now), false, true, {QStringLiteral("Наблюдает"), Level::good}},
     };
@@ -362,9 +362,13 @@ TEST_F(NetTrailViewTest, TheMenuSwitchesNoticesDeletesAndTurnsTheTrailOff) {
     QMessageBox* confirmation = view.deleteConfirmation();
     ASSERT_NE(confirmation, nullptr);
     QAbstractButton* all = nullptr;
-    for (QAbstractButton* button : confirmation->buttons())
+    QStringList texts;
+    for (QAbstractButton* button : confirmation->buttons()) {
+        texts << button->text();
         if (button->text() == QStringLiteral("Удалить всё")) all = button;
+    }
     ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отмена"))) << texts.join(", ").toStdString();  // not the toolkit's "Cancel"
     all->click();
     EXPECT_FALSE(keeper.settings().enabled);
     EXPECT_EQ(view.settingsMenu(), nullptr);

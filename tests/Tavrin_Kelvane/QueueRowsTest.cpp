@@ -353,7 +353,12 @@ TEST(QueueRows, HealthScoreTintsAndTexts) {
     h.deductions = {{20, "Swap in use", "Используется своп", "נעשה שימוש בזיכרון החלפה"},
                     {8, "Hot CPU", "Процессор горячий", std::nullopt}};
     EXPECT_EQ(HealthTexts::button(h), "Здоровье 72 · замечаний: 2");
-    EXPECT_EQ(HealthTexts::title(h), "Здоровье Mac: 72 из 100");
+    // The title speaks the reasons' language: no English reason under a Russian title.
+    EXPECT_EQ(HealthTexts::title(h, AppLanguage::ru), "Здоровье Mac: 72 из 100");
+    EXPECT_EQ(HealthTexts::title(h, AppLanguage::en), "Mac health: 72 of 100");
+    EXPECT_NE(HealthTexts::title(h, AppLanguage::he).find("בריאות ה-Mac"), std::string::npos);
+    EXPECT_EQ(HealthTexts::allWell(AppLanguage::en), "All is well");
+    EXPECT_EQ(HealthTexts::allWell(AppLanguage::ru), "Всё в порядке");
     EXPECT_EQ(HealthTexts::lines(h, AppLanguage::ru),
               (std::vector<HealthTexts::Line>{{"Используется своп", "\u221220"}, {"Процессор горячий", "\u22128"}}));
     // A deduction without a Hebrew reason shows the English one.

@@ -190,7 +190,10 @@ TEST(SimulatorsDownLine, RestartingAsksFirstNamingWhoUsesSimulators) {
     EXPECT_EQ(box->text(), QStringLiteral("Перезапустить службу симуляторов?"));
     EXPECT_EQ(box->informativeText().toStdString(), confirmation(held.users));
 
-    box->button(QMessageBox::Cancel)->click();
+    // The second button speaks Russian too, and is the default.
+    ASSERT_TRUE(box->defaultButton());
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Отмена"));
+    box->defaultButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return line.confirmation() == nullptr; }));
     pumpQueued();
     EXPECT_FALSE(line.busy());  // no restart began

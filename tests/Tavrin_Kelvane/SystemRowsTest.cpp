@@ -114,14 +114,14 @@ TEST(SystemRows, AUpsOnItsBatteryIsOrangeAndExplainsTheShutdown) {
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->warning);
     EXPECT_EQ(row->symbol, "bolt.slash");
-    EXPECT_EQ(row->help, "macOS не выключит Mac сама: это настраивается в Системных настройках → Энергосбережение → ИБП.");
+    EXPECT_EQ(row->help, "Mac не выключится сам: выключение при разряде ИБП настраивает upsmon из NUT.");
     s.ups->onBattery = false;
     s.ups->shutdown = UPSShutdown{20, std::nullopt, 5};
     rows = systemRows(s, std::nullopt);
     row = find(rows, "ups");
     EXPECT_FALSE(row->warning);
     EXPECT_EQ(row->symbol, "powerplug");
-    EXPECT_EQ(row->help, "macOS выключит Mac при 20 %. macOS выключит Mac через 5 мин на ИБП.");
+    EXPECT_EQ(row->help, "upsmon выключит Mac при 20 %. upsmon выключит Mac через 5 мин на ИБП.");
 }
 
 TEST(SystemRows, TheNetworkRowsFollowTheConnectionList) {

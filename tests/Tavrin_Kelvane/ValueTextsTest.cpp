@@ -129,7 +129,7 @@ TEST(ValueTexts, WordsOfLevelsAndSignal) {
              Case{thermalStateWord("fair"), "тёплый"},
              Case{thermalStateWord("serious"), "горячий, частота снижена"},
              Case{thermalStateWord("critical"), "перегрев, частота снижена"},
-             Case{thermalStateWord("unknown"), "unknown"},
+             Case{thermalStateWord("unknown"), "нет данных"},
              Case{thermalStateWord(""), ""},
              Case{memoryPressureWord("normal"), "норма"},
              Case{memoryPressureWord("warning"), "нехватка"},
@@ -164,7 +164,7 @@ TEST(ValueTexts, FolderDisplayName) {
         const char* text;
     };
     for (const Case& c : {
-             Case{"/System", "System", "macOS и непосчитанное"},
+             Case{"/System", "System", "Система и непосчитанное"},
              Case{"/home/a", "a", "Ваша папка"},
              Case{"/Applications", "Applications", "Программы"},
              Case{"/home/a/Projects", "Projects", "~/Projects"},

@@ -174,7 +174,7 @@ TEST(HelperRankManager, ARefusalIsTriedOnceMoreAndNeverFallsBackToTheRoutes) {
         Outcome outcome;
         std::size_t asked;
     };
-    const Outcome refused{{false, "macOS refused to rank a0"}};
+    const Outcome refused{{false, "the system refused to rank a0"}};
     for (const Row& row : {Row{"stale once", 1, 100, ranked, 2}, Row{"refused twice", 2, 100, refused, 2},
                            Row{"not activated", 0, 30, refused, 0}}) {
         RankNamespace ns;
@@ -215,7 +215,7 @@ TEST(HelperRankManager, ANetworkManagerThatDoesNotAnswerIsGivenUpOnInTimeAndItsL
     helper.extra = {"--system-bus", bus.address};
     helper.start();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(helper.rank({"a0"}), (Outcome{{false, "macOS refused to rank a0"}}));
+    EXPECT_EQ(helper.rank({"a0"}), (Outcome{{false, "the system refused to rank a0"}}));
     // Within the app's 3 s wait for an answer.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
     EXPECT_EQ(ns.routes(), before);

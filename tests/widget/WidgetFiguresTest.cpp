@@ -37,6 +37,11 @@ TEST(WidgetFigures, NumbersAsTheLayoutsShowThem) {
         {linkSpeed(1'000'000'000), "1.0 Gbit/s"},
         {linkSpeed(999'999'999), "999 Mbit/s"},
         {traffic(1048576, 1048576), "↓1.0 ↑1.0 MB/s"},
+        // Russian units among Russian units: no "MB/s" beside "ГБ".
+        {traffic(1048576, 1048576, AppLanguage::ru), "↓1.0 ↑1.0 МБ/с"},
+        {linkSpeed(1'000'000'000, AppLanguage::ru), "1.0 Гбит/с"},
+        {linkSpeed(999'999'999, AppLanguage::ru), "999 Мбит/с"},
+        {text("Сейчас ни одна программа не нагружает Mac", AppLanguage::en), "No app is loading the Mac now"},
         {appCPU(99.9), "99"},
         {diskUsed(100 * GiB, 500 * GiB, ru), "400 ГБ из 500 ГБ"},
         {diskFree(100 * GiB, ru), "свободно 100 ГБ"},

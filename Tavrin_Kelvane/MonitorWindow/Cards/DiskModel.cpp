@@ -123,7 +123,7 @@ DiskNote waitingNote(const std::string& disk) {
 
 DiskNote noSMARTNote(const std::string& disk) {
     return {diskTitle(disk), "SMART недоступен по USB",
-            "macOS не передаёт SMART через USB, а мост этого диска не даёт обходного пути. Kelvane ничего не ставит "
+            "SMART не доходит через USB, а мост этого диска не даёт обходного пути. Kelvane ничего не ставит "
             "и не меняет защиту ради этого."};
 }
 

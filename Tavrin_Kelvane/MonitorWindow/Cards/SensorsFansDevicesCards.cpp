@@ -132,7 +132,7 @@ void SensorsCard::present(const CardInputs& inputs) {
             setText(b.place<QLabel>("passive", [](QWidget* p) { return makeText(p, TextStyle::callout, true, true); }),
                     "Вентилятора нет — пассивное охлаждение");
         placeRows(b, "heat:",
-                  {{"Нагрев по macOS", thermalStateWord(inputs.snapshot.metrics.thermalState), std::nullopt, {}}});
+                  {{"Нагрев по тепловым зонам", thermalStateWord(inputs.snapshot.metrics.thermalState), std::nullopt, {}}});
     }
     b.end();
 }
@@ -161,7 +161,7 @@ void FansCard::present(const CardInputs& inputs) {
     control.refresh();
     if (fans.helper().kind == FanController::HelperState::Kind::ready)
         setText(b.place<QLabel>("returns", [](QWidget* p) { return makeText(p, TextStyle::caption, true, true); }),
-                "При выходе из Kelvane вентиляторы возвращаются к macOS.");
+                "При выходе из Kelvane вентиляторы возвращаются к системе.");
     b.end();
 }
 

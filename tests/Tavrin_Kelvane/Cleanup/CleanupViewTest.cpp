@@ -79,6 +79,9 @@ TEST(CleanupView, ListsTheItemsWorthListingAndDisablesSkippedOnes) {
     // An empty list, then a first measurement under way.
     model.preview({}, std::nullopt);
     EXPECT_TRUE(labels(view).contains("Чистить нечего."));
+    // Only items too small to list: the list would be empty, so it says so too.
+    model.preview({cleanupItem("tiny", 49'999'999, true)}, std::nullopt);
+    EXPECT_TRUE(labels(view).contains("Чистить нечего."));
     model.measure();
     EXPECT_TRUE(labels(view).contains("Считаю размеры…"));
     ASSERT_TRUE(settled(model));

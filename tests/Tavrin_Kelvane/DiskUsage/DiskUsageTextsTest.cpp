@@ -34,7 +34,7 @@ TEST(DiskUsageSegments, FollowTheReportOfTheSameVolumeOnly) {
     // The colour follows the position; the system's share is gray but takes its place;
     // locked and empty folders never count, nor a fifth.
     EXPECT_EQ(DiskUsageTexts::segments(r, root, home),
-              (std::vector<Segment>{{"macOS и непосчитанное", 300'000'000, Tint::gray},
+              (std::vector<Segment>{{"Система и непосчитанное", 300'000'000, Tint::gray},
                                     {"Ваша папка", 200'000'000, Tint::purple},
                                     {"Программы", 50'000'000, Tint::teal},
                                     {"data", 40'000'000, Tint::pink},
@@ -58,7 +58,7 @@ TEST(DiskUsageSegments, TheRestIsShownOnlyAboveOneTwoHundredthOfTheTotal) {
 
 TEST(DiskUsageTitles, PathsAndFoldersAreNamedAsTheOwnerKnowsThem) {
     const std::vector<std::pair<std::string, std::string>> paths{
-        {"/System", "macOS и непосчитанное"},
+        {"/System", "Система и непосчитанное"},
         {home, "Ваша папка"},
         {"/opt", "Программы"},
         {home + "/Videos", "~/Videos"},
@@ -67,7 +67,7 @@ TEST(DiskUsageTitles, PathsAndFoldersAreNamedAsTheOwnerKnowsThem) {
     };
     for (const auto& [path, shown] : paths) EXPECT_EQ(DiskUsageTexts::displayPath(path, "x", home), shown) << path;
     EXPECT_EQ(DiskUsageTexts::folderTitle(node(home + "/Videos", 1), home), "Videos");
-    EXPECT_EQ(DiskUsageTexts::folderTitle(node("/System", 1), home), "macOS и непосчитанное");
+    EXPECT_EQ(DiskUsageTexts::folderTitle(node("/System", 1), home), "Система и непосчитанное");
 
     const DiskUsage::Node root =
         node("/", 0, {node("/a", 0, {node("/a/b", 0, {node("/a/b/c", 0)})}), node("/ab", 0)});

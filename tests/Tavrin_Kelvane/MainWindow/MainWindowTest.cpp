@@ -18,6 +18,7 @@
 #include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
+#include "Tavrin_Kelvane/MainWindow/SectionSymbols.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -25,6 +26,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -49,6 +52,32 @@ TEST(MainSections, ExactlyTheThirteenRawValuesParse) {
     EXPECT_EQ(MainSections::title(MainSection::access), "Устройства и доступ");
     EXPECT_EQ(MainSections::group(MainSection::disk), MainGroup::storage);
     EXPECT_EQ(MainSections::groupTitle(MainGroup::top), "");
+}
+
+// Every section has a drawn symbol, and the selected row's stands out of the selection.
+TEST(MainSections, EverySymbolIsDrawnAndTheSelectedOneInTheSelectionsTextColour) {
+    QWidget host;
+    QPalette colours = host.palette();
+    colours.setColor(QPalette::Highlight, QColor(0x0a, 0x64, 0xd6));
+    colours.setColor(QPalette::HighlightedText, Qt::white);
+    host.setPalette(colours);
+    // The colour of the most opaque pixel: the ink of a drawing in one colour.
+    const auto inkAt = [](const QIcon& icon, QIcon::Mode mode) {
+        const QImage image = icon.pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        QRgb ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
+        return std::set<QRgb>{qAlpha(ink) >= 160 ? (ink | 0xff000000u) : QRgb(0)};
+    };
+    for (const MainSection section : allMainSections) {
+        const std::string_view name = MainSections::symbol(section);
+        EXPECT_FALSE(SectionSymbols::anyPath(name, QRectF(0, 0, 16, 16)).isEmpty()) << name;
+        const QIcon icon = SectionSymbols::icon(name, colours.color(QPalette::Highlight),
+                                                colours.color(QPalette::HighlightedText), 16, host);
+        EXPECT_EQ(inkAt(icon, QIcon::Normal), (std::set<QRgb>{QColor(0x0a, 0x64, 0xd6).rgb()})) << name;
+        EXPECT_EQ(inkAt(icon, QIcon::Selected), (std::set<QRgb>{QColor(Qt::white).rgb()})) << name;
+    }
 }
 
 TEST(SectionBadges, UpdatesLowDiskAndQueue) {
@@ -213,6 +242,7 @@ TEST(ActivityView, ServiceRecordsSearchAndNewLines) {
     EXPECT_TRUE(view->lines().empty());
     EXPECT_EQ(view->emptyTitle()->text(), QStringLiteral("Пока ничего не происходило"));
     EXPECT_TRUE(view->emptyText()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("emptySymbol"))->isVisibleTo(view.get()));
     view->serviceBox()->click();
     EXPECT_EQ(view->lines().size(), 2u);
     EXPECT_EQ(defaults().flag("logShowService"), true);

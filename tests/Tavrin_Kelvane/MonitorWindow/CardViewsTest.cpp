@@ -213,7 +213,7 @@ TEST(ModuleCards, FanBarsShowTheSnapshotsFansBeforeTheControllerHasAny) {
     EXPECT_EQ(card.all<FanBars>()[0]->count(), 2u);
     QStringList texts;
     for (QLabel* label : card.all<QLabel>()) texts << label->text();
-    EXPECT_FALSE(texts.contains("При выходе из Kelvane вентиляторы возвращаются к macOS."));  // no ready helper
+    EXPECT_FALSE(texts.contains("При выходе из Kelvane вентиляторы возвращаются к системе."));  // no ready helper
     monitor.willTerminate();
 }
 

@@ -85,7 +85,7 @@ TEST(ModuleCardFrame, HeaderLinksByModule) {
         MonitorModule module;
         std::vector<std::string> tooltips;
     } cases[] = {
-        {M::cpu, {"Открыть Мониторинг системы"}}, {M::memory, {"Открыть Мониторинг системы"}},
+        {M::cpu, {"Открыть системный монитор"}}, {M::memory, {"Открыть системный монитор"}},
         {M::fans, {"Настройки вентиляторов…"}},   {M::disk, {"Место на диске…"}},
         {M::network, {}},                          {M::health, {}},
     };

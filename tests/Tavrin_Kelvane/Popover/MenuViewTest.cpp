@@ -378,7 +378,7 @@ TEST(MenuView, TheInternetGuardsLineShowsWhileTheGuardNeedsTheOwner) {
     scene.monitor().netGuard().preview(status, {}, {});
     pumpQueued();
     EXPECT_FALSE(line->isHidden());
-    EXPECT_EQ(line->text(), QStringLiteral("Сторож на паузе: подключение выбирает macOS."));
+    EXPECT_EQ(line->text(), QStringLiteral("Сторож на паузе: подключение выбирает система."));
     line->click();
     EXPECT_EQ(asked.calls, std::vector<std::string>{"settings internet"});
 

@@ -362,7 +362,7 @@ TEST_F(TerminalMenus, TheApplicationMenuOpensTheSettingsAndTheKeepToggleExplains
     QAction* keep = item(*shell, "Перезапускать команду, если завершится");
     ASSERT_NE(keep, nullptr);
     const QString help = QStringLiteral("Если команда в этой панели завершится сама, Kelvane запустит её снова, также "
-                                        "после перезагрузки Mac. ⌃C останавливает её насовсем.");
+                                        "после перезагрузки Mac. Ctrl+C останавливает её насовсем.");
     EXPECT_EQ(keep->toolTip(), help);
     EXPECT_EQ(keep->statusTip(), help);
     EXPECT_TRUE(shell->toolTipsVisible());

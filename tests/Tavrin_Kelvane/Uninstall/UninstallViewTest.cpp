@@ -146,6 +146,23 @@ TEST(UninstallView, TheSearchFiltersTheListButKeepsTheSelection) {
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("details")));
     view.search()->setText(QStringLiteral("zzz"));
     EXPECT_EQ(view.appList()->count(), 0);
+    EXPECT_EQ(view.appList()->emptyText(), QStringLiteral("Нет программы с таким названием"));
+}
+
+TEST(UninstallView, AnEmptyListSaysSo) {
+    Scene s;
+    UninstallModel model(s.options());
+    model.preview({}, std::nullopt, {}, std::nullopt);
+    UninstallView view(model, [] {});
+    EXPECT_EQ(view.appList()->count(), 0);
+    EXPECT_EQ(view.appList()->emptyText(), QStringLiteral("Программ не нашлось"));
+    view.search()->setText(QStringLiteral("gimp"));  // nothing to find among no apps
+    EXPECT_EQ(view.appList()->emptyText(), QStringLiteral("Программ не нашлось"));
+
+    Uninstall::App a = toolOf(s, false);
+    model.preview({a}, a, {}, std::nullopt);
+    view.search()->clear();
+    EXPECT_TRUE(view.appList()->emptyText().isEmpty());
 }
 
 TEST(UninstallView, TheApplicationOwnsOneWindowTheMainWindowASectionOfItsOwn) {

@@ -27,7 +27,7 @@ TEST(DiskKinds, FirstMatchingRuleDecides) {
     using S = DiskUsage::Safety;
     using A = DiskUsage::Action::Case;
     const std::vector<Case> cases{
-        {"/System", "macOS, swap, snapshots, other users and the folders not counted", S::keep, A::settings},
+        {"/System", "System files, swap, other users and the folders not counted", S::keep, A::settings},
         {"/System/Library", "Your files", S::review, A::reveal},
         {H + "/.Trash/x", "Trash", S::safe, A::reveal},
         {"/media/usb/.Trashes", "Trash", S::safe, A::reveal},
@@ -74,7 +74,7 @@ TEST(DiskKinds, AProtectedBundleIsPartOfTheSystem) {
            R"(<string>com.apple.Safari</string></dict></plist>)";
     // A home whose Applications folder holds the bundle.
     const DiskUsage::Kind k = DiskUsage::kind(bundle, apps.path().string());
-    EXPECT_EQ(k.what, "Part of macOS");
+    EXPECT_EQ(k.what, "Protected app");
     EXPECT_EQ(k.safety, DiskUsage::Safety::keep);
     EXPECT_EQ(k.action, DiskUsage::Action::none());
 }

@@ -38,7 +38,7 @@ TEST(DiskSample, AdviceAndGrowthComeFromTheRules) {
         "review 3072 " + H + "/Library/Developer/Xcode/Archives Xcode archives",
         "review 3072 /Applications/Logic Pro.app App",
         "review 900 /Applications/Keynote.app App",
-        "keep 138240 /System macOS, swap, snapshots, other users and the folders not counted",
+        "keep 138240 /System System files, swap, other users and the folders not counted",
         "keep 38912 " + H + "/Pictures/Photos Library.photoslibrary Photos library",
         "keep 4096 " + S + "/Spotify App data",
         "keep 3072 " + S + "/Slack App data",

@@ -99,7 +99,7 @@ TEST(FanSupervision, FansTakenBackForTwoSamplesEndTheForcedPreset) {
     EXPECT_EQ(fans.preset(), FanPreset::automatic);
     EXPECT_EQ(rig.defaults()->text("fanPreset"), "auto");
     EXPECT_FALSE(fans.heartbeatRunning());
-    EXPECT_EQ(fans.message(), "Помощник вернул вентиляторы macOS: Mac нагрелся или Kelvane не отвечал.");
+    EXPECT_EQ(fans.message(), "Помощник вернул вентиляторы системе: Mac нагрелся или Kelvane не отвечал.");
     rig.takeCommands();
     rig.sample(twoFans());
     EXPECT_TRUE(rig.takeCommands().empty());  // the fans are left with the system
@@ -117,7 +117,7 @@ TEST(FanSupervision, TheHotPresetTakenBackWaitsUntilTheProcessorHasCooled) {
     rig.sample(twoFans(), 85);
     EXPECT_EQ(fans.preset(), FanPreset::hot);
     EXPECT_FALSE(fans.hot());
-    EXPECT_EQ(fans.message(), "Mac сильно нагрелся: вентиляторами управляет macOS. «При нагреве» включится снова, когда он остынет.");
+    EXPECT_EQ(fans.message(), "Mac сильно нагрелся: вентиляторами управляет система. «При нагреве» включится снова, когда он остынет.");
     rig.takeCommands();
     rig.sample(twoFans(), 90);  // still hot: held back, nothing sent
     rig.sample(twoFans(), 72);  // not below 72: still held
@@ -173,7 +173,7 @@ TEST(FanSupervision, AStrayFanIsSentAgainThreeTimesThenReported) {
         resends += static_cast<int>(rig.takeCommands().size());
     }
     EXPECT_EQ(resends, 3);
-    EXPECT_EQ(fans.message(), "Вентилятор 2 не держит выбранный режим: им управляет macOS.");
+    EXPECT_EQ(fans.message(), "Вентилятор 2 не держит выбранный режим: им управляет система.");
     // A new command starts the count afresh.
     fans.choose(FanPreset::boost);
     EXPECT_FALSE(fans.message());

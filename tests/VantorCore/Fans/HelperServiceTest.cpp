@@ -232,10 +232,10 @@ TEST(HelperService, RankNamesAreCheckedBeforeTheRanking) {
     // it, a name no link has is refused by name.
     const bool root = ::geteuid() == 0;
     const HelperService::Outcome released =
-        root ? HelperService::Outcome{true, ""} : HelperService::Outcome{false, "this macOS has no interface ranking"};
+        root ? HelperService::Outcome{true, ""} : HelperService::Outcome{false, "this system has no interface ranking"};
     EXPECT_EQ(h.service->setLastRank({}), released);
     EXPECT_EQ(h.service->setLastRank({"zz9zz", ""}),
-              (HelperService::Outcome{false, root ? "no interface " : "this macOS has no interface ranking"}));
+              (HelperService::Outcome{false, root ? "no interface " : "this system has no interface ranking"}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace guardStateTest {
 namespace {
 
 const std::string ceiling12 =
-    "Every process started by AI has a memory ceiling of 12 GB set by the owner in Tavrin Kelvane: macOS ends a "
+    "Every process started by AI has a memory ceiling of 12 GB set by the owner in Tavrin Kelvane: the kernel ends a "
     "process over it (killed, SIGKILL); keep jobs smaller or ask the owner to raise it.";
 
 OverloadGuard::Paused tree(std::int32_t root, std::string name, std::uint64_t bytes) {
@@ -27,7 +27,7 @@ TEST(GuardState, AgentAdviceTexts) {
         {"fresh", [](OverloadGuard&) {}, std::nullopt},
         {"only the owner's ceiling", [](OverloadGuard& g) { g.ceilingMB = 12288; }, ceiling12},
         {"a ceiling under 1 GB", [](OverloadGuard& g) { g.ceilingMB = 500; },
-         "Every process started by AI has a memory ceiling of 0 GB set by the owner in Tavrin Kelvane: macOS ends a "
+         "Every process started by AI has a memory ceiling of 0 GB set by the owner in Tavrin Kelvane: the kernel ends a "
          "process over it (killed, SIGKILL); keep jobs smaller or ask the owner to raise it."},
         {"ceiling and slowing",
          [](OverloadGuard& g) {
@@ -35,7 +35,7 @@ TEST(GuardState, AgentAdviceTexts) {
              g.slowing = true;
              g.demoted = {10, 11, 12};
          },
-         "Every process started by AI has a memory ceiling of 8 GB set by the owner in Tavrin Kelvane: macOS ends a "
+         "Every process started by AI has a memory ceiling of 8 GB set by the owner in Tavrin Kelvane: the kernel ends a "
          "process over it (killed, SIGKILL); keep jobs smaller or ask the owner to raise it; Tavrin Kelvane runs AI "
          "processes at background priority while the Mac is overloaded (3 now). Start nothing heavy."},
         {"one paused tree",

@@ -117,7 +117,7 @@ TEST_F(NetGuardRankTest, ARouteOverSeveralLinksIsLeftAlone) {
     const std::string before = ns.routes();
     RankNamespace::Inside inside(ns.name);
     NetGuardRank ranking = rank();
-    EXPECT_EQ(ranking.set({"a0"}), "macOS refused to rank a0");
+    EXPECT_EQ(ranking.set({"a0"}), "the system refused to rank a0");
     // The link's own routes are ranked; the shared one is as it was.
     EXPECT_NE(ns.ip("route show default").find("default metric 50"), std::string::npos);
     EXPECT_EQ(ns.defaultMetric("-6", "a0"), "1000100");
