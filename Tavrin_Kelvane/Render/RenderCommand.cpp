@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <ostream>
 #include <sys/prctl.h>
+#include <unicode/locid.h>
 
 namespace Render {
 
@@ -109,6 +110,9 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
         if (Language::current() == AppLanguage::he) app.setLayoutDirection(Qt::RightToLeft);
         // Dates and numbers in the pictures' language, whatever LANG says.
         QLocale::setDefault(QLocale(QString::fromUtf8(Language::rawValue(Language::current()).data())));
+        // Durations and units are formatted by ICU, which reads LANG by itself.
+        UErrorCode icuStatus = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(Language::rawValue(Language::current()).data()), icuStatus);
 
         Monitor::Options options;
         options.preview = true;
