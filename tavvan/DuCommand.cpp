@@ -64,7 +64,7 @@ void printReport(const DiskUsage::Report& report) {
     if (!report.skipped.empty()) {
         std::vector<std::string> paths;
         for (const DiskUsage::Node& n : report.skipped) paths.push_back(n.path);
-        printLine("Not counted (macOS asks first or needs Full Disk Access): " + Text::joined(paths, ", "));
+        printLine("Not counted (counted only when the owner asks, or no permission to read it): " + Text::joined(paths, ", "));
     }
 }
 

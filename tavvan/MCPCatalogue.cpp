@@ -79,7 +79,7 @@ std::vector<Tool> makeTools() {
          .hint = Hint::none,
          .built = true},
         {.name = "move_preview",
-         .description = "Read-only (D81): big folders that could live on an external disk instead of the Mac (Xcode DerivedData and archives, AI models, developer caches, iPhone backups), with sizes and what happens while the disk is unplugged; external disks that can take them (APFS or Mac OS Extended) and why others cannot; folders already moved and whether their disk is connected. Moving happens only in the Tavrin Kelvane window: copy, compare, link, then the original goes.",
+         .description = "Read-only (D81): big folders that could live on an external disk instead of the Mac (Xcode DerivedData and archives, AI models, developer caches, iPhone backups), with sizes and what happens while the disk is unplugged; external disks that can take them (ext4, xfs, btrfs or f2fs) and why others cannot; folders already moved and whether their disk is connected. Moving happens only in the Tavrin Kelvane window: copy, compare, link, then the original goes.",
          .hint = Hint::readOnly,
          .built = true},
         {.name = "suggest_move",
@@ -109,7 +109,7 @@ std::vector<Tool> makeTools() {
          .hint = Hint::readOnly,
          .built = true},
         {.name = "disk_usage",
-         .description = "What takes the space on a disk or in a folder: folders to depth 3, the largest files, and advice for each big item with safety safe (can simply be removed: caches, build folders, Trash, installers), review (the owner's files, apps and backups: theirs to decide) or keep (system, app data, Photos/Music libraries, iCloud/cloud drives, Time Machine: never delete by hand), plus what it is and how to free it properly. The Tavrin Kelvane app scans with the owner's permissions (folders macOS guards are listed as not counted unless allowed). Read-only. Takes 10-60 s; the result is reused for 10 minutes.",
+         .description = "What takes the space on a disk or in a folder: folders to depth 3, the largest files, and advice for each big item with safety safe (can simply be removed: caches, build folders, Trash, installers), review (the owner's files, apps and backups: theirs to decide) or keep (system, app data, Photos/Music libraries, iCloud/cloud drives, a Mac's backups: never delete by hand), plus what it is and how to free it properly. The Tavrin Kelvane app scans with the owner's permissions (folders it may not read are listed as not counted). Read-only. Takes 10-60 s; the result is reused for 10 minutes.",
          .arguments = {
              {.name = "volume", .type = ArgumentType::text, .description = "Disk name or mount path from disk_volumes. Default: the startup disk."},
              {.name = "path", .type = ArgumentType::text, .description = "A folder to look into instead of the whole disk."},
@@ -118,7 +118,7 @@ std::vector<Tool> makeTools() {
          .hint = Hint::readOnly,
          .built = true},
         {.name = "uninstall_preview",
-         .description = "Installed apps (/Applications, ~/Applications) with size, version, last opened date and whether they run, largest first; with `app`, also the files that app left in ~/Library (preferences, caches, support data, sandbox containers) and which would be preselected. Removes nothing. Can take up to a minute.",
+         .description = "Installed apps (/opt, /usr/lib, snaps, Flatpaks, ~/Applications, ~/.local/opt, ~/.local/bin) with size, version, last opened date and whether they run, largest first; with `app`, also the files that app left in ~/.config, ~/.cache, ~/.local/share, ~/.local/state and ~/.var/app (preferences, caches, support data, sandbox containers) and which would be preselected. Removes nothing. Can take up to a minute.",
          .arguments = {
              {.name = "app", .type = ArgumentType::text, .description = "App name, bundle id or path."},
          },

@@ -20,7 +20,7 @@ constexpr double previewTimeout = 20;
 
 const char* previewNote =
     "Nothing was removed. Show this to the owner, then ask with suggest_cleanup. Items with needs_owner_password "
-    "(downloaded simulator images) are removed through the macOS administrator dialog: only the owner can do it, in "
+    "(downloaded simulator images) are removed through the system's administrator password dialog: only the owner can do it, in "
     "the window; never run their terminal_command_for_owner yourself.";
 const char* userFoldersNote =
     " Desktop, Documents and Downloads (old installers, project build folders there) are not searched until the owner "

@@ -22,8 +22,7 @@ RemoteResult readExternal(const std::string& session) {
 
 RemoteResult sendExternal(const std::string& session, const std::string& text) {
     const bool sent = ExternalTerminals::send(TmuxClient::standard(), session, text);
-    const std::string app = session.starts_with("com.googlecode.iterm2") ? "iTerm2" : "Terminal";
-    VantorStore::log({Clock::now(), "owner", "terminal_input", 0, app, "iPhone"});
+    VantorStore::log({Clock::now(), "owner", "terminal_input", 0, "tmux", "iPhone"});
     if (sent) return result(true, "Sent", "Отправлено", "נשלח");
     return result(false, "Not sent", "Не отправлено", "לא נשלח");
 }

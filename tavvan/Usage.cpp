@@ -91,7 +91,7 @@ const char* const usageText = R"usage(tavvan — Tavrin Kelvane: Mac load for AI
   tavvan term keep ID [on|off]    restart the session's command when it ends on its own (the one running now, else the
                                   last one; ⌃C in the session stops it for good)
   tavvan term external [read ID | send ID TEXT]
-                                  sessions of iTerm2 and Terminal.app (AppleScript): list, read, type a line
+                                  tmux panes of other terminals: list, read, type a line
   tavvan term quillo [--watch [--push]]
                                   quillo-core's terminals with their agents' states (D93); --watch: follow changes;
                                   --push: notify the paired iPhones when an agent starts waiting, as the term host does

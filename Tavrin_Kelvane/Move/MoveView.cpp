@@ -266,7 +266,7 @@ void MoveView::rebuild() {
             }
             otherFolder_ = linkButton(say("Другая папка…"), folders);
             otherFolder_->setObjectName(QStringLiteral("otherFolder"));
-            otherFolder_->setToolTip(say("Любая папка в вашей папке пользователя, кроме данных программ и папок iCloud"));
+            otherFolder_->setToolTip(say("Любая папка в вашей папке пользователя, кроме данных программ и облачных папок"));
             otherFolder_->setEnabled(!working && !model_.sizing());
             connect(otherFolder_, &QPushButton::clicked, this, [this] { model_.chooseFolder(); }, Qt::QueuedConnection);
             offer->addWidget(otherFolder_, 0, Qt::AlignLeading);

@@ -36,13 +36,13 @@ constexpr std::array<Pair, 12> problems{{
     {"not a folder (or already a link)", "это не папка или она уже перенесена"},
     {"a main folder of your home: move what is inside it instead", "это главная папка, перенесите то, что внутри"},
     {"app data in Library: programs expect it on the Mac", "это данные программ, они нужны на Mac"},
-    {"an iCloud or cloud drive folder", "это папка iCloud или облачного диска"},
-    {"synced with iCloud (Desktop and Documents in iCloud Drive)", "она синхронизируется с iCloud"},
+    {"a cloud drive folder", "это папка облачного диска"},
+    {"synced with a cloud drive", "она синхронизируется с облачным диском"},
     {"a Photos, Music or app bundle: use that program's own way to move it",
      "медиатеку или программу переносят средствами самой программы"},
     {"inside or around a folder already moved", "рядом уже есть перенесённая папка"},
     {"a disk image", "это образ диска"},
-    {"a Time Machine disk", "это диск Time Machine"},
+    {"a Mac's backup disk", "это диск резервных копий Mac"},
     {"read-only", "диск только для чтения"},
 }};
 

@@ -29,7 +29,7 @@ const std::set<std::string, std::less<>> removedWhole{
 };
 
 std::string adminRefusal(const Item& item) {
-    return "needs the administrator password on the Mac (Clean up window); or in Terminal: " + item.command.value_or("");
+    return "needs the administrator password on the Mac (Clean up window); or in a terminal: " + item.command.value_or("");
 }
 
 std::string loggedSize(const std::optional<std::int64_t>& bytes) { return bytes ? Text::sizeText(*bytes) : "? GB"; }

@@ -183,12 +183,12 @@ std::vector<std::string> removeSimulatorImages(const std::vector<std::string>& p
     const auto error = osascript.empty() ? std::optional<std::string>("osascript did not start")
                                          : runTool(osascript, arguments);
     if (error) {
-        lines.push_back(*error + " \u2014 in Terminal: " + command);
+        lines.push_back(*error + " \u2014 in a terminal: " + command);
         return lines;
     }
     for (const std::string& path : valid) {
         if (entryKind(path)) {
-            lines.push_back(path + ": still there (macOS protects it) \u2014 in Terminal: " + command);
+            lines.push_back(path + ": still there (the system protects it) \u2014 in a terminal: " + command);
             break;
         }
     }

@@ -47,8 +47,8 @@ constexpr Texts texts[] = {
      "Restored by npm install / swift build / pod install. Clean up removes idle ones.",
      "Восстановится через npm install / swift build / pod install. Неиспользуемые удаляет «Очистка»."},
     {"iPhone and iPad backups", "Резервные копии iPhone и iPad",
-     "Delete old backups in Finder → your device → Manage Backups, never in this folder.",
-     "Старые копии удаляйте в Finder → устройство → «Управлять резервными копиями», не в этой папке."},
+     "Device backups copied from a Mac: delete old ones on that Mac, never in this folder.",
+     "Копии устройств, перенесённые с Mac: старые удаляйте на том Mac, не в этой папке."},
     {"Xcode archives", "Архивы Xcode",
      "Needed to read crash reports of builds you shipped. Delete old ones in Xcode → Window → Organizer.",
      "Нужны, чтобы читать отчёты о сбоях выпущенных сборок. Старые удаляйте в Xcode → Window → Organizer."},
@@ -58,21 +58,19 @@ constexpr Texts texts[] = {
      "В каждом — его программы и данные. Ненужные удаляйте в Xcode → Window → Devices and Simulators; устройства "
      "удалённых версий iOS удаляет «Очистка»."},
     {"Photos library", "Медиатека «Фото»",
-     "Never delete files inside. Delete photos in Photos, or turn on Photos → Settings → iCloud → Optimize Mac "
-     "Storage.",
-     "Ничего не удаляйте внутри. Удаляйте снимки в «Фото» или включите «Фото» → Настройки → iCloud → "
-     "«Оптимизировать хранилище Mac»."},
+     "Never delete files inside. A Mac's Photos library: delete photos in Photos on that Mac.",
+     "Ничего не удаляйте внутри. Это медиатека «Фото» с Mac: снимки удаляйте в «Фото» на том Mac."},
     {"Music library", "Медиатека «Музыки»", "Manage it in the Music app.", "Управляйте ею в «Музыке»."},
     {"Mail", "Почта", "Delete old messages with large attachments in Mail; do not delete these files.",
      "Удаляйте старые письма с крупными вложениями в «Почте»; файлы здесь не трогайте."},
     {"Messages attachments", "Вложения «Сообщений»",
-     "Review them in System Settings → General → Storage → Messages.",
-     "Просмотрите их в Системных настройках → Основные → Хранилище → Сообщения."},
+     "Messages attachments copied from a Mac: review them on that Mac.",
+     "Вложения «Сообщений», перенесённые с Mac: просмотрите их на том Mac."},
     {"iCloud Drive", "iCloud Drive",
-     "Deleting here deletes it from iCloud on all devices. To free space keep it in iCloud: Remove Download in "
-     "Finder, or Optimize Mac Storage in iCloud settings.",
-     "Удаление здесь удаляет файл из iCloud на всех устройствах. Чтобы освободить место, оставьте его в iCloud: "
-     "«Удалить загруженную копию» в Finder или «Оптимизировать хранилище Mac» в настройках iCloud."},
+     "A Mac's iCloud Drive folder: deleting here deletes it from iCloud on all devices once that Mac syncs. To "
+     "free space keep it in iCloud and remove the download on that Mac.",
+     "Папка iCloud Drive с Mac: удаление здесь удалит файл из iCloud на всех устройствах, когда тот Mac "
+     "синхронизируется. Чтобы освободить место, оставьте его в iCloud и удалите загруженную копию на том Mac."},
     {"Cloud drive (Google Drive, OneDrive, Dropbox…)", "Облачный диск (Google Диск, OneDrive, Dropbox…)",
      "Deleting here deletes it in the cloud. Free space with the provider's online-only / stream setting.",
      "Удаление здесь удаляет файл в облаке. Место освобождайте настройкой «только онлайн» / потоковой передачей у "
@@ -94,10 +92,10 @@ constexpr Texts texts[] = {
      "Больше не нужна? Удалите вместе с её файлами: «Удалить программу»."},
     {"Apps", "Программы", "Remove the ones you do not use with Uninstall.",
      "Ненужные удаляйте через «Удалить программу»."},
-    {"Disk index kept by macOS", "Служебный индекс macOS на диске", "Managed by macOS.", "Этим управляет macOS."},
-    {"Time Machine backups", "Резервные копии Time Machine",
-     "A Mac's Time Machine backups: delete old ones from that Mac, never by hand here.",
-     "Резервные копии Time Machine с Mac: старые удаляйте с того Mac, не вручную здесь."},
+    {"A Mac's disk index", "Служебный индекс диска Mac", "Kept by the Mac this disk belongs to.",
+     "Этим управляет Mac, которому принадлежит диск."},
+    {"Backups of a Mac", "Резервные копии Mac", "A Mac's backups: delete old ones from that Mac, never by hand here.",
+     "Резервные копии с Mac: старые удаляйте с того Mac, не вручную здесь."},
     {"Data of a command-line tool (hidden folder)", "Данные программы командной строки (скрытая папка)",
      "Settings, history and downloads of a tool such as an AI agent or a package manager. Clear it with the tool's "
      "own commands.",
@@ -238,9 +236,9 @@ Kind kind(const std::string& path, const std::string& home) {
         return make("Apps", Safety::review, reveal());
     }
     static constexpr std::array<std::string_view, 3> indexes{".Spotlight-V100", ".fseventsd", ".DocumentRevisions-V100"};
-    if (oneOf(name, indexes)) return make("Disk index kept by macOS", Safety::keep, Action::none());
+    if (oneOf(name, indexes)) return make("A Mac's disk index", Safety::keep, Action::none());
     if (name == "Backups.backupdb" || ext == "backup" || ext == "sparsebundle") {
-        return make("Time Machine backups", Safety::keep, reveal());
+        return make("Backups of a Mac", Safety::keep, reveal());
     }
     if (path.starts_with(H + "/.") && !in(H + "/.Trash")) {
         return make("Data of a command-line tool (hidden folder)", Safety::review, reveal());

@@ -55,7 +55,7 @@ std::optional<std::string> problem(const DiskUsage::Volume& volume, const std::o
     if (entry && isImage(entry->device) && !Environment::variable("TAVRIN_MOVE_ALLOW_IMAGES")) return "a disk image";
     if (Files::exists(volume.path + "/Backups.backupdb") || Files::exists(volume.path + "/.com.apple.TimeMachine.supported") ||
         volume.name.starts_with("Time Machine")) {
-        return "a Time Machine disk";
+        return "a Mac's backup disk";
     }
     if ((entry && Mounts::isReadOnly(*entry)) || ::access(volume.path.c_str(), W_OK) != 0) return "read-only";
     return std::nullopt;

@@ -82,11 +82,11 @@ std::optional<std::string> refusal(const std::string& given, const std::string& 
     }
     if (relative.find("Library/Mobile Documents") != std::string::npos ||
         relative.find("Library/CloudStorage") != std::string::npos) {
-        return "an iCloud or cloud drive folder";
+        return "a cloud drive folder";
     }
     if ((parts[0] == "Desktop" || parts[0] == "Documents") &&
         Files::exists(home + "/Library/Mobile Documents/com~apple~CloudDocs/" + parts[0])) {
-        return "synced with iCloud (Desktop and Documents in iCloud Drive)";
+        return "synced with a cloud drive";
     }
     for (const std::string& part : parts) {
         static constexpr std::array<std::string_view, 5> bundles{"photoslibrary", "musiclibrary", "tvlibrary",

@@ -210,10 +210,10 @@ TEST(CleanupSimulatorImages, RemovalJudgesThePromptsOutcome) {
     ASSERT_EQ(cancelled.size(), 2u);
     EXPECT_EQ(cancelled[0], refusal);
     EXPECT_EQ(cancelled[1].rfind(osascript + " -e on run argv\n", 0), 0u) << cancelled[1];
-    EXPECT_TRUE(cancelled[1].ends_with(" " + image + " failed (1) \u2014 in Terminal: " + command)) << cancelled[1];
+    EXPECT_TRUE(cancelled[1].ends_with(" " + image + " failed (1) \u2014 in a terminal: " + command)) << cancelled[1];
 
     fakeProgram(tools.path(), "osascript", "exit 0");
-    EXPECT_EQ(remove(), (Strings{refusal, image + ": still there (macOS protects it) \u2014 in Terminal: " + command}));
+    EXPECT_EQ(remove(), (Strings{refusal, image + ": still there (the system protects it) \u2014 in a terminal: " + command}));
 
     fakeProgram(tools.path(), "osascript", "[ \"$1\" = -e ] && rm -rf -- \"$3\"");
     EXPECT_EQ(remove(), Strings{refusal});
