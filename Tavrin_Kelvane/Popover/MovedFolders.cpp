@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Popover/MovedFolders.hpp"
 
+#include "Tavrin_Kelvane/Move/MoveWording.hpp"
+
 namespace MovedFolders {
 
 std::map<std::string, std::vector<Relocation::Record>> movedFoldersByVolume(const std::vector<Relocation::Record>& records) {
@@ -24,6 +26,6 @@ std::vector<Row> rows(const std::vector<Relocation::Record>& records) {
 
 std::string rowText(const Row& row) { return "«" + row.volumeName + "» не подключён: " + row.names; }
 
-std::string movableFolderTitle(const std::string&, const std::string& title) { return title; }
+std::string movableFolderTitle(const std::string& id, const std::string& title) { return ::moveTitle(id, title); }
 
 }  // namespace MovedFolders

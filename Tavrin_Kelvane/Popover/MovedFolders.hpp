@@ -25,8 +25,8 @@ std::vector<Row> rows(const std::vector<Relocation::Record>& records);
 // "«<disk>» не подключён: <names>".
 std::string rowText(const Row& row);
 
-// The move window's title of a movable folder. That window's catalogue is not in this
-// build, so every folder keeps the title its record gives.
+// The move window's title of a movable folder: the catalogue's own title for one of its
+// ids, in the window's language, else the title its record gives.
 std::string movableFolderTitle(const std::string& id, const std::string& title);
 
 }  // namespace MovedFolders

@@ -3,6 +3,7 @@
 // folders notice.
 
 #include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
+#include "Tavrin_Kelvane/Move/MoveWording.hpp"
 #include "Tavrin_Kelvane/Popover/MovedFolders.hpp"
 #include "VantorCore/Advisor/JobSlots.hpp"
 
@@ -200,13 +201,17 @@ Relocation::Record moved(std::string id, std::string title, std::string volume) 
 TEST(MovedFolders, OneRowPerDiskOrderedByNameWithItsFoldersInListOrder) {
     EXPECT_TRUE(MovedFolders::rows({}).empty());
     const std::vector<MovedFolders::Row> rows = MovedFolders::rows(
-        {moved("xcode-derived-data", "DerivedData", "Tank"), moved("npm", "npm cache", "Archive"),
+        {moved("xcode-derived-data", "DerivedData", "Tank"), moved("npm-cache", "npm cache", "Archive"),
          moved("unknown-id", "Old photos", "Tank")});
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (MovedFolders::Row{"Archive", "npm cache"}));
+    // A folder of the move window's catalogue carries that window's title, not the record's.
+    EXPECT_EQ(rows[0], (MovedFolders::Row{"Archive", moveTitle("npm-cache", "npm cache")}));
+    if (Language::current() == AppLanguage::ru) {
+        EXPECT_EQ(rows[0].names, "Кэш npm");
+    }
     // An id the move window does not know keeps the record's own title.
-    EXPECT_EQ(rows[1], (MovedFolders::Row{"Tank", "DerivedData, Old photos"}));
-    EXPECT_EQ(MovedFolders::rowText(rows[1]), "«Tank» не подключён: DerivedData, Old photos");
+    EXPECT_EQ(rows[1], (MovedFolders::Row{"Tank", "Xcode DerivedData, Old photos"}));
+    EXPECT_EQ(MovedFolders::rowText(rows[1]), "«Tank» не подключён: Xcode DerivedData, Old photos");
     // Plain byte order: an upper-case name before a lower-case one.
     const auto ordered = MovedFolders::rows({moved("a", "A", "beta"), moved("b", "B", "Zed")});
     EXPECT_EQ(ordered[0].volumeName, "Zed");
