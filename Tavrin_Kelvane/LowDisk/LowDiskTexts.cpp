@@ -2,6 +2,7 @@
 
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "VantorCore/Advisor/NumberText.hpp"
+#include "VantorCore/Text/Hebrew.hpp"
 
 #include <limits>
 
@@ -46,8 +47,9 @@ std::string safetyTitle(DiskUsage::Safety safety) {
 
 std::string changeTitle(const DiskUsage::Change& change, const std::string& home, AppLanguage language) {
     const DiskUsage::Kind kind = DiskUsage::kind(change.path, home);
-    std::string title = Language::text(language, kind.what,
-                                       kind.whatRu.empty() ? std::nullopt : std::optional<std::string>(kind.whatRu));
+    // Hebrew words a kind through its Russian text, as the disk-usage window does.
+    std::string title = kind.whatRu.empty() ? Language::text(language, kind.what)
+                                            : Language::textFromRussian(language, kind.what, kind.whatRu);
     if (title.empty()) title = folderDisplayName(change.path, change.name, home);
     return title;
 }

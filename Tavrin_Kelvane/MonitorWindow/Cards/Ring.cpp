@@ -72,10 +72,10 @@ int Ring::textPoints() const { return size_ >= largeTextFrom ? 18 : 12; }
 
 QFont Ring::textFont(const QString& text) const {
     // Design points, as every text of the design system is sized; a text wider than the
-    // room inside the ticks is made smaller until it fits there.
+    // room inside the ticks, less 2 px of gap on either side, is made smaller until it fits there.
     QFont font = fontOfSize(QFontDatabase::systemFont(QFontDatabase::FixedFont), textPoints());
     font.setWeight(QFont::Medium);
-    const double room = size_ * innerRoom;
+    const double room = size_ * innerRoom - 4;
     const double wide = QFontMetricsF(font).horizontalAdvance(text);
     if (!(wide > room)) return font;
     // Widths do not follow the size exactly (glyphs snap to whole pixels): scaled down,

@@ -4,6 +4,7 @@
 
 #include "Tavrin_Kelvane/LowDisk/LowDiskRules.hpp"
 #include "Tavrin_Kelvane/LowDisk/LowDiskTexts.hpp"
+#include "VantorCore/Text/Hebrew.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,20 @@ TEST(LowDiskTexts, FiguresRecentGrowthAndTheSafeAmount) {
     EXPECT_EQ(LowDiskTexts::safeBytesOf(report), gb(3));
     EXPECT_EQ(LowDiskTexts::cleanButtonTitle(gb(3)), "Очистить 3.0 ГБ…");
     EXPECT_EQ(LowDiskTexts::cleanButtonTitle(0), "Очистка…");
+}
+
+TEST(LowDiskTexts, GrowthRowsNameTheirKindInTheAppLanguage) {
+    const std::string home = "/home/o";
+    const DiskUsage::Change build{home + "/Library/Developer/Xcode/DerivedData", "DerivedData", 1};
+    EXPECT_EQ(LowDiskTexts::changeTitle(build, home, AppLanguage::en), "Xcode build data");
+    EXPECT_EQ(LowDiskTexts::changeTitle(build, home, AppLanguage::ru), "Данные сборки Xcode");
+    // Hebrew comes from the kind's Russian text, never the English one.
+    EXPECT_EQ(LowDiskTexts::changeTitle(build, home, AppLanguage::he), "נתוני בנייה של Xcode");
+    const DiskUsage::Change own{home + "/Projects", "Projects", 1};
+    EXPECT_EQ(LowDiskTexts::changeTitle(own, home, AppLanguage::ru), "Ваши файлы");
+    EXPECT_EQ(LowDiskTexts::changeTitle(own, home, AppLanguage::he),
+              Language::textFromRussian(AppLanguage::he, "Your files", "Ваши файлы"));
+    EXPECT_NE(LowDiskTexts::changeTitle(own, home, AppLanguage::he), "Your files");
 }
 
 }  // namespace

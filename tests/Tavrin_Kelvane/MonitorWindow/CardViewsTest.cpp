@@ -135,14 +135,15 @@ TEST(ModuleCards, RingsHoldTheirShareAndTextSize) {
 
 TEST(ModuleCards, ARingsTextFitsInsideItsTicks) {
     // Sized in design points like every other text (18 of them, not 18 of Qt's larger
-    // points), and smaller still where the text would reach the ring: "100%" stood over it.
+    // points), and smaller still where the text would reach the ring: "100%" stood over it,
+    // then touched the ticks; it keeps 2 px clear of them on either side.
     for (const int side : {74, 70, 52}) {
         Ring ring(side);
         for (const QString& text : {QStringLiteral("5%"), QStringLiteral("86%"), QStringLiteral("100%")}) {
             SCOPED_TRACE(std::to_string(side) + " " + text.toStdString());
             ring.set(0.5, text, std::nullopt);
             const QFont font = ring.textFont(text);
-            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), side * 0.5 + 0.5);
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), side * 0.5 - 4 + 0.5);
             EXPECT_LE(font.pointSizeF(), TavrinDesign::fontOfSize(font, ring.textPoints()).pointSizeF() + 1e-9);
         }
     }
