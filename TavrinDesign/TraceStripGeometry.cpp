@@ -8,9 +8,10 @@ namespace TavrinDesign {
 namespace {
 
 // The estimated width of one character, as a share of the word size, and the room
-// around the longest name.
+// around the longest name; the names keep an inset from the strip's leading edge.
 constexpr double characterShare = 0.6;
-constexpr double labelPadding = 14.0;
+constexpr double labelInset = 8.0;
+constexpr double labelPadding = 14.0 + labelInset;
 constexpr double labelMaxShare = 0.3;
 constexpr double labelGap = 8.0;
 // The character count estimated when there are no lane names.
@@ -115,7 +116,7 @@ std::optional<QLineF> traceChangeLine(const TraceStripGeometry& g, std::optional
 TraceLaneLabel traceLaneLabel(const TraceStripGeometry& g, int lane, double wordSize) {
     TraceLaneLabel label;
     const double top = g.height - g.laneHeight * (lane + 1);
-    label.box = QRectF(0, top, std::max(0.0, g.labelWidth - labelGap), g.laneHeight);
+    label.box = QRectF(labelInset, top, std::max(0.0, g.labelWidth - labelGap - labelInset), g.laneHeight);
     label.pointSize = std::min(wordSize, g.laneHeight - 2);
     return label;
 }

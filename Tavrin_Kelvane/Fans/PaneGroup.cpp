@@ -13,6 +13,8 @@ PaneGroup::PaneGroup(const QString& title, QWidget* parent) : QWidget(parent) {
     auto* heading = new QLabel(title, this);
     heading->setFont(TavrinDesign::fontOfStyle(heading->font(), TavrinDesign::TextStyle::headline));
     rows_->addWidget(heading);
+    // A group without a title takes no room for one.
+    heading->setVisible(!title.isEmpty());
 }
 
 void PaneGroup::add(QWidget* row) { rows_->addWidget(row); }

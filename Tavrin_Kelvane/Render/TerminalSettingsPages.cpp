@@ -40,20 +40,23 @@ bool drawSettings(RenderRun& run, std::optional<std::string> start, const std::s
 }
 
 constexpr int sideMargin = 16;
+constexpr int frameWidth = 520;
 
 // The first stored profile, with a trigger to show when it has none of its own.
 Outcome drawFullProfile(RenderRun& run, const std::string& name) {
     TerminalProfiles& profiles = renderTerminals(run).profiles();
     if (profiles.profiles().empty()) return Outcome::skipped;
-    // The form as high as it wants, centred in the frame's height, a margin at its sides
-    // as the settings window gives it.
+    // The form as high as it wants at the frame's width, a margin round it as the settings
+    // window gives it; any height the measure misses goes below the form.
     QWidget frame;
     auto* column = new QVBoxLayout(&frame);
-    column->setContentsMargins(sideMargin, 0, sideMargin, 0);
-    column->addStretch();
+    column->setContentsMargins(sideMargin, sideMargin, sideMargin, sideMargin);
     column->addWidget(new ProfileEditor(profiles, withDemoTrigger(profiles.profiles().front()), browseNowhere));
     column->addStretch();
-    run.renderPNG(frame, name, sized({520, 1250}));
+    frame.ensurePolished();
+    column->activate();
+    const int tall = column->hasHeightForWidth() ? column->totalHeightForWidth(frameWidth) : column->totalSizeHint().height();
+    run.renderPNG(frame, name, sized({frameWidth, tall}));
     return Outcome::drawn;
 }
 

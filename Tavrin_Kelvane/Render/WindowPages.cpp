@@ -132,6 +132,10 @@ Outcome framedMainWindowPage(RenderRun& run, MainSection section, const std::str
         state.window = state.preview(run);
     }
     if (state.window->section() != section) choose(*state.window, section);
+    // The toolbar on top of the content the section pictures draw alone, so the content
+    // keeps the same room.
+    const QToolBar* toolbar = state.window->findChild<QToolBar*>();
+    state.window->resize(MainWindow::width, MainWindow::height + (toolbar ? toolbar->sizeHint().height() : 0));
     run.renderFramedWindowPNG(*state.window, file);
     return Outcome::drawn;
 }

@@ -48,11 +48,11 @@ TEST(TraceRuns, JoinAndSplitAtTheGap) {
 
 TEST(TraceStripGeometry, LanesLabelColumnAndTimeAxis) {
     const std::vector<QString> lanes = {"Low", "Normal", "High", "Critical"};
-    // 4 lanes of 15 pt: a label column, 8 characters × 11 × 0.6 + 14 = 66.8, under 0.3 × 300.
+    // 4 lanes of 15 pt: a label column, 8 characters × 11 × 0.6 + 22 = 74.8, under 0.3 × 300.
     auto g = traceStripGeometry(300, 60, lanes, at(0), at(600), 11);
     EXPECT_EQ(g.laneCount, 4);
     EXPECT_DOUBLE_EQ(g.laneHeight, 15);
-    EXPECT_NEAR(g.labelWidth, 66.8, 1e-9);
+    EXPECT_NEAR(g.labelWidth, 74.8, 1e-9);
     EXPECT_DOUBLE_EQ(g.x(at(0)), g.labelWidth);
     EXPECT_DOUBLE_EQ(g.x(at(600)), 297);
     EXPECT_DOUBLE_EQ(g.x(at(300)), g.labelWidth + 0.5 * (297 - g.labelWidth));
@@ -66,7 +66,7 @@ TEST(TraceStripGeometry, LanesLabelColumnAndTimeAxis) {
     // The column is capped at 0.3 of the width.
     EXPECT_DOUBLE_EQ(traceStripGeometry(100, 60, lanes, at(0), at(600), 11).labelWidth, 30);
     // Without lane names the estimate counts six characters.
-    EXPECT_NEAR(traceStripGeometry(1000, 20, {}, at(0), at(600), 11).labelWidth, 6 * 6.6 + 14, 1e-9);
+    EXPECT_NEAR(traceStripGeometry(1000, 20, {}, at(0), at(600), 11).labelWidth, 6 * 6.6 + 22, 1e-9);
     // Lanes under 12 pt: no column, the plot spans 0…W − 3.
     g = traceStripGeometry(300, 44, lanes, at(0), at(600), 11);
     EXPECT_FALSE(g.hasLabels());
@@ -150,7 +150,7 @@ TEST(TraceStripGeometry, CurrentLaneFreshnessLiveBarAndChange) {
 TEST(TraceStripGeometry, LaneLabelBoxes) {
     const auto g = traceStripGeometry(300, 60, {"Low", "Normal", "High", "Critical"}, at(0), at(60), 11);
     const auto top = traceLaneLabel(g, 3, 11);
-    EXPECT_EQ(top.box, QRectF(0, 0, g.labelWidth - 8, 15));
+    EXPECT_EQ(top.box, QRectF(8, 0, g.labelWidth - 16, 15));  // inset from the leading edge
     EXPECT_DOUBLE_EQ(top.pointSize, 11);
     EXPECT_EQ(traceLaneLabel(g, 0, 11).box.top(), 45);
     const auto tight = traceStripGeometry(300, 52, {"a", "b", "c", "d"}, at(0), at(60), 11);

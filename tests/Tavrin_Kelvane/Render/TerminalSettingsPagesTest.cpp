@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 std::vector<std::string> idsOf(const std::vector<PaletteCommand>& commands) {
@@ -78,7 +80,7 @@ TEST(TerminalSettingsPages, EveryPageAtItsSizeWithTheOwnersSettingsUntouched) {
         QSize size;  // empty: the view's own
     } pages[] = {{"terminal-settings-general.png", {760, 564}},
                  {"terminal-settings-profile.png", {760, 564}},
-                 {"terminal-settings-profile-full.png", {520, 1254}},
+                 {"terminal-settings-profile-full.png", {}},  // 520 wide, as high as the form
                  {"terminal-schemes.png", {720, 524}},
                  {"terminal-palette.png", {}},
                  {"terminal-palette-keep.png", {}},
@@ -108,6 +110,15 @@ TEST(TerminalSettingsPages, EveryPageAtItsSizeWithTheOwnersSettingsUntouched) {
                 EXPECT_EQ(image.size(), page.size) << page.file;
             }
             EXPECT_GT(image.width(), 200) << page.file;
+            if (std::string_view(page.file) == "terminal-settings-profile-full.png") {
+                EXPECT_EQ(image.width(), 520);
+                // The form starts at the top margin: its first heading is drawn within the first rows.
+                const QColor window = TavrinDesign::paletteOf(f.run->appearance()).color(QPalette::Window);
+                bool inked = false;
+                for (int y = 0; y < 48 && !inked; ++y)
+                    for (int x = 0; x < image.width() && !inked; ++x) inked = image.pixelColor(x, y) != window;
+                EXPECT_TRUE(inked) << "a blank band above the profile form";
+            }
             EXPECT_EQ(image.pixelColor(0, 0), TavrinDesign::paletteOf(f.run->appearance()).color(QPalette::Window)) << page.file;
             image.save(rendersFolder() + "/render-" + QString::fromUtf8(page.file).chopped(4) + (dark ? "-dark.png" : "-light.png"));
         }

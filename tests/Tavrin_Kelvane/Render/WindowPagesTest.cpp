@@ -64,9 +64,14 @@ TEST(WindowPages, EveryPageAtItsSizeWithThePaneAndSectionPutBack) {
         // The main window's content: the frame plus two units above and below.
         for (const char* file : {"main-overview.png", "main-queue.png", "main-nettrail.png", "main-macs.png"})
             EXPECT_EQ(f.image(file).size(), QSize(1180, 784)) << file;
-        // The framed window: the title strip over the whole window, toolbar included.
-        EXPECT_EQ(f.image("main-window.png").size(), QSize(1180, 808));
-        EXPECT_EQ(f.image("main-window-cleanup.png").size(), QSize(1180, 808));
+        // The framed window: the title strip over the whole window, its toolbar over a content
+        // as high as the section pictures' (the window's 780), so the overview needs no scrolling.
+        for (const char* file : {"main-window.png", "main-window-cleanup.png"}) {
+            const QSize framed = f.image(file).size();
+            EXPECT_EQ(framed.width(), 1180) << file;
+            EXPECT_GT(framed.height(), 808 + 20) << file;  // 28 of title, a toolbar of more than 20
+            EXPECT_LT(framed.height(), 808 + 80) << file;
+        }
         EXPECT_EQ(f.image("activity.png").size(), QSize(700, 424));
         EXPECT_EQ(f.image("terminal-hub.png").size(), QSize(700, 424));
         EXPECT_EQ(f.image("palette.png").size(), QSize(560, 384));
