@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -160,7 +161,6 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     navigation->setContentsMargins(0, 0, 0, 0);
     navigation->setSpacing(12);
     earlier_ = new QToolButton(navigationBox);
-    earlier_->setArrowType(Qt::LeftArrow);
     earlier_->setToolTip(QStringLiteral("Раньше"));
     connect(earlier_, &QToolButton::clicked, this, [this] { stepBack(); });
     title_ = new QLabel(navigationBox);
@@ -168,7 +168,6 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     headlineFont.setWeight(QFont::DemiBold);
     title_->setFont(headlineFont);
     later_ = new QToolButton(navigationBox);
-    later_->setArrowType(Qt::RightArrow);
     later_->setToolTip(QStringLiteral("Позже"));
     connect(later_, &QToolButton::clicked, this, [this] { stepForward(); });
     range_ = new QPushButton(navigationBox);
@@ -177,6 +176,7 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     navigation->addWidget(title_);
     navigation->addWidget(later_);
     navigation->addWidget(range_);
+    pointArrows();
     header_ = new PowerHistoryHeader(pickerBox, navigationBox, column);
     columnLayout->addWidget(header_);
 
@@ -190,6 +190,17 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
 
     connect(model_, &PowerHistoryModel::changed, this, [this] { present(); });
     present();
+}
+
+void PowerHistoryView::pointArrows() {
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    earlier_->setArrowType(mirrored ? Qt::RightArrow : Qt::LeftArrow);
+    later_->setArrowType(mirrored ? Qt::LeftArrow : Qt::RightArrow);
+}
+
+void PowerHistoryView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) pointArrows();
+    QWidget::changeEvent(event);
 }
 
 void PowerHistoryView::showEvent(QShowEvent* event) {

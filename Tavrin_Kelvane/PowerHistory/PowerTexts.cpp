@@ -155,20 +155,26 @@ std::string durationText(double seconds, const Place& place) {
     return textsUtf8(text);
 }
 
+std::string wordsInOrder(const std::string& line, const Place& place) {
+    if (!textsLocale(place).isRightToLeft()) return line;
+    return "\u2066" + line + "\u2069";
+}
+
 std::string outageText(const PowerOutage& o, Date now, const Place& place) {
     const std::string begun = textsIsolated(outageTime(o.start, now, place));
+    const auto line = [&](const std::string& words) { return wordsInOrder(words, place); };
     // The figure with its unit reads left to right whatever the words around it.
     const std::string lowest = "\u2066" + std::to_string(o.lowest) + " %\u2069";
     if (!o.end) {
         if (Clock::secondsBetween(o.lastSeen, now) > staleAfter)
-            return begun + " · после " + textsIsolated(outageTime(o.lastSeen, now, place)) + " данных нет · минимум " + lowest;
-        return begun + " · сейчас от ИБП, " + lowest;
+            return line(begun + " · после " + textsIsolated(outageTime(o.lastSeen, now, place)) + " данных нет · минимум " + lowest);
+        return line(begun + " · сейчас от ИБП, " + lowest);
     }
     if (!o.offFrom)
-        return begun + " · " + textsIsolated(durationText(Clock::secondsBetween(o.start, *o.end), place)) + " · минимум " +
-               lowest;
-    return begun + " · с " + textsIsolated(outageTime(*o.offFrom, now, place)) + " Mac не отвечал, снова с " +
-           textsIsolated(outageTime(*o.end, now, place)) + " · минимум " + lowest;
+        return line(begun + " · " + textsIsolated(durationText(Clock::secondsBetween(o.start, *o.end), place)) + " · минимум " +
+                    lowest);
+    return line(begun + " · с " + textsIsolated(outageTime(*o.offFrom, now, place)) + " Mac не отвечал, снова с " +
+                textsIsolated(outageTime(*o.end, now, place)) + " · минимум " + lowest);
 }
 
 bool stillRunning(const PowerSummary& s) { return s.elapsed < Clock::secondsBetween(s.from, s.to) - 60; }

@@ -41,6 +41,10 @@ std::string outageTime(Date date, Date now, const Place& place = currentPlace())
 std::string durationText(double seconds, const Place& place = currentPlace());
 // The line of one outage: its start and, by its state, what followed.
 std::string outageText(const PowerOutage& outage, Date now, const Place& place = currentPlace());
+// A line of Russian words kept reading left to right as one piece where the place's
+// language writes right to left (its dates and units then read the other way inside it);
+// unchanged elsewhere.
+std::string wordsInOrder(const std::string& line, const Place& place = currentPlace());
 
 // The period's length (to − from) minus a minute is more than has elapsed: it still runs.
 bool stillRunning(const PowerSummary& summary);

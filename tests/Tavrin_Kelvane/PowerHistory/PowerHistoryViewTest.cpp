@@ -142,6 +142,8 @@ TEST(PowerHistoryView, TheHeaderStandsInOneRowWhereItFitsElseInTwo) {
         PowerHistoryHeader& header = *view.header();
         const int wideWidth = header.sizeHint().width();
         const bool rtl = direction == Qt::RightToLeft;
+        // "Later" points where the chart's time runs to: the left in right to left.
+        EXPECT_EQ(view.laterButton()->arrowType(), rtl ? Qt::LeftArrow : Qt::RightArrow);
 
         header.resize(wideWidth, header.heightForWidth(wideWidth));
         ASSERT_TRUE(header.wide());

@@ -59,6 +59,32 @@ TEST(PowerTexts, OutageLinesByState) {
     for (const Case& c : cases) EXPECT_EQ(PowerTexts::outageText(c.outage, now, russian), c.line) << c.name;
 }
 
+// In Hebrew the dates and units are Hebrew inside a Russian line: the whole line is one
+// left-to-right isolate, so that a right-to-left window neither reverses its pieces nor
+// throws its separators to the far end. Other languages get the line as it is.
+TEST(PowerTexts, OutageLinesReadLeftToRightAsOnePieceInHebrew) {
+    const PowerTexts::Place hebrew{"he_IL", "Europe/Berlin"};
+    const PowerTexts::Place english{"en_US", "Europe/Berlin"};
+    const Date now = at("2026-03-10T13:00:00Z");
+    const Date start = at("2026-03-09T10:00:00Z");
+    const auto iso = [](const std::string& piece) { return "\u2068" + piece + "\u2069"; };
+    const std::string low = "\u2066" "63 %" "\u2069";
+    const PowerOutage ended = outage(start, plus(start, 270), start);
+    const std::string date = PowerTexts::outageTime(start, now, hebrew);
+    EXPECT_NE(date.find("\u05de\u05e8\u05e5"), std::string::npos) << date;  // מרץ, March in Hebrew
+    EXPECT_EQ(PowerTexts::outageText(ended, now, hebrew),
+              "\u2066" + iso(date) + " · " + iso(PowerTexts::durationText(270, hebrew)) + " · минимум " + low + "\u2069");
+    const PowerOutage offThenBack = outage(start, plus(start, 3600), plus(start, 600), plus(start, 600));
+    EXPECT_EQ(PowerTexts::outageText(offThenBack, now, hebrew),
+              "\u2066" + iso(date) + " · с " + iso(PowerTexts::outageTime(plus(start, 600), now, hebrew)) + " Mac не отвечал, снова с " +
+                  iso(PowerTexts::outageTime(plus(start, 3600), now, hebrew)) + " · минимум " + low + "\u2069");
+    EXPECT_EQ(PowerTexts::wordsInOrder("Последнее отключение", hebrew), "\u2066" "Последнее отключение" "\u2069");
+    for (const PowerTexts::Place& place : {russian, english})
+        EXPECT_EQ(PowerTexts::outageText(ended, now, place),
+                  iso(PowerTexts::outageTime(start, now, place)) + " · " + iso(PowerTexts::durationText(270, place)) + " · минимум " + low)
+            << place.locale;
+}
+
 PowerSummary summaryOf(const char* from, const char* to, double elapsed, double covered) {
     PowerSummary s;
     s.from = at(from);
