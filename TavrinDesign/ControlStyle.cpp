@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -135,14 +136,17 @@ void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
     });
 }
 
-// A tool button's arrow beside its text in right to left: Qt keeps the arrow at the
-// left edge, over the text it mirrored there; here the arrow stands at the leading edge,
-// points along the reading direction, and the text follows it.
-bool arrowBesideText(const QStyleOption& option) {
+// A tool button's arrow or symbol beside its text in right to left: Qt keeps an arrow at
+// the left edge, over the text it mirrored there, and sets a symbol's text against the
+// left edge, away from the symbol; here the arrow or symbol stands at the leading edge,
+// an arrow points along the reading direction, and the text follows it.
+bool markBesideText(const QStyleOption& option) {
     const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(&option);
-    return tool && option.direction == Qt::RightToLeft && (tool->features & QStyleOptionToolButton::Arrow) &&
-           tool->arrowType != Qt::NoArrow && tool->toolButtonStyle == Qt::ToolButtonTextBesideIcon &&
-           !tool->text.isEmpty();
+    if (!tool || option.direction != Qt::RightToLeft || tool->toolButtonStyle != Qt::ToolButtonTextBesideIcon ||
+        tool->text.isEmpty())
+        return false;
+    const bool arrow = (tool->features & QStyleOptionToolButton::Arrow) && tool->arrowType != Qt::NoArrow;
+    return arrow || !tool->icon.isNull();
 }
 
 QStyle::PrimitiveElement mirroredArrow(Qt::ArrowType type) {
@@ -156,7 +160,7 @@ QStyle::PrimitiveElement mirroredArrow(Qt::ArrowType type) {
 
 }  // namespace
 
-void ControlStyle::drawArrowBesideText(const QStyleOptionToolButton& tool, QPainter& painter, const QWidget* widget) const {
+void ControlStyle::drawMarkBesideText(const QStyleOptionToolButton& tool, QPainter& painter, const QWidget* widget) const {
     QRect arrowBox = tool.rect;
     arrowBox.setWidth(tool.iconSize.width() + 4);
     QRect textBox = tool.rect.adjusted(arrowBox.width(), 0, 0, 0);
@@ -166,9 +170,19 @@ void ControlStyle::drawArrowBesideText(const QStyleOptionToolButton& tool, QPain
         arrowBox.translate(x, y);
         textBox.translate(x, y);
     }
-    QStyleOption arrow = tool;
-    arrow.rect = visualRect(tool.direction, tool.rect, arrowBox);
-    proxy()->drawPrimitive(mirroredArrow(tool.arrowType), &arrow, &painter, widget);
+    if ((tool.features & QStyleOptionToolButton::Arrow) && tool.arrowType != Qt::NoArrow) {
+        QStyleOption arrow = tool;
+        arrow.rect = visualRect(tool.direction, tool.rect, arrowBox);
+        proxy()->drawPrimitive(mirroredArrow(tool.arrowType), &arrow, &painter, widget);
+    } else {
+        QIcon::Mode mode = QIcon::Normal;
+        if (!(tool.state & State_Enabled)) mode = QIcon::Disabled;
+        else if ((tool.state & State_MouseOver) && (tool.state & State_AutoRaise)) mode = QIcon::Active;
+        const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap symbol = tool.icon.pixmap(tool.rect.size().boundedTo(tool.iconSize), ratio, mode,
+                                                tool.state & State_On ? QIcon::On : QIcon::Off);
+        proxy()->drawItemPixmap(&painter, visualRect(tool.direction, tool.rect, arrowBox), Qt::AlignCenter, symbol);
+    }
     int flags = static_cast<int>(Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute) | Qt::TextShowMnemonic;
     if (!proxy()->styleHint(SH_UnderlineShortcut, &tool, widget)) flags |= Qt::TextHideMnemonic;
     flags |= tool.text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
@@ -200,10 +214,6 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 
 void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
-    if (element == CE_ToolButtonLabel && arrowBesideText(*option)) {
-        drawArrowBesideText(*qstyleoption_cast<const QStyleOptionToolButton*>(option), *painter, widget);
-        return;
-    }
     if (element == CE_PushButtonLabel && isProminent(widget) && (option->state & State_Enabled)) {
         if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
             QStyleOptionButton shown = *button;
@@ -225,10 +235,15 @@ void ControlStyle::drawControl(ControlElement element, const QStyleOption* optio
                 QStyleOptionToolButton shown = *tool;
                 shown.rect = QRect(tool->rect.x() + (tool->rect.width() - contents) / 2, tool->rect.y(), contents,
                                    tool->rect.height());
-                QProxyStyle::drawControl(element, &shown, painter, widget);
+                if (markBesideText(shown)) drawMarkBesideText(shown, *painter, widget);
+                else QProxyStyle::drawControl(element, &shown, painter, widget);
                 return;
             }
         }
+    }
+    if (element == CE_ToolButtonLabel && markBesideText(*option)) {
+        drawMarkBesideText(*qstyleoption_cast<const QStyleOptionToolButton*>(option), *painter, widget);
+        return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

@@ -31,7 +31,7 @@ public:
                            const QWidget* widget = nullptr) const override;
 
 private:
-    void drawArrowBesideText(const QStyleOptionToolButton& tool, QPainter& painter, const QWidget* widget) const;
+    void drawMarkBesideText(const QStyleOptionToolButton& tool, QPainter& painter, const QWidget* widget) const;
 };
 
 // Marks the button its window's prominent one: bordered and filled with the product's

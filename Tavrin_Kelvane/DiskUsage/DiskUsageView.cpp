@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 
 #include "TavrinDesign/HueColors.hpp"
+#include "TavrinDesign/LabelDirection.hpp"
 #include "TavrinDesign/ShortTime.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
@@ -199,7 +200,8 @@ QWidget* DiskUsageView::tabContent() {
     switch (model_.tab()) {
     case DiskUsageModel::Tab::advice: {
         QWidget* inner = adviceTab();
-        inner->setContentsMargins(0, 0, 6, 0);
+        // Room before the scroll bar, which stands at the left in right to left.
+        inner->setContentsMargins(TavrinDesign::labelMargins(body_->layoutDirection(), QMargins(0, 0, 6, 0)));
         return DiskUsageViewFile::scrolled(inner, body_);
     }
     case DiskUsageModel::Tab::folders: return foldersTab(*report);

@@ -41,17 +41,24 @@ QSize SchemeRow::sizeHint() const { return {260, std::max(26, fontMetrics().heig
 void SchemeRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Laid out from the leading edge and mirrored in right to left: the swatch leads, the
+    // licence trails.
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    const auto place = [&](const QRectF& r) {
+        return mirrored ? QRectF(width() - r.right(), r.top(), r.width(), r.height()) : r;
+    };
+    const Qt::Alignment leading = Qt::AlignVCenter | Qt::AlignAbsolute | (mirrored ? Qt::AlignRight : Qt::AlignLeft);
     constexpr double dot = 6, gap = 2, pad = 5, spacing = 8;
     const double stripWidth = 6 * dot + 5 * gap + 2 * pad;
     const double stripHeight = dot + 2 * pad;
     const QRectF strip(4, (height() - stripHeight) / 2, stripWidth, stripHeight);
     p.setPen(QPen(faded(palette(), 0.18), 1));
     p.setBrush(schemeColor(scheme_.background));
-    p.drawRoundedRect(strip.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p.drawRoundedRect(place(strip).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     p.setPen(Qt::NoPen);
     for (std::size_t i = 1; i <= 6; ++i) {
         p.setBrush(ansi(scheme_, i));
-        p.drawEllipse(QRectF(strip.left() + pad + static_cast<double>(i - 1) * (dot + gap), strip.top() + pad, dot, dot));
+        p.drawEllipse(place(QRectF(strip.left() + pad + static_cast<double>(i - 1) * (dot + gap), strip.top() + pad, dot, dot)));
     }
     double right = width() - 4;
     if (scheme_.license) {
@@ -60,7 +67,7 @@ void SchemeRow::paintEvent(QPaintEvent*) {
         const double w = QFontMetricsF(small).horizontalAdvance(text);
         p.setFont(small);
         p.setPen(faded(palette(), 0.45));
-        p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        p.drawText(place(QRectF(right - w, 0, w, height())), leading, text);
         right -= w + spacing;
     }
     const double left = strip.right() + spacing;
@@ -68,7 +75,8 @@ void SchemeRow::paintEvent(QPaintEvent*) {
     p.setPen(TavrinDesign::primaryForeground(palette()));
     const QString name = fontMetrics().elidedText(QString::fromStdString(scheme_.name), Qt::ElideRight,
                                                   static_cast<int>(std::max(0.0, right - left)));
-    p.drawText(QRectF(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+    const int ownDirection = name.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    p.drawText(place(QRectF(left, 0, right - left, height())), static_cast<int>(leading) | ownDirection, name);
 }
 
 // ---- sample ----

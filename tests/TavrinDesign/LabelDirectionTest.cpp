@@ -8,7 +8,9 @@
 #include "TavrinDesign/WritingDirection.hpp"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,39 @@ TEST(LabelDirection, AToolButtonArrowLeadsItsTextInRightToLeft) {
                                   0, toggle->height(), dark);
     ASSERT_FALSE(words.empty());
     EXPECT_LT(words.right, toggle->width() - arrowWidth + arrow.left);  // a gap between them
+}
+
+// An opened disclosure, "Что разрешено" with its chevron: in right to left the symbol
+// leads at the right and the text follows it, instead of being set against the left edge.
+TEST(LabelDirection, AToolButtonSymbolLeadsItsTextInRightToLeft) {
+    QWidget frame;
+    frame.setPalette(lightPalette());
+    frame.setLayoutDirection(Qt::RightToLeft);
+    auto* row = new QHBoxLayout(&frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QToolButton(&frame);
+    header->setText(QStringLiteral("Что разрешено: папок: 1, команды вкл."));
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setAutoRaise(true);
+    header->setCheckable(true);
+    header->setChecked(true);
+    QPixmap symbol(10, 10);
+    symbol.fill(Qt::black);
+    header->setIcon(QIcon(symbol));
+    header->setIconSize(QSize(10, 10));
+    row->addWidget(header);
+    row->addStretch(1);
+    const QImage image = render(frame, {400, 28}).copy(header->geometry());
+    const int symbolWidth = header->iconSize().width() + 4;
+    const InkSpan mark = inkSpan(image.copy(QRect(image.width() - symbolWidth - 4, 0, symbolWidth + 4, image.height())),
+                                 0, image.height(), dark);
+    ASSERT_FALSE(mark.empty()) << "no symbol at the leading edge";
+    const InkSpan words = inkSpan(image.copy(QRect(0, 0, image.width() - symbolWidth - 4, image.height())), 0,
+                                  image.height(), dark);
+    ASSERT_FALSE(words.empty());
+    EXPECT_GE(words.left, 3);  // clear of the frame's left edge
+    EXPECT_GE(image.width() - symbolWidth - 4 - words.right, 2);
+    EXPECT_LE(image.width() - symbolWidth - 4 - words.right, 8);  // beside the symbol
 }
 
 TEST(LabelDirection, DisclosureTrianglesLeadAndChevronsTrail) {

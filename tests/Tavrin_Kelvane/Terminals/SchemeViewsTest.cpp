@@ -8,9 +8,12 @@
 #include "Tavrin_Kelvane/ViewRender.hpp"
 
 #include <QLabel>
+#include <QImage>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace SchemeViewsTest {
 namespace {
@@ -94,6 +97,29 @@ TEST(SchemePreview, ShowsSixteenSquaresAndAaWithoutATitleAndEightWithOne) {
     // Its size follows what it shows.
     EXPECT_GT(bare.sizeHint().width(), 16 * 14);
     EXPECT_GE(bare.sizeHint().height(), 14 + 12);
+}
+
+// The swatch leads the row in either direction: at the left in left to right, at the
+// right in right to left.
+TEST(SchemeViews, ARowIsMirroredInRightToLeft) {
+    TerminalScheme s = scheme("Red", "MIT", std::nullopt);
+    s.background = "FF0000";
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SchemeRow row(s);
+        row.setLayoutDirection(direction);
+        row.resize(320, 26);
+        const QImage image = row.grab().toImage();
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(255, 0, 0)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << "no swatch";
+        if (direction == Qt::LeftToRight) EXPECT_LT(right, 80);
+        else EXPECT_GT(left, image.width() - 80);
+    }
 }
 
 TEST(SchemeViews, Renders) {
