@@ -61,6 +61,17 @@ std::optional<std::vector<pid_t>> handedChildren() {
     return children;
 }
 
+// Whether this process has no child left but an `own` that has ended; none when the kernel
+// does not list children. `own` is seen ended before the list is read: a process's children
+// are handed over before it shows as ended, so a list read after that holds them all, where
+// one read first can miss a child its ending parent hands over a moment later.
+std::optional<bool> onlyOwnLeft(pid_t own) {
+    if (own > 0 && ProcessSignals::startTicks(own)) return false;
+    const std::optional<std::vector<pid_t>> children = handedChildren();
+    if (!children) return std::nullopt;
+    return std::all_of(children->begin(), children->end(), [&](pid_t pid) { return pid == own; });
+}
+
 }  // namespace
 
 bool become() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
@@ -75,16 +86,13 @@ void reapHandedOver(pid_t own) {
 void endBelow(double grace, pid_t own) {
     // Without a child other than an `own` that has ended (and so has none) nothing is below.
     reapHandedOver(own);
-    if (std::optional<std::vector<pid_t>> children = handedChildren();
-        children && (own <= 0 || !ProcessSignals::startTicks(own)) &&
-        std::all_of(children->begin(), children->end(), [&](pid_t pid) { return pid == own; }))
-        return;
+    if (onlyOwnLeft(own).value_or(false)) return;
     Listed first = listed();
     if (!first.pids.empty()) JobQueue::terminate(first.pids, first.ticks);
     const auto graceEnds = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(grace));
     for (;;) {
         reapHandedOver(own);
-        if (listed().pids.empty()) return;
+        if (listed().pids.empty() && onlyOwnLeft(own).value_or(true)) return;
         if (Clock::now() >= graceEnds) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
