@@ -198,8 +198,18 @@ bool run(TerminalTabWindow& window, const QString& title) {
 }
 
 QString shortcutText(const QString& title) {
-    for (const Item& item : items())
-        if (item.title == title) return item.shortcut.toString(QKeySequence::NativeText);
+    for (const Item& item : items()) {
+        if (item.title != title) continue;
+        // The arrow keys as the terminal settings write them, not the toolkit's "Up".
+        QString text = item.shortcut.toString(QKeySequence::NativeText);
+        const qsizetype last = text.lastIndexOf(QLatin1Char('+')) + 1;
+        const QString key = text.mid(last);
+        if (key == QLatin1String("Up")) text.replace(last, key.size(), QStringLiteral("↑"));
+        else if (key == QLatin1String("Down")) text.replace(last, key.size(), QStringLiteral("↓"));
+        else if (key == QLatin1String("Left")) text.replace(last, key.size(), QStringLiteral("←"));
+        else if (key == QLatin1String("Right")) text.replace(last, key.size(), QStringLiteral("→"));
+        return text;
+    }
     return {};
 }
 

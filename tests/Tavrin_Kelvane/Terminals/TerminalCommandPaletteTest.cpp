@@ -90,7 +90,7 @@ TEST_F(TerminalCommandPaletteTest, OffersTheFixedCommandsThenProfilesDetachedSes
         {"splitV", "Разделить по вертикали", "Ctrl+Shift+D"},
         {"splitH", "Разделить по горизонтали", "Ctrl+Shift+E"},
         {"closeWindow", "Закрыть окно", "Ctrl+Shift+Q"},
-        {"prevMark", "Предыдущая команда", "Ctrl+Shift+Up"},
+        {"prevMark", "Предыдущая команда", "Ctrl+Shift+↑"},
         {"schemes", "Все схемы…", "Ctrl+Alt+Shift+K"},
         {"keep", "Перезапускать команду, если завершится", ""},
         {"rename", "Переименовать сессию…", ""},
