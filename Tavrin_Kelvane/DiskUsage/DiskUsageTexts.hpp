@@ -36,7 +36,7 @@ std::vector<Segment> segments(const std::optional<DiskUsage::Report>& report, co
 // A segment's width on a bar `barWidth` wide: at least 2, in proportion to the total.
 double segmentWidth(std::int64_t bytes, std::int64_t total, double barWidth);
 
-// "macOS и непосчитанное", "Ваша папка", "Программы" for the three fixed places, "~/rest"
+// "Система и непосчитанное", "Ваша папка", "Программы" for the three fixed places, "~/rest"
 // under home (only past a "/"), else the path itself.
 std::string displayPath(const std::string& path, const std::string& name, const std::string& home);
 // A folder row's title: the three fixed places by name, else the node's own name.

@@ -38,7 +38,7 @@ std::string memorySummaryText(const SystemMetrics::Memory& memory);
 std::string formatGigabytesUsedOfTotal(bool wholeNumbers, double usedGB, double totalGB);
 
 // A friendly name of a folder of a disk scan: "Ваша папка" for `home` itself, "~/rest"
-// for a folder under it, "Программы" and "macOS и непосчитанное" for the scan's two
+// for a folder under it, "Программы" and "Система и непосчитанное" for the scan's two
 // fixed places; any other folder keeps its own `name`.
 std::string folderDisplayName(std::string_view path, std::string_view name, std::string_view home);
 // The same under the current user's home folder.
