@@ -1,5 +1,8 @@
 #include "tavvan/MCPWire.hpp"
 
+#include "VantorCore/Json/JsonText.hpp"
+#include "VantorCore/Text/Utf8.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace MCPWire {
@@ -10,64 +13,12 @@ std::string dumped(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text` (at least one byte,
-// the first not ASCII), or 0 when it is not one.
-std::size_t sequenceAt(std::string_view text) {
-    auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    auto tail = [&](std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) { return byte(i) >= low && byte(i) <= high; };
-    const unsigned lead = byte(0);
-    if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 1 + 1 : 0;
-    if (lead == 0xE0) return tail(1, 0xA0) && tail(2) ? 3 : 0;
-    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return tail(1) && tail(2) ? 3 : 0;
-    if (lead == 0xED) return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 0;
-    if (lead == 0xF0) return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 0;
-    if (lead >= 0xF1 && lead <= 0xF3) return tail(1) && tail(2) && tail(3) ? 4 : 0;
-    if (lead == 0xF4) return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 0;
-    return 0;
-}
-
-// A string as the JSON layer writes it (escapes as it writes them, UTF-8 kept), written
-// here a run of plain bytes at a time; false, with `out` as it was, for text that is not
-// UTF-8, which the JSON layer writes with its replacements.
+// A string as the JSON layer writes it (escapes as it writes them, UTF-8 kept); false, with
+// `out` as it was, for text that is not UTF-8, which the JSON layer writes with its
+// replacements.
 bool appendString(std::string& out, std::string_view text) {
-    static constexpr char digits[] = "0123456789abcdef";
-    const std::size_t before = out.size();
-    out.reserve(out.size() + text.size() + 2);
-    out += '"';
-    std::size_t plain = 0;  // start of the bytes not yet written
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (c >= 0x80) {
-            const std::size_t n = sequenceAt(text.substr(at));
-            if (n == 0) {
-                out.resize(before);
-                return false;
-            }
-            at += n;
-            continue;
-        }
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            ++at;
-            continue;
-        }
-        out.append(text.substr(plain, at - plain));
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += digits[c >> 4];
-            out += digits[c & 0x0F];
-        }
-        plain = ++at;
-    }
-    out.append(text.substr(plain));
-    out += '"';
+    if (!Utf8::isValid(text)) return false;
+    Json::appendQuoted(out, text, false);
     return true;
 }
 
