@@ -74,6 +74,23 @@ QPainterPath phoneSlash() {
     return phone().subtracted(strokeOf(slash, stroke * 2.6)).united(strokeOf(slash));
 }
 
+// A narrower phone between two pairs of arcs, the outer ones wider.
+QPainterPath phoneWaves() {
+    QPainterPath body;
+    body.addRoundedRect(rect(0.36, 0.12, 0.28, 0.76), 0.08 * grid, 0.08 * grid);
+    QPainterPath shape = strokeOf(body).united(strokeOf(polyline({{0.46, 0.2}, {0.54, 0.2}}), stroke * 0.6));
+    for (const double r : {0.2, 0.34}) {
+        for (const double start : {145.0, -35.0}) {  // the left arc, then the right one
+            QPainterPath arc;
+            const QRectF box = rect(0.5 - r - 0.14, 0.5 - r - 0.14, 2 * (r + 0.14), 2 * (r + 0.14));
+            arc.arcMoveTo(box, start);
+            arc.arcTo(box, start, 70);
+            shape = shape.united(strokeOf(arc, stroke * 0.8));
+        }
+    }
+    return shape;
+}
+
 QPainterPath boltFill() {
     return polygon({{0.6, 0.04}, {0.18, 0.58}, {0.46, 0.58}, {0.38, 0.96}, {0.82, 0.42}, {0.54, 0.42}});
 }
@@ -144,6 +161,7 @@ const Drawing drawings[] = {
     {"zzz", zzz},
     {"iphone", phone},
     {"iphone.slash", phoneSlash},
+    {"iphone.radiowaves.left.and.right", phoneWaves},
     {"bolt.fill", boltFill},
     {"xmark.circle", xmarkCircle},
     {"stop.circle", stopCircle},

@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/ViewRender.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/Cards/CardSymbols.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
 
@@ -85,6 +86,16 @@ TEST(PowerHistoryGlance, RendersBehindAUPSWithItsLastOutage) {
     PowerHistory::writeDemo(folder.path(), Clock::now(), true);
     PowerHistoryModel::setRenderingScreenshots(true);
     renderView("power-glance", 300, [](QWidget& frame) { return new PowerHistoryGlance(true, &frame); });
+}
+
+TEST(PowerHistoryGlance, ThePhoneNoticeHasItsSymbolInEitherState) {
+    const QRectF box(0, 0, 12, 12);
+    for (const char* name : {"iphone.radiowaves.left.and.right", "iphone.slash"}) {
+        const QPainterPath drawn = Cards::cardSymbolPath(name, box);
+        EXPECT_FALSE(drawn.isEmpty()) << name;
+        EXPECT_TRUE(box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn.boundingRect())) << name;
+        EXPECT_GT(drawn.boundingRect().width(), box.width() / 2) << name << ": the waves reach past the phone";
+    }
 }
 
 }  // namespace
