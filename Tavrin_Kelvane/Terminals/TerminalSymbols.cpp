@@ -70,6 +70,21 @@ QPainterPath minusCircle() {
     return strokeOf(disc, 0.07).united(strokeOf(polyline({{0.3, 0.5}, {0.7, 0.5}}), 0.08));
 }
 
+// A circle turning clockwise, open at its upper right, the arrowhead at the top pointing on.
+QPainterPath arrowClockwise() {
+    const QRectF box(QPointF(0.16, 0.2) * grid, QSizeF(0.68, 0.68) * grid);
+    QPainterPath arc;
+    arc.arcMoveTo(box, 30);
+    arc.arcTo(box, 30, -300);  // clockwise, ending at the top
+    const QPointF top = arc.currentPosition() / grid;
+    QPainterPath head;
+    head.moveTo(QPointF(top.x() + 0.16, top.y()) * grid);
+    head.lineTo(QPointF(top.x() - 0.04, top.y() - 0.16) * grid);
+    head.lineTo(QPointF(top.x() - 0.04, top.y() + 0.16) * grid);
+    head.closeSubpath();
+    return strokeOf(arc, 0.08).united(head);
+}
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)();
@@ -79,6 +94,7 @@ const Drawing drawings[] = {
     {"plus", plus},         {"minus", minus},       {"plus.square.on.square", copies},
     {"star", star},         {"star.fill", starFill}, {"terminal", terminal},
     {"macwindow.on.rectangle", windows},            {"minus.circle", minusCircle},
+    {"arrow.clockwise", arrowClockwise},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalHubView.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -58,6 +59,18 @@ TEST(TerminalHub, ListsOnlyTheSessionsNoWindowShowsAndNoMultiplexerTerminalIs) {
     for (const QLabel* label : hub.findChildren<QLabel*>())
         if (!label->toolTip().isEmpty()) tips << label->toolTip();
     EXPECT_EQ(tips, QStringList{"Команда запускается снова, когда завершится"});
+    // Each row's symbol is drawn: the kept command's turning arrow as well as the terminal.
+    int symbols = 0;
+    for (const QLabel* label : hub.findChildren<QLabel*>()) {
+        if (label->pixmap().isNull()) continue;
+        ++symbols;
+        const QImage image = label->pixmap().toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(inked, image.width() * image.height() / 10) << label->toolTip().toStdString();
+    }
+    EXPECT_EQ(symbols, 2);
 
     // The window that showed a session goes: it is listed again.
     terminals.views["shown"].clear();
