@@ -9,6 +9,11 @@ bool runsFromRight(Qt::LayoutDirection direction) { return direction == Qt::Righ
 
 bool runsFromRight(const QWidget& widget) { return runsFromRight(widget.layoutDirection()); }
 
+QMargins leadingMargins(const QWidget& widget, const QMargins& given) {
+    if (!runsFromRight(widget)) return given;
+    return {given.right(), given.top(), given.left(), given.bottom()};
+}
+
 void drawFromLeadingEdge(QPainter& painter, const QWidget& widget, double width) {
     if (!runsFromRight(widget)) return;
     painter.translate(width, 0);

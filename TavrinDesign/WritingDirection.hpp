@@ -9,6 +9,7 @@
 #pragma once
 
 #include <Qt>
+#include <QMargins>
 #include <QRectF>
 #include <QString>
 
@@ -29,6 +30,11 @@ void drawFromLeadingEdge(QPainter& painter, const QWidget& widget);
 
 // A rectangle given from the left edge of `bounds`, placed from its leading edge instead.
 [[nodiscard]] QRectF fromLeadingEdge(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& rect);
+
+// Margins given from the leading edge (an indent), as the widget's layout or frame takes
+// them: in right to left the left and right ones change places. Layouts and frames place
+// their margins by the absolute edges; labels follow the direction by themselves.
+[[nodiscard]] QMargins leadingMargins(const QWidget& widget, const QMargins& given);
 
 // The absolute alignments of the leading and trailing edges.
 [[nodiscard]] Qt::Alignment leadingEdge(Qt::LayoutDirection direction);

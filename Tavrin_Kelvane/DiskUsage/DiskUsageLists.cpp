@@ -1,5 +1,6 @@
 // The folders tab, the big-files tab and one advice row of the disk-usage screen.
 
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
@@ -156,7 +157,7 @@ QWidget* DiskUsageView::folderRow(const DiskUsage::Node& node, std::int64_t scal
 QWidget* DiskUsageView::filesTab(const DiskUsage::Report& report) {
     auto* w = new QWidget;
     auto* col = DiskUsageWidgets::column(w, 4);
-    col->setContentsMargins(0, 0, 6, 0);
+    col->setContentsMargins(TavrinDesign::leadingMargins(*w, {0, 0, 6, 0}));
     if (report.bigFiles.empty()) {
         col->addWidget(DiskUsageWidgets::label(QStringLiteral("Файлов крупнее 200 МБ нет."), TavrinDesign::TextStyle::caption, true, w));
     }

@@ -3,6 +3,7 @@
 #include "TavrinDesign/HueColors.hpp"
 #include "TavrinDesign/LabelDirection.hpp"
 #include "TavrinDesign/ShortTime.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/SmallViews/Divider.hpp"
@@ -249,7 +250,7 @@ QWidget* DiskUsageView::recentBox(const DiskUsage::Report& report) {
         auto* line = new QWidget(w);
         line->setToolTip(DiskUsageWidgets::qs(c.path));
         auto* r = DiskUsageWidgets::row(line, 8);
-        r->setContentsMargins(15, 0, 0, 0);
+        r->setContentsMargins(TavrinDesign::leadingMargins(*line, {15, 0, 0, 0}));
         r->addWidget(new DiskUsageWidgets::Dot(DiskUsageTexts::safetyTint(kind.safety), 7, line));
         auto* texts = new QWidget(line);
         auto* t = DiskUsageWidgets::column(texts, 0);
@@ -304,7 +305,7 @@ QWidget* DiskUsageView::adviceSection(const DiskUsage::Report& report, DiskUsage
         QWidget* r = adviceRow(a);
         r->setParent(w);
         r->setToolTip(DiskUsageWidgets::qs(a.path));
-        r->setContentsMargins(15, 0, 0, 0);
+        r->setContentsMargins(TavrinDesign::leadingMargins(*r, {15, 0, 0, 0}));
         col->addWidget(r);
     }
     return w;

@@ -73,7 +73,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+        // The text is a name or a path: isolated, it reads in its own direction whatever the
+        // window's is (".npm" stays ".npm" in right to left).
+        const QString shown = QChar(0x2068) + fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()) +
+                              QChar(0x2069);
         painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
     }
 };

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Macs/MacCard.hpp"
 
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/Access/AccessLabel.hpp"
 #include "Tavrin_Kelvane/Access/AccessSymbols.hpp"
 #include "Tavrin_Kelvane/Macs/MacCardTexts.hpp"
@@ -21,7 +22,8 @@ QColor levelColor(const std::optional<Tint>& tint, const QPalette& palette) {
     return tint ? QueueWidgets::color(*tint, palette) : QColor(142, 142, 147);
 }
 
-// The bar of a meter: its value limited to 0…1 on a track, in its tint or the accent colour.
+// The bar of a meter: its value limited to 0…1 on a track, filled from the leading edge in its
+// tint or the accent colour.
 class MeterBar : public QWidget {
 public:
     MeterBar(double value, std::optional<Tint> tint, QWidget* parent)
@@ -42,7 +44,8 @@ protected:
         painter.drawRoundedRect(track, 2, 2);
         if (value_ <= 0) return;
         painter.setBrush(tint_ ? QueueWidgets::color(*tint_, palette()) : palette().color(QPalette::Highlight));
-        painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * value_, track.height()), 2, 2);
+        const QRectF filled(track.left(), track.top(), track.width() * value_, track.height());
+        painter.drawRoundedRect(TavrinDesign::fromLeadingEdge(layoutDirection(), track, filled), 2, 2);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Platform/HostStats.hpp"
 #include "Platform/ProcFs.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/Access/AccessLabel.hpp"
 #include "Tavrin_Kelvane/Options/CeilingEditor.hpp"
 #include "Tavrin_Kelvane/Options/OptionPicker.hpp"
@@ -46,7 +47,7 @@ QHBoxLayout* lendingPickerRow(const QString& title, QComboBox*& picker, QWidget*
 RunnerDeviceOptions::RunnerDeviceOptions(const RemoteIdentity::Device& device, QWidget* parent)
     : QWidget(parent), minutes_(RemoteIdentity::idleMinutes()), ceilingMB_(RemoteIdentity::guestCeilingMB()) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(30, 0, 0, 0);
+    layout->setContentsMargins(TavrinDesign::leadingMargins(*this, {30, 0, 0, 0}));
     layout->setSpacing(4);
 
     layout->addLayout(lendingPickerRow(QStringLiteral("Свободен через"), minutesPicker_, this));

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Runners/RunnersSettingsView.hpp"
 
 #include "Platform/UserDefaults.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/Access/AccessLabel.hpp"
 #include "Tavrin_Kelvane/Access/HostStart.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
@@ -28,7 +29,7 @@ constexpr const char* sendingWhy = "Когда на этом Mac нет мест
 
 QVBoxLayout* runnersColumn(QWidget* owner, int spacing, int indent = 0) {
     auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(indent, 0, 0, 0);
+    layout->setContentsMargins(TavrinDesign::leadingMargins(*owner, {indent, 0, 0, 0}));
     layout->setSpacing(spacing);
     return layout;
 }

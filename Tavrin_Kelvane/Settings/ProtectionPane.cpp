@@ -2,6 +2,7 @@
 
 #include "Platform/HostStats.hpp"
 #include "Platform/ProcFs.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/Options/GuardOptions.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Options/QueueGuardOptions.hpp"
@@ -37,7 +38,7 @@ ProtectionPane::ProtectionPane(FanController& fans, QWidget* parent) : QWidget(p
     overload->add(guard_);
     indented_ = new QWidget(overload);
     auto* inset = new QVBoxLayout(indented_);
-    inset->setContentsMargins(20, 0, 0, 0);
+    inset->setContentsMargins(TavrinDesign::leadingMargins(*indented_, {20, 0, 0, 0}));
     options_ = new GuardOptions(fans, GuardOptions::storedSimulators(), GuardOptions::storedCeiling(),
                                 HostStats::physicalMemory(ProcFs::defaultRoot), indented_);
     inset->addWidget(options_);

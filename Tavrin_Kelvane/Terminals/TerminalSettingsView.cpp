@@ -2,6 +2,7 @@
 
 #include "Platform/Random.hpp"
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "TermCore/Host/ShellIntegration.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
@@ -223,7 +224,11 @@ QWidget* TerminalSettingsView::buildGeneral() {
     connect(license, &QPushButton::clicked, this,
             [license] { showLicensePopover(*license, QString::fromUtf8(TerminalEngineLicense::text)); });
     license_ = license;
-    about->add(license);
+    auto* licenseLine = new QHBoxLayout;  // the link at the leading edge, in either direction
+    licenseLine->setContentsMargins(0, 0, 0, 0);
+    licenseLine->addWidget(license);
+    licenseLine->addStretch(1);
+    about->add(licenseLine);
     column->addWidget(about);
     column->addStretch(1);
     return form;
@@ -255,7 +260,7 @@ QWidget* listRow(std::string_view symbol, const QString& text, const QString& ca
     auto* row = new QWidget(&list);
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 0, 10, 0);
+    h->setContentsMargins(TavrinDesign::leadingMargins(*row, {8, 0, 10, 0}));
     h->setSpacing(8);
     auto* icon = new QLabel(row);
     icon->setPixmap(SettingsSymbols::icon(symbol, TavrinDesign::primaryForeground(list.palette()), 16, list).pixmap(16, 16));

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallDetails.hpp"
 
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallModel.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallRunningControls.hpp"
@@ -30,7 +31,7 @@ QWidget* leftoverRow(UninstallModel& model, const Uninstall::Leftover& leftover,
     row->setToolTip(q(leftover.path));
     row->setFixedHeight(leftoverRowHeight);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 4, 0);
+    line->setContentsMargins(TavrinDesign::leadingMargins(*row, {0, 0, 4, 0}));
     auto* box = new QCheckBox(row);
     box->setChecked(model.chosen().count(leftover.path) > 0);
     box->setEnabled(!model.running());

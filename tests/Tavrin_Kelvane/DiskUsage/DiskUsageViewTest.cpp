@@ -3,14 +3,18 @@
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "DiskUsageScene.hpp"
+#include "Tavrin_Kelvane/MirroredLayout.hpp"
 
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
+#include "Tavrin_Kelvane/DiskUsage/DiskUsageWidgets.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "TavrinDesign/Renders.hpp"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QMouseEvent>
@@ -229,4 +233,43 @@ TEST(DiskUsageRenders, AdviceAndFolders) {
     }
 }
 
+TEST(DiskUsageView, EachTabIsMirroredWholeInRightToLeft) {
+    for (const DiskUsageModel::Tab tab : {DiskUsageModel::Tab::advice, DiskUsageModel::Tab::folders, DiskUsageModel::Tab::files}) {
+        Scene scene({volume("/", "Linux", 500'000'000'000, 120'000'000'000)});
+        scene.model->preview(sampleReport(scene.now), scene.volumes, tab);
+        expectMirrored(640, [&scene](QWidget& frame) { return new DiskUsageView(*scene.model, {}, &frame); });
+    }
+}
+
 }  // namespace DiskUsageViewTestFile
+
+namespace DiskUsageNameDirection {
+
+// A name drawn by a middle-cut label at the leading edge of a frame of the direction.
+QImage drawnName(const QString& name, Qt::LayoutDirection direction) {
+    // As a Hebrew run does it: the whole application is right to left.
+    QGuiApplication::setLayoutDirection(direction);
+    QWidget frame;
+    frame.setLayoutDirection(direction);
+    frame.setAutoFillBackground(true);
+    frame.setPalette(TavrinDesignTest::lightPalette());
+    QLabel* label = DiskUsageWidgets::middleCut(name, TavrinDesign::TextStyle::callout, false, true, &frame);
+    if (direction == Qt::LeftToRight) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(0, 0, 200, 24);
+    frame.resize(200, 24);
+    frame.setAttribute(Qt::WA_DontShowOnScreen);
+    frame.show();
+    QImage drawn = frame.grab().toImage();
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    return drawn;
+}
+
+TEST(DiskUsageView, ANameReadsInItsOwnDirectionInARightToLeftWindow) {
+    // ".npm" at the right edge reads ".npm" in right to left too, not "npm.": the same picture as
+    // left to right's set at the right edge. A Hebrew name reads as it does anywhere.
+    for (const QString& name : {QStringLiteral(".npm"), QStringLiteral("~/.cache/go-build"), QStringLiteral("תיקייה (2)")}) {
+        EXPECT_EQ(drawnName(name, Qt::RightToLeft), drawnName(name, Qt::LeftToRight)) << name.toStdString();
+    }
+}
+
+}  // namespace DiskUsageNameDirection

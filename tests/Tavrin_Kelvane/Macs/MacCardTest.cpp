@@ -6,12 +6,16 @@
 #include "Tavrin_Kelvane/Macs/MacCard.hpp"
 #include "Tavrin_Kelvane/Macs/MacCardTexts.hpp"
 
+#include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace macCardTest {
 namespace {
@@ -125,6 +129,51 @@ TEST(MacCard, Renders) {
         column->addWidget(new MacCard("MacBook", "ищу…", std::nullopt, box));
         return box;
     });
+}
+
+// The meters' bars: six pixels high, the only widgets of the card that are.
+std::vector<QImage> meterBars(Qt::LayoutDirection direction) {
+    QWidget frame;
+    frame.setLayoutDirection(direction);
+    auto* card = new MacCard("Mac Studio", "в этой сети", busy(), &frame);
+    card->setFixedWidth(300);
+    frame.setAttribute(Qt::WA_DontShowOnScreen);
+    frame.show();
+    card->adjustSize();
+    std::vector<QImage> bars;
+    for (QWidget* w : card->findChildren<QWidget*>())
+        if (w->height() == 6 && w->isVisibleTo(card)) bars.push_back(w->grab().toImage());
+    return bars;
+}
+
+// The largest difference of a colour channel between two pictures of one size: the edge of a
+// fill that ends inside a pixel is blended a little differently from either side.
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+        }
+    }
+    return largest;
+}
+
+TEST(MacCard, AMetersBarFillsFromTheLeadingEdge) {
+    const std::vector<QImage> ltr = meterBars(Qt::LeftToRight);
+    const std::vector<QImage> rtl = meterBars(Qt::RightToLeft);
+    ASSERT_EQ(ltr.size(), rtl.size());
+    ASSERT_FALSE(ltr.empty());
+    int partlyFilled = 0;  // bars that differ from their mirror image
+    for (std::size_t i = 0; i < ltr.size(); ++i) {
+        const QImage mirrored = ltr[i].mirrored(true, false);
+        if (largestDifference(ltr[i], mirrored) > 64) ++partlyFilled;
+        EXPECT_LE(largestDifference(rtl[i], mirrored), 64) << "bar " << i;
+    }
+    EXPECT_GT(partlyFilled, 0);
 }
 
 }  // namespace

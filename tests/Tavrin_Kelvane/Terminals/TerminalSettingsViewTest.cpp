@@ -12,6 +12,7 @@
 #include "TermCore/Schemes/SchemeLibrary.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalSchemeWindow.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Tavrin_Kelvane/MirroredLayout.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
@@ -259,6 +260,15 @@ TEST(TerminalSettingsPage, TheLicenceLinksShowTheEngineAndTheCollectionTexts) {
         popup->close();
     }
     browser.close();
+}
+
+TEST(TerminalSettingsPage, IsMirroredWholeInRightToLeft) {
+    SchemeWindows w(false);
+    for (const char* row : {"general", "a"}) {
+        expectMirrored(760, [&w, row](QWidget& frame) {
+            return new TerminalSettingsView(TerminalSettingsView::Links{*w.terminals, nullptr, {}}, std::string{row}, &frame);
+        });
+    }
 }
 
 TEST(TerminalSettingsPage, Renders) {
