@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
@@ -73,11 +74,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
-        // The text is a name or a path: isolated, it reads in its own direction whatever the
-        // window's is (".npm" stays ".npm" in right to left).
-        const QString shown = QChar(0x2068) + fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()) +
-                              QChar(0x2069);
-        painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
+        // The text is a name or a path: it reads in its own direction whatever the window's is
+        // (".npm" stays ".npm" in right to left), at the edge the window's direction puts it.
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+        const int ownDirection = shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        const Qt::Alignment edge = QStyle::visualAlignment(layoutDirection(), alignment());
+        painter.drawText(contentsRect(), static_cast<int>(edge) | Qt::TextSingleLine | ownDirection, shown);
     }
 };
 
