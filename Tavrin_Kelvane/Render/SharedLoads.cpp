@@ -2,10 +2,10 @@
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/Crypto.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerTexts.hpp"
 
 #include <chrono>
-#include <exception>
 
 namespace Render {
 
@@ -13,8 +13,9 @@ void loadSharedParts() {
     // Made here or read back later: the key the pairings are made with either way.
     try {
         RemoteIdentity::identityKey();
-    } catch (const std::exception&) {
-        // The pairing pages report what they cannot pair; nothing is lost here.
+    } catch (const Crypto::CryptoError&) {
+        // OpenSSL could not make the key: the pairing pages meet the same refusal and
+        // report what they cannot pair.
     }
     // A date of another day and one of today, a duration in each of its two forms and an
     // energy: the formats, calendars, time zone and units those pages open.
