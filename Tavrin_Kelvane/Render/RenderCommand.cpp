@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/Render/OffscreenPlatformNotes.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Render/ScratchRoot.hpp"
+#include "Tavrin_Kelvane/Render/SharedLoads.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
 #include <QApplication>
@@ -79,6 +80,11 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
     // arenas of their own, what they freed stayed with the process page after page, and
     // the trim below never reached it. In the one heap it goes back after each page.
     ::mallopt(M_ARENA_MAX, 1);
+    // A picture's own surfaces (a window's drawing surface, the picture itself) are mapped
+    // apart and go back when freed: left to glibc, the threshold grows after the first
+    // large free and the next window's surfaces stay in the heap, held beside the picture
+    // until the trim after the page.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     std::optional<ScratchRoot> root;
     try {
         root.emplace();
@@ -113,6 +119,7 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
         // Durations and units are formatted by ICU, which reads LANG by itself.
         UErrorCode icuStatus = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(Language::rawValue(Language::current()).data()), icuStatus);
+        loadSharedParts();
 
         Monitor::Options options;
         options.preview = true;
