@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMargins>
 #include <QStyle>
 #include <QVariant>
@@ -10,13 +11,14 @@ namespace TavrinDesign {
 
 namespace {
 
-// What the label's owner gave it, and what it was fixed to from that: an alignment the
-// owner sets later is read afresh, and a label whose direction turns back gets the given
-// one again.
+// What the label's (or text field's) owner gave it, and what it was fixed to from that: an
+// alignment the owner sets later is read afresh, and a label whose direction turns back gets
+// the given one again.
 constexpr const char* givenProperty = "tavrinGivenAlignment";
 constexpr const char* fixedProperty = "tavrinFixedAlignment";
 
-void align(QLabel& label) {
+template <class Aligned>
+void align(Aligned& label) {
     const Qt::Alignment shown = label.alignment();
     const QVariant fixed = label.property(fixedProperty);
     if (!fixed.isValid() && label.layoutDirection() == Qt::LeftToRight) return;
@@ -71,6 +73,7 @@ public:
         if (type == QEvent::Paint || type == QEvent::LayoutDirectionChange || type == QEvent::Show ||
             type == QEvent::ContentsRectChange) {
             if (auto* label = qobject_cast<QLabel*>(watched)) follow(*label);
+            else if (auto* field = qobject_cast<QLineEdit*>(watched); field && type != QEvent::ContentsRectChange) align(*field);
         }
         return false;
     }
@@ -98,11 +101,15 @@ QMargins labelMargins(Qt::LayoutDirection direction, const QMargins& given) {
 }
 
 void followLayoutDirection(QWidget& widget) {
-    auto* label = qobject_cast<QLabel*>(&widget);
-    if (!label) return;
-    label->removeEventFilter(&watcher());
-    label->installEventFilter(&watcher());
-    follow(*label);
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        label->removeEventFilter(&watcher());
+        label->installEventFilter(&watcher());
+        follow(*label);
+    } else if (auto* field = qobject_cast<QLineEdit*>(&widget)) {
+        field->removeEventFilter(&watcher());
+        field->installEventFilter(&watcher());
+        align(*field);
+    }
 }
 
 }  // namespace TavrinDesign

@@ -3,7 +3,8 @@
 // window would stand at the left edge, far from the control it names. Every label of a
 // right-to-left window therefore takes its leading edge from the layout: "left" is read
 // as "leading" and fixed to the right. A label that names an absolute edge keeps it.
-// Its margins are read from the leading edge too: an indent stays an indent.
+// Its margins are read from the leading edge too: an indent stays an indent. A text field's
+// text and placeholder line up the same way.
 #pragma once
 
 #include <QMargins>
@@ -21,7 +22,7 @@ namespace TavrinDesign {
 [[nodiscard]] QMargins labelMargins(Qt::LayoutDirection direction, const QMargins& given);
 
 // Keeps the widget's alignment following its layout direction from now on, when it is
-// a label; the style calls it for every widget it polishes.
+// a label or a text field; the style calls it for every widget it polishes.
 void followLayoutDirection(QWidget& widget);
 
 }  // namespace TavrinDesign

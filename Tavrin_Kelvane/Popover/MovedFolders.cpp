@@ -2,6 +2,8 @@
 
 #include "Tavrin_Kelvane/Move/MoveWording.hpp"
 
+#include <QString>
+
 namespace MovedFolders {
 
 std::map<std::string, std::vector<Relocation::Record>> movedFoldersByVolume(const std::vector<Relocation::Record>& records) {
@@ -10,6 +12,20 @@ std::map<std::string, std::vector<Relocation::Record>> movedFoldersByVolume(cons
     return byVolume;
 }
 
+namespace {
+
+// A right-to-left title inside the Russian line: isolated, it reads in its own order, and
+// kept on one line, it is not split between two.
+std::string inItsOwnOrder(const std::string& title) {
+    const QString text = QString::fromStdString(title);
+    if (!text.isRightToLeft()) return title;
+    QString whole = text;
+    whole.replace(QChar(' '), QChar(0x00A0));
+    return (QChar(0x2068) + whole + QChar(0x2069)).toStdString();
+}
+
+}  // namespace
+
 std::vector<Row> rows(const std::vector<Relocation::Record>& records) {
     std::vector<Row> rows;
     // std::map orders its keys by plain byte comparison, as the rows are ordered.
@@ -17,7 +33,7 @@ std::vector<Row> rows(const std::vector<Relocation::Record>& records) {
         Row row{volume, {}};
         for (const Relocation::Record& record : moved) {
             if (!row.names.empty()) row.names += ", ";
-            row.names += movableFolderTitle(record.id, record.title);
+            row.names += inItsOwnOrder(movableFolderTitle(record.id, record.title));
         }
         rows.push_back(std::move(row));
     }

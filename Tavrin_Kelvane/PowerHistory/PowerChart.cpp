@@ -43,6 +43,8 @@ using namespace powerChartFile;
 
 PowerChart::PowerChart(QWidget* parent) : QWidget(parent) {
     setFixedHeight(chartHeight);
+    // A time axis runs left to right in every language.
+    setLayoutDirection(Qt::LeftToRight);
     setAccessibleName(QStringLiteral("Время"));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The power chart: energy bars over the period, with the unit on the value axis and orange
-// rules where the power went out. It draws from the leading edge
-// (TavrinDesign/WritingDirection.hpp) of its layout direction: time runs from the value axis
-// towards now, right to left in a right-to-left window; its texts read as ever.
+// The power chart: energy bars over the period, left to right in every layout direction
+// (a time axis), with the unit on the value axis and orange rules where the power went out.
+// It draws from the leading edge (TavrinDesign/WritingDirection.hpp) of the direction it is
+// given, which is always left to right.
 
 #include "Tavrin_Kelvane/PowerHistory/PowerChartModel.hpp"
 

@@ -14,7 +14,6 @@
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -157,10 +156,13 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     }
     connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) { chooseKind(static_cast<PowerPeriod::Kind>(id)); });
     auto* navigationBox = new QWidget(column);
+    // It steps through time as the chart runs: earlier at the left, in every language.
+    navigationBox->setLayoutDirection(Qt::LeftToRight);
     auto* navigation = new QHBoxLayout(navigationBox);
     navigation->setContentsMargins(0, 0, 0, 0);
     navigation->setSpacing(12);
     earlier_ = new QToolButton(navigationBox);
+    earlier_->setArrowType(Qt::LeftArrow);
     earlier_->setToolTip(QStringLiteral("Раньше"));
     connect(earlier_, &QToolButton::clicked, this, [this] { stepBack(); });
     title_ = new QLabel(navigationBox);
@@ -168,6 +170,7 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     headlineFont.setWeight(QFont::DemiBold);
     title_->setFont(headlineFont);
     later_ = new QToolButton(navigationBox);
+    later_->setArrowType(Qt::RightArrow);
     later_->setToolTip(QStringLiteral("Позже"));
     connect(later_, &QToolButton::clicked, this, [this] { stepForward(); });
     range_ = new QPushButton(navigationBox);
@@ -176,7 +179,6 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
     navigation->addWidget(title_);
     navigation->addWidget(later_);
     navigation->addWidget(range_);
-    pointArrows();
     header_ = new PowerHistoryHeader(pickerBox, navigationBox, column);
     columnLayout->addWidget(header_);
 
@@ -190,17 +192,6 @@ PowerHistoryView::PowerHistoryView(bool ups, QWidget* parent)
 
     connect(model_, &PowerHistoryModel::changed, this, [this] { present(); });
     present();
-}
-
-void PowerHistoryView::pointArrows() {
-    const bool mirrored = layoutDirection() == Qt::RightToLeft;
-    earlier_->setArrowType(mirrored ? Qt::RightArrow : Qt::LeftArrow);
-    later_->setArrowType(mirrored ? Qt::LeftArrow : Qt::RightArrow);
-}
-
-void PowerHistoryView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LayoutDirectionChange) pointArrows();
-    QWidget::changeEvent(event);
 }
 
 void PowerHistoryView::showEvent(QShowEvent* event) {

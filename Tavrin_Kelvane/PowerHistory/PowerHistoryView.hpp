@@ -50,14 +50,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void present();
     void presentHeader();
     void openPicker();
-    // Points the earlier and later arrows the way the chart's time runs.
-    void pointArrows();
 
     PowerHistoryModel* model_;
     bool ups_;
@@ -68,7 +65,6 @@ private:
     QButtonGroup* kinds_ = nullptr;
     QToolButton* earlier_ = nullptr;
     QToolButton* later_ = nullptr;
-
     QLabel* title_ = nullptr;
     QPushButton* range_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;

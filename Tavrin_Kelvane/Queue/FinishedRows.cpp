@@ -67,7 +67,9 @@ Row row(const QueueRecord& record, Date now, const QLocale& locale) {
         const double waited = Clock::secondsBetween(record.created, *record.started);
         if (waited >= 60) r.detail += " · ждала " + QueueTexts::duration(waited);
     }
-    r.detail += " · " + endText(record.ended, now, locale);
+    // A right-to-left date reads in its own order inside the Russian line.
+    const std::string ended = endText(record.ended, now, locale);
+    r.detail += " · " + (locale.textDirection() == Qt::RightToLeft ? QueueTexts::isolated(ended) : ended);
     if (record.runnerName) r.detail += " · " + *record.runnerName;
     return r;
 }

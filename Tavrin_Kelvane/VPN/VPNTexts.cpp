@@ -47,9 +47,13 @@ std::string cause(VPNDrop::Cause cause) {
 }
 
 std::string explanation(const VPNDrop& drop) {
-    std::string text = "был подключён " + duration(drop.lasted) + " · " + cause(drop.cause);
+    // In a right-to-left language the Russian line reads left to right and the duration, in
+    // that language's words, in its own order inside it.
+    const bool rightToLeft = icu::Locale::getDefault().isRightToLeft();
+    const std::string lasted = rightToLeft ? "\u2068" + duration(drop.lasted) + "\u2069" : duration(drop.lasted);
+    std::string text = "был подключён " + lasted + " · " + cause(drop.cause);
     if (drop.sameLength >= 2) text += " · столько же, сколько раньше: похоже на предел сессии";
-    return text;
+    return rightToLeft ? "\u2066" + text + "\u2069" : text;
 }
 
 std::string noticeTitle(const std::string& tunnel) { return "VPN отключился: " + tunnel; }

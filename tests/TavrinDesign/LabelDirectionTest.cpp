@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -21,6 +22,8 @@ namespace {
 using namespace TavrinDesignTest;
 
 bool dark(QColor c) { return c.lightness() < 128; }
+// Any ink on a field's white: a placeholder is drawn lighter than its text.
+bool inked(QColor c) { return c.lightness() < 200; }
 
 TEST(LabelDirection, AlignmentsReadFromTheLeadingEdge) {
     struct Case {
@@ -78,6 +81,25 @@ TEST(LabelDirection, ARussianLabelStandsAtTheRightInARightToLeftWindow) {
 // "▸ Что измеряется" in right to left: Qt draws the arrow at the left edge, over the
 // first letter of the text it moved there; here the arrow leads at the right, pointing
 // left, and the text stands clear of it.
+TEST(LabelDirection, ARussianFieldsTextAndPlaceholderStandAtTheRightInARightToLeftWindow) {
+    for (const bool placeholder : {true, false}) {
+        QWidget frame;
+        frame.setPalette(lightPalette());
+        frame.setLayoutDirection(Qt::RightToLeft);
+        auto* row = new QHBoxLayout(&frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* field = new QLineEdit(&frame);
+        if (placeholder) field->setPlaceholderText(QStringLiteral("Найти в событиях"));
+        else field->setText(QStringLiteral("Обычный"));
+        row->addWidget(field);
+        const QImage drawn = render(frame, {400, 24});
+        // The field's frame is inked too: the text is what lies well inside it.
+        const InkSpan text = inkSpan(drawn.copy(6, 0, 388, 24), 4, 20, inked);
+        ASSERT_FALSE(text.empty()) << placeholder;
+        EXPECT_GT(text.left, 200) << placeholder;
+    }
+}
+
 TEST(LabelDirection, AToolButtonArrowLeadsItsTextInRightToLeft) {
     QWidget frame;
     frame.setPalette(lightPalette());

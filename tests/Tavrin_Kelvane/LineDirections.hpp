@@ -1,7 +1,7 @@
 #pragma once
 // Every view of a window that draws along a line (trace strips, history lines, bars, rulers,
 // charts) runs the way the window's direction says (TavrinDesign/WritingDirection.hpp),
-// the power chart's time axis too: now at the trailing side, the left in right to left.
+// except the chart whose time axis runs left to right in every language: the power chart.
 // The monitor's overview rows run as their trace strip does, now at the leading edge's far
 // side (the left in right to left).
 
@@ -27,12 +27,16 @@ inline bool drawsAlongALine(const QWidget* w) {
            dynamic_cast<const PowerChart*>(w);
 }
 
+inline bool aTimeAxis(const QWidget* w) {
+    return dynamic_cast<const PowerChart*>(w) != nullptr;
+}
+
 inline void expectLinesFollow(const QWidget& window, Qt::LayoutDirection direction) {
     int seen = 0;
     for (const QWidget* w : window.findChildren<QWidget*>()) {
         if (!drawsAlongALine(w)) continue;
         ++seen;
-        EXPECT_EQ(w->layoutDirection(), direction) << w->metaObject()->className() << " " << w->accessibleName().toStdString();
+        EXPECT_EQ(w->layoutDirection(), aTimeAxis(w) ? Qt::LeftToRight : direction) << w->metaObject()->className() << " " << w->accessibleName().toStdString();
     }
     EXPECT_GT(seen, 0);
 }

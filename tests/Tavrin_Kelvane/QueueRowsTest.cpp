@@ -313,6 +313,13 @@ TEST(QueueRows, FinishedRowsSayHowEachJobEnded) {
     EXPECT_EQ(FinishedRows::row(remote, now, locale).tooltip, "test\n/work/app");
 }
 
+TEST(QueueRows, ARightToLeftEndDateReadsInItsOwnOrderInsideTheLine) {
+    const QLocale hebrew(QLocale::Hebrew, QLocale::Israel);
+    const QueueRecord r = record(QueueRecord::Result::done, 3 * 86400 + 100, std::nullopt, 3 * 86400);
+    const std::string end = FinishedRows::endText(r.ended, now, hebrew);
+    EXPECT_EQ(FinishedRows::row(r, now, hebrew).detail, "готово · \u2068" + end + "\u2069");
+}
+
 TEST(QueueRows, TheEndTimeCarriesTheDateUnlessItIsToday) {
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     // Noon today, local time, and the same time yesterday.

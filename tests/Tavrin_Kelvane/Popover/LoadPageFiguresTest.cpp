@@ -198,6 +198,13 @@ Relocation::Record moved(std::string id, std::string title, std::string volume) 
     return r;
 }
 
+TEST(MovedFolders, ARightToLeftTitleReadsInItsOwnOrderOnOneLine) {
+    const std::vector<MovedFolders::Row> rows =
+        MovedFolders::rows({moved("unknown-id", "ארכיוני Xcode", "Tank"), moved("other-id", "Old photos", "Tank")});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].names, "\u2068ארכיוני\u00A0Xcode\u2069, Old photos");
+}
+
 TEST(MovedFolders, OneRowPerDiskOrderedByNameWithItsFoldersInListOrder) {
     EXPECT_TRUE(MovedFolders::rows({}).empty());
     const std::vector<MovedFolders::Row> rows = MovedFolders::rows(

@@ -1,5 +1,5 @@
-// The power chart drawn: its time axis runs from the leading edge, so the period's first
-// bar stands at the left, and at the right in a right-to-left window.
+// The power chart drawn: its time axis runs left to right in every language, so the
+// period's first bar stands at the left, in a right-to-left window too.
 
 #include "TavrinDesign/Appearances.hpp"
 #include "TavrinDesign/Renders.hpp"
@@ -18,7 +18,7 @@
 namespace powerChartTest {
 namespace {
 
-TEST(PowerChart, TheFirstBarStandsAtTheLeadingEdge) {
+TEST(PowerChart, TheFirstBarStandsAtTheLeftInEveryDirection) {
     const Date start = Clock::fromSecondsSince1970(1'800'000'000);
     PowerChartModel model;
     model.unit = "Вт·ч";
@@ -40,9 +40,8 @@ TEST(PowerChart, TheFirstBarStandsAtTheLeadingEdge) {
             return TavrinDesignTest::sameColour(c, blue, 8);
         });
         ASSERT_FALSE(bar.empty());
-        // The first of four hours: a quarter of the plot at the leading end.
-        if (direction == Qt::LeftToRight) EXPECT_LT(bar.right, 150);
-        else EXPECT_GT(bar.left, 250);
+        // The first of four hours: a quarter of the plot at one end.
+        EXPECT_LT(bar.right, 150);
     }
 }
 

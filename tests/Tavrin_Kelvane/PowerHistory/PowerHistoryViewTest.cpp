@@ -142,8 +142,10 @@ TEST(PowerHistoryView, TheHeaderStandsInOneRowWhereItFitsElseInTwo) {
         PowerHistoryHeader& header = *view.header();
         const int wideWidth = header.sizeHint().width();
         const bool rtl = direction == Qt::RightToLeft;
-        // "Later" points where the chart's time runs to: the left in right to left.
-        EXPECT_EQ(view.laterButton()->arrowType(), rtl ? Qt::LeftArrow : Qt::RightArrow);
+        // The arrows step through time as the chart runs, left to right in either direction.
+        const QWidget& steps = *view.laterButton()->parentWidget();
+        EXPECT_EQ(steps.layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(view.laterButton()->arrowType(), Qt::RightArrow);
 
         header.resize(wideWidth, header.heightForWidth(wideWidth));
         ASSERT_TRUE(header.wide());

@@ -299,6 +299,13 @@ struct IcuLocale {
     icu::Locale saved;
 };
 
+TEST(VPNTexts, InARightToLeftLanguageTheLineReadsInOrderAndItsDurationInItsOwn) {
+    IcuLocale hebrew("he_IL");
+    const VPNDrop drop{"Office", start, 8 * 3600, VPNDrop::Cause::network, 0, 1};
+    const std::string lasted = VPNTexts::duration(drop.lasted);
+    EXPECT_EQ(VPNTexts::explanation(drop), "\u2066был подключён \u2068" + lasted + "\u2069 · сменилась сеть\u2069");
+}
+
 TEST(VPNTexts, ExplanationsAndPushesInEachLanguage) {
     IcuLocale russian("ru_RU");
     VPNDrop drop{"Office", start, 3605, VPNDrop::Cause::network, 0, 1};
