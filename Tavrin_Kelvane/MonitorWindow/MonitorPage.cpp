@@ -312,13 +312,18 @@ void MonitorPage::refresh() {
     showDetails(*shown, history);
 
     if (freshnessOf_ != shown->metrics.timestamp) {
-        delete freshness_;
         std::optional<QDateTime> fixed;
         if (options_.now) fixed = dateTimeOf(options_.now());
-        freshness_ = new TavrinDesign::TavrinFreshness(dateTimeOf(shown->metrics.timestamp),
-                                                       QString::fromStdString(options_.hostName()), staleAfter, fixed,
-                                                       scroll_->widget());
-        content_->insertWidget(content_->count() - 1, freshness_);
+        // The note is made once and told of each new sample: it redraws only when its words
+        // change, and the page's layout stays as it is.
+        if (freshness_) {
+            freshness_->setUpdated(dateTimeOf(shown->metrics.timestamp), fixed);
+        } else {
+            freshness_ = new TavrinDesign::TavrinFreshness(dateTimeOf(shown->metrics.timestamp),
+                                                           QString::fromStdString(options_.hostName()), staleAfter,
+                                                           fixed, scroll_->widget());
+            content_->insertWidget(content_->count() - 1, freshness_);
+        }
         freshnessOf_ = shown->metrics.timestamp;
     }
     placeByWidth();
