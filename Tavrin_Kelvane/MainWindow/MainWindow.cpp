@@ -228,7 +228,6 @@ void MainWindow::refreshBadges() {
     sidebar_->setBadge(MainSection::cleanup,
                        SectionBadges::cleanup(bootFree, defaults ? defaults->integer("lowDiskGB") : std::nullopt));
     sidebar_->setBadge(MainSection::queue, SectionBadges::queue(monitor.jobQueue().size()));
-    sidebar_->viewport()->update();
 }
 
 // The frame as kept: "x y w h", put back only when its top-left corner and most of it lie

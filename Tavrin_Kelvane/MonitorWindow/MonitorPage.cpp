@@ -312,13 +312,19 @@ void MonitorPage::refresh() {
     showDetails(*shown, history);
 
     if (freshnessOf_ != shown->metrics.timestamp) {
-        delete freshness_;
         std::optional<QDateTime> fixed;
         if (options_.now) fixed = dateTimeOf(options_.now());
-        freshness_ = new TavrinDesign::TavrinFreshness(dateTimeOf(shown->metrics.timestamp),
-                                                       QString::fromStdString(options_.hostName()), staleAfter, fixed,
-                                                       scroll_->widget());
-        content_->insertWidget(content_->count() - 1, freshness_);
+        // The note is told of each new sample: it redraws only when its words change, and the
+        // page's layout stays as it is. A new one is made only when the machine's name changed.
+        const QString source = QString::fromStdString(options_.hostName());
+        if (freshness_ && freshness_->source() == source) {
+            freshness_->setUpdated(dateTimeOf(shown->metrics.timestamp), fixed);
+        } else {
+            delete freshness_;
+            freshness_ = new TavrinDesign::TavrinFreshness(dateTimeOf(shown->metrics.timestamp), source, staleAfter,
+                                                           fixed, scroll_->widget());
+            content_->insertWidget(content_->count() - 1, freshness_);
+        }
         freshnessOf_ = shown->metrics.timestamp;
     }
     placeByWidth();

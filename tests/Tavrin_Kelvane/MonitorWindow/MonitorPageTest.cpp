@@ -1,6 +1,7 @@
 // The monitor page over a fixture monitor: the first appearance by the meter style, the
 // main window's requests to open a module, rows that open and close the details card,
-// pausing (before the first sample, and while samples and jobs go on), the side column
+// pausing (before the first sample, and while samples and jobs go on), the freshness note
+// through samples and a new machine name, the side column
 // at the wide boundary, and the stand-in main window telling the monitor it is watched.
 
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
@@ -21,6 +22,7 @@
 #include "TavrinDesign/FreshnessLabel.hpp"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -189,6 +191,36 @@ TEST(MonitorPage, PausedTheSampleHoldsWhileTheSlotsStayLive) {
     EXPECT_FALSE(page.state().paused());
     EXPECT_EQ(page.verdict()->lane(), 3);
     EXPECT_EQ(page.row(MonitorModule::cpu)->row().value, "97");
+}
+
+// The note under the list is told of every sample in place (the page is not laid out again
+// for it) and names the machine as it is named at that sample.
+TEST(MonitorPage, TheFreshnessNoteFollowsEachSampleAndTheMachinesName) {
+    Scene scene;
+    scene.pass();
+    auto name = std::make_shared<std::string>("workstation");
+    MonitorPage::Options options = optionsWith(MeterStyle::bars);
+    options.hostName = [name] { return *name; };
+    MonitorPage page(scene.monitor(), std::move(options));
+    showAt(page, {1240, 980});
+    const auto sampled = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   scene.monitor().snapshot()->metrics.timestamp.time_since_epoch())
+            .count();
+    };
+    const QPointer<const TavrinDesign::TavrinFreshness> note = page.freshness();  // null once deleted
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->source(), "workstation");
+
+    scene.change([](VantorSnapshot& s) { s.metrics.cpu.usage = 0.5; });
+    ASSERT_TRUE(pumpUntil([&] { return page.freshness()->updated().toMSecsSinceEpoch() == sampled(); }));
+    EXPECT_EQ(page.freshness(), note.data());
+    EXPECT_EQ(page.freshness()->source(), "workstation");
+
+    *name = "renamed";
+    scene.change([](VantorSnapshot& s) { s.metrics.cpu.usage = 0.6; });
+    ASSERT_TRUE(pumpUntil([&] { return page.freshness()->updated().toMSecsSinceEpoch() == sampled(); }));
+    EXPECT_EQ(page.freshness()->source(), "renamed");
 }
 
 TEST(MonitorPage, TheSideColumnStandsBesideTheListFromTheWideWidth) {
