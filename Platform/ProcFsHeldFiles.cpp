@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -53,6 +54,22 @@ std::size_t HeldFiles::shareOfDescriptors() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
     return static_cast<std::size_t>(limit.rlim_cur / 4);
+}
+
+void HeldFiles::reserveDescriptorTable() {
+    // Room for the process's own files beside the holder's share.
+    constexpr std::size_t ownFiles = 1024;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 1) return;
+    const std::size_t allowed = limit.rlim_cur == RLIM_INFINITY ? ownFiles : static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t size = std::min(allowed, shareOfDescriptors() + ownFiles);
+    // The kernel sizes the table to hold the highest descriptor in use: one that high,
+    // made and closed again, leaves the table grown (it never shrinks).
+    const int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return;
+    const int highest = ::fcntl(file, F_DUPFD_CLOEXEC, static_cast<int>(size - 1));
+    if (highest >= 0) ::close(highest);
+    ::close(file);
 }
 
 std::optional<Stat> HeldFiles::read(const OpenRoot& root, std::int32_t pid) {
@@ -134,6 +151,12 @@ std::optional<std::vector<std::int32_t>> HeldFiles::processesAmong(std::int32_t 
         }
     }
     return found;
+}
+
+void HeldFiles::reserveForPass(const std::vector<std::int32_t>& pids) {
+    std::size_t unheld = 0;
+    for (std::int32_t pid : pids) unheld += files_.count(pid) == 0 ? 1 : 0;
+    budget_->reserve(unheld);
 }
 
 void HeldFiles::keepOnly(const std::vector<std::int32_t>& read) {

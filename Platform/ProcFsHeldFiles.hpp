@@ -110,6 +110,13 @@ public:
 
     // A quarter of the descriptors this process may open (its soft limit).
     static std::size_t shareOfDescriptors();
+    // Grows this process's descriptor table at once to the size that a holder's share
+    // and the process's other files come to (never past the soft limit). Called while
+    // the process has a single thread: the kernel grows a table that threads share only
+    // after waiting for every processor to pass through the scheduler, and a first pass
+    // that opens a file of every process would otherwise wait so at each doubling of
+    // the table (under load, tens of milliseconds each).
+    static void reserveDescriptorTable();
 
     // The pids of a pass, ascending: the root's own list, or, while that list is less than
     // `relist` seconds old, the pids whose stat the last pass read together with the
@@ -129,6 +136,10 @@ public:
     // The files of `pid` as its latest stat read left them: null when its stat file is
     // not held (nor then are its other files).
     std::shared_ptr<ProcessFiles> filesOf(std::int32_t pid) const;
+    // Starts a pass over `pids`: while it runs, the other files of a process are held only
+    // while room is left for the stat files of those of them that have none held (the
+    // detail reads of a pass run while its stat files are still being opened).
+    void reserveForPass(const std::vector<std::int32_t>& pids);
     // Ends a pass: `read` (ascending) are the pids whose stat it read. The files of every
     // other pid are let go.
     void keepOnly(const std::vector<std::int32_t>& read);

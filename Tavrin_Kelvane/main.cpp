@@ -3,6 +3,7 @@
 
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Discovery.hpp"
+#include "Platform/ProcFsHeldFiles.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "TavrinDesign/ControlStyle.hpp"
 #include "Tavrin_Kelvane/Entry/AppServices.hpp"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     // The threads share two allocation arenas: one of its own per thread (the C library's
     // way, up to eight per core) keeps what each mostly idle thread freed resident.
     ::mallopt(M_ARENA_MAX, 2);
+    // The sampler's first pass holds a file of every process open: the descriptor table
+    // grows to that now, while this is the only thread and growing it costs no wait.
+    ProcFs::HeldFiles::reserveDescriptorTable();
 
     std::variant<SingleInstance, SingleInstance::Taken> instance =
         SingleInstance::take(VantorStore::directory() / "tavrin-kelvane.lock");

@@ -56,12 +56,7 @@ void WidgetSnapshot::save() const {
 // nothing, so the replacement is not synced to the disk.
 void WidgetSnapshot::save(const std::filesystem::path& file) const {
     std::optional<std::string> bytes = Json::toJson(*this, Json::Form::store);
-    if (!bytes) return;
-    // The folder is made only when the write finds it missing: asking every tick costs more
-    // than the write.
-    if (Files::replaceUnsynced(file, *bytes)) return;
-    Files::createDirectories(file.parent_path(), 0700);
-    Files::replaceUnsynced(file, *bytes);
+    if (bytes) VantorStore::replaceRenewedDocument(file, *bytes);
 }
 
 std::optional<std::filesystem::path> WidgetSnapshot::reloadURL() {

@@ -44,6 +44,9 @@ struct ProcessReading {
     // The process held responsible for this one; on Linux always the process itself.
     std::int32_t responsiblePid = 0;
     std::optional<int> readyThreads;
+    // The memory the process alone holds (ProcFs::privateBytes) as its status read for
+    // this pass told it; absent when the pass did not read its status.
+    std::optional<std::uint64_t> privateBytes;
 
     friend bool operator==(const ProcessReading&, const ProcessReading&) = default;
 };

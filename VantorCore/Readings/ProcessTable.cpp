@@ -382,6 +382,7 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         d.resident = status->vmRss;
         d.footprint = status->rssAnon.value_or(0) + status->rssShmem.value_or(0) + status->vmSwap.value_or(0);
     }
+    if (status) d.privateBytes = ProcFs::privateBytes(*status);
     if (auto io = ProcFs::io(procRoot, pid, request.files ? &request.files->io : nullptr)) {
         d.diskRead = io->readBytes;
         d.diskWrite = io->writeBytes;
@@ -405,6 +406,7 @@ void apply(ProcessReading& reading, Details details) {
     reading.diskReadBytes = details.diskRead;
     reading.diskWriteBytes = details.diskWrite;
     reading.readyThreads = details.readyThreads;
+    reading.privateBytes = details.privateBytes;
     reading.responsiblePid = details.responsiblePid.value_or(reading.pid);
 }
 
@@ -491,79 +493,18 @@ ProcessMap read(double deadline, const Source& source) {
         if (age < markLifetime && (!retry || age < retryAfter)) skip.insert(key);
     }
 
-    // Basic facts of every process from its stat file. With the platform's reader, a
-    // process that has not run since its details were read is answered here from the
-    // cache, user included, and no other file of it is touched; the others go on the
-    // work list with the files read for them.
-    const std::uint64_t bootTime = source.bootTime ? *source.bootTime : ProcFs::bootTime(root).value_or(0);
-    const bool procFileSystem = ProcFs::isProcFileSystem(root);
-    const double monotonicNow = Clock::monotonicSeconds();
-    // In pid order (the proc file system lists them so already), so the work goes out in
-    // the same order whatever the directory order of the root.
-    ProcFs::HeldFiles* const heldFiles = procFileSystem ? source.heldFiles : nullptr;
-    std::vector<std::int32_t> pids = heldFiles ? heldFiles->pids(root, monotonicNow) : allPids(root);
-    std::sort(pids.begin(), pids.end());
-    ProcessMap result;
-    result.reserve(pids.size());
-    std::vector<std::int32_t> readPids, answered;
-    readPids.reserve(pids.size());
-    std::vector<WorkEntry> work;
-    const ProcFs::OpenRoot openRoot(root);
-    for (std::int32_t pid : pids) {
-        std::optional<ProcFs::Stat> stat = heldFiles ? heldFiles->read(openRoot, pid) : ProcFs::stat(openRoot, pid, false);
-        if (!stat) continue;
-        readPids.push_back(pid);
-        ProcessReading r = factsOf(*stat, bootTime);
-        const bool skipped = !skip.empty() && skip.count(processKey(r));
-        if (!source.detailReader && !skipped) {
-            if (auto d = impl->idleDetails(r, *stat, monotonicNow, r.uid)) {
-                apply(r, std::move(*d));
-                answered.push_back(pid);
-                result.emplace(pid, std::move(r));
-                continue;
-            }
-        }
-        std::optional<ProcFs::Status> status;
-        if (!decideUser(root, *stat, procFileSystem, r, status)) continue;
-        if (!skipped) {
-            work.push_back(WorkEntry{pid, r.uid, r.startTime, r.startTicks, r.name, std::move(*stat), std::move(status),
-                                     heldFiles ? heldFiles->filesOf(pid) : nullptr});
-        }
-        result.emplace(pid, std::move(r));
-    }
-
-    if (heldFiles) heldFiles->keepOnly(readPids);
-
-    // The marks that still count: those of processes alive now.
-    Marks kept;
-    if (!loaded.empty()) {
-        std::unordered_set<std::string> alive;
-        for (const auto& [pid, r] : result) alive.insert(processKey(r));
-        for (auto& [key, mark] : loaded) {
-            if (alive.count(key) && secondsBetween(mark.since, now) < markLifetime) kept.emplace(key, mark);
-        }
-    }
-
-    // A box of this read's own; the argument cache forgets processes that are gone.
+    // A box of this read's own for the detail reads' answers.
     auto box = std::make_shared<Box>();
-    {
-        std::lock_guard<std::mutex> held(impl->cacheLock);
-        for (auto it = impl->arguments.begin(); it != impl->arguments.end();) {
-            auto reading = result.find(it->first.pid);
-            const bool alive = reading != result.end() && reading->second.startTicks == it->first.startTicks;
-            it = alive ? std::next(it) : impl->arguments.erase(it);
+    // The work goes out in chunks of 48 per work item, each as soon as it is full: the
+    // details queue reads the first processes while this thread reads the stat files of
+    // the others.
+    std::vector<WorkEntry> chunk;
+    auto submit = [&] {
+        if (chunk.empty()) return;
+        {
+            std::lock_guard<std::mutex> held(box->lock);
+            ++box->pendingChunks;
         }
-    }
-
-    // The work list, in chunks of 48 per work item.
-    std::vector<std::vector<WorkEntry>> chunks;
-    for (WorkEntry& entry : work) {
-        if (chunks.empty() || chunks.back().size() == chunkSize) chunks.emplace_back();
-        chunks.back().push_back(std::move(entry));
-    }
-    work.clear();
-    box->pendingChunks = chunks.size();
-    for (auto& chunk : chunks) {
         impl->queue.submit([impl, box, reader, clock, chunk = std::move(chunk)]() mutable {
             for (WorkEntry& entry : chunk) {
                 std::string key = processKey(entry.pid, entry.startTime);
@@ -594,6 +535,76 @@ ProcessMap read(double deadline, const Source& source) {
             --box->pendingChunks;
             box->finished.notify_all();
         });
+        chunk = {};
+        chunk.reserve(chunkSize);
+    };
+    chunk.reserve(chunkSize);
+
+    // Basic facts of every process from its stat file. With the platform's reader, a
+    // process that has not run since its details were read is answered here from the
+    // cache, user included, and no other file of it is touched; the others go on the
+    // work list with the files read for them.
+    const std::uint64_t bootTime = source.bootTime ? *source.bootTime : ProcFs::bootTime(root).value_or(0);
+    const bool procFileSystem = ProcFs::isProcFileSystem(root);
+    const double monotonicNow = Clock::monotonicSeconds();
+    // In pid order (the proc file system lists them so already), so the work goes out in
+    // the same order whatever the directory order of the root.
+    ProcFs::HeldFiles* const heldFiles = procFileSystem ? source.heldFiles : nullptr;
+    std::vector<std::int32_t> pids = heldFiles ? heldFiles->pids(root, monotonicNow) : allPids(root);
+    std::sort(pids.begin(), pids.end());
+    // The detail reads hold their files only while room is left for the stat files.
+    if (heldFiles) heldFiles->reserveForPass(pids);
+    ProcessMap result;
+    result.reserve(pids.size());
+    std::vector<std::int32_t> readPids, answered;
+    readPids.reserve(pids.size());
+    const ProcFs::OpenRoot openRoot(root);
+    for (std::int32_t pid : pids) {
+        std::optional<ProcFs::Stat> stat = heldFiles ? heldFiles->read(openRoot, pid) : ProcFs::stat(openRoot, pid, false);
+        if (!stat) continue;
+        readPids.push_back(pid);
+        ProcessReading r = factsOf(*stat, bootTime);
+        const bool skipped = !skip.empty() && skip.count(processKey(r));
+        if (!source.detailReader && !skipped) {
+            if (auto d = impl->idleDetails(r, *stat, monotonicNow, r.uid)) {
+                apply(r, std::move(*d));
+                answered.push_back(pid);
+                result.emplace(pid, std::move(r));
+                continue;
+            }
+        }
+        std::optional<ProcFs::Status> status;
+        if (!decideUser(root, *stat, procFileSystem, r, status)) continue;
+        if (!skipped) {
+            chunk.push_back(WorkEntry{pid, r.uid, r.startTime, r.startTicks, r.name, std::move(*stat), std::move(status),
+                                      heldFiles ? heldFiles->filesOf(pid) : nullptr});
+            if (chunk.size() == chunkSize) submit();
+        }
+        result.emplace(pid, std::move(r));
+    }
+    submit();
+
+    if (heldFiles) heldFiles->keepOnly(readPids);
+
+    // The marks that still count: those of processes alive now.
+    Marks kept;
+    if (!loaded.empty()) {
+        std::unordered_set<std::string> alive;
+        for (const auto& [pid, r] : result) alive.insert(processKey(r));
+        for (auto& [key, mark] : loaded) {
+            if (alive.count(key) && secondsBetween(mark.since, now) < markLifetime) kept.emplace(key, mark);
+        }
+    }
+
+    // The argument cache forgets processes that are gone (the detail reads under way
+    // store only processes of this pass, which are alive).
+    {
+        std::lock_guard<std::mutex> held(impl->cacheLock);
+        for (auto it = impl->arguments.begin(); it != impl->arguments.end();) {
+            auto reading = result.find(it->first.pid);
+            const bool alive = reading != result.end() && reading->second.startTicks == it->first.startTicks;
+            it = alive ? std::next(it) : impl->arguments.erase(it);
+        }
     }
 
     // Wait for the work or the deadline. The wait wakes now and then to let the

@@ -42,6 +42,8 @@ struct Details {
     // Absent when the system names no responsible process (always, on Linux).
     std::optional<std::int32_t> responsiblePid;
     std::optional<int> readyThreads;
+    // ProcFs::privateBytes of the status read here; absent when none was read.
+    std::optional<std::uint64_t> privateBytes;
 };
 
 // Executable path and arguments of one process, made valid UTF-8; empty texts when they

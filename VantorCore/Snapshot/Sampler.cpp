@@ -132,10 +132,16 @@ std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(cons
         if (auto node = privateCache_.extract(keyOf(c))) c.entry = &cache.insert(std::move(node)).position->second;
     }
     auto read = [&](Candidate& c) {
-        // The status file the table's pass holds open for the process, when it holds one.
-        const std::shared_ptr<ProcFs::ProcessFiles> files = heldFiles_.filesOf(c.sample->pid);
-        PrivateReading fresh{ProcessTable::privateBytes(c.sample->pid, ProcFs::defaultRoot, files ? &files->status : nullptr),
-                             now, std::nullopt, std::nullopt};
+        // What the table's pass read of the process's status moments ago, when it read
+        // that; else the status file, where the pass holds it open when it does.
+        std::optional<std::uint64_t> bytes;
+        if (c.reading && c.reading->privateBytes) {
+            bytes = c.reading->privateBytes;
+        } else {
+            const std::shared_ptr<ProcFs::ProcessFiles> files = heldFiles_.filesOf(c.sample->pid);
+            bytes = ProcessTable::privateBytes(c.sample->pid, ProcFs::defaultRoot, files ? &files->status : nullptr);
+        }
+        PrivateReading fresh{bytes, now, std::nullopt, std::nullopt};
         if (c.reading) {
             fresh.cpuNanos = c.reading->cpuNanos;
             fresh.residentBytes = c.reading->residentBytes;

@@ -61,7 +61,10 @@ fs::path statusFile() { return directory() / "status.json"; }
 fs::path lineageFile() { return directory() / "lineage.json"; }
 
 void saveStatus(const VantorSnapshot& snapshot) { saveStatus(snapshot, statusFile()); }
-void saveStatus(const VantorSnapshot& snapshot, const fs::path& file) { writeJSON(snapshot, file, 0600); }
+void saveStatus(const VantorSnapshot& snapshot, const fs::path& file) {
+    if (std::optional<std::string> bytes = Json::toJson(snapshot, Json::Form::store))
+        replaceRenewedDocument(file, *bytes, 0600);
+}
 
 std::optional<VantorSnapshot> cachedStatus(double maxAge) { return cachedStatus(maxAge, statusFile(), Clock::now()); }
 

@@ -21,7 +21,8 @@ using Lineage = std::map<std::string, std::int32_t>;
 fs::path statusFile();
 fs::path lineageFile();
 
-// Writes the snapshot as status.json. It holds full command lines, so the file is 0600.
+// Writes the snapshot as status.json, replaced atomically but not synced to the disk (it is
+// rewritten every tick). It holds full command lines, so the file is 0600.
 void saveStatus(const VantorSnapshot& snapshot);
 void saveStatus(const VantorSnapshot& snapshot, const fs::path& file);
 

@@ -10,6 +10,12 @@ void writeDocumentBytes(const fs::path& file, const std::string& bytes, mode_t m
     Files::writeAtomically(file, bytes, mode);
 }
 
+void replaceRenewedDocument(const fs::path& file, const std::string& bytes, mode_t mode) {
+    if (Files::replaceUnsynced(file, bytes, mode)) return;
+    Files::createDirectories(file.parent_path(), 0700);
+    Files::replaceUnsynced(file, bytes, mode);
+}
+
 std::optional<fs::path> setAside(const fs::path& file) {
     std::optional<fs::path> aside = Files::renameAside(file);
     if (!aside) return std::nullopt;

@@ -18,6 +18,13 @@ namespace fs = std::filesystem;
 // the file is replaced atomically. Failures are silent; the old file stays whole.
 void writeDocumentBytes(const fs::path& file, const std::string& bytes, mode_t mode = 0666);
 
+// As writeDocumentBytes, but not synced to the disk (Files::replaceUnsynced): for a
+// document rewritten every tick whose readers take it as stale soon after, so losing the
+// last one in a crash costs nothing, while a sync each time waits for whatever else the
+// machine is writing. The folder chain is made only when the write finds it missing:
+// asking every tick costs more than the write.
+void replaceRenewedDocument(const fs::path& file, const std::string& bytes, mode_t mode = 0666);
+
 // Renames a document that exists but cannot be decoded to "NAME.bad-<unix time>", so a
 // read-modify-write that follows does not destroy what may still be recovered, and logs
 // that in the action log. Returns the new path, or nothing when the rename failed.

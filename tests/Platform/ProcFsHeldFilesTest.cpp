@@ -11,7 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -263,6 +265,48 @@ TEST(ProcFsHeldFiles, StatFilesOfEveryProcessComeBeforeOtherFiles) {
     EXPECT_TRUE(ProcFs::status(ProcFs::defaultRoot, self, &own->status));
     EXPECT_TRUE(own->status.holding());
     EXPECT_EQ(files.held(), 3u);
+}
+
+// The detail reads of a pass run while its stat files are still being opened: from the
+// pass's start, room stays for the stat file of every process of it.
+TEST(ProcFsHeldFiles, WhileAPassRunsItsStatFilesComeBeforeOtherFiles) {
+    const ProcFs::OpenRoot root(ProcFs::defaultRoot);
+    const std::int32_t self = ::getpid(), parent = ::getppid();
+    std::vector<std::int32_t> pass = {self, parent};
+    std::sort(pass.begin(), pass.end());
+    ProcFs::HeldFiles files(2);
+    files.reserveForPass(pass);
+    ASSERT_TRUE(files.read(root, self));
+    auto own = files.filesOf(self);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(ProcFs::status(ProcFs::defaultRoot, self, &own->status));
+    EXPECT_FALSE(own->status.holding());
+    ASSERT_TRUE(files.read(root, parent));
+    EXPECT_EQ(files.held(), 2u);
+    EXPECT_TRUE(files.holds(parent));
+}
+
+// Grown once, the descriptor table holds a holder's share beside the process's own files,
+// and no descriptor is left open by the growing.
+TEST(ProcFsHeldFiles, TheDescriptorTableIsGrownAtOnceWithNothingLeftOpen) {
+    auto fdSize = [] {
+        const std::string status = Files::read("/proc/self/status").value_or("");
+        const std::size_t at = status.find("FDSize:");
+        return at == std::string::npos ? 0ul : std::stoul(status.substr(at + 7));
+    };
+    auto openDescriptors = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+        return count;
+    };
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const std::size_t wanted =
+        std::min<std::size_t>(limit.rlim_cur == RLIM_INFINITY ? 1024 : limit.rlim_cur, ProcFs::HeldFiles::shareOfDescriptors() + 1024);
+    const std::size_t before = openDescriptors();
+    ProcFs::HeldFiles::reserveDescriptorTable();
+    EXPECT_GE(fdSize(), wanted);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(ProcFsHeldFiles, AFileTakenOutByOneReadLeavesTheOthersToOpenTheirOwn) {

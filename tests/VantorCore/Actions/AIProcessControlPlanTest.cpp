@@ -30,7 +30,8 @@ ProcessReading proc(std::int32_t pid, std::int32_t ppid, std::string name, std::
                           .diskReadBytes = {},
                           .diskWriteBytes = {},
                           .responsiblePid = pid,
-                          .readyThreads = {}};
+                          .readyThreads = {},
+                          .privateBytes = {}};
 }
 
 VantorConfig agentsConfig() {

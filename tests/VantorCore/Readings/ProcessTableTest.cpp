@@ -74,6 +74,7 @@ TEST(ProcessTableFixture, FullReadOfOwnOtherUserKernelAndOddlyNamedProcesses) {
     EXPECT_EQ(own.diskReadBytes, 4096u);
     EXPECT_EQ(own.diskWriteBytes, 8192u);
     EXPECT_EQ(own.readyThreads, 2);
+    EXPECT_EQ(own.privateBytes, (1024u + 256u) * 1024);  // RssAnon + VmSwap of the status read
     EXPECT_EQ(own.responsiblePid, 100);
     EXPECT_FALSE(own.kernelThread);
 
@@ -89,6 +90,7 @@ TEST(ProcessTableFixture, FullReadOfOwnOtherUserKernelAndOddlyNamedProcesses) {
     EXPECT_TRUE(kernel.kernelThread);
     EXPECT_EQ(kernel.name, "kthreadd");
     EXPECT_FALSE(kernel.footprintBytes);
+    EXPECT_FALSE(kernel.privateBytes);
 
     // Parentheses inside the name and bytes that are not UTF-8, repaired.
     const ProcessReading& odd = map.at(200);
@@ -122,8 +124,11 @@ TEST(ProcessTableFixture, AnIdleProcessKeepsItsFiguresAndANewProgramIsReadAfresh
     std::filesystem::remove_all(root / "100" / "task");
     const ProcessMap second = ProcessTable::read(2.0, source);
     ASSERT_TRUE(second.count(100));
+    // Its private memory goes untold: that comes only with a status read in the pass.
     ProcessReading expected = first.at(100);
     expected.readyThreads = 0;
+    EXPECT_TRUE(expected.privateBytes);
+    expected.privateBytes.reset();
     EXPECT_EQ(second.at(100), expected);
 
     // It started another program (the kernel's name for it changed), still without using

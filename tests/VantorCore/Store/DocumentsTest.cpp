@@ -57,6 +57,17 @@ TEST(StoreDocuments, SaveCreatesTheFolderChainAndReadsBack) {
 
     writeJSON(bigDoc("private"), dir / "secret.json", 0600);
     EXPECT_EQ(modeOf(dir / "secret.json"), 0600u);
+
+    // A renewed document makes its folder chain too, first time and every other.
+    const fs::path renewed = dir / "d/e/renewed.json";
+    for (const char* label : {"first", "second"}) {
+        VantorStore::replaceRenewedDocument(renewed, *Json::toJson(bigDoc(label), Json::Form::store), 0600);
+        auto read = VantorStore::readDocument<Doc>(renewed);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->label, label);
+    }
+    EXPECT_EQ(modeOf(dir / "d/e"), 0700u);
+    EXPECT_EQ(modeOf(renewed), 0600u);
 }
 
 TEST(StoreDocuments, UnwritableValuesAndFoldersLeaveTheOldDocumentByteIdentical) {
@@ -106,6 +117,7 @@ TEST(StoreDocuments, TemporaryNamesAreUniqueHiddenAndNeverJson) {
     }
 }
 
+// One writer syncs each document, the other renews it unsynced (as status.json is).
 TEST(StoreDocuments, ReadersNeverSeeATornDocumentWhileOthersSave) {
     TestFolder dir;
     fs::path file = dir / "status.json";
@@ -114,7 +126,11 @@ TEST(StoreDocuments, ReadersNeverSeeATornDocumentWhileOthersSave) {
     std::vector<pid_t> writers;
     for (int w = 0; w < 2; ++w) {
         writers.push_back(startChild([&, w] {
-            for (int i = 0; i < 150; ++i) writeJSON(bigDoc("w" + std::to_string(w) + "-" + std::to_string(i)), file);
+            for (int i = 0; i < 150; ++i) {
+                const Doc doc = bigDoc("w" + std::to_string(w) + "-" + std::to_string(i));
+                if (w == 0) writeJSON(doc, file);
+                else VantorStore::replaceRenewedDocument(file, *Json::toJson(doc, Json::Form::store));
+            }
             return 0;
         }));
     }
