@@ -83,10 +83,19 @@ private:
     void report(Event event);
     void becameReady(std::string peerHello, NoiseIK::Transport transport);
     void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
-    void seal(const Term::TermFrame& frame, std::function<void()> completion);
-    // One batch of pieces of a frame being sealed: the pieces' plaintexts, from counter
-    // `first` on, and what the sealer and its helper made of them.
+    // A frame being sealed, with its encoding's head and the piece that joins head and
+    // bytes; held until its last piece is sealed.
+    struct SealSource {
+        Term::TermFrame frame;
+        std::string head;
+        std::string joined;
+    };
+    // One batch of pieces of a frame: the pieces' plaintexts, from counter `first` on, and
+    // what the sealer and its helper made of them; `index` orders the batches.
     struct SealBatch {
+        std::shared_ptr<SealSource> source;
+        std::function<void()> pieceDone;
+        std::uint64_t index = 0;
         std::uint64_t first = 0;
         std::vector<std::string_view> views;
         std::vector<std::string> sealed;
@@ -95,7 +104,9 @@ private:
         std::mutex failureMutex;
         std::optional<std::string> failure;
     };
-    void sealTaken(SealBatch& work) const;
+    void seal(std::shared_ptr<SealSource> source, std::function<void()> completion);
+    void sealTaken(const std::shared_ptr<SealBatch>& work);
+    void sealedBatch(std::shared_ptr<SealBatch> work);
     void openWaiting(bool& opening);
     void open(std::uint64_t sequence, std::uint64_t counter, std::string message);
     void commitOpened(std::uint64_t sequence, std::optional<std::string> plain, std::string failure);
@@ -109,7 +120,11 @@ private:
     // and writing meanwhile; made once the channel is ready.
     std::shared_ptr<LinkQueue> sealer_;
     std::optional<NoiseIK::CipherState> sending_;  // the sealer's only
-    bool sealFailed_ = false;                      // the sealer's only
+    std::atomic<bool> sealFailed_ = false;         // set by whichever seals a failed batch's last piece
+    std::uint64_t sealBatches_ = 0;                // the sealer's: batches made
+    // Sealed batches that wait for one made before them; the queue's.
+    std::map<std::uint64_t, std::shared_ptr<SealBatch>> sealedWaiting_;
+    std::uint64_t nextSealed_ = 0;
     // A frame of many pieces is sealed by the sealer and a helper at once, each piece at
     // its own counter; the helper is made by the sealer at the first such frame.
     std::shared_ptr<LinkQueue> sealHelper_;
