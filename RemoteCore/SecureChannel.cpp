@@ -104,7 +104,7 @@ void SecureChannel::becameReady(std::string peerHello, NoiseIK::Transport transp
     openCounter_ = transport.receive.n;
     transport_ = std::move(transport);
     sealer_ = LinkQueue::make("link-seal");
-    opener_ = LinkQueue::make("link-open");
+    openers_[0] = LinkQueue::make("link-open");
     pipe_->limitMessages(MessagePipe::largestMessage);
     report(Event{Event::Kind::ready, std::move(peerHello), {}, {}});
 }
@@ -181,23 +181,26 @@ void SecureChannel::receive(std::string message) {
     const std::uint64_t counter = openCounter_++;
     // The openers take the messages in turn from one line, whichever is free first: one
     // that waits for a processor holds up the one message it took, not every other one.
-    bool wakeFirst = false, wakeSecond = false;
+    // The first opener is woken for any message, each further one once as many messages
+    // wait as openers are at work.
+    std::size_t woken = openerCount;
     {
         std::unique_lock lock(openMutex_);
         openDrained_.wait(lock, [&] { return openBacklog_ == 0 || openBacklog_ + size <= openBacklogLimit; });
         openBacklog_ += size;
         toOpen_.push_back(ToOpen{sequence, counter, std::move(message)});
-        if (!firstOpening_) {
-            firstOpening_ = wakeFirst = true;
-        } else if (!secondOpening_ && toOpen_.size() > 1) {
-            secondOpening_ = wakeSecond = true;
+        for (std::size_t i = 0; i < openerCount; ++i) {
+            if (opening_[i]) continue;
+            if (i == 0 || toOpen_.size() > i) {
+                opening_[i] = true;
+                woken = i;
+            }
+            break;
         }
     }
-    if (wakeFirst) opener_->post([self = shared_from_this()] { self->openWaiting(self->firstOpening_); });
-    if (wakeSecond) {
-        if (!secondOpener_) secondOpener_ = LinkQueue::make("link-open");
-        secondOpener_->post([self = shared_from_this()] { self->openWaiting(self->secondOpening_); });
-    }
+    if (woken == openerCount) return;
+    if (!openers_[woken]) openers_[woken] = LinkQueue::make("link-open");
+    openers_[woken]->post([self = shared_from_this(), woken] { self->openWaiting(self->opening_[woken]); });
 }
 
 // Opens the messages waiting, one at a time, until none is left; `opening` is this
@@ -281,7 +284,7 @@ void SecureChannel::deliver(std::vector<Term::TermFrame> frames) {
 
 void SecureChannel::pipeDidClose(std::optional<std::string> reason) {
     if (closed_) return;
-    if (!opener_) {
+    if (!openers_[0]) {
         end(std::move(reason));
         return;
     }
@@ -368,7 +371,8 @@ void SecureChannel::seal(std::shared_ptr<SealSource> source, std::function<void(
     // waits for the other. The queue writes the batches in the order they were made.
     constexpr std::size_t batchSize = 16;
     constexpr std::size_t helpedFrom = 4;
-    if (pieces >= helpedFrom && !sealHelper_) sealHelper_ = LinkQueue::make("link-seal");
+    if (pieces >= helpedFrom && sealHelpers_.empty())
+        for (int i = 0; i < sealHelperCount; ++i) sealHelpers_.push_back(LinkQueue::make("link-seal"));
     for (std::size_t k = 0; k < pieces; k += batchSize) {
         const std::size_t count = std::min(batchSize, pieces - k);
         if (sealFailed_) {
@@ -384,7 +388,9 @@ void SecureChannel::seal(std::shared_ptr<SealSource> source, std::function<void(
         work->views.reserve(count);
         for (std::size_t i = 0; i < count; ++i) work->views.push_back(pieceAt(k + i));
         work->sealed.assign(count, std::string());
-        if (count >= helpedFrom) sealHelper_->post([self = shared_from_this(), work] { self->sealTaken(work); });
+        if (count >= helpedFrom)
+            for (const std::shared_ptr<LinkQueue>& helper : sealHelpers_)
+                helper->post([self = shared_from_this(), work] { self->sealTaken(work); });
         sealTaken(work);
     }
 }

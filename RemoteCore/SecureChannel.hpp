@@ -12,6 +12,7 @@
 #include "RemoteCore/TCPPipe.hpp"
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -127,14 +128,15 @@ private:
     std::uint64_t nextSealed_ = 0;
     // A frame of many pieces is sealed by the sealer and a helper at once, each piece at
     // its own counter; the helper is made by the sealer at the first such frame.
-    std::shared_ptr<LinkQueue> sealHelper_;
+    static constexpr int sealHelperCount = 2;
+    std::vector<std::shared_ptr<LinkQueue>> sealHelpers_;
     // Incoming messages are opened on threads of their own too (a second one once the first
     // is busy), each at its own counter, then cut into frames in the order they came and the
     // frames handed back to the queue; made once the channel is ready. What waits for them
     // is bounded: reading waits while more than `openBacklogLimit` bytes do. A small message
     // that finds nothing waiting is opened on the queue itself.
-    std::shared_ptr<LinkQueue> opener_;
-    std::shared_ptr<LinkQueue> secondOpener_;       // the queue's to make
+    static constexpr std::size_t openerCount = 3;
+    std::array<std::shared_ptr<LinkQueue>, openerCount> openers_;  // the first made when ready, the rest by the queue
     std::optional<NoiseIK::CipherState> receiving_;  // its key only, from the openers
     std::uint64_t openCounter_ = 0;                  // the queue's: the next message's counter
     std::uint64_t openSequence_ = 0;                 // the queue's: messages handed to the openers
@@ -151,8 +153,7 @@ private:
         std::string message;
     };
     std::deque<ToOpen> toOpen_;
-    bool firstOpening_ = false;
-    bool secondOpening_ = false;
+    std::array<bool, openerCount> opening_{};
     // Opened messages wait here until those before them are cut; under `cutMutex_`.
     struct Opened {
         std::optional<std::string> plain;  // absent when it failed to open
