@@ -52,23 +52,13 @@ std::vector<ProcessSample> sampledProcesses() {
     return sampler.lastSamples();
 }
 
-// The last status text composed from a stored status.json, with all it was composed from
-// but the asking agent (the same for the whole process).
-struct ComposedStatus {
-    std::uint64_t document = 0;
-    bool withProcesses = false;
-    std::filesystem::path storeDirectory;
-    std::optional<std::string> guard;  // guard.json's bytes, absent when there was none
-    std::string text;
-};
-
 std::optional<std::string> guardBytes(const std::filesystem::path& storeDirectory) {
     return Files::read(OverloadGuard::url(storeDirectory));
 }
 
 }  // namespace
 
-Result systemStatus(const Arguments& arguments) {
+Result systemStatus(tavvan::StatusAnswers& answers, const Arguments& arguments) {
     const bool fresh = MCPServer::boolArgument("fresh", arguments).value_or(false);
     const bool withProcesses = MCPServer::boolArgument("include_processes", arguments).value_or(true);
     const int limit = withProcesses ? statusProcessLimit : 0;
@@ -77,23 +67,19 @@ Result systemStatus(const Arguments& arguments) {
     // text composed of it is composed again only when something it is composed from has
     // changed (the file's bytes, guard.json's, the arguments); a table that tells the disk
     // history's change up to now is always composed anew.
-    static std::optional<ComposedStatus> last;
     const tavvan::StatusMemory::Shared current = tavvan::statusMemory().currentShared();
-    const bool reusable = current.document && !Compact::statusReadsDiskHistory(current.snapshot->metrics);
-    const std::filesystem::path storeDirectory = VantorStore::directory();
-    std::optional<std::string> guard;
-    if (reusable) {
-        guard = guardBytes(storeDirectory);
-        if (last && last->document == *current.document && last->withProcesses == withProcesses &&
-            last->storeDirectory == storeDirectory && last->guard == guard)
-            return {last->text, false};
+    std::optional<tavvan::StatusAnswers::Inputs> inputs;
+    if (current.document && !Compact::statusReadsDiskHistory(current.snapshot->metrics)) {
+        const std::filesystem::path storeDirectory = VantorStore::directory();
+        inputs = tavvan::StatusAnswers::Inputs{*current.document, withProcesses, storeDirectory, guardBytes(storeDirectory)};
+        if (const std::string* known = answers.find(*inputs)) return {*known, false};
     }
     std::string text = Compact::json(Compact::status(*current.snapshot, limit));
     // Kept only when guard.json did not change while the text was composed.
-    if (reusable && guardBytes(storeDirectory) == guard)
-        last = ComposedStatus{*current.document, withProcesses, storeDirectory, std::move(guard), text};
+    if (inputs && guardBytes(inputs->storeDirectory) == inputs->guard)
+        answers.keep(std::move(*inputs), text);
     else
-        last.reset();
+        answers.forget();
     return {std::move(text), false};
 }
 

@@ -554,30 +554,33 @@ TEST(MCPTools, StatusAndProcessLists) {
         << unfiltered.dump();
 }
 
-// The status text is remembered between calls: each answer is still the one composed of
-// the files as they are now.
+// The status text is remembered between calls of one server: each answer is still the
+// one composed of the files and arguments as they are now.
 TEST(MCPTools, StatusAnswerFollowsTheFilesItIsComposedOf) {
+    MCPServer server;
+    auto status = [&](const json& arguments = json::object()) { return server.callTool("system_status", arguments); };
     tavvantest::freshStatus(3);
-    const std::string first = call("system_status").text;
-    EXPECT_EQ(parsed(call("system_status")).at("recommended_parallel_jobs"), 3);
-    EXPECT_EQ(call("system_status").text, first);
-    EXPECT_FALSE(parsed(call("system_status", json{{"include_processes", false}})).contains("top_processes"));
-    EXPECT_EQ(call("system_status").text, first);
+    const std::string first = status().text;
+    EXPECT_EQ(parsed(status()).at("recommended_parallel_jobs"), 3);
+    EXPECT_EQ(status().text, first);
+    EXPECT_FALSE(parsed(status(json{{"include_processes", false}})).contains("top_processes"));
+    EXPECT_EQ(status().text, first);
+    EXPECT_EQ(call("system_status").text, first);  // another server's answer is the same
 
     OverloadGuard guard;
     guard.ceilingMB = 4096;
     guard.save();
-    const std::string guarded = call("system_status").text;
+    const std::string guarded = status().text;
     EXPECT_NE(guarded.find("memory ceiling of 4 GB"), std::string::npos) << guarded;
     guard.ceilingMB = 8192;
     guard.save();
-    EXPECT_NE(call("system_status").text.find("memory ceiling of 8 GB"), std::string::npos);
+    EXPECT_NE(status().text.find("memory ceiling of 8 GB"), std::string::npos);
     ASSERT_TRUE(std::filesystem::remove(OverloadGuard::url(VantorStore::directory())));
-    EXPECT_EQ(call("system_status").text, first);
+    EXPECT_EQ(status().text, first);
 
     // A document of the same size in its place at once.
     tavvantest::freshStatus(4);
-    EXPECT_EQ(parsed(call("system_status")).at("recommended_parallel_jobs"), 4);
+    EXPECT_EQ(parsed(status()).at("recommended_parallel_jobs"), 4);
 }
 
 TEST(MCPTools, DiskReportListsVolumesAndCaches) {
