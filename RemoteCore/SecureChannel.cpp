@@ -366,9 +366,9 @@ void SecureChannel::seal(std::shared_ptr<SealSource> source, std::function<void(
     };
     // Sealed pieces go to the queue a batch at a time, so writing starts before a large
     // frame is sealed whole. A batch of several pieces is sealed by this thread and the
-    // helper at once, each piece at its own counter: both take the next piece not yet
-    // taken, and whichever seals a batch's last piece hands the batch over, so neither
-    // waits for the other. The queue writes the batches in the order they were made.
+    // helpers at once, each piece at its own counter: each takes the next piece not yet
+    // taken, and whichever seals a batch's last piece hands the batch over, so none waits
+    // for another. The queue writes the batches in the order they were made.
     constexpr std::size_t batchSize = 16;
     constexpr std::size_t helpedFrom = 4;
     if (pieces >= helpedFrom && sealHelpers_.empty())

@@ -3,7 +3,7 @@
 // message pipe: the IK handshake carries each side's hello, the responder's owner admits or
 // refuses the peer by its static key, then frames go both ways cut into encrypted pieces of
 // at most 60,000 bytes. Every event and every state change happens on the owner's queue;
-// sealing and opening the pieces run beside it, each on a thread of its own.
+// sealing and opening the pieces run beside it, on threads of their own.
 
 #include "RemoteCore/LinkFlavor.hpp"
 #include "RemoteCore/LinkQueue.hpp"
@@ -92,7 +92,7 @@ private:
         std::string joined;
     };
     // One batch of pieces of a frame: the pieces' plaintexts, from counter `first` on, and
-    // what the sealer and its helper made of them; `index` orders the batches.
+    // what the sealer and its helpers made of them; `index` orders the batches.
     struct SealBatch {
         std::shared_ptr<SealSource> source;
         std::function<void()> pieceDone;
@@ -126,15 +126,16 @@ private:
     // Sealed batches that wait for one made before them; the queue's.
     std::map<std::uint64_t, std::shared_ptr<SealBatch>> sealedWaiting_;
     std::uint64_t nextSealed_ = 0;
-    // A frame of many pieces is sealed by the sealer and a helper at once, each piece at
-    // its own counter; the helper is made by the sealer at the first such frame.
+    // A frame of many pieces is sealed by the sealer and two helpers at once, each piece at
+    // its own counter; the helpers are made by the sealer at the first such frame.
     static constexpr int sealHelperCount = 2;
     std::vector<std::shared_ptr<LinkQueue>> sealHelpers_;
-    // Incoming messages are opened on threads of their own too (a second one once the first
-    // is busy), each at its own counter, then cut into frames in the order they came and the
-    // frames handed back to the queue; made once the channel is ready. What waits for them
-    // is bounded: reading waits while more than `openBacklogLimit` bytes do. A small message
-    // that finds nothing waiting is opened on the queue itself.
+    // Incoming messages are opened on threads of their own too (up to three, a further one
+    // once as many messages wait as openers are at work), each at its own counter, then cut
+    // into frames in the order they came and the frames handed back to the queue; the first
+    // is made once the channel is ready. What waits for them is bounded: reading waits while
+    // more than `openBacklogLimit` bytes do. A small message that finds nothing waiting is
+    // opened on the queue itself.
     static constexpr std::size_t openerCount = 3;
     std::array<std::shared_ptr<LinkQueue>, openerCount> openers_;  // the first made when ready, the rest by the queue
     std::optional<NoiseIK::CipherState> receiving_;  // its key only, from the openers
