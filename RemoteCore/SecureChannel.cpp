@@ -104,7 +104,7 @@ void SecureChannel::becameReady(std::string peerHello, NoiseIK::Transport transp
     openCounter_ = transport.receive.n;
     transport_ = std::move(transport);
     sealer_ = LinkQueue::make("link-seal");
-    openers_[0] = LinkQueue::make("link-open");
+    opener_ = LinkQueue::make("link-open");
     pipe_->limitMessages(MessagePipe::largestMessage);
     report(Event{Event::Kind::ready, std::move(peerHello), {}, {}});
 }
@@ -181,26 +181,23 @@ void SecureChannel::receive(std::string message) {
     const std::uint64_t counter = openCounter_++;
     // The openers take the messages in turn from one line, whichever is free first: one
     // that waits for a processor holds up the one message it took, not every other one.
-    // The first opener is woken for any message, each further one once as many messages
-    // wait as openers are at work.
-    std::size_t woken = openerCount;
+    bool wakeFirst = false, wakeSecond = false;
     {
         std::unique_lock lock(openMutex_);
         openDrained_.wait(lock, [&] { return openBacklog_ == 0 || openBacklog_ + size <= openBacklogLimit; });
         openBacklog_ += size;
         toOpen_.push_back(ToOpen{sequence, counter, std::move(message)});
-        for (std::size_t i = 0; i < openerCount; ++i) {
-            if (opening_[i]) continue;
-            if (i == 0 || toOpen_.size() > i) {
-                opening_[i] = true;
-                woken = i;
-            }
-            break;
+        if (!firstOpening_) {
+            firstOpening_ = wakeFirst = true;
+        } else if (!secondOpening_ && toOpen_.size() > 1) {
+            secondOpening_ = wakeSecond = true;
         }
     }
-    if (woken == openerCount) return;
-    if (!openers_[woken]) openers_[woken] = LinkQueue::make("link-open");
-    openers_[woken]->post([self = shared_from_this(), woken] { self->openWaiting(self->opening_[woken]); });
+    if (wakeFirst) opener_->post([self = shared_from_this()] { self->openWaiting(self->firstOpening_); });
+    if (wakeSecond) {
+        if (!secondOpener_) secondOpener_ = LinkQueue::make("link-open");
+        secondOpener_->post([self = shared_from_this()] { self->openWaiting(self->secondOpening_); });
+    }
 }
 
 // Opens the messages waiting, one at a time, until none is left; `opening` is this
@@ -284,7 +281,7 @@ void SecureChannel::deliver(std::vector<Term::TermFrame> frames) {
 
 void SecureChannel::pipeDidClose(std::optional<std::string> reason) {
     if (closed_) return;
-    if (!openers_[0]) {
+    if (!opener_) {
         end(std::move(reason));
         return;
     }
@@ -317,22 +314,19 @@ void SecureChannel::sendOnQueue(Term::TermFrame frame, std::function<void()> com
     }
     // Frames reach the sealer in the order they were sent, and it hands their pieces back
     // in that order.
-    auto source = std::make_shared<SealSource>();
-    source->frame = std::move(frame);
-    sealer_->post([self = shared_from_this(), source = std::move(source), completion = std::move(completion)]() mutable {
-        self->seal(std::move(source), std::move(completion));
+    sealer_->post([self = shared_from_this(), frame = std::move(frame), completion = std::move(completion)]() mutable {
+        self->seal(frame, std::move(completion));
     });
 }
 
-void SecureChannel::seal(std::shared_ptr<SealSource> source, std::function<void()> completion) {
+void SecureChannel::seal(const Term::TermFrame& frame, std::function<void()> completion) {
     if (sealFailed_) {
         if (completion) completion();
         return;
     }
     // The frame's encoding, as a head and a tail: input and output that fit one frame
     // body are not copied whole, their pieces are cut from the bytes themselves.
-    const Term::TermFrame& frame = source->frame;
-    std::string& head = source->head;
+    std::string head;
     std::string_view tail;
     const std::size_t body = 2 + frame.session.size() + frame.bytes.size();
     if (frame.kind != Term::TermFrame::Kind::control && frame.session.size() <= 255 && body <= Term::TermFrame::maxBody) {
@@ -352,87 +346,75 @@ void SecureChannel::seal(std::shared_ptr<SealSource> source, std::function<void(
     // Pieces are done with on the queue or, when sealing fails, here.
     auto outstanding = std::make_shared<std::atomic<std::size_t>>(pieces);
     auto shared = std::make_shared<std::function<void()>>(std::move(completion));
-    std::function<void()> pieceDone = [outstanding, shared] {
+    auto pieceDone = [outstanding, shared] {
         if (outstanding->fetch_sub(1) == 1 && *shared) (*shared)();
     };
+    // Sealed pieces go to the queue a batch at a time, so writing starts before a large
+    // frame is sealed whole.
+    constexpr std::size_t batchSize = 16;
+    std::vector<std::string> batch;
+    auto handOver = [&] {
+        queue_->post([self = shared_from_this(), sealed = std::move(batch), pieceDone]() mutable {
+            for (std::string& piece : sealed) {
+                if (self->closed_) pieceDone();
+                else self->pipe_->send(std::move(piece), pieceDone);
+            }
+        });
+        batch = {};
+    };
+    std::string joined;  // the one piece that holds the end of the head and the start of the tail
     auto pieceAt = [&](std::size_t k) {
         const std::size_t start = k * pieceSize, stop = std::min(total, start + pieceSize);
         if (stop <= head.size()) return std::string_view(head).substr(start, stop - start);
         if (start >= head.size()) return tail.substr(start - head.size(), stop - start);
-        // The one piece that holds the end of the head and the start of the tail.
-        source->joined = head.substr(start);
-        source->joined.append(tail.substr(0, stop - head.size()));
-        return std::string_view(source->joined);
+        joined = head.substr(start);
+        joined.append(tail.substr(0, stop - head.size()));
+        return std::string_view(joined);
     };
-    // Sealed pieces go to the queue a batch at a time, so writing starts before a large
-    // frame is sealed whole. A batch of several pieces is sealed by this thread and the
-    // helpers at once, each piece at its own counter: each takes the next piece not yet
-    // taken, and whichever seals a batch's last piece hands the batch over, so none waits
-    // for another. The queue writes the batches in the order they were made.
-    constexpr std::size_t batchSize = 16;
+    // Each batch is sealed by this thread and, for a batch of several pieces, the helper at
+    // once, each piece at its own counter: both take the next piece not yet taken, so
+    // neither waits for the other for more than the one piece it is at. A helper that
+    // comes to a batch already taken does nothing.
     constexpr std::size_t helpedFrom = 4;
-    if (pieces >= helpedFrom && sealHelpers_.empty())
-        for (int i = 0; i < sealHelperCount; ++i) sealHelpers_.push_back(LinkQueue::make("link-seal"));
+    if (pieces >= helpedFrom && !sealHelper_) sealHelper_ = LinkQueue::make("link-seal");
     for (std::size_t k = 0; k < pieces; k += batchSize) {
         const std::size_t count = std::min(batchSize, pieces - k);
-        if (sealFailed_) {
-            for (std::size_t left = pieces - k; left > 0; --left) pieceDone();
-            return;
-        }
         auto work = std::make_shared<SealBatch>();
-        work->source = source;
-        work->pieceDone = pieceDone;
-        work->index = sealBatches_++;
         work->first = sending_->n;
-        sending_->n += count;
         work->views.reserve(count);
         for (std::size_t i = 0; i < count; ++i) work->views.push_back(pieceAt(k + i));
         work->sealed.assign(count, std::string());
-        if (count >= helpedFrom)
-            for (const std::shared_ptr<LinkQueue>& helper : sealHelpers_)
-                helper->post([self = shared_from_this(), work] { self->sealTaken(work); });
-        sealTaken(work);
-    }
-}
-
-void SecureChannel::sealTaken(const std::shared_ptr<SealBatch>& work) {
-    const std::size_t count = work->views.size();
-    for (std::size_t i = work->next.fetch_add(1); i < count; i = work->next.fetch_add(1)) {
-        try {
-            work->sealed[i] = sending_->encryptAt(work->first + i, {}, work->views[i]);
-        } catch (const std::exception& e) {
-            std::lock_guard lock(work->failureMutex);
-            if (!work->failure) work->failure = e.what();
-        }
-        if (work->done.fetch_add(1) + 1 < count) continue;
-        // The last piece of the batch: it goes to the queue, the frame's bytes are let go.
-        work->source.reset();
-        {
-            std::lock_guard lock(work->failureMutex);
-            if (work->failure) sealFailed_ = true;
-        }
-        queue_->post([self = shared_from_this(), work] { self->sealedBatch(work); });
-    }
-}
-
-// Writes the sealed batches that are next in order; a batch that failed ends the channel.
-void SecureChannel::sealedBatch(std::shared_ptr<SealBatch> work) {
-    sealedWaiting_.emplace(work->index, std::move(work));
-    for (auto next = sealedWaiting_.find(nextSealed_); next != sealedWaiting_.end();
-         next = sealedWaiting_.find(nextSealed_)) {
-        std::shared_ptr<SealBatch> batch = std::move(next->second);
-        sealedWaiting_.erase(next);
-        ++nextSealed_;
+        if (count >= helpedFrom) sealHelper_->post([self = shared_from_this(), work] { self->sealTaken(*work); });
+        sealTaken(*work);
+        for (std::size_t done = work->done.load(); done < count; done = work->done.load()) work->done.wait(done);
         std::optional<std::string> failure;
         {
-            std::lock_guard lock(batch->failureMutex);
-            failure = batch->failure;
+            std::lock_guard lock(work->failureMutex);
+            failure = work->failure;
         }
-        if (failure) end("encrypt: " + *failure);
-        for (std::string& piece : batch->sealed) {
-            if (closed_) batch->pieceDone();
-            else pipe_->send(std::move(piece), batch->pieceDone);
+        if (failure) {
+            sealFailed_ = true;
+            queue_->post([self = shared_from_this(), reason = "encrypt: " + *failure] { self->end(reason); });
+            for (std::size_t left = pieces - k; left > 0; --left) pieceDone();
+            return;
         }
+        sending_->n = work->first + count;
+        batch = std::move(work->sealed);
+        handOver();
+    }
+}
+
+void SecureChannel::sealTaken(SealBatch& work) const {
+    const std::size_t count = work.views.size();
+    for (std::size_t i = work.next.fetch_add(1); i < count; i = work.next.fetch_add(1)) {
+        try {
+            work.sealed[i] = sending_->encryptAt(work.first + i, {}, work.views[i]);
+        } catch (const std::exception& e) {
+            std::lock_guard lock(work.failureMutex);
+            if (!work.failure) work.failure = e.what();
+        }
+        work.done.fetch_add(1);
+        work.done.notify_all();
     }
 }
 

@@ -3,7 +3,7 @@
 // message pipe: the IK handshake carries each side's hello, the responder's owner admits or
 // refuses the peer by its static key, then frames go both ways cut into encrypted pieces of
 // at most 60,000 bytes. Every event and every state change happens on the owner's queue;
-// sealing and opening the pieces run beside it, on threads of their own.
+// sealing and opening the pieces run beside it, each on a thread of its own.
 
 #include "RemoteCore/LinkFlavor.hpp"
 #include "RemoteCore/LinkQueue.hpp"
@@ -12,7 +12,6 @@
 #include "RemoteCore/TCPPipe.hpp"
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -84,19 +83,10 @@ private:
     void report(Event event);
     void becameReady(std::string peerHello, NoiseIK::Transport transport);
     void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
-    // A frame being sealed, with its encoding's head and the piece that joins head and
-    // bytes; held until its last piece is sealed.
-    struct SealSource {
-        Term::TermFrame frame;
-        std::string head;
-        std::string joined;
-    };
-    // One batch of pieces of a frame: the pieces' plaintexts, from counter `first` on, and
-    // what the sealer and its helpers made of them; `index` orders the batches.
+    void seal(const Term::TermFrame& frame, std::function<void()> completion);
+    // One batch of pieces of a frame being sealed: the pieces' plaintexts, from counter
+    // `first` on, and what the sealer and its helper made of them.
     struct SealBatch {
-        std::shared_ptr<SealSource> source;
-        std::function<void()> pieceDone;
-        std::uint64_t index = 0;
         std::uint64_t first = 0;
         std::vector<std::string_view> views;
         std::vector<std::string> sealed;
@@ -105,9 +95,7 @@ private:
         std::mutex failureMutex;
         std::optional<std::string> failure;
     };
-    void seal(std::shared_ptr<SealSource> source, std::function<void()> completion);
-    void sealTaken(const std::shared_ptr<SealBatch>& work);
-    void sealedBatch(std::shared_ptr<SealBatch> work);
+    void sealTaken(SealBatch& work) const;
     void openWaiting(bool& opening);
     void open(std::uint64_t sequence, std::uint64_t counter, std::string message);
     void commitOpened(std::uint64_t sequence, std::optional<std::string> plain, std::string failure);
@@ -121,23 +109,17 @@ private:
     // and writing meanwhile; made once the channel is ready.
     std::shared_ptr<LinkQueue> sealer_;
     std::optional<NoiseIK::CipherState> sending_;  // the sealer's only
-    std::atomic<bool> sealFailed_ = false;         // set by whichever seals a failed batch's last piece
-    std::uint64_t sealBatches_ = 0;                // the sealer's: batches made
-    // Sealed batches that wait for one made before them; the queue's.
-    std::map<std::uint64_t, std::shared_ptr<SealBatch>> sealedWaiting_;
-    std::uint64_t nextSealed_ = 0;
-    // A frame of many pieces is sealed by the sealer and two helpers at once, each piece at
-    // its own counter; the helpers are made by the sealer at the first such frame.
-    static constexpr int sealHelperCount = 2;
-    std::vector<std::shared_ptr<LinkQueue>> sealHelpers_;
-    // Incoming messages are opened on threads of their own too (up to three, a further one
-    // once as many messages wait as openers are at work), each at its own counter, then cut
-    // into frames in the order they came and the frames handed back to the queue; the first
-    // is made once the channel is ready. What waits for them is bounded: reading waits while
-    // more than `openBacklogLimit` bytes do. A small message that finds nothing waiting is
-    // opened on the queue itself.
-    static constexpr std::size_t openerCount = 3;
-    std::array<std::shared_ptr<LinkQueue>, openerCount> openers_;  // the first made when ready, the rest by the queue
+    bool sealFailed_ = false;                      // the sealer's only
+    // A frame of many pieces is sealed by the sealer and a helper at once, each piece at
+    // its own counter; the helper is made by the sealer at the first such frame.
+    std::shared_ptr<LinkQueue> sealHelper_;
+    // Incoming messages are opened on threads of their own too (a second one once the first
+    // is busy), each at its own counter, then cut into frames in the order they came and the
+    // frames handed back to the queue; made once the channel is ready. What waits for them
+    // is bounded: reading waits while more than `openBacklogLimit` bytes do. A small message
+    // that finds nothing waiting is opened on the queue itself.
+    std::shared_ptr<LinkQueue> opener_;
+    std::shared_ptr<LinkQueue> secondOpener_;       // the queue's to make
     std::optional<NoiseIK::CipherState> receiving_;  // its key only, from the openers
     std::uint64_t openCounter_ = 0;                  // the queue's: the next message's counter
     std::uint64_t openSequence_ = 0;                 // the queue's: messages handed to the openers
@@ -154,7 +136,8 @@ private:
         std::string message;
     };
     std::deque<ToOpen> toOpen_;
-    std::array<bool, openerCount> opening_{};
+    bool firstOpening_ = false;
+    bool secondOpening_ = false;
     // Opened messages wait here until those before them are cut; under `cutMutex_`.
     struct Opened {
         std::optional<std::string> plain;  // absent when it failed to open

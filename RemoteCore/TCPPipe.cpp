@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 #include <netinet/in.h>
@@ -54,7 +53,7 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     // Messages of this many bytes or more are read into their own bytes; a read that ends
     // one takes at most `pastBody` bytes beyond it, the next one's length among them.
     static constexpr std::size_t directFrom = 16 * 1024;
-    static constexpr std::size_t pastBody = readSize;
+    static constexpr std::size_t pastBody = 4 * 1024;
     // One write carries up to this many messages (two buffers each) or bytes.
     static constexpr std::size_t batchMessages = 32;
     static constexpr std::size_t batchBytes = 2 * 1024 * 1024;
@@ -212,16 +211,9 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
             gathered.push_back(asio::buffer(item.bytes));
             ++k;
         }
-        // Each step of the write hands the socket all that is left of it: the stock rule
-        // of Asio writes 64 KiB a call.
-        asio::async_write(
-            socket, gathered,
-            [](const boost::system::error_code& error, std::size_t) -> std::size_t {
-                return error ? 0 : std::numeric_limits<std::size_t>::max();
-            },
-            [self = shared_from_this(), count = heads.size()](const boost::system::error_code& error, std::size_t) {
-                self->didWrite(error, count);
-            });
+        asio::async_write(socket, gathered,
+                          [self = shared_from_this(), count = heads.size()](const boost::system::error_code& error,
+                                                                             std::size_t) { self->didWrite(error, count); });
     }
 
     void didWrite(const boost::system::error_code& error, std::size_t count) {
