@@ -3,7 +3,6 @@
 #include "RemoteCore/LinkLog.hpp"
 
 #include <atomic>
-#include <future>
 #include <vector>
 
 namespace Remote {
@@ -178,20 +177,45 @@ void SecureChannel::receive(std::string message) {
             return;
         }
     }
-    bool busy = false;
+    const std::uint64_t sequence = openSequence_++;
+    const std::uint64_t counter = openCounter_++;
+    // The openers take the messages in turn from one line, whichever is free first: one
+    // that waits for a processor holds up the one message it took, not every other one.
+    bool wakeFirst = false, wakeSecond = false;
     {
         std::unique_lock lock(openMutex_);
         openDrained_.wait(lock, [&] { return openBacklog_ == 0 || openBacklog_ + size <= openBacklogLimit; });
-        busy = openBacklog_ > 0;
         openBacklog_ += size;
+        toOpen_.push_back(ToOpen{sequence, counter, std::move(message)});
+        if (!firstOpening_) {
+            firstOpening_ = wakeFirst = true;
+        } else if (!secondOpening_ && toOpen_.size() > 1) {
+            secondOpening_ = wakeSecond = true;
+        }
     }
-    if (busy && !secondOpener_) secondOpener_ = LinkQueue::make("link-open");
-    const std::uint64_t sequence = openSequence_++;
-    const std::uint64_t counter = openCounter_++;
-    const std::shared_ptr<LinkQueue>& opener = secondOpener_ && sequence % 2 == 1 ? secondOpener_ : opener_;
-    opener->post([self = shared_from_this(), sequence, counter, message = std::move(message)]() mutable {
-        self->open(sequence, counter, std::move(message));
-    });
+    if (wakeFirst) opener_->post([self = shared_from_this()] { self->openWaiting(self->firstOpening_); });
+    if (wakeSecond) {
+        if (!secondOpener_) secondOpener_ = LinkQueue::make("link-open");
+        secondOpener_->post([self = shared_from_this()] { self->openWaiting(self->secondOpening_); });
+    }
+}
+
+// Opens the messages waiting, one at a time, until none is left; `opening` is this
+// opener's mark of being at work, cleared as it finds the line empty.
+void SecureChannel::openWaiting(bool& opening) {
+    for (;;) {
+        ToOpen next;
+        {
+            std::lock_guard lock(openMutex_);
+            if (toOpen_.empty()) {
+                opening = false;
+                return;
+            }
+            next = std::move(toOpen_.front());
+            toOpen_.pop_front();
+        }
+        open(next.sequence, next.counter, std::move(next.message));
+    }
 }
 
 void SecureChannel::open(std::uint64_t sequence, std::uint64_t counter, std::string message) {
@@ -348,52 +372,49 @@ void SecureChannel::seal(const Term::TermFrame& frame, std::function<void()> com
         return std::string_view(joined);
     };
     // Each batch is sealed by this thread and, for a batch of several pieces, the helper at
-    // once: the helper takes the second half, each piece at its own counter.
+    // once, each piece at its own counter: both take the next piece not yet taken, so
+    // neither waits for the other for more than the one piece it is at. A helper that
+    // comes to a batch already taken does nothing.
     constexpr std::size_t helpedFrom = 4;
     if (pieces >= helpedFrom && !sealHelper_) sealHelper_ = LinkQueue::make("link-seal");
     for (std::size_t k = 0; k < pieces; k += batchSize) {
         const std::size_t count = std::min(batchSize, pieces - k);
-        const std::uint64_t first = sending_->n;
-        std::vector<std::string_view> views;
-        views.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) views.push_back(pieceAt(k + i));
-        batch.assign(count, std::string());
-        const std::size_t mine = count >= helpedFrom ? count - count / 2 : count;
-        std::promise<void> helped;
-        std::future<void> helping = helped.get_future();
-        if (mine < count) {
-            sealHelper_->post([&] {
-                try {
-                    for (std::size_t i = mine; i < count; ++i) batch[i] = sending_->encryptAt(first + i, {}, views[i]);
-                    helped.set_value();
-                } catch (...) {
-                    helped.set_exception(std::current_exception());
-                }
-            });
-        } else {
-            helped.set_value();
-        }
+        auto work = std::make_shared<SealBatch>();
+        work->first = sending_->n;
+        work->views.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) work->views.push_back(pieceAt(k + i));
+        work->sealed.assign(count, std::string());
+        if (count >= helpedFrom) sealHelper_->post([self = shared_from_this(), work] { self->sealTaken(*work); });
+        sealTaken(*work);
+        for (std::size_t done = work->done.load(); done < count; done = work->done.load()) work->done.wait(done);
         std::optional<std::string> failure;
-        try {
-            for (std::size_t i = 0; i < mine; ++i) batch[i] = sending_->encryptAt(first + i, {}, views[i]);
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-        // The helper is always waited for: it works on this frame's bytes.
-        try {
-            helping.get();
-        } catch (const std::exception& e) {
-            if (!failure) failure = e.what();
+        {
+            std::lock_guard lock(work->failureMutex);
+            failure = work->failure;
         }
         if (failure) {
             sealFailed_ = true;
-            batch.clear();
             queue_->post([self = shared_from_this(), reason = "encrypt: " + *failure] { self->end(reason); });
             for (std::size_t left = pieces - k; left > 0; --left) pieceDone();
             return;
         }
-        sending_->n = first + count;
+        sending_->n = work->first + count;
+        batch = std::move(work->sealed);
         handOver();
+    }
+}
+
+void SecureChannel::sealTaken(SealBatch& work) const {
+    const std::size_t count = work.views.size();
+    for (std::size_t i = work.next.fetch_add(1); i < count; i = work.next.fetch_add(1)) {
+        try {
+            work.sealed[i] = sending_->encryptAt(work.first + i, {}, work.views[i]);
+        } catch (const std::exception& e) {
+            std::lock_guard lock(work.failureMutex);
+            if (!work.failure) work.failure = e.what();
+        }
+        work.done.fetch_add(1);
+        work.done.notify_all();
     }
 }
 

@@ -12,10 +12,12 @@
 #include "RemoteCore/TCPPipe.hpp"
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,6 +84,19 @@ private:
     void becameReady(std::string peerHello, NoiseIK::Transport transport);
     void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
     void seal(const Term::TermFrame& frame, std::function<void()> completion);
+    // One batch of pieces of a frame being sealed: the pieces' plaintexts, from counter
+    // `first` on, and what the sealer and its helper made of them.
+    struct SealBatch {
+        std::uint64_t first = 0;
+        std::vector<std::string_view> views;
+        std::vector<std::string> sealed;
+        std::atomic<std::size_t> next{0};  // the next piece to take
+        std::atomic<std::size_t> done{0};  // pieces sealed or failed
+        std::mutex failureMutex;
+        std::optional<std::string> failure;
+    };
+    void sealTaken(SealBatch& work) const;
+    void openWaiting(bool& opening);
     void open(std::uint64_t sequence, std::uint64_t counter, std::string message);
     void commitOpened(std::uint64_t sequence, std::optional<std::string> plain, std::string failure);
     void deliver(std::vector<Term::TermFrame> frames);
@@ -113,6 +128,16 @@ private:
     std::mutex openMutex_;
     std::condition_variable openDrained_;
     std::size_t openBacklog_ = 0;  // bytes handed to the openers and not yet cut into frames
+    // Messages not yet taken by an opener, oldest first, and whether each opener is at work
+    // on them; under `openMutex_`.
+    struct ToOpen {
+        std::uint64_t sequence = 0;
+        std::uint64_t counter = 0;
+        std::string message;
+    };
+    std::deque<ToOpen> toOpen_;
+    bool firstOpening_ = false;
+    bool secondOpening_ = false;
     // Opened messages wait here until those before them are cut; under `cutMutex_`.
     struct Opened {
         std::optional<std::string> plain;  // absent when it failed to open

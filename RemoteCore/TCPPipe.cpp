@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,12 +39,21 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     std::vector<char> inbox;
     std::size_t inboxStart = 0;
     std::size_t inboxEnd = 0;
+    // A large message is read straight into its own bytes once its length is known: `body`
+    // holds the `bodyFilled` bytes of it read so far, the inbox the little read past it.
+    std::string body;
+    std::size_t bodyFilled = 0;
+    bool inBody = false;
     SendQueue sends;
     // The length prefixes of the messages being written, beside them.
     std::vector<std::array<unsigned char, 4>> heads;
     std::vector<asio::const_buffer> gathered;
 
     static constexpr std::size_t readSize = 256 * 1024;
+    // Messages of this many bytes or more are read into their own bytes; a read that ends
+    // one takes at most `pastBody` bytes beyond it, the next one's length among them.
+    static constexpr std::size_t directFrom = 16 * 1024;
+    static constexpr std::size_t pastBody = 4 * 1024;
     // One write carries up to this many messages (two buffers each) or bytes.
     static constexpr std::size_t batchMessages = 32;
     static constexpr std::size_t batchBytes = 2 * 1024 * 1024;
@@ -73,6 +83,15 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     }
 
     void readMore() {
+        if (inBody) {
+            // The inbox is empty while a body is read.
+            const std::array<asio::mutable_buffer, 2> buffers{
+                asio::buffer(body.data() + bodyFilled, body.size() - bodyFilled),
+                asio::buffer(inbox.data(), std::min(pastBody, inbox.size()))};
+            socket.async_read_some(buffers, [self = shared_from_this()](const boost::system::error_code& error,
+                                                                         std::size_t got) { self->didRead(error, got); });
+            return;
+        }
         // Room at the end: what is left of a message moves to the front first.
         if (inboxStart > 0 && (inboxStart == inboxEnd || inbox.size() - inboxEnd < readSize / 4)) {
             std::memmove(inbox.data(), inbox.data() + inboxStart, inboxEnd - inboxStart);
@@ -94,13 +113,29 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
                 reading = false;
             } else if (error == asio::error::eof) {
                 // A peer may end between messages, or within a length prefix.
-                stopReading(inboxEnd - inboxStart < 4 ? std::nullopt : std::optional<std::string>("short read"));
+                stopReading(!inBody && inboxEnd - inboxStart < 4 ? std::nullopt
+                                                                 : std::optional<std::string>("short read"));
             } else {
                 stopReading(error.message());
             }
             return;
         }
-        inboxEnd += got;
+        if (inBody) {
+            const std::size_t into = std::min(got, body.size() - bodyFilled);
+            bodyFilled += into;
+            inboxStart = 0;
+            inboxEnd = got - into;
+            if (bodyFilled < body.size()) {
+                readMore();
+                return;
+            }
+            inBody = false;
+            bodyFilled = 0;
+            reports.message(std::exchange(body, std::string()));
+            if (!stillReading()) return;
+        } else {
+            inboxEnd += got;
+        }
         while (inboxEnd - inboxStart >= 4) {
             const unsigned char* head = reinterpret_cast<const unsigned char*>(inbox.data() + inboxStart);
             std::uint32_t length = (std::uint32_t(head[0]) << 24) | (std::uint32_t(head[1]) << 16) |
@@ -110,6 +145,17 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
                 return;
             }
             if (inboxEnd - inboxStart - 4 < length) {
+                if (length >= directFrom) {
+                    // What is here of it goes into its own bytes, the rest is read there.
+                    const std::size_t have = inboxEnd - inboxStart - 4;
+                    body.reserve(length);
+                    body.assign(inbox.data() + inboxStart + 4, have);
+                    body.resize(length);
+                    bodyFilled = have;
+                    inBody = true;
+                    inboxStart = inboxEnd = 0;
+                    break;
+                }
                 if (inbox.size() - inboxStart < 4 + std::size_t(length)) {
                     std::memmove(inbox.data(), inbox.data() + inboxStart, inboxEnd - inboxStart);
                     inboxEnd -= inboxStart;

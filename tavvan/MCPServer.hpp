@@ -1,9 +1,10 @@
 #pragma once
 // `tavvan mcp`: a local MCP server over standard input and output. One server lives for
 // the whole process; its queue keeper carries the session's queue place from one
-// wait_for_capacity call to the next.
+// wait_for_capacity call to the next, its status answers system_status's last text.
 
 #include "tavvan/QueueKeeper.hpp"
+#include "tavvan/StatusAnswers.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +47,9 @@ public:
                                                                 const nlohmann::json& arguments);
 
     QueueKeeper& keeper() { return keeper_; }
+    tavvan::StatusAnswers& statusAnswers() { return statusAnswers_; }
 
 private:
     QueueKeeper keeper_;
+    tavvan::StatusAnswers statusAnswers_;
 };

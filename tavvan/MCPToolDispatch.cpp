@@ -12,7 +12,10 @@ MCPServer::ToolResult MCPServer::callTool(const std::string& name, const nlohman
         return Tool([tool](MCPServer&, const nlohmann::json& arguments) { return tool(arguments); });
     };
     static const std::map<std::string, Tool, std::less<>> tools{
-        {"system_status", plain(MCPTools::systemStatus)},
+        {"system_status",
+         [](MCPServer& server, const nlohmann::json& arguments) {
+             return MCPTools::systemStatus(server.statusAnswers(), arguments);
+         }},
         {"list_processes", plain(MCPTools::listProcesses)},
         {"wait_for_capacity",
          [](MCPServer& server, const nlohmann::json& arguments) {

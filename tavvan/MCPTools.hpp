@@ -11,8 +11,9 @@ namespace MCPTools {
 using Result = MCPServer::ToolResult;
 using Arguments = nlohmann::json;
 
-// Load and processes.
-Result systemStatus(const Arguments& arguments);
+// Load and processes. The status answers the same text again while all it is composed of
+// is the same.
+Result systemStatus(tavvan::StatusAnswers& answers, const Arguments& arguments);
 Result listProcesses(const Arguments& arguments);
 
 // The shared queue and stopping runaway processes.

@@ -4,11 +4,17 @@
 #include "tavvan/MCPTools.hpp"
 #include "tavvan/StatusMemory.hpp"
 
+#include "Platform/Files.hpp"
 #include "VantorCore/Compact/CompactStatus.hpp"
+#include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace MCPTools {
@@ -46,14 +52,35 @@ std::vector<ProcessSample> sampledProcesses() {
     return sampler.lastSamples();
 }
 
+std::optional<std::string> guardBytes(const std::filesystem::path& storeDirectory) {
+    return Files::read(OverloadGuard::url(storeDirectory));
+}
+
 }  // namespace
 
-Result systemStatus(const Arguments& arguments) {
+Result systemStatus(tavvan::StatusAnswers& answers, const Arguments& arguments) {
     const bool fresh = MCPServer::boolArgument("fresh", arguments).value_or(false);
     const bool withProcesses = MCPServer::boolArgument("include_processes", arguments).value_or(true);
-    // The server answers many calls: an unchanged status.json is not decoded again.
-    const VantorSnapshot snapshot = fresh ? tavvan::currentSnapshot(true) : tavvan::statusMemory().current();
-    return {Compact::json(Compact::status(snapshot, withProcesses ? statusProcessLimit : 0)), false};
+    const int limit = withProcesses ? statusProcessLimit : 0;
+    if (fresh) return {Compact::json(Compact::status(tavvan::currentSnapshot(true), limit)), false};
+    // The server answers many calls: an unchanged status.json is not decoded again, and the
+    // text composed of it is composed again only when something it is composed from has
+    // changed (the file's bytes, guard.json's, the arguments); a table that tells the disk
+    // history's change up to now is always composed anew.
+    const tavvan::StatusMemory::Shared current = tavvan::statusMemory().currentShared();
+    std::optional<tavvan::StatusAnswers::Inputs> inputs;
+    if (current.document && !Compact::statusReadsDiskHistory(current.snapshot->metrics)) {
+        const std::filesystem::path storeDirectory = VantorStore::directory();
+        inputs = tavvan::StatusAnswers::Inputs{*current.document, withProcesses, storeDirectory, guardBytes(storeDirectory)};
+        if (const std::string* known = answers.find(*inputs)) return {*known, false};
+    }
+    std::string text = Compact::json(Compact::status(*current.snapshot, limit));
+    // Kept only when guard.json did not change while the text was composed.
+    if (inputs && guardBytes(inputs->storeDirectory) == inputs->guard)
+        answers.keep(std::move(*inputs), text);
+    else
+        answers.forget();
+    return {std::move(text), false};
 }
 
 Result listProcesses(const Arguments& arguments) {

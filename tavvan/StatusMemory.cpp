@@ -22,23 +22,28 @@ bool freshEnough(const VantorSnapshot& snapshot) {
 }  // namespace
 
 // The snapshot status.json holds now, decoded only when its bytes are new to the memory.
-const std::optional<VantorSnapshot>& StatusMemory::stored() {
+const std::shared_ptr<const VantorSnapshot>& StatusMemory::stored() {
     std::optional<std::string> bytes = Files::read(VantorStore::statusFile());
     if (!bytes) {
         snapshot_.reset();
         bytes_.clear();
     } else if (!snapshot_ || *bytes != bytes_) {
-        snapshot_ = Json::fromJson<VantorSnapshot>(*bytes, Json::Form::store);
+        std::optional<VantorSnapshot> decoded = Json::fromJson<VantorSnapshot>(*bytes, Json::Form::store);
+        snapshot_ = decoded ? std::make_shared<const VantorSnapshot>(std::move(*decoded)) : nullptr;
         bytes_ = snapshot_ ? std::move(*bytes) : std::string();
+        ++document_;
     }
     return snapshot_;
 }
 
-VantorSnapshot StatusMemory::current() {
+VantorSnapshot StatusMemory::current() { return *currentShared().snapshot; }
+
+StatusMemory::Shared StatusMemory::currentShared() {
     std::lock_guard lock(mutex_);
-    if (const std::optional<VantorSnapshot>& snapshot = stored(); snapshot && freshEnough(*snapshot)) return *snapshot;
+    if (const std::shared_ptr<const VantorSnapshot>& snapshot = stored(); snapshot && freshEnough(*snapshot))
+        return {snapshot, document_};
     // Missing, undecodable or too old: measured anew, as without the memory.
-    return currentSnapshot(false);
+    return {std::make_shared<const VantorSnapshot>(currentSnapshot(false)), std::nullopt};
 }
 
 void StatusMemory::warm() {

@@ -6,6 +6,8 @@
 
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,15 +17,23 @@ namespace tavvan {
 class StatusMemory {
 public:
     VantorSnapshot current();
+    // What current() answers, not copied: the stored snapshot with the number of the bytes
+    // it was decoded from (equal numbers, equal bytes), or one measured anew (no number).
+    struct Shared {
+        std::shared_ptr<const VantorSnapshot> snapshot;
+        std::optional<std::uint64_t> document;
+    };
+    Shared currentShared();
     // Reads and decodes status.json if it is there, measuring nothing.
     void warm();
 
 private:
-    const std::optional<VantorSnapshot>& stored();
+    const std::shared_ptr<const VantorSnapshot>& stored();
 
     std::mutex mutex_;
     std::string bytes_;
-    std::optional<VantorSnapshot> snapshot_;  // what bytes_ decode to
+    std::shared_ptr<const VantorSnapshot> snapshot_;  // what bytes_ decode to
+    std::uint64_t document_ = 0;                      // counts the bytes decoded
 };
 
 // The one memory of this process.

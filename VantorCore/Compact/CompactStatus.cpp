@@ -55,8 +55,8 @@ List disks(const std::vector<SystemMetrics::Volume>& volumes) {
 }
 
 std::optional<Table> diskLow(const SystemMetrics& metrics, const Surroundings& around) {
+    if (!statusReadsDiskHistory(metrics)) return std::nullopt;
     std::optional<SystemMetrics::Volume> boot = metrics.bootVolume();
-    if (!boot || boot->freeBytes >= diskLowBelow) return std::nullopt;
     Table t{
         {"free_gb", gib(static_cast<double>(boot->freeBytes))},
         {"total_gb", gib(static_cast<double>(boot->totalBytes))},
@@ -93,6 +93,11 @@ List processes(const std::vector<ProcessSample>& samples, std::size_t limit, std
 }
 
 }  // namespace
+
+bool statusReadsDiskHistory(const SystemMetrics& metrics) {
+    std::optional<SystemMetrics::Volume> boot = metrics.bootVolume();
+    return boot && boot->freeBytes < diskLowBelow;
+}
 
 Surroundings Surroundings::current() { return Surroundings{Session::myAgent(), VantorStore::directory(), Clock::now()}; }
 

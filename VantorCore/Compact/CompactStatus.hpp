@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+struct SystemMetrics;
 struct VantorSnapshot;
 
 namespace Compact {
@@ -36,6 +37,10 @@ struct Surroundings {
 // process, AI-task and quit-candidate lists.
 Table status(const VantorSnapshot& snapshot, int processLimit);
 Table status(const VantorSnapshot& snapshot, int processLimit, const Surroundings& around);
+// True when the status table of a snapshot with these metrics reads more than the
+// snapshot, the asking agent and the guard's file: the boot volume is low, so the table
+// tells the disk history's change up to now.
+bool statusReadsDiskHistory(const SystemMetrics& metrics);
 
 // The advice sentences for the asking agent `me`: the guard's line first, then the
 // snapshot's advice, the long-CPU sentences and, above ok, the heavy-task sentences.

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace secureChannelTest {
 namespace {
@@ -188,6 +193,81 @@ TEST(SecureChannel, ManyPieceFramesArriveWholeInOrderBeforeTheEnd) {
     EXPECT_EQ(link.responderSaw.closes.front(), std::nullopt);
     ASSERT_EQ(link.responderSaw.frames.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(link.responderSaw.frames[i] == sent[i]) << i;
+}
+
+// The bytes of frame `n` of sender `sender`: its number first, then a pattern of both.
+std::string stressBytes(int sender, int n, std::size_t size) {
+    std::string bytes = std::to_string(n) + ":";
+    bytes.resize(std::max(size, bytes.size()));
+    for (std::size_t k = bytes.find(':') + 1; k < bytes.size(); ++k)
+        bytes[k] = static_cast<char>(k * 131 + static_cast<std::size_t>(sender * 7 + n));
+    return bytes;
+}
+
+// Several threads on each side send frames of mixed sizes at once, both ways: every frame
+// arrives once, whole, each sender's in the order it sent them (a reused or skipped
+// counter would end the link with "decrypt").
+TEST(SecureChannel, FramesOfMixedSizesFromSeveralThreadsArriveOnceInOrderBothWays) {
+    Link link;
+    link.open();
+    constexpr int senders = 4;
+    constexpr int perSender = 27;
+    // Sizes about the limits: opened on the queue or beside it, one piece or several, one
+    // batch of pieces or more.
+    const std::vector<std::size_t> sizes{1, 700, 16'000, 16'500, 59'990, 60'001, 130'000, 1'100'000, 2'500'000};
+    auto sendAll = [&](std::shared_ptr<SecureChannel> channel, int first) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < senders; ++t) {
+            threads.emplace_back([&, channel, first, t] {
+                const int sender = first + t;
+                // At most two frames of a thread wait to be written: what waits in the pipe
+                // stays far below the amount at which it closes.
+                struct Written {
+                    std::mutex mutex;
+                    std::condition_variable changed;
+                    int count = 0;
+                };
+                auto written = std::make_shared<Written>();
+                auto reach = [&](int count) {
+                    std::unique_lock lock(written->mutex);
+                    return written->changed.wait_for(lock, 60s, [&] { return written->count >= count; });
+                };
+                for (int n = 0; n < perSender; ++n) {
+                    if (!reach(n - 1)) break;
+                    const std::size_t size = sizes[static_cast<std::size_t>(n * 5 + t) % sizes.size()];
+                    channel->send(TermFrame::output("t" + std::to_string(sender), stressBytes(sender, n, size)),
+                                  [written] {
+                                      std::lock_guard lock(written->mutex);
+                                      ++written->count;
+                                      written->changed.notify_all();
+                                  });
+                }
+                EXPECT_TRUE(reach(perSender)) << "sender " << sender;
+            });
+        }
+        return threads;
+    };
+    std::vector<std::thread> fromInitiator = sendAll(link.initiator, 0);
+    std::vector<std::thread> fromResponder = sendAll(link.responder, senders);
+    for (std::thread& t : fromInitiator) t.join();
+    for (std::thread& t : fromResponder) t.join();
+
+    auto check = [&](ChannelRecorder& saw, int first) {
+        ASSERT_TRUE(saw.waitUntil([&] { return saw.frames.size() >= std::size_t(senders * perSender) || !saw.closes.empty(); }, 60s));
+        std::lock_guard lock(saw.mutex);
+        EXPECT_TRUE(saw.closes.empty()) << saw.closes.front().value_or("closed");
+        ASSERT_EQ(saw.frames.size(), std::size_t(senders * perSender));
+        std::vector<int> next(senders, 0);
+        for (const TermFrame& frame : saw.frames) {
+            const int sender = std::stoi(frame.session.substr(1));
+            ASSERT_TRUE(sender >= first && sender < first + senders) << frame.session;
+            const int n = next[static_cast<std::size_t>(sender - first)]++;
+            const std::size_t size = sizes[static_cast<std::size_t>(n * 5 + sender - first) % sizes.size()];
+            ASSERT_TRUE(frame.bytes == stressBytes(sender, n, size)) << "sender " << sender << ", frame " << n;
+        }
+    };
+    check(link.responderSaw, 0);
+    check(link.initiatorSaw, senders);
 }
 
 TEST(SecureChannel, AFrameBeyondWhatAPeerReadsIsDroppedAtTheSenderAndTheLinkStays) {

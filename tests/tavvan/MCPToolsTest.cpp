@@ -4,6 +4,7 @@
 #include "tavvan/MCPServer.hpp"
 #include "tavvan/MCPTools.hpp"
 
+#include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Queue/QueueOperations.hpp"
 #include "VantorCore/Simulators/SimHealth.hpp"
 #include "VantorCore/Simulators/SimLedger.hpp"
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <optional>
 #include <csignal>
@@ -550,6 +552,35 @@ TEST(MCPTools, StatusAndProcessLists) {
     EXPECT_TRUE(std::any_of(unfiltered.begin(), unfiltered.end(),
                             [](const json& entry) { return entry.at("pid") == ::getpid() && entry.at("category") != "system"; }))
         << unfiltered.dump();
+}
+
+// The status text is remembered between calls of one server: each answer is still the
+// one composed of the files and arguments as they are now.
+TEST(MCPTools, StatusAnswerFollowsTheFilesItIsComposedOf) {
+    MCPServer server;
+    auto status = [&](const json& arguments = json::object()) { return server.callTool("system_status", arguments); };
+    tavvantest::freshStatus(3);
+    const std::string first = status().text;
+    EXPECT_EQ(parsed(status()).at("recommended_parallel_jobs"), 3);
+    EXPECT_EQ(status().text, first);
+    EXPECT_FALSE(parsed(status(json{{"include_processes", false}})).contains("top_processes"));
+    EXPECT_EQ(status().text, first);
+    EXPECT_EQ(call("system_status").text, first);  // another server's answer is the same
+
+    OverloadGuard guard;
+    guard.ceilingMB = 4096;
+    guard.save();
+    const std::string guarded = status().text;
+    EXPECT_NE(guarded.find("memory ceiling of 4 GB"), std::string::npos) << guarded;
+    guard.ceilingMB = 8192;
+    guard.save();
+    EXPECT_NE(status().text.find("memory ceiling of 8 GB"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::remove(OverloadGuard::url(VantorStore::directory())));
+    EXPECT_EQ(status().text, first);
+
+    // A document of the same size in its place at once.
+    tavvantest::freshStatus(4);
+    EXPECT_EQ(parsed(status()).at("recommended_parallel_jobs"), 4);
 }
 
 TEST(MCPTools, DiskReportListsVolumesAndCaches) {
