@@ -3,6 +3,7 @@
 // named "claude" with two CPU-busy children named "busy", until the object goes (the
 // children are continued first, so nothing is left stopped).
 
+#include "ProcessName.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 
@@ -17,10 +18,10 @@ class AgentStandIn {
 public:
     AgentStandIn()
         : child_([] {
-              ::prctl(PR_SET_NAME, "claude");
+              nameThisProcess("claude");
               for (int i = 0; i < 2; ++i) {
                   if (::fork() == 0) {
-                      ::prctl(PR_SET_NAME, "busy");
+                      nameThisProcess("busy");
                       std::atomic<unsigned long> spins{0};
                       for (;;) spins.fetch_add(1, std::memory_order_relaxed);
                   }

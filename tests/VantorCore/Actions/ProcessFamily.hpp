@@ -1,12 +1,14 @@
 #pragma once
 // A small tree of real processes for tests that signal processes. Member 0 is the root;
 // every other member names an earlier member as its parent. Each member renames itself
-// (the kernel's command name), ignores SIGTERM when asked to, may switch to another
-// user, starts its children, reports its pid and then waits, reaping its children.
+// (the kernel's command name and its command line), ignores SIGTERM when asked to, may
+// switch to another user, starts its children, reports its pid and then waits, reaping its
+// children.
 // The test process becomes a child subreaper, so members whose parent ended come back
 // to it; at the end every member that still runs is killed, deepest first, and reaped.
 
 #include "Platform/ProcessSignals.hpp"
+#include "ProcessName.hpp"
 
 #include <chrono>
 #include <cerrno>
@@ -94,7 +96,7 @@ private:
     // threads.
     [[noreturn]] void live(size_t index, int report) {
         const FamilyMember& me = members_[index];
-        ::prctl(PR_SET_NAME, me.name);
+        nameThisProcess(me.name);
         ::signal(SIGTERM, me.ignoresTerm ? SIG_IGN : SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
