@@ -2,6 +2,7 @@
 
 #include "TavrinDesign/ControlPalette.hpp"
 #include "TavrinDesign/LabelDirection.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -185,7 +186,7 @@ void ControlStyle::drawMarkBesideText(const QStyleOptionToolButton& tool, QPaint
     }
     int flags = static_cast<int>(Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute) | Qt::TextShowMnemonic;
     if (!proxy()->styleHint(SH_UnderlineShortcut, &tool, widget)) flags |= Qt::TextHideMnemonic;
-    flags |= tool.text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    flags |= ownTextDirection(tool.text);
     painter.save();
     painter.setFont(tool.font);
     proxy()->drawItemText(&painter, visualRect(tool.direction, tool.rect, textBox), flags, tool.palette,

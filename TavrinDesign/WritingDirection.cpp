@@ -1,5 +1,7 @@
 #include "TavrinDesign/WritingDirection.hpp"
 
+#include "TavrinDesign/LabelDirection.hpp"
+
 #include <QPainter>
 #include <QWidget>
 
@@ -9,9 +11,10 @@ bool runsFromRight(Qt::LayoutDirection direction) { return direction == Qt::Righ
 
 bool runsFromRight(const QWidget& widget) { return runsFromRight(widget.layoutDirection()); }
 
-QMargins leadingMargins(const QWidget& widget, const QMargins& given) {
-    if (!runsFromRight(widget)) return given;
-    return {given.right(), given.top(), given.left(), given.bottom()};
+QMargins leadingMargins(const QWidget& widget, const QMargins& given) { return labelMargins(widget.layoutDirection(), given); }
+
+int ownTextDirection(const QString& text) {
+    return text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
 }
 
 void drawFromLeadingEdge(QPainter& painter, const QWidget& widget, double width) {

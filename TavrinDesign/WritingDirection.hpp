@@ -36,6 +36,10 @@ void drawFromLeadingEdge(QPainter& painter, const QWidget& widget);
 // their margins by the absolute edges; labels follow the direction by themselves.
 [[nodiscard]] QMargins leadingMargins(const QWidget& widget, const QMargins& given);
 
+// The drawing flag that lays `text` out in its own direction (a name, a path), whatever
+// the painter's: Qt::TextForceRightToLeft when its first strong letter runs from the right.
+[[nodiscard]] int ownTextDirection(const QString& text);
+
 // The absolute alignments of the leading and trailing edges.
 [[nodiscard]] Qt::Alignment leadingEdge(Qt::LayoutDirection direction);
 [[nodiscard]] Qt::Alignment trailingEdge(Qt::LayoutDirection direction);

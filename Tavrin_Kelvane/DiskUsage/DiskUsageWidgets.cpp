@@ -77,9 +77,9 @@ protected:
         // The text is a name or a path: it reads in its own direction whatever the window's is
         // (".npm" stays ".npm" in right to left), at the edge the window's direction puts it.
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-        const int ownDirection = shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
         const Qt::Alignment edge = QStyle::visualAlignment(layoutDirection(), alignment());
-        painter.drawText(contentsRect(), static_cast<int>(edge) | Qt::TextSingleLine | ownDirection, shown);
+        painter.drawText(contentsRect(), static_cast<int>(edge) | Qt::TextSingleLine | TavrinDesign::ownTextDirection(shown),
+                         shown);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Popover/MovedFolders.hpp"
 
 #include "Tavrin_Kelvane/Move/MoveWording.hpp"
+#include "Tavrin_Kelvane/Queue/QueueTexts.hpp"
 
 #include <QString>
 
@@ -21,7 +22,7 @@ std::string inItsOwnOrder(const std::string& title) {
     if (!text.isRightToLeft()) return title;
     QString whole = text;
     whole.replace(QChar(' '), QChar(0x00A0));
-    return (QChar(0x2068) + whole + QChar(0x2069)).toStdString();
+    return QueueTexts::isolated(whole.toStdString());
 }
 
 }  // namespace

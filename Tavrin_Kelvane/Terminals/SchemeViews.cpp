@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Terminals/SchemeViews.hpp"
 
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneLook.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalFrames.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalProfiles.hpp"
@@ -75,8 +76,8 @@ void SchemeRow::paintEvent(QPaintEvent*) {
     p.setPen(TavrinDesign::primaryForeground(palette()));
     const QString name = fontMetrics().elidedText(QString::fromStdString(scheme_.name), Qt::ElideRight,
                                                   static_cast<int>(std::max(0.0, right - left)));
-    const int ownDirection = name.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-    p.drawText(place(QRectF(left, 0, right - left, height())), static_cast<int>(leading) | ownDirection, name);
+    p.drawText(place(QRectF(left, 0, right - left, height())), static_cast<int>(leading) | TavrinDesign::ownTextDirection(name),
+               name);
 }
 
 // ---- sample ----

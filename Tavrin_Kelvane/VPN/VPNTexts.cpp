@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/VPN/VPNTexts.hpp"
 
+#include "Tavrin_Kelvane/Queue/QueueTexts.hpp"
+
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
@@ -50,7 +52,7 @@ std::string explanation(const VPNDrop& drop) {
     // In a right-to-left language the Russian line reads left to right and the duration, in
     // that language's words, in its own order inside it.
     const bool rightToLeft = icu::Locale::getDefault().isRightToLeft();
-    const std::string lasted = rightToLeft ? "\u2068" + duration(drop.lasted) + "\u2069" : duration(drop.lasted);
+    const std::string lasted = rightToLeft ? QueueTexts::isolated(duration(drop.lasted)) : duration(drop.lasted);
     std::string text = "был подключён " + lasted + " · " + cause(drop.cause);
     if (drop.sameLength >= 2) text += " · столько же, сколько раньше: похоже на предел сессии";
     return rightToLeft ? "\u2066" + text + "\u2069" : text;
