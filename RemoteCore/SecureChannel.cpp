@@ -380,11 +380,12 @@ void SecureChannel::seal(const Term::TermFrame& frame, std::function<void()> com
     for (std::size_t k = 0; k < pieces; k += batchSize) {
         const std::size_t count = std::min(batchSize, pieces - k);
         auto work = std::make_shared<SealBatch>();
+        work->cipher = &*sending_;
         work->first = sending_->n;
         work->views.reserve(count);
         for (std::size_t i = 0; i < count; ++i) work->views.push_back(pieceAt(k + i));
         work->sealed.assign(count, std::string());
-        if (count >= helpedFrom) sealHelper_->post([self = shared_from_this(), work] { self->sealTaken(*work); });
+        if (count >= helpedFrom) sealHelper_->post([work] { sealTaken(*work); });
         sealTaken(*work);
         for (std::size_t done = work->done.load(); done < count; done = work->done.load()) work->done.wait(done);
         std::optional<std::string> failure;
@@ -404,11 +405,11 @@ void SecureChannel::seal(const Term::TermFrame& frame, std::function<void()> com
     }
 }
 
-void SecureChannel::sealTaken(SealBatch& work) const {
+void SecureChannel::sealTaken(SealBatch& work) {
     const std::size_t count = work.views.size();
     for (std::size_t i = work.next.fetch_add(1); i < count; i = work.next.fetch_add(1)) {
         try {
-            work.sealed[i] = sending_->encryptAt(work.first + i, {}, work.views[i]);
+            work.sealed[i] = work.cipher->encryptAt(work.first + i, {}, work.views[i]);
         } catch (const std::exception& e) {
             std::lock_guard lock(work.failureMutex);
             if (!work.failure) work.failure = e.what();

@@ -85,8 +85,11 @@ private:
     void sendOnQueue(Term::TermFrame frame, std::function<void()> completion);
     void seal(const Term::TermFrame& frame, std::function<void()> completion);
     // One batch of pieces of a frame being sealed: the pieces' plaintexts, from counter
-    // `first` on, and what the sealer and its helper made of them.
+    // `first` on, the cipher they are sealed with, and what the sealer and its helper made
+    // of them. The helper holds the batch alone, not the channel: the sealer waits for every
+    // piece taken, and a helper that comes late finds none left and touches nothing else.
     struct SealBatch {
+        const NoiseIK::CipherState* cipher = nullptr;
         std::uint64_t first = 0;
         std::vector<std::string_view> views;
         std::vector<std::string> sealed;
@@ -95,7 +98,7 @@ private:
         std::mutex failureMutex;
         std::optional<std::string> failure;
     };
-    void sealTaken(SealBatch& work) const;
+    static void sealTaken(SealBatch& work);
     void openWaiting(bool& opening);
     void open(std::uint64_t sequence, std::uint64_t counter, std::string message);
     void commitOpened(std::uint64_t sequence, std::optional<std::string> plain, std::string failure);
