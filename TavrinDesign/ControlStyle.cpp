@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -14,6 +16,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <array>
 
 namespace TavrinDesign {
 namespace {
@@ -247,6 +250,28 @@ void ControlStyle::drawControl(ControlElement element, const QStyleOption* optio
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QIcon ControlStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
+    const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+    // Qt's images of them, in the sizes it has.
+    QString name;
+    std::array<int, 3> sides{};  // none for any other symbol
+    if (which == SP_ToolBarHorizontalExtensionButton) {
+        name = rtl ? QStringLiteral("toolbar-ext-h-rtl-%1.png") : QStringLiteral("toolbar-ext-h-%1.png");
+        sides = {8, 16, 32};
+    } else if (which == SP_ToolBarVerticalExtensionButton) {
+        name = QStringLiteral("toolbar-ext-v-%1.png");
+        sides = {5, 10, 20};
+    }
+    QIcon icon;
+    for (const int side : sides) {
+        if (side == 0) continue;
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + name.arg(side), "png");
+        reader.setAutoDetectImageFormat(false);
+        if (const QImage read = reader.read(); !read.isNull()) icon.addPixmap(QPixmap::fromImage(read));
+    }
+    return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
 }
 
 QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,

@@ -41,12 +41,15 @@ const ModuleStrings& ModuleStrings::shared() {
 }
 
 ModuleStrings::ModuleStrings(const QString& folder) {
+    // The tables are the folder's ".json" files, picked by their ending here: a name filter
+    // would bring in the regular-expression engine at every start for one suffix.
     const QDir dir(folder);
-    const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) throw ModuleStringsError("no string tables in " + folder.toStdString());
-    for (const QString& name : files) {
-        tables_.insert(name.chopped(5), readTable(dir.filePath(name)));
+    const QLatin1String suffix(".json");
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive))
+            tables_.insert(name.chopped(suffix.size()), readTable(dir.filePath(name)));
     }
+    if (tables_.isEmpty()) throw ModuleStringsError("no string tables in " + folder.toStdString());
 }
 
 QString ModuleStrings::text(const QString& key, const QLocale& locale) const {

@@ -1,15 +1,31 @@
 #include "TavrinDesign/ShortTime.hpp"
 
-#include <QRegularExpression>
-
 namespace TavrinDesign {
 
-QString shortTimeFormat(const QLocale& locale) {
-    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(seconds);
-    return format;
+namespace {
+
+// `format` without its runs of "s" and the ":" or "." just before each. A plain scan: the
+// short time is written on every tick, and it keeps the regular-expression engine out of
+// the program until something else needs it.
+QString withoutSeconds(const QString& format) {
+    QString kept;
+    kept.reserve(format.size());
+    for (qsizetype at = 0; at < format.size();) {
+        const qsizetype run = at + (format[at] == u':' || format[at] == u'.' ? 1 : 0);
+        qsizetype end = run;
+        while (end < format.size() && format[end] == u's') ++end;
+        if (end > run) {
+            at = end;
+            continue;
+        }
+        kept += format[at++];
+    }
+    return kept;
 }
+
+}  // namespace
+
+QString shortTimeFormat(const QLocale& locale) { return withoutSeconds(locale.timeFormat(QLocale::ShortFormat)); }
 
 QString shortTimeText(const QTime& time, const QLocale& locale) { return locale.toString(time, shortTimeFormat(locale)); }
 

@@ -52,6 +52,18 @@ TEST(ModuleStrings, ATableFolderThatCannotBeReadIsAnError) {
     EXPECT_EQ(strings.text("count", russian()), "count");
 }
 
+TEST(ModuleStrings, OnlyTheFolderJsonFilesAreTables) {
+    const TestFolder folder;
+    std::ofstream(folder.path() / "notes.txt") << "not a table";
+    std::ofstream(folder.path() / ".json") << "{}";
+    EXPECT_THROW(ModuleStrings(QString::fromStdString(folder.path().string())), ModuleStringsError);
+    std::ofstream(folder.path() / "he.JSON") << R"({"out of date": "לא מעודכן"})";
+    std::ofstream(folder.path() / "ru.json.bak") << "not a table";
+    const ModuleStrings strings(QString::fromStdString(folder.path().string()));
+    EXPECT_EQ(strings.text("out of date", hebrew()), QString::fromUtf8("לא מעודכן"));
+    EXPECT_EQ(strings.text("out of date", russian()), "out of date");
+}
+
 TEST(ModuleStrings, PlaceholdersAreFilledInOrder) {
     struct Case {
         const char* format;
