@@ -17,6 +17,13 @@ namespace {
 constexpr std::size_t longestLine = 64 * 1024;
 constexpr std::size_t mostReceived = 1024 * 1024;
 
+// `seconds` from now, held between 0 and an hour.
+std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
+    using namespace std::chrono;
+    const double bounded = std::isfinite(seconds) ? std::min(std::max(seconds, 0.0), 3600.0) : 0.0;
+    return steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(bounded));
+}
+
 // Milliseconds left until `deadline`, 0 when it has passed.
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -81,13 +88,20 @@ int connectTo(const Server& server, std::chrono::steady_clock::time_point deadli
 }  // namespace
 }  // namespace nutClient
 
-Session::Session(const Server& server, double seconds) {
-    using namespace std::chrono;
-    double bounded = std::isfinite(seconds) ? std::min(std::max(seconds, 0.0), 3600.0) : 0.0;
-    deadline_ = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(bounded));
+Session::Session(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
+
+Session::Session(const Server& server, double seconds) : deadline_(nutClient::deadlineAfter(seconds)) {
     std::string why;
     fd_ = nutClient::connectTo(server, deadline_, why);
     if (fd_ < 0) throw NutError(why);
+}
+
+std::unique_ptr<Session> Session::reach(const Server& server, double seconds) {
+    const std::chrono::steady_clock::time_point deadline = nutClient::deadlineAfter(seconds);
+    std::string why;
+    const int fd = nutClient::connectTo(server, deadline, why);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<Session>(new Session(fd, deadline));
 }
 
 Session::~Session() {
@@ -180,15 +194,16 @@ std::optional<std::string> Session::variable(const std::string& ups, const std::
 }
 
 std::optional<std::vector<Ups>> listAll(const Server& server, double seconds) {
+    const std::unique_ptr<Session> session = Session::reach(server, seconds);
+    if (!session) return std::nullopt;
     try {
-        Session session(server, seconds);
         std::vector<Ups> all;
-        for (const std::string& name : session.listUps()) {
+        for (const std::string& name : session->listUps()) {
             // A UPS refused with ERR leaves the conversation usable: its answer was one line.
             try {
-                all.push_back(Ups{name, session.listVariables(name)});
+                all.push_back(Ups{name, session->listVariables(name)});
             } catch (const NutError&) {
-                if (session.spent()) throw;
+                if (session->spent()) throw;
             }
         }
         return all;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // Connects within `seconds`. Throws NutError when the host is not a numeric address,
     // the connection is refused or does not come up in time.
     Session(const Server& server, double seconds);
+    // The same, or nothing when no upsd takes the connection (the host is not a numeric
+    // address, the connection is refused or does not come up in time). Most machines run
+    // no upsd: asking for it every pass must not cost a thrown error each time.
+    static std::unique_ptr<Session> reach(const Server& server, double seconds);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -65,6 +70,8 @@ public:
     bool spent() const { return spent_; }
 
 private:
+    // A session on the connected socket `fd`, answered by `deadline`.
+    Session(int fd, std::chrono::steady_clock::time_point deadline);
     // Marks the session spent and throws NutError.
     [[noreturn]] void broken(const std::string& why);
     void send(const std::string& line);

@@ -133,13 +133,14 @@ std::vector<Description> descriptions(const Where& where) {
 }
 
 std::optional<Thresholds> upsThresholds(const Where& where) {
+    const std::unique_ptr<Nut::Session> session = Nut::Session::reach(where.ups, where.upsSeconds);
+    if (!session) return std::nullopt;
     try {
-        Nut::Session session(where.ups, where.upsSeconds);
-        std::vector<std::string> names = session.listUps();
+        std::vector<std::string> names = session->listUps();
         if (names.empty()) return std::nullopt;
         Thresholds t;
-        if (auto charge = session.variable(names.front(), "battery.charge.low")) t.chargeLow = wholeFigure(*charge);
-        if (auto runtime = session.variable(names.front(), "battery.runtime.low")) t.runtimeLowSeconds = wholeFigure(*runtime);
+        if (auto charge = session->variable(names.front(), "battery.charge.low")) t.chargeLow = wholeFigure(*charge);
+        if (auto runtime = session->variable(names.front(), "battery.runtime.low")) t.runtimeLowSeconds = wholeFigure(*runtime);
         return t;
     } catch (const Nut::NutError&) {
         return std::nullopt;

@@ -71,16 +71,46 @@ void MessageRelease::operator()(sd_bus_message* m) const {
     if (const Api* functions = api()) functions->messageUnref(m);
 }
 
+namespace {
+
+// Connects `bus` to `address` as a bus client: 0, or the negative result of the step
+// that failed with the step's name in `step`.
+int startClient(const Api& api, sd_bus* bus, const std::string& address, const char*& step) {
+    int result = api.setAddress(bus, address.c_str());
+    step = "bus address";
+    if (result >= 0) {
+        result = api.setBusClient(bus, 1);
+        step = "bus client";
+    }
+    if (result >= 0) {
+        result = api.start(bus);
+        step = "connecting to the bus";
+    }
+    return result < 0 ? result : 0;
+}
+
+}  // namespace
+
 Connection::Connection(const std::string& address) : api_(&required()) {
     check(api_->newBus(&bus_), "sd_bus_new");
-    try {
-        check(api_->setAddress(bus_, address.c_str()), "bus address");
-        check(api_->setBusClient(bus_, 1), "bus client");
-        check(api_->start(bus_), "connecting to the bus");
-    } catch (...) {
+    const char* step = nullptr;
+    if (const int result = startClient(*api_, bus_, address, step); result < 0) {
         api_->flushCloseUnref(bus_);
-        throw;
+        check(result, step);
     }
+}
+
+std::unique_ptr<Connection> Connection::reach(const std::string& address) {
+    const Api* functions = api();
+    if (!functions) return nullptr;
+    sd_bus* bus = nullptr;
+    if (functions->newBus(&bus) < 0) return nullptr;
+    const char* step = nullptr;
+    if (startClient(*functions, bus, address, step) < 0) {
+        functions->flushCloseUnref(bus);
+        return nullptr;
+    }
+    return std::unique_ptr<Connection>(new Connection(*functions, bus));
 }
 
 Connection::~Connection() { api_->flushCloseUnref(bus_); }

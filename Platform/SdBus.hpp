@@ -84,6 +84,10 @@ public:
     // Connects to the bus at `address` as a bus client (the connection says hello).
     // Throws SdBusError when the library is missing or the bus cannot be reached.
     explicit Connection(const std::string& address);
+    // The same, or nothing when the library is missing or the bus cannot be reached: a
+    // machine or a session without that bus is an ordinary case for the watchers that
+    // start with the program, not an error thrown at every start.
+    static std::unique_ptr<Connection> reach(const std::string& address);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -108,6 +112,9 @@ public:
                       std::uint64_t timeoutMicroseconds);
 
 private:
+    // Owns `bus`, already started.
+    Connection(const Api& api, sd_bus* bus) : api_(&api), bus_(bus) {}
+
     const Api* api_;
     sd_bus* bus_ = nullptr;
 };

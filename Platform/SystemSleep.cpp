@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <pthread.h>
@@ -187,12 +188,8 @@ SystemSleep::~SystemSleep() {
 
 void SystemSleep::watch(const std::string& busAddress) {
     ::pthread_setname_np(::pthread_self(), "system.sleep");
-    std::optional<SdBus::Connection> connection;
-    try {
-        connection.emplace(busAddress);
-    } catch (const SdBus::SdBusError&) {
-        return;  // no bus: nothing will ever be announced
-    }
+    const std::unique_ptr<SdBus::Connection> connection = SdBus::Connection::reach(busAddress);
+    if (!connection) return;  // no bus: nothing will ever be announced
     const SdBus::Api& api = connection->functions();
     Watch watch(*this, *connection);
     if (api.matchSignal(connection->handle(), nullptr, login1, login1Path, login1Manager, "PrepareForSleep",

@@ -54,6 +54,20 @@ TEST(NutClient, NoUpsdSilenceAndRefusalGiveNothing) {
     EXPECT_LT(took, 15.0);
 }
 
+TEST(NutClient, ReachingNoUpsdGivesNoSessionWhereTheConstructorThrows) {
+    const Nut::Server nobody[] = {{"127.0.0.1", closedPort()}, {"localhost", 3493}, {"", 3493}};
+    for (const Nut::Server& server : nobody) {
+        SCOPED_TRACE(server.host);
+        EXPECT_EQ(Nut::Session::reach(server, 1.0), nullptr);
+        EXPECT_THROW(Nut::Session(server, 1.0), Nut::NutError);
+    }
+    FakeUpsd upsd({{"rack", {{"battery.charge", "50"}}}});
+    const std::unique_ptr<Nut::Session> session = Nut::Session::reach(upsd.server(), 5.0);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->listUps(), std::vector<std::string>{"rack"});
+    EXPECT_EQ(session->variable("rack", "battery.charge"), "50");
+}
+
 TEST(NutClient, AUpsRefusedOrUnsafelyNamedIsLeftOutAndNeverAskedFor) {
     FakeUpsd upsd({{"broken", {}, true},
                    {"odd", {}, false, "UPS \"odd name\" \"spaces in its name\""},
