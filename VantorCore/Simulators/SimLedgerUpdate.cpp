@@ -32,9 +32,15 @@ struct Evidence {
     std::map<std::string, std::optional<std::int32_t>> seenAgent;
 };
 
+// Whether `arguments` boot a device or run tests on one. The pattern is compiled when a
+// pass first needs it, which most passes on most machines never do.
+bool bootsOrTestsIn(const std::string& arguments) {
+    static const Text::Pattern bootOrTest("\\bsimctl\\s+boot\\b|\\bxcodebuild\\b.*\\btest(-without-building)?\\b");
+    return bootOrTest.foundIn(arguments);
+}
+
 Evidence gatherEvidence(const std::vector<ProcessSample>& all, const std::map<std::string, std::int32_t>& booted,
                         const std::map<std::string, std::string>& names, const std::set<std::int32_t>& jobProcesses) {
-    static const Text::Pattern bootOrTest("\\bsimctl\\s+boot\\b|\\bxcodebuild\\b.*\\btest(-without-building)?\\b");
     Evidence evidence;
     for (const ProcessSample& s : all) {
         const bool inJob = jobProcesses.count(s.pid) > 0;
@@ -44,7 +50,7 @@ Evidence gatherEvidence(const std::vector<ProcessSample>& all, const std::map<st
         std::optional<bool> bootsOrTests;
         for (const auto& [udid, name] : SimulatorUse::devices({s.arguments}, names)) {
             if (!booted.count(udid)) continue;
-            if (!bootsOrTests) bootsOrTests = bootOrTest.foundIn(s.arguments);
+            if (!bootsOrTests) bootsOrTests = bootsOrTestsIn(s.arguments);
             if (upperArguments.find(udid) != std::string::npos || *bootsOrTests) evidence.named.insert(udid);
             evidence.seenAgent[udid] = s.agentPid;
             if (inJob) evidence.inJob.insert(udid);
