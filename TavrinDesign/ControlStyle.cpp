@@ -2,13 +2,13 @@
 
 #include "TavrinDesign/ControlPalette.hpp"
 #include "TavrinDesign/LabelDirection.hpp"
+#include "TavrinDesign/PngFilesIcon.hpp"
 #include "TavrinDesign/WritingDirection.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -16,7 +16,6 @@
 #include <QStyleOption>
 
 #include <algorithm>
-#include <array>
 
 namespace TavrinDesign {
 namespace {
@@ -255,23 +254,16 @@ void ControlStyle::drawControl(ControlElement element, const QStyleOption* optio
 QIcon ControlStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
     const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
     // Qt's images of them, in the sizes it has.
-    QString name;
-    std::array<int, 3> sides{};  // none for any other symbol
+    const QString folder = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
+    QStringList files;
     if (which == SP_ToolBarHorizontalExtensionButton) {
-        name = rtl ? QStringLiteral("toolbar-ext-h-rtl-%1.png") : QStringLiteral("toolbar-ext-h-%1.png");
-        sides = {8, 16, 32};
+        const QString name = rtl ? QStringLiteral("toolbar-ext-h-rtl-%1.png") : QStringLiteral("toolbar-ext-h-%1.png");
+        for (const int side : {8, 16, 32}) files << folder + name.arg(side);
     } else if (which == SP_ToolBarVerticalExtensionButton) {
-        name = QStringLiteral("toolbar-ext-v-%1.png");
-        sides = {5, 10, 20};
+        for (const int side : {5, 10, 20}) files << folder + QStringLiteral("toolbar-ext-v-%1.png").arg(side);
     }
-    QIcon icon;
-    for (const int side : sides) {
-        if (side == 0) continue;
-        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + name.arg(side), "png");
-        reader.setAutoDetectImageFormat(false);
-        if (const QImage read = reader.read(); !read.isNull()) icon.addPixmap(QPixmap::fromImage(read));
-    }
-    return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+    if (const QIcon icon = pngFilesIcon(files); !icon.isNull()) return icon;
+    return QProxyStyle::standardIcon(which, option, widget);
 }
 
 QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,

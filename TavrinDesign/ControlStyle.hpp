@@ -29,9 +29,10 @@ public:
     // A bordered push button is wide enough to keep its label clear of its edge.
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                            const QWidget* widget = nullptr) const override;
-    // Qt's own symbols, with those of a toolbar's extension button read as the images they
-    // are: an icon read by file name asks every image plugin first, which maps each of them
-    // and their codecs at the start of the first window with a toolbar.
+    // Qt's own symbols, with those of a toolbar's extension button read as the PNGs they
+    // are when first drawn (PngFilesIcon.hpp): an icon read by file name asks every image
+    // plugin first, which maps each of them and their codecs at the start of the first
+    // window with a toolbar, for a button that shows only when the toolbar overflows.
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 
