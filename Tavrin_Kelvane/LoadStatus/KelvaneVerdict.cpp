@@ -1,7 +1,7 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
 
 #include "TavrinDesign/Foreground.hpp"
-#include "TavrinDesign/KeptWidgets.hpp"
+#include "TavrinDesign/StyledRunsLabel.hpp"
 #include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/LoadStatus/LaneWords.hpp"
 #include "Tavrin_Kelvane/LoadStatus/VerdictText.hpp"
@@ -9,18 +9,15 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 #include <cmath>
 
 KelvaneVerdict::KelvaneVerdict(int lane, std::optional<QString> cause, std::optional<Date> since, const QFont& font,
                                QWidget* parent)
-    : QWidget(parent), lane_(lane), detail_(VerdictText::detail(cause, since)), text_(new TavrinDesign::KeptLabel(this)) {
+    : QWidget(parent), lane_(lane), detail_(VerdictText::detail(cause, since)), text_(new TavrinDesign::StyledRunsLabel(this)) {
     TavrinDesign::enableAccessibleElements();
     setFont(font);
-    text_->setTextFormat(Qt::RichText);
-    text_->setWordWrap(true);
     auto* row = new QHBoxLayout(this);
     row->setSpacing(0);
     row->addWidget(text_, 1);
@@ -50,14 +47,13 @@ void KelvaneVerdict::placeText() {
 }
 
 void KelvaneVerdict::refresh() {
-    const QString title = LaneWords::title(lane_).toHtmlEscaped();
-    const QString primary = TavrinDesign::primaryForeground(palette()).name();
-    QString html = QStringLiteral("<span style=\"font-weight:600; color:%1\">%2</span>").arg(primary, title);
+    std::vector<TavrinDesign::StyledRunsLabel::Run> runs{
+        {LaneWords::title(lane_), true, QColor(TavrinDesign::primaryForeground(palette()).rgb())}};
     if (!detail_.isEmpty()) {
-        const QString secondary = TavrinDesign::secondaryForeground(palette()).name(QColor::HexArgb);
-        html += QStringLiteral("&nbsp; <span style=\"color:%1\">%2</span>").arg(secondary, detail_.toHtmlEscaped());
+        runs.push_back({QString(QChar::Nbsp) + u' ', false, QColor()});
+        runs.push_back({detail_, false, TavrinDesign::secondaryForeground(palette())});
     }
-    text_->setText(html);
+    text_->setRuns(std::move(runs));
     setAccessibleName(text());
     symbol_.invalidate();
     update();

@@ -14,7 +14,9 @@
 
 #include <optional>
 
-class QLabel;
+namespace TavrinDesign {
+class StyledRunsLabel;
+}
 
 class KelvaneVerdict : public QWidget, public TavrinDesign::AccessibleElement {
 public:
@@ -40,6 +42,6 @@ private:
 
     int lane_;
     QString detail_;
-    QLabel* text_;
+    TavrinDesign::StyledRunsLabel* text_;
     TavrinDesign::PaintCache symbol_;
 };
