@@ -16,7 +16,6 @@
 
 #include <array>
 #include <deque>
-#include <openssl/evp.h>
 #include <variant>
 
 namespace Remote {
@@ -226,7 +225,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         int status = space == std::string::npos ? 0 : std::atoi(head.c_str() + space + 1);
         if (status != 101) return closeOnce(status == 503 ? std::string("Mac offline") : "HTTP " + std::to_string(status));
         std::string accept = headerValue(head, "sec-websocket-accept");
-        if (accept != Base64::encoded(sha1(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11")))
+        if (accept != Base64::encoded(Crypto::sha1(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11")))
             return closeOnce("the relay's upgrade answer does not match the request");
         open = true;
         reports.ready();
@@ -249,13 +248,6 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
             at = next;
         }
         return {};
-    }
-
-    static std::string sha1(const std::string& text) {
-        unsigned char digest[20];
-        unsigned int length = 0;
-        EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
-        return std::string(reinterpret_cast<char*>(digest), length);
     }
 
     // Takes every whole frame from `input`, then reads on.
