@@ -3,10 +3,12 @@
 #include "RemoteCore/LinkQueueIo.hpp"
 #include "RemoteCore/PipeReports.hpp"
 #include "RemoteCore/SendQueue.hpp"
+#include "RemoteCore/TlsFunctions.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include "Platform/Base64.hpp"
 #include "Platform/Crypto.hpp"
+#include "Platform/RuntimeLibrary.hpp"
 #include "VantorCore/Text/AsciiCase.hpp"
 
 #include <boost/asio/connect.hpp>
@@ -126,6 +128,13 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         Address address = parse(url);
         if (!address.valid) return closeOnce("not a WebSocket address");
         if (address.secure) {
+            // OpenSSL is loaded by the first pipe over TLS; without it the pipe closes
+            // with the loader's text.
+            try {
+                tlsFunctions();
+            } catch (const RuntimeLibrary::LoadError& error) {
+                return closeOnce(error.what());
+            }
             tls.emplace(asio::ssl::context::tls_client);
             boost::system::error_code error;
             if (caFile.empty()) tls->set_default_verify_paths(error);
