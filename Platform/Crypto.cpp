@@ -41,6 +41,10 @@ const EVP_MD* sha256Digest(const CryptoFunctions& api) {
     static EVP_MD* md = api.evpMdFetch(nullptr, "SHA256", nullptr);
     return md;
 }
+const EVP_MD* sha1Digest(const CryptoFunctions& api) {
+    static EVP_MD* md = api.evpMdFetch(nullptr, "SHA1", nullptr);
+    return md;
+}
 const EVP_CIPHER* chachaPoly(const CryptoFunctions& api) {
     static EVP_CIPHER* cipher = api.evpCipherFetch(nullptr, "ChaCha20-Poly1305", nullptr);
     return cipher;
@@ -54,6 +58,18 @@ EVP_PKEY_CTX* x25519Generator(const CryptoFunctions& api) {
         return made;
     }();
     return ctx.get();
+}
+
+// The `size`-byte digest of `bytes` under `md` (named `name` in errors).
+std::string digestOf(const CryptoFunctions& api, const EVP_MD* md, std::size_t size, std::string_view bytes,
+                     const char* name) {
+    std::string digest(size, '\0');
+    unsigned int length = 0;
+    EVP_MD_CTX* ctx = digestContext(api);
+    if (md == nullptr || ctx == nullptr || api.evpDigestInitEx(ctx, md, nullptr) != 1 ||
+        api.evpDigestUpdate(ctx, bytes.data(), bytes.size()) != 1 || api.evpDigestFinalEx(ctx, bytesOf(digest), &length) != 1)
+        fail(name);
+    return digest;
 }
 
 }  // namespace
@@ -80,14 +96,12 @@ bool sameSecret(std::string_view a, std::string_view b) {
 
 std::string sha256(std::string_view bytes) {
     const CryptoFunctions& api = openssl();
-    std::string digest(32, '\0');
-    unsigned int length = 0;
-    EVP_MD_CTX* ctx = digestContext(api);
-    const EVP_MD* md = sha256Digest(api);
-    if (md == nullptr || ctx == nullptr || api.evpDigestInitEx(ctx, md, nullptr) != 1 ||
-        api.evpDigestUpdate(ctx, bytes.data(), bytes.size()) != 1 || api.evpDigestFinalEx(ctx, bytesOf(digest), &length) != 1)
-        fail("SHA-256");
-    return digest;
+    return digestOf(api, sha256Digest(api), 32, bytes, "SHA-256");
+}
+
+std::string sha1(std::string_view bytes) {
+    const CryptoFunctions& api = openssl();
+    return digestOf(api, sha1Digest(api), 20, bytes, "SHA-1");
 }
 
 std::string randomBytes(std::size_t size) {

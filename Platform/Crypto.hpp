@@ -28,6 +28,10 @@ bool sameSecret(std::string_view a, std::string_view b);
 // The 32-byte SHA-256 of `bytes`. Throws CryptoError.
 std::string sha256(std::string_view bytes);
 
+// The 20-byte SHA-1 of `bytes`, for the protocols that fix it (the WebSocket upgrade's accept
+// key); never for anything secret. Throws CryptoError.
+std::string sha1(std::string_view bytes);
+
 // `size` bytes from OpenSSL's generator. Throws CryptoError when it cannot give them.
 std::string randomBytes(std::size_t size);
 

@@ -3,10 +3,12 @@
 #include "RemoteCore/LinkQueueIo.hpp"
 #include "RemoteCore/PipeReports.hpp"
 #include "RemoteCore/SendQueue.hpp"
+#include "RemoteCore/TlsFunctions.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include "Platform/Base64.hpp"
 #include "Platform/Crypto.hpp"
+#include "Platform/RuntimeLibrary.hpp"
 #include "VantorCore/Text/AsciiCase.hpp"
 
 #include <boost/asio/connect.hpp>
@@ -16,7 +18,6 @@
 
 #include <array>
 #include <deque>
-#include <openssl/evp.h>
 #include <variant>
 
 namespace Remote {
@@ -127,6 +128,13 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         Address address = parse(url);
         if (!address.valid) return closeOnce("not a WebSocket address");
         if (address.secure) {
+            // OpenSSL is loaded by the first pipe over TLS; without it the pipe closes
+            // with the loader's text.
+            try {
+                tlsFunctions();
+            } catch (const RuntimeLibrary::LoadError& error) {
+                return closeOnce(error.what());
+            }
             tls.emplace(asio::ssl::context::tls_client);
             boost::system::error_code error;
             if (caFile.empty()) tls->set_default_verify_paths(error);
@@ -226,7 +234,7 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
         int status = space == std::string::npos ? 0 : std::atoi(head.c_str() + space + 1);
         if (status != 101) return closeOnce(status == 503 ? std::string("Mac offline") : "HTTP " + std::to_string(status));
         std::string accept = headerValue(head, "sec-websocket-accept");
-        if (accept != Base64::encoded(sha1(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11")))
+        if (accept != Base64::encoded(Crypto::sha1(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11")))
             return closeOnce("the relay's upgrade answer does not match the request");
         open = true;
         reports.ready();
@@ -249,13 +257,6 @@ struct WebSocketPipe::State : std::enable_shared_from_this<WebSocketPipe::State>
             at = next;
         }
         return {};
-    }
-
-    static std::string sha1(const std::string& text) {
-        unsigned char digest[20];
-        unsigned int length = 0;
-        EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
-        return std::string(reinterpret_cast<char*>(digest), length);
     }
 
     // Takes every whole frame from `input`, then reads on.

@@ -2,9 +2,11 @@
 // A message pipe over one WebSocket connection (ws, or wss over TLS): one binary WebSocket
 // message per pipe message; text messages from the peer arrive as their UTF-8 bytes. Over
 // TLS the peer's certificate and its host name are always verified, against `caFile` when
-// given, else the system's trust anchors; the host name goes out for SNI. A refused upgrade
-// closes with "Mac offline" (HTTP 503) or "HTTP <status>". Beyond the pipe's messages it
-// sends text messages, pings with a deadline for their pong, and closes with a code.
+// given, else the system's trust anchors; the host name goes out for SNI. OpenSSL's TLS is
+// loaded by the first such pipe: where it cannot be, the pipe closes with "libssl.so.3 could
+// not be loaded: REASON". A refused upgrade closes with "Mac offline" (HTTP 503) or
+// "HTTP <status>". Beyond the pipe's messages it sends text messages, pings with a deadline
+// for their pong, and closes with a code.
 
 #include "RemoteCore/MessagePipe.hpp"
 

@@ -31,6 +31,13 @@ TEST(Crypto, Sha256InPiecesMatchesTheStandardVector) {
     EXPECT_EQ(digest, Crypto::sha256("abc"));
 }
 
+TEST(Crypto, Sha1MatchesTheStandardVectors) {
+    // FIPS 180-2, "abc"; RFC 6455's example of a WebSocket upgrade's accept key.
+    EXPECT_EQ(Base64::encoded(Crypto::sha1("abc")), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
+    EXPECT_EQ(Base64::encoded(Crypto::sha1("dGhlIHNhbXBsZSBub25jZQ==258EAFA5-E914-47DA-95CA-C5AB0DC85B11")),
+              "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
 }  // namespace
 
 }  // namespace cryptoTest
