@@ -94,6 +94,8 @@ private:
     double lastTime_ = 0;
     std::vector<ProcessSample> lastSamples_;
     std::vector<AppGroup> lastApps_;
+    // The table of the latest sample, for the callers between samples. The next sample
+    // keeps of it only what its rates need and lets it go before it reads its own.
     ProcessMap lastReadings_;
     std::optional<SensorCounters> lastCounters_;
     LongCPUWatch longCPUWatch_;
