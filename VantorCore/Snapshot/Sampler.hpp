@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Sampler {
@@ -53,6 +54,9 @@ public:
     double privateBudget = 0;
 
     const std::vector<ProcessSample>& lastSamples() const { return lastSamples_; }
+    // The samples of the latest sample moved out, for a caller that keeps them past it:
+    // lastSamples() is empty after, so they are not held twice.
+    std::vector<ProcessSample> takeSamples() { return std::exchange(lastSamples_, {}); }
     const std::vector<AppGroup>& lastApps() const { return lastApps_; }
     const ProcessMap& lastReadings() const { return lastReadings_; }
 
