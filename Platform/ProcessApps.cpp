@@ -12,16 +12,19 @@ void ProcessApps::use(std::shared_ptr<const Catalogue> catalogue) {
 
 const std::optional<App>& ProcessApps::appOf(const std::string& executablePath, std::int32_t pid,
                                              std::uint64_t startTicks) {
+    static const std::optional<App> none;
+    auto answer = [](const Decision& d) -> const std::optional<App>& { return d.app ? *d.app : none; };
     auto known = decided_.find(pid);
     if (known != decided_.end() && known->second.startTicks == startTicks && known->second.path == executablePath) {
-        return known->second.app;
+        return answer(known->second);
     }
     // A process not seen before, a pid taken over by another process, or a process that
     // now runs another program.
     std::optional<App> app = catalogue_ ? catalogue_->appFor(executablePath, pid) : std::nullopt;
     Decision& d = decided_[pid];
-    d = Decision{startTicks, executablePath, std::move(app)};
-    return d.app;
+    d = Decision{startTicks, executablePath,
+                 app ? std::make_unique<const std::optional<App>>(std::move(app)) : nullptr};
+    return answer(d);
 }
 
 void ProcessApps::forgetGone(const std::function<bool(std::int32_t, std::uint64_t)>& alive) {

@@ -31,7 +31,8 @@ public:
     // Catalogue::appFor(executablePath, pid) of the process `pid` started at
     // `startTicks`, asked of the catalogue only the first time for this process and
     // path. Without a catalogue nothing belongs to an application. The answer stays
-    // valid until the next call of forgetGone() or use().
+    // valid until the next call of forgetGone() or use(), or until the process is
+    // decided anew.
     const std::optional<App>& appOf(const std::string& executablePath, std::int32_t pid, std::uint64_t startTicks);
 
     // Forgets every process for which `alive(pid, startTicks)` is false.
@@ -41,10 +42,12 @@ public:
     std::size_t size() const { return decided_.size(); }
 
 private:
+    // The application, when there is one, is held apart: most processes belong to none,
+    // and a decision then takes no room for it.
     struct Decision {
         std::uint64_t startTicks = 0;
         std::string path;
-        std::optional<App> app;
+        std::unique_ptr<const std::optional<App>> app;
     };
 
     std::shared_ptr<const Catalogue> catalogue_;

@@ -98,7 +98,8 @@ Monitor::Monitor(Options options, QObject* parent)
     if (!options_.sample) {
         sampler_ = std::make_unique<Sampler>(VantorConfig::load(), 0.06);
         options_.sample = [this] { return sampler_->sample(); };
-        if (!options_.processes) options_.processes = [this] { return sampler_->lastSamples(); };
+        // The pass takes the samples over; the sampler makes new ones on its next call.
+        if (!options_.processes) options_.processes = [this] { return sampler_->takeSamples(); };
     }
     guardWorker_ = std::make_unique<GuardWorker>(this, options_.guardCgroups);
     ExtrasProbes::Options extras;

@@ -42,10 +42,80 @@ std::optional<std::int32_t> pidOfKey(const std::string& key) {
     return pid;
 }
 
-struct Built {
-    ProcessSample sample;
-    std::string key;
+// What a rate needs of a process's previous reading: which process it was (its pid and
+// start) and its CPU and disk counters then.
+struct RateBase {
+    std::int32_t pid = 0;
+    std::uint64_t startTime = 0;
+    std::optional<std::uint64_t> cpuNanos;
+    std::optional<std::uint64_t> diskReadBytes;
+    std::optional<std::uint64_t> diskWriteBytes;
 };
+
+RateBase rateBaseOf(const ProcessReading& r) { return {r.pid, r.startTime, r.cpuNanos, r.diskReadBytes, r.diskWriteBytes}; }
+
+// The rate bases of a table, in pid order.
+std::vector<RateBase> rateBasesOf(const ProcessMap& table) {
+    std::vector<RateBase> bases;
+    bases.reserve(table.size());
+    for (const auto& [pid, r] : table) bases.push_back(rateBaseOf(r));
+    std::sort(bases.begin(), bases.end(), [](const RateBase& a, const RateBase& b) { return a.pid < b.pid; });
+    return bases;
+}
+
+// The rate base of a pid; null when the previous table had none.
+const RateBase* findRateBase(const std::vector<RateBase>& bases, std::int32_t pid) {
+    auto it = std::lower_bound(bases.begin(), bases.end(), pid, [](const RateBase& b, std::int32_t p) { return b.pid < p; });
+    return it != bases.end() && it->pid == pid ? &*it : nullptr;
+}
+
+// The sample of one process against the rate base of its previous reading, or none.
+ProcessSample sampleAgainst(const ProcessReading& r, const RateBase* before, double interval, const Classification& c) {
+    ProcessSample s;
+    s.pid = r.pid;
+    s.ppid = r.ppid;
+    s.name = r.name;
+    s.path = r.path;
+    s.arguments = r.arguments;
+    s.readyThreads = r.readyThreads;
+    s.memoryBytes = r.footprintBytes.value_or(0);
+    s.category = c.category;
+    s.realBytes = r.residentBytes;
+    s.agentPid = c.agentPid;
+    s.orphaned = c.orphaned;
+    // Rates only against the same process (a reused pid starts afresh).
+    const RateBase* old = interval > 0 && before && before->startTime == r.startTime ? before : nullptr;
+    if (old && r.cpuNanos && old->cpuNanos && *r.cpuNanos >= *old->cpuNanos) {
+        s.cpuPercent = oneDecimal(static_cast<double>(*r.cpuNanos - *old->cpuNanos) / (interval * 1e9) * 100);
+    }
+    if (old && r.diskReadBytes && r.diskWriteBytes && old->diskReadBytes && old->diskWriteBytes) {
+        auto rate = [&](std::uint64_t now, std::uint64_t then) {
+            return now < then ? 0.0 : static_cast<double>(now - then) / interval;
+        };
+        s.diskReadPerSec = rate(*r.diskReadBytes, *old->diskReadBytes);
+        s.diskWritePerSec = rate(*r.diskWriteBytes, *old->diskWriteBytes);
+    }
+    return s;
+}
+
+// Puts `items` in the order `from` gives (the item at from[i] goes to place i), moving
+// each item along its cycle of the permutation instead of into a second vector.
+template <typename T>
+void permute(std::vector<T>& items, std::vector<size_t> from) {
+    for (size_t start = 0; start < items.size(); ++start) {
+        if (from[start] == start) continue;
+        T held = std::move(items[start]);
+        size_t at = start;
+        while (from[at] != start) {
+            const size_t next = from[at];
+            items[at] = std::move(items[next]);
+            from[at] = at;
+            at = next;
+        }
+        items[at] = std::move(held);
+        from[at] = at;
+    }
+}
 
 }  // namespace
 
@@ -69,31 +139,9 @@ const AppRoots::App* Sampler::owningApp(const ProcessReading& reading, const Pro
 
 ProcessSample Sampler::processSample(const ProcessReading& r, const ProcessReading* before, double interval,
                                      const Classification& c) {
-    ProcessSample s;
-    s.pid = r.pid;
-    s.ppid = r.ppid;
-    s.name = r.name;
-    s.path = r.path;
-    s.arguments = r.arguments;
-    s.readyThreads = r.readyThreads;
-    s.memoryBytes = r.footprintBytes.value_or(0);
-    s.category = c.category;
-    s.realBytes = r.residentBytes;
-    s.agentPid = c.agentPid;
-    s.orphaned = c.orphaned;
-    // Rates only against the same process (a reused pid starts afresh).
-    const ProcessReading* old = interval > 0 && before && before->startTime == r.startTime ? before : nullptr;
-    if (old && r.cpuNanos && old->cpuNanos && *r.cpuNanos >= *old->cpuNanos) {
-        s.cpuPercent = oneDecimal(static_cast<double>(*r.cpuNanos - *old->cpuNanos) / (interval * 1e9) * 100);
-    }
-    if (old && r.diskReadBytes && r.diskWriteBytes && old->diskReadBytes && old->diskWriteBytes) {
-        auto rate = [&](std::uint64_t now, std::uint64_t then) {
-            return now < then ? 0.0 : static_cast<double>(now - then) / interval;
-        };
-        s.diskReadPerSec = rate(*r.diskReadBytes, *old->diskReadBytes);
-        s.diskWritePerSec = rate(*r.diskWriteBytes, *old->diskWriteBytes);
-    }
-    return s;
+    if (!before) return sampleAgainst(r, nullptr, interval, c);
+    const RateBase base = rateBaseOf(*before);
+    return sampleAgainst(r, &base, interval, c);
 }
 
 std::map<std::int32_t, std::optional<std::uint64_t>> Sampler::privateMemory(const std::vector<ProcessSample>& list,
@@ -297,6 +345,11 @@ std::vector<AppGroup> Sampler::shownApps(const std::vector<AppGroup>& groups) {
 VantorSnapshot Sampler::sample() {
     const double start = Clock::monotonicSeconds();
     SystemReading system = SystemReading::now();
+    // Of the previous sample the rates need only the bases of its table: the table and
+    // the samples go before the new ones come.
+    const std::vector<RateBase> before = rateBasesOf(lastReadings_);
+    lastReadings_ = ProcessMap();
+    lastSamples_ = std::vector<ProcessSample>();
     ProcessTable::Source source;
     source.heldFiles = &heldFiles_;
     source.bootTime = system.bootTime;
@@ -318,7 +371,8 @@ VantorSnapshot Sampler::sample() {
     classifier.catalogue = apps_.catalogue();
     classifier.processApps = &apps_;
 
-    std::vector<ProcessSample> list;
+    // The samples are made in the vector that keeps them, and put in order there.
+    std::vector<ProcessSample>& list = lastSamples_;
     // The long-CPU watch looks only at busy processes and those it follows already.
     std::vector<std::pair<std::string, ProcessSample>> longCPUInput;
     list.reserve(table.size());
@@ -330,9 +384,7 @@ VantorSnapshot Sampler::sample() {
         Classification c = classifier.classify(r, remembered);
         if (c.category == ProcessCategory::aiTask && c.agentPid) newLineage[key] = *c.agentPid;
 
-        auto previous = lastReadings_.find(pid);
-        const ProcessReading* before = previous == lastReadings_.end() ? nullptr : &previous->second;
-        ProcessSample s = processSample(r, before, interval, c);
+        ProcessSample s = sampleAgainst(r, findRateBase(before, pid), interval, c);
         if (const AppRoots::App* app = owningApp(r, table, apps_)) s.appName = app->name;
         if (interval > 0 && (s.cpuPercent >= LongCPUWatch::threshold || longCPUWatch_.tracks.count(key))) {
             longCPUInput.emplace_back(key, s);
@@ -377,10 +429,11 @@ VantorSnapshot Sampler::sample() {
         impacts.emplace_back(Advisor::impact(list[i].cpuPercent, list[i].memoryBytes, metrics), i);
     }
     std::stable_sort(impacts.begin(), impacts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    lastSamples_.clear();
-    lastSamples_.reserve(list.size());
-    for (const auto& [impact, i] : impacts) lastSamples_.push_back(std::move(list[i]));
-    list.clear();
+    std::vector<size_t> order;
+    order.reserve(impacts.size());
+    for (const auto& [impact, i] : impacts) order.push_back(i);
+    impacts = {};
+    permute(list, std::move(order));
     const std::vector<ProcessSample>& ordered = lastSamples_;
 
     VantorSnapshot snapshot;

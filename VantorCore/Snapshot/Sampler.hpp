@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Sampler {
@@ -53,6 +54,9 @@ public:
     double privateBudget = 0;
 
     const std::vector<ProcessSample>& lastSamples() const { return lastSamples_; }
+    // The samples of the latest sample moved out, for a caller that keeps them past it:
+    // lastSamples() is empty after, so they are not held twice.
+    std::vector<ProcessSample> takeSamples() { return std::exchange(lastSamples_, {}); }
     const std::vector<AppGroup>& lastApps() const { return lastApps_; }
     const ProcessMap& lastReadings() const { return lastReadings_; }
 
@@ -94,6 +98,8 @@ private:
     double lastTime_ = 0;
     std::vector<ProcessSample> lastSamples_;
     std::vector<AppGroup> lastApps_;
+    // The table of the latest sample, for the callers between samples. The next sample
+    // keeps of it only what its rates need and lets it go before it reads its own.
     ProcessMap lastReadings_;
     std::optional<SensorCounters> lastCounters_;
     LongCPUWatch longCPUWatch_;

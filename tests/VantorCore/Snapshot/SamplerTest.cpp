@@ -1,5 +1,6 @@
 #include "ChildProcess.hpp"
 #include "Platform/Files.hpp"
+#include "VantorCore/Advisor/Advisor.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
@@ -9,12 +10,14 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <thread>
 
 extern char** environ;
 
@@ -220,6 +223,49 @@ TEST(Sampler, ProcessRatesComeOnlyFromTwoReadingsOfTheSameProcess) {
 }  // namespace
 
 namespace {
+
+TEST(Sampler, ASampleRatesEachProcessAgainstItsOwnPreviousReadingAndKeepsTheSamplesInImpactOrder) {
+    // A child that spins and one that sleeps: from the second sample on, the first has a
+    // CPU rate from its previous reading and the second none.
+    pid_t busy = startChild([] {
+        volatile unsigned spin = 0;
+        for (;;) spin = static_cast<unsigned>(spin) + 1;
+        return 0;
+    });
+    pid_t idle = startChild([] {
+        ::pause();
+        return 0;
+    });
+    Sampler sampler(VantorConfig::defaults(), 0);
+    sampler.sample();
+    auto cpuOf = [&](pid_t pid) -> std::optional<double> {
+        for (const ProcessSample& s : sampler.lastSamples())
+            if (s.pid == pid) return s.cpuPercent;
+        return std::nullopt;
+    };
+    VantorSnapshot snapshot;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        snapshot = sampler.sample();
+    } while (cpuOf(busy).value_or(0) < 20 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_GE(cpuOf(busy).value_or(0), 20);
+    EXPECT_EQ(cpuOf(idle), 0.0);
+    const std::vector<ProcessSample>& samples = sampler.lastSamples();
+    EXPECT_EQ(samples.size(), sampler.lastReadings().size());
+    std::set<std::int32_t> pids;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        pids.insert(samples[i].pid);
+        if (i == 0) continue;
+        const double before = Advisor::impact(samples[i - 1].cpuPercent, samples[i - 1].memoryBytes, snapshot.metrics);
+        EXPECT_GE(before, Advisor::impact(samples[i].cpuPercent, samples[i].memoryBytes, snapshot.metrics)) << i;
+    }
+    EXPECT_EQ(pids.size(), samples.size()) << "every process once";
+    ::kill(busy, SIGKILL);
+    ::kill(idle, SIGKILL);
+    waitChild(busy);
+    waitChild(idle);
+}
 
 TEST(Sampler, TheSnapshotShowsTheLeadersOfCpuMemoryAndDiskInImpactOrder) {
     // 100 processes in impact order: pid i has CPU 100 - i, memory growing with i, and
