@@ -14,9 +14,9 @@ void PaintCache::paint(QWidget& widget, const std::function<void(QPainter&)>& dr
     const QSize pixels = widget.size() * ratio;
     const qint64 paletteKey = widget.palette().cacheKey();
     const int direction = static_cast<int>(widget.layoutDirection());
-    if (pixmap_.isNull() || pixmap_.size() != pixels || pixmap_.devicePixelRatio() != ratio ||
+    if (stale_ || pixmap_.isNull() || pixmap_.size() != pixels || pixmap_.devicePixelRatio() != ratio ||
         paletteKey != paletteKey_ || direction != direction_) {
-        pixmap_ = QPixmap(pixels);
+        if (pixmap_.size() != pixels) pixmap_ = QPixmap(pixels);
         pixmap_.setDevicePixelRatio(ratio);
         pixmap_.fill(Qt::transparent);
         QPainter painter(&pixmap_);
@@ -25,6 +25,7 @@ void PaintCache::paint(QWidget& widget, const std::function<void(QPainter&)>& dr
         draw(painter);
         paletteKey_ = paletteKey;
         direction_ = direction;
+        stale_ = false;
     }
     if (pixmap_.isNull()) return;
     QPainter painter(&widget);

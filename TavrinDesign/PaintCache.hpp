@@ -19,8 +19,9 @@ void mixContent(std::size_t& seed, std::size_t value);
 
 class PaintCache {
 public:
-    // What the widget shows changed: the next paint draws it again.
-    void invalidate() { pixmap_ = QPixmap(); }
+    // What the widget shows changed: the next paint draws it again (into the same pixels
+    // when the size stayed).
+    void invalidate() { stale_ = true; }
 
     // Paints `widget` from the kept drawing, drawing it with `draw` first when needed.
     // `draw` paints into a transparent surface the widget's size, in its coordinates.
@@ -31,6 +32,7 @@ public:
 
 private:
     QPixmap pixmap_;
+    bool stale_ = true;
     std::size_t content_ = 0;
     qint64 paletteKey_ = 0;
     int direction_ = 0;
