@@ -4,6 +4,7 @@
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Discovery.hpp"
 #include "Platform/ProcFsHeldFiles.hpp"
+#include "Platform/StartupPages.hpp"
 #include "Platform/SystemSleep.hpp"
 #include "TavrinDesign/ControlStyle.hpp"
 #include "Tavrin_Kelvane/Entry/AppServices.hpp"
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
     // The threads share two allocation arenas: one of its own per thread (the C library's
     // way, up to eight per core) keeps what each mostly idle thread freed resident.
     ::mallopt(M_ARENA_MAX, 2);
+    // Blocks from 128 KiB up (pictures, tables of every process) come from the system and go
+    // back to it when freed. The C library's default threshold climbs to the largest block
+    // freed so far, after which such blocks come from the heap and the holes they leave stay
+    // resident.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The sampler's first pass holds a file of every process open: the descriptor table
     // grows to that now, while this is the only thread and growing it costs no wait.
     ProcFs::HeldFiles::reserveDescriptorTable();
@@ -159,5 +165,8 @@ int main(int argc, char** argv) {
     TermHostKeeper keeper(terminals.terminals(), TermHostKeeper::standardOptions());
     keeper.start();
 
+    // Everything is set up: the pages only the start read (the loader's tables, set-up
+    // code) go; the window and the passes map again what they read.
+    StartupPages::release();
     return app.exec();
 }
