@@ -60,6 +60,10 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     // 64 buffers a call) or bytes.
     static constexpr std::size_t batchMessages = 32;
     static constexpr std::size_t batchBytes = 2 * 1024 * 1024;
+    // A batch of this many bytes or more is written whole; a shorter one in steps of
+    // `shortStep` bytes (Asio's own).
+    static constexpr std::size_t wholeFrom = 512 * 1024;
+    static constexpr std::size_t shortStep = 64 * 1024;
 
     // The end is told once, by whichever of reading, writing or closing comes to it first.
     void report(std::optional<std::string> reason) {
@@ -217,13 +221,17 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
             gathered.push_back(asio::buffer(item.bytes));
             ++k;
         }
-        // Each step of the write hands the socket all that is left of the batch, in one
-        // call: Asio's stock rule stops a step at 64 KiB, which is one call, one trip through
-        // the queue and one wake of the peer for every piece of a large frame.
+        // A long batch (the pieces of a large frame) is handed to the socket whole, each
+        // step all that is left of it: in Asio's stock steps of 64 KiB every piece costs a
+        // call and a trip through the queue. A short one keeps those steps: written whole,
+        // short batches cost a stream both ways through one link (a screen tunnel through
+        // the gateway) about a tenth of its speed.
+        const bool whole = bytes >= wholeFrom;
         asio::async_write(
             socket, gathered,
-            [](const boost::system::error_code& error, std::size_t) -> std::size_t {
-                return error ? 0 : std::numeric_limits<std::size_t>::max();
+            [whole](const boost::system::error_code& error, std::size_t) -> std::size_t {
+                if (error) return 0;
+                return whole ? std::numeric_limits<std::size_t>::max() : shortStep;
             },
             [self = shared_from_this(), count = heads.size()](const boost::system::error_code& error, std::size_t) {
                 self->didWrite(error, count);
