@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 #include <netinet/in.h>
@@ -32,6 +33,7 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     bool readyReported = false;
     bool reading = true;   // reading stops for good after any report
     bool cancelled = false;
+    bool endReported = false;
     std::size_t largest = MessagePipe::largestMessage;
     // Bytes read and not yet delivered: whole messages are cut from the front, the rest
     // waits for the next read. Made once the connection is up; it grows to hold one
@@ -54,11 +56,19 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
     // one takes at most `pastBody` bytes beyond it, the next one's length among them.
     static constexpr std::size_t directFrom = 16 * 1024;
     static constexpr std::size_t pastBody = 4 * 1024;
-    // One write carries up to this many messages (two buffers each) or bytes.
+    // One write carries up to this many messages (two buffers each: Asio gathers at most
+    // 64 buffers a call) or bytes.
     static constexpr std::size_t batchMessages = 32;
     static constexpr std::size_t batchBytes = 2 * 1024 * 1024;
+    // A batch of this many bytes or more is written whole; a shorter one in steps of
+    // `shortStep` bytes (Asio's own).
+    static constexpr std::size_t wholeFrom = 512 * 1024;
+    static constexpr std::size_t shortStep = 64 * 1024;
 
+    // The end is told once, by whichever of reading, writing or closing comes to it first.
     void report(std::optional<std::string> reason) {
+        if (endReported) return;
+        endReported = true;
         reports.closed(std::move(reason));
     }
 
@@ -211,9 +221,21 @@ struct TCPPipe::State : std::enable_shared_from_this<TCPPipe::State> {
             gathered.push_back(asio::buffer(item.bytes));
             ++k;
         }
-        asio::async_write(socket, gathered,
-                          [self = shared_from_this(), count = heads.size()](const boost::system::error_code& error,
-                                                                             std::size_t) { self->didWrite(error, count); });
+        // A long batch (the pieces of a large frame) is handed to the socket whole, each
+        // step all that is left of it: in Asio's stock steps of 64 KiB every piece costs a
+        // call and a trip through the queue. A short one keeps those steps: written whole,
+        // short batches cost a stream both ways through one link (a screen tunnel through
+        // the gateway) about a tenth of its speed.
+        const bool whole = bytes >= wholeFrom;
+        asio::async_write(
+            socket, gathered,
+            [whole](const boost::system::error_code& error, std::size_t) -> std::size_t {
+                if (error) return 0;
+                return whole ? std::numeric_limits<std::size_t>::max() : shortStep;
+            },
+            [self = shared_from_this(), count = heads.size()](const boost::system::error_code& error, std::size_t) {
+                self->didWrite(error, count);
+            });
     }
 
     void didWrite(const boost::system::error_code& error, std::size_t count) {

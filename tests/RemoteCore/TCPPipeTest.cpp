@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace tcpPipeTest {
 namespace {
@@ -100,6 +102,44 @@ TEST(TCPPipe, APeerThatReadsNothingClosesThePipeOnceTooMuchWaits) {
     EXPECT_EQ(c.seen.closes.front(), "send: queue full");
     c.seen.waitUntil([&] { return completions == 40; }, 2s);
     EXPECT_EQ(completions, 40);
+}
+
+// Sends queued faster than the socket takes them go out several to a write, most writes
+// only partly taken at first: every message arrives whole and in order, and each
+// completion runs once, in the order sent, only once its bytes were handed to the kernel.
+TEST(TCPPipe, ManySendsGatheredIntoWritesArriveInOrderEachCompletedOnce) {
+    Connected c;
+    constexpr int count = 300;
+    auto message = [](int i) {
+        const std::size_t sizes[] = {1, 60'004, 700, 131'072, 60'004, 17};
+        return std::to_string(i) + std::string(sizes[i % 6], static_cast<char>('a' + i % 26));
+    };
+    std::vector<int> completed;  // under the recorder's mutex
+    for (int i = 0; i < count; ++i) c.pipe->send(message(i), [&, i] { c.seen.change([&] { completed.push_back(i); }); });
+    for (int i = 0; i < count; ++i) ASSERT_EQ(c.peer.readMessage(), message(i)) << "message " << i;
+    ASSERT_TRUE(c.seen.waitUntil([&] { return completed.size() == count; }));
+    std::lock_guard l(c.seen.mutex);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(completed[i], i);
+    EXPECT_TRUE(c.seen.closes.empty());
+}
+
+// A peer that goes away while a large gathered write is under way: the pipe reports its end
+// once and every completion, of messages written or not, runs once.
+TEST(TCPPipe, APeerClosingInTheMiddleOfAWriteEndsThePipeOnceAndRunsEveryCompletion) {
+    Connected c;
+    constexpr int count = 200;
+    std::atomic<int> completions = 0;
+    for (int i = 0; i < count; ++i) c.pipe->send(std::string(60'000, 'w'), [&] { ++completions; });
+    EXPECT_EQ(c.peer.readMessage().size(), 60'000u);
+    c.peer = RawPeer();  // closed with most of it unread
+    ASSERT_TRUE(c.seen.waitUntil([&] { return !c.seen.closes.empty(); }));
+    c.pipe->close();
+    // Whatever closing queued has run once a job queued by a job queued after it has.
+    std::atomic<bool> drained = false;
+    c.queue->post([&] { c.queue->post([&] { c.seen.change([&] { drained = true; }); }); });
+    ASSERT_TRUE(c.seen.waitUntil([&] { return drained && completions == count; }));
+    std::lock_guard l(c.seen.mutex);
+    EXPECT_EQ(c.seen.closes.size(), 1u);
 }
 
 TEST(TCPPipe, AConnectionRefusedIsReportedWithItsReason) {
