@@ -62,7 +62,7 @@ TEST(RuntimeLibrary, EachLayerReportsItsLibraryWithItsOwnError) {
                   .rfind("libcrypto-absent.so.3 could not be loaded: ", 0),
               0U);
     EXPECT_EQ(errorOf<Crypto::CryptoError>([] { Crypto::loadCryptoFunctions("libc.so.6"); }),
-              "libc.so.6 could not be loaded: it has no ERR_get_error");
+              "libc.so.6 could not be loaded: it has no OPENSSL_init_crypto");
     EXPECT_EQ(errorOf<RuntimeLibrary::LoadError>([] { Expat::loadExpatFunctions("libc.so.6"); }),
               "libc.so.6 could not be loaded: it has no XML_ParserCreate");
 }
