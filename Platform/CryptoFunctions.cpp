@@ -3,17 +3,21 @@
 #include "Platform/Crypto.hpp"
 #include "Platform/RuntimeLibrary.hpp"
 
+#include <string>
+
 namespace Crypto {
+
+void startKeepingStateToTheEnd(const RuntimeLibrary::Library& library, const char* soname) {
+    decltype(&OPENSSL_init_crypto) initCrypto = nullptr;
+    library.bind(initCrypto, "OPENSSL_init_crypto");
+    if (initCrypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+        throw RuntimeLibrary::LoadError(std::string(soname) + " could not be loaded: the crypto library did not start");
+}
 
 CryptoFunctions loadCryptoFunctions(const char* soname) {
     try {
         RuntimeLibrary::Library library(soname);
-        // Before anything else: the library's state stays until the process is gone. Its
-        // own exit handler would free it while a link's thread may still seal or let go of
-        // its thread state, and that thread would then write to freed memory.
-        decltype(&OPENSSL_init_crypto) initCrypto = nullptr;
-        library.bind(initCrypto, "OPENSSL_init_crypto");
-        if (initCrypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) throw CryptoError("the crypto library did not start");
+        startKeepingStateToTheEnd(library, soname);
         CryptoFunctions f{};
         library.bind(f.errGetError, "ERR_get_error");
         library.bind(f.errErrorStringN, "ERR_error_string_n");

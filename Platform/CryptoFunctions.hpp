@@ -12,6 +12,10 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
+namespace RuntimeLibrary {
+class Library;
+}
+
 namespace Crypto {
 
 // Names as in OpenSSL, written in lower camel case.
@@ -73,5 +77,11 @@ CryptoFunctions loadCryptoFunctions(const char* soname);
 
 // libcrypto.so.3's functions, loaded by the first call in the process. Throws CryptoError.
 const CryptoFunctions& openssl();
+
+// Starts OpenSSL through `library` (libcrypto, or a library over it such as libssl) before
+// any other of its calls, so that its state stays until the process is gone: its own exit
+// handler would free it while a link's thread may still seal or let go of its thread state,
+// and that thread would then write to freed memory. Throws RuntimeLibrary::LoadError.
+void startKeepingStateToTheEnd(const RuntimeLibrary::Library& library, const char* soname);
 
 }  // namespace Crypto
