@@ -16,8 +16,9 @@ const char* said(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 int connectCommand(const CommandLine& line) {
-    for (const std::string& report : Integration::connect(ownProgramPath(line))) printLine(report);
-    return 0;
+    const Integration::ConnectReport report = Integration::connectReport(ownProgramPath(line));
+    for (const std::string& text : report.lines) report.refused ? printError(text) : printLine(text);
+    return report.refused ? 1 : 0;
 }
 
 int disconnectCommand(const CommandLine&) {

@@ -1,6 +1,7 @@
 // du: what takes the space on a disk or in a folder: the largest top entries, what grew
 // lately, advice per entry and what could not be counted. It only reads.
 
+#include "Platform/Files.hpp"
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Disk/DiskUsage.hpp"
 #include "VantorCore/Text/Joined.hpp"
@@ -93,6 +94,10 @@ int duCommand(const CommandLine& line) {
             if (a.starts_with("--") || a == volumeName || a == timeoutText) continue;
             path = a.starts_with("~") ? home + a.substr(1) : a;
             break;
+        }
+        if (path && !Files::exists(*path)) {
+            printLine("No such folder: " + *path);
+            return 2;
         }
     }
     const double timeout = timeoutText ? parseSeconds(*timeoutText).value_or(defaultTimeout) : defaultTimeout;

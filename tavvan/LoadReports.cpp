@@ -58,9 +58,8 @@ int topCommand(const CommandLine& line) {
 }
 
 int jobsCommand(const CommandLine&) {
-    // A count for `make -j`: under critical load the advice is none, but 0 (or no
-    // number) would make the caller's build fail, so the least is one.
-    std::printf("%d\n", std::max(1, currentSnapshot(false).assessment.recommendedParallelJobs));
+    // The count `status` states: under critical load that is 0, start nothing heavy now.
+    std::printf("%d\n", currentSnapshot(false).assessment.recommendedParallelJobs);
     return 0;
 }
 

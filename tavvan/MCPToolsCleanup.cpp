@@ -20,8 +20,9 @@ constexpr double previewTimeout = 20;
 
 const char* previewNote =
     "Nothing was removed. Show this to the owner, then ask with suggest_cleanup. Items with needs_owner_password "
-    "(downloaded simulator images) are removed through the system's administrator password dialog: only the owner can do it, in "
-    "the window; never run their terminal_command_for_owner yourself.";
+    "(downloaded simulator images) need administrator rights and nothing here asks for a password: only the owner can "
+    "remove them, in a terminal, with the command the cleanup window gives; never run their terminal_command_for_owner "
+    "yourself.";
 const char* userFoldersNote =
     " Desktop, Documents and Downloads (old installers, project build folders there) are not searched until the owner "
     "allows it in the cleanup window.";

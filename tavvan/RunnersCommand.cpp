@@ -36,7 +36,8 @@ Compact::Value offerObject(const RunnerOffer& offer) {
 
 int runnersCommand(const CommandLine& line) {
     if (!RunnersConfig::load().active()) {
-        printLine("No Mac to give jobs to: Tavrin Kelvane \u2192 Settings \u2192 AI \u2192 \u00abGive jobs to an idle Mac\u00bb.");
+        // The settings window's pane and switch, named as the window shows them.
+        printLine("No Mac to give jobs to: Tavrin Kelvane → Настройки → ИИ → «Отдавать задачи на свободный Mac».");
         return 0;
     }
     {

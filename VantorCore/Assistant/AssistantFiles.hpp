@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ bool hasServer(const std::filesystem::path& file, std::string_view name);
 // A file that cannot be read, is not JSON or holds no object is left as it is. True when
 // the file was written.
 bool editJSON(const std::filesystem::path& file, const std::function<void(nlohmann::json&)>& change);
+
+// Why editJSON would leave `file` as it is: it cannot be read, is not JSON or holds no
+// object (for a link, named with its target). None when it is missing or holds an object.
+std::optional<std::string> uneditable(const std::filesystem::path& file);
 
 // The text every file edited here is written as.
 std::string serialised(const nlohmann::json& object);

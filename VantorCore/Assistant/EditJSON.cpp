@@ -3,6 +3,8 @@
 #include "Platform/Files.hpp"
 #include "VantorCore/Json/BoundedParse.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -43,27 +45,70 @@ void keepBackup(const fs::path& file, const std::string& bytes) {
     if (!whole) ::unlink(backup.c_str());
 }
 
+// The file at `target` as an edit starts from: its object, or an empty one when there is
+// no file; `problem` says why it must not be edited.
+struct Loaded {
+    nlohmann::json object = nlohmann::json::object();
+    std::optional<std::string> bytes;
+    std::optional<mode_t> mode;
+    std::optional<std::string> problem;
+};
+
+std::string whyUnread(const fs::path& target, int error) {
+    struct stat st {};
+    if (error == EINVAL && ::stat(target.c_str(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
+        if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+        return "it is not a regular file";
+    }
+    if (error == EFBIG) return "it is larger than " + std::to_string(Files::largestRead >> 20) + " MiB";
+    return std::strerror(error);
+}
+
+Loaded load(const fs::path& target) {
+    Loaded loaded;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) loaded.problem = std::strerror(errno);
+        return loaded;
+    }
+    loaded.bytes = Files::read(target);
+    if (!loaded.bytes) {
+        loaded.problem = whyUnread(target, errno);
+        return loaded;
+    }
+    Json::Parsed parsed = Json::parseBounded(*loaded.bytes);
+    if (!parsed.read()) {
+        loaded.problem = "it is not valid JSON (" + parsed.reason + ")";
+    } else if (!parsed.document.is_object()) {
+        loaded.problem = "it holds no JSON object";
+    } else {
+        loaded.object = std::move(parsed.document);
+        loaded.mode = st.st_mode & 07777;
+    }
+    return loaded;
+}
+
 }  // namespace
+
+std::optional<std::string> uneditable(const fs::path& file) {
+    const fs::path target = linkTarget(file);
+    std::optional<std::string> problem = load(target).problem;
+    if (problem && target != file) *problem = "a link to " + target.string() + ": " + *problem;
+    return problem;
+}
 
 bool editJSON(const fs::path& file, const std::function<void(nlohmann::json&)>& change) {
     const fs::path target = linkTarget(file);
-    nlohmann::json object = nlohmann::json::object();
-    std::optional<mode_t> mode;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        std::optional<std::string> bytes = Files::read(target);
-        if (!bytes) return false;
-        object = Json::parsedOrDiscarded(*bytes);
-        if (!object.is_object()) return false;
-        mode = st.st_mode & 07777;
-        keepBackup(file, *bytes);
-    } else if (errno != ENOENT) {
-        return false;
-    }
-    change(object);
+    Loaded loaded = load(target);
+    if (loaded.problem) return false;
+    if (loaded.bytes) keepBackup(file, *loaded.bytes);
+    change(loaded.object);
     Files::createDirectories(target.parent_path());
-    if (!Files::writeAtomically(target, serialised(object), mode.value_or(newFileMode))) return false;
+    const std::optional<mode_t> mode = loaded.mode;
+    if (!Files::writeAtomically(target, serialised(loaded.object), mode.value_or(newFileMode))) return false;
     // The new file was made with the mode less the umask: give it back the bits it lost.
+    struct stat st {};
     if (mode && ::stat(target.c_str(), &st) == 0 && (st.st_mode & 07777) != *mode) ::chmod(target.c_str(), *mode);
     return true;
 }

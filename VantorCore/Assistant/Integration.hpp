@@ -61,8 +61,19 @@ inline constexpr const char* serverName = "tavrin-vantor";
 
 Status status(const Setup& setup = Setup::current());
 
+// What a connect did: its report lines, and whether it refused to begin.
+struct ConnectReport {
+    std::vector<std::string> lines;
+    bool refused = false;
+};
+
 // Links `executable` (an absolute path) and registers the link; the report lines in the
-// order of the steps. Every step runs whatever became of the ones before.
+// order of the steps. Every step runs whatever became of the ones before. When Claude
+// Code's settings file is there but cannot be read, is not JSON or holds no object,
+// nothing is done at all: the one line names the file and why, and `refused` is set.
+ConnectReport connectReport(const std::string& executable, const Setup& setup = Setup::current());
+
+// The lines of connectReport.
 std::vector<std::string> connect(const std::string& executable, const Setup& setup = Setup::current());
 
 // Removes what connect made (the backups stay); the report lines, none to three.

@@ -69,8 +69,14 @@ nlohmann::json& objectMember(nlohmann::json& object, const char* name) {
 
 }  // namespace
 
-std::vector<std::string> connect(const std::string& executable, const Setup& setup) {
+ConnectReport connectReport(const std::string& executable, const Setup& setup) {
     const Places& places = setup.places;
+    // Hooks that could not be added would leave a half connection behind: the link and
+    // the server registered, the settings as they were. Nothing starts before they can.
+    if (std::optional<std::string> problem = uneditable(places.claudeSettings))
+        return {{"Claude Code: could not read " + places.claudeSettings.string() + ": " + *problem +
+                 "; nothing was changed"},
+                true};
     std::vector<std::string> lines;
     if (std::optional<std::string> failed = placeLink(places.linkPath, executable))
         lines.push_back("CLI link failed: " + *failed);
@@ -92,7 +98,11 @@ std::vector<std::string> connect(const std::string& executable, const Setup& set
         });
         lines.push_back("Claude Desktop: MCP server added (restart Claude to load it)");
     }
-    return lines;
+    return {lines, false};
+}
+
+std::vector<std::string> connect(const std::string& executable, const Setup& setup) {
+    return connectReport(executable, setup).lines;
 }
 
 std::vector<std::string> disconnect(const Setup& setup) {

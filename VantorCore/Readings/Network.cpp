@@ -68,13 +68,7 @@ TableCache& tableCache() {
     return cache;
 }
 
-// Listed or counted at all: not hidden, and an adapter or a VPN.
-bool shown(const std::string& name, const InterfaceTable& table) {
-    if (startsWithAny(name, hiddenPrefixes)) return false;
-    if (isVpn(name)) return true;
-    auto it = table.find(name);
-    return it != table.end() && it->second.physical;
-}
+bool hidden(const std::string& name) { return startsWithAny(name, hiddenPrefixes); }
 
 NetworkConnection::Kind classify(const std::string& name, const InterfaceTable& table) {
     using Kind = NetworkConnection::Kind;
@@ -112,16 +106,9 @@ InterfaceTable interfaceTable(const std::filesystem::path& sysRoot, const std::s
 }
 
 ByteCounters counters(const Sources& sources) {
-    ByteCounters all = NetLinks::byteCounters(sources.procRoot);
     ByteCounters out;
-    InterfaceTable table = interfaceTable(sources.sysRoot);
-    bool rebuilt = false;  // a link the table does not know yet rebuilds it, once per call
-    for (auto& [name, count] : all) {
-        if (!rebuilt && !table.count(name) && !startsWithAny(name, hiddenPrefixes) && !isVpn(name)) {
-            table = interfaceTable(sources.sysRoot, name);
-            rebuilt = true;
-        }
-        if (shown(name, table)) out.emplace(name, count);
+    for (auto& [name, count] : NetLinks::byteCounters(sources.procRoot)) {
+        if (!hidden(name)) out.emplace(name, count);
     }
     return out;
 }
@@ -166,12 +153,11 @@ std::vector<NetworkConnection> connections(const std::optional<ByteCounters>& be
     std::vector<NetworkConnection> list;
     for (const std::string& name : running) {
         if (!withAddress.count(name)) continue;
-        if (startsWithAny(name, hiddenPrefixes)) continue;
+        if (hidden(name) || !hasRoutableAddress(name, addresses)) continue;
         if (!rebuilt && !table.count(name) && !isVpn(name)) {
             table = interfaceTable(sources.sysRoot, name);
             rebuilt = true;
         }
-        if (!shown(name, table) || !hasRoutableAddress(name, addresses)) continue;
 
         NetworkConnection c;
         c.bsdName = Utf8::repaired(name);
@@ -216,7 +202,7 @@ std::pair<double, double> totals(const std::optional<ByteCounters>& before, cons
     if (!window || !(*window > 0) || !before) return {0, 0};
     double in = 0, out = 0;
     for (const auto& [name, a] : after) {
-        if (startsWithAny(name, hiddenPrefixes) || isVpn(name)) continue;
+        if (hidden(name) || isVpn(name)) continue;
         auto b = before->find(name);
         if (b == before->end()) continue;
         if (a.in < b->second.in || a.out < b->second.out) continue;
@@ -224,6 +210,18 @@ std::pair<double, double> totals(const std::optional<ByteCounters>& before, cons
         out += static_cast<double>(a.out - b->second.out) / *window;
     }
     return {in, out};
+}
+
+std::pair<double, double> totals(const std::optional<ByteCounters>& before, const ByteCounters& after,
+                                 std::optional<double> window, const Sources& sources) {
+    // A bridge, bond, VLAN or tunnel carries bytes its adapters count already.
+    InterfaceTable table = interfaceTable(sources.sysRoot);
+    ByteCounters adapters;
+    for (const auto& [name, count] : after) {
+        auto known = table.find(name);
+        if (known == table.end() || known->second.physical) adapters.emplace(name, count);
+    }
+    return totals(before, adapters, window);
 }
 
 std::optional<NetworkConnection> primary(const SensorReport* report) {

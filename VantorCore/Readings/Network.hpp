@@ -32,8 +32,8 @@ struct Sources {
 };
 
 // Links that are never listed nor counted: the loopback, container and virtual-machine
-// bridges and veth pairs. Any other link without an adapter behind it is left out too,
-// unless it is a VPN.
+// bridges and veth pairs. Every other link is listed once it has a routable address:
+// adapters, and also bridges, bonds, VLANs and tunnels of the owner's.
 inline const std::vector<std::string> hiddenPrefixes = {"lo", "docker", "br-", "virbr", "cni", "podman", "veth"};
 // Links that carry a VPN: tunnels, taps, WireGuard and PPP.
 inline const std::vector<std::string> vpnPrefixes = {"tun", "tap", "wg", "ppp"};
@@ -56,8 +56,8 @@ struct WiFiReading {
 
 enum class PhyMode { none, a, b, g, n, ac, ax, be };
 
-// The byte counters of every link that can be listed (hidden and software links other
-// than VPNs left out). Empty when /proc/net/dev cannot be read.
+// The byte counters of every link that can be listed (hidden links left out). Empty
+// when /proc/net/dev cannot be read.
 ByteCounters counters(const Sources& sources = {});
 
 // The active connections, primary first, then by name. Rates need `before` and a
@@ -65,10 +65,15 @@ ByteCounters counters(const Sources& sources = {});
 std::vector<NetworkConnection> connections(const std::optional<ByteCounters>& before, const ByteCounters& after,
                                            std::optional<double> window, const Sources& sources = {});
 
-// Received and sent bytes per second over the physical links (no VPN, nothing hidden).
-// A link whose counter went backwards is left out of that interval.
+// Received and sent bytes per second over the links of `after`, VPNs and hidden links
+// left out. A link whose counter went backwards is left out of that interval.
 std::pair<double, double> totals(const std::optional<ByteCounters>& before, const ByteCounters& after,
                                  std::optional<double> window);
+// The same over the links of `sources` that have an adapter behind them, so that a
+// bridge, bond or VLAN does not count its adapters' bytes twice (a link the interface
+// table does not know counts).
+std::pair<double, double> totals(const std::optional<ByteCounters>& before, const ByteCounters& after,
+                                 std::optional<double> window, const Sources& sources);
 
 // The report's primary connection, else its first one.
 std::optional<NetworkConnection> primary(const SensorReport* report);

@@ -89,7 +89,7 @@ SensorReport read(const std::optional<SensorCounters>& since, const SensorCounte
     std::optional<Network::ByteCounters> before;
     if (since) before = since->interfaces;
 
-    auto [in, out] = Network::totals(before, now.interfaces, elapsed);
+    auto [in, out] = Network::totals(before, now.interfaces, elapsed, sources.network());
     report.networkInBytesPerSec = in;
     report.networkOutBytesPerSec = out;
 

@@ -91,20 +91,26 @@ std::vector<Leftover> leftovers(const App& app, const std::vector<App>& others, 
     if (app.bundleID && !isPrecise(*app.bundleID)) candidates.push_back(*app.bundleID);
     const std::vector<Folder> byName{folder(library.config), folder(library.cache), folder(library.data),
                                      folder(library.state)};
+    // Names are compared without their letter case: "FooApp" and "fooapp" are one app's.
+    std::set<std::string> names;
     for (const std::string& candidate : candidates) {
-        if (candidate.size() < shortestName || candidate.find('/') != std::string::npos ||
-            otherNames.contains(Text::lowered(candidate)))
-            continue;
+        const std::string name = Text::lowered(candidate);
+        if (candidate.size() >= shortestName && candidate.find('/') == std::string::npos && !otherNames.contains(name))
+            names.insert(name);
+    }
+    if (!names.empty()) {
         for (const Folder& f : byName) {
-            const std::string path = f.path + "/" + candidate;
-            if (Files::exists(path)) record(path, f.label, true);
+            for (const std::string& entry : namesIn(f.path)) {
+                if (names.contains(Text::lowered(entry))) record(f.path + "/" + entry, f.label, true);
+            }
         }
     }
-    // The app's own desktop entries, by a plain identifier.
+    // The app's own desktop entries, by a plain identifier: the launchers that start it,
+    // which must go with it.
     if (app.bundleID && !isPrecise(*app.bundleID) && app.bundleID->find('/') == std::string::npos) {
         for (const Folder& f : {byIdentifier[5], byIdentifier[6]}) {
             const std::string path = f.path + "/" + *app.bundleID + ".desktop";
-            if (Files::exists(path)) record(path, f.label, true);
+            if (Files::exists(path)) record(path, f.label, false);
         }
     }
 

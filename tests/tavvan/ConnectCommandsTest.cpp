@@ -10,6 +10,7 @@
 #include "Platform/ProgramPath.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 namespace connectCommandsTest {
@@ -114,6 +115,48 @@ TEST(ConnectCommands, ClaudeDesktopIsReportedByItsConfigurationFolder) {
     const auto ran = runTavvan({"connect"}, env);
     EXPECT_NE(ran.out.find("\nClaude Desktop: MCP server added (restart Claude to load it)\n"), std::string::npos);
     EXPECT_NE(runTavvan({"connection"}, env).out.find("Claude Desktop: connected,"), std::string::npos);
+}
+
+TEST(ConnectCommands, ASettingsFileItCannotReadFailsTheConnectAndStaysAsItWas) {
+    const std::string broken = "{\"hooks\": {\"PreToolUse\": [";
+    const std::string list = "[1,2,3]";
+    for (const std::string* bytes : {&broken, &list}) {
+        Home h;
+        fakeClaude(h.tools);
+        write(h.settings(), *bytes);
+        const auto ran = runTavvan({"connect"}, h.env());
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err.rfind("Claude Code: could not read " + h.settings().string() + ": ", 0), 0u) << ran.err;
+        EXPECT_EQ(readAll(h.settings()), *bytes);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(h.link())));
+        EXPECT_EQ(claudeLog(h.tools), "");
+    }
+
+    // A named pipe: nobody writes to it, and the connect does not wait for anyone to.
+    Home h;
+    fs::create_directories(h.settings().parent_path());
+    ASSERT_EQ(::mkfifo(h.settings().c_str(), 0600), 0);
+    tavvantest::Feed feed;
+    const auto ran = tavvantest::runTavvanFed({"connect"}, feed, h.env());
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "Claude Code: could not read " + h.settings().string() +
+                           ": it is a named pipe, not a file; nothing was changed\n");
+    EXPECT_TRUE(fs::is_fifo(h.settings()));
+
+    // A link to a file that is not JSON: both named, the file untouched.
+    fs::remove(h.settings());
+    const fs::path notes = h.folder / "notes.txt";
+    write(notes, "plain words\n");
+    fs::create_symlink(notes, h.settings());
+    const auto linked = runTavvan({"connect"}, h.env());
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_NE(linked.err.find(h.settings().string() + ": a link to " + notes.string() + ": it is not valid JSON"),
+              std::string::npos)
+        << linked.err;
+    EXPECT_EQ(readAll(notes), "plain words\n");
+    EXPECT_EQ(runTavvan({"connection"}, h.env()).out,
+              "CLI link: false, Claude Code MCP: false, hooks: false, Claude Desktop: not installed, claude CLI: not found\n");
 }
 
 }  // namespace

@@ -115,6 +115,22 @@ TEST(DuCommand, AnUnknownVolumeListsTheDisks) {
     EXPECT_EQ(ran.err, "");
 }
 
+TEST(DuCommand, AFolderThatIsNotThereIsNamedAndNotScanned) {
+    TestFolder home;
+    const std::string gone = (home / "gone").string();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"du", gone}, gone},
+        {{"du", gone, "--json"}, gone},
+        {{"du", "~/gone", "--timeout", "30"}, home.path().string() + "/gone"},
+    };
+    for (const auto& [arguments, shown] : cases) {
+        const auto ran = runTavvan(arguments, {{"HOME", home.path().string()}});
+        EXPECT_EQ(ran.status, 2) << arguments[1];
+        EXPECT_EQ(ran.out, "No such folder: " + shown + "\n");
+        EXPECT_EQ(ran.err, "");
+    }
+}
+
 TEST(DuCommand, AnUnreadableFolderIsMarked) {
     if (::geteuid() != 0 || shell("command -v setpriv").empty()) GTEST_SKIP() << "needs root and setpriv";
     TestFolder folder;

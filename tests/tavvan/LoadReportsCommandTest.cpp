@@ -126,12 +126,16 @@ TEST(LoadReports, StatusPrintsTheLineReasonsAndAdviceOfAFreshSnapshot) {
     EXPECT_EQ(jobs.out, "3\n");
 }
 
-TEST(LoadReports, JobsNeverPrintsLessThanOneSoMakeDashJStillWorks) {
-    // Critical load advises no parallel jobs; the count `make -j` is given stays whole and
-    // at least one.
-    for (const auto& [advised, printed] : {std::pair{0, "1\n"}, std::pair{1, "1\n"}, std::pair{3, "3\n"}}) {
+TEST(LoadReports, JobsPrintsTheCountTheStatusLineStates) {
+    // Critical load advises no parallel jobs: the count is 0, as the status line says.
+    for (const auto& [advised, printed] : {std::pair{0, "0\n"}, std::pair{1, "1\n"}, std::pair{3, "3\n"}}) {
         VantorSnapshot snapshot = fixtureSnapshot(1);
+        snapshot.assessment.level = advised == 0 ? LoadLevel::critical : LoadLevel::ok;
         snapshot.assessment.recommendedParallelJobs = advised;
+        VantorStore::saveStatus(snapshot);
+        const auto status = runTavvan({"status"});
+        EXPECT_NE(status.out.find("Parallel heavy jobs now: " + std::to_string(advised) + ","), std::string::npos)
+            << status.out;
         VantorStore::saveStatus(snapshot);
         const auto jobs = runTavvan({"jobs"});
         EXPECT_EQ(jobs.status, 0);

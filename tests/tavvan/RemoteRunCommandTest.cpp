@@ -92,7 +92,7 @@ TestRunner::Script lender(std::string_view artefact, bool silent = false) {
 
 TEST(RunnersCommand, SaysWhenNoMachineIsSetUp) {
     const std::string line =
-        "No Mac to give jobs to: Tavrin Kelvane \u2192 Settings \u2192 AI \u2192 \u00abGive jobs to an idle Mac\u00bb.\n";
+        "No Mac to give jobs to: Tavrin Kelvane → Настройки → ИИ → «Отдавать задачи на свободный Mac».\n";
     for (const auto& args : {std::vector<std::string>{"runners"}, std::vector<std::string>{"runners", "--json"}}) {
         tavvantest::Ran ran = runTavvan(args);
         EXPECT_EQ(ran.status, 0);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace integrationTest {
@@ -114,18 +115,64 @@ TEST(Integration, ForeignSettingsSurviveInTheLinkedFileWhichKeepsItsMode) {
     EXPECT_EQ(modeOf(real), 0600u);
 }
 
-TEST(Integration, AFileThatIsNotAJsonObjectIsLeftAsItIs) {
+TEST(Integration, ASettingsFileThatCannotBeEditedStopsTheConnectBeforeAnyChange) {
     // Nesting deeper than 64 levels is not read: such a file counts as one that is not JSON.
     const std::string deep = "{\"hooks\":{},\"x\":" + std::string(64, '[') + std::string(64, ']') + "}";
-    for (const std::string& bytes : {std::string("{\"hooks\": {"), std::string("[1, 2]"), std::string("\"text\""), deep}) {
+    struct Case {
+        std::string bytes;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"{\"hooks\": {", "it is not valid JSON ("},
+        {"[1,2,3]", "it holds no JSON object"},
+        {"\"text\"", "it holds no JSON object"},
+        {deep, "it is not valid JSON ("},
+    };
+    for (const Case& c : cases) {
         Home h;
-        write(h.settings(), bytes);
-        const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup());
-        EXPECT_EQ(lines.back(), "Claude Code: hooks added to " + h.settings().string());
-        EXPECT_EQ(readAll(h.settings()), bytes);
+        h.claude = fakeClaude(h.tools).string();
+        write(h.settings(), c.bytes);
+        const Integration::ConnectReport report = Integration::connectReport(h.tool.string(), h.setup());
+        EXPECT_TRUE(report.refused) << c.bytes;
+        ASSERT_EQ(report.lines.size(), 1u) << c.bytes;
+        EXPECT_EQ(report.lines[0].rfind("Claude Code: could not read " + h.settings().string() + ": " + c.why, 0), 0u)
+            << report.lines[0];
+        EXPECT_EQ(readAll(h.settings()), c.bytes);
         EXPECT_FALSE(fs::exists(h.settings().string() + ".bak-tavvan"));
-        EXPECT_FALSE(Integration::status(h.setup()).claudeCodeHooks);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(h.link()))) << "no link either";
+        EXPECT_EQ(claudeLog(h.tools), "") << "and no server registered";
+        EXPECT_EQ(Integration::status(h.setup()), (Integration::Status{false, false, false, false, false, h.claude}));
     }
+
+    // A link to something that is not JSON, a named pipe and a folder in its place: named
+    // with what stands there, and the pipe is never waited on.
+    Home h;
+    const fs::path notes = h.folder / "notes.txt";
+    write(notes, "plain words\n");
+    fs::create_directories(h.settings().parent_path());
+    fs::create_symlink(notes, h.settings());
+    Integration::ConnectReport report = Integration::connectReport(h.tool.string(), h.setup());
+    EXPECT_TRUE(report.refused);
+    EXPECT_EQ(report.lines[0].rfind("Claude Code: could not read " + h.settings().string() + ": a link to " +
+                                        notes.string() + ": it is not valid JSON (", 0), 0u)
+        << report.lines[0];
+    EXPECT_EQ(readAll(notes), "plain words\n");
+    EXPECT_TRUE(fs::is_symlink(h.settings()));
+
+    fs::remove(h.settings());
+    ASSERT_EQ(::mkfifo(h.settings().c_str(), 0600), 0);
+    report = Integration::connectReport(h.tool.string(), h.setup());
+    EXPECT_TRUE(report.refused);
+    EXPECT_EQ(report.lines, (std::vector<std::string>{"Claude Code: could not read " + h.settings().string() +
+                                                      ": it is a named pipe, not a file; nothing was changed"}));
+    EXPECT_TRUE(fs::is_fifo(h.settings()));
+
+    fs::remove(h.settings());
+    fs::create_directories(h.settings());
+    EXPECT_EQ(Integration::connect(h.tool.string(), h.setup()),
+              (std::vector<std::string>{"Claude Code: could not read " + h.settings().string() +
+                                        ": it is a folder, not a file; nothing was changed"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h.link())));
 }
 
 TEST(Integration, OnlyALinkOrAFileAtTheLinksPlaceIsReplaced) {

@@ -70,7 +70,7 @@ TEST(NetworkTest, ConnectionsOfTheLaptop) {
     before["wlp3s0"].out -= 30;
 
     auto list = Network::connections(before, after, 3.0, laptop(laptopAddresses));
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
 
     NetworkConnection wired;
     wired.bsdName = "enp0s31f6";
@@ -82,6 +82,13 @@ TEST(NetworkTest, ConnectionsOfTheLaptop) {
     wired.outBytesPerSec = 200;
     wired.address = "10.0.0.5";
     EXPECT_EQ(list[0], wired);
+
+    // A bridge without an adapter of its own is listed too, as another kind of link.
+    EXPECT_EQ(list[1].bsdName, "bridge0");
+    EXPECT_EQ(list[1].kind, Kind::other);
+    EXPECT_EQ(list[1].name, "bridge0");
+    EXPECT_EQ(list[1].address, "192.168.2.1");
+    list.erase(list.begin() + 1);
 
     EXPECT_EQ(list[1].bsdName, "wg0");
     EXPECT_EQ(list[1].kind, Kind::vpn);
@@ -132,13 +139,58 @@ TEST(NetworkTest, KindsAndNamesFromTheInterfaceTable) {
     auto list = Network::connections(std::nullopt, {}, std::nullopt,
                                      laptop({address("enx0011", "172.20.10.2"), address("bridge0", "10.1.1.1"),
                                              address("tun0", "10.9.0.2"), address("docker0", "172.17.0.1")}));
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].bsdName, "enx0011");
-    EXPECT_EQ(list[0].kind, Kind::iphone);
-    EXPECT_EQ(list[0].name, "iPhone USB");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].bsdName, "bridge0");
+    EXPECT_EQ(list[0].kind, Kind::other);
+    EXPECT_EQ(list[1].bsdName, "enx0011");
+    EXPECT_EQ(list[1].kind, Kind::iphone);
+    EXPECT_EQ(list[1].name, "iPhone USB");
     // tun0 has no /sys entry in the fixture: still a VPN.
-    EXPECT_EQ(list[1].bsdName, "tun0");
-    EXPECT_EQ(list[1].kind, Kind::vpn);
+    EXPECT_EQ(list[2].bsdName, "tun0");
+    EXPECT_EQ(list[2].kind, Kind::vpn);
+}
+
+// A host whose address and default route sit on a bridge over its one adapter, with a
+// bond, a VLAN and a WireGuard link of another name: none has an adapter of its own.
+TEST(NetworkTest, BridgesBondsVlansAndTunnelsAreListedTheDefaultRoutesFirst) {
+    Network::Sources sources;
+    sources.sysRoot = TAVRIN_FIXTURES "/sys/bridged";
+    sources.procRoot = TAVRIN_FIXTURES "/proc-net/bridged";
+    sources.addresses = [] {
+        return std::vector<NetLinks::Address>{
+            address("lo", "127.0.0.1"),           address("eth0", "fe80::5"),  // the bridge's port
+            address("br0", "192.168.1.10"),       address("bond0", "10.2.0.1"),
+            address("eth0.10", "10.10.0.2"),      address("home", "10.99.0.1", IFF_UP | IFF_RUNNING | IFF_POINTOPOINT),
+        };
+    };
+    sources.radios = {};
+
+    const Network::ByteCounters after = Network::counters(sources);
+    std::vector<std::string> counted;
+    for (const auto& [name, count] : after) counted.push_back(name);
+    EXPECT_EQ(counted, (std::vector<std::string>{"bond0", "br0", "eth0", "eth0.10", "home"}));
+
+    Network::ByteCounters before = after;
+    before["br0"].in -= 4000;
+    before["br0"].out -= 400;
+    before["eth0"].in -= 4000;
+    before["eth0"].out -= 400;
+    const std::vector<NetworkConnection> list = Network::connections(before, after, 2.0, sources);
+    std::vector<std::string> names;
+    for (const NetworkConnection& c : list) names.push_back(c.bsdName);
+    ASSERT_EQ(names, (std::vector<std::string>{"br0", "bond0", "eth0.10", "home"}));
+    EXPECT_TRUE(list[0].primary);
+    EXPECT_EQ(list[0].address, "192.168.1.10");
+    EXPECT_EQ(list[0].inBytesPerSec, 2000);
+    EXPECT_EQ(list[0].outBytesPerSec, 200);
+    for (const NetworkConnection& c : list) {
+        EXPECT_EQ(c.kind, Kind::other) << c.bsdName;
+        EXPECT_EQ(c.name, c.bsdName);
+    }
+    EXPECT_FALSE(std::any_of(list.begin() + 1, list.end(), [](const NetworkConnection& c) { return c.primary; }));
+
+    // The bridge's bytes went through its adapter: counted once, on the adapter.
+    EXPECT_EQ(Network::totals(before, after, 2.0, sources), (std::pair<double, double>{2000, 200}));
 }
 
 TEST(NetworkTest, NotUpAndRunningIsNotListed) {

@@ -63,7 +63,10 @@ TEST(UninstallLeftovers, FindsFoldersNamedLikeTheAppOnlyByName) {
     std::vector<Leftover> found = Uninstall::leftovers(notes, {notes}, false, 20, fx.homePath());
     EXPECT_EQ(pathsOf(found), (std::vector<std::string>{fx.cache() + "/notes-app", fx.config() + "/Notes",
                                                          fx.data() + "/applications/notes-app.desktop"}));
-    for (const Leftover& l : found) EXPECT_TRUE(l.byName) << l.path;
+    // The folders by name, for the owner to check; its own launcher by its identifier.
+    EXPECT_TRUE(found[0].byName);
+    EXPECT_TRUE(found[1].byName);
+    EXPECT_FALSE(found[2].byName) << "a launcher left behind would start nothing";
 
     // Another app called notes keeps the name from being used; two letters are too few.
     const std::vector<App> others{notes, app("notes", "/opt/other", std::nullopt)};
@@ -71,6 +74,32 @@ TEST(UninstallLeftovers, FindsFoldersNamedLikeTheAppOnlyByName) {
               (std::vector<std::string>{fx.cache() + "/notes-app", fx.data() + "/applications/notes-app.desktop"}));
     const App go = app("Go", "/opt/Go", std::nullopt);
     EXPECT_TRUE(Uninstall::leftovers(go, {go}, false, 20, fx.homePath()).empty());
+}
+
+TEST(UninstallLeftovers, NamesMatchInAnyLetterCaseEachFolderOnce) {
+    UninstallFixture fx;
+    for (const std::string& path : {fx.config() + "/FooApp/a", fx.config() + "/fooapp/a", fx.cache() + "/FooApp/a",
+                                    fx.data() + "/FooApp/a", fx.state() + "/FOOAPP", fx.data() + "/FooAppKit/a"})
+        UninstallFixture::file(path);
+    // Named after its folder, without a desktop entry.
+    const App foo = app("fooapp", fx.homePath() + "/.local/opt/fooapp", std::nullopt);
+    const std::vector<Leftover> found = Uninstall::leftovers(foo, {foo}, false, 20, fx.homePath());
+    EXPECT_EQ(pathsOf(found), (std::vector<std::string>{fx.cache() + "/FooApp", fx.config() + "/FooApp",
+                                                         fx.config() + "/fooapp", fx.data() + "/FooApp",
+                                                         fx.state() + "/FOOAPP"}));
+    for (const Leftover& l : found) EXPECT_TRUE(l.byName) << l.path;
+
+    // Its desktop entry gives it the name FooApp and the identifier fooapp: the same folders, once.
+    UninstallFixture::file(fx.data() + "/applications/fooapp.desktop");
+    const App named = app("FooApp", foo.path, "fooapp");
+    std::vector<std::string> expected = pathsOf(found);
+    expected.insert(expected.begin() + 4, fx.data() + "/applications/fooapp.desktop");
+    EXPECT_EQ(pathsOf(Uninstall::leftovers(named, {named}, false, 20, fx.homePath())), expected);
+
+    // Another app called FOOAPP keeps the name from being used, in any case.
+    EXPECT_EQ(pathsOf(Uninstall::leftovers(foo, {foo, app("FOOAPP", "/opt/FOOAPP", std::nullopt)}, false, 20,
+                                           fx.homePath())),
+              std::vector<std::string>{});
 }
 
 TEST(UninstallLeftovers, OffersNothingThroughALinkOrInTheSharedFolders) {

@@ -129,6 +129,42 @@ TEST(UninstallRun, DeletesAtOnceWhenAsked) {
     EXPECT_EQ(VantorStore::recentActions(1).at(0).detail, "0 MB · 2 deleted, 0 to the Trash · note");
 }
 
+TEST(UninstallRun, APermanentRemovalTakesTheLauncherAndNamesEachItemOnce) {
+    UninstallFixture fx;
+    const std::string app = UninstallFixture::appFolder(fx.home() / ".local/opt/fooapp");
+    const std::string launcher = UninstallFixture::file(
+        fx.data() + "/applications/fooapp.desktop", "[Desktop Entry]\nType=Application\nName=FooApp\nExec=" + app + "/fooapp\n");
+    for (const std::string& folder : {fx.config() + "/FooApp", fx.config() + "/fooapp", fx.cache() + "/FooApp",
+                                      fx.data() + "/FooApp"})
+        UninstallFixture::file(folder + "/a");
+    Uninstall::Sources sources = fx.sources();
+    sources.applicationFolders = Strings{fx.data() + "/applications"};
+    const Strings roots{"~/.local/opt"};
+
+    // What the window ticks for the owner: everything not found by name alone, then the rest.
+    const std::vector<Uninstall::App> apps = Uninstall::installedApps(false, 20, fx.homePath(), roots, sources);
+    ASSERT_EQ(apps.size(), 1u);
+    Strings chosen;
+    bool launcherTicked = false;
+    for (const Uninstall::Leftover& l : Uninstall::leftovers(apps[0], apps, false, 20, fx.homePath())) {
+        chosen.push_back(l.path);
+        if (l.path == launcher) launcherTicked = !l.byName;
+    }
+    EXPECT_TRUE(launcherTicked);
+    ASSERT_EQ(chosen.size(), 5u) << ::testing::PrintToString(chosen);
+
+    const Result result = Uninstall::run(app, chosen, "owner", "", true, fx.homePath(), roots, true, {}, sources);
+    EXPECT_TRUE(result.errors.empty()) << ::testing::PrintToString(result.errors);
+    Strings removed{app};
+    removed.insert(removed.end(), chosen.begin(), chosen.end());
+    EXPECT_EQ(result.trashed, removed);
+    EXPECT_EQ(result.deleted, removed) << "each deleted at once, and named once among the removed";
+    for (const std::string& path : removed) EXPECT_FALSE(fs::exists(path)) << path;
+    const fs::path trash = fx.trashFiles();
+    EXPECT_TRUE(!fs::exists(trash) || fs::is_empty(trash));
+    EXPECT_EQ(VantorStore::recentActions(1).at(0).detail, "0 MB · 6 deleted, 0 to the Trash");
+}
+
 TEST(UninstallRun, UninstallsAUserFlatpakWithFlatpakAndNeverASystemOne) {
     UninstallFixture fx;
     const std::string flat = fx.data() + "/flatpak/app/org.example.Flat";
