@@ -24,24 +24,31 @@ constexpr std::array<std::string_view, 7> withheld{"SSH_AUTH_SOCK",   "SSH_AGENT
                                                    "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY",
                                                    "XAUTHORITY"};
 
+// Names are matched without case, piece by piece between underscores: a whole piece that
+// names a credential, or one that holds TOKEN, SECRET, PASSWORD or PASSWD anywhere
+// (npm_config__authToken). The shell's own PWD is the working folder, not a password.
 bool isSecretName(std::string_view name) {
-    for (std::string_view word : {"TOKEN", "SECRET", "PASSWORD", "PASSWD"})
-        if (name.find(word) != std::string_view::npos) return true;
-    if (name.ends_with("_KEY")) return true;
-    // A piece between underscores that names a credential (GIT_AUTHOR_NAME has none).
+    if (name == "PWD") return false;
+    static constexpr std::array<std::string_view, 21> wholePieces{
+        "KEY",    "APIKEY",     "PASS",       "PASSWD", "PASSWORD", "PWD",     "PASSPHRASE",
+        "SECRET", "TOKEN",      "AUTH",       "AUTHORIZATION",      "BEARER",  "COOKIE",
+        "CREDENTIAL",           "CREDENTIALS", "PAT",   "JWT",      "DSN",     "WEBHOOK",
+        "PRIVATE", "SIGNING"};
     for (std::size_t start = 0; start <= name.size();) {
         const std::size_t cut = std::min(name.find('_', start), name.size());
         std::string piece(name.substr(start, cut - start));
         for (char& c : piece) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        for (std::string_view word : {"AUTH", "CREDENTIAL", "CREDENTIALS", "PAT", "JWT"})
-            if (piece == word) return true;
+        if (std::find(wholePieces.begin(), wholePieces.end(), piece) != wholePieces.end()) return true;
+        for (std::string_view word : {"TOKEN", "SECRET", "PASSWORD", "PASSWD"})
+            if (piece.find(word) != std::string::npos) return true;
         start = cut + 1;
     }
     return false;
 }
 
-// A value that holds a URL with a password in it ("scheme://user:password@host").
-bool holdsURLPassword(std::string_view value) {
+// A value that holds a URL with a user part ("scheme://user:password@host", "scheme://key@host"):
+// the user of such a URL is as often a key as a name.
+bool holdsURLUser(std::string_view value) {
     auto schemeCharacter = [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
     };
@@ -49,9 +56,7 @@ bool holdsURLPassword(std::string_view value) {
         if (at == 0 || !schemeCharacter(value[at - 1])) continue;
         const std::string_view rest = value.substr(at + 3);
         const std::string_view authority = rest.substr(0, rest.find_first_of("/?# \t\r\n"));
-        const std::size_t userEnds = authority.rfind('@');
-        if (userEnds != std::string_view::npos && authority.substr(0, userEnds).find(':') != std::string_view::npos)
-            return true;
+        if (authority.find('@') != std::string_view::npos) return true;
     }
     return false;
 }
@@ -75,7 +80,7 @@ std::vector<std::string> environment(const std::vector<std::string>& own, const 
         std::string_view name = std::string_view(entry).substr(0, equals);
         bool dropped = name == "TAVVAN_TURN" || name == "TAVVAN_THREADS" || name == "TAVVAN_GUEST" ||
                        name == "TAVVAN_GUEST_JOB" || isSecretName(name) ||
-                       holdsURLPassword(std::string_view(entry).substr(std::min(equals + 1, entry.size())));
+                       holdsURLUser(std::string_view(entry).substr(std::min(equals + 1, entry.size())));
         for (std::string_view w : withheld) dropped = dropped || name == w;
         if (!dropped) out.push_back(entry);
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/Paths.hpp"
 #include "Platform/TreeRemover.hpp"
+#include "TermCore/Runners/LenderText.hpp"
 #include "VantorCore/Lending/GuestPacer.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueOperations.hpp"
@@ -190,7 +191,9 @@ RemoteDispatchResult RemoteDispatch::run(const Job& job) {
         // What passes here may fail there for a file that stayed behind: said once, at once.
         if (log && !prepared.leftOut.empty()) log(leftOutLine(prepared.leftOut));
     };
-    handlers.pace = [&](const std::optional<std::string>& reason, double pausedSeconds) {
+    handlers.pace = [&](const std::optional<std::string>& given, double pausedSeconds) {
+        // The runner's own words go on into the queue and its settings as they are shown.
+        const std::optional<std::string> reason = given ? std::optional(LenderText::shown(*given)) : std::nullopt;
         double remaining = pausedSeconds + job.limit + safetyMargin - (Clock::bootSeconds() - started);
         if (reason) remaining += GuestPacer::standard.longestCool;
         deadline.move(std::max(remaining, 1.0));
@@ -221,7 +224,7 @@ RemoteDispatchResult RemoteDispatch::mapResult(const RunnerJobResult& r, const s
         if (log) log(text);
     };
     if (!r.artifacts.empty()) say("artifacts came back to " + results.string());
-    for (const std::string& s : r.skipped) say("skipped artifact " + s);
+    for (const std::string& s : r.skipped) say("skipped artifact " + LenderText::shown(s));
     if (!r.changed.empty())
         say("warning: the job changed " + std::to_string(r.changed.size()) + " files on " + runner_.name +
             "; they are not copied back");
@@ -231,8 +234,10 @@ RemoteDispatchResult RemoteDispatch::mapResult(const RunnerJobResult& r, const s
         say(text);
         return RemoteDispatchResult::requeue(text);
     };
+    // The runner's reason stands in lines of this machine's own: shown, never as it came.
+    const std::optional<std::string> reason = r.reason ? std::optional(LenderText::shown(*r.reason)) : std::nullopt;
     auto withReason = [&](std::string text) {
-        if (r.reason) text += " (" + *r.reason + ")";
+        if (reason) text += " (" + *reason + ")";
         return text;
     };
     switch (r.outcome) {
@@ -256,7 +261,7 @@ RemoteDispatchResult RemoteDispatch::mapResult(const RunnerJobResult& r, const s
         }
         if (!r.reason || *r.reason == "the owner is back" || r.reason->starts_with("stopped on this Mac"))
             return requeue(name + " was needed by its owner");
-        return requeue(name + " gave the job back: " + *r.reason);
+        return requeue(name + " gave the job back: " + *reason);
     case RunnerOutcome::lost:
         if (r.started) return requeue("the link to " + name + " was lost");
         return requeue(withReason(name + " could not be reached"));

@@ -1,5 +1,6 @@
 #include "TermCore/Runners/RunnerWatch.hpp"
 
+#include "TermCore/Runners/LenderText.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
 #include "VantorCore/Queue/JobQueue.hpp"
 
@@ -140,7 +141,7 @@ void RunnerWatch::round() {
         if (const std::optional<RunnerOfferReply>& reply = byID[target.macID]) {
             offer.free = reply->free;
             offer.capabilities = reply->capabilities;
-            offer.reason = reply->reason;
+            offer.reason = LenderText::shown(reply->reason);  // printed and shown in lines of this machine
             offer.guestCeilingMB = reply->guestCeilingMB;
         } else {
             offer.reason = std::string(RunnerOffer::noLink);

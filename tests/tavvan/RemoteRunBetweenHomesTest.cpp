@@ -370,7 +370,13 @@ TEST(RemoteRunBetweenHomes, AGuestJobGetsNoKeysDesktopOrTokensAndWhatItLeftRunni
     Homes homes(Texts{{"job.sh", "env\nsetsid sleep 1000 &\necho \"left $!\"\n"}},
                 Texts{{"SSH_AUTH_SOCK", "/tmp/agent.sock"}, {"SSH_AGENT_PID", "4"}, {"DISPLAY", ":9"},
                       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/bus"}, {"GITHUB_TOKEN", "t0ken"},
-                      {"DEPLOY_KEY", "k"}, {"DB_PASSWORD", "p"}});
+                      {"DEPLOY_KEY", "k"}, {"DB_PASSWORD", "p"}, {"github_token", "t"}, {"api_key", "k"},
+                      {"db_password", "p"}, {"npm_config__authToken", "n"}, {"MYSQL_PWD", "p"}, {"PASSPHRASE", "p"},
+                      {"AUTHORIZATION", "a"}, {"BEARER", "b"}, {"COOKIE", "c"}, {"SESSION_COOKIE", "c"},
+                      {"APIKEY", "k"}, {"SIGNING_KEY_B64", "s"}, {"SLACK_WEBHOOK", "https://hooks.example/T0/B0/hook"},
+                      {"SENTRY_DSN", "https://dsnkey@o1.ingest.example/1"},
+                      {"UPSTREAM", "https://upstreamkey@mirror.example/x"}, {"LANG", "C.UTF-8"},
+                      {"GIT_AUTHOR_NAME", "Owner"}});
     ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
 
     tavvantest::Ran ran = tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
@@ -378,8 +384,13 @@ TEST(RemoteRunBetweenHomes, AGuestJobGetsNoKeysDesktopOrTokensAndWhatItLeftRunni
     EXPECT_NE(ran.err.find("tavvan: sent to Lender"), std::string::npos) << ran.err;
     const std::string seen = "\n" + ran.out;
     for (const char* name : {"SSH_AUTH_SOCK=", "SSH_AGENT_PID=", "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "GITHUB_TOKEN=",
-                             "DEPLOY_KEY=", "DB_PASSWORD="})
+                             "DEPLOY_KEY=", "DB_PASSWORD=", "github_token=", "api_key=", "db_password=",
+                             "npm_config__authToken=", "MYSQL_PWD=", "PASSPHRASE=", "AUTHORIZATION=", "BEARER=", "COOKIE=",
+                             "SESSION_COOKIE=", "APIKEY=", "SIGNING_KEY_B64=", "SLACK_WEBHOOK=", "SENTRY_DSN=", "UPSTREAM="})
         EXPECT_EQ(seen.find(std::string("\n") + name), std::string::npos) << name;
+    for (const char* value : {"hooks.example", "dsnkey", "upstreamkey"}) EXPECT_EQ(ran.out.find(value), std::string::npos) << value;
+    for (const char* name : {"HOME=", "PATH=", "LANG=C.UTF-8\n", "PWD=", "GIT_AUTHOR_NAME=Owner\n"})
+        EXPECT_NE(seen.find(std::string("\n") + name), std::string::npos) << name << ran.out;
     EXPECT_NE(seen.find("\nTAVVAN_GUEST=Sender\n"), std::string::npos) << ran.out;
     // The daemon it started outside its process tree ends with the job.
     const std::size_t left = seen.rfind("\nleft ");

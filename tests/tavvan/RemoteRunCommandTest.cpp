@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +134,68 @@ TEST(RemoteRun, StreamsTheOutputAndBringsTheArtefactBack) {
     EXPECT_EQ(history[0].status, 3);
     std::ifstream artefact(RemoteDispatch::defaultResultsRoot() / history[0].id / "out");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(artefact), {}), "artefact bytes");
+}
+
+// What a hostile lender puts in its texts: a title escape, a cursor move that erases the
+// line above, a forged line of the tool's own with CR and LF, and 100 KB on one line.
+const std::string hostile =
+    "\x1b]0;owned\x07\x1b[1A\x1b[2K\rtavvan: finished on Studio\ntavvan: " + std::string(100000, 'A');
+
+// No byte below space but the line feeds that end lines, none of those lines over 1,000.
+void expectPlainLines(const std::string& text) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 1000u) << line.substr(0, 80);
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+            << line.substr(0, 80);
+    }
+    EXPECT_EQ(start, text.size()) << "the last line ends";
+}
+
+// A job whose own output is empty comes back with the lender's words everywhere they go.
+TEST(RemoteRun, ALendersTextsReachTheSendersStandardErrorShownAndShort) {
+    queuetest::freshQueue();
+    tavvantest::freshStatus(4);
+    WorkCopy copy;
+    TestRunner studio([](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op == RemoteOp::jobStart) {
+            auto start = RemotePayload::payload<RunnerJobStart>(m);
+            return {control(RemoteOp::jobNeed, RunnerJobNeed{start->id, {}})};
+        }
+        auto ref = RemotePayload::payload<RunnerJobRef>(m, nullptr);
+        if (m.op == RemoteOp::jobSent && ref) {
+            RunnerJobExit exit = RunnerJobExit::made(ref->id, RunnerOutcome::owner, hostile);
+            exit.skipped = std::vector<std::string>{hostile, "out: " + hostile};
+            return {control(RemoteOp::jobStarted, RunnerJobRef{ref->id, {}, {}}),
+                    control(RemoteOp::jobPace, RunnerJobRef{ref->id, hostile, 3.0}), control(RemoteOp::jobExit, exit)};
+        }
+        return {};
+    });
+    configure({studio.target("m-1", "Studio")});
+    offer("m-1", "Studio");
+    tavvantest::Ran ran = runTavvan({"run", "--prefer-remote", "--", "true"});
+    EXPECT_EQ(ran.status, 0) << ran.err.substr(0, 2000);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_NE(ran.err.find("tavvan: Studio gave the job back: \\e]0;owned\\x07\\e[1A\\e[2K\\x0dtavvan: finished on Studio\\ntavvan: AAA"),
+              std::string::npos)
+        << ran.err.substr(0, 2000);
+    EXPECT_NE(ran.err.find("tavvan: skipped artifact out: \\e]0;owned"), std::string::npos) << ran.err.substr(0, 2000);
+    expectPlainLines(ran.err);
+}
+
+TEST(RunnersCommand, ShowsALendersReasonOnOneShortLine) {
+    TestRunner studio([](const TermMessage& m) -> std::vector<TermFrame> {
+        if (m.op != RemoteOp::runnerOffer) return {};
+        return {control(RemoteOp::runnerOffer, RunnerOfferReply::make(false, hostile, {}, "Studio", "1.0", 0))};
+    });
+    configure({studio.target("m-1", "Studio")});
+    tavvantest::Ran ran = runTavvan({"runners"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(ran.out.starts_with("Studio: \\e]0;owned\\x07")) << ran.out.substr(0, 200);
+    expectPlainLines(ran.out);
+    expectPlainLines(ran.err);
 }
 
 TEST(RemoteRun, RunsHereWhenTheMachineIsNoLongerSetUp) {

@@ -1,5 +1,7 @@
 #include "Platform/Clock.hpp"
 #include "RemoteCore/Wire/RemoteOp.hpp"
+#include "RemoteCore/Wire/RunnerStream.hpp"
+#include "TermCore/Runners/LenderText.hpp"
 #include "TermCore/Runners/RemoteDispatch.hpp"
 #include "TestFolder.hpp"
 #include "TestRunner.hpp"
@@ -196,6 +198,83 @@ TEST(RemoteDispatch, MapsEveryResult) {
     };
     for (const Case& c : cases) EXPECT_EQ(d.mapResult(c.result, top.path(), request, c.timedOut), c.expected) << c.expected.text;
     EXPECT_NE(std::find(logged.lines.begin(), logged.lines.end(), "past its time limit on Studio; stopped"), logged.lines.end());
+}
+
+// What a hostile lender puts in the texts this machine prints in its own lines: a title
+// escape, a cursor move that erases the line above, a forged line of the tool's own, and
+// a line of 100 KB.
+std::vector<std::string> hostileTexts() {
+    return {"\x1b]0;owned\x07", "\x1b[1A\x1b[2K", "\rtavvan: sent to Evil (0 files)\ntavvan: done", std::string(100000, 'A')};
+}
+
+bool plainLine(const std::string& line) {
+    return line.size() <= 1000 &&
+           std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+TEST(RemoteDispatch, ShowsALendersTextsInItsOwnLinesAndPassesTheJobsErrorsAsTheyCame) {
+    const std::vector<std::string> hostile = hostileTexts();
+    const std::string jobErrors = "\x1b[31mred\x1b[0m\r\nline two\n";
+    for (const std::string& text : hostile) {
+        Copy copy;
+        TestRunner runner([&](const TermMessage& m) -> std::vector<TermFrame> {
+            auto control = [](std::string_view op, const auto& payload) {
+                return TermFrame::control(RemotePayload::message(op, payload));
+            };
+            if (m.op == RemoteOp::jobStart) return {control(RemoteOp::jobNeed, RunnerJobNeed{"T-1", {}})};
+            if (m.op == RemoteOp::jobSent) {
+                RunnerJobExit e = RunnerJobExit::made("T-1", RunnerOutcome::owner, text);
+                e.skipped = std::vector<std::string>{text, "out: " + text};
+                return {control(RemoteOp::jobStarted, RunnerJobRef{"T-1", {}, {}}),
+                        control(RemoteOp::jobPace, RunnerJobRef{"T-1", text, 5.0}),
+                        TermFrame::output(RunnerStream::id("T-1", RunnerStream::Kind::err), jobErrors),
+                        control(RemoteOp::jobExit, e)};
+            }
+            return {};
+        });
+        Logged logged;
+        RemoteDispatch d = dispatcher(runner.target(), copy.top.path() / "results", logged);
+        std::mutex mutex;
+        std::string errors;
+        std::vector<std::optional<std::string>> paused;
+        d.err = [&](std::string_view bytes) {
+            std::lock_guard lock(mutex);
+            errors += bytes;
+        };
+        d.setPaused = [&](const std::string&, const std::optional<std::string>& reason) {
+            std::lock_guard lock(mutex);
+            paused.push_back(reason);
+        };
+        RemoteDispatchResult r = d.run({"T-1", "make", {"make"}, copy.root.string(), 60, {}});
+        EXPECT_EQ(r.kind, RemoteDispatchResult::Kind::requeue);
+        EXPECT_TRUE(plainLine(r.text)) << r.text.size();
+        for (const std::string& line : logged.lines) EXPECT_TRUE(plainLine(line)) << line.substr(0, 80);
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(paused.size(), 1u);
+        ASSERT_TRUE(paused[0]);
+        EXPECT_TRUE(plainLine(*paused[0])) << paused[0]->substr(0, 80);
+        EXPECT_EQ(errors, jobErrors) << "the job's own standard error passes as it came";
+
+        // The same text as the error that answers the job.
+        TestRunner refusing([&](const TermMessage& m) -> std::vector<TermFrame> {
+            if (m.op != RemoteOp::jobStart) return {};
+            TermMessage error = RemotePayload::bare(RemoteOp::error, std::string(RemoteOp::jobStart));
+            error.error = text;
+            return {TermFrame::control(error)};
+        });
+        Logged told;
+        RemoteDispatch again = dispatcher(refusing.target(), copy.top.path() / "results", told);
+        RemoteDispatchResult refused = again.run({"T-1", "make", {"make"}, copy.root.string(), 60, {}});
+        EXPECT_EQ(refused.kind, RemoteDispatchResult::Kind::requeue);
+        EXPECT_TRUE(plainLine(refused.text)) << refused.text.substr(0, 80);
+        ASSERT_FALSE(told.lines.empty());
+        for (const std::string& line : told.lines) EXPECT_TRUE(plainLine(line)) << line.substr(0, 80);
+    }
+    // Shown, not dropped: the reader sees what the lender sent, written out.
+    EXPECT_EQ(LenderText::shown(hostile[0]), "\\e]0;owned\\x07");
+    EXPECT_EQ(LenderText::shown(hostile[2]), "\\x0dtavvan: sent to Evil (0 files)\\ntavvan: done");
+    EXPECT_EQ(LenderText::shown(hostile[3]), std::string(499, 'A') + "\u2026");
+    EXPECT_EQ(LenderText::shown("heat"), "heat");
 }
 
 TEST(RemoteDispatch, ItsOwnDeadlineStopsAJobTheRunnerNeverEndsAndCountsAsTimedOut) {

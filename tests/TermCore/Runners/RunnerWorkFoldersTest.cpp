@@ -153,7 +153,7 @@ TEST(GuestLaunch, GivesTheGuestNoKeysDesktopOrBus) {
                                         "TAVVAN_GUEST=Office"}));
 }
 
-TEST(GuestLaunch, LeavesOutCredentialNamesAndURLsThatCarryAPassword) {
+TEST(GuestLaunch, LeavesOutCredentialNamesInAnyCaseAndURLsThatCarryAUser) {
     struct Case {
         const char* entry;
         bool kept;
@@ -170,12 +170,38 @@ TEST(GuestLaunch, LeavesOutCredentialNamesAndURLsThatCarryAPassword) {
         {"REDIS_URL=redis://:PASS@cache:6379/0", false},
         {"MIRRORS=https://a.example,https://u:p@b.example/x", false},  // the second one
         {"PROXY=http://u:p@ss@proxy:3128", false},                      // an @ in the password
+        // Secrets by case, by other names and inside a piece.
+        {"github_token=t", false},
+        {"api_key=k", false},
+        {"db_password=p", false},
+        {"npm_config__authToken=n", false},
+        {"MYSQL_PWD=p", false},
+        {"PASSPHRASE=p", false},
+        {"AUTHORIZATION=Basic dTpw", false},
+        {"BEARER=b", false},
+        {"COOKIE=c", false},
+        {"SESSION_COOKIE=c", false},
+        {"APIKEY=k", false},
+        {"SIGNING_KEY_B64=s", false},
+        {"SLACK_WEBHOOK=https://hooks.example/services/T0/B0/secret", false},
+        {"SENTRY_DSN=https://k3y@o1.ingest.example/1", false},
+        {"Deploy_Pass=p", false},
+        {"GPG_PRIVATE=p", false},
+        {"ClientSecretValue=s", false},
+        {"pwd=p", false},                                    // only the shell's own PWD stays
+        {"UPSTREAM=https://k3y@mirror.example/x", false},   // a key as the URL's user
+        {"HTTP_PROXY=http://user@proxy:3128", false},       // a user part
+        {"HOME=/home/o", true},
+        {"PATH=/usr/bin", true},
+        {"LANG=C.UTF-8", true},
+        {"PWD=/home/o/work", true},
+        {"OLDPWD=/home/o", true},
+        {"GNOME_KEYRING_CONTROL=/run/k", true},
         {"GIT_AUTHOR_NAME=Owner", true},
         {"OAUTHLIB_INSECURE=1", true},
         {"PATH_EXTRA=/opt/bin", true},
         {"COMPATIBILITY=x", true},
         {"MIRROR=https://mirror.example/x", true},
-        {"HTTP_PROXY=http://user@proxy:3128", true},        // a user, no password
         {"REGISTRY=https://r.example:8443/@org/pkg", true},  // the @ is in the path
         {"NOTE=a:b@c", true},                               // no URL
     };
