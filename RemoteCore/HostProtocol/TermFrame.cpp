@@ -30,8 +30,9 @@ std::string_view cutId(std::string_view id) {
     return id.substr(0, end);
 }
 
-// A frame's first room: the host's output frames fit in it whole.
-constexpr std::size_t firstRoom = 256 * 1024;
+// A frame's first room: the host's output frames (its gathered output and one read
+// more) fit in it whole.
+constexpr std::size_t firstRoom = 512 * 1024;
 
 // Makes room in `to` for `need` bytes: double what it had (at first `firstRoom`), as
 // appending does, but never more than `whole`, the size the frame announced. A new string

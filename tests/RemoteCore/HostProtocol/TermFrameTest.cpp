@@ -188,12 +188,12 @@ TEST(TermFrame, AnUnfinishedFrameHoldsWhatCameNotWhatItAnnounced) {
         const std::uint64_t ended = reader.framesEnded();
         EXPECT_TRUE(reader.feed(std::string_view(stream).substr(0, chunk)).empty());
         EXPECT_TRUE(reader.midFrame());
-        EXPECT_LE(reader.held(), 4 * chunk) << "a length alone reserves no more than a first room";
+        EXPECT_LE(reader.held(), 8 * chunk) << "a length alone reserves no more than a first room";
         std::size_t at = chunk;
         for (; at + chunk < stream.size(); at += chunk) {
             EXPECT_TRUE(reader.feed(std::string_view(stream).substr(at, chunk)).empty());
             ASSERT_GE(reader.held(), at);
-            ASSERT_LE(reader.held(), std::max(2 * (at + chunk), 4 * chunk)) << "grows with what came";
+            ASSERT_LE(reader.held(), std::max(2 * (at + chunk), 8 * chunk)) << "grows with what came";
             ASSERT_LE(reader.held(), stream.size()) << "never past what the frame announced";
         }
         EXPECT_EQ(reader.framesEnded(), ended);
