@@ -30,6 +30,35 @@ std::string_view cutId(std::string_view id) {
     return id.substr(0, end);
 }
 
+// A frame's first room: the host's output frames (its gathered output and one read
+// more) fit in it whole.
+constexpr std::size_t firstRoom = 512 * 1024;
+
+// Makes room in `to` for `need` bytes: double what it had (at first `firstRoom`), as
+// appending does, but never more than `whole`, the size the frame announced. A new string
+// reserves exactly what it is asked for, which growing one in place need not.
+void makeRoom(std::string& to, std::size_t need, std::size_t whole) {
+    if (need <= to.capacity()) return;
+    std::string bigger;
+    bigger.reserve(std::max(need, std::min(whole, std::max(firstRoom, 2 * to.capacity()))));
+    bigger.append(to);
+    to.swap(bigger);
+}
+
+void appendWithin(std::string& to, std::string_view bytes, std::size_t whole) {
+    makeRoom(to, to.size() + bytes.size(), whole);
+    to.append(bytes);
+}
+
+// The heap memory behind `s` (none while it fits in the string itself).
+std::size_t heapBytes(const std::string& s) {
+    static const std::size_t inPlace = std::string().capacity();
+    return s.capacity() > inPlace ? s.capacity() : 0;
+}
+
+// A buffer whose large frame is gone gives its memory back.
+constexpr std::size_t keptCapacity = 1024 * 1024;
+
 }  // namespace
 
 TermFrame TermFrame::control(TermMessage message) {
@@ -133,6 +162,7 @@ std::size_t TermFrameReader::cut(std::string_view data, std::vector<TermFrame>& 
         if (have >= length) {
             if (auto frame = TermFrame::decode(body.substr(0, length))) frames.push_back(std::move(*frame));
             at += 4 + static_cast<std::size_t>(length);
+            ++ended_;
             continue;
         }
         // Input or output with its session id in: gathered from here on, or skipped when
@@ -149,8 +179,7 @@ std::size_t TermFrameReader::cut(std::string_view data, std::vector<TermFrame>& 
         TermFrame frame;
         frame.kind = kind;
         frame.session = std::string(body.substr(2, idSize));
-        frame.bytes.reserve(length - 2 - idSize);
-        frame.bytes.append(body.substr(2 + idSize));
+        appendWithin(frame.bytes, body.substr(2 + idSize), length - 2 - idSize);
         partial_ = std::move(frame);
         partialLeft_ = length - have;
         return data.size();
@@ -163,18 +192,21 @@ std::vector<TermFrame> TermFrameReader::feed(std::string_view bytes) {
     if (failed) return frames;
     if (partial_) {
         const std::size_t n = std::min(partialLeft_, bytes.size());
-        partial_->bytes.append(bytes.substr(0, n));
+        std::string& gathered = partial_->bytes;
+        appendWithin(gathered, bytes.substr(0, n), gathered.size() + partialLeft_);
         partialLeft_ -= n;
         bytes.remove_prefix(n);
         if (partialLeft_ > 0) return frames;
         frames.push_back(std::move(*partial_));
         partial_.reset();
+        ++ended_;
     }
     if (skipLeft_ > 0) {
         const std::size_t n = std::min(skipLeft_, bytes.size());
         skipLeft_ -= n;
         bytes.remove_prefix(n);
         if (skipLeft_ > 0) return frames;
+        ++ended_;
     }
     // Whole frames are cut from the bytes themselves when nothing waits before them.
     std::size_t used = 0;
@@ -182,9 +214,18 @@ std::vector<TermFrame> TermFrameReader::feed(std::string_view bytes) {
         used = cut(bytes, frames);
         if (!failed) buffer.assign(bytes.substr(used));
     } else {
-        buffer.append(bytes);
+        // The buffer begins with a frame: while that frame is unfinished the buffer grows
+        // towards its length, else as appending does.
+        const std::size_t need = buffer.size() + bytes.size();
+        std::size_t whole = std::max(need, 2 * buffer.capacity());
+        if (buffer.size() >= 4) {
+            const std::size_t first = 4 + std::min<std::size_t>(readLength(buffer.data()), TermFrame::maxBody);
+            if (need <= first) whole = first;
+        }
+        appendWithin(buffer, bytes, whole);
         used = cut(buffer, frames);
         if (!failed) buffer.erase(0, used);
+        if (buffer.capacity() > keptCapacity && buffer.size() < buffer.capacity() / 4) buffer.shrink_to_fit();
     }
     if (failed) {
         buffer.clear();
@@ -193,5 +234,13 @@ std::vector<TermFrame> TermFrameReader::feed(std::string_view bytes) {
     }
     return frames;
 }
+
+std::size_t TermFrameReader::held() const {
+    std::size_t bytes = heapBytes(buffer);
+    if (partial_) bytes += heapBytes(partial_->bytes) + heapBytes(partial_->session);
+    return bytes;
+}
+
+bool TermFrameReader::midFrame() const { return !buffer.empty() || partial_.has_value() || skipLeft_ > 0; }
 
 }  // namespace Term

@@ -45,13 +45,23 @@ struct TermFrame {
 // Cuts frames out of one byte stream. A length of 0 or above `TermFrame::maxBody`
 // breaks the stream for good: `failed` is set and the buffer emptied. Bodies that do
 // not decode are skipped. Input and output are gathered straight into their frame as
-// their bytes come, so a large one is copied once; the rest waits in `buffer` until whole.
+// their bytes come; the rest waits in `buffer` until whole. What an unfinished frame
+// holds grows with the bytes that came, never to more than its length announces: a
+// length alone reserves nothing.
 struct TermFrameReader {
     std::string buffer;
     bool failed = false;
 
     // Appends `bytes` and returns the frames now complete, in stream order.
     std::vector<TermFrame> feed(std::string_view bytes);
+
+    // The memory held for frames not yet complete, in bytes.
+    std::size_t held() const;
+    // Whether a frame has begun and not yet ended (a body being skipped included).
+    bool midFrame() const;
+    // How many frames have ended so far, those skipped included: a frame unfinished
+    // after two calls with the same count is the same frame.
+    std::uint64_t framesEnded() const { return ended_; }
 
 private:
     // Cuts the frames wholly in `data` and starts gathering one whose head is in; answers
@@ -61,6 +71,7 @@ private:
     std::optional<TermFrame> partial_;  // input or output whose bytes are still coming
     std::size_t partialLeft_ = 0;
     std::size_t skipLeft_ = 0;  // the rest of a body that will not decode
+    std::uint64_t ended_ = 0;
 };
 
 }  // namespace Term

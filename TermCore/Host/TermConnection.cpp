@@ -43,6 +43,9 @@ TermConnection::TermConnection(int fd, EventLoop& loop) : fd_(fd), loop_(loop) {
 }
 
 TermConnection::~TermConnection() {
+    // A connection dropped before its loop tore it down still gives its share back.
+    if (readLimits.unfinished && held_ > 0) readLimits.unfinished->change(held_, 0);
+    held_ = 0;
     bool started;
     {
         std::lock_guard lock(mutex_);
@@ -131,8 +134,15 @@ void TermConnection::tearDown(bool closeDescriptor) {
     tornDown_ = true;
     if (stallTimer_ != 0) loop_.cancel(stallTimer_);
     stallTimer_ = 0;
+    if (frameTimer_ != 0) loop_.cancel(frameTimer_);
+    frameTimer_ = 0;
     out_.clear();
+    out_.shrink_to_fit();
     queued_ = 0;
+    // What the peer had sent of unfinished frames goes at once, not with the last owner.
+    reader_ = TermFrameReader{};
+    if (readLimits.unfinished) readLimits.unfinished->change(held_, 0);
+    held_ = 0;
     if (!closeDescriptor) return;
     loop_.unwatch(fd_);
     ::close(fd_);
@@ -146,6 +156,8 @@ void TermConnection::pauseReading(bool paused) {
         auto self = weak.lock();
         if (!self || self->tornDown_) return;
         if (self->watchInstalled_) self->loop_.modify(self->fd_, self->watchedEvents());
+        // The frame's time counts again from when its peer may send again.
+        if (!self->readsPaused_) self->frameBegan_ = EventLoop::Clock::now();
     };
     if (loop_.onLoopThread()) apply();
     else loop_.post(apply);
@@ -165,7 +177,7 @@ void TermConnection::readable(std::uint32_t events) {
         ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
             auto frames = reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-            if (reader_.failed) {
+            if (reader_.failed || !withinLimits()) {
                 close();
                 return;
             }
@@ -273,6 +285,49 @@ void TermConnection::checkStall() {
                               [weak] {
                                   if (auto self = weak.lock()) self->checkStall();
                               });
+}
+
+bool TermConnection::withinLimits() {
+    if (readLimits.unfinished) {
+        const std::size_t now = reader_.held();
+        if (now != held_) {
+            if (!readLimits.unfinished->change(held_, now)) return false;
+            held_ = now;
+        }
+    }
+    if (readLimits.frameDeadline.count() > 0) watchFrame();
+    return true;
+}
+
+void TermConnection::watchFrame() {
+    const bool mid = reader_.midFrame();
+    // The frame under way goes on while no frame has ended since it began.
+    if (mid && inFrame_ && reader_.framesEnded() == frameNumber_) return;
+    inFrame_ = mid;
+    if (!mid) return;
+    frameNumber_ = reader_.framesEnded();
+    frameBegan_ = EventLoop::Clock::now();
+    if (frameTimer_ == 0) armFrameTimer(readLimits.frameDeadline);
+}
+
+void TermConnection::armFrameTimer(std::chrono::milliseconds wait) {
+    std::weak_ptr<TermConnection> weak = weak_from_this();
+    frameTimer_ = loop_.after(std::max(wait, std::chrono::milliseconds(0)) + std::chrono::milliseconds(1), [weak] {
+        if (auto self = weak.lock()) self->checkFrame();
+    });
+}
+
+void TermConnection::checkFrame() {
+    frameTimer_ = 0;
+    if (tornDown_ || !inFrame_) return;
+    const auto now = EventLoop::Clock::now();
+    // While the owner holds the peer's bytes back, the frame cannot end by the peer's fault.
+    if (readsPaused_) frameBegan_ = now;
+    else if (now - frameBegan_ >= readLimits.frameDeadline) {
+        close();
+        return;
+    }
+    armFrameTimer(std::chrono::duration_cast<std::chrono::milliseconds>(frameBegan_ + readLimits.frameDeadline - now));
 }
 
 }  // namespace Term

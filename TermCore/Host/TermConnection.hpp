@@ -8,8 +8,14 @@
 // peer does not take are queued: a peer that takes nothing for 5 seconds while bytes
 // wait, or that lets more than 32 MiB pile up, is closed. The descriptor is closed on
 // the loop, so no write can reach it after it was closed.
+//
+// What a peer sends may be limited (the host limits its clients): a frame must end
+// within a deadline of its first bytes, and the unfinished frames of all connections that
+// share one ceiling hold at most that much. A peer that passes either is closed, and
+// what it had sent of its frame is let go.
 
 #include "TermCore/Host/EventLoop.hpp"
+#include "TermCore/Host/UnfinishedFrames.hpp"
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <atomic>
@@ -45,6 +51,16 @@ public:
     std::function<void(TermFrame)> onFrame;
     std::function<void()> onClose;
 
+    struct ReadLimits {
+        // How long a frame may take from its first bytes to its last; none when zero.
+        // Time while reading is paused does not count.
+        std::chrono::milliseconds frameDeadline{0};
+        // Shared with the other connections whose unfinished frames count together.
+        std::shared_ptr<UnfinishedFrames> unfinished;
+    };
+    // Set before start(); by default nothing is limited.
+    ReadLimits readLimits;
+
     // Begins reading. Any thread.
     void start();
     // Encodes the frame on the calling thread and queues the bytes for writing; dropped
@@ -72,6 +88,11 @@ private:
     std::uint32_t watchedEvents() const;
     void installWatch();
     void checkStall();
+    // Loop thread, after each read: false when the frames unfinished now pass the ceiling.
+    bool withinLimits();
+    void watchFrame();
+    void checkFrame();
+    void armFrameTimer(std::chrono::milliseconds wait);
     // Loop thread. Stops writing; closes the descriptor when asked (else closeLater() does).
     void tearDown(bool closeDescriptor);
 
@@ -91,6 +112,12 @@ private:
     bool watchInstalled_ = false;
     EventLoop::Clock::time_point lastProgress_{};
     EventLoop::TimerId stallTimer_ = 0;
+    // Loop thread: the reader's share of `readLimits.unfinished`, and the frame under way.
+    std::size_t held_ = 0;
+    bool inFrame_ = false;
+    std::uint64_t frameNumber_ = 0;
+    EventLoop::Clock::time_point frameBegan_{};
+    EventLoop::TimerId frameTimer_ = 0;
 };
 
 }  // namespace Term

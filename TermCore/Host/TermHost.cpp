@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -39,6 +40,7 @@ TerminalReader& TermHost::reader() {
 }
 
 void TermHost::start() {
+    unfinished_ = std::make_shared<UnfinishedFrames>(unfinishedCeiling);
     listener_ = listenOn(path_);
     ShellIntegration::install(integrationFolder);
     loop_->sync([this] {
@@ -99,6 +101,12 @@ void TermHost::accept() {
             ::close(fd);
             continue;
         }
+        // Far more clients than any use makes: one more would only take the host's memory
+        // and descriptors.
+        if (clients_.size() >= maxClients) {
+            ::close(fd);
+            continue;
+        }
         addClient(fd);
     }
 }
@@ -107,6 +115,7 @@ void TermHost::addClient(int fd) {
     auto owned = std::make_unique<Client>();
     Client* client = owned.get();
     client->connection = TermConnection::make(fd, *loop_);
+    client->connection->readLimits = {frameDeadline, unfinished_};
     clients_[client] = std::move(owned);
     client->connection->onFrame = [this, client](TermFrame frame) { clientFrame(client, std::move(frame)); };
     client->connection->onClose = [this, client] { clientClosed(client); };
@@ -140,9 +149,24 @@ void TermHost::clientClosed(Client* client) {
         clients_.erase(it);
         loop_->post([gone] {});
         idleSince_ = Clock::now();
+        trimSoon();
     };
     if (loop_->onLoopThread()) run();
     else loop_->post(run);
+}
+
+void TermHost::trimSoon() {
+    // The allocator keeps freed frames for the next ones; many clients that leave at once
+    // would leave the host that much larger for good.
+    constexpr std::size_t worthTrimming = 4 * 1024 * 1024;
+    if (unfinished_) releasedSinceTrim_ += unfinished_->takeReleased();
+    if (trimPending_ || releasedSinceTrim_ < worthTrimming) return;
+    trimPending_ = true;
+    loop_->after(200ms, [this] {
+        trimPending_ = false;
+        releasedSinceTrim_ = 0;
+        ::malloc_trim(0);
+    });
 }
 
 TermHost::Session* TermHost::session(const std::string& id) const {

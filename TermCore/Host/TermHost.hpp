@@ -88,6 +88,13 @@ public:
     std::filesystem::path integrationFolder;
     // Where remote access and the assistant connector keep their settings.
     std::filesystem::path remoteFolder;
+    // What clients may take. A connection beyond `maxClients` is closed as soon as it is
+    // accepted; a client whose frame has not ended `frameDeadline` after its first bytes
+    // is closed, and so is one whose frame would take what all clients hold of frames
+    // still coming past `unfinishedCeiling` bytes. The longest frame is 8 MiB.
+    std::size_t maxClients = 512;
+    std::chrono::milliseconds frameDeadline{5000};
+    std::size_t unfinishedCeiling = 64 * 1024 * 1024;
 
     // Opens the socket and begins serving; restores saved sessions when `store` is set.
     // Throws TermHostError or Files::FileError.
@@ -102,6 +109,8 @@ public:
     // first session.
     TerminalReader& reader();
     const std::string& path() const { return path_; }
+    // The bytes all clients hold now of frames still coming in. Any thread.
+    std::size_t unfinishedBytes() const { return unfinished_ ? unfinished_->held() : 0; }
 
     // Loop thread only.
     std::vector<TermSessionInfo> list() const;
@@ -124,6 +133,8 @@ private:
     void addClient(int fd);
     void clientFrame(Client* client, TermFrame frame);
     void clientClosed(Client* client);
+    // Returns the heap's free pages to the system soon, once clients gave back much.
+    void trimSoon();
     void request(Client& client, const TermMessage& message);
     void attach(Client& client, Session& session);
     void resize(Session& session, std::int64_t cols, std::int64_t rows);
@@ -157,6 +168,9 @@ private:
     std::unique_ptr<EventLoop> loop_;
     HostListener listener_;
     bool listening_ = false;
+    std::shared_ptr<UnfinishedFrames> unfinished_;
+    std::size_t releasedSinceTrim_ = 0;
+    bool trimPending_ = false;
     std::map<Client*, std::unique_ptr<Client>> clients_;
     std::map<std::string, std::unique_ptr<Session>> sessions_;
     std::vector<std::string> order_;

@@ -167,6 +167,56 @@ TEST(TermFrame, BadLengthsBreakTheStreamAndLongestIsWaitedFor) {
     EXPECT_FALSE(reader.failed);
 }
 
+// A peer that announces the longest frame and sends only part of it: what the reader
+// holds follows what came, up to what the frame announced, and goes once the frame ends.
+TEST(TermFrame, AnUnfinishedFrameHoldsWhatCameNotWhatItAnnounced) {
+    const std::size_t chunk = 65'536;
+    struct Case {
+        const char* what;
+        std::string head, tail;  // around the bytes of a body of the longest length
+    };
+    const std::vector<Case> cases = {
+        {"input", std::string("\x02\x01s", 3), ""},
+        {"control", "\x01{\"op\":\"hello\",\"client\":\"", "\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stream =
+            withLength(c.head + std::string(TermFrame::maxBody - c.head.size() - c.tail.size(), 'x') + c.tail);
+        TermFrameReader reader;
+        EXPECT_FALSE(reader.midFrame());
+        const std::uint64_t ended = reader.framesEnded();
+        EXPECT_TRUE(reader.feed(std::string_view(stream).substr(0, chunk)).empty());
+        EXPECT_TRUE(reader.midFrame());
+        EXPECT_LE(reader.held(), 8 * chunk) << "a length alone reserves no more than a first room";
+        std::size_t at = chunk;
+        for (; at + chunk < stream.size(); at += chunk) {
+            EXPECT_TRUE(reader.feed(std::string_view(stream).substr(at, chunk)).empty());
+            ASSERT_GE(reader.held(), at);
+            ASSERT_LE(reader.held(), std::max(2 * (at + chunk), 8 * chunk)) << "grows with what came";
+            ASSERT_LE(reader.held(), stream.size()) << "never past what the frame announced";
+        }
+        EXPECT_EQ(reader.framesEnded(), ended);
+        auto frames = reader.feed(std::string_view(stream).substr(at));
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_FALSE(reader.midFrame());
+        EXPECT_EQ(reader.framesEnded(), ended + 1);
+        EXPECT_LT(reader.held(), 1024u * 1024) << "the frame's memory goes with it";
+        // The next small frame reads as before.
+        EXPECT_EQ(reader.feed(TermFrame::control(listMessage()).encoded()).size(), 1u);
+        EXPECT_EQ(reader.framesEnded(), ended + 2);
+    }
+    // A body being skipped is a frame under way too, and ends with its last byte.
+    TermFrameReader reader;
+    const std::string skipped = withLength("\x03\x02\xC3\x28" + std::string(5'000, 'z'));
+    reader.feed(std::string_view(skipped).substr(0, 100));
+    EXPECT_TRUE(reader.midFrame());
+    EXPECT_EQ(reader.held(), 0u);
+    reader.feed(std::string_view(skipped).substr(100));
+    EXPECT_FALSE(reader.midFrame());
+    EXPECT_EQ(reader.framesEnded(), 1u);
+}
+
 TEST(TermFrame, OutputLargerThanOneBodyGoesAsSeveralFrames) {
     std::string bytes(TermFrame::maxBody * 2 + 5, 'q');
     bytes[TermFrame::maxBody] = 'M';

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -165,9 +166,12 @@ struct Host {
     std::mutex mutex;
     std::vector<Term::TermHost::CommandFinished> finished;
 
-    explicit Host(ScratchHome& s, const std::string& shell = "/bin/bash", bool withStore = false)
+    // `configure` sets what a test changes of the host's settings before it starts.
+    explicit Host(ScratchHome& s, const std::string& shell = "/bin/bash", bool withStore = false,
+                  const std::function<void(Term::TermHost&)>& configure = {})
         : scratch(s), host(s.socket()) {
         host.shell = shell;
+        if (configure) configure(host);
         host.onCommandFinished = [this](const Term::TermHost::CommandFinished& f) {
             std::lock_guard lock(mutex);
             finished.push_back(f);

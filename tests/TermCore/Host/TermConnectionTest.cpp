@@ -41,11 +41,12 @@ struct Pair {
     std::atomic<int> closes{0};
     std::atomic<bool> closedOnLoop{false};
 
-    Pair() {
+    explicit Pair(TermConnection::ReadLimits limits = {}) {
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
         peer = fds[1];
         connection = TermConnection::make(fds[0], loop);
+        connection->readLimits = std::move(limits);
         connection->onFrame = [this](TermFrame f) {
             std::lock_guard lock(mutex);
             frames.push_back(std::move(f));
@@ -189,6 +190,77 @@ TEST(TermConnection, CloseFromAnotherThreadWaitsForTheFrameInHand) {
     loop.sync([] {});
     EXPECT_EQ(delivered, 1);
     ::close(fds[1]);
+}
+
+std::string lengthOf(std::size_t n) {
+    return {static_cast<char>(n >> 24), static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+            static_cast<char>(n & 0xFF)};
+}
+
+// The head of an input frame of `length` and `bytes` of its body.
+std::string startOfFrame(std::size_t length, std::size_t bytes) {
+    return lengthOf(length) + std::string("\x02\x01s", 3) + std::string(bytes, 'x');
+}
+
+// A peer that begins a frame and sends no more, or keeps sending it a byte at a time
+// without ever ending it, is closed once the frame's time is up. The time is each
+// frame's: frames that each come in pieces within it go on for longer than it.
+TEST(TermConnection, AFrameThatDoesNotEndInTimeCloses) {
+    for (bool trickle : {false, true}) {
+        SCOPED_TRACE(trickle ? "a byte at a time" : "nothing more");
+        Pair pair({std::chrono::milliseconds(300), nullptr});
+        pair.write(startOfFrame(TermFrame::maxBody, 1000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (trickle) (void)!::send(pair.peer, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                return pair.closes == 1;
+            },
+            30));
+        char byte;
+        EXPECT_TRUE(waitFor([&] { return ::recv(pair.peer, &byte, 1, MSG_DONTWAIT) == 0; }));
+    }
+    Pair pair({std::chrono::milliseconds(2000), nullptr});
+    const std::string frame = TermFrame::input("s", std::string(200'000, 'y')).encoded();
+    auto began = std::chrono::steady_clock::now();
+    for (std::size_t round = 1; round <= 5; ++round) {
+        for (std::size_t at = 0; at < frame.size(); at += 50'000) {
+            pair.write(frame.substr(at, 50'000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(waitFor([&] { return pair.frameCount() == round; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    EXPECT_GT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2000));
+    EXPECT_EQ(pair.closes, 0);
+}
+
+// Connections that share one ceiling: the one whose frame would pass it is closed, the
+// others go on, and every share is given back when its frame ends or its peer goes.
+TEST(TermConnection, TheFrameThatWouldPassTheSharedCeilingClosesItsConnection) {
+    constexpr std::size_t MiB = 1024 * 1024;
+    auto unfinished = std::make_shared<Term::UnfinishedFrames>(3 * MiB);
+    Pair first({std::chrono::milliseconds(0), unfinished});
+    Pair second({std::chrono::milliseconds(0), unfinished});
+    const std::size_t firstLength = 3 * MiB / 2;
+    first.write(startOfFrame(firstLength, MiB));
+    ASSERT_TRUE(waitFor([&] { return unfinished->held() >= MiB; }));
+    // A blocking send ends once the connection has read most of it, or fails once it closed.
+    const std::string longest = startOfFrame(TermFrame::maxBody, 5 * MiB / 2);
+    (void)!::send(second.peer, longest.data(), longest.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(waitFor([&] { return second.closes == 1; }, 30));
+    EXPECT_EQ(first.closes, 0);
+    EXPECT_GE(unfinished->held(), MiB) << "the first keeps its share";
+    EXPECT_LE(unfinished->held(), firstLength + 4) << "the second's is given back";
+
+    first.write(std::string(firstLength - 3 - MiB, 'x'));
+    ASSERT_TRUE(waitFor([&] { return first.frameCount() == 1; }, 30));
+    EXPECT_EQ(first.closes, 0);
+    EXPECT_EQ(unfinished->held(), 0u);
+    first.write(startOfFrame(firstLength, 100'000));
+    ASSERT_TRUE(waitFor([&] { return unfinished->held() >= 100'000; }));
+    ::shutdown(first.peer, SHUT_RDWR);
+    ASSERT_TRUE(waitFor([&] { return first.closes == 1; }));
+    EXPECT_EQ(unfinished->held(), 0u);
 }
 
 std::size_t openDescriptors() {
