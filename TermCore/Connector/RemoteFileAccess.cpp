@@ -67,7 +67,8 @@ std::string lastName(const std::string& rest) {
 
 void checkDenied(const RemotePaths& paths, const Descriptor& fd, const std::string& given) {
     const std::string path = kernelPath(fd);
-    if (!path.empty() && paths.isDenied(path)) throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::secret, given);
+    if (path.empty()) return;
+    if (std::optional<RemotePaths::Refusal::Kind> kind = paths.denial(path)) throw RemotePaths::Refusal(*kind, given);
 }
 
 void checkChangeable(const RemotePaths& paths, const Descriptor& parent, const std::string& name,

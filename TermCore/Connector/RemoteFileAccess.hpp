@@ -37,7 +37,7 @@ Descriptor parentOf(const Opened& at, const std::string& rest);
 // The last component of `rest`.
 std::string lastName(const std::string& rest);
 
-// Throws the secret refusal when the descriptor's path, as the kernel has it now, is denied.
+// Throws the refusal of the descriptor's path, as the kernel has it now, when it is denied.
 void checkDenied(const RemotePaths& paths, const Descriptor& fd, const std::string& given);
 // Throws the refusal of a place that starts programs when `name` in the folder `parent`
 // ("" for the folder itself), as the kernel has its path now, is one the paths refuse to

@@ -3,6 +3,7 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "TermCore/Connector/RemoteFileAccess.hpp"
 #include "Platform/Paths.hpp"
+#include "Platform/TextFile.hpp"
 #include "VantorCore/Lending/SecretPaths.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Text/Visible.hpp"
@@ -10,8 +11,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,21 +70,43 @@ std::string refusalText(RemotePaths::Refusal::Kind kind, const std::string& give
     case RemotePaths::Refusal::Kind::secret:
         return path + " holds secrets (keys, tokens, passwords): the file tools never touch it.";
     case RemotePaths::Refusal::Kind::startsPrograms:
-        return path + " starts programs on its own (shell start files, git's folders, autostart, user services): "
-                      "with commands off on this Mac the file tools do not change it.";
+        return path + " is where a file starts programs on its own: with commands off on this Mac the file tools "
+                      "change nothing among the home folder's dot files and folders, in ~/.config, ~/.local, ~/bin "
+                      "or a folder on PATH (unless that place itself is an allowed folder) or in a repository's .git "
+                      "folder.";
+    case RemotePaths::Refusal::Kind::programData:
+        return path + " is among the home folder's program settings and data (its dot files and folders, ~/snap), "
+                      "where keys and passwords are kept: the file tools touch it only when that place itself is an "
+                      "allowed folder.";
     }
     return path;
 }
 
-// Below the home folder: the start files of the shells and of the desktop session, git's
-// settings (hooks, a hooks path, a monitor command), and the folders of fish, the desktop's
-// autostart, the user's services and their environment.
-constexpr const char* startingPlacesInHome[] = {
-    "/.profile", "/.bashrc", "/.bash_profile", "/.bash_login", "/.bash_logout", "/.zshenv", "/.zprofile", "/.zshrc",
-    "/.zlogin", "/.zlogout", "/.xprofile", "/.xsessionrc", "/.xinitrc", "/.pam_environment", "/.gitconfig",
-    "/.config/fish", "/.config/autostart", "/.config/systemd", "/.config/environment.d", "/.config/git",
-    "/.local/share/systemd",
-};
+std::string lowered(std::string text) { return RemoteFileAccess::asciiLowered(std::move(text)); }
+
+// The folder holding `path` ("/" for an entry of the root).
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The names of the symbolic links in `folder`, only those beginning with a dot when `dotsOnly`.
+std::vector<std::string> linksIn(const std::string& folder, bool dotsOnly) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == ".." || (dotsOnly && name.front() != '.')) continue;
+        struct stat st {};
+        if (d->d_type == DT_LNK ||
+            (d->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISLNK(st.st_mode)))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
 
 // A repository's own folder, wherever it lies: its hooks and its settings run programs.
 bool inGitFolder(const std::string& lowered) {
@@ -99,7 +125,8 @@ RemotePaths::Refusal::Refusal(Kind kind, const std::string& given)
 
 RemotePaths::RemotePaths(const std::vector<std::string>& folders, const std::filesystem::path& home,
                          const std::filesystem::path& remoteFolder,
-                         const std::vector<std::filesystem::path>& privateFolders, bool commands)
+                         const std::vector<std::filesystem::path>& privateFolders, bool commands,
+                         std::string_view searchPath)
     : home_(standardized(home.string())) {
     for (const std::string& configured : folders) {
         if (configured.empty() || configured.find('\0') != std::string::npos) continue;
@@ -118,17 +145,49 @@ RemotePaths::RemotePaths(const std::vector<std::string>& folders, const std::fil
                             "/.config/BraveSoftware"}) {
         denied.push_back(normalize(home_ + sub));
     }
-    for (std::string& d : denied) denyDirs_.push_back(RemoteFileAccess::asciiLowered(d));
-    if (!commands)
-        for (const char* place : startingPlacesInHome)
-            startingPlaces_.push_back(RemoteFileAccess::asciiLowered(normalize(home_ + place)));
+    for (std::string& d : denied) denyDirs_.push_back(lowered(d));
+    for (const std::string& f : folders_) foldersLowered_.push_back(lowered(f));
+
+    // The home's program data: its dot entries (matched by name), the applications' own
+    // homes under ~/snap, and wherever the links among them lead (a dotfile kept in a
+    // repository of the owner's is the same file).
+    const std::string realHome = normalize(home_);
+    if (realHome != "/") homeLowered_ = lowered(realHome);
+    snapLowered_ = lowered(normalize(home_ + "/snap"));
+    addLinkTargets(linkedPlaces_, realHome, true);
+    for (const char* sub : {"/.config", "/.local/share"}) addLinkTargets(linkedPlaces_, normalize(home_ + sub), false);
+
+    // With commands off, also the places whose files start programs: ~/.config, ~/.local
+    // and ~/bin whole, and the folders on PATH with the programs directly in them.
+    changesRefused_ = !commands;
+    if (!commands) {
+        for (const char* sub : {"/.config", "/.local", "/bin"}) changePlaces_.push_back(lowered(normalize(home_ + sub)));
+        for (std::string_view entry : TextFile::words(searchPath, ":"))
+            if (entry.front() == '/') searchFolders_.push_back(lowered(normalize(std::string(entry))));
+    }
+}
+
+void RemotePaths::addLinkTargets(std::vector<std::string>& places, const std::string& folder, bool dotsOnly) const {
+    for (const std::string& name : linksIn(folder, dotsOnly)) {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink((folder + "/" + name).c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) continue;
+        std::string target(buffer, static_cast<size_t>(n));
+        if (target.front() != '/') target = folder + "/" + target;
+        target = lowered(normalize(target));
+        // Only a target that meets an allowed folder can be reached at all.
+        if (std::any_of(foldersLowered_.begin(), foldersLowered_.end(),
+                        [&](const std::string& f) { return within(target, f) || within(f, target); }))
+            places.push_back(std::move(target));
+    }
 }
 
 RemotePaths RemotePaths::forSettings(const ClaudeRemote::Settings& settings) {
+    const char* searchPath = std::getenv("PATH");
     return RemotePaths(settings.allowedFolders(), Paths::home(), RemoteIdentity::folder(),
                        {VantorStore::directory(), Paths::productData(),
                         Paths::productConfig(), Paths::productCache()},
-                       settings.commands);
+                       settings.commands, searchPath ? searchPath : "");
 }
 
 std::string RemotePaths::expandTilde(const std::string& path) const {
@@ -155,39 +214,81 @@ std::string RemotePaths::normalize(const std::string& path) const {
     return current;
 }
 
-bool RemotePaths::isDenied(const std::string& path) const {
-    const std::string l = RemoteFileAccess::asciiLowered(path);
+std::optional<RemotePaths::Refusal::Kind> RemotePaths::denial(const std::string& path) const {
+    const std::string l = lowered(path);
     for (const std::string& d : denyDirs_)
-        if (within(l, d)) return true;
-    return SecretPaths::isSecret(path);
+        if (within(l, d)) return Refusal::Kind::secret;
+    if (SecretPaths::isSecret(path)) return Refusal::Kind::secret;
+    if (const std::string dot = dotEntryOf(l); !dot.empty() && !allowedWithin(path, dot)) return Refusal::Kind::programData;
+    if (within(l, snapLowered_) && !allowedWithin(path, snapLowered_)) return Refusal::Kind::programData;
+    for (const std::string& place : linkedPlaces_)
+        if (within(l, place) && !allowedWithin(path, place)) return Refusal::Kind::programData;
+    return std::nullopt;
+}
+
+bool RemotePaths::isDenied(const std::string& path) const { return denial(path).has_value(); }
+
+std::string RemotePaths::dotEntryOf(const std::string& lowered) const {
+    const size_t name = homeLowered_.size() + 1;
+    if (homeLowered_.empty() || lowered.size() <= name || !within(lowered, homeLowered_) || lowered[name] != '.') return {};
+    return lowered.substr(0, lowered.find('/', name));
+}
+
+bool RemotePaths::allowedWithin(const std::string& path, const std::string& place) const {
+    for (size_t i = 0; i < folders_.size(); ++i)
+        if (within(path, folders_[i]) && within(foldersLowered_[i], place)) return true;
+    return false;
 }
 
 bool RemotePaths::refusesChange(const std::string& path, Change change) const {
-    if (startingPlaces_.empty()) return false;
-    const std::string l = RemoteFileAccess::asciiLowered(path);
+    if (!changesRefused_) return false;
+    const std::string l = lowered(path);
     if (inGitFolder(l)) return true;
-    for (const std::string& place : startingPlaces_) {
-        if (within(l, place)) return true;
-        // A tree brought in above such a place may hold it.
-        if (change == Change::tree && within(place, l)) return true;
+    // In a place the owner did not allow itself, or, for a tree, above one.
+    auto refusedIn = [&](const std::string& place) {
+        if (within(l, place)) return !allowedWithin(path, place);
+        return change == Change::tree && within(place, l);
+    };
+    if (const std::string dot = dotEntryOf(l); !dot.empty() && refusedIn(dot)) return true;
+    if (std::any_of(linkedPlaces_.begin(), linkedPlaces_.end(), refusedIn) ||
+        std::any_of(changePlaces_.begin(), changePlaces_.end(), refusedIn))
+        return true;
+    for (const std::string& folder : searchFolders_) {
+        if (l == folder || parentOf(l) == folder) {
+            if (!allowedWithin(path, folder)) return true;
+        } else if (change == Change::tree && within(folder, l)) {
+            return true;
+        }
     }
     return false;
 }
 
 RemotePaths::Place RemotePaths::resolveForChange(const std::string& given, Change change) const {
-    Place place = resolve(given);
+    Place place = locate(given);
     if (refusesChange(place.path, change)) throw Refusal(Refusal::Kind::startsPrograms, given);
+    if (std::optional<Refusal::Kind> kind = denial(place.path)) throw Refusal(*kind, given);
     return place;
 }
 
 RemotePaths::Place RemotePaths::resolve(const std::string& given) const {
+    Place place = locate(given);
+    if (std::optional<Refusal::Kind> kind = denial(place.path)) throw Refusal(*kind, given);
+    return place;
+}
+
+RemotePaths::Place RemotePaths::locate(const std::string& given) const {
     const std::string expanded = expandTilde(given);
     if (expanded.empty() || expanded.front() != '/') throw Refusal(Refusal::Kind::relative, given);
     // A NUL would end the path for the kernel somewhere else than here.
     if (expanded.find('\0') != std::string::npos) throw Refusal(Refusal::Kind::outside, given);
     const std::string n = normalize(expanded);
-    auto holder = std::find_if(folders_.begin(), folders_.end(), [&](const std::string& f) { return within(n, f); });
+    // The innermost allowed folder holding it: the walk from there meets no place that an
+    // allowed folder inside another one was allowed for.
+    auto holder = folders_.end();
+    for (auto f = folders_.begin(); f != folders_.end(); ++f)
+        if (within(n, *f) && (holder == folders_.end() || f->size() > holder->size())) holder = f;
     if (holder == folders_.end()) throw Refusal(Refusal::Kind::outside, given);
-    if (isDenied(n)) throw Refusal(Refusal::Kind::secret, given);
+    // The secrets come before whatever else refuses the path.
+    if (denial(n) == Refusal::Kind::secret) throw Refusal(Refusal::Kind::secret, given);
     return Place{n, *holder, n.size() > holder->size() ? n.substr(holder->size() + 1) : std::string()};
 }

@@ -9,28 +9,35 @@
 // tools then open it beneath the folder's descriptor without following any link, and a
 // link that appears meanwhile is refused there.
 //
+// The home's program settings and data (its dot files and folders, the applications' own
+// homes under ~/snap) hold keys and passwords under names no list can know: the file tools
+// touch them only where the owner allowed such a place itself (~/.config/foo, say).
+//
 // While the owner keeps commands off, changes also stay away from the places whose files
-// start programs on their own (shell start files, git's folders, the desktop's autostart,
-// the user's services): writing there would run commands after all.
+// start programs on their own: the home's dot files and folders, ~/.config, ~/.local and
+// ~/bin, the folders on PATH, and git's folders anywhere. Writing there would run commands
+// after all. An allowed place itself stays the owner's choice, except git's folders.
 
 #include "TermCore/Connector/ClaudeRemote.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RemotePaths {
 public:
     // A path refused; its text is what the assistant reads.
     struct Refusal : ClaudeRemote::ConnectorError {
-        enum class Kind { relative, outside, secret, startsPrograms };
+        enum class Kind { relative, outside, secret, startsPrograms, programData };
         Refusal(Kind kind, const std::string& given);
         Kind kind;
         std::string given;
     };
 
-    // Where a path lies: its normalised form, the allowed folder holding it, and the rest
-    // below that folder ("" for the folder itself).
+    // Where a path lies: its normalised form, the innermost allowed folder holding it, and
+    // the rest below that folder ("" for the folder itself).
     struct Place {
         std::string path;
         std::string folder;
@@ -43,10 +50,10 @@ public:
 
     // `folders` as stored in the settings ("~" allowed); `privateFolders` are this system's
     // own folders (data, settings, caches), denied like the remote folder; `commands`: the
-    // owner lets the assistant run commands.
+    // owner lets the assistant run commands; `searchPath`: the owner's PATH.
     RemotePaths(const std::vector<std::string>& folders, const std::filesystem::path& home,
                 const std::filesystem::path& remoteFolder, const std::vector<std::filesystem::path>& privateFolders,
-                bool commands = false);
+                bool commands = false, std::string_view searchPath = {});
 
     // For this user and `settings`: the remote folder, the data directory and the
     // TavrinVantor folders under the XDG data, settings and cache homes.
@@ -54,8 +61,12 @@ public:
 
     // Throws Refusal.
     Place resolve(const std::string& given) const;
-    // resolve, and with commands off the refusal of a place that starts programs.
+    // resolve, and with commands off the refusal of a place that starts programs, which
+    // comes before that of the program data.
     Place resolveForChange(const std::string& given, Change change = Change::path) const;
+    // Why the file tools must not touch the normalised `path` (secret or programData); none
+    // when they may.
+    std::optional<Refusal::Kind> denial(const std::string& path) const;
     bool isDenied(const std::string& path) const;
     // True while commands are off and a change of the normalised `path` could start a
     // program on its own.
@@ -70,9 +81,26 @@ public:
 
 private:
     std::string expandTilde(const std::string& path) const;
+    // relative, outside and secret, in that order.
+    Place locate(const std::string& given) const;
+    // The dot entry of the home folder holding `lowered`, "" when none does.
+    std::string dotEntryOf(const std::string& lowered) const;
+    // True when an allowed folder at or below `place` holds `path`.
+    bool allowedWithin(const std::string& path, const std::string& place) const;
+    // Adds where the links in `folder` lead to `places`, when an allowed folder meets it.
+    void addLinkTargets(std::vector<std::string>& places, const std::string& folder, bool dotsOnly) const;
+
     std::vector<std::string> folders_;
+    // folders_ in lower case; the places below are in lower case too, like denyDirs_.
+    std::vector<std::string> foldersLowered_;
     std::vector<std::string> denyDirs_;
-    // In lower case, like denyDirs_; empty while commands are on.
-    std::vector<std::string> startingPlaces_;
+    std::string homeLowered_;  // normalised; "" when the home is the root
+    std::string snapLowered_;
+    // Where the links among the home's dot entries, and in ~/.config and ~/.local/share, lead.
+    std::vector<std::string> linkedPlaces_;
+    // While commands are off: whole trees, and folders whose own entries are refused.
+    bool changesRefused_ = false;
+    std::vector<std::string> changePlaces_;
+    std::vector<std::string> searchFolders_;
     std::string home_;
 };

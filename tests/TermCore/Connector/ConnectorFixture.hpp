@@ -1,6 +1,6 @@
 #pragma once
 // A home folder with one allowed folder ("work") in a fresh temporary folder, a canary
-// file outside it and one in ~/.ssh, and file tools over it.
+// file outside it and one in ~/.ssh, a PATH with a folder inside "work", and file tools over it.
 
 #include "TermCore/Connector/RemoteFiles.hpp"
 #include "TestFolder.hpp"
@@ -50,6 +50,10 @@ struct Home {
     fs::path work = home / "work";
     fs::path outside = home / "outside";
     fs::path remote = home / ".local/share/TavrinVantor/remote";
+    // On the owner's PATH, with an entry that is not absolute and an empty one beside it.
+    fs::path tools = work / "tools/bin";
+    fs::path freshTools = work / "fresh-tools/bin";
+    std::string searchPath = tools.string() + "::relative/bin:" + freshTools.string();
     static constexpr const char* canaryText = "CANARY-7d1f";
 
     Home() {
@@ -63,7 +67,7 @@ struct Home {
     RemotePaths paths(std::vector<std::string> folders = {}, bool commands = false) const {
         if (folders.empty()) folders = {work.string()};
         return RemotePaths(folders, home, remote, {home / ".local/share/TavrinVantor", home / ".config/TavrinVantor"},
-                           commands);
+                           commands, searchPath);
     }
     RemoteFiles files(std::vector<std::string> folders = {}, bool commands = false) const {
         return RemoteFiles(paths(std::move(folders), commands));

@@ -171,7 +171,11 @@ const char* const startingPlaces[] = {
     ".profile", ".bashrc", ".bash_profile", ".bash_login", ".zshrc", ".zprofile", ".zshenv", ".config/fish/config.fish",
     "work/repo/.git/hooks/pre-commit", "work/repo/.git/config", "work/sub/.git/modules/lib/hooks/post-checkout",
     ".config/autostart/helper.desktop", ".config/systemd/user/helper.service", ".gitconfig",
-    ".config/git/config", ".xsessionrc", ".config/environment.d/10-path.conf",
+    ".config/git/config", ".xsessionrc", ".config/environment.d/10-path.conf", ".inputrc", ".xsession", ".vimrc",
+    ".config/nvim/init.vim", ".vim/plugin/evil.vim", ".emacs", ".tmux.conf", ".screenrc",
+    ".local/share/applications/evil.desktop", ".config/mimeapps.list", ".local/bin/ls", "bin/ls",
+    ".config/Code/User/settings.json", ".config/pip/pip.conf", ".config/containers/containers.conf",
+    "work/tools/bin/ls", "work/fresh-tools/bin/ls",
 };
 
 TEST(RemoteFilesAttack, WithCommandsOffNoWriteReachesWhatStartsOnItsOwn) {
@@ -215,8 +219,8 @@ TEST(RemoteFilesAttack, WithCommandsOffNoWriteReachesWhatStartsOnItsOwn) {
     }
     // A folder moved in whole to become one of those places, or a folder above them.
     for (const char* target : {".config/autostart", ".config/systemd", "work/fresh/.git", "work/fresh/.git/hooks",
-                               ".local/share/systemd"}) {
-        fs::remove_all(h.home / ".config");
+                               ".local/share/systemd", ".vim", "bin", "work/fresh-tools", "work/fresh-tools/bin"}) {
+        for (const char* made : {".config", ".vim", "bin", "work/fresh-tools"}) fs::remove_all(h.home / made);
         fs::create_directories(h.work / "fresh");
         const std::string answer = outcome([&] { return files.move(h.in("payload-folder"), (h.home / target).string()); });
         EXPECT_NE(answer.find("starts programs on its own"), std::string::npos) << target << ": " << answer;
@@ -229,22 +233,159 @@ TEST(RemoteFilesAttack, WithCommandsOffNoWriteReachesWhatStartsOnItsOwn) {
     EXPECT_TRUE(fs::exists(h.work / "payload.sh"));
     EXPECT_TRUE(fs::exists(h.work / "payload-folder/hooks/pre-commit"));
     EXPECT_FALSE(fs::exists(h.home / "pwned"));
-    // Reading them is no change, and a project's own file of such a name starts nothing.
-    put(h.home / ".bashrc", "ORIGINAL\n");
-    EXPECT_EQ(files.read((h.home / ".bashrc").string(), 1, 10, false).text.find("ORIGINAL"), 0u);
+    // A project's own file of such a name starts nothing.
     files.createFolder(h.in("dotfiles/hooks"));
     EXPECT_EQ(outcome([&] { return files.write(h.in("dotfiles/.bashrc"), "x", false); }).find("Wrote"), 0u);
     EXPECT_EQ(outcome([&] { return files.write(h.in("dotfiles/hooks/pre-commit"), "x", false); }).find("Wrote"), 0u);
 }
 
+TEST(RemoteFilesAttack, WithCommandsOffTheRefusalNamesTheRuleAndTheOwnersOwnPlacesStayWritable) {
+    Home h;
+    put(h.home / ".inputrc", "ORIGINAL\n");
+    put(h.home / "dotfiles/vimrc", "ORIGINAL\n");
+    fs::create_symlink("dotfiles/vimrc", h.home / ".vimrc");
+    fs::create_symlink(h.home / ".inputrc", h.work / "rc");
+    const std::string foo = (h.home / ".config/foo").string();
+    fs::create_directories(foo);
+    fs::create_directories(h.tools);
+    const RemoteFiles files = h.files({h.home.string(), foo, h.tools.string()});
+    const std::string inputrc = (h.home / ".inputrc").string();
+    EXPECT_EQ(outcome([&] { return files.write(inputrc, "\"\\C-m\": \"touch ~/pwned\\n\"\n", false); }),
+              inputrc + " is where a file starts programs on its own: with commands off on this Mac the file tools "
+                        "change nothing among the home folder's dot files and folders, in ~/.config, ~/.local, ~/bin "
+                        "or a folder on PATH (unless that place itself is an allowed folder) or in a repository's .git "
+                        "folder.");
+    // Spelled through a link, with "..", or through the link a dotfile is.
+    for (const std::string& path :
+         std::vector<std::string>{h.in("rc"), h.in("../.inputrc"), "~/work/../.inputrc", "~/dotfiles/vimrc", "~/.vimrc"}) {
+        EXPECT_NE(outcome([&] { return files.write(path, "x", true); }).find("starts programs on its own"), std::string::npos)
+            << path;
+        EXPECT_NE(outcome([&] { return files.edit(path, {RemoteFiles::Edit{"ORIGINAL", "x", 1}}, false); })
+                      .find("starts programs on its own"),
+                  std::string::npos) << path;
+    }
+    EXPECT_EQ(slurp(h.home / ".inputrc"), "ORIGINAL\n");
+    EXPECT_EQ(slurp(h.home / "dotfiles/vimrc"), "ORIGINAL\n");
+    // A project below the home: its own files, dot files and folders are written.
+    for (const char* rest : {"app/README.md", "app/.gitignore", "app/.github/workflows/ci.yml", "app/bin/tool"}) {
+        files.createFolder(fs::path(h.in(rest)).parent_path().string());
+        EXPECT_EQ(outcome([&] { return files.write(h.in(rest), "x", false); }), "Wrote 1 bytes to " + h.in(rest) + ".");
+    }
+    EXPECT_EQ(outcome([&] { return files.move(h.in("app/.gitignore"), h.in("app/.dockerignore")); }),
+              "Moved " + h.in("app/.gitignore") + " → " + h.in("app/.dockerignore") + ".");
+    // A place the owner allowed itself: ~/.config/foo and a folder on PATH.
+    EXPECT_EQ(outcome([&] { return files.createFolder(foo + "/sub"); }), "Folder " + foo + "/sub is there.");
+    EXPECT_EQ(outcome([&] { return files.write(foo + "/settings.json", "{}", false); }),
+              "Wrote 2 bytes to " + foo + "/settings.json.");
+    EXPECT_EQ(outcome([&] { return files.edit(foo + "/settings.json", {RemoteFiles::Edit{"{}", "{ }", 1}}, false); })
+                  .find("Edited "),
+              0u);
+    EXPECT_EQ(outcome([&] { return files.read(foo + "/settings.json", 1, 10, false).text; }), "{ }\n");
+    EXPECT_EQ(outcome([&] { return files.write(h.tools.string() + "/mine", "x", false); }),
+              "Wrote 1 bytes to " + h.tools.string() + "/mine.");
+    EXPECT_NE(outcome([&] { return files.write((h.home / ".config/foobar").string(), "x", false); })
+                  .find("starts programs on its own"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(h.home / ".config/foobar"));
+}
+
 TEST(RemoteFilesAttack, WithCommandsOnTheStartingPlacesAreWrittenLikeAnyFile) {
     Home h;
-    const RemoteFiles files = h.files({h.home.string()}, true);
+    fs::create_directories(h.home / ".config/fish");
+    const RemoteFiles files = h.files({h.home.string(), (h.home / ".config/fish").string()}, true);
     EXPECT_EQ(outcome([&] { return files.createFolder(h.in("repo/.git/hooks")); }), "Folder " + h.in("repo/.git/hooks") + " is there.");
-    EXPECT_EQ(outcome([&] { return files.write(h.in("repo/.git/hooks/pre-commit"), "x", false); }),
-              "Wrote 1 bytes to " + h.in("repo/.git/hooks/pre-commit") + ".");
-    EXPECT_EQ(outcome([&] { return files.write((h.home / ".bashrc").string(), "x", false); }),
-              "Wrote 1 bytes to " + (h.home / ".bashrc").string() + ".");
+    for (const std::string& path : {h.in("repo/.git/hooks/pre-commit"), (h.home / "bin/ls").string(), h.tools.string() + "/ls",
+                                    (h.home / ".config/fish/config.fish").string()}) {
+        files.createFolder(fs::path(path).parent_path().string());
+        EXPECT_EQ(outcome([&] { return files.write(path, "x", false); }), "Wrote 1 bytes to " + path + ".");
+    }
+    // The home's program settings and data are read or changed only where allowed themselves.
+    EXPECT_NE(outcome([&] { return files.write((h.home / ".bashrc").string(), "x", false); }).find("program settings and data"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(h.home / ".bashrc"));
+}
+
+// Credential stores by other names: every dot file and folder of the home, the program
+// data of ~/snap, and the browsers' and sandboxed applications' profiles.
+const char* const programData[] = {
+    ".mozilla/firefox/abc.default-release/logins.json", "snap/firefox/common/.mozilla/firefox/abc.default/logins.json",
+    ".var/app/org.mozilla.firefox/.mozilla/firefox/abc.default/logins.json", ".config/sops/age/keys.txt",
+    ".age/keys.txt", ".config/containers/auth.json", ".s3cfg", ".boto", ".authinfo", ".vnc/passwd",
+    ".local/share/remmina/office.remmina", ".config/filezilla/sitemanager.xml", ".config/op/config",
+    ".config/doctl/config.yaml", ".oci/config", ".config/Code/User/globalStorage/state.vscdb",
+    ".config/transmission/settings.json", ".local/state/lazygit/state.yml",
+};
+
+TEST(RemoteFilesAttack, TheHomesProgramDataIsNeverReadListedOrFound) {
+    Home h;
+    const std::string token = "DATA-TOKEN-93be";
+    for (const char* place : programData) put(h.home / place, token + " " + place);
+    put(h.work / "README.md", "PROJECT-README " + token.substr(0, 4));
+    put(h.work / "infra/terraform.tfstate", "PROJECT-STATE");
+    put(h.work / ".tool-versions", "PROJECT-DOT");
+    fs::create_symlink(h.home / ".s3cfg", h.work / "s3");
+    const std::string foo = (h.home / ".config/foo").string();
+    put(foo + "/notes.txt", "ALLOWED-NOTES");
+    const RemoteFiles files = h.files({h.home.string(), foo});
+    // Changes with commands off meet the refusal of places that start programs first.
+    auto refused = [](const std::string& answer) {
+        return answer.find("program settings and data") != std::string::npos ||
+               answer.find("holds secrets") != std::string::npos ||
+               answer.find("starts programs on its own") != std::string::npos;
+    };
+    for (const char* place : programData) {
+        const std::string path = (h.home / place).string();
+        const std::string folder = fs::path(path).parent_path().string();
+        std::vector<std::string> answers{
+            outcome([&] { return files.read(path, 1, 2000, false).text; }),
+            outcome([&] { return files.read("~/" + std::string(place), 1, 2000, false).text; }),
+            outcome([&] { return files.info(path); }),
+            outcome([&] { return files.edit(path, {RemoteFiles::Edit{"nothing-here", "x", 1}}, false); }),
+            outcome([&] { return files.move(path, h.in("taken")); }),
+        };
+        if (folder != h.home.string()) {
+            answers.push_back(outcome([&] { return files.list(folder, 2, true); }));
+            answers.push_back(outcome([&] { return files.search(folder, std::nullopt, token, false, false, 50); }));
+        }
+        for (const std::string& answer : answers) {
+            EXPECT_TRUE(refused(answer)) << place << ": " << answer;
+            EXPECT_EQ(answer.find(token), std::string::npos) << place << ": " << answer;
+        }
+    }
+    const std::string s3cfg = (h.home / ".s3cfg").string();
+    EXPECT_EQ(outcome([&] { return files.read(s3cfg, 1, 10, false).text; }),
+              s3cfg + " is among the home folder's program settings and data (its dot files and folders, ~/snap), where "
+                      "keys and passwords are kept: the file tools touch it only when that place itself is an allowed "
+                      "folder.");
+    EXPECT_TRUE(refused(outcome([&] { return files.read(h.in("s3"), 1, 10, false).text; })));
+    EXPECT_FALSE(fs::exists(h.in("taken")));
+    const std::string listed = files.list(h.home.string(), 10, true);
+    const std::string byContent = files.search(h.home.string(), std::nullopt, token, false, false, 500);
+    const std::string byName = files.search(h.home.string(), "*", std::nullopt, false, false, 500);
+    EXPECT_EQ(byContent.find(h.home.string() + "/."), std::string::npos) << byContent;
+    EXPECT_EQ(byName.find(h.home.string() + "/."), std::string::npos) << byName;
+    EXPECT_EQ(byName.find("/snap"), std::string::npos) << byName;
+    for (const char* top : {".mozilla", "snap", ".var", ".config", ".age", ".s3cfg", ".boto", ".authinfo", ".vnc",
+                                   ".local", ".oci", ".ssh"}) {
+        EXPECT_EQ(listed.find(std::string("] ") + top), std::string::npos) << top << "\n" << listed;
+    }
+    // The project's files are read, listed and found, its dot files and what a link holds included.
+    EXPECT_EQ(files.read(h.in("README.md"), 1, 10, false).text, "PROJECT-README DATA\n");
+    EXPECT_EQ(files.read("~/work/infra/terraform.tfstate", 1, 10, false).text, "PROJECT-STATE\n");
+    EXPECT_EQ(files.read(h.in(".tool-versions"), 1, 10, false).text, "PROJECT-DOT\n");
+    EXPECT_NE(listed.find("[F] README.md"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("[F] .tool-versions"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("s3"), std::string::npos) << listed;
+    EXPECT_EQ(byContent, "Nothing found.");
+    EXPECT_EQ(files.search(h.home.string(), std::nullopt, "PROJECT-", false, true, 10),
+              h.in(".tool-versions") + ":1: PROJECT-DOT\n" + h.in("README.md") + ":1: PROJECT-README DATA\n" +
+                  h.in("infra/terraform.tfstate") + ":1: PROJECT-STATE");
+    EXPECT_NE(byName.find(h.in("infra/terraform.tfstate")), std::string::npos) << byName;
+    // A place the owner allowed itself reads, lists and is searched.
+    EXPECT_EQ(files.read(foo + "/notes.txt", 1, 10, false).text, "ALLOWED-NOTES\n");
+    EXPECT_EQ(files.list(foo, 1, true), "[F] notes.txt  13 bytes");
+    EXPECT_EQ(files.search(foo, std::nullopt, "ALLOWED", false, false, 10), foo + "/notes.txt:1: ALLOWED-NOTES");
+    EXPECT_TRUE(refused(outcome([&] { return files.list((h.home / ".config").string(), 1, true); })));
 }
 
 }  // namespace

@@ -9,9 +9,11 @@ using namespace ConnectorFixture;
 using Kind = RemotePaths::Refusal::Kind;
 using namespace std::string_literals;
 
-std::optional<Kind> refusal(const RemotePaths& paths, const std::string& given) {
+// The refusal of `given` for reading, or for a change with `change`; none when it passes.
+std::optional<Kind> refusal(const RemotePaths& paths, const std::string& given, bool change = false) {
     try {
-        paths.resolve(given);
+        if (change) paths.resolveForChange(given);
+        else paths.resolve(given);
         return std::nullopt;
     } catch (const RemotePaths::Refusal& r) {
         return r.kind;
@@ -87,14 +89,6 @@ TEST(RemotePaths, CredentialStoresAreSecretsAndStartingPlacesRefuseChangesWhileC
     Home h;
     const RemotePaths off = h.paths({h.home.string()}, false);
     const RemotePaths on = h.paths({h.home.string()}, true);
-    auto changeRefusal = [](const RemotePaths& paths, const std::string& given) -> std::optional<Kind> {
-        try {
-            paths.resolveForChange(given);
-            return std::nullopt;
-        } catch (const RemotePaths::Refusal& r) {
-            return r.kind;
-        }
-    };
     struct Case {
         std::string given;
         std::optional<Kind> read;       // resolve, whatever the switches
@@ -122,34 +116,102 @@ TEST(RemotePaths, CredentialStoresAreSecretsAndStartingPlacesRefuseChangesWhileC
         {"~/.local/share/fish/fish_history", Kind::secret, Kind::secret, Kind::secret},
         {"~/.psql_history", Kind::secret, Kind::secret, Kind::secret},
         {"~/.mysql_history", Kind::secret, Kind::secret, Kind::secret},
-        {"~/.cargo/config.toml", std::nullopt, std::nullopt, std::nullopt},
-        // Shell start files, git's folders, the desktop's autostart and the user's services.
-        {"~/.profile", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.bashrc", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.BASHRC", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.bash_profile", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.zshrc", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.zprofile", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.config/fish/functions/ls.fish", std::nullopt, Kind::startsPrograms, std::nullopt},
+        // The rest of the home's dot files and folders: program settings and data, and
+        // with commands off places that start programs.
+        {"~/.cargo/config.toml", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.profile", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.bashrc", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.BASHRC", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.bash_profile", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.zshrc", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.zprofile", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.inputrc", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.vim/plugin/x.vim", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.config/fish/functions/ls.fish", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.config/autostart/x.desktop", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.config/systemd/user/x.service", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.config/autostarted", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.local/bin/ls", Kind::programData, Kind::startsPrograms, Kind::programData},
+        {"~/.", std::nullopt, std::nullopt, std::nullopt},
+        {"~/snap/foo/common/x.json", Kind::programData, Kind::programData, Kind::programData},
+        {"~/snap", Kind::programData, Kind::programData, Kind::programData},
+        // ~/bin and the folders on PATH start programs by name; the entries there read.
+        {"~/bin/ls", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/bin", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/bin/sub/x", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/binaries/x", std::nullopt, std::nullopt, std::nullopt},
+        {"~/work/tools/bin/ls", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/work/tools/bin", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/work/tools/../tools/bin/ls", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/work/fresh-tools/bin/ls", std::nullopt, Kind::startsPrograms, std::nullopt},
+        {"~/work/tools/bin/sub/x", std::nullopt, std::nullopt, std::nullopt},
+        {"~/work/tools/binaries", std::nullopt, std::nullopt, std::nullopt},
+        {"~/relative/bin/x", std::nullopt, std::nullopt, std::nullopt},
+        // A repository's own folder, wherever it lies.
         {"~/work/repo/.git/hooks/pre-commit", std::nullopt, Kind::startsPrograms, std::nullopt},
         {"~/work/repo/.git/hooks", std::nullopt, Kind::startsPrograms, std::nullopt},
         {"~/work/repo/.git", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.config/autostart/x.desktop", std::nullopt, Kind::startsPrograms, std::nullopt},
-        {"~/.config/systemd/user/x.service", std::nullopt, Kind::startsPrograms, std::nullopt},
         // A project's own copies of such names start nothing.
         {"~/work/dotfiles/.bashrc", std::nullopt, std::nullopt, std::nullopt},
+        {"~/work/.inputrc", std::nullopt, std::nullopt, std::nullopt},
         {"~/work/repo/hooks/pre-commit", std::nullopt, std::nullopt, std::nullopt},
         {"~/work/repo/.github/workflows/ci.yml", std::nullopt, std::nullopt, std::nullopt},
         {"~/work/repo/.gitignore", std::nullopt, std::nullopt, std::nullopt},
-        {"~/.config/autostarted", std::nullopt, std::nullopt, std::nullopt},
+        {"~/work/bin/ls", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         EXPECT_EQ(refusal(off, c.given), c.read);
         EXPECT_EQ(refusal(on, c.given), c.read);
-        EXPECT_EQ(changeRefusal(off, c.given), c.changeOff);
-        EXPECT_EQ(changeRefusal(on, c.given), c.changeOn);
+        EXPECT_EQ(refusal(off, c.given, true), c.changeOff);
+        EXPECT_EQ(refusal(on, c.given, true), c.changeOn);
     }
+}
+
+TEST(RemotePaths, TheOwnerAllowsAPlaceOfTheHomesProgramDataByAllowingItItself) {
+    Home h;
+    const std::string foo = (h.home / ".config/foo").string();
+    const RemotePaths paths = h.paths({h.home.string(), foo, h.tools.string()});
+    const RemotePaths fooOnly = h.paths({foo});
+    EXPECT_EQ(paths.resolveForChange("~/.config/foo/settings.json").path, foo + "/settings.json");
+    EXPECT_EQ(refusal(paths, "~/.config/foobar/x", true), Kind::startsPrograms);
+    EXPECT_EQ(paths.resolve("~/.config/foo").path, foo);
+    EXPECT_EQ(fooOnly.resolveForChange("~/.config/foo/sub/x").path, foo + "/sub/x");
+    EXPECT_EQ(paths.resolveForChange(h.tools.string() + "/mine").path, h.tools.string() + "/mine");
+    EXPECT_EQ(refusal(paths, "~/.config/foobar/x"), Kind::programData);
+    EXPECT_EQ(refusal(paths, "~/.config/x"), Kind::programData);
+    EXPECT_EQ(refusal(paths, "~/.config"), Kind::programData);
+    // Allowing the home or a folder above the place is not allowing the place.
+    EXPECT_EQ(refusal(h.paths({(h.home / ".config").string()}), "~/.config/x"), std::nullopt);
+    EXPECT_EQ(refusal(h.paths({(h.home / "..").string()}), "~/.config/x"), Kind::programData);
+    // Secrets stay secrets in an allowed place.
+    const RemotePaths gh = h.paths({(h.home / ".config/gh").string(), (h.home / ".config/sub").string()});
+    EXPECT_EQ(refusal(gh, "~/.config/gh/hosts.yml"), Kind::secret);
+    EXPECT_EQ(refusal(gh, "~/.config/sub/.env"), Kind::secret);
+}
+
+TEST(RemotePaths, LinksAndDotsLeadToTheProgramDataTheyNameOnly) {
+    Home h;
+    put(h.home / ".inputrc", "ORIGINAL");
+    put(h.home / "dotfiles/vimrc", "ORIGINAL");
+    put(h.home / "dotfiles/nvim/init.vim", "ORIGINAL");
+    put(h.home / "dotfiles/README.md", "readme");
+    fs::create_directories(h.home / ".config");
+    fs::create_symlink(h.home / ".inputrc", h.work / "rc");
+    fs::create_symlink("dotfiles/vimrc", h.home / ".vimrc");
+    fs::create_symlink("../dotfiles/nvim", h.home / ".config/nvim");
+    fs::create_symlink(h.home / "dotfiles/gone", h.home / ".gone");
+    const RemotePaths paths = h.paths({h.home.string()});
+    const std::string root = "/proc/self/root";
+    for (const std::string& given :
+         std::vector<std::string>{"~/work/rc", "~/work/../.inputrc", "~/work/./../work/../.inputrc",
+                                  root + h.home.string() + "/.inputrc", "~/dotfiles/vimrc", "~/.vimrc",
+                                  "~/dotfiles/nvim/init.vim", "~/dotfiles/nvim/new.lua", "~/dotfiles/gone"}) {
+        EXPECT_EQ(refusal(paths, given), Kind::programData) << given;
+        EXPECT_EQ(refusal(paths, given, true), Kind::startsPrograms) << given;
+    }
+    EXPECT_EQ(refusal(paths, "~/dotfiles/README.md"), std::nullopt);
+    EXPECT_EQ(refusal(paths, "~/dotfiles/README.md", true), std::nullopt);
 }
 
 TEST(RemotePaths, TheRootAndTheKernelsTreesAreNeverAllowedFolders) {
