@@ -118,13 +118,17 @@ int main(int argc, char** argv) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = argv[1];
-    if (listener < 0 || path.size() >= sizeof address.sun_path) {
+    // Bound under a name of its own and put in place once it listens: a client that finds the
+    // socket can connect at once, however slowly this process got from bind to listen.
+    const std::string bound = path + ".new";
+    if (listener < 0 || bound.size() >= sizeof address.sun_path) {
         std::cerr << "fake-quillo: cannot listen at " << path << "\n";
         return 1;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ::unlink(path.c_str());
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0) {
+    std::memcpy(address.sun_path, bound.c_str(), bound.size() + 1);
+    ::unlink(bound.c_str());
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0 ||
+        ::rename(bound.c_str(), path.c_str()) != 0) {
         std::cerr << "fake-quillo: cannot listen at " << path << ": " << std::strerror(errno) << "\n";
         return 1;
     }
