@@ -9,12 +9,15 @@
 void centreOnScreen(QWidget& window) {
     const std::optional<QRect> room = freeArea(window);
     if (!room) return;
-    // No larger than the free area holds, frame included, and never above or left of it.
+    // No larger than the free area holds, frame included.
     resizeInsideScreen(window, window.size());
-    const QSize edges = frameEdges(window);
-    QRect frame(QPoint(), window.size() + edges);
+    // The frame as drawn now (the contents alone before the first show) in the middle; moved
+    // only as far as it must for the edges a frame yet to be drawn will add to stay inside.
+    QRect frame = window.frameGeometry();
     frame.moveCenter(room->center());
-    window.move(insideRoom(frame, *room).topLeft());
+    const QSize drawn = frame.size() - window.size();
+    const QRect whole(frame.topLeft(), frame.size() + (frameEdges(window) - drawn).expandedTo(QSize(0, 0)));
+    window.move(insideRoom(whole, *room).topLeft());
 }
 
 void showCentred(QWidget& window) {
