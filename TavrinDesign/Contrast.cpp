@@ -33,4 +33,18 @@ double contrastRatio(const QColor& foreground, const QColor& background) {
     return (std::max(front, behind) + 0.05) / (std::min(front, behind) + 0.05);
 }
 
+QColor reachingContrast(const QColor& start, const QColor& toward, const QColor& against, double ratio) {
+    constexpr int steps = 64;
+    const QColor from = start.toRgb();
+    const QColor to = toward.toRgb();
+    for (int step = 0; step <= steps; ++step) {
+        const float share = float(step) / steps;
+        const auto mix = [share](float a, float b) { return a + (b - a) * share; };
+        const QColor mixed = QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                                              mix(from.blueF(), to.blueF()), 1.0F);
+        if (contrastRatio(mixed, against) >= ratio) return mixed;
+    }
+    return to;
+}
+
 }  // namespace TavrinDesign

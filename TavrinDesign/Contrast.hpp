@@ -16,5 +16,8 @@ inline constexpr double edgeContrast = 3.0;
 // `over` laid on the opaque `beneath`.
 [[nodiscard]] QColor composed(const QColor& over, const QColor& beneath);
 [[nodiscard]] double contrastRatio(const QColor& foreground, const QColor& background);
+// `start` moved toward `toward` only as far as it must to stand out from `against` by
+// `ratio` (all the way when even `toward` does not).
+[[nodiscard]] QColor reachingContrast(const QColor& start, const QColor& toward, const QColor& against, double ratio);
 
 }  // namespace TavrinDesign

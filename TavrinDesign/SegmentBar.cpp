@@ -1,7 +1,10 @@
 #include "TavrinDesign/SegmentBar.hpp"
 
+#include "TavrinDesign/Contrast.hpp"
 #include "TavrinDesign/Palette.hpp"
 #include "TavrinDesign/WritingDirection.hpp"
+
+#include <algorithm>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +32,12 @@ void TavrinSegmentBar::paintEvent(QPaintEvent*) {
     drawing_.paint(*this, [this](QPainter& painter) { drawSegments(painter); });
 }
 
+QColor TavrinSegmentBar::trackEdge() const {
+    const QColor window = palette().color(QPalette::Window);
+    return reachingContrast(TavrinTokens::Palette::track.resolved(*this), palette().color(QPalette::WindowText), window,
+                            edgeContrast);
+}
+
 void TavrinSegmentBar::drawSegments(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -46,7 +55,16 @@ void TavrinSegmentBar::drawSegments(QPainter& painter) const {
     for (int i = 0; i < count_; ++i) {
         QPainterPath segment;
         segment.addRoundedRect(rects[std::size_t(i)], segmentRadius, segmentRadius);
-        painter.fillPath(segment, colour(segmentFill(i, filledCount)));
+        const SegmentFill fill = segmentFill(i, filledCount);
+        painter.fillPath(segment, colour(fill));
+        if (fill == SegmentFill::track) {
+            // An empty segment is a box whose edge stands out from the window as a
+            // control's does, in light and dark alike.
+            QPainterPath inner;
+            inner.addRoundedRect(rects[std::size_t(i)].adjusted(edgeWidth, edgeWidth, -edgeWidth, -edgeWidth),
+                                 std::max(0.0, segmentRadius - edgeWidth), std::max(0.0, segmentRadius - edgeWidth));
+            painter.fillPath(segment.subtracted(inner), trackEdge());
+        }
     }
 }
 

@@ -14,6 +14,8 @@ class TavrinSegmentBar : public MeasureView {
 public:
     static constexpr int rowMinimumHeight = 8;
     static constexpr int rowMaximumHeight = 10;
+    // The edge of an empty segment, inside its box.
+    static constexpr double edgeWidth = 1.0;
 
     // A count below two makes a bar of two segments.
     TavrinSegmentBar(QString label, TavrinMeasure measure, int count, AdaptiveColor hue, QWidget* parent = nullptr);
@@ -21,6 +23,9 @@ public:
     [[nodiscard]] int count() const { return count_; }
     [[nodiscard]] const AdaptiveColor& hue() const { return hue_; }
     [[nodiscard]] int filled() const { return filledSegments(measure().fraction(), count_); }
+    // The colour of an empty segment's edge: the track's, moved toward the text colour until
+    // it stands out from the window by a control edge's contrast.
+    [[nodiscard]] QColor trackEdge() const;
 
     void setMeasure(TavrinMeasure measure) override;
 

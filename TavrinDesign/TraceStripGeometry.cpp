@@ -51,6 +51,10 @@ TraceStripGeometry traceStripGeometry(double width, double height, const std::ve
     return g;
 }
 
+void fitLabelColumn(TraceStripGeometry& g, double widestName) {
+    if (g.hasLabels()) g.labelWidth = std::min(labelMaxShare * g.width, widestName + labelPadding);
+}
+
 std::vector<QPointF> traceRunOutline(const TraceRun& run, const TraceStripGeometry& g) {
     std::vector<QPointF> outline;
     if (run.empty()) return outline;

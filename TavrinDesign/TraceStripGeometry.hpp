@@ -41,6 +41,9 @@ struct TraceStripGeometry {
 // Estimates the label column from character counts instead of measuring text.
 TraceStripGeometry traceStripGeometry(double width, double height, const std::vector<QString>& lanes,
                                       TracePoint from, TracePoint to, double wordSize);
+// Sizes the label column (when there is one) to the widest name as measured, `widestName`
+// wide, with the same room around it and the same share of the width at most.
+void fitLabelColumn(TraceStripGeometry& geometry, double widestName);
 
 // The outline of one run, step by step: a vertical piece at a step's start from the
 // previous step's lane to its own, then a horizontal piece at least 1 pt long at its

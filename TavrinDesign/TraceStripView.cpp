@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace TavrinDesign {
@@ -128,7 +129,7 @@ void TavrinTraceView::paintEvent(QPaintEvent*) {
 void TavrinTraceView::paintStrip(QPainter& painter) const {
     const double w = width();
     const double h = trace_.height;
-    const auto g = traceStripGeometry(w, h, trace_.lanes, trace_.from, trace_.to, trace_.wordSize);
+    const TraceStripGeometry g = geometry();
     painter.save();
     QPainterPath frame;
     frame.addRoundedRect(QRectF(0, 0, w, h), cornerRadius, cornerRadius);
@@ -168,30 +169,59 @@ void TavrinTraceView::paintStrip(QPainter& painter) const {
     }
     painter.restore();
 
-    if (g.hasLabels()) paintLabels(painter, g);
+    paintLabels(painter);
     painter.restore();
 }
 
-void TavrinTraceView::paintLabels(QPainter& painter, const TraceStripGeometry& g) const {
+TraceStripGeometry TavrinTraceView::geometry() const {
+    TraceStripGeometry g = traceStripGeometry(width(), trace_.height, trace_.lanes, trace_.from, trace_.to, trace_.wordSize);
+    if (!g.hasLabels()) return g;
+    // Measured in the weight the current lane's name takes, the wider of the two.
+    const double points = traceLaneLabel(g, 0, trace_.wordSize).pointSize;
+    const QFont bold = fontOf(*this, points, QFont::DemiBold);
+    double widest = 0;
+    for (const QString& name : trace_.lanes) widest = std::max(widest, std::ceil(textWidth(bold, name)));
+    fitLabelColumn(g, widest);
+    return g;
+}
+
+std::vector<TavrinTraceView::LaneLabel> TavrinTraceView::laneLabels() const {
+    std::vector<LaneLabel> labels;
+    const TraceStripGeometry g = geometry();
+    if (!g.hasLabels()) return labels;
     const auto current = trace_.currentLane();
+    // A name too wide for the column shrinks, though never below seven tenths of the
+    // standard word size; only then is it cut.
+    const double smallest = labelShrinkFloor * std::min(trace_.wordSize, traceStandardWordSize);
     for (int i = 0; i < static_cast<int>(trace_.lanes.size()); ++i) {
         const auto label = traceLaneLabel(g, i, trace_.wordSize);
         if (label.box.width() <= 0 || label.pointSize <= 0) continue;
-        const bool isCurrent = current && *current == i;
-        QFont font = fontOf(*this, label.pointSize, isCurrent ? QFont::DemiBold : QFont::Normal);
+        const QFont::Weight weight = current && *current == i ? QFont::DemiBold : QFont::Normal;
         const QString& name = trace_.lanes[static_cast<std::size_t>(i)];
-        const double natural = textWidth(font, name);
-        if (natural > label.box.width()) {
-            const double shrink = std::max(labelShrinkFloor, label.box.width() / natural);
-            font = fontOf(*this, label.pointSize * shrink, isCurrent ? QFont::DemiBold : QFont::Normal);
-        }
         const QRectF box = QStyle::visualRect(layoutDirection(), rect(), label.box.toAlignedRect());
-        const QString shown = QFontMetricsF(font).elidedText(name, Qt::ElideRight, box.width());
-        painter.setFont(font);
+        double points = label.pointSize;
+        QFont font = fontOf(*this, points, weight);
+        // Font sizes round to whole pixels: measured again after each step.
+        for (double natural = textWidth(font, name); natural > box.width() && points > smallest;
+             natural = textWidth(font, name)) {
+            points = std::max(smallest, std::min(points - 0.25, points * box.width() / natural));
+            font = fontOf(*this, points, weight);
+        }
+        labels.push_back({box, font, QFontMetricsF(font).elidedText(name, Qt::ElideRight, box.width())});
+    }
+    return labels;
+}
+
+void TavrinTraceView::paintLabels(QPainter& painter) const {
+    const auto current = trace_.currentLane();
+    const std::vector<LaneLabel> labels = laneLabels();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const bool isCurrent = current && *current == static_cast<int>(i);
+        painter.setFont(labels[i].font);
         painter.setPen(isCurrent ? primaryForeground(palette()) : secondaryForeground(palette()));
-        painter.drawText(box, static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignTrailing |
-                                                                                              Qt::AlignVCenter)),
-                         shown);
+        painter.drawText(labels[i].box, static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignTrailing |
+                                                                                                      Qt::AlignVCenter)),
+                         labels[i].shown);
     }
 }
 

@@ -8,7 +8,11 @@
 #include "TavrinDesign/PaintCache.hpp"
 #include "TavrinDesign/TraceStrip.hpp"
 
+#include <QFont>
+#include <QRectF>
 #include <QWidget>
+
+#include <vector>
 
 namespace TavrinDesign {
 
@@ -32,13 +36,24 @@ public:
     // The caption row's layout at a width (only meaningful when the row is shown).
     TraceCaptionLayout captionLayout(int width) const;
 
+    // A lane's name as drawn: its box (left to right), its font and the text shown there.
+    struct LaneLabel {
+        QRectF box;
+        QFont font;
+        QString shown;
+    };
+    // The lanes' names at the view's width, lane 0 first; none without a label column.
+    std::vector<LaneLabel> laneLabels() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void paintStrip(QPainter& painter) const;
-    void paintLabels(QPainter& painter, const TraceStripGeometry& geometry) const;
+    void paintLabels(QPainter& painter) const;
+    // The geometry at the view's width, its label column fitted to the names as drawn.
+    TraceStripGeometry geometry() const;
     void paintCaption(QPainter& painter, double top) const;
     double captionHeight(int width) const;
     void refresh();

@@ -1,4 +1,5 @@
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageModel.hpp"
+#include "Tavrin_Kelvane/DiskUsage/DiskUsageTexts.hpp"
 
 #include "Platform/Trash.hpp"
 #include "Tavrin_Kelvane/Windows/RevealItem.hpp"
@@ -264,7 +265,8 @@ void DiskUsageModel::perform(const DiskUsage::Action& action) {
         break;
     case DiskUsage::Action::Case::reveal: options_.reveal(action.payload); break;
     case DiskUsage::Action::Case::settings:
-        if (DiskUsageModelFile::validAddress(action.payload)) options_.openAddress(action.payload);
+        if (DiskUsageModelFile::validAddress(action.payload) && DiskUsageTexts::opensHere(action.payload))
+            options_.openAddress(action.payload);
         break;
     case DiskUsage::Action::Case::cleanup:
         if (options_.showCleanup) options_.showCleanup();

@@ -8,9 +8,11 @@
 #include "VantorCore/Text/LocaleContains.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <string_view>
 
 namespace DiskUsageTexts {
 
@@ -167,11 +169,20 @@ Tint safetyTint(DiskUsage::Safety safety) {
     return Tint::gray;
 }
 
+bool opensHere(const std::string& address) {
+    constexpr std::string_view otherSystem = "x-apple.";
+    std::string scheme = address.substr(0, std::min(address.size(), otherSystem.size()));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme != otherSystem;
+}
+
 std::optional<std::string> actionLabel(const DiskUsage::Action& action) {
     switch (action.what) {
     case DiskUsage::Action::Case::uninstall: return "Удалить программу…";
     case DiskUsage::Action::Case::reveal: return "Показать";
-    case DiskUsage::Action::Case::settings: return "Открыть настройки";
+    case DiskUsage::Action::Case::settings:
+        if (!opensHere(action.payload)) return std::nullopt;
+        return "Открыть настройки";
     case DiskUsage::Action::Case::cleanup: return "Очистка…";
     case DiskUsage::Action::Case::none: return std::nullopt;
     }

@@ -67,7 +67,11 @@ std::string safetyTitle(DiskUsage::Safety safety);
 std::string safetySubtitle(DiskUsage::Safety safety);
 Tint safetyTint(DiskUsage::Safety safety);
 
-// The label of an advice action's button; none for `none`.
+// Whether a settings address opens on this desktop: another system's settings panes
+// ("x-apple.systempreferences:…") have nothing to open here.
+bool opensHere(const std::string& address);
+// The label of an advice action's button; none for `none` and for settings that do not
+// open here.
 std::optional<std::string> actionLabel(const DiskUsage::Action& action);
 
 // The folders of the move catalogue that the advice puts at 200,000,000 bytes or more:

@@ -2,12 +2,11 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Help/GuideBrowser.hpp"
+#include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -95,11 +94,7 @@ void HelpWindowController::makeWindow() {
     layout->addWidget(view_);
     connect(view_, &QTextBrowser::anchorClicked, this, &HelpWindowController::follow);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), helpWindowSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
+    centreOnScreen(*window_);
 }
 
 QUrl HelpWindowController::pageURL() const {

@@ -34,7 +34,9 @@
 #include "Tavrin_Kelvane/Tour/FirstRunTour.hpp"
 #include "Tavrin_Kelvane/Updates/UpdatesModel.hpp"
 #include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 #include "Tavrin_Kelvane/Windows/SheetOverlay.hpp"
+#include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
@@ -45,8 +47,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QLineEdit>
@@ -231,25 +231,18 @@ void MainWindow::refreshBadges() {
 }
 
 // The frame as kept: "x y w h", put back only when its top-left corner and most of it lie
-// on a screen.
+// on a screen, and no larger than that screen's free area; else the standard size, or as
+// much of it as the screen holds, in the middle of the screen.
 void MainWindow::restoreFrame() {
-    resize(width, height);
     if (const std::optional<std::string> kept = SettingsDefaults::text(frameKey)) {
         std::istringstream in(*kept);
         int x = 0, y = 0, w = 0, h = 0;
-        if (in >> x >> y >> w >> h && w >= minimumWidth && h >= minimumHeight) {
-            const QRect frame(x, y, w, h);
-            for (const QScreen* screen : QGuiApplication::screens()) {
-                const QRect room = screen->availableGeometry();
-                if (room.contains(frame.topLeft()) && room.intersected(frame).width() * 2 >= w) {
-                    setGeometry(frame);
-                    return;
-                }
-            }
-        }
+        if (in >> x >> y >> w >> h && w >= minimumWidth && h >= minimumHeight &&
+            restoreInsideScreen(*this, QRect(x, y, w, h)))
+            return;
     }
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width / 2, height / 2));
+    resize(width, height);
+    centreOnScreen(*this);
 }
 
 void MainWindow::saveFrame() const {

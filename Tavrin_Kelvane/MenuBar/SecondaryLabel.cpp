@@ -14,9 +14,15 @@ void SecondaryLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+void SecondaryLabel::setColour(Colour colour) {
+    colour_ = std::move(colour);
+    recolour();
+}
+
 void SecondaryLabel::recolour() {
-    // From the parent's text colour: this label's own is already the secondary one.
-    const QColor color = TavrinDesign::secondaryForeground(parentWidget() ? parentWidget()->palette() : palette());
+    // From the parent's palette: this label's own already holds the colour it was given.
+    const QPalette& from = parentWidget() ? parentWidget()->palette() : palette();
+    const QColor color = colour_ ? colour_(from) : TavrinDesign::secondaryForeground(from);
     if (palette().color(QPalette::WindowText) == color) return;
     QPalette colors = palette();
     colors.setColor(QPalette::WindowText, color);

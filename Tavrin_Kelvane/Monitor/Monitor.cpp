@@ -63,7 +63,6 @@ namespace {
 // The shared monitor: set by its constructor, cleared when it goes.
 Monitor* sharedMonitor = nullptr;
 
-constexpr int tickMilliseconds = 3000;
 constexpr double traceEvery = 60;
 constexpr double historyEvery = 15;
 constexpr double freeSpaceEvery = 3600;
@@ -186,7 +185,7 @@ Monitor::Monitor(Options options, QObject* parent)
     }
     trace_ = VantorStore::loadTrace(options_.now());
     tick();
-    timerId_ = startTimer(tickMilliseconds);
+    timerId_ = startTimer(Monitor::tickMilliseconds);
 }
 
 Monitor::~Monitor() {

@@ -74,6 +74,9 @@ class Monitor : public QObject {
     Q_OBJECT
 
 public:
+    // A running monitor samples the machine this often.
+    static constexpr int tickMilliseconds = 3000;
+
     // The published properties; `changed` names the one that changed.
     enum class Published {
         snapshot, history, trace, traffic, actions, jobQueue, simHealth, overloadGuard, simulators, watching,

@@ -90,10 +90,13 @@ std::vector<OverviewRow> overviewRows(const VantorSnapshot& snapshot, const std:
             heat.unit = "°C";
             heat.measure = TavrinMeasure(finiteOr(*sensors->cpuCelsius, 20), {20, 105}, "°C");
         }
-        // 20 °C at the bottom and 105 °C at the top; values outside stay outside.
-        heat.line = lineOf(trace, [](const LoadTrace::Sample& s) {
-            return s.celsius ? std::optional<double>((*s.celsius - 20.0) / 85.0) : std::nullopt;
-        });
+        // 20 °C at the bottom and 105 °C at the top; values outside stay outside. A row
+        // without a reading draws no line beside its dash.
+        if (sensors->cpuCelsius && std::isfinite(*sensors->cpuCelsius)) {
+            heat.line = lineOf(trace, [](const LoadTrace::Sample& s) {
+                return s.celsius ? std::optional<double>((*s.celsius - 20.0) / 85.0) : std::nullopt;
+            });
+        }
         if (!sensors->fans.empty()) heat.who = "вентиляторы: " + FanTexts::title(fans.effectivePreset());
         rows.push_back(std::move(heat));
 

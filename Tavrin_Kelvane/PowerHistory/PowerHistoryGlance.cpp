@@ -2,6 +2,7 @@
 
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/MenuBar/SecondaryLabel.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardSymbols.hpp"
@@ -103,11 +104,9 @@ void PowerHistoryGlance::present() {
             line->addWidget(symbol, 0, Qt::AlignTop);
             QLabel* notice = glanceCaption(lines_, *push ? "iPhone узнаёт, когда пропадает питание"
                                                    : "iPhone не узнает об отключении: включите «Пропало и вернулось питание» в его настройках уведомлений.");
-            if (!*push) {
-                QPalette palette = notice->palette();
-                palette.setColor(QPalette::WindowText, Cards::resolve(Cards::CardColor::orange, this->palette()));
-                notice->setPalette(palette);
-            }
+            // The warning in the cards' orange, in light and dark alike.
+            if (auto* label = dynamic_cast<SecondaryLabel*>(notice); label && !*push)
+                label->setColour([](const QPalette& palette) { return Cards::resolve(Cards::CardColor::orange, palette); });
             line->addWidget(notice, 1);
             column->addLayout(line);
         }

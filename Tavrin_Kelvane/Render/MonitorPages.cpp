@@ -80,6 +80,8 @@ TavrinDesign::CaptureOptions exactly(QSize size) {
 
 // Built as the window builds it, with the processor's card asked for on the page that shows it.
 Outcome monitorWindow(RenderRun& run, const MonitorSize& page) {
+    // The page tells how old its sample is: as fresh as the running application's.
+    run.freshSample();
     MonitorPage::Options options;
     if (page.processorOpen) options.open = OverviewOpen{MonitorModule::cpu};
     MonitorPage view(run.monitor(), options);

@@ -1,5 +1,8 @@
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
+#include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "VantorCore/Readings/LoadTrace.hpp"
+
 #include <QWidget>
 
 namespace Render {
@@ -45,6 +48,21 @@ void RenderRun::restore(const std::string& key) {
     } catch (const DefaultsError&) {
     }
     staged_.erase(found);
+}
+
+void RenderRun::sample(int count) {
+    monitor_.sampleForRender(count);
+    addWait(count);
+    const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot();
+    monitor_.publishTraceForRender(snapshot ? LoadTrace::demo(snapshot->metrics.timestamp, snapshot->assessment.level)
+                                            : LoadTrace::demo(Clock::now(), LoadLevel::busy));
+}
+
+void RenderRun::freshSample() {
+    const std::optional<VantorSnapshot>& snapshot = monitor_.snapshot();
+    const double interval = Monitor::tickMilliseconds / 1000.0;
+    if (snapshot && Clock::secondsBetween(snapshot->metrics.timestamp, Clock::now()) <= interval) return;
+    sample(1);
 }
 
 std::optional<DefaultsValue> RenderRun::savedPopoverKey(const std::string& key) const {

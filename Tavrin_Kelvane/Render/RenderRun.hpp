@@ -68,6 +68,13 @@ public:
     // The values "menuPage", "meterStyle" and "appSort" had when the run began.
     std::optional<DefaultsValue> savedPopoverKey(const std::string& key) const;
 
+    // Takes `count` samples on the run's monitor (a second apart), counts their wait and
+    // builds the load trace again over the last of them.
+    void sample(int count);
+    // Makes the shown sample as fresh as a running application's: one more sample when the
+    // shown one is older than the application's sampling interval (or there is none).
+    void freshSample();
+
     // The time the queue pages count back from, taken once.
     Date reference() const { return reference_; }
 

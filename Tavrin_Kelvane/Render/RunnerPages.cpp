@@ -62,18 +62,9 @@ Outcome forceQuit(RenderRun& run, const std::string& file) {
     return captured(written);
 }
 
-// The run's samples, then the load trace rebuilt over the last of them.
-void sampleAndTrace(RenderRun& run) {
-    Monitor& monitor = run.monitor();
-    monitor.sampleForRender(renderSamples);
-    run.addWait(renderSamples);
-    const std::optional<VantorSnapshot>& snapshot = monitor.snapshot();
-    monitor.publishTraceForRender(snapshot ? LoadTrace::demo(snapshot->metrics.timestamp, snapshot->assessment.level)
-                                           : LoadTrace::demo(Clock::now(), LoadLevel::busy));
-}
-
 Outcome privateApps(RenderRun& run, const std::string& file) {
-    sampleAndTrace(run);
+    // The run's samples, then the load trace rebuilt over the last of them.
+    run.sample(renderSamples);
     run.stage("appSort", std::string("private"));
     drawMenu(run, MenuPage::apps, file);
     run.stage("appSort", std::string("impact"));

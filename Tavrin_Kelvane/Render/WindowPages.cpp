@@ -2,7 +2,8 @@
 // toolbar, then the main window's content alone on its sections, the activity and terminal
 // sections on their own, the command palette and the three steps of the first-run tour.
 // Every window here is the run's own: none is the application's shared one, none starts
-// sampling, a paired Mac's link, a listener or the terminal host.
+// sampling, a paired Mac's link, a listener or the terminal host; the overview's pictures take
+// one sample of their own when the shown one is older than the application's interval.
 
 #include "Tavrin_Kelvane/Render/Pages.hpp"
 
@@ -126,6 +127,8 @@ void choose(MainWindow& window, MainSection section) {
 }
 
 Outcome framedMainWindowPage(RenderRun& run, MainSection section, const std::string& file) {
+    // The overview tells how old its sample is: as fresh as the running application's.
+    if (section == MainSection::overview) run.freshSample();
     MainWindowState& state = mainState(run);
     if (!state.window) {
         run.stage(sectionKey, std::string(MainSections::raw(MainSection::overview)));
@@ -160,6 +163,7 @@ const SectionPage sectionPages[] = {
 
 // The window's content alone: a new window at the section, its toolbar hidden.
 Outcome sectionPage(RenderRun& run, const SectionPage& page) {
+    if (page.section == MainSection::overview) run.freshSample();
     MainWindowState& state = mainState(run);
     if (page.trail) run.monitor().netTrail().preview(*page.trail);
     run.stage(sectionKey, std::string(MainSections::raw(page.section)));

@@ -346,6 +346,12 @@ void HostTerminalView::pasteText(const QString& text) {
     sendInput(TerminalText::pasteBytes(text.toStdString(), terminal_.modes().bracketedPaste));
 }
 
+void HostTerminalView::typeText(const QString& text) {
+    if (text.isEmpty()) return;
+    scrollTo(0);
+    sendInput(TerminalText::pasteBytes(text.toStdString(), false));
+}
+
 void HostTerminalView::handleCommandMark(std::string_view payload) {
     long row = terminal_.topRow() + terminal_.cursorRow();
     double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -104,6 +104,9 @@ public:
     void actualSizeFont();
     void paste();
     void pasteText(const QString& text);
+    // Sends `text` as if typed: never bracketed, each line break as the Return key, and
+    // escapes removed as in a paste.
+    void typeText(const QString& text);
     void copySelection();
     void showFindBar();
     // Shows the next (or previous) prompt at the top; beeps when there is none.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 RenameSessionView::RenameSessionView(const QString& name, std::function<void(std::optional<QString>)> done,
@@ -57,7 +58,15 @@ void RenameSessionView::finish(std::optional<QString> result) {
     if (done_) done_(std::move(result));
 }
 
-QString RenameSessionView::tidied(const QString& typed) { return typed.trimmed().left(80); }
+QString RenameSessionView::tidied(const QString& typed) {
+    const QString name = typed.trimmed();
+    // Characters as the owner sees them: an emoji, a flag or a letter with its marks is
+    // one, and the cut never falls inside one.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    for (int count = 0; count < longestName; ++count)
+        if (characters.toNextBoundary() < 0) return name;
+    return name.left(characters.position());
+}
 
 std::optional<QString> askSessionName(const QString& name) {
     QDialog panel;

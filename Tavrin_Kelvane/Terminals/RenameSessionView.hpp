@@ -17,8 +17,10 @@ public:
     RenameSessionView(const QString& name, std::function<void(std::optional<QString>)> done, QWidget* parent = nullptr);
     QLineEdit* field() const { return field_; }
 
+    static constexpr int longestName = 80;
+
     // The presenter's tidying: white space and line breaks gone at both ends, at most 80
-    // characters.
+    // characters (what reads as one character, however many code points it takes).
     static QString tidied(const QString& typed);
 
 protected:

@@ -70,7 +70,7 @@ QMenu* TerminalMenuActions::pasteHistoryMenu(HostTerminalView& pane, QWidget* pa
 }
 
 void TerminalMenuActions::pasteItem(HostTerminalView& pane, const std::string& text) {
-    pane.pasteText(QString::fromStdString(text));
+    pane.typeText(QString::fromStdString(text));
 }
 
 // ---- schemes ----

@@ -45,8 +45,9 @@ public:
     void showPasteHistory();
     // That menu for `pane`: one item per entry, or one disabled line when there is none.
     QMenu* pasteHistoryMenu(HostTerminalView& pane, QWidget* parent);
-    // Types a history entry into `pane` the way a paste goes (bracketed when the program
-    // asks, escapes removed); the history stays as it is.
+    // Types a history entry into `pane` as typed text: never bracketed, so a line feed at
+    // its end runs the command as Return does; escapes removed as in a paste. The history
+    // stays as it is.
     static void pasteItem(HostTerminalView& pane, const std::string& text);
 
     // The names the scheme submenu lists: the recent ones, else the built-in ones.

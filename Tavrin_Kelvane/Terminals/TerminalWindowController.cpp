@@ -6,6 +6,8 @@
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
+#include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <memory>
 #include <limits>
@@ -26,15 +29,6 @@ QStringList joinedNames(const std::vector<std::string>& names) {
     QStringList out;
     for (const std::string& n : names) out << QString::fromStdString(n);
     return out;
-}
-
-TerminalWindowController::CloseChoice askWithBox(const QString& message, const QString& informative) {
-    std::unique_ptr<QMessageBox> box = TerminalWindowController::closeAlert(message, informative);
-    box->exec();
-    QAbstractButton* clicked = box->clickedButton();
-    if (clicked && clicked->text() == QStringLiteral("Оставить работать")) return TerminalWindowController::CloseChoice::keepRunning;
-    if (clicked && clicked->text() == QStringLiteral("Завершить")) return TerminalWindowController::CloseChoice::end;
-    return TerminalWindowController::CloseChoice::cancelled;
 }
 
 void collectPanes(QWidget* view, std::vector<TerminalPane*>& out) {
@@ -68,6 +62,28 @@ std::optional<TerminalLayout::Node> nodeOf(QWidget* view) {
 
 }  // namespace
 
+TerminalWindowController::CloseChoice TerminalWindowController::askWithAlert(const QString& message,
+                                                                          const QString& informative) {
+    std::unique_ptr<QMessageBox> box = closeAlert(message, informative);
+    question_ = box.get();
+    questionDismissed_ = false;
+    // The dialog's own event loop may end the sessions asked about and this controller with
+    // them: nothing of it is touched after.
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    if (clicked && clicked->text() == QStringLiteral("Оставить работать")) return CloseChoice::keepRunning;
+    if (clicked && clicked->text() == QStringLiteral("Завершить")) return CloseChoice::end;
+    return CloseChoice::cancelled;
+}
+
+void TerminalWindowController::dismissQuestion() {
+    askedAbout_.clear();
+    if (!question_) return;
+    questionDismissed_ = true;
+    question_->reject();
+    question_ = nullptr;
+}
+
 std::unique_ptr<QMessageBox> TerminalWindowController::closeAlert(const QString& message, const QString& informative) {
     auto box = std::make_unique<QMessageBox>();
     box->setIcon(QMessageBox::Warning);
@@ -88,7 +104,7 @@ std::unique_ptr<QMessageBox> TerminalWindowController::closeAlert(const QString&
 
 TerminalWindowController::TerminalWindowController(Terminals& terminals, bool isHotkey, TerminalPane* firstPane)
     : terminals_(terminals), isHotkey_(isHotkey), root_(new TerminalRootView) {
-    askClose = askWithBox;
+    askClose = [this](const QString& message, const QString& informative) { return askWithAlert(message, informative); };
     root_->resize(760, 480);
     root_->setFrames(TerminalFrames::read(terminals_.frameDefaults()));
     firstPane->controller = this;
@@ -104,6 +120,7 @@ TerminalWindowController::TerminalWindowController(Terminals& terminals, bool is
 }
 
 TerminalWindowController::~TerminalWindowController() {
+    dismissQuestion();
     for (TerminalPane* pane : paneViews()) pane->controller = nullptr;
     if (window_ && root_) window_->takeController(*this);
     delete root_;
@@ -190,6 +207,8 @@ void TerminalWindowController::placeDivider(QWidget* view, double ratio) {
 }
 
 void TerminalWindowController::removePane(TerminalPane& pane) {
+    // Its session ended: a question about it has nothing left to ask.
+    if (std::find(askedAbout_.begin(), askedAbout_.end(), &pane) != askedAbout_.end()) dismissQuestion();
     QWidget* box = boxOf(pane);
     QWidget* parent = box->parentWidget();
     pane.controller = nullptr;
@@ -279,6 +298,7 @@ std::optional<TerminalWindowController::CloseChoice> TerminalWindowController::c
         for (const QuilloTerminal& t : started) labels << QString::fromStdString(QuilloMenuTexts::killTitle(t));
         QString message = started.size() == 1 ? QStringLiteral("«") + labels.front() + QStringLiteral("» работает в Quillo")
                                               : QStringLiteral("Работают в Quillo: ") + labels.join(", ");
+        askedAbout_ = panes;
         CloseChoice choice = askClose(message, quilloInformative());
         if (choice == CloseChoice::cancelled) return std::nullopt;
         endStarted = choice == CloseChoice::end;
@@ -291,6 +311,7 @@ std::optional<TerminalWindowController::CloseChoice> TerminalWindowController::c
     QString message = running.size() == 1
                           ? QStringLiteral("В этой вкладке работает «") + QString::fromStdString(running.front()) + "»"
                           : QStringLiteral("Работают программы: ") + joinedNames(running).join(", ");
+    askedAbout_ = panes;
     CloseChoice choice = askClose(message, closeInformative());
     if (choice == CloseChoice::cancelled) return std::nullopt;
     if (endStarted) endQuilloTerminals(started);
@@ -373,10 +394,19 @@ bool TerminalWindowController::closeTab() {
     // What runs in the panes now, not what ran when the list was last read. While the host
     // is asked and the owner answers, sessions may end and their panes go: the tab is gone
     // when the last one went.
+    questionDismissed_ = false;
     terminals_.refreshSessions();
     if (!self || closed_) return true;
     std::optional<CloseChoice> choice = confirmClose(paneViews());
     if (!self || closed_) return true;
+    if (!choice && std::exchange(questionDismissed_, false)) {
+        // The question closed because a pane it asked about went: the owner still wants the
+        // tab closed, and is asked again only about what runs now.
+        terminals_.refreshSessions();
+        if (!self || closed_) return true;
+        choice = confirmClose(paneViews());
+        if (!self || closed_) return true;
+    }
     if (!choice) return false;
     detaching_ = true;
     // A multiplexer terminal's attach session always ends; whether the terminal itself
@@ -398,6 +428,7 @@ void TerminalWindowController::windowClosing() {
 
 void TerminalWindowController::discard() {
     closed_ = true;
+    dismissQuestion();
     detaching_ = true;
     if (TerminalTabWindow* window = window_) {
         window->takeController(*this);
@@ -413,6 +444,7 @@ void TerminalWindowController::discard() {
 void TerminalWindowController::closeNow() {
     if (closed_) return;
     closed_ = true;
+    dismissQuestion();
     TerminalTabWindow* window = window_;
     if (window) {
         window->takeController(*this);
@@ -468,7 +500,12 @@ TerminalLayout::Frame TerminalWindowController::frame() const {
 
 void TerminalWindowController::setFrame(const TerminalLayout::Frame& f) {
     if (!window_ || f.width <= 0 || f.height <= 0) return;
-    window_->setGeometry(f.x, f.y, f.width, f.height);
+    // Inside the free area of the screen it was on; one that is gone shows the window, at
+    // no more than the screen holds, in the middle of the screen.
+    if (!restoreInsideScreen(*window_, QRect(f.x, f.y, f.width, f.height))) {
+        resizeInsideScreen(*window_, QSize(f.width, f.height));
+        centreOnScreen(*window_);
+    }
     root_->resize(window_->tabs()->contentsRect().size());
     root_->layoutChildren();
 }

@@ -77,10 +77,14 @@ public:
     void addTab(TerminalWindowController& other);
     static bool tabOrderPrecedes(const TerminalWindowController& a, const TerminalWindowController& b);
 
-    // The close dialog; a modal message box unless a test answers.
+    // The close dialog; a modal message box (`askWithAlert`) unless a test answers.
     AskClose askClose;
     // That message box, not yet shown.
     static std::unique_ptr<QMessageBox> closeAlert(const QString& message, const QString& informative);
+    // Runs the message box modally and returns the owner's answer. A session it asks about
+    // that ends meanwhile (elsewhere, or by itself) closes it as cancelled, and so does the
+    // tab going: the controller may be gone when this returns.
+    CloseChoice askWithAlert(const QString& message, const QString& informative);
     static QString closeInformative();
     // The question about multiplexer terminals this application started.
     static QString quilloInformative();
@@ -101,6 +105,8 @@ private:
     void endQuilloTerminals(const std::vector<QuilloTerminal>& started) const;
     // Leaves the window (closing it when it was its last tab) and the client's list.
     void closeNow();
+    // Closes the open close dialog, as cancelled, because what it asks about went.
+    void dismissQuestion();
 
     Terminals& terminals_;
     bool isHotkey_;
@@ -108,6 +114,11 @@ private:
     bool broadcast_ = false;
     bool closed_ = false;
     QPointer<QWidget> lastFocused_;
+    // The close dialog while it is open, the panes it asks about, and whether it was closed
+    // because one of them went.
+    QPointer<QMessageBox> question_;
+    std::vector<TerminalPane*> askedAbout_;
+    bool questionDismissed_ = false;
     TerminalRootView* root_;
     QPointer<TerminalTabWindow> window_;
     QString title_ = QStringLiteral("Терминал");

@@ -4,6 +4,7 @@
 #include "Appearances.hpp"
 #include "Renders.hpp"
 
+#include "TavrinDesign/Contrast.hpp"
 #include "TavrinDesign/Palette.hpp"
 #include "TavrinDesign/SegmentBar.hpp"
 
@@ -99,6 +100,29 @@ TEST(SegmentBar, SegmentsArePaintedInThePalettesColoursInLightAndDarkFromTheLead
             EXPECT_TRUE(sameColour(image.pixelColor(centre), expected))
                 << "segment " << i << " is " << image.pixelColor(centre).name().toStdString() << ", not "
                 << expected.name().toStdString();
+        }
+    }
+}
+
+// Two free slots of two: the empty boxes stand out from the window by a control edge's
+// contrast in light and dark, not grey on grey; their middle keeps the track's colour.
+TEST(SegmentBar, EmptySegmentsHaveAnEdgeThatStandsOutFromTheWindow) {
+    for (const QPalette& palette : {lightPalette(), darkPalette()}) {
+        TavrinSegmentBar bar("Slots", TavrinMeasure(0, {0, 2}), 2, Palette::grey);
+        bar.setPalette(palette);
+        const QImage image = render(bar, {40, 10});
+        const QColor window = palette.color(QPalette::Window);
+        const auto rects = segmentRects(QRectF(0, 0, 40, 10), 2);
+        for (const QRectF& box : rects) {
+            const QPoint centre = box.center().toPoint();
+            EXPECT_TRUE(sameColour(image.pixelColor(centre), Palette::track.resolved(palette)));
+            // The middle of the box's top and leading edges.
+            for (const QPoint edge : {QPoint(centre.x(), int(box.top())), QPoint(int(box.left()), centre.y())}) {
+                const double ratio = contrastRatio(image.pixelColor(edge), window);
+                EXPECT_GE(ratio, edgeContrast) << edge.x() << "," << edge.y() << " "
+                                               << image.pixelColor(edge).name().toStdString() << " on "
+                                               << window.name().toStdString();
+            }
         }
     }
 }

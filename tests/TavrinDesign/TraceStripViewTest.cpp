@@ -5,10 +5,12 @@
 
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Palette.hpp"
+#include "TavrinDesign/TextStyle.hpp"
 #include "TavrinDesign/TraceStripView.hpp"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,42 @@ TEST(TraceStripView, WordSizeFollowsTheTextSize) {
     QApplication::setFont(larger);
     QCoreApplication::sendPostedEvents();
     EXPECT_NEAR(view.trace().wordSize, 11, 1e-9);
+    QApplication::setFont(original);
+}
+
+// The load band's names, whichever lane is current, in the menu's strip and the window's,
+// at every text size the desktop offers up to one and a half: each is drawn whole.
+TEST(TraceStripView, TheLaneNamesFitAtEveryTextScaleUpToOneAndAHalf) {
+    const QFont original = QApplication::font();
+    const std::vector<QString> names = {QStringLiteral("норма"), QStringLiteral("занят"), QStringLiteral("перегружен"),
+                                        QStringLiteral("критично")};
+    const struct {
+        int width;
+        double height;
+    } strips[] = {{320, 56}, {300, 150}, {800, 150}};
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        QFont scaled = original;
+        scaled.setPointSizeF(defaultFontPoints * scale);
+        QApplication::setFont(scaled);
+        for (const auto& strip : strips) {
+            for (int current = 0; current < 4; ++current) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << strip.width << " x " << strip.height
+                                                << ", lane " << current);
+                TavrinTrace trace = sampleTrace();
+                trace.lanes = names;
+                trace.steps = {{at(0), at(100), current}};
+                trace.height = strip.height;
+                TavrinTraceView view(trace);
+                view.resize(strip.width, int(strip.height));
+                const std::vector<TavrinTraceView::LaneLabel> labels = view.laneLabels();
+                ASSERT_EQ(labels.size(), names.size());
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    EXPECT_EQ(labels[i].shown, names[i]);
+                    EXPECT_LE(QFontMetricsF(labels[i].font).horizontalAdvance(names[i]), labels[i].box.width());
+                }
+            }
+        }
+    }
     QApplication::setFont(original);
 }
 

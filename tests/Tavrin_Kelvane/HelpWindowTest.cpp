@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 // The design tests' offscreen renders and palettes.
 #include "TavrinDesign/PixelProbe.hpp"
@@ -115,7 +116,9 @@ TEST(HelpWindow, OneWindowComesBackOnEveryShowWithThePageReadAgain) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), title);
-    EXPECT_EQ(window->size(), QSize(820, 860));
+    // 820 × 860, or as much of it as the screen's free area holds with the frame.
+    EXPECT_EQ(window->size(), sizeInsideRoom({820, 860}, unknownFrameEdges, window->screen()->availableGeometry())
+                                  .expandedTo(window->minimumSize()));
     EXPECT_EQ(window->minimumSize(), QSize(480, 400));
     EXPECT_EQ(controller.view()->source(), guide.page("guide.html"));
     EXPECT_TRUE(controller.view()->toPlainText().contains("Guide first"));

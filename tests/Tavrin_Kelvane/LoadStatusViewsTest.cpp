@@ -15,6 +15,7 @@
 #include "Tavrin_Kelvane/LoadStatus/VerdictText.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -243,12 +244,24 @@ TEST(LoadStatusViews, Render) {
         {ago(1500), ago(650), ago(120)});
     renderView(QStringLiteral("kelvane-trace"), 320,
                [&](QWidget& frame) { return new KelvaneTrace(trace, 1800, now, 56, &frame); });
+    // The band at larger text sizes, overloaded now: its names whole.
+    const QFont original = QApplication::font();
+    const RemoteTrace overloaded = traceOf({run(2400, 1300, "ok"), run(1300, 400, "busy"), run(400, 0, "overloaded")});
+    for (const double scale : {1.25, 1.5}) {
+        QFont larger = original;
+        larger.setPointSizeF(defaultFontPoints * scale);
+        QApplication::setFont(larger);
+        renderView(QStringLiteral("kelvane-trace-scale-%1").arg(int(scale * 100)), 320,
+                   [&](QWidget& frame) { return new KelvaneTrace(overloaded, 1800, now, 56, &frame); });
+    }
+    QApplication::setFont(original);
     renderView(QStringLiteral("kelvane-slots"), 320, [](QWidget& frame) {
         auto* column = new QWidget(&frame);
         auto* stack = new QVBoxLayout(column);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(12);
         stack->addWidget(new KelvaneSlots(0, 2, TavrinTokens::Reading::s));
+        stack->addWidget(new KelvaneSlots(2, 2, TavrinTokens::Reading::s));
         stack->addWidget(new KelvaneSlots(3, 8, TavrinTokens::Reading::s));
         stack->addWidget(new KelvaneSlots(5, 12, TavrinTokens::Reading::l));
         return column;

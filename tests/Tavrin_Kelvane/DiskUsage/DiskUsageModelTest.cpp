@@ -213,6 +213,7 @@ TEST(DiskUsageModel, AdviceActionsReachTheirPlacesAndNothingElse) {
     scene.model->perform(DiskUsage::Action::reveal("/home/owner/big.iso"));
     scene.model->perform(DiskUsage::Action::settings("not a link"));
     scene.model->perform(DiskUsage::Action::settings("settings://privacy"));
+    scene.model->perform(DiskUsage::Action::settings("x-apple.systempreferences:com.apple.settings.Storage"));
     scene.model->perform(DiskUsage::Action::none());
     EXPECT_EQ(scene.revealed, std::vector<std::string>{"/home/owner/big.iso"});
     EXPECT_EQ(scene.opened, std::vector<std::string>{"settings://privacy"});

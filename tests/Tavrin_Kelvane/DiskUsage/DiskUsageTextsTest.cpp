@@ -106,6 +106,20 @@ TEST(DiskUsageTitles, AdviceIsTitledByWhatItIsAndItsDetailAvoidsRepeats) {
               lri + "~/.local/share/docker" + pdi);
 }
 
+// The system folder, mail, messages and the cloud drive point to the other system's
+// settings panes: no button that would open nothing; settings that open here keep theirs.
+TEST(DiskUsageActions, SettingsThatDoNotOpenHereHaveNoButton) {
+    for (const std::string& path : {std::string("/System"), home + "/Library/Mail/V10", home + "/Library/Messages/Attachments",
+                                   home + "/Library/Mobile Documents/com~apple~CloudDocs"}) {
+        const DiskUsage::Kind kind = DiskUsage::kind(path, home);
+        ASSERT_EQ(kind.action.what, DiskUsage::Action::Case::settings) << path;
+        EXPECT_EQ(DiskUsageTexts::actionLabel(kind.action), std::nullopt) << path;
+    }
+    EXPECT_EQ(DiskUsageTexts::actionLabel(DiskUsage::Action::settings("X-Apple.SystemPreferences:x")), std::nullopt);
+    EXPECT_EQ(DiskUsageTexts::actionLabel(DiskUsage::Action::settings("settings://privacy")), "Открыть настройки");
+    EXPECT_EQ(DiskUsageTexts::actionLabel(DiskUsage::Action::reveal(home + "/big.iso")), "Показать");
+}
+
 TEST(DiskUsageStatus, SecondsRoundHalvesAwayAndUsedNeverGoesBelowZero) {
     DiskUsage::Report r;
     for (const auto& [seconds, shown] : std::vector<std::pair<double, std::string>>{{12.5, "13"}, {12.4, "12"}, {0.0, "0"}}) {

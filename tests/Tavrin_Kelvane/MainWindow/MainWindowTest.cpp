@@ -20,6 +20,7 @@
 #include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
 #include "Tavrin_Kelvane/MainWindow/SectionSymbols.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "TavrinDesign/Renders.hpp"
@@ -30,6 +31,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,13 @@ struct WindowScene {
     Monitor monitor;
 };
 
+// The size a window opens at without a kept frame on its screen.
+QSize standardSize(const MainWindow& window) {
+    return sizeInsideRoom({MainWindow::width, MainWindow::height}, unknownFrameEdges,
+                          window.screen()->availableGeometry())
+        .expandedTo(window.minimumSize());
+}
+
 TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     UserDefaults d = defaults();
     d.set("mainSection", std::string("bogus"));
@@ -137,7 +147,12 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     WindowScene scene;
     MainWindow& window = scene.open();
     EXPECT_EQ(window.section(), MainSection::overview);
-    EXPECT_EQ(window.size(), QSize(1180, 780));
+    // 1180 × 780, or as much of it as the screen's free area holds with the frame.
+    const QSize standard = standardSize(window);
+    EXPECT_EQ(window.size(), standard);
+    if (window.screen()->availableGeometry().height() >= 900) {
+        EXPECT_EQ(standard, QSize(1180, 780));
+    }
     EXPECT_EQ(window.minimumSize(), QSize(720, 460));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin Kelvane"));
 
@@ -168,7 +183,7 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
 
     // Closing ends the window; the next opens at the kept section and frame.
     scene.open(MainSection::power);
-    window.setGeometry(40, 50, 900, 600);
+    window.setGeometry(40, 50, 720, 480);
     const QRect frame = window.geometry();
     window.close();
     ASSERT_TRUE(pumpUntil([] { return !MainWindow::existing(); }));
@@ -179,7 +194,7 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     again.close();
     ASSERT_TRUE(pumpUntil([] { return !MainWindow::existing(); }));
     defaults().set(MainWindow::frameKey, std::string("-9000 -9000 900 600"));
-    EXPECT_EQ(scene.open().size(), QSize(1180, 780));
+    EXPECT_EQ(scene.open().size(), standard);
 }
 
 TEST(MainWindow, TheLowDiskBadgeFollowsTheSetting) {

@@ -196,7 +196,7 @@ TEST(OverviewRows, LinesFollowTheTraceWithGapsWhereASampleHasNoFigure) {
     LoadTrace::Sample second{t0 + std::chrono::seconds(30), 0.5f, 0.5f, std::nullopt, std::nullopt, std::nullopt};
     LoadTrace::Sample third{t0 + std::chrono::seconds(60), 1.0f, 0.5f, 130.0f, 0.2f, 0.75f};
     VantorSnapshot s = laptop();
-    s.sensors->cpuCelsius.reset();  // the line still comes from the samples
+    s.sensors->cpuCelsius = 71.0;  // the line comes from the samples, not from this reading
     const std::vector<OverviewRow> rows = overviewRows(s, {first, second, third}, fans);
 
     const auto values = [&](MonitorModule module) {
@@ -214,6 +214,15 @@ TEST(OverviewRows, LinesFollowTheTraceWithGapsWhereASampleHasNoFigure) {
     EXPECT_TRUE(rowOf(rows, MonitorModule::network).line.empty());
 
     for (const OverviewRow& row : overviewRows(s, {}, fans)) EXPECT_TRUE(row.line.empty()) << row.title;
+
+    // A temperature row that shows a dash (no reading now, or an odd one) draws no line,
+    // whatever the trace held.
+    for (const std::optional<double> reading : {std::optional<double>(), std::optional<double>(std::nan(""))}) {
+        s.sensors->cpuCelsius = reading;
+        const OverviewRow heat = rowOf(overviewRows(s, {first, second, third}, fans), MonitorModule::sensors);
+        EXPECT_EQ(heat.value, "—");
+        EXPECT_TRUE(heat.line.empty());
+    }
 }
 
 TEST(OverviewRows, AppShareRoundsHalvesAwayFromZero) {

@@ -3,9 +3,17 @@
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/ViewRender.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/Cards/CardColor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/Cards/CardSymbols.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerViewFixture.hpp"
+#include "Tavrin_Kelvane/PowerHistory/PowerTexts.hpp"
+#include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/RemoteIdentity.hpp"
+#include "TavrinDesign/Appearances.hpp"
+#include "TestFolder.hpp"
+
+#include <QApplication>
 
 #include <QLabel>
 #include <QTimer>
@@ -86,6 +94,46 @@ TEST(PowerHistoryGlance, RendersBehindAUPSWithItsLastOutage) {
     PowerHistory::writeDemo(folder.path(), Clock::now(), true);
     PowerHistoryModel::setRenderingScreenshots(true);
     renderView("power-glance", 300, [](QWidget& frame) { return new PowerHistoryGlance(true, &frame); });
+}
+
+// A paired phone that has not asked to hear of power losses: the warning reads in the
+// cards' orange, in light and dark and after the desktop switches between them.
+TEST(PowerHistoryGlance, ThePhoneWarningIsOrangeInLightAndDark) {
+    PowerFolder folder;
+    TestFolder remote;
+    RemoteIdentity::setFolderOverride(remote.path());
+    const RemoteIdentity::Device phone{"iPhone", {std::string(32, 'p')}, Clock::now(), std::nullopt};
+    RemoteIdentity::saveDevices({phone});
+    RemotePushRegistration registration;
+    registration.token = "00aa";
+    registration.environment = "production";
+    PushNotifier::registerDevice(registration, phone.id());
+    ASSERT_EQ(PowerTexts::powerPushState(), false);
+
+    const auto warning = [](const QWidget& glance) -> QLabel* {
+        for (QLabel* label : glance.findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("iPhone не узнает"))) return label;
+        return nullptr;
+    };
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette look = dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette();
+        QApplication::setPalette(look);
+        PowerHistoryGlance glance(true);
+        QLabel* label = warning(glance);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), Cards::resolve(Cards::CardColor::orange, look));
+        // The other appearance arrives: the warning follows it in orange.
+        const QPalette other = dark ? TavrinDesignTest::lightPalette() : TavrinDesignTest::darkPalette();
+        glance.setPalette(other);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(warning(glance)->palette().color(QPalette::WindowText), Cards::resolve(Cards::CardColor::orange, other));
+    }
+    QApplication::setPalette(before);
+    PowerHistoryModel::setRenderingScreenshots(true);
+    renderView("power-glance-phone-off", 300, [](QWidget& frame) { return new PowerHistoryGlance(true, &frame); });
+    RemoteIdentity::setFolderOverride(std::nullopt);
 }
 
 TEST(PowerHistoryGlance, ThePhoneNoticeHasItsSymbolInEitherState) {

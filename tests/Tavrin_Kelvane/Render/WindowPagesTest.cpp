@@ -18,6 +18,8 @@
 #include "Tavrin_Kelvane/Render/Pages.hpp"
 #include "Tavrin_Kelvane/Render/OffscreenPlatformNotes.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
+#include "TavrinDesign/FreshnessLabel.hpp"
 
 #include <QApplication>
 #include <QFile>
@@ -167,6 +169,42 @@ TEST(OffscreenPlatformNotes, OnlyThePlatformsNotesAreKeptBackAndOnlyWhileItLives
     qWarning("This plugin does not support propagateSizeHints()");
     qInstallMessageHandler(before);
     EXPECT_EQ(heard, (QStringList{"something else", "This plugin does not support propagateSizeHints()"}));
+}
+
+// The run's samples were taken a minute before the overview's pictures: each takes one of
+// its own, so its note says "updated" a moment ago, never "out of date".
+TEST(WindowPages, TheOverviewIsDrawnFromAFreshSample) {
+    bool old = true;
+    RenderFixture f(false, [&old] {
+        VantorSnapshot snapshot = cardFixtures::desktop();
+        snapshot.metrics.timestamp = Clock::now() - std::chrono::seconds(old ? 60 : 0);
+        return snapshot;
+    });
+    ASSERT_GT(Clock::secondsBetween(f.monitor->snapshot()->metrics.timestamp, Clock::now()), 30);
+    old = false;
+    const auto fresh = [&f] {
+        return Clock::secondsBetween(f.monitor->snapshot()->metrics.timestamp, Clock::now()) <= 30;
+    };
+    ASSERT_EQ(Render::windowPages(*f.run, "main-window.png"), Render::Outcome::drawn);
+    EXPECT_TRUE(fresh());
+    const MainWindow* framed = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<MainWindow*>(w)) framed = window;
+    ASSERT_NE(framed, nullptr);
+    const TavrinDesign::TavrinFreshness* note = nullptr;
+    for (QWidget* w : framed->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<TavrinDesign::TavrinFreshness*>(w)) note = found;
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isStale());
+
+    // A minute again since the last sample: the section's picture samples anew as well.
+    old = true;
+    f.monitor->sampleForRender(1);
+    old = false;
+    ASSERT_FALSE(fresh());
+    ASSERT_EQ(Render::windowPages(*f.run, "main-overview.png"), Render::Outcome::drawn);
+    EXPECT_TRUE(fresh());
+    EXPECT_TRUE(f.run->wrote("main-overview.png"));
 }
 
 TEST(WindowPages, AnUnknownPageIsNotBuilt) {

@@ -1,7 +1,7 @@
 // The settings window on its screen: whichever tab is chosen and in whatever order, the
 // window stays inside the screen's free area, and a pane shows a scroll bar only when it
 // has more to show than the window may hold. The same test runs on the offscreen platform's
-// small screen and, in its own entry, on a 1920 × 1200 one.
+// small screen and, in entries of their own, on 1366 × 768 and 1920 × 1200 ones.
 
 #include "EventLoop.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"

@@ -11,7 +11,9 @@
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QThreadPool>
 
 #include <mutex>
@@ -128,29 +130,55 @@ TEST_F(CloseDialog, AProgramStartedSinceTheListWasReadIsAskedAbout) {
     }
 }
 
+// The program ends while the owner reads the question: its pane goes, and the tab with it.
+// Answered by the test as the owner would, or put up as the real modal message box, which
+// closes with the session.
 TEST_F(CloseDialog, ASessionEndingWhileTheQuestionIsOpenTakesItsTabAndLeavesNothingToClose) {
-    for (bool wholeTab : {true, false}) {
-        SCOPED_TRACE(wholeTab ? "tab" : "pane");
-        Client c;
-        Asked asked;
-        std::string session;
-        TerminalWindowController* w = busyWindow(c, asked, session);
-        ASSERT_NE(w, nullptr);
-        // The program ends while the owner reads the question: its pane goes, and the tab
-        // with it.
-        w->askClose = [&](const QString& m, const QString& i) {
-            asked.texts.emplace_back(m, i);
-            c.terminals->send(Term::controlMessage("kill", session));
-            spinUntil([&] { return c.terminals->controllers().empty(); });
-            // Gone for good, as a modal question's own event loop would have it.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return Choice::keepRunning;
-        };
-        if (wholeTab) EXPECT_TRUE(w->closeTab());
-        else w->closePane();
-        EXPECT_EQ(asked.texts.size(), 1u);
-        EXPECT_TRUE(c.terminals->controllers().empty());
-        EXPECT_TRUE(spinUntil([&] { return listed(*c.terminals).empty(); }));
+    for (const bool realBox : {false, true}) {
+        for (const bool wholeTab : {true, false}) {
+            SCOPED_TRACE(std::string(realBox ? "message box, " : "") + (wholeTab ? "tab" : "pane"));
+            Client c;
+            Asked asked;
+            std::string session;
+            TerminalWindowController* w = busyWindow(c, asked, session);
+            ASSERT_NE(w, nullptr);
+            bool up = false;
+            bool stuck = false;
+            w->askClose = [&, w](const QString& m, const QString& i) {
+                asked.texts.emplace_back(m, i);
+                if (!realBox) {
+                    c.terminals->send(Term::controlMessage("kill", session));
+                    spinUntil([&] { return c.terminals->controllers().empty(); });
+                    // Gone for good, as a modal question's own event loop would have it.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    return Choice::keepRunning;
+                }
+                // Once the box is up, the session is ended elsewhere.
+                QTimer::singleShot(0, [&] {
+                    up = QApplication::activeModalWidget() != nullptr;
+                    c.terminals->send(Term::controlMessage("kill", session));
+                });
+                // A box that never closes fails the test rather than hanging it.
+                QTimer deadline;
+                deadline.setSingleShot(true);
+                QObject::connect(&deadline, &QTimer::timeout, [&stuck] {
+                    stuck = true;
+                    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+                });
+                deadline.start(60'000);
+                return w->askWithAlert(m, i);
+            };
+            if (wholeTab) EXPECT_TRUE(w->closeTab());
+            else w->closePane();
+            EXPECT_EQ(asked.texts.size(), 1u);
+            if (realBox) {
+                EXPECT_TRUE(up);
+                EXPECT_FALSE(stuck) << "the question stayed up after its session ended";
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            }
+            EXPECT_TRUE(spinUntil([&] { return c.terminals->controllers().empty(); }));
+            EXPECT_TRUE(spinUntil([&] { return listed(*c.terminals).empty(); }));
+        }
     }
 }
 

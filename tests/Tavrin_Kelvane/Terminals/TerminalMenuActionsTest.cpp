@@ -147,15 +147,19 @@ TEST(TerminalPasteHistory, MenuTitlesShowLineFeedsAndStopAtEightyCharacters) {
     EXPECT_EQ(TerminalPasteHistory::menuTitle(faces).toUcs4().size(), 80);
 }
 
-TEST(TerminalPasteHistory, AnEntryIsTypedAsOnePasteWithItsEscapesRemoved) {
+TEST(TerminalPasteHistory, AnEntryIsTypedAsTypedTextWithItsEscapesRemoved) {
     struct Case {
         bool bracketed;
         std::string entry;
         std::string sent;
     };
+    // Also where the program asked for bracketed paste: a chosen "make test" with its line
+    // feed runs, as Return would run it.
     const Case cases[] = {
-        {true, "ls\n\x1b[201~x", "\x1b[200~ls\r[201~x\x1b[201~"},
+        {true, "make test\n", "make test\r"},
+        {true, "ls\n\x1b[201~x", "ls\r[201~x"},
         {false, "ls\npwd\n", "ls\rpwd\r"},
+        {false, "a\r\nb", "a\rb"},
     };
     for (const Case& c : cases) {
         PaneFixture f;

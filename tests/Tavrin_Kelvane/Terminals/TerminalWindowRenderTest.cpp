@@ -185,6 +185,22 @@ TEST(TerminalWindowRender, TheRenameFormHandsOnWhatWasTypedOrNothing) {
     EXPECT_EQ(*result, QStringLiteral("  build box \n")) << "as typed";
     EXPECT_EQ(RenameSessionView::tidied(**result), QStringLiteral("build box"));
     EXPECT_EQ(RenameSessionView::tidied(QString(100, QChar('x'))).size(), 80);
+    // Characters as they read, each whole: emoji outside the basic plane, a family joined
+    // from four people, a flag of two letters, a letter with its accent.
+    const struct {
+        QString one;
+    } characters[] = {{QStringLiteral("😀")},
+                      {QStringLiteral("👨\u200d👩\u200d👧\u200d👦")},
+                      {QStringLiteral("🇷🇺")},
+                      {QStringLiteral("e\u0301")}};
+    for (const auto& c : characters) {
+        QString hundred;
+        for (int i = 0; i < 100; ++i) hundred += c.one;
+        QString eighty;
+        for (int i = 0; i < 80; ++i) eighty += c.one;
+        EXPECT_EQ(RenameSessionView::tidied(hundred), eighty) << c.one.toStdString();
+        EXPECT_EQ(RenameSessionView::tidied(QStringLiteral("  ") + eighty + QStringLiteral(" \n")), eighty);
+    }
 
     std::optional<std::optional<QString>> cancelled;
     RenameSessionView other(QStringLiteral("old"), [&](std::optional<QString> r) { cancelled = r; });
