@@ -347,6 +347,7 @@ bool NotchGateway::prove(Link* link) {
         return false;
     }
     link->proven = true;
+    RemoteIdentity::noteSeen(link->key);
     tick();  // the link count changes
     return true;
 }

@@ -67,13 +67,9 @@ bool authorize(const std::string& key, const Remote::RemoteHello& hello) {
     }
     const Date at = now();
     std::vector<Device> list = devicesForChange(*folder);
-    for (Device& device : list) {
-        if (device.key.raw == key) {
-            device.lastSeen = at;
-            save(*folder, list);
-            return true;
-        }
-    }
+    // A paired key is admitted as it is: a copy of its first message is no sign of the device.
+    for (const Device& device : list)
+        if (device.key.raw == key) return true;
     if (!hello.pairingCode) return false;
     std::optional<Pairing> pairing = readFile<Pairing>(*folder, pairingFile);
     if (!pairing) return false;
@@ -84,6 +80,20 @@ bool authorize(const std::string& key, const Remote::RemoteHello& hello) {
     list.push_back(Device{Text::shortened(hello.name, deviceNameLimit, ""), Base64Bytes{key}, at, at});
     save(*folder, list);
     return true;
+}
+
+void noteSeen(const std::string& key) {
+    std::optional<RemoteFolder> folder = RemoteFolder::open(RemoteIdentity::folder(), true);
+    if (!folder) return;
+    std::optional<RemoteFolder::Lock> held = folder->lock(2s);
+    if (!held) return;  // the next link's proof tells it again
+    std::vector<Device> list = devicesForChange(*folder);
+    for (Device& device : list) {
+        if (device.key.raw != key) continue;
+        device.lastSeen = now();
+        save(*folder, list);
+        return;
+    }
 }
 
 void revoke(const std::string& id) {

@@ -114,10 +114,13 @@ inline constexpr std::size_t deviceNameLimit = 60;
 // "devices.json"; empty when missing or undecodable.
 std::vector<Device> devices();
 void saveDevices(const std::vector<Device>& devices);
-// At the end of a handshake: a paired key is admitted (its lastSeen moves); an unknown one
-// only with the open pairing's code, which then closes. False also when the folder's lock
-// does not come within 2 s.
+// At a handshake's first message: a paired key is admitted (nothing is written); an unknown
+// one only with the open pairing's code, which then closes. False also when the folder's
+// lock does not come within 2 s.
 bool authorize(const std::string& key, const Remote::RemoteHello& hello);
+// The paired device holding `key` proved itself on a link (a frame of it decrypted): its
+// lastSeen moves to now. Nothing for a key not paired.
+void noteSeen(const std::string& key);
 // Forgets every device with this id, and takes it off the screen and runner lists.
 void revoke(const std::string& id);
 // The name of the paired device with this key; "?" when none.

@@ -63,6 +63,9 @@ public:
     void close();
     // The peer's static public key once known.
     std::optional<std::string> peerStaticKey() const;
+    // The ephemeral public key of the peer's first handshake message, once read; on the
+    // channel's queue only (from `authorize`, for one).
+    std::optional<std::string> peerEphemeralKey() const { return noise_.re; }
 
     ~SecureChannel();
 

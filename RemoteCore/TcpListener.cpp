@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,7 +16,16 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw ListenError(what + ": " + std::strerror(errno)); }
 
+// How long accepting rests while the process may open no descriptor.
+constexpr int restMilliseconds = 50;
+
 }  // namespace
+
+std::size_t descriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1u << 20;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
 
 TcpListener::TcpListener(const std::string& host, std::uint16_t port) {
     sockaddr_storage address{};
@@ -35,6 +47,7 @@ TcpListener::TcpListener(const std::string& host, std::uint16_t port) {
     if (fd_ < 0) fail("socket");
     int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);  // accept() waits in poll
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 64) != 0) {
         int error = errno;
         ::close(fd_);
@@ -51,9 +64,23 @@ TcpListener::~TcpListener() {
 
 int TcpListener::accept() {
     while (true) {
+        // Waited for first: a blocked accept would take its descriptor's number at the
+        // start of the wait, not when the connection comes.
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
         int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno != EINTR && errno != ECONNABORTED) return -1;
+        if (fd >= 0) {
+            // The lowest free descriptor is the one given: this one's number is how many the
+            // process holds at least.
+            if (static_cast<std::size_t>(fd) < descriptorCeiling(descriptorLimit())) return fd;
+            ::close(fd);
+            continue;
+        }
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            ::poll(nullptr, 0, restMilliseconds);
+            continue;
+        }
+        if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     }
 }
 

@@ -1,13 +1,21 @@
 #include "TermCore/Gateway/LinkAdmission.hpp"
 
+#include <algorithm>
 #include <map>
 
 namespace Term::LinkAdmission {
 
-std::optional<std::size_t> displaced(const std::vector<std::string>& pending, const std::string& address,
-                                     bool relayed) {
+std::size_t silentRoom(std::size_t descriptorLimit) {
+    return std::clamp<std::size_t>(descriptorLimit / 4, 16, silentPerRoute);
+}
+
+Arrival arrival(std::size_t links, std::size_t silentOnRoute, std::size_t room) {
+    if (links >= linksInAll) return Arrival::refused;
+    return silentOnRoute < room ? Arrival::waits : Arrival::waitsForOldestSilent;
+}
+
+std::optional<std::size_t> displaced(const std::vector<std::string>& pending, const std::string& address) {
     if (pending.empty()) return std::nullopt;
-    if (relayed) return 0;
     std::map<std::string, std::size_t> held;
     for (const std::string& from : pending) ++held[from];
     // The address holding the most; among equals the one whose oldest handshake is oldest.

@@ -204,7 +204,10 @@ void RemoteGateway::told() {
     State now;
     now.listening = listener_ != nullptr;
     now.port = port_;
-    for (auto& [id, link] : links_) ++(link->proven ? now.links : now.pending);
+    for (auto& [id, link] : links_) {
+        ++(link->proven ? now.links : now.pending);
+        if (!link->proven && !link->spoke) ++now.silent;
+    }
     now.relayOpen = relay_ != nullptr;
     now.relay = relayConnected_;
     if (now != said_) {
@@ -290,27 +293,28 @@ void RemoteGateway::connectionArrived(std::uint64_t listener, int fd) {
 }
 
 void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std::string address) {
-    LinkAdmission::Counts open;
-    std::vector<Link*> pending;  // on this route, oldest first
+    // A newcomer has said nothing yet: it waits among the route's silent peers, never in the
+    // place of a handshake that has sent its first message.
+    std::size_t proven = 0;
+    Link* oldestSilent = nullptr;
+    std::size_t silent = 0;
     for (auto& [id, link] : links_) {
-        if (link->proven) ++open.links;
-        if (link->proven || link->displaced || link->relayed != relayed) continue;
-        pending.push_back(link.get());
-        if (!relayed && link->address == address) ++open.pendingFromAddress;
+        if (link->displaced) continue;
+        if (link->proven) {
+            ++proven;
+        } else if (!link->spoke && link->relayed == relayed) {
+            ++silent;
+            if (!oldestSilent || link->arrival < oldestSilent->arrival) oldestSilent = link.get();
+        }
     }
-    open.pendingOnRoute = pending.size();
-    if (!LinkAdmission::admits(open)) {
-        // A full route takes the newcomer in place of a handshake from where most of them
-        // come; every other refusal closes the newcomer at once (dropping the pipe does).
-        if (!LinkAdmission::takesPlace(open.links) || open.pendingFromAddress >= LinkAdmission::pendingPerAddress)
-            return;
-        std::sort(pending.begin(), pending.end(), [](const Link* a, const Link* b) { return a->arrival < b->arrival; });
-        std::vector<std::string> from;
-        for (const Link* link : pending) from.push_back(link->address);
-        std::optional<std::size_t> victim = LinkAdmission::displaced(from, address, relayed);
-        if (!victim) return;
-        pending[*victim]->displaced = true;
-        pending[*victim]->channel->close();
+    const std::size_t room = options_.silentPeers ? options_.silentPeers : LinkAdmission::silentRoom(descriptorLimit());
+    switch (LinkAdmission::arrival(proven, silent, room)) {
+    case LinkAdmission::Arrival::refused: return;  // dropping the pipe closes the connection
+    case LinkAdmission::Arrival::waitsForOldestSilent:
+        oldestSilent->displaced = true;
+        oldestSilent->channel->close();
+        break;
+    case LinkAdmission::Arrival::waits: break;
     }
 
     auto link = std::make_shared<Link>();
@@ -340,7 +344,13 @@ void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std
         }
     };
     link->channel->start();
-    // A handshake that has not proved itself by its deadline ends, answered or not.
+    // A peer that has sent nothing by its short deadline ends; one that has not proved
+    // itself by the longer one ends too, answered or not.
+    queue_->after(options_.silentDeadline, [weak, weakLink] {
+        std::shared_ptr<RemoteGateway> self = weak.lock();
+        std::shared_ptr<Link> l = weakLink.lock();
+        if (self && l && self->links_.count(l.get()) && !l->spoke && !l->proven) l->channel->close();
+    });
     queue_->after(options_.readyDeadline, [weak, weakLink] {
         std::shared_ptr<RemoteGateway> self = weak.lock();
         std::shared_ptr<Link> l = weakLink.lock();
@@ -353,20 +363,72 @@ bool RemoteGateway::prove(Link& link) {
     if (link.proven) return true;
     if (link.displaced) return false;  // its close is under way
     std::size_t proven = 0;
-    for (auto& [id, other] : links_) proven += other->proven;
+    Link* oldestOfKey = nullptr;
+    std::size_t ofKey = 0;
+    for (auto& [id, other] : links_) {
+        if (!other->proven || other->displaced) continue;
+        ++proven;
+        if (other->key != link.key) continue;
+        ++ofKey;
+        if (!oldestOfKey || other->provenOrder < oldestOfKey->provenOrder) oldestOfKey = other.get();
+    }
+    // One device key holds only so many links: its newest takes the place of its oldest.
+    if (LinkAdmission::keyFull(ofKey)) {
+        oldestOfKey->displaced = true;
+        oldestOfKey->channel->close();
+        --proven;
+    }
     if (!LinkAdmission::takesPlace(proven)) {
         link.channel->close();
         return false;
     }
     link.proven = true;
+    link.provenOrder = ++linkProofs_;
+    RemoteIdentity::noteSeen(link.key);
     told();
     return true;
 }
 
 std::optional<std::string> RemoteGateway::authorize(const std::string& key, const std::string& hello, Link& link) {
     std::optional<RemoteHello> decoded = RemoteHello::decoded(hello);
-    if (!decoded || !links_.count(&link) || !RemoteIdentity::authorize(key, *decoded)) return std::nullopt;
+    if (!decoded || !links_.count(&link) || link.displaced) return std::nullopt;
+    // Room among the route's pending handshakes, first: a full route takes the newcomer in
+    // place of a handshake from where most of them come, or refuses it before anything of
+    // the pairing is spent.
+    LinkAdmission::Counts open;
+    std::vector<Link*> pending;  // on this route, oldest first
+    for (auto& [id, other] : links_) {
+        if (other->displaced) continue;
+        if (other->proven) ++open.links;
+        if (other->proven || !other->spoke || other->relayed != link.relayed) continue;
+        pending.push_back(other.get());
+        if (!link.relayed && other->address == link.address) ++open.pendingFromAddress;
+    }
+    open.pendingOnRoute = pending.size();
+    Link* victim = nullptr;
+    if (!LinkAdmission::admits(open)) {
+        if (!LinkAdmission::takesPlace(open.links) || open.pendingFromAddress >= LinkAdmission::pendingPerAddress)
+            return std::nullopt;
+        std::sort(pending.begin(), pending.end(), [](const Link* a, const Link* b) { return a->arrival < b->arrival; });
+        std::vector<std::string> from;
+        for (const Link* other : pending) from.push_back(other->address);
+        std::optional<std::size_t> at = LinkAdmission::displaced(from, link.address);
+        if (!at) return std::nullopt;
+        victim = pending[*at];
+    }
+    if (!RemoteIdentity::authorize(key, *decoded)) return std::nullopt;
+    // A paired key's first message whose ephemeral key went by lately is a copy: it ends
+    // here, in nobody's place. Only messages that passed the key check are remembered, so
+    // strangers cannot wash the genuine ones out.
+    std::optional<std::string> ephemeral = link.channel->peerEphemeralKey();
+    if (!ephemeral || ephemerals_.seenBefore(*ephemeral, RecentEphemerals::Clock::now())) return std::nullopt;
+    if (victim) {
+        victim->displaced = true;
+        victim->channel->close();
+    }
+    link.spoke = true;
     link.key = key;
+    told();
     return RemoteHello::make(RemoteIdentity::deviceName(), RemoteIdentity::macID()).encoded();
 }
 

@@ -10,8 +10,11 @@
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
 // remote-access switch (listener up or down, on the port it had last while that is free),
 // the relay's life (back-off 2 s to 60 s, reconnect when the primary interface changes),
-// the check-in of the relay's watch and revocations. A link counts as one only once a frame from the device has decrypted; a peer
-// that has not got that far within 15 s is closed, and such peers are capped (LinkAdmission).
+// the check-in of the relay's watch and revocations. A link counts as one only once a frame
+// from the device has decrypted; a peer that has sent no first message within 3 s, or has
+// not got that far within 15 s, is closed, and such peers are capped (LinkAdmission). A
+// copy of a first message seen lately is refused at once; a device key holds 8 links at most.
+// A device is seen (its lastSeen moves) when its link proves itself.
 // Before each request of a link the device is looked up in the paired devices afresh: a
 // revoked device's request is not answered and its link closes at once.
 
@@ -22,6 +25,7 @@
 #include "Platform/Discovery.hpp"
 #include "RemoteCore/HostProtocol/TermMessage.hpp"
 #include "RemoteCore/Wire/RemoteScreen.hpp"
+#include "TermCore/Gateway/RecentEphemerals.hpp"
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
 
 #include <atomic>
@@ -64,6 +68,10 @@ public:
         After after;                                     // the queue's own timer
         std::chrono::milliseconds pongDeadline{30'000};  // a ping without its pong by then fails
         std::chrono::milliseconds readyDeadline{15'000};  // a peer's time to finish its handshake
+        std::chrono::milliseconds silentDeadline{3'000};  // its time to send its first message
+        // Silent peers one route holds; 0: as many as the process's descriptor limit allows
+        // (LinkAdmission::silentRoom).
+        std::size_t silentPeers = 0;
         // How long an answer for the device may wait behind creations the host has not
         // answered; then the link closes.
         std::chrono::milliseconds hostAnswerWait{10'000};
@@ -113,6 +121,7 @@ public:
         std::optional<std::uint16_t> port;
         std::int64_t links = 0;    // links whose device proved itself with a frame
         std::int64_t pending = 0;  // peers still in their handshake, or answered and not yet proved
+        std::int64_t silent = 0;   // ... of which those that have sent no first message yet
         bool relayOpen = false;    // a relay session exists
         bool relay = false;        // ... and has answered
         bool operator==(const State&) const = default;
@@ -222,6 +231,8 @@ private:
     void listenerFailed(std::uint64_t listener);
     void connectionArrived(std::uint64_t listener, int fd);
     void addLink(std::unique_ptr<Remote::MessagePipe> pipe, bool relayed, std::string address);
+    // A first message that passed its channel: the reply hello when the link goes on as a
+    // pending handshake; nothing closes it.
     std::optional<std::string> authorize(const std::string& key, const std::string& hello, Link& link);
     // The device's first decrypted frame: the link takes its place among the links, or is
     // closed when they are full. False when closed.
@@ -293,6 +304,8 @@ private:
     std::optional<std::uint16_t> port_;
     std::map<Link*, std::shared_ptr<Link>> links_;
     std::uint64_t linkArrivals_ = 0;
+    std::uint64_t linkProofs_ = 0;
+    RecentEphemerals ephemerals_;  // of the first messages taken lately
     bool stepping_ = false;
     std::uint64_t stepGeneration_ = 0;
     std::unique_ptr<Relay> relay_;

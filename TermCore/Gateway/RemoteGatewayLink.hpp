@@ -38,11 +38,15 @@ struct RemoteGateway::Link {
     bool relayed = false;
     std::string address;  // the TCP peer's numeric address; empty for the relay
     std::uint64_t arrival = 0;  // the order in which links came
+    // Its first message passed the key check and was not a copy: a pending handshake, no
+    // longer a silent peer.
+    bool spoke = false;
     bool ready = false;   // the handshake is done
     // A transport message from the device decrypted: only now is it one of the links.
     // Until then it is a pending handshake, closed at its deadline.
     bool proven = false;
-    bool displaced = false;  // closed to make room for a newcomer; its closed event is to come
+    std::uint64_t provenOrder = 0;  // the order in which links proved themselves
+    bool displaced = false;  // closed to make room for another; its closed event is to come
     std::shared_ptr<TermConnection> local;
     std::size_t answering = 0;         // "vantor." answers being computed
     std::deque<TermMessage> waiting;  // and those waiting for their turn

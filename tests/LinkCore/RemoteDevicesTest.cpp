@@ -222,13 +222,20 @@ TEST_F(RemoteFolderTest, APairingAdmitsOneDeviceWithItsExactCodeWithinTenMinutes
     EXPECT_TRUE(std::regex_search(saved, std::regex(R"("added":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")"))) << saved;
     EXPECT_TRUE(std::regex_search(saved, std::regex(R"("key":"[A-Za-z0-9+/\\]+=")"))) << saved;
 
-    // A paired key comes back without a code and with no pairing open; only lastSeen moves.
+    // A paired key comes back without a code and with no pairing open: admitted, and nothing
+    // is written, as anyone may send a copy of its first message. Its proof moves lastSeen.
+    const Date paired = clock;
     clock += 3600s;
     EXPECT_TRUE(RemoteIdentity::authorize(phone, hello("renamed", std::nullopt)));
+    EXPECT_EQ(Files::read(remote / "devices.json"), saved);
+    RemoteIdentity::noteSeen(phone);
     list = RemoteIdentity::devices();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "Телефон Лены " + std::string(47, 'x'));
+    EXPECT_EQ(list[0].added, paired);
     EXPECT_EQ(list[0].lastSeen, clock);
+    RemoteIdentity::noteSeen(tablet);  // not paired: nothing
+    EXPECT_EQ(RemoteIdentity::devices(), list);
 
     Remote::PairingInfo late = RemoteIdentity::newPairing();
     clock += 601s;

@@ -155,7 +155,7 @@ TEST(RemoteDriver, AReplayedFirstMessageOpensALinkTheReplayerCannotUse) {
     EXPECT_FALSE(replayer.readMessage().empty());
     EXPECT_EQ(mac.field("\"ready\"", "link"), "2");
     Driver after(top / "mac", {"devices"});
-    EXPECT_NE(after.field("device", "lastSeen"), seen);
+    EXPECT_EQ(after.field("device", "lastSeen"), seen);
     replayer.write(framed(std::string(64, 'r')));
     std::optional<std::string> next = mac.lineWith("\"link\":\"2\"");
     ASSERT_TRUE(next);

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace RemoteDriverPeer {
@@ -121,10 +122,14 @@ void answerOn(std::unique_ptr<MessagePipe> pipe, int n, const Setup& setup) {
         if (!decoded || !RemoteIdentity::authorize(key, *decoded)) return std::nullopt;
         return RemoteHello::make(name, RemoteIdentity::macID()).encoded();
     };
-    channel->onEvent = [weak, link, n, links = setup.links, replies = setup.replies](SecureChannel::Event e) {
+    auto seen = std::make_shared<bool>(false);
+    channel->onEvent = [weak, link, n, seen, links = setup.links, replies = setup.replies](SecureChannel::Event e) {
         report(e, link);
         auto self = weak.lock();
         if (!self) return;
+        // The device is seen once a frame of it decrypted, not at a first message anyone may copy.
+        if (e.kind == SecureChannel::Event::Kind::frame && !std::exchange(*seen, true))
+            if (std::optional<std::string> key = self->peerStaticKey()) RemoteIdentity::noteSeen(*key);
         if (e.kind == SecureChannel::Event::Kind::ready) {
             std::lock_guard lock(links->mutex);
             links->ready[n] = self;

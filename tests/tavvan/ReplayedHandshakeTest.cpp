@@ -262,16 +262,15 @@ TEST(ReplayedHandshake, EightyReplaysOfAPhonesFirstMessageGetNoLinkAndEndWhileTh
     ASSERT_TRUE(nextEvent(phone, "ready"));
     ASSERT_TRUE(phone.answer("sessions"));
 
-    // Eighty replays from four addresses. The gateway answers no more of them than it lets
-    // wait in their handshake, four from each address.
+    // Eighty replays from four addresses. The gateway saw that first message go by: it
+    // answers none of them.
     ProgramLines replays({"python3", script, "replay", port, recorded.string(), "80", "127.0.0.2", "127.0.0.3",
                           "127.0.0.4", "127.0.0.5"});
     std::optional<std::string> settled = replays.lineWith("settled", 120s);
     ASSERT_TRUE(settled);
     int answered = 0, refused = 0;
     std::istringstream(settled->substr(8)) >> answered >> refused;
-    EXPECT_GE(answered, 1) << *settled;
-    EXPECT_LE(answered, 16) << *settled;
+    EXPECT_EQ(answered, 0) << *settled;
     EXPECT_EQ(answered + refused, 80) << *settled;
 
     // While they wait: the phone is answered, on its link and on a new one from its own

@@ -4,6 +4,7 @@
 #include "LinkCore/PushStoreFixture.hpp"
 #include "TermCore/Gateway/GatewayPeers.hpp"
 #include "TermCore/Gateway/LinkAdmission.hpp"
+#include "TermCore/Gateway/RecentEphemerals.hpp"
 #include "TermCore/Host/FakeHost.hpp"
 #include "TermCore/Host/Waiting.hpp"
 #include "Platform/FakeLogin1.hpp"
@@ -88,6 +89,8 @@ protected:
         };
         options.now = [this] { return now.load(); };
         options.readyDeadline = readyDeadline;
+        options.silentDeadline = silentDeadline;
+        options.silentPeers = silentPeers;
         options.hostAnswerWait = 10s;
         options.pongDeadline = pongDeadline;
         options.screenPort = screenPort;
@@ -132,6 +135,8 @@ protected:
     std::vector<QuilloTerminal> terminals;
     std::uint16_t screenPort = 5900;
     std::chrono::milliseconds pongDeadline = 30s;
+    std::chrono::milliseconds silentDeadline = 3s;
+    std::size_t silentPeers = 0;  // as the descriptor limit allows
     std::shared_ptr<Watchdog> watchdog;  // the gateway's own when unset
     PushNotifier::Transport transport;   // HTTP when unset
     std::shared_ptr<RunnerHost> runnerHost;  // none unless a test sets one
@@ -355,6 +360,45 @@ TEST(LinkAdmission, PeersInTheirHandshakeAreCappedPerAddressPerRouteAndInAll) {
             << c.open.links << " " << c.open.pendingOnRoute << " " << c.open.pendingFromAddress;
 }
 
+TEST(LinkAdmission, SilentPeersWaitInAPoolOfTheirOwnWhoseOldestGivesWayAndKeysHoldEightLinks) {
+    using Term::LinkAdmission::Arrival;
+    struct Case {
+        std::size_t links, silent, room;
+        Arrival arrival;
+    };
+    const Case cases[] = {
+        {0, 0, 512, Arrival::waits},
+        {63, 511, 512, Arrival::waits},
+        {20, 512, 512, Arrival::waitsForOldestSilent},
+        {20, 600, 512, Arrival::waitsForOldestSilent},
+        {64, 0, 512, Arrival::refused},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Term::LinkAdmission::arrival(c.links, c.silent, c.room), c.arrival) << c.links << " " << c.silent;
+    // A quarter of what the process may open, between 16 and 512.
+    const std::pair<std::size_t, std::size_t> rooms[] = {{20'000, 512}, {1'048'576, 512}, {1024, 256}, {40, 16}};
+    for (auto [limit, room] : rooms) EXPECT_EQ(Term::LinkAdmission::silentRoom(limit), room) << limit;
+    EXPECT_FALSE(Term::LinkAdmission::keyFull(7));
+    EXPECT_TRUE(Term::LinkAdmission::keyFull(8));
+}
+
+TEST(RecentEphemerals, AKeySeenWithinTheWindowIsACopyAndOnlySoManyAreRemembered) {
+    using Clock = Term::RecentEphemerals::Clock;
+    const Clock::time_point t0{};
+    Term::RecentEphemerals seen(10min, 3);
+    EXPECT_FALSE(seen.seenBefore("a", t0));
+    EXPECT_TRUE(seen.seenBefore("a", t0 + 9min));
+    EXPECT_FALSE(seen.seenBefore("b", t0 + 1min));
+    // Past the window it is forgotten, and taken as new.
+    EXPECT_FALSE(seen.seenBefore("a", t0 + 10min));
+    // Past the capacity the oldest goes first.
+    EXPECT_FALSE(seen.seenBefore("c", t0 + 10min));
+    EXPECT_FALSE(seen.seenBefore("d", t0 + 10min));
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen.seenBefore("b", t0 + 10min));
+    EXPECT_TRUE(seen.seenBefore("d", t0 + 10min));
+}
+
 // Waits until `count` of `peers` are closed, or `limit` passes; the peers closed by then.
 template <class Peer>
 std::vector<bool> closedTogether(const std::vector<std::unique_ptr<Peer>>& peers, std::size_t count,
@@ -380,27 +424,78 @@ std::vector<bool> closedTogether(const std::vector<std::unique_ptr<Peer>>& peers
     return closed;
 }
 
-TEST_F(RemoteGatewayTest, SilentPeersFromOneAddressDoNotKeepAPairedDeviceOutAndAreClosedAtTheirDeadline) {
-    startGateway();  // 15 s to finish a handshake
+TEST_F(RemoteGatewayTest, SilentPeersWaitApartAndGoAtTheirShortDeadlineOrAtOnceWhenTheirPeerCloses) {
+    silentDeadline = 60s;
+    startGateway();
+    // Twelve from one address all wait: saying nothing costs no handshake its place.
     std::vector<std::unique_ptr<SilentPeer>> silent;
     for (int i = 0; i < 12; ++i) {
         silent.push_back(std::make_unique<SilentPeer>("127.0.0.3", port()));
         ASSERT_GE(silent.back()->fd, 0);
     }
-    // Four wait for their deadline; the others are closed at once: within seconds, where a
-    // silent peer is given 15.
-    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 4; }, 10));
-    const std::vector<bool> early = closedTogether(silent, 8, 5s);
-    EXPECT_EQ(std::count(early.begin(), early.end(), true), 8);
-
+    EXPECT_TRUE(waitFor([&] { return gateway->state().silent == 12; }, 10));
     DeviceLink link(phone, DeviceLink::tcp(port()));
     EXPECT_TRUE(link.waitReady());
     link.send(request("list"));
     EXPECT_TRUE(link.next());
-    // At their deadline the silent ones go; the device stays.
-    const std::vector<bool> all = closedTogether(silent, silent.size(), 40s);
-    EXPECT_EQ(std::count(all.begin(), all.end(), true), 12);
-    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
+    // A peer that hangs up is let go then, not at its deadline a minute away.
+    silent.clear();
+    EXPECT_TRUE(waitFor([&] { return gateway->state().silent == 0 && gateway->state().pending == 0; }, 20));
+    EXPECT_EQ(gateway->state().links, 1);
+}
+
+TEST_F(RemoteGatewayTest, APeerThatSendsNothingIsClosedAtItsShortDeadline) {
+    startGateway();  // 3 s to send a first message, 15 s to finish
+    std::vector<std::unique_ptr<SilentPeer>> silent;
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        silent.push_back(std::make_unique<SilentPeer>(source, port()));
+        ASSERT_GE(silent.back()->fd, 0);
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const std::vector<bool> closed = closedTogether(silent, silent.size(), 40s);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 3);
+    // Well before the handshake's own deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 12s);
+}
+
+// A flood of connections that say nothing, from twenty addresses, three times what the
+// route lets wait.
+std::vector<std::unique_ptr<SilentPeer>> silentFlood(std::uint16_t port, std::size_t count) {
+    std::vector<std::unique_ptr<SilentPeer>> flood;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string source = "127.0.1." + std::to_string(1 + i % 20);
+        flood.push_back(std::make_unique<SilentPeer>(source.c_str(), port));
+    }
+    return flood;
+}
+
+TEST_F(RemoteGatewayTest, ASilentFloodNeverTakesThePlaceOfAHandshakeThatSpokeAndANewDeviceStillGetsIn) {
+    silentPeers = 32;
+    silentDeadline = 60s;
+    startGateway(false, 60s);
+    // The phone's handshake is answered; its first request is still to come.
+    DeviceLink waiting(phone, DeviceLink::tcp(port()));
+    ASSERT_TRUE(waiting.waitReady());
+    ASSERT_TRUE(waitFor([&] { return gateway->state().pending == 1; }, 10));
+
+    std::vector<std::unique_ptr<SilentPeer>> flood = silentFlood(port(), 96);
+    // The oldest silent ones made room for the newer: 64 are closed at once.
+    const std::vector<bool> gone = closedTogether(flood, 64, 30s);
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), true), 64);
+    EXPECT_TRUE(waitFor([&] { return gateway->state().silent == 32; }, 10));
+
+    waiting.send(request("list"));
+    std::optional<TermMessage> sessions = waiting.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+    // A device that comes while the pool is full takes a silent one's place and is served.
+    Phone other;
+    pair({&phone, &other});
+    DeviceLink late(other, DeviceLink::tcp(port()));
+    ASSERT_TRUE(late.waitReady());
+    late.send(request("list"));
+    EXPECT_TRUE(late.next());
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 2; }, 10));
 }
 
 // The first message of a handshake `phone` made with this machine's gateway, as anyone on
@@ -411,40 +506,71 @@ std::string recordedFirstMessage(const Phone& phone) {
     return genuine.writeMessage1(RemoteHello::make("phone").encoded().value_or("{}"));
 }
 
-TEST_F(RemoteGatewayTest, ReplayedFirstMessagesAreAnsweredButTakeNoLinksPlaceKeepNoDeviceOutAndEndAtTheDeadline) {
+TEST_F(RemoteGatewayTest, ACopiedFirstMessageIsClosedAtOnceUnansweredAndMovesNoLastSeen) {
     startGateway();  // 15 s to prove a link
     const std::string recorded = recordedFirstMessage(phone);
-    // Six replays from each of four addresses: four from each are answered and wait; the
-    // others are closed at once.
+    const std::filesystem::path devices = RemoteIdentity::folder() / "devices.json";
+    const std::optional<std::string> before = Files::read(devices);
+    ASSERT_TRUE(before);
+    // The first time the gateway sees it, it cannot tell it from the device's own: answered,
+    // it waits for a proof that never comes.
+    gatewayPeers::ReplayPeer first("127.0.0.2", port(), recorded);
+    ASSERT_GE(first.fd, 0);
+    EXPECT_TRUE(first.answered(10s));
+    // Every copy after it, from wherever: closed at once without an answer, in nobody's place.
     std::vector<std::unique_ptr<gatewayPeers::ReplayPeer>> replays;
-    std::size_t answered = 0;
     for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
         for (int i = 0; i < 6; ++i) {
             replays.push_back(std::make_unique<gatewayPeers::ReplayPeer>(source, port(), recorded));
             ASSERT_GE(replays.back()->fd, 0);
-            answered += replays.back()->answered(i < 4 ? 10s : 2s);
         }
-    EXPECT_EQ(answered, 16u);
-    EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 16; }, 10));
-    EXPECT_EQ(gateway->state().links, 0);
+    std::size_t answered = 0;
+    for (const auto& replay : replays) answered += replay->answered(10s);
+    EXPECT_EQ(answered, 0u);
+    const std::vector<bool> closed = closedTogether(replays, replays.size(), 10s);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 24);
+    EXPECT_EQ(gateway->state().pending, 1);
+    // Nothing of the device was written: a first message is no sign of it.
+    EXPECT_EQ(Files::read(devices), before);
+    ASSERT_EQ(RemoteIdentity::devices().size(), 1u);
+    EXPECT_EQ(RemoteIdentity::devices()[0].lastSeen, std::nullopt);
 
-    // The route is full of them; the device from an address of its own takes the place of
-    // one, and its first request makes it a link.
+    // The device itself is served, and seen once its link proved itself.
     DeviceLink link(phone, DeviceLink::tcp(port()));
     ASSERT_TRUE(link.waitReady());
+    EXPECT_EQ(Files::read(devices), before);
     link.send(request("list"));
-    std::optional<TermMessage> sessions = link.next();
-    ASSERT_TRUE(sessions);
-    EXPECT_EQ(sessions->op, "sessions");
-    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 1 && gateway->state().pending <= 15; }, 10));
-
-    // Every replay is closed by its deadline; the device stays and is answered.
-    const std::vector<bool> closed = closedTogether(replays, replays.size(), 40s);
-    EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 24);
+    ASSERT_TRUE(link.next());
+    ASSERT_EQ(RemoteIdentity::devices().size(), 1u);
+    EXPECT_TRUE(RemoteIdentity::devices()[0].lastSeen.has_value());
+    EXPECT_TRUE(first.closedBy(40s));
     EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
-    link.send(request("list"));
-    EXPECT_TRUE(link.next());
-    EXPECT_FALSE(link.closed);
+}
+
+TEST_F(RemoteGatewayTest, OneDeviceKeyHoldsEightLinksItsNinthClosesItsOldestAndAnotherDeviceStillGetsIn) {
+    startGateway();
+    std::vector<std::unique_ptr<DeviceLink>> links;
+    for (int i = 0; i < 11; ++i) {
+        links.push_back(std::make_unique<DeviceLink>(phone, DeviceLink::tcp(port())));
+        ASSERT_TRUE(links.back()->waitReady());
+        links.back()->send(request("list"));
+        ASSERT_TRUE(links.back()->next()) << i;
+    }
+    // The three oldest went, in the order they came; the newest eight stay and are answered.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(links[i]->waitClosed()) << i;
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 8; }, 10));
+    for (int i = 3; i < 11; ++i) {
+        links[i]->send(request("list"));
+        EXPECT_TRUE(links[i]->next()) << i;
+        EXPECT_FALSE(links[i]->closed) << i;
+    }
+    Phone other;
+    pair({&phone, &other});
+    DeviceLink second(other, DeviceLink::tcp(port()));
+    ASSERT_TRUE(second.waitReady());
+    second.send(request("list"));
+    EXPECT_TRUE(second.next());
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 9; }, 10));
 }
 
 TEST_F(RemoteGatewayTest, ADeviceThatSaysNothingAfterItsHandshakeIsClosedAtTheDeadlineAndOneThatSpokeStays) {
@@ -466,27 +592,26 @@ TEST_F(RemoteGatewayTest, ADeviceThatSaysNothingAfterItsHandshakeIsClosedAtTheDe
     EXPECT_TRUE(waitFor([&] { return gateway->state().pending == 0 && gateway->state().links == 1; }, 10));
 }
 
-TEST(LinkAdmission, AFullRouteTakesANewcomerInPlaceOfTheOldestHandshakeFromWhereMostComeOrRefusesIt) {
+TEST(LinkAdmission, AFullRouteTakesAHandshakeInPlaceOfTheOldestFromWhereMostComeOrRefusesIt) {
     using Term::LinkAdmission::displaced;
     struct Case {
         const char* name;
         std::vector<std::string> pending;  // oldest first
         std::string address;
-        bool relayed;
         std::optional<std::size_t> displaced;
     };
     const std::vector<std::string> four{"a", "a", "b", "b", "b", "c"};
     const Case cases[] = {
-        {"the address holding most gives its oldest", four, "d", false, 2},
-        {"an address holding one more than the newcomer's", four, "c", false, 2},
-        {"never one the newcomer's own address outweighs", {"a", "b"}, "b", false, std::nullopt},
-        {"among equals the one whose oldest came first", {"b", "a", "a", "b"}, "c", false, 0},
-        {"one each: the oldest", {"x", "y", "z"}, "w", false, 0},
-        {"one each and the newcomer holds one too", {"x", "y"}, "y", false, std::nullopt},
-        {"the relay: the oldest", {"", "", ""}, "", true, 0},
-        {"nothing pending", {}, "a", false, std::nullopt},
+        {"the address holding most gives its oldest", four, "d", 2},
+        {"an address holding one more than the newcomer's", four, "c", 2},
+        {"never one the newcomer's own address outweighs", {"a", "b"}, "b", std::nullopt},
+        {"among equals the one whose oldest came first", {"b", "a", "a", "b"}, "c", 0},
+        {"one each: the oldest", {"x", "y", "z"}, "w", 0},
+        {"one each and the newcomer holds one too", {"x", "y"}, "y", std::nullopt},
+        {"the relay, where every address is the same: none", {"", "", ""}, "", std::nullopt},
+        {"nothing pending", {}, "a", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(displaced(c.pending, c.address, c.relayed), c.displaced) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(displaced(c.pending, c.address), c.displaced) << c.name;
 }
 
 TEST_F(RemoteGatewayTest, AtMostFourAnswersOfALinkRunAtOnceAndSixtyFourWaitingCloseIt) {
@@ -939,6 +1064,44 @@ TEST_F(RemoteGatewayRelayTest, ARelayedDeviceIsServedButRunnerRequestsStayAtHome
     std::optional<TermMessage> sessions = link.next();
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->op, "sessions");
+}
+
+TEST_F(RemoteGatewayRelayTest, ASilentFloodThroughTheRelayNeverTakesThePlaceOfAHandshakeThatSpoke) {
+    FakeRelayProcess& r = relay();
+    silentPeers = 16;
+    silentDeadline = 60s;
+    startGateway(true, 60s);
+    ASSERT_TRUE(r.event("listen"));
+    DeviceLink waiting(phone, viaRelay());
+    ASSERT_TRUE(waiting.waitReady());
+    ASSERT_TRUE(waitFor([&] { return gateway->state().pending == 1; }, 10));
+
+    // Viewer sockets that say nothing, three times what the route lets wait: opening one
+    // needs only this machine's id.
+    std::shared_ptr<LinkQueue> queue = LinkQueue::make("silent-viewers");
+    std::vector<std::unique_ptr<MessagePipe>> flood;
+    for (int i = 0; i < 48; ++i) {
+        flood.push_back(viaRelay());
+        flood.back()->start(queue, [] {}, [](std::string) {}, [](std::optional<std::string>) {});
+    }
+    for (int i = 0; i < 48; ++i) ASSERT_TRUE(r.event("connect", 30s)) << i;
+    // A device that comes through the relay behind them: the relay hands the streams over in
+    // order, so once it is answered the gateway has taken in the whole flood.
+    Phone other;
+    pair({&phone, &other});
+    DeviceLink late(other, viaRelay());
+    ASSERT_TRUE(late.waitReady());
+    late.send(request("list"));
+    EXPECT_TRUE(late.next());
+    // The flood keeps the pool full but for the place the device left.
+    EXPECT_TRUE(waitFor([&] { return gateway->state().silent == 15; }, 20));
+
+    waiting.send(request("list"));
+    std::optional<TermMessage> sessions = waiting.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+    EXPECT_TRUE(waitFor([&] { return gateway->state().links == 2; }, 10));
+    flood.clear();
 }
 
 TEST_F(RemoteGatewayRelayTest, AnInboxSealedForTheSecondPhoneSetsItsLiveTokenAndAnyOtherIsDropped) {

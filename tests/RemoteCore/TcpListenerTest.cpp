@@ -1,0 +1,136 @@
+#include "RemoteCore/TcpListener.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tcpListenerTest {
+namespace {
+
+using namespace std::chrono_literals;
+
+int lowestFreeDescriptor() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(fd);
+    return fd;
+}
+
+int connectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The other end hung up.
+bool hungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// The connections a listener gave, taken on a thread of their own.
+struct Taking {
+    explicit Taking(Remote::TcpListener& l) : listener(l) {}
+    Remote::TcpListener& listener;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> accepted;
+    bool ended = false;
+    std::thread thread{[this] {
+        for (;;) {
+            const int fd = listener.accept();
+            std::lock_guard lock(mutex);
+            if (fd < 0) ended = true;
+            else accepted.push_back(fd);
+            changed.notify_all();
+            if (fd < 0) return;
+        }
+    }};
+    ~Taking() {
+        listener.close();
+        thread.join();
+        for (int fd : accepted) ::close(fd);
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return accepted.size();
+    }
+};
+
+struct LimitBack {
+    rlimit was{};
+    LimitBack() { ::getrlimit(RLIMIT_NOFILE, &was); }
+    ~LimitBack() { ::setrlimit(RLIMIT_NOFILE, &was); }
+};
+
+TEST(TcpListener, TakesNoConnectionPastThreeQuartersOfTheDescriptorLimitAndTakesThemAgainOnceThereIsRoom) {
+    Remote::TcpListener listener("127.0.0.1", 0);
+    Taking taking(listener);
+    LimitBack back;
+    // A limit whose ceiling lies a dozen descriptors above those open now.
+    const auto lowest = static_cast<std::size_t>(lowestFreeDescriptor());
+    std::size_t limit = lowest;
+    while (Remote::descriptorCeiling(limit) < lowest + 12) ++limit;
+    rlimit lowered{limit, back.was.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_EQ(Remote::descriptorLimit(), limit);
+
+    // Clients come until the listener hangs up on one instead of handing it over.
+    std::vector<int> clients;
+    int refused = -1;
+    for (int i = 0; i < 20 && refused < 0; ++i) {
+        const std::size_t before = taking.count();
+        const int client = connectTo(listener.port());
+        ASSERT_GE(client, 0) << i;
+        clients.push_back(client);
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until && refused < 0) {
+            std::unique_lock lock(taking.mutex);
+            if (taking.changed.wait_for(lock, 20ms, [&] { return taking.accepted.size() > before; })) break;
+            lock.unlock();
+            if (hungUp(client)) refused = client;
+        }
+        ASSERT_TRUE(refused >= 0 || taking.count() > before) << i;
+    }
+    ASSERT_GE(refused, 0);
+    {
+        std::lock_guard lock(taking.mutex);
+        EXPECT_GE(taking.accepted.size(), 4u);
+        for (int fd : taking.accepted) EXPECT_LT(static_cast<std::size_t>(fd), Remote::descriptorCeiling(limit));
+        for (int fd : taking.accepted) ::close(fd);
+        taking.accepted.clear();
+    }
+    for (int fd : clients) ::close(fd);
+
+    // With room again, the next one is handed over.
+    const int again = connectTo(listener.port());
+    ASSERT_GE(again, 0);
+    {
+        std::unique_lock lock(taking.mutex);
+        EXPECT_TRUE(taking.changed.wait_for(lock, 20s, [&] { return !taking.accepted.empty(); }));
+    }
+    ::close(again);
+}
+
+}  // namespace
+}  // namespace tcpListenerTest
