@@ -8,6 +8,7 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "RemoteCore/UrlText.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
+#include "TermCore/Host/TermHostRefresh.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 #include "tavvan/Commands.hpp"
@@ -25,14 +26,20 @@ namespace tavvan {
 
 namespace {
 
-// With remote access on, the line ends with the listener's port: what a machine that
-// cannot find this one on the network names after its host ("address": "HOST:PORT").
+// With remote access on, the line ends with the port the running session host listens on:
+// what a machine that cannot find this one on the network names after its host
+// ("address": "HOST:PORT"). That may differ from the kept port while another program holds
+// that one. Without a host nothing listens, and the line says so.
 int remoteStatus() {
     const bool on = RemoteIdentity::isEnabled();
     std::string line = std::string(on ? "Remote access on" : "Remote access off") + ", " +
                        std::to_string(RemoteIdentity::devices().size()) + " paired device(s)";
-    if (const std::optional<std::uint16_t> port = on ? RemoteIdentity::listenPort() : std::nullopt)
-        line += ", port " + std::to_string(*port);
+    if (on) {
+        const std::string socket = Term::TermPaths::socketPath();
+        const std::optional<Term::TermHostRefresh::ProbeAnswer> host = Term::TermHostRefresh::probe(socket, 5.0);
+        if (host && host->listenPort) line += ", port " + std::to_string(*host->listenPort);
+        else if (!host && !Term::TermHostLauncher::answers(socket)) line += " (the host is not running)";
+    }
     printLine(line + ".");
     return 0;
 }

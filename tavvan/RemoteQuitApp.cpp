@@ -1,6 +1,7 @@
 #include "Platform/AppRoots.hpp"
 #include "Platform/Paths.hpp"
 #include "Platform/ProgramPath.hpp"
+#include "TermCore/Services/RemoteServices.hpp"
 #include "TermCore/Services/RunningApps.hpp"
 #include "VantorCore/Actions/QuitPlan.hpp"
 #include "VantorCore/Actions/QuitWatch.hpp"
@@ -60,7 +61,7 @@ RemoteResult quitApp(const RemoteQuit& request) {
                       "Tavrin Kelvane לא סוגר את " + name);
 
     // Two samples so that the apps carry their rates.
-    Sampler sampler(VantorConfig::load(), 0);
+    Sampler sampler(VantorConfig::load(), 0, RemoteServices::answerHeldFiles());
     (void)sampler.sample();
     pauseFor(0.2);
     (void)sampler.sample();

@@ -44,6 +44,7 @@
 #include "tavvan/PrintLine.hpp"
 #include "tavvan/RelayOverride.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -123,6 +124,12 @@ int termHostCommand(const CommandLine&) {
         if (const auto label = QuilloSource::inputLabel(startCommand, bytes))
             VantorStore::log({Clock::now(), "owner", "terminal_input", 0, *label, "iPhone"});
     };
+    // What the gateway last told of its listener (0: none), for the host's welcome.
+    auto listening = std::make_shared<std::atomic<std::uint16_t>>(0);
+    host.listenPort = [listening]() -> std::optional<std::uint16_t> {
+        const std::uint16_t port = listening->load();
+        return port ? std::optional<std::uint16_t>(port) : std::nullopt;
+    };
     try {
         host.start();
     } catch (const Term::TermHostError& e) {
@@ -159,6 +166,9 @@ int termHostCommand(const CommandLine&) {
     auto connector = std::make_shared<ClaudeRemoteServer>(ClaudeRemoteServer::Seams{
         Term::TermPaths::socketPath(), !noProgram && std::filesystem::exists(tool) ? tool.string() : "tavvan"});
     gateway->connector = connectorHooks(connector);
+    gateway->onState = [listening](const Term::RemoteGateway::State& state) {
+        listening->store(state.listening ? state.port.value_or(0) : 0);
+    };
     // The device that opened the screen is not told about its own view.
     gateway->onScreenOpened = [&notices](const std::string& device, const std::optional<std::string>& id) {
         std::optional<std::string> token;

@@ -57,6 +57,8 @@ struct TermMessage {
     std::optional<bool> keep;
     // With "attached": the bytes of the screen's replay that follow it.
     std::optional<std::int64_t> replay;
+    // With "welcome": the TCP port remote access listens on, while it listens.
+    std::optional<std::int64_t> listenPort;
 
     bool operator==(const TermMessage&) const = default;
 
@@ -64,7 +66,7 @@ struct TermMessage {
         io("op", self.op)("session", self.session)("cols", self.cols)("rows", self.rows)("cwd", self.cwd)(
             "command", self.command)("title", self.title)("client", self.client)("version", self.version)(
             "sessions", self.sessions)("exitCode", self.exitCode)("error", self.error)("data", self.data)(
-            "keep", self.keep)("replay", self.replay);
+            "keep", self.keep)("replay", self.replay)("listenPort", self.listenPort);
     }
 };
 

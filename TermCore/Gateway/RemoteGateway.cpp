@@ -218,15 +218,18 @@ void RemoteGateway::told() {
 
 void RemoteGateway::startListener() {
     auto listening = std::make_unique<Listening>();
-    // The port it had last, while that is free: a machine that names this one by address
-    // finds it again after remote access went off and on, or the host started anew.
+    // The port kept in the remote folder, while that is free: a machine that names this one
+    // by address finds it again after remote access went off and on, or the host started
+    // anew. When another program holds it, another port serves until the listener is made
+    // again; the kept one stays, so a later start takes it back once it is free.
     const std::optional<std::uint16_t> kept =
         options_.listenPort == 0 ? RemoteIdentity::listenPort() : std::optional<std::uint16_t>();
     if (kept) {
         try {
             listening->listener = std::make_unique<TcpListener>(options_.listenHost, *kept);
         } catch (const ListenError& e) {
-            linkLog(std::string("remote listener: ") + e.what() + "; taking another port");
+            linkLog(std::string("remote listener: ") + e.what() + "; taking another port for now, port " +
+                    std::to_string(*kept) + " stays the kept one");
         }
     }
     if (!listening->listener) {
@@ -239,7 +242,7 @@ void RemoteGateway::startListener() {
     }
     const std::uint64_t generation = ++listenerGeneration_;
     const std::uint16_t port = listening->listener->port();
-    if (options_.listenPort == 0 && port != kept) RemoteIdentity::setListenPort(port);
+    if (options_.listenPort == 0 && !kept) RemoteIdentity::setListenPort(port);  // the first one is kept
     if (advertise)
         listening->published = options_.discovery->publish(RemoteIdentity::deviceName(), LinkFlavor::main.bonjourType,
                                                            port, {{"id", RemoteIdentity::macID()}});

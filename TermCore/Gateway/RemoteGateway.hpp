@@ -8,7 +8,7 @@
 // through the relay.
 //
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
-// remote-access switch (listener up or down, on the port it had last while that is free),
+// remote-access switch (listener up or down, on the kept port while that is free),
 // the relay's life (back-off 2 s to 60 s, reconnect when the primary interface changes),
 // the check-in of the relay's watch and revocations. A link counts as one only once a frame
 // from the device has decrypted; a peer that has sent no first message within 3 s, or has
@@ -60,8 +60,8 @@ public:
     struct Options {
         std::shared_ptr<Discovery::Registry> discovery;  // Avahi on the system bus
         std::string listenHost = "::";                   // the listener's numeric address
-        // 0: the port it had last (RemoteIdentity::listenPort) while that is free, else one
-        // the kernel picks, which is then kept.
+        // 0: the kept port (RemoteIdentity::listenPort) while that is free, else one the
+        // kernel picks; that one is kept only when none was.
         std::uint16_t listenPort = 0;
         std::string caFile;                              // trust for a wss relay; the system's when empty
         std::function<Date()> now;                       // the wall clock

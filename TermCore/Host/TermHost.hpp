@@ -80,6 +80,9 @@ public:
                        const std::string& bytes)>
         onRemoteInput;
     std::optional<TermSessionStore> store;
+    // The port the remote gateway beside the host listens on now, told in every "welcome";
+    // nothing while none listens. Called on the host's loop.
+    std::function<std::optional<std::uint16_t>()> listenPort;
     double keepFirstDelay = 5.0;
     double keepHealthyRun = 60.0;
     double keepMaxDelay = 300.0;

@@ -17,6 +17,8 @@ std::optional<ProbeAnswer> probe(const std::string& socket, double timeout) {
             {
                 std::lock_guard hold(lock);
                 answer.version = m.client;
+                if (m.listenPort && *m.listenPort > 0 && *m.listenPort <= 65535)
+                    answer.listenPort = static_cast<std::uint16_t>(*m.listenPort);
             }
             connection.send(TermFrame::control(controlMessage("list")));
         } else if (m.op == "sessions") {

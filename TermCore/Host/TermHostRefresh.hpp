@@ -29,11 +29,13 @@ struct ProbeAnswer {
     // The version text the host reported; absent when it sent none.
     std::optional<std::string> version;
     std::size_t sessions = 0;
+    // The port remote access listens on in the host's process; absent while none listens.
+    std::optional<std::uint16_t> listenPort;
 
     friend bool operator==(const ProbeAnswer&, const ProbeAnswer&) = default;
 };
 
-// The host's version and session count; nothing when no host answers on `socket`, when
+// The host's version, session count and remote listener; nothing when no host answers on `socket`, when
 // the "welcome" and "sessions" answers did not both come within `timeout` seconds, or the
 // host closed the connection first. Blocks the caller meanwhile.
 std::optional<ProbeAnswer> probe(const std::string& socket, double timeout);

@@ -42,6 +42,7 @@ void TermHost::request(Client& client, const TermMessage& m) {
         TermMessage welcome = reply("welcome");
         welcome.client = TermPaths::appVersion();
         welcome.version = 1;
+        if (listenPort) welcome.listenPort = listenPort();
         send(welcome);
     } else if (op == "list") {
         TermMessage sessions = reply("sessions");

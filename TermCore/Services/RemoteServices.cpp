@@ -29,7 +29,7 @@ constexpr double statusMaxAge = 10, metricsMaxAge = 60, measureSeconds = 1, priv
 
 RemoteStatus statusPage() {
     std::optional<VantorSnapshot> snapshot = VantorStore::cachedStatus(statusMaxAge);
-    if (!snapshot) snapshot = Sampler::measure(measureSeconds, VantorConfig::load());
+    if (!snapshot) snapshot = Sampler::measure(measureSeconds, VantorConfig::load(), answerHeldFiles());
     return RemoteBuilders::status(*snapshot, RemoteIdentity::deviceName(), Clock::now());
 }
 
@@ -41,8 +41,10 @@ RemoteMetrics metricsPage() {
     return RemoteBuilders::metrics(VantorStore::loadHistory().points, latency, VantorStore::loadTrace(now));
 }
 
+std::size_t answerHeldFiles() { return ProcFs::HeldFiles::shareOfDescriptors() / 8; }
+
 std::vector<RemoteRunningApp> runningApps() {
-    Sampler sampler(VantorConfig::load(), privateBudget);
+    Sampler sampler(VantorConfig::load(), privateBudget, answerHeldFiles());
     (void)sampler.sample();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     (void)sampler.sample();

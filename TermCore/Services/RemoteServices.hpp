@@ -8,6 +8,7 @@
 #include "RemoteCore/Wire/RemoteQueue.hpp"
 #include "RemoteCore/Wire/RemoteStatus.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -27,5 +28,11 @@ std::vector<RemoteRunningApp> runningApps();
 // The simulator ledger's devices by name (then udid); none when the ledger is missing or
 // was updated 60 s before `now` or earlier.
 std::optional<std::vector<RemoteSimulator>> simulators(Date now);
+
+// The record files of processes the sampler of one answer may hold open. The gateway runs
+// up to 8 answers at once, next to its links, the host's clients and the sessions' terminals:
+// together the answers' samplers keep to one long-lived sampler's share of the descriptors,
+// so a full round of answers never leaves the process without a descriptor to open a file.
+std::size_t answerHeldFiles();
 
 }  // namespace RemoteServices

@@ -119,7 +119,8 @@ void permute(std::vector<T>& items, std::vector<size_t> from) {
 
 }  // namespace
 
-Sampler::Sampler(VantorConfig config_, double privateBudget_) : config(std::move(config_)), privateBudget(privateBudget_) {}
+Sampler::Sampler(VantorConfig config_, double privateBudget_, std::size_t heldFiles)
+    : config(std::move(config_)), privateBudget(privateBudget_), heldFiles_(heldFiles) {}
 
 const AppRoots::App* Sampler::owningApp(const ProcessReading& reading, const ProcessMap& readings,
                                         AppRoots::ProcessApps& apps) {
@@ -472,8 +473,8 @@ VantorSnapshot Sampler::sample() {
     return snapshot;
 }
 
-VantorSnapshot Sampler::measure(double seconds, const VantorConfig& config) {
-    Sampler sampler(config, 0);
+VantorSnapshot Sampler::measure(double seconds, const VantorConfig& config, std::size_t heldFiles) {
+    Sampler sampler(config, 0, heldFiles);
     sampler.sample();
     double pause = std::isfinite(seconds) ? std::clamp(seconds, 0.1, 86400.0) : 0.1;
     std::this_thread::sleep_for(std::chrono::duration<double>(pause));

@@ -40,13 +40,19 @@ public:
         std::optional<std::uint64_t> residentBytes;
     };
 
-    Sampler(VantorConfig config, double privateBudget);
+    // `heldFiles`: how many record files of processes it may hold open from one sample to
+    // the next. A sampler that lives on (the application's) takes a share of the process's
+    // descriptors; one of several made for a single answer at once takes a small part, so
+    // that they leave the process its room together.
+    Sampler(VantorConfig config, double privateBudget,
+            std::size_t heldFiles = ProcFs::HeldFiles::shareOfDescriptors());
 
     // One full snapshot; advances the sampler. Never fails.
     VantorSnapshot sample();
 
     // A one-shot snapshot whose rates cover about `seconds` (at least 0.1).
-    static VantorSnapshot measure(double seconds, const VantorConfig& config);
+    static VantorSnapshot measure(double seconds, const VantorConfig& config,
+                                  std::size_t heldFiles = ProcFs::HeldFiles::shareOfDescriptors());
 
     VantorConfig config;
     // Wall-clock seconds one sample may spend refreshing private-memory readings beyond

@@ -4,6 +4,7 @@
 #include "RunTavvan.hpp"
 #include "TermCore/Host/HostHarness.hpp"
 #include "TermCore/Host/HostPeer.hpp"
+#include "TermHostProcess.hpp"
 
 #include "LinkCore/PushBox.hpp"
 #include "LinkCore/PushNotifier.hpp"
@@ -86,6 +87,7 @@ TEST_F(RemoteCommandTest, StatusOnOffAndRevokeSayWhatTheyDid) {
     // The host's listener keeps its port in the remote folder, and the status line ends with it.
     ASSERT_TRUE(waitFor([] { return RemoteIdentity::listenPort().has_value(); }, 30));
     const std::string port = std::to_string(*RemoteIdentity::listenPort());
+    ASSERT_TRUE(waitFor([&] { return termHostProcess::listeningPort() == RemoteIdentity::listenPort(); }, 30));
 
     RemoteIdentity::saveDevices({device("My Phone", phone)});
     const std::vector<Step> then = {
@@ -117,8 +119,9 @@ bool accepts(std::uint16_t port) {
 }
 
 // A lending machine without Avahi is named by "HOST:PORT": its listener keeps the port while
-// it is free, through remote access going off and on and the session host starting anew.
-TEST_F(RemoteCommandTest, TheListenerKeepsItsPortThroughOffOnAndARestartAndTakesAnotherOnlyWhenItIsTaken) {
+// it is free, through remote access going off and on and the session host starting anew, and
+// a start that finds it taken serves elsewhere for that run only.
+TEST_F(RemoteCommandTest, TheListenerKeepsItsPortThroughOffOnAndARestartAndAPortTakenAtOneStartMovesItForThatRunOnly) {
     auto hostOn = [&] {
         tavvantest::Ran on = runTavvan({"remote", "on"});
         ASSERT_EQ(on.status, 0) << on.err;
@@ -131,12 +134,17 @@ TEST_F(RemoteCommandTest, TheListenerKeepsItsPortThroughOffOnAndARestartAndTakes
         ASSERT_TRUE(waitFor([&] { return !Term::TermHostLauncher::answers(scratch.socket()); }, 30));
     };
     auto status = [] { return runTavvan({"remote"}).out; };
+    // The running host names its port once its listener is up.
+    auto named = [&](std::uint16_t port) {
+        const std::string line = "Remote access on, 0 paired device(s), port " + std::to_string(port) + ".\n";
+        return waitFor([&] { return status() == line; }, 30);
+    };
 
     ASSERT_NO_FATAL_FAILURE(hostOn());
     ASSERT_TRUE(waitFor([] { return RemoteIdentity::listenPort().has_value(); }, 30));
     const std::uint16_t port = *RemoteIdentity::listenPort();
     ASSERT_TRUE(waitFor([&] { return accepts(port); }, 30));
-    EXPECT_EQ(status(), "Remote access on, 0 paired device(s), port " + std::to_string(port) + ".\n");
+    EXPECT_TRUE(named(port)) << status();
 
     // Off: the listener goes at the host's next step; on again: the same port.
     ASSERT_EQ(runTavvan({"remote", "off"}).status, 0);
@@ -149,18 +157,30 @@ TEST_F(RemoteCommandTest, TheListenerKeepsItsPortThroughOffOnAndARestartAndTakes
     ASSERT_NO_FATAL_FAILURE(hostStopped());
     ASSERT_NO_FATAL_FAILURE(hostOn());
     EXPECT_TRUE(waitFor([&] { return accepts(port); }, 30)) << "not back on port " << port;
-    EXPECT_EQ(status(), "Remote access on, 0 paired device(s), port " + std::to_string(port) + ".\n");
+    EXPECT_TRUE(named(port)) << status();
 
-    // Taken by another program meanwhile: another port, which is kept and shown from then on.
+    // With no host nothing listens: the line says so rather than naming the kept port.
     ASSERT_NO_FATAL_FAILURE(hostStopped());
+    EXPECT_EQ(status(), "Remote access on, 0 paired device(s) (the host is not running).\n");
+
+    // Taken by another program while the host starts: another port for that run, named by
+    // the status line, and the kept port stays the kept one.
     {
         Remote::TcpListener squatter("::", port);
         ASSERT_NO_FATAL_FAILURE(hostOn());
-        ASSERT_TRUE(waitFor([&] { return RemoteIdentity::listenPort() != port; }, 30));
+        std::optional<std::uint16_t> other;
+        ASSERT_TRUE(waitFor([&] { return (other = termHostProcess::listeningPort()).has_value(); }, 30));
+        EXPECT_NE(*other, port);
+        EXPECT_TRUE(accepts(*other));
+        EXPECT_TRUE(named(*other)) << status();
+        EXPECT_EQ(RemoteIdentity::listenPort(), port);
+        ASSERT_NO_FATAL_FAILURE(hostStopped());
     }
-    const std::uint16_t other = RemoteIdentity::listenPort().value_or(0);
-    EXPECT_TRUE(waitFor([&] { return accepts(other); }, 30));
-    EXPECT_EQ(status(), "Remote access on, 0 paired device(s), port " + std::to_string(other) + ".\n");
+    // Free again: the next start listens on the kept port.
+    ASSERT_NO_FATAL_FAILURE(hostOn());
+    EXPECT_TRUE(named(port)) << status();
+    EXPECT_TRUE(accepts(port));
+    EXPECT_EQ(RemoteIdentity::listenPort(), port);
 }
 
 // A device's id: the first 8 hexadecimal digits of its public key.

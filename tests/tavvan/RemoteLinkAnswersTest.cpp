@@ -1,6 +1,7 @@
 // The session host's answers behind a real remote gateway and a paired phone's secure
-// link: a burst of slow requests all answered, a few at a time, the link still answering
-// after it, and an acting request recorded under the name the phone was paired with.
+// link: a burst of slow requests all answered, a few at a time, within the files an owner's
+// process may open, the link still answering after it, and an acting request recorded under
+// the name the phone was paired with.
 
 #include "LinkCore/PushStoreFixture.hpp"
 #include "Platform/Discovery.hpp"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <sys/resource.h>
 
 namespace remoteLinkAnswersTest {
 namespace {
@@ -31,6 +33,11 @@ using Term::TermMessage;
 class RemoteLinkAnswers : public PushStoreTest {
 protected:
     void SetUp() override {
+        // The files an owner's session may open at once (root's limit may be far higher).
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &keptLimit), 0);
+        rlimit owner = keptLimit;
+        owner.rlim_cur = std::min<rlim_t>(keptLimit.rlim_cur, 1024);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &owner), 0);
         PushStoreTest::SetUp();
         RemoteIdentity::identityKey();
         pair({&phone});
@@ -63,8 +70,10 @@ protected:
     void TearDown() override {
         if (gateway) gateway->stop();
         PushStoreTest::TearDown();
+        ::setrlimit(RLIMIT_NOFILE, &keptLimit);
     }
 
+    rlimit keptLimit{};
     Phone phone;
     TestFolder hostFolder;
     const std::string socket = (hostFolder.path() / "term.sock").string();
@@ -80,7 +89,7 @@ TEST_F(RemoteLinkAnswers, FiftyRunningAppListsAskedAtOnceAreAllAnsweredAtMostFou
     for (int i = 0; i < 50; ++i) link.send(RemotePayload::bare(RemoteOp::running));
     for (int i = 0; i < 50; ++i) {
         const std::optional<TermMessage> answer = link.next(60s);
-        ASSERT_TRUE(answer) << "answer " << i;
+        ASSERT_TRUE(answer) << "answer " << i << ", link " << link.end();
         EXPECT_EQ(answer->op, RemoteOp::running);
         EXPECT_TRUE(RemotePayload::payload<std::vector<RemoteRunningApp>>(*answer)) << i;
     }

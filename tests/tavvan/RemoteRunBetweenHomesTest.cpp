@@ -5,7 +5,6 @@
 // idle since long ago.
 
 #include "LinkCore/RemoteIdentity.hpp"
-#include "Platform/ProcFs.hpp"
 #include "TermCore/Runners/RemoteDispatch.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnersConfig.hpp"
@@ -48,61 +47,6 @@ std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
-}
-
-// The socket inodes `pid` holds; none when its descriptors cannot be listed.
-std::optional<std::set<std::string>> heldSockets(pid_t pid) {
-    std::set<std::string> sockets;
-    std::error_code error;
-    fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
-    if (error) return std::nullopt;
-    for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code unread;
-        const std::string target = fs::read_symlink(it->path(), unread).string();
-        // A folder listed but whose links do not read (root without its capabilities).
-        if (unread && unread != std::errc::no_such_file_or_directory) return std::nullopt;
-        if (target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
-    }
-    return sockets;
-}
-
-// This user's listening TCP sockets: inode to port.
-std::map<std::string, std::uint16_t> listeningSockets() {
-    std::map<std::string, std::uint16_t> found;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);  // the heading
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            if (state != "0A" || uid != std::to_string(::getuid())) continue;
-            found[inode] = static_cast<std::uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
-        }
-    }
-    return found;
-}
-
-// The TCP ports the session host `pid` listens on. The host is not dumpable: only root
-// lists its descriptors. Elsewhere its listener is told apart as the one of this user's
-// listening sockets that is not in `before` (those before the host started) and that no
-// process whose descriptors can be listed holds.
-std::set<std::uint16_t> listeningPorts(pid_t pid, const std::set<std::string>& before) {
-    std::optional<std::set<std::string>> sockets = heldSockets(pid);
-    std::set<std::uint16_t> ports;
-    const std::map<std::string, std::uint16_t> listening = listeningSockets();
-    if (sockets) {
-        for (const auto& [inode, port] : listening)
-            if (sockets->count(inode)) ports.insert(port);
-        return ports;
-    }
-    std::set<std::string> readable;
-    for (std::int32_t other : ProcFs::pids("/proc"))
-        if (std::optional<std::set<std::string>> held = heldSockets(other)) readable.insert(held->begin(), held->end());
-    for (const auto& [inode, port] : listening)
-        if (!before.count(inode) && !readable.count(inode)) ports.insert(port);
-    return ports;
 }
 
 // The lending home: its folders, its environment and what its remote folder holds.
@@ -226,13 +170,12 @@ struct Homes {
         fs::current_path(copy);
         std::map<std::string, std::string> env = lender.env;
         env.insert(hostEnv.begin(), hostEnv.end());
-        std::set<std::string> before;
-        for (const auto& [inode, port] : listeningSockets()) before.insert(inode);
         host = asOwner ? termHostProcess::startHostAsOwner(env) : termHostProcess::startHost(env);
-        std::set<std::uint16_t> ports;
-        if (host <= 0 || !waitFor([&] { return !(ports = listeningPorts(host, before)).empty(); }, 60) || ports.size() != 1)
+        // The port as the lending home's owner learns it: from its running host.
+        std::optional<std::uint16_t> port;
+        if (host <= 0 || !waitFor([&] { return (port = termHostProcess::listeningPort(env)).has_value(); }, 60))
             return;
-        RunnerTarget target{lender.macID, "Lender", {lender.key}, "127.0.0.1:" + std::to_string(*ports.begin())};
+        RunnerTarget target{lender.macID, "Lender", {lender.key}, "127.0.0.1:" + std::to_string(*port)};
         RunnersConfig{true, {target}}.save();
         runners = tavvantest::runTavvan({"runners"}).out;
         fresh.keepOffers();

@@ -35,32 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The TCP ports `pid` listens on.
-std::set<std::uint16_t> listeningPorts(pid_t pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::set<std::string> sockets;
-    std::error_code error;
-    for (fs::directory_iterator it(proc + "/fd", error), end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        const std::string target = fs::read_symlink(it->path(), ignored).string();
-        if (target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
-    }
-    std::set<std::uint16_t> ports;
-    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
-        std::ifstream in(proc + table);
-        std::string line;
-        std::getline(in, line);  // the heading
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            if (state != "0A" || !sockets.count(inode)) continue;
-            ports.insert(static_cast<std::uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
-        }
-    }
-    return ports;
-}
-
 // Runs `work` with the environment `env` adds, and gives the test's own back.
 template <class Work> void within(const std::map<std::string, std::string>& env, Work work) {
     std::map<std::string, std::optional<std::string>> kept;
@@ -231,11 +205,11 @@ TEST(ReplayedHandshake, EightyReplaysOfAPhonesFirstMessageGetNoLinkAndEndWhileTh
             EXPECT_EQ(termHostProcess::waitExit(host, 60), 0);
         }
     } ends{host};
-    std::set<std::uint16_t> ports;
-    ASSERT_TRUE(waitFor([&] { return !(ports = listeningPorts(host)).empty(); }, 60));
-    ASSERT_EQ(ports.size(), 1u);
+    // The port as its owner learns it: from the running host, through `tavvan remote`.
+    std::optional<std::uint16_t> listening;
+    ASSERT_TRUE(waitFor([&] { return (listening = termHostProcess::listeningPort(hostEnv)).has_value(); }, 60));
     ASSERT_TRUE(relay.event("listen", 60s));
-    const std::string port = std::to_string(*ports.begin()), address = "127.0.0.1:" + port;
+    const std::string port = std::to_string(*listening), address = "127.0.0.1:" + port;
     const std::string key = Remote::base64URLEncoded(lender.key);
     RunnersConfig{true, {RunnerTarget{lender.macID, "Lender", {lender.key}, address}}}.save();
     auto offered = [] {

@@ -2,11 +2,14 @@
 // `tavvan term-host` run by a test as a process of its own, with its streams on /dev/null.
 
 #include "PreparedExec.hpp"
+#include "RunTavvan.hpp"
 #include "TermCore/Host/Waiting.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +52,20 @@ inline int waitExit(pid_t pid, double seconds) {
     int status = 0;
     if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The port the running host of the home `env` names listens on for remote access, as its
+// owner learns it from `tavvan remote` ("…, port N."); nothing while it names none.
+inline std::optional<std::uint16_t> listeningPort(const std::map<std::string, std::string>& env = {}) {
+    const std::string out = tavvantest::runTavvan({"remote"}, env).out;
+    const std::size_t at = out.rfind(", port ");
+    if (at == std::string::npos || !out.ends_with(".\n")) return std::nullopt;
+    const std::string digits = out.substr(at + 7, out.size() - at - 9);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long port = std::stoul(digits);
+    if (port == 0 || port > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(port);
 }
 
 }  // namespace termHostProcess

@@ -34,6 +34,7 @@ struct DeviceLink {
     std::mutex mutex;
     std::condition_variable changed;
     bool ready = false, closed = false;
+    std::string closedWhy;  // the end's reason, "" when none was given
     std::vector<TermMessage> messages;
     std::map<std::string, std::string> outputs;  // bytes of input and output frames, by session
 
@@ -43,7 +44,10 @@ struct DeviceLink {
         channel->onEvent = [this](SecureChannel::Event e) {
             std::lock_guard lock(mutex);
             if (e.kind == SecureChannel::Event::Kind::ready) ready = true;
-            if (e.kind == SecureChannel::Event::Kind::closed) closed = true;
+            if (e.kind == SecureChannel::Event::Kind::closed) {
+                closed = true;
+                closedWhy = e.reason.value_or("");
+            }
             if (e.kind == SecureChannel::Event::Kind::frame) {
                 if (e.frame.kind == Term::TermFrame::Kind::control) messages.push_back(e.frame.message);
                 else outputs[e.frame.session] += e.frame.bytes;
@@ -73,6 +77,11 @@ struct DeviceLink {
         return outputs[session];
     }
     void send(TermMessage message) { channel->send(Term::TermFrame::control(std::move(message))); }
+    // How the link ended, for a failure's message: "open" while it is not over.
+    std::string end() {
+        std::lock_guard lock(mutex);
+        return closed ? "closed (" + closedWhy + ")" : "open";
+    }
     std::optional<TermMessage> next(std::chrono::seconds limit = 30s) {
         std::unique_lock lock(mutex);
         if (!changed.wait_for(lock, limit, [&] { return !messages.empty() || closed; }) || messages.empty())

@@ -92,7 +92,7 @@ TEST(TermHostRefresh, ProbeTellsTheVersionAndSessionsOfALiveHostAndNothingOtherw
         if (f.message.op == "hello") c.send(TermFrame::control(message("welcome")));
         if (f.message.op == "list") c.send(TermFrame::control(message("sessions")));
     });
-    EXPECT_EQ(TermHostRefresh::probe(scratch.socket(), 3), (TermHostRefresh::ProbeAnswer{std::nullopt, 0}));
+    EXPECT_EQ(TermHostRefresh::probe(scratch.socket(), 3), (TermHostRefresh::ProbeAnswer{std::nullopt, 0, std::nullopt}));
 }
 
 TEST(TermHostRefresh, CaptureSavesEverySessionWithItsScreen) {
