@@ -1,13 +1,14 @@
 #include "Platform/NetLinks.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/RtNetlink.hpp"
 #include "Platform/TextFile.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
-#include <ifaddrs.h>
 #include <limits>
+#include <map>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -88,30 +89,29 @@ std::vector<std::string> linkNames(const fs::path& sysRoot) {
     return out;
 }
 
+// As getifaddrs lists them (each link, then each address with its link's flags), from the
+// kernel's tables without the links' counters, which getifaddrs has the kernel write for every
+// link and which make up most of its time.
 std::vector<Address> addresses() {
     std::vector<Address> out;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return out;
-    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-        if (a->ifa_name == nullptr) continue;
-        Address entry;
-        entry.name = a->ifa_name;
-        entry.flags = a->ifa_flags;
-        if (a->ifa_addr != nullptr) {
-            entry.family = a->ifa_addr->sa_family;
-            if (entry.family == AF_INET) {
-                const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-                const auto* b = reinterpret_cast<const std::uint8_t*>(&in->sin_addr);
-                entry.bytes.assign(b, b + 4);
-            } else if (entry.family == AF_INET6) {
-                const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr);
-                const auto* b = reinterpret_cast<const std::uint8_t*>(&in6->sin6_addr);
-                entry.bytes.assign(b, b + 16);
-            }
+    try {
+        const std::vector<RtNetlink::Link> links = RtNetlink::links();
+        const std::vector<RtNetlink::Address> assigned = RtNetlink::addresses();
+        std::map<int, const RtNetlink::Link*> byIndex;
+        for (const RtNetlink::Link& link : links) {
+            byIndex.emplace(link.index, &link);
+            out.push_back(Address{link.name, link.flags, AF_PACKET, {}});
         }
-        out.push_back(std::move(entry));
+        for (const RtNetlink::Address& a : assigned) {
+            auto link = byIndex.find(a.index);
+            if (link == byIndex.end()) continue;
+            const bool sized = (a.family == AF_INET && a.bytes.size() == 4) || (a.family == AF_INET6 && a.bytes.size() == 16);
+            out.push_back(Address{a.family == AF_INET && !a.label.empty() ? a.label : link->second->name,
+                                  link->second->flags, a.family, sized ? a.bytes : std::vector<std::uint8_t>{}});
+        }
+    } catch (const RtNetlink::RtNetlinkError&) {
+        return {};  // as documented: no list when the kernel cannot be asked
     }
-    ::freeifaddrs(list);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Network links as Linux shows them: byte counters from /proc/net/dev, link facts from
-// /sys/class/net/<name>, addresses from getifaddrs, the default route from
+// /sys/class/net/<name>, addresses from the kernel's tables, the default route from
 // /proc/net/route (or /proc/net/ipv6_route) and the radio signal from /proc/net/wireless.
 // Every reader of a file takes its root folder, so tests point it at a fixture tree.
 
@@ -66,7 +66,7 @@ struct Address {
     std::vector<std::uint8_t> bytes;
 };
 
-// The machine's interface address list (getifaddrs); empty when it cannot be read.
+// The machine's interface address list as getifaddrs gives it; empty when it cannot be read.
 std::vector<Address> addresses();
 
 // An address in numeric form ("192.0.2.7", "2001:db8::1"); absent for other families or

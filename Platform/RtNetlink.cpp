@@ -134,20 +134,42 @@ std::uint32_t numberOf(const rtattr* attribute) {
     return value;
 }
 
+// A dump request of `type`, the family's own header (`Body`) after the netlink header.
+template <class Body> struct DumpRequest {
+    nlmsghdr header;
+    Body body;
+};
+
+template <class Body> DumpRequest<Body> dumpRequest(std::uint16_t type, std::uint32_t sequence) {
+    DumpRequest<Body> request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = sequence;
+    return request;
+}
+
 }  // namespace rtNetlinkImpl
 
 using namespace rtNetlinkImpl;
 
 std::vector<Link> links() {
+    // The counters are most of what the kernel would write for each link, and none is read here.
     struct {
         nlmsghdr header;
         ifinfomsg info;
+        rtattr extension;
+        std::uint32_t mask;
     } request{};
+    static_assert(sizeof request == NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_LENGTH(sizeof(std::uint32_t)));
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = RTM_GETLINK;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = 1;
     request.info.ifi_family = AF_UNSPEC;
+    request.extension.rta_type = IFLA_EXT_MASK;
+    request.extension.rta_len = RTA_LENGTH(sizeof request.mask);
+    request.mask = RTEXT_FILTER_SKIP_STATS;
     std::vector<Link> out;
     Socket socket;
     socket.dump(&request, sizeof request, [&](const nlmsghdr& header) {
@@ -177,16 +199,36 @@ std::vector<Link> links() {
     return out;
 }
 
+std::vector<Address> addresses() {
+    auto request = dumpRequest<ifaddrmsg>(RTM_GETADDR, 1);
+    request.body.ifa_family = AF_UNSPEC;
+    std::vector<Address> out;
+    Socket socket;
+    socket.dump(&request, sizeof request, [&](const nlmsghdr& header) {
+        if (header.nlmsg_type != RTM_NEWADDR || header.nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) return;
+        const auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(&header));
+        Address address;
+        address.index = static_cast<int>(info->ifa_index);
+        address.family = info->ifa_family;
+        std::vector<std::uint8_t> local, peer;
+        unsigned length = IFA_PAYLOAD(&header);
+        for (const rtattr* a = IFA_RTA(info); RTA_OK(a, length); a = RTA_NEXT(a, length)) {
+            switch (a->rta_type) {
+            case IFA_LOCAL: local = bytesOf(a); break;
+            case IFA_ADDRESS: peer = bytesOf(a); break;
+            case IFA_LABEL: address.label = textOf(a); break;
+            default: break;
+            }
+        }
+        address.bytes = local.empty() ? std::move(peer) : std::move(local);
+        out.push_back(std::move(address));
+    });
+    return out;
+}
+
 std::vector<Route> defaultRoutes(int family) {
-    struct {
-        nlmsghdr header;
-        rtmsg route;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETROUTE;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = 2;
-    request.route.rtm_family = static_cast<unsigned char>(family);
+    auto request = dumpRequest<rtmsg>(RTM_GETROUTE, 2);
+    request.body.rtm_family = static_cast<unsigned char>(family);
     std::vector<Route> out;
     Socket socket;
     socket.dump(&request, sizeof request, [&](const nlmsghdr& header) {

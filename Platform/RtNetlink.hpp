@@ -45,8 +45,19 @@ struct Route {
     std::vector<std::uint8_t> message;
 };
 
-// Every link. Throws RtNetlinkError when the kernel cannot be asked.
+// One address of a link, as the kernel lists it.
+struct Address {
+    int index = 0;                    // the link's
+    int family = 0;                   // AF_INET, AF_INET6, ...
+    std::vector<std::uint8_t> bytes;  // IFA_LOCAL, else IFA_ADDRESS (a point-to-point link's peer comes second)
+    std::string label;                // IFA_LABEL (IPv4 only: "eth0", "eth0:1"); empty when none
+};
+
+// Every link, without its counters. Throws RtNetlinkError when the kernel cannot be asked.
 std::vector<Link> links();
+// Every address of every link, in the kernel's order. Throws RtNetlinkError when the
+// kernel cannot be asked.
+std::vector<Address> addresses();
 // The default routes (destination length 0) of the main table of `family`, in the order
 // the kernel lists them. Throws RtNetlinkError when the kernel cannot be asked.
 std::vector<Route> defaultRoutes(int family);

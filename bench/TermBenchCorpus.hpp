@@ -80,16 +80,26 @@ inline fs::path corpus(const std::string& kind) {
     return file;
 }
 
+// This program's environment for a tmux command on the benchmark's server: without TMUX and
+// TMUX_PANE, which would point it at the server this program may itself run in, and in a
+// UTF-8 locale. TMUX_TMPDIR stays: it names the folder of every socket, the benchmark's
+// server included, and a command without it would look for that server elsewhere.
+inline std::vector<std::string> tmuxEnvironment() {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string_view entry(*e);
+        std::string_view name = entry.substr(0, entry.find('='));
+        if (name != "TMUX" && name != "TMUX_PANE" && name.substr(0, 3) != "LC_") environment.emplace_back(entry);
+    }
+    environment.emplace_back("LC_ALL=C.UTF-8");
+    return environment;
+}
+
 // Runs tmux on the benchmark's socket; its output when asked for.
 inline std::string tmux(const std::string& socket, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-L", socket});
     Bounded::Options options;
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).substr(0, 4) != "TMUX" && std::string_view(*e).substr(0, 3) != "LC_")
-            environment.emplace_back(*e);
-    environment.emplace_back("LC_ALL=C.UTF-8");
-    options.environment = environment;
+    options.environment = tmuxEnvironment();
     return Bounded::run(tmuxProgram, arguments, 600, options).output;
 }
 

@@ -50,6 +50,7 @@ std::size_t runOnTerminal(const std::vector<std::string>& argv) {
     if (pid == 0) {
         ::setenv("TERM", "xterm-256color", 1);
         ::unsetenv("TMUX");
+        ::unsetenv("TMUX_PANE");
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

@@ -11,8 +11,11 @@
 #include "VantorCore/Text/Graphemes.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -62,6 +65,26 @@ struct ShotFolder {
     }
 };
 
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The application of the same copy as `tool`: beside the file the tool is (an installed
+// copy's bin/), or in the build's folder for it beside the build's folder for the tool. A
+// tool named without a folder is the one on PATH; links are followed to the file, so the
+// link `tavvan connect` makes leads to the copy it names. Empty when there is none.
+std::string applicationBeside(const std::string& tool) {
+    const std::filesystem::path given = tool.find('/') == std::string::npos ? ProgramPath::find(tool) : tool;
+    if (given.empty()) return {};
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(given, error);
+    const std::filesystem::path folder = (error ? given : real).parent_path();
+    for (const std::filesystem::path& candidate : {folder / "tavrin-kelvane", folder.parent_path() / "Tavrin_Kelvane" / "tavrin-kelvane"})
+        if (isExecutableFile(candidate)) return candidate.lexically_normal().string();
+    return {};
+}
+
 }  // namespace
 }  // namespace ClaudeRemoteTerminalTools
 
@@ -110,9 +133,15 @@ ClaudeRemoteServer::Outcome ClaudeRemoteServer::terminalTool(const std::string& 
             if (std::optional<std::string> asked = string("cwd", arguments)) cwd = paths.resolve(*asked).path;
             else if (!paths.folders().empty()) cwd = paths.folders().front();
             const std::optional<std::string> command = string("command", arguments);
-            const std::string id = Term::RemoteTerminal::create(command, cwd, string("title", arguments), socket);
+            const std::string id = Term::RemoteTerminal::create(std::nullopt, cwd, string("title", arguments), socket);
+            // The session is the connection's before anything is typed into it: should the
+            // typing fail, the assistant can still read and close what it opened.
             ClaudeRemote::addSession(grant, id);
             remember(grant, std::nullopt, id);
+            if (command && !command->empty()) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(Term::RemoteTerminal::shellStart));
+                Term::RemoteTerminal::send(id, *command, {"enter"}, socket);
+            }
             return text("Session " + id + " is open (the owner sees it in Tavrin Kelvane → Background sessions).", false,
                         id + " " + (command && !command->empty() ? *command : "shell"));
         }
@@ -132,7 +161,7 @@ ClaudeRemoteServer::Outcome ClaudeRemoteServer::terminalTool(const std::string& 
 ClaudeRemoteServer::Outcome ClaudeRemoteServer::screenshot(std::int64_t display) {
     ShotFolder folder;
     if (folder.path.empty()) return text("The screen could not be captured (no folder for the picture).", true);
-    const std::string program = ProgramPath::find("tavrin-kelvane");
+    const std::string program = applicationBeside(seams_.toolPath);
     const std::string png = (folder.path / "s.png").string();
     const std::string jpg = (folder.path / "s.jpg").string();
     const Bounded::Result captured =

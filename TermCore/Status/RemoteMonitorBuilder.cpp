@@ -4,6 +4,7 @@
 #include "VantorCore/Alerts/DiskVerdict.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace RemoteBuilders {
@@ -18,13 +19,19 @@ template <class T> std::optional<std::int64_t> asWhole(const std::optional<T>& v
     return value ? std::optional<std::int64_t>(*value) : std::nullopt;
 }
 
-// The first `count` samples after a stable sort by `key`, highest first.
+// The first `count` samples whose key is above `floor` after a stable sort by `key`, highest
+// first. The samples are ordered by reference: copying hundreds of them, command lines and
+// all, cost more than the rest of the page.
 template <class Key>
-std::vector<RemoteProcess> leading(std::vector<ProcessSample> samples, std::size_t count, Key key) {
-    std::stable_sort(samples.begin(), samples.end(),
-                     [&](const ProcessSample& a, const ProcessSample& b) { return key(a) > key(b); });
+std::vector<RemoteProcess> leading(const std::vector<ProcessSample>& samples, std::size_t count, Key key,
+                                   std::optional<double> floor = std::nullopt) {
+    std::vector<const ProcessSample*> order;
+    order.reserve(samples.size());
+    for (const ProcessSample& s : samples)
+        if (!floor || static_cast<double>(key(s)) > *floor) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(), [&](const ProcessSample* a, const ProcessSample* b) { return key(*a) > key(*b); });
     std::vector<RemoteProcess> result;
-    for (std::size_t i = 0; i < samples.size() && i < count; ++i) result.push_back(process(samples[i]));
+    for (std::size_t i = 0; i < order.size() && i < count; ++i) result.push_back(process(*order[i]));
     return result;
 }
 
@@ -157,10 +164,7 @@ RemoteMonitor monitor(const VantorSnapshot& snapshot) {
     m.loadAverage = {metrics.cpu.loadAverage1m, metrics.cpu.loadAverage5m, metrics.cpu.loadAverage15m.value_or(0)};
     m.cpuProcesses = leading(snapshot.processes, 6, [](const ProcessSample& p) { return p.cpuPercent; });
     m.memoryProcesses = leading(snapshot.processes, 8, [](const ProcessSample& p) { return p.memoryBytes; });
-    std::vector<ProcessSample> moving;
-    for (const ProcessSample& p : snapshot.processes)
-        if (p.diskIO() > 0) moving.push_back(p);
-    m.diskProcesses = leading(std::move(moving), 5, [](const ProcessSample& p) { return p.diskIO(); });
+    m.diskProcesses = leading(snapshot.processes, 5, [](const ProcessSample& p) { return p.diskIO(); }, 0.0);
     m.memoryApp = static_cast<double>(metrics.memory.appBytes);
     m.memoryWired = static_cast<double>(metrics.memory.wiredBytes);
     m.memoryCompressed = static_cast<double>(metrics.memory.compressedBytes);

@@ -83,22 +83,54 @@ template <class Record> std::optional<double> sortValue(AppSort sort, const Reco
 // names; every other key descending by its figure, apps without the figure after those
 // with it, equal or missing figures by impact, the largest first (an impact that is not
 // a number counts as the smallest). Apps that tie keep their order in a stable sort.
+namespace AppSortDetail {
+
+// An app's figure under a sort other than `name`, and its impact.
+struct Keys {
+    std::optional<double> figure;
+    std::optional<double> impact;
+};
+
+template <class Record> Keys keysOf(AppSort sort, const Record& app) {
+    return {sortValue(sort, app), sortValue(AppSort::impact, app)};
+}
+
+// `ordered` below for sorts other than `name`, on figures worked out beforehand.
+inline bool before(const Keys& a, const Keys& b) {
+    if (a.figure.has_value() != b.figure.has_value()) return a.figure.has_value();
+    if (a.figure && *a.figure != *b.figure) return *a.figure > *b.figure;
+    if (a.impact.has_value() != b.impact.has_value()) return a.impact.has_value();
+    return a.impact && *a.impact > *b.impact;
+}
+
+}  // namespace AppSortDetail
+
 template <class Record> bool ordered(AppSort sort, const Record& a, const Record& b) {
     if (sort == AppSort::name) return Text::standardLess(AppFigures<Record>::sortName(a), AppFigures<Record>::sortName(b));
     const std::optional<double> x = sortValue(sort, a);
     const std::optional<double> y = sortValue(sort, b);
     if (x.has_value() != y.has_value()) return x.has_value();
     if (x && *x != *y) return *x > *y;
-    const std::optional<double> ia = sortValue(AppSort::impact, a);
-    const std::optional<double> ib = sortValue(AppSort::impact, b);
-    if (ia.has_value() != ib.has_value()) return ia.has_value();
-    return ia && *ia > *ib;
+    return AppSortDetail::before({x, sortValue(AppSort::impact, a)}, {y, sortValue(AppSort::impact, b)});
 }
 
 // The apps in the order, stable.
 template <class Record> std::vector<Record> sorted(AppSort sort, std::vector<Record> apps) {
-    std::stable_sort(apps.begin(), apps.end(), [sort](const Record& a, const Record& b) { return ordered(sort, a, b); });
-    return apps;
+    if (sort == AppSort::name) {
+        std::stable_sort(apps.begin(), apps.end(), [sort](const Record& a, const Record& b) { return ordered(sort, a, b); });
+        return apps;
+    }
+    // Each app's figures once, and the records moved once into their places.
+    std::vector<AppSortDetail::Keys> keys;
+    keys.reserve(apps.size());
+    for (const Record& app : apps) keys.push_back(AppSortDetail::keysOf(sort, app));
+    std::vector<std::size_t> at(apps.size());
+    std::iota(at.begin(), at.end(), std::size_t{0});
+    std::stable_sort(at.begin(), at.end(), [&](std::size_t i, std::size_t j) { return AppSortDetail::before(keys[i], keys[j]); });
+    std::vector<Record> out;
+    out.reserve(apps.size());
+    for (std::size_t i : at) out.push_back(std::move(apps[i]));
+    return out;
 }
 
 namespace AppSortDetail {
@@ -108,13 +140,25 @@ template <class Record> std::vector<std::size_t> leaders(AppSort sort, const std
     std::vector<std::size_t> at(apps.size());
     std::iota(at.begin(), at.end(), std::size_t{0});
     count = std::min(count, at.size());
+    const auto first = at.begin() + static_cast<std::ptrdiff_t>(count);
     // Ties broken by position: the same first `count` as a stable sort, without sorting all.
-    std::partial_sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(count), at.end(),
-                      [&](std::size_t i, std::size_t j) {
-                          if (ordered(sort, apps[i], apps[j])) return true;
-                          if (ordered(sort, apps[j], apps[i])) return false;
-                          return i < j;
-                      });
+    if (sort == AppSort::name) {
+        std::partial_sort(at.begin(), first, at.end(), [&](std::size_t i, std::size_t j) {
+            if (ordered(sort, apps[i], apps[j])) return true;
+            if (ordered(sort, apps[j], apps[i])) return false;
+            return i < j;
+        });
+    } else {
+        // Each app's figures once, not at every comparison.
+        std::vector<Keys> keys;
+        keys.reserve(apps.size());
+        for (const Record& app : apps) keys.push_back(keysOf(sort, app));
+        std::partial_sort(at.begin(), first, at.end(), [&](std::size_t i, std::size_t j) {
+            if (before(keys[i], keys[j])) return true;
+            if (before(keys[j], keys[i])) return false;
+            return i < j;
+        });
+    }
     at.resize(count);
     return at;
 }

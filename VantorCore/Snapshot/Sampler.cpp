@@ -329,11 +329,8 @@ std::vector<AppGroup> Sampler::shownApps(const std::vector<AppGroup>& groups) {
         }
         std::stable_sort(ranked.begin(), ranked.end(),
                          [&](const AppGroup* a, const AppGroup* b) { return *figure(*a) > *figure(*b); });
-        size_t added = 0;
-        for (const AppGroup* g : ranked) {
-            if (added == 8) break;
-            if (selected.insert(g->bundlePath).second) ++added;
-        }
+        // each figure's own leaders, whether or not an earlier figure or the first 20 chose them
+        for (size_t i = 0; i < ranked.size() && i < 8; ++i) selected.insert(ranked[i]->bundlePath);
     }
     std::vector<AppGroup> out;
     for (const AppGroup& g : groups) {

@@ -77,6 +77,7 @@ struct PtyProgram {
             ::setenv("TERM", "xterm-256color", 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
             ::unsetenv("TMUX");
+            ::unsetenv("TMUX_PANE");
             ::execvp(args[0], args.data());
             ::_exit(127);
         }
@@ -235,10 +236,7 @@ std::optional<double> tmuxCats(const fs::path& file) {
     Drain drain(client.master);
     // the server may not be up yet: wait-for answers once it is
     Bounded::Options options;
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).substr(0, 4) != "TMUX") environment.emplace_back(*e);
-    options.environment = environment;
+    options.environment = termbench::tmuxEnvironment();
     while (msSince(start) < 600000) {
         auto waited = Bounded::run(termbench::tmuxProgram, {"-L", socket, "wait-for", "done"}, 600, options);
         if (waited.status == 0) return msSince(start) / 1000;

@@ -5,7 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -104,6 +115,73 @@ TEST(NetLinksTest, NumericHosts) {
     EXPECT_FALSE(NetLinks::numericHost(link));
     NetLinks::Address shortV4{"eth0", 0, AF_INET, {1, 2}};
     EXPECT_FALSE(NetLinks::numericHost(shortV4));
+}
+
+// The address list as getifaddrs gives it, in the same terms.
+std::vector<std::tuple<std::string, unsigned, int, std::vector<std::uint8_t>>> fromGetifaddrs() {
+    std::vector<std::tuple<std::string, unsigned, int, std::vector<std::uint8_t>>> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return out;
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        int family = a->ifa_addr ? a->ifa_addr->sa_family : 0;
+        std::vector<std::uint8_t> bytes;
+        if (family == AF_INET) {
+            const auto* b = reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr);
+            bytes.assign(b, b + 4);
+        } else if (family == AF_INET6) {
+            const auto* b = reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr);
+            bytes.assign(b, b + 16);
+        }
+        out.emplace_back(a->ifa_name, a->ifa_flags, family, bytes);
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+bool sameAsGetifaddrs() {
+    std::vector<std::tuple<std::string, unsigned, int, std::vector<std::uint8_t>>> read;
+    for (const NetLinks::Address& a : NetLinks::addresses()) read.emplace_back(a.name, a.flags, a.family, a.bytes);
+    return !read.empty() && read == fromGetifaddrs();
+}
+
+// The list is the one getifaddrs gives, here and in a network namespace of the test's own
+// holding what getifaddrs treats apart: an IPv4 address under another label, a
+// point-to-point address with its peer, IPv6 addresses, a link that is down and one
+// without any address.
+TEST(NetLinksTest, TheAddressListIsTheOneGetifaddrsGives) {
+    EXPECT_TRUE(sameAsGetifaddrs());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(3);
+        auto put = [](const char* path, const std::string& text) {
+            const int out = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool ok = out >= 0 && ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (out >= 0) ::close(out);
+            return ok;
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            ::_exit(3);
+        const char* script =
+            "/usr/sbin/ip link set lo up && "
+            "/usr/sbin/ip link add wg0 type veth peer name eth0 && "
+            "/usr/sbin/ip link add eth1 type veth peer name eth2 && "
+            "/usr/sbin/ip address add 10.9.0.2/24 dev wg0 && "
+            "/usr/sbin/ip address add 10.9.1.2/24 label wg0:1 dev wg0 && "
+            "/usr/sbin/ip address add 10.7.0.1 peer 10.7.0.2 dev eth0 && "
+            "/usr/sbin/ip address add 2001:db8::7/64 nodad dev eth0 && "
+            "/usr/sbin/ip link set wg0 up && /usr/sbin/ip link set eth0 up && /usr/sbin/ip link set eth1 up";
+        if (std::system(script) != 0) ::_exit(3);
+        ::_exit(sameAsGetifaddrs() ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no network namespace of its own with links can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the lists differ in the namespace";
 }
 
 TEST(NetLinksTest, RealMachineReadsWithoutFailing) {

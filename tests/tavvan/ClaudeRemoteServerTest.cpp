@@ -4,6 +4,7 @@
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "TermCore/Host/Waiting.hpp"
 #include "TermCore/Gateway/RemoteTerminal.hpp"
+#include "TermCore/Host/FakeHost.hpp"
 #include "MarkedProcesses.hpp"
 #include "TermHostProcess.hpp"
 #include "TestFolder.hpp"
@@ -298,45 +299,115 @@ std::optional<std::pair<int, int>> jpegSize(const std::string& bytes) {
     return std::pair{at(frame + 7), at(frame + 5)};
 }
 
-// The screenshot tool runs the application found on PATH: here a stand-in that gives its
-// capture a virtual display of its own, 3840×2160, and hands every other call on.
-TEST_F(ClaudeRemoteServerTest, AScreenshotIsAJpegThatFitsAndNoFolderOfItIsLeft) {
+// The screenshot tool runs the application of the same copy as the tool it was given: in
+// an installed copy's bin/ beside it, or in a build's own folder for it, reached through
+// the link on PATH that `tavvan connect` makes. Here each is a stand-in that gives its
+// capture a virtual display of its own, 3840×2160, and hands every other call on; a
+// `tavrin-kelvane` first on PATH is another program, which must not run.
+TEST_F(ClaudeRemoteServerTest, AScreenshotIsAJpegThatFitsFromTheApplicationOfTheToolsCopy) {
     allow(false, true);
     const fs::path bin = home / "bin";
     const fs::path runtime = home / "runtime";
+    const fs::path decoyRan = home / "decoy-ran";
     fs::create_directories(bin);
     fs::create_directories(runtime);
+    auto executable = [](const fs::path& path, const std::string& body) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms::owner_all);
+    };
     const std::string application = TAVRIN_KELVANE_BINARY;
-    std::ofstream(bin / "tavrin-kelvane") << "#!/bin/sh\n"
-                                             "if [ \"$1\" = --screen-capture ]; then\n"
-                                             "  exec env -u QT_QPA_PLATFORM xvfb-run -a -n 180 -s '-screen 0 3840x2160x24' '" << application << "' \"$@\"\n"
-                                             "fi\n"
-                                             "exec '" << application << "' \"$@\"\n";
-    fs::permissions(bin / "tavrin-kelvane", fs::perms::owner_all);
+    const std::string standIn = "if [ \"$1\" = --screen-capture ]; then\n"
+                                "  exec env -u QT_QPA_PLATFORM xvfb-run -a -n 180 -s '-screen 0 3840x2160x24' '" + application + "' \"$@\"\n"
+                                "fi\n"
+                                "exec '" + application + "' \"$@\"\n";
+    const std::string tool = "exec '" + std::string(TAVVAN_BINARY) + "' \"$@\"\n";
+    executable(bin / "tavrin-kelvane", "touch '" + decoyRan.string() + "'; exit 1\n");
+    // an installed copy, named through its link: both programs in its release folder's bin/
+    executable(home / "opt/tavrin-kelvane-1/bin/tavvan", tool);
+    fs::create_symlink("tavrin-kelvane-1", home / "opt/tavrin-kelvane");
+    executable(home / "opt/tavrin-kelvane-1/bin/tavrin-kelvane", standIn);
+    // a build: each program in its own folder, the tool linked onto PATH beside the other program
+    executable(home / "build/tavvan/tavvan", tool);
+    executable(home / "build/Tavrin_Kelvane/tavrin-kelvane", standIn);
+    fs::create_symlink(home / "build/tavvan/tavvan", bin / "tavvan");
+
     const std::string pathBefore = std::getenv("PATH");
     const char* runtimeBefore = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> keptRuntime = runtimeBefore ? std::optional<std::string>(runtimeBefore) : std::nullopt;
     ::setenv("PATH", (bin.string() + ":" + pathBefore).c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-
-    const json shot = call("screenshot");
-    const json missing = call("screenshot", {{"display", 5}});
+    struct Copy {
+        std::string name;
+        std::string toolPath;
+    };
+    std::vector<std::pair<std::string, json>> shots;
+    json missing;
+    for (const Copy& copy : {Copy{"installed", (home / "opt/tavrin-kelvane/bin/tavvan").string()}, Copy{"build", "tavvan"}}) {
+        ClaudeRemoteServer ofCopy{ClaudeRemoteServer::Seams{socket, copy.toolPath}};
+        auto shoot = [&](json arguments) {
+            return (*ofCopy.handle(request("tools/call", {{"name", "screenshot"}, {"arguments", arguments}}), grant))["result"];
+        };
+        shots.emplace_back(copy.name, shoot(json::object()));
+        if (copy.name == "installed") missing = shoot({{"display", 5}});
+    }
     ::setenv("PATH", pathBefore.c_str(), 1);
     if (keptRuntime) ::setenv("XDG_RUNTIME_DIR", keptRuntime->c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
 
-    ASSERT_FALSE(shot["isError"]) << textOf(shot);
-    EXPECT_EQ(shot["content"][0]["type"], "image");
-    EXPECT_EQ(shot["content"][0]["mimeType"], "image/jpeg");
-    const std::optional<std::string> jpeg = Base64::decoded(shot["content"][0].value("data", ""));
-    ASSERT_TRUE(jpeg);
-    EXPECT_LE(jpeg->size(), 700'000u);
-    EXPECT_EQ(jpegSize(*jpeg), (std::pair{1600, 900})) << "the longer side shrunk to 1600";
+    for (const auto& [name, shot] : shots) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(shot["isError"]) << textOf(shot);
+        EXPECT_EQ(shot["content"][0]["type"], "image");
+        EXPECT_EQ(shot["content"][0]["mimeType"], "image/jpeg");
+        const std::optional<std::string> jpeg = Base64::decoded(shot["content"][0].value("data", ""));
+        ASSERT_TRUE(jpeg);
+        EXPECT_LE(jpeg->size(), 700'000u);
+        EXPECT_EQ(jpegSize(*jpeg), (std::pair{1600, 900})) << "the longer side shrunk to 1600";
+    }
+    EXPECT_FALSE(fs::exists(decoyRan)) << "the program first on PATH is not the tool's copy";
 
     EXPECT_TRUE(missing["isError"]);
     EXPECT_EQ(textOf(missing),
               "The screen could not be captured (no such display, or this desktop does not let Tavrin Kelvane capture the screen).");
     EXPECT_TRUE(fs::is_empty(runtime)) << "each picture's folder goes with its call";
+}
+
+// A tool without an application beside it captures nothing, whatever PATH holds.
+TEST_F(ClaudeRemoteServerTest, AScreenshotWithoutTheApplicationOfTheToolsCopySaysItCouldNotCapture) {
+    allow(false, true);
+    const fs::path lone = home / "lone/bin/tavvan";
+    fs::create_directories(lone.parent_path());
+    std::ofstream(lone) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(lone, fs::perms::owner_all);
+    ClaudeRemoteServer alone{ClaudeRemoteServer::Seams{socket, lone.string()}};
+    const json shot = (*alone.handle(request("tools/call", {{"name", "screenshot"}, {"arguments", json::object()}}), grant))["result"];
+    EXPECT_TRUE(shot["isError"]);
+    EXPECT_TRUE(textOf(shot).starts_with("The screen could not be captured")) << textOf(shot);
+}
+
+// A host that opens a session and then refuses every typing into it: the session the
+// assistant opened is its own all the same, so it can still read and close it.
+TEST_F(ClaudeRemoteServerTest, ANewSessionIsTheConnectionsBeforeItsCommandIsTyped) {
+    allow(false, true);
+    fakeHost::FakeHost refusing(socket, [](Term::TermConnection& client, const Term::TermFrame& frame) {
+        if (frame.kind != Term::TermFrame::Kind::control || frame.message.op == "hello") return;
+        if (frame.message.op == "create") {
+            client.send(Term::TermFrame::control(Term::controlMessage("created", "new-1")));
+            return;
+        }
+        Term::TermMessage refused = Term::controlMessage("error");
+        refused.error = "session is busy";
+        client.send(Term::TermFrame::control(refused));
+    });
+    const json opened = call("term_new", {{"command", "make test"}});
+    EXPECT_TRUE(opened["isError"]) << "the typing failed";
+    EXPECT_EQ(textOf(opened), "session is busy");
+    ASSERT_TRUE(ClaudeRemote::grant(grant));
+    EXPECT_EQ(ClaudeRemote::grant(grant)->sessions, std::vector<std::string>{"new-1"});
+    // the close goes to the host, which refuses it too, instead of the answer that the
+    // session is not this connection's
+    EXPECT_EQ(textOf(call("term_close", {{"session", "new-1"}})), "session is busy");
 }
 
 // The terminal tools against a session host of the test's own, in a process of its own.

@@ -52,18 +52,34 @@ TEST(Sampler, AOneShotMeasurementOfThisMachineHasTheSnapshotsShapeAndCaps) {
     EXPECT_TRUE(Json::fromJson<VantorSnapshot>(*text, Json::Form::store));
 }
 
-TEST(Sampler, ShownAppsKeepTheFirstTwentyAndTheLeadersOfEachFigure) {
+TEST(Sampler, ShownAppsKeepTheFirstTwentyAndEachFiguresTopEight) {
     std::vector<AppGroup> groups;
     for (int i = 0; i < 25; ++i) groups.push_back(group("/opt/app" + std::to_string(i), 25 - i, 1000));
-    groups[22].diskPerSec = 5e6;                          // the 23rd leads the disk figure
-    groups[24] = group("/opt/idle", 0, 0);               // nothing above 0: not shown
+    groups[22].diskPerSec = 5e6;             // the 23rd leads the disk figure
+    groups[24] = group("/opt/idle", 0, 0);  // nothing above 0: not shown
     auto shown = Sampler::shownApps(groups);
     std::vector<std::string> paths;
     for (const auto& g : shown) paths.push_back(g.bundlePath);
-    ASSERT_EQ(shown.size(), 24u);  // the first 20, plus 20-23 by CPU or disk, not the idle one
-    EXPECT_EQ(paths[20], "/opt/app20");
-    EXPECT_EQ(paths[22], "/opt/app22");
+    // the CPU and memory leaders are among the first 20: no app past them is added for those
+    // figures, and only the disk leader joins, after the first 20
+    ASSERT_EQ(paths.size(), 21u);
+    EXPECT_EQ(paths[19], "/opt/app19");
+    EXPECT_EQ(paths[20], "/opt/app22");
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/opt/app20"), 0);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/opt/idle"), 0);
+}
+
+TEST(Sampler, ShownAppsTakeNoGroupBelowAFiguresTopEight) {
+    // 30 groups in app order; past the first 20 the memory figure ranks app20 … app29 first,
+    // yet app28 and app29 are its 9th and 10th and are shown for no figure
+    std::vector<AppGroup> groups;
+    for (int i = 0; i < 30; ++i) groups.push_back(group("/opt/app" + std::to_string(i), 0, i < 20 ? 100 : 1000 - i));
+    auto shown = Sampler::shownApps(groups);
+    std::vector<std::string> paths;
+    for (const auto& g : shown) paths.push_back(g.bundlePath);
+    ASSERT_EQ(paths.size(), 28u);
+    EXPECT_EQ(paths[20], "/opt/app20");
+    EXPECT_EQ(paths.back(), "/opt/app27");
 }
 
 }  // namespace
