@@ -305,6 +305,8 @@ std::optional<Status> parseStatus(std::string_view text) {
             s.rssShmem = kilobytes(rest);
         } else if (name == "VmSwap") {
             s.vmSwap = kilobytes(rest);
+        } else if (name == "NSpid") {
+            s.pidNamespaces = TextFile::words(rest).size();
         } else if (name == "Threads") {
             auto parts = TextFile::words(rest);
             if (!parts.empty()) s.threads = TextFile::wholeNumber<std::int64_t>(parts[0]);

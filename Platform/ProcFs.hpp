@@ -63,6 +63,9 @@ struct Status {
     std::optional<std::uint64_t> rssShmem;
     std::optional<std::uint64_t> vmSwap;
     std::optional<std::int64_t> threads;
+    // The pid namespaces the process has a pid in, from the root's own down ("NSpid:");
+    // more than one for a process of a nested namespace (a sandbox's).
+    std::optional<std::size_t> pidNamespaces;
 };
 
 struct Io {

@@ -11,7 +11,7 @@ void ProcessApps::use(std::shared_ptr<const Catalogue> catalogue) {
 }
 
 const std::optional<App>& ProcessApps::appOf(const std::string& executablePath, std::int32_t pid,
-                                             std::uint64_t startTicks) {
+                                             std::uint64_t startTicks, bool sandboxed) {
     static const std::optional<App> none;
     auto answer = [](const Decision& d) -> const std::optional<App>& { return d.app ? *d.app : none; };
     auto known = decided_.find(pid);
@@ -20,7 +20,8 @@ const std::optional<App>& ProcessApps::appOf(const std::string& executablePath, 
     }
     // A process not seen before, a pid taken over by another process, or a process that
     // now runs another program.
-    std::optional<App> app = catalogue_ ? catalogue_->appFor(executablePath, pid) : std::nullopt;
+    // A sandbox always has a pid namespace of its own; pid 0 asks the catalogue by path alone.
+    std::optional<App> app = catalogue_ ? catalogue_->appFor(executablePath, sandboxed ? pid : 0) : std::nullopt;
     Decision& d = decided_[pid];
     d = Decision{startTicks, executablePath,
                  app ? std::make_unique<const std::optional<App>>(std::move(app)) : nullptr};

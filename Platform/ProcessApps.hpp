@@ -32,8 +32,10 @@ public:
     // `startTicks`, asked of the catalogue only the first time for this process and
     // path. Without a catalogue nothing belongs to an application. The answer stays
     // valid until the next call of forgetGone() or use(), or until the process is
-    // decided anew.
-    const std::optional<App>& appOf(const std::string& executablePath, std::int32_t pid, std::uint64_t startTicks);
+    // decided anew. `sandboxed` false says the process is known to run outside any
+    // sandbox (its pid namespace is the table's): then it is not looked for in one.
+    const std::optional<App>& appOf(const std::string& executablePath, std::int32_t pid, std::uint64_t startTicks,
+                                    bool sandboxed = true);
 
     // Forgets every process for which `alive(pid, startTicks)` is false.
     void forgetGone(const std::function<bool(std::int32_t pid, std::uint64_t startTicks)>& alive);

@@ -139,9 +139,10 @@ bool Classifier::namesAIApp(const std::string& path) const {
 
 std::optional<AppRoots::App> Classifier::installedApp(const ProcessReading& reading) const {
     if (reading.path.empty()) return std::nullopt;
-    if (processApps) return processApps->appOf(reading.path, reading.pid, reading.startTicks);
+    const bool sandboxed = reading.nestedPidNamespace.value_or(true);
+    if (processApps) return processApps->appOf(reading.path, reading.pid, reading.startTicks, sandboxed);
     if (!catalogue) return std::nullopt;
-    return catalogue->appFor(reading.path, reading.pid);
+    return catalogue->appFor(reading.path, sandboxed ? reading.pid : 0);
 }
 
 bool Classifier::isAIApp(const ProcessReading& reading) const {

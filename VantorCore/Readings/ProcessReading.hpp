@@ -47,6 +47,9 @@ struct ProcessReading {
     // The memory the process alone holds (ProcFs::privateBytes) as its status read for
     // this pass told it; absent when the pass did not read its status.
     std::optional<std::uint64_t> privateBytes;
+    // Whether the process runs in a pid namespace nested in the table's (a sandbox's, such
+    // as a Flatpak's); absent when the pass did not read its status or it did not tell.
+    std::optional<bool> nestedPidNamespace;
 
     friend bool operator==(const ProcessReading&, const ProcessReading&) = default;
 };

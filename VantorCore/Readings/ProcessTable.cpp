@@ -91,6 +91,7 @@ struct Box {
 struct WorkEntry {
     std::int32_t pid;
     std::uint32_t uid;
+    bool tellUser;
     std::uint64_t startTime;
     std::uint64_t startTicks;
     std::string name;
@@ -140,6 +141,14 @@ bool decideUser(const fs::path& root, const ProcFs::Stat& stat, bool procFileSys
         r.uid = *uid;
     }
     return true;
+}
+
+// Whether the user of a process is left to its detail read (DetailRequest::tellUser):
+// on the proc file system, with the platform's reader, for a process the read is sent
+// for. The details read its status in any case, and a pass over every process of a busy
+// machine then looks at no file of a process on this thread but its stat.
+bool userToldByDetails(const ProcFs::Stat& stat, bool procFileSystem, bool platformReader) {
+    return procFileSystem && platformReader && !stat.kernelThread() && !(stat.fileOwner && *stat.fileOwner != 0);
 }
 
 std::optional<ProcessReading> basicWith(const fs::path& root, std::int32_t pid, std::uint64_t bootTime) {
@@ -261,7 +270,7 @@ struct State::Impl {
             entry.commandName = stat ? stat->comm : std::string();
         }
         if (!idle || added) {
-            entry.uid = request.uid;
+            entry.uid = d.uid.value_or(request.uid);
             entry.cpuTicks = cpuTicksOf(stat);
             entry.countersAt = now;
             entry.footprint = d.footprint;
@@ -360,7 +369,17 @@ ArgumentArea readArgumentArea(const fs::path& procRoot, std::int32_t pid) {
 Details readDetails(const fs::path& procRoot, const DetailRequest& request, std::uint32_t ownUid) {
     Details d;
     const std::int32_t pid = request.pid;
-    if (request.wantArguments && request.uid == ownUid) {
+    std::optional<ProcFs::Status> ownStatus;
+    if (request.tellUser) {
+        // The user first: it decides whether path and arguments are read.
+        if (!request.status) ownStatus = ProcFs::status(procRoot, pid, request.files ? &request.files->status : nullptr);
+        const std::optional<ProcFs::Status>& status = request.status ? request.status : ownStatus;
+        if (status) d.uid = status->effectiveUid ? status->effectiveUid : status->realUid;
+        if (!d.uid) d.uid = ProcFs::folderOwner(procRoot, pid);
+        if (!d.uid) return d;
+    }
+    const std::uint32_t uid = d.uid.value_or(request.uid);
+    if (request.wantArguments && uid == ownUid) {
         ArgumentArea area = readArgumentArea(procRoot, pid);
         d.path = std::move(area.path);
         d.arguments = std::move(area.arguments);
@@ -375,14 +394,14 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         return d;
     }
     if (stat) d.cpuNanos = cpuNanosOf(*stat);
-    std::optional<ProcFs::Status> ownStatus;
-    if (!request.status) ownStatus = ProcFs::status(procRoot, pid, request.files ? &request.files->status : nullptr);
+    if (!request.status && !ownStatus) ownStatus = ProcFs::status(procRoot, pid, request.files ? &request.files->status : nullptr);
     const ProcFs::Status* status = request.status ? &*request.status : ownStatus ? &*ownStatus : nullptr;
     if (status && status->vmRss) {
         d.resident = status->vmRss;
         d.footprint = status->rssAnon.value_or(0) + status->rssShmem.value_or(0) + status->vmSwap.value_or(0);
     }
     if (status) d.privateBytes = ProcFs::privateBytes(*status);
+    if (status && status->pidNamespaces) d.nestedPidNamespace = *status->pidNamespaces > 1;
     if (auto io = ProcFs::io(procRoot, pid, request.files ? &request.files->io : nullptr)) {
         d.diskRead = io->readBytes;
         d.diskWrite = io->writeBytes;
@@ -407,6 +426,7 @@ void apply(ProcessReading& reading, Details details) {
     reading.diskWriteBytes = details.diskWrite;
     reading.readyThreads = details.readyThreads;
     reading.privateBytes = details.privateBytes;
+    reading.nestedPidNamespace = details.nestedPidNamespace;
     reading.responsiblePid = details.responsiblePid.value_or(reading.pid);
 }
 
@@ -517,7 +537,7 @@ ProcessMap read(double deadline, const Source& source) {
                     details = impl->detailRead(
                         reader,
                         DetailRequest{entry.pid, entry.uid, true, true, std::move(entry.stat), std::move(entry.status),
-                                      std::move(entry.files)},
+                                      std::move(entry.files), entry.tellUser},
                         entry.startTicks);
                 } catch (...) {
                     // A reader that fails gives no details; the process keeps its basic facts.
@@ -556,7 +576,7 @@ ProcessMap read(double deadline, const Source& source) {
     if (heldFiles) heldFiles->reserveForPass(pids);
     ProcessMap result;
     result.reserve(pids.size());
-    std::vector<std::int32_t> readPids, answered;
+    std::vector<std::int32_t> readPids, answered, untold;
     readPids.reserve(pids.size());
     const ProcFs::OpenRoot openRoot(root);
     for (std::int32_t pid : pids) {
@@ -574,10 +594,15 @@ ProcessMap read(double deadline, const Source& source) {
             }
         }
         std::optional<ProcFs::Status> status;
-        if (!decideUser(root, *stat, procFileSystem, r, status)) continue;
+        const bool tellUser = !skipped && userToldByDetails(*stat, procFileSystem, !source.detailReader);
+        if (tellUser) {
+            untold.push_back(pid);
+        } else if (!decideUser(root, *stat, procFileSystem, r, status)) {
+            continue;
+        }
         if (!skipped) {
-            chunk.push_back(WorkEntry{pid, r.uid, r.startTime, r.startTicks, r.name, std::move(*stat), std::move(status),
-                                      heldFiles ? heldFiles->filesOf(pid) : nullptr});
+            chunk.push_back(WorkEntry{pid, r.uid, tellUser, r.startTime, r.startTicks, r.name, std::move(*stat),
+                                      std::move(status), heldFiles ? heldFiles->filesOf(pid) : nullptr});
             if (chunk.size() == chunkSize) submit();
         }
         result.emplace(pid, std::move(r));
@@ -679,6 +704,22 @@ ProcessMap read(double deadline, const Source& source) {
         impl->hung = std::move(names);
     }
 
+    // The users the details told; those of processes whose details did not tell it are
+    // decided here as for any other process, and a process whose user cannot be told is
+    // left out.
+    for (std::int32_t pid : untold) {
+        auto it = result.find(pid);
+        auto told = details.find(pid);
+        if (told != details.end() && told->second.uid) {
+            it->second.uid = *told->second.uid;
+            continue;
+        }
+        if (told != details.end()) details.erase(told);
+        ProcFs::Stat own;
+        own.pid = pid;
+        std::optional<ProcFs::Status> status;
+        if (!decideUser(root, own, procFileSystem, it->second, status)) result.erase(it);
+    }
     // Readings without details keep their basic facts.
     for (auto& [pid, d] : details) {
         if (auto it = result.find(pid); it != result.end()) apply(it->second, std::move(d));

@@ -44,6 +44,11 @@ struct Details {
     std::optional<int> readyThreads;
     // ProcFs::privateBytes of the status read here; absent when none was read.
     std::optional<std::uint64_t> privateBytes;
+    // The process's user, when the request asked the read to tell it and it could.
+    std::optional<std::uint32_t> uid;
+    // Whether the process runs in a pid namespace nested in the root's; absent when the
+    // status read here did not tell.
+    std::optional<bool> nestedPidNamespace;
 };
 
 // Executable path and arguments of one process, made valid UTF-8; empty texts when they
@@ -73,6 +78,10 @@ struct DetailRequest {
     // The process's files held open by the full read's holder, when it holds them: its
     // status, io and threads are read there.
     std::shared_ptr<ProcFs::ProcessFiles> files;
+    // True when `uid` is not known yet: the read tells it (Details::uid) from the status
+    // it reads anyway, else from the owner of the process's folder, and decides by that
+    // whether to read path and arguments.
+    bool tellUser = false;
 };
 
 // Reads the details of one process; may block for as long as the kernel holds it.

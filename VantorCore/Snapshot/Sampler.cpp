@@ -129,7 +129,9 @@ const AppRoots::App* Sampler::owningApp(const ProcessReading& reading, const Pro
     const ProcessReading* current = &reading;
     for (int hops = 0; current && hops < 64; ++hops) {
         if (!current->path.empty()) {
-            if (const auto& app = apps.appOf(current->path, current->pid, current->startTicks)) return &*app;
+            if (const auto& app = apps.appOf(current->path, current->pid, current->startTicks,
+                                             current->nestedPidNamespace.value_or(true)))
+                return &*app;
         }
         if (current->ppid <= 1 || current->ppid == current->pid) break;
         auto parent = readings.find(current->ppid);

@@ -15,7 +15,7 @@
 // tour and is painted on every pass), 1 a later one (the tour done: menu-bar items only,
 // as at every login).
 //
-// The application's peak memory: beside 1000 extra sleeping processes it runs 10 ticks;
+// The application's peak memory: beside 1500 extra sleeping processes it runs 10 ticks;
 // "peak_mib" is its VmHWM then, "vs_goal" that against 40 MiB, "file_mib" what of its
 // resident memory is file-backed (the program and its libraries) and "threads" its
 // threads then ("threads_most": the most seen at once). Argument 0 is a first launch
@@ -23,8 +23,9 @@
 // login).
 //
 // Start: the time from starting the program to its first status.json, the median of 9
-// starts in new homes ("start_ms", with the fastest and slowest), and "vs_goal" that
-// against 80 ms. The arguments are those of the peak memory.
+// starts in new homes beside 1500 extra sleeping processes ("start_ms", with the fastest
+// and slowest), and "vs_goal" that against 80 ms. The arguments are those of the peak
+// memory.
 //
 // In this process a monitor with the machine's own sampler is ticked 1000 times while its
 // clock moves 3 seconds a tick: "rss_growth_mb" is its resident memory after 1000 ticks
@@ -187,9 +188,12 @@ bool waitTicks(const fs::path& store, int ticks, const std::function<void()>& me
 
 constexpr double memoryGoalMiB = 40;
 constexpr double startGoalMs = 80;
+// The extra processes of the start and the peak memory: a busy machine's process table,
+// every one of which the first pass reads.
+constexpr int busyTableProcesses = 1500;
 
 void BM_ApplicationPeakMemory(benchmark::State& state) {
-    Sleepers sleepers(1000);
+    Sleepers sleepers(busyTableProcesses);
     long peak = 0, file = 0, threads = 0, mostThreads = 0;
     for (auto _ : state) {
         TempFolder home;
@@ -220,6 +224,7 @@ BENCHMARK(BM_ApplicationPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchma
 
 void BM_ApplicationStart(benchmark::State& state) {
     constexpr int starts = 9;
+    Sleepers sleepers(busyTableProcesses);
     std::vector<double> times;
     for (auto _ : state) {
         for (int run = 0; run < starts; ++run) {

@@ -75,6 +75,23 @@ TEST(ProcFsStatus, MemoryLinesReadInBytesAndTheRealUid) {
     EXPECT_EQ(ids->realUid, 501u);  // the real uid, not the effective one
 }
 
+TEST(ProcFsStatus, PidNamespacesCountTheNSpidEntries) {
+    struct Case {
+        const char* text;
+        std::optional<std::size_t> namespaces;
+    } cases[] = {
+        {"Name:\tsleep\nNSpid:\t4242\n", 1},           // a process of the root's own namespace
+        {"Name:\tpaint\nNSpid:\t4242\t2\n", 2},        // pid 2 of a sandbox's namespace
+        {"Name:\tsh\nNSpid:\t4242\t7\t1\n", 3},      // a namespace nested in a nested one
+        {"Name:\told\nThreads:\t1\n", std::nullopt},  // a kernel without the line
+    };
+    for (const Case& c : cases) {
+        auto s = ProcFs::parseStatus(c.text);
+        ASSERT_TRUE(s) << c.text;
+        EXPECT_EQ(s->pidNamespaces, c.namespaces) << c.text;
+    }
+}
+
 TEST(ProcFsFiles, ExecutableLosesTheDeletedSuffixAndCommandLineSplitsAtNul) {
     EXPECT_EQ(ProcFs::executable(table, 100), "/opt/tavrin/tavrin-kelvane");
     EXPECT_FALSE(ProcFs::executable(table, 2));

@@ -57,6 +57,20 @@ TEST(ProcessApps, AProcessIsDecidedOnceAndAnewWhenItsPidOrProgramChanges) {
     EXPECT_EQ(apps.size(), 1u);
 }
 
+TEST(ProcessApps, AProcessKnownToRunOutsideASandboxIsAnsweredByItsPathAlone) {
+    SandboxedProcesses sandbox;
+    AppRoots::ProcessApps apps;
+    apps.use(sandbox.catalogue);
+    // Pid 80's root holds an instance file, but its pid namespace is the table's own: no
+    // sandbox runs it, and the file is not looked at.
+    sandbox.runs(80, "org.example.Paint");
+    EXPECT_FALSE(apps.appOf("/app/bin/paint", 80, 500, false));
+    EXPECT_EQ(apps.appOf("/opt/zoom/zoom", 81, 500, false)->root, "/opt/zoom");  // the path still tells
+    // Not known to run outside one (a nested namespace, or a status that did not tell).
+    sandbox.runs(82, "org.example.Paint");
+    EXPECT_EQ(idOf(apps.appOf("/app/bin/paint", 82, 500, true)), "org.example.Paint");
+}
+
 TEST(ProcessApps, GoneProcessesAreForgotten) {
     SandboxedProcesses sandbox;
     AppRoots::ProcessApps apps;

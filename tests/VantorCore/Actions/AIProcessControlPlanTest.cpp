@@ -31,7 +31,8 @@ ProcessReading proc(std::int32_t pid, std::int32_t ppid, std::string name, std::
                           .diskWriteBytes = {},
                           .responsiblePid = pid,
                           .readyThreads = {},
-                          .privateBytes = {}};
+                          .privateBytes = {},
+                          .nestedPidNamespace = {}};
 }
 
 VantorConfig agentsConfig() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace processTableTest {
@@ -261,6 +262,47 @@ TEST(ProcessTableLive, HeldStatFilesFollowTheTableAndAreLetGoWhenTheirProcessesE
     ProcessMap third = ProcessTable::read(2.0, source);
     EXPECT_FALSE(third.count(child));
     EXPECT_FALSE(files.holds(child));
+}
+
+// The user of every process of a live table is the one the kernel gives its folder (its
+// effective user), whether the details told it or, for those the pass did not wait for,
+// the pass decided it itself; the processes of this one's pid namespace say so.
+TEST(ProcessTableLive, EveryProcessHasItsOwnUserWhetherOrNotItsDetailsArrived) {
+    pid_t child = startChild([] {
+        ::pause();
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    TestFolder dir;
+    ProcessTable::State state;
+    ProcFs::HeldFiles files;
+    ProcessTable::Source source;
+    source.hungFile = dir / "hung-v2.json";
+    source.state = &state;
+    source.heldFiles = &files;
+    // First a pass that waits for no details (most arrive late), then one that waits.
+    for (double deadline : {0.0, 2.0}) {
+        ProcessMap table = ProcessTable::read(deadline, source);
+        ASSERT_TRUE(table.count(child)) << deadline;
+        EXPECT_EQ(table.at(child).uid, ::getuid()) << deadline;
+        std::size_t compared = 0;
+        for (const auto& [pid, r] : table) {
+            struct stat folder {};
+            if (::stat(("/proc/" + std::to_string(pid)).c_str(), &folder) != 0) continue;  // ended since
+            std::optional<ProcessReading> now = ProcessTable::basic(pid);
+            if (!now || now->startTicks != r.startTicks) continue;  // another process by now
+            EXPECT_EQ(r.uid, folder.st_uid) << "pid " << pid << " deadline " << deadline;
+            ++compared;
+        }
+        EXPECT_GT(compared, 1u);
+    }
+    // Waited for, the child's details name its program and its namespace, this one's.
+    ProcessMap table = ProcessTable::read(5.0, source);
+    ASSERT_TRUE(table.count(child));
+    EXPECT_FALSE(table.at(child).path.empty());
+    EXPECT_NE(table.at(child).nestedPidNamespace, std::optional<bool>(true));
+    ::kill(child, SIGKILL);
+    waitChild(child);
 }
 
 TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
