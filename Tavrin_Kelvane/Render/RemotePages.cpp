@@ -10,6 +10,7 @@
 
 #include "LinkCore/Watchdog.hpp"
 #include "Tavrin_Kelvane/Access/RemoteAccessView.hpp"
+#include "Tavrin_Kelvane/Access/ScreenSharingWarning.hpp"
 #include "Tavrin_Kelvane/Connector/ClaudeRemoteSection.hpp"
 #include "Tavrin_Kelvane/Render/DemoDevices.hpp"
 #include "Tavrin_Kelvane/Render/DemoFolder.hpp"
@@ -17,6 +18,7 @@
 #include "Tavrin_Kelvane/Render/RemoteDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
+#include <QElapsedTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -82,6 +84,19 @@ void drawConnector(RenderRun& run, const RemotePage& page) {
     run.renderPNG(holder, page.file, shaping);
 }
 
+// The screen-server warning shows nothing until its probe on a thread of its own has
+// answered: the page waits for that answer (at most the probe's own answer time and a few
+// seconds more), so every access page shows the warning as the window does.
+void waitForScreenAnswer(RenderRun& run, const RemoteAccessView& view) {
+    constexpr double poll = 0.02, most = ScreenSharingWarning::Options{}.answerSeconds + 10;
+    QElapsedTimer waited;
+    waited.start();
+    while (view.screenWarning() && view.screenWarning()->answers() == 0 && waited.elapsed() < most * 1000) {
+        TavrinDesign::OffscreenCapture::settle(poll);
+        run.addWait(poll);
+    }
+}
+
 // The remote-access view as the main window makes it, but with no session host to start:
 // the whole of its content, at the height it takes once its parts have come in (taken out
 // of its scroll area for the picture and put back after).
@@ -90,6 +105,7 @@ void drawAccess(RenderRun& run, const RemotePage& page) {
     options.watchers = [] { return Watchdog().watchers(); };
     options.connector = [](QWidget* parent) { return new ClaudeRemoteSection({}, parent); };
     RemoteAccessView view(std::move(options));
+    waitForScreenAnswer(run, view);
     QWidget* content = view.takeWidget();
     TavrinDesign::CaptureOptions shaping;
     shaping.sizing = TavrinDesign::CaptureOptions::Sizing::heightForWidth;
