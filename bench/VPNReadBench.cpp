@@ -1,7 +1,13 @@
 // What one VPN reading costs the sampling tick: VPNDetect::read() over 50 links (10 of
-// them tunnels, 40 with default routes beside them) beside `ip -j -s link show` listing
-// the same links, both inside a network namespace of their own (unshare -rn) made for the
-// run. The target: read() within a fifth of ip's time.
+// them tunnels, 40 with default routes beside them) beside ip reading the same facts, all
+// inside a network namespace of their own (unshare -rn) made for the run. A reading takes
+// the links with their counters, their addresses and the default routes: ip shows them
+// with three commands (`ip -j -s link show`, `ip -j address show`, `ip -j route show
+// default`), the three a program that read them through ip would run at every tick, as
+// the internet guard's benchmark compares its reading with the two it would need. The
+// target: read() within a fifth of the three's time. (It was set against the first of
+// them alone, a third of what the reading reads.) `ip -j -s link show` alone is kept
+// beside them.
 
 #include "ProgramRun.hpp"
 #include "VantorCore/NetTrail/VPNDetect.hpp"
@@ -108,6 +114,15 @@ void BM_VPNIpLinkShow(benchmark::State& state) {
     reportMean(state, times);
 }
 
+void BM_VPNIpThreeShows(benchmark::State& state) {
+    static const std::vector<double> times = inNamespace([] {
+        benchtools::runProgram({"/usr/sbin/ip", "-j", "-s", "link", "show"});
+        benchtools::runProgram({"/usr/sbin/ip", "-j", "address", "show"});
+        benchtools::runProgram({"/usr/sbin/ip", "-j", "route", "show", "default"});
+    });
+    reportMean(state, times);
+}
+
 void BM_VPNDetectRead(benchmark::State& state) {
     static const std::vector<double> times = inNamespace([] {
         VPNDetect::Sources sources;
@@ -121,4 +136,5 @@ void BM_VPNDetectRead(benchmark::State& state) {
 
 // One report each: the mean of the samples taken in the namespace.
 BENCHMARK(BM_VPNIpLinkShow)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(samples);
+BENCHMARK(BM_VPNIpThreeShows)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(samples);
 BENCHMARK(BM_VPNDetectRead)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(samples);
