@@ -18,7 +18,6 @@
 #include "Tavrin_Kelvane/Render/RemoteDemo.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 
-#include <QElapsedTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -89,12 +88,7 @@ void drawConnector(RenderRun& run, const RemotePage& page) {
 // seconds more), so every access page shows the warning as the window does.
 void waitForScreenAnswer(RenderRun& run, const RemoteAccessView& view) {
     constexpr double poll = 0.02, most = ScreenSharingWarning::Options{}.answerSeconds + 10;
-    QElapsedTimer waited;
-    waited.start();
-    while (view.screenWarning() && view.screenWarning()->answers() == 0 && waited.elapsed() < most * 1000) {
-        TavrinDesign::OffscreenCapture::settle(poll);
-        run.addWait(poll);
-    }
+    run.waitWhile([&] { return view.screenWarning() && view.screenWarning()->answers() == 0; }, most, poll);
 }
 
 // The remote-access view as the main window makes it, but with no session host to start:

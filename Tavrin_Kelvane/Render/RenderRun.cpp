@@ -3,6 +3,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Readings/LoadTrace.hpp"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 namespace Render {
@@ -108,6 +109,15 @@ bool RenderRun::renderFramedWindowPNG(QWidget& window, const std::string& name) 
     options.title = window.windowTitle();
     waited_ += options.settle;
     return record(TavrinDesign::OffscreenCapture::capture(window, options, out_ / name), name);
+}
+
+void RenderRun::waitWhile(const std::function<bool()>& waiting, double seconds, double poll) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waiting() && waited.elapsed() < seconds * 1000) {
+        TavrinDesign::OffscreenCapture::settle(poll);
+        addWait(poll);
+    }
 }
 
 bool RenderRun::writePNG(const QImage& image, const std::string& name) {

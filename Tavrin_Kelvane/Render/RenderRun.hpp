@@ -57,6 +57,9 @@ public:
     double waited() const { return waited_; }
     // Adds a wait a page made on purpose (a sample's sleep), for the same sum.
     void addWait(double seconds) { waited_ += seconds; }
+    // Runs the events in steps of `poll` seconds while `waiting()` holds, for at most
+    // `seconds`, each step counted as a wait of the page's.
+    void waitWhile(const std::function<bool()>& waiting, double seconds, double poll);
 
     // The settings the pictures stage: the run's copy of the owner's document.
     UserDefaults& defaults();

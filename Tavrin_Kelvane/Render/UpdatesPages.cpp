@@ -17,7 +17,6 @@
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 #include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
 
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -44,12 +43,7 @@ UpdatesModel& updatesModel(RenderRun& run) {
 }
 
 void waitForCheck(RenderRun& run, const UpdatesModel& model, double seconds) {
-    QElapsedTimer waited;
-    waited.start();
-    while (model.checking() && waited.elapsed() < seconds * 1000) {
-        TavrinDesign::OffscreenCapture::settle(checkPoll);
-        run.addWait(checkPoll);
-    }
+    run.waitWhile([&] { return model.checking(); }, seconds, checkPoll);
 }
 
 Outcome drawUpdates(RenderRun& run, UpdatesModel& model, const std::string& file) {
