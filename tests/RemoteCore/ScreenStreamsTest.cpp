@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,15 +21,20 @@ using Remote::MacPeer;
 using RemoteScreen::Refusal;
 using namespace std::chrono_literals;
 
+sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return at;
+}
+
 // A screen viewer: a plain loopback connection to the listener's port.
 class Viewer {
 public:
     explicit Viewer(std::uint16_t port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in at = loopback(port);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
     }
     ~Viewer() { close(); }
@@ -79,6 +85,16 @@ private:
     bool connected_ = false;
     std::size_t received_ = 0;
 };
+
+// True while something listens on the loopback port: a bind to it is refused. Unlike a viewer's
+// connection, asking this does not use the listener (a viewer starts its idle minute again).
+bool listening(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = loopback(port);
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return taken;
+}
 
 struct Answer {
     bool given = false;
@@ -256,10 +272,11 @@ TEST_F(Screens, AListenerNobodyUsesClosesAfterAMinute) {
     clock->advance(59s);
     main.runPending();
     EXPECT_EQ(ended, 0);
-    EXPECT_TRUE(Viewer(*answer->port).connected());
+    EXPECT_TRUE(listening(*answer->port));
     clock->advance(1s);
     ASSERT_TRUE(main.until([&] { return ended == 1; }));
     EXPECT_FALSE(p.screenActive());
+    EXPECT_TRUE(main.until([&] { return !listening(*answer->port); }));
 }
 
 TEST_F(Screens, ALinkDropClosesTheViewersWithoutTellingTheMac) {
