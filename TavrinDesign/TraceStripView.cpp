@@ -169,7 +169,7 @@ void TavrinTraceView::paintStrip(QPainter& painter) const {
     }
     painter.restore();
 
-    paintLabels(painter);
+    paintLabels(painter, g);
     painter.restore();
 }
 
@@ -185,9 +185,10 @@ TraceStripGeometry TavrinTraceView::geometry() const {
     return g;
 }
 
-std::vector<TavrinTraceView::LaneLabel> TavrinTraceView::laneLabels() const {
+std::vector<TavrinTraceView::LaneLabel> TavrinTraceView::laneLabels() const { return laneLabels(geometry()); }
+
+std::vector<TavrinTraceView::LaneLabel> TavrinTraceView::laneLabels(const TraceStripGeometry& g) const {
     std::vector<LaneLabel> labels;
-    const TraceStripGeometry g = geometry();
     if (!g.hasLabels()) return labels;
     const auto current = trace_.currentLane();
     // A name too wide for the column shrinks, though never below seven tenths of the
@@ -212,9 +213,9 @@ std::vector<TavrinTraceView::LaneLabel> TavrinTraceView::laneLabels() const {
     return labels;
 }
 
-void TavrinTraceView::paintLabels(QPainter& painter) const {
+void TavrinTraceView::paintLabels(QPainter& painter, const TraceStripGeometry& g) const {
     const auto current = trace_.currentLane();
-    const std::vector<LaneLabel> labels = laneLabels();
+    const std::vector<LaneLabel> labels = laneLabels(g);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const bool isCurrent = current && *current == static_cast<int>(i);
         painter.setFont(labels[i].font);

@@ -51,7 +51,8 @@ protected:
 
 private:
     void paintStrip(QPainter& painter) const;
-    void paintLabels(QPainter& painter) const;
+    void paintLabels(QPainter& painter, const TraceStripGeometry& geometry) const;
+    std::vector<LaneLabel> laneLabels(const TraceStripGeometry& geometry) const;
     // The geometry at the view's width, its label column fitted to the names as drawn.
     TraceStripGeometry geometry() const;
     void paintCaption(QPainter& painter, double top) const;

@@ -51,12 +51,12 @@ bool restoreInsideScreen(QWidget& window, QRect kept) {
 }
 
 void keepOnScreen(QWidget& window, QSize size) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+    const std::optional<QRect> room = freeArea(window);
+    if (!room) return;
     // The frame's own edges (the title bar) as the window manager draws them now.
     const QRect frame = window.frameGeometry();
     const QSize edges = frame.size() - window.size();
     const QRect wanted(frame.topLeft(), size + edges.expandedTo(QSize(0, 0)));
-    const QRect placed = insideRoom(wanted, screen->availableGeometry());
+    const QRect placed = insideRoom(wanted, *room);
     if (placed.topLeft() != frame.topLeft()) window.move(placed.topLeft());
 }

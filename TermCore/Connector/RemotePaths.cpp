@@ -265,8 +265,11 @@ bool RemotePaths::refusesChange(const std::string& path, Change change) const {
 
 RemotePaths::Place RemotePaths::resolveForChange(const std::string& given, Change change) const {
     Place place = locate(given);
+    // The secrets come before whatever else refuses the path.
+    const std::optional<Refusal::Kind> kind = denial(place.path);
+    if (kind == Refusal::Kind::secret) throw Refusal(*kind, given);
     if (refusesChange(place.path, change)) throw Refusal(Refusal::Kind::startsPrograms, given);
-    if (std::optional<Refusal::Kind> kind = denial(place.path)) throw Refusal(*kind, given);
+    if (kind) throw Refusal(*kind, given);
     return place;
 }
 
@@ -288,7 +291,5 @@ RemotePaths::Place RemotePaths::locate(const std::string& given) const {
     for (auto f = folders_.begin(); f != folders_.end(); ++f)
         if (within(n, *f) && (holder == folders_.end() || f->size() > holder->size())) holder = f;
     if (holder == folders_.end()) throw Refusal(Refusal::Kind::outside, given);
-    // The secrets come before whatever else refuses the path.
-    if (denial(n) == Refusal::Kind::secret) throw Refusal(Refusal::Kind::secret, given);
     return Place{n, *holder, n.size() > holder->size() ? n.substr(holder->size() + 1) : std::string()};
 }

@@ -81,7 +81,7 @@ public:
 
 private:
     std::string expandTilde(const std::string& path) const;
-    // relative, outside and secret, in that order.
+    // Where `given` lies; throws the refusals relative and outside, in that order.
     Place locate(const std::string& given) const;
     // The dot entry of the home folder holding `lowered`, "" when none does.
     std::string dotEntryOf(const std::string& lowered) const;

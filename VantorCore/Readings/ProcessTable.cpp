@@ -369,12 +369,16 @@ ArgumentArea readArgumentArea(const fs::path& procRoot, std::int32_t pid) {
 Details readDetails(const fs::path& procRoot, const DetailRequest& request, std::uint32_t ownUid) {
     Details d;
     const std::int32_t pid = request.pid;
+    // The status the full read found moments before, else read here once it is needed.
     std::optional<ProcFs::Status> ownStatus;
+    auto statusRead = [&]() -> const ProcFs::Status* {
+        if (request.status) return &*request.status;
+        if (!ownStatus) ownStatus = ProcFs::status(procRoot, pid, request.files ? &request.files->status : nullptr);
+        return ownStatus ? &*ownStatus : nullptr;
+    };
     if (request.tellUser) {
         // The user first: it decides whether path and arguments are read.
-        if (!request.status) ownStatus = ProcFs::status(procRoot, pid, request.files ? &request.files->status : nullptr);
-        const std::optional<ProcFs::Status>& status = request.status ? request.status : ownStatus;
-        if (status) d.uid = status->effectiveUid ? status->effectiveUid : status->realUid;
+        if (const ProcFs::Status* status = statusRead()) d.uid = status->effectiveUid ? status->effectiveUid : status->realUid;
         if (!d.uid) d.uid = ProcFs::folderOwner(procRoot, pid);
         if (!d.uid) return d;
     }
@@ -394,8 +398,7 @@ Details readDetails(const fs::path& procRoot, const DetailRequest& request, std:
         return d;
     }
     if (stat) d.cpuNanos = cpuNanosOf(*stat);
-    if (!request.status && !ownStatus) ownStatus = ProcFs::status(procRoot, pid, request.files ? &request.files->status : nullptr);
-    const ProcFs::Status* status = request.status ? &*request.status : ownStatus ? &*ownStatus : nullptr;
+    const ProcFs::Status* status = statusRead();
     if (status && status->vmRss) {
         d.resident = status->vmRss;
         d.footprint = status->rssAnon.value_or(0) + status->rssShmem.value_or(0) + status->vmSwap.value_or(0);
