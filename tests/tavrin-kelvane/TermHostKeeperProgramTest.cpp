@@ -4,6 +4,7 @@
 // folder never even asks the host. The application and the hosts run in a process
 // namespace of their own, so that stopping "this user's hosts" reaches no other.
 
+#include "MarkedProcesses.hpp"
 #include "RunningApp.hpp"
 
 #include "Platform/Files.hpp"
@@ -49,6 +50,10 @@ TEST(TermHostKeeperProgram, AnOldHostIsSavedStoppedLoggedAndReplaced) {
     env.insert("TAVRIN_HOST_KEEPER", "1");
     env.insert("OLD", OLD_TERM_HOST);
     env.insert("APP", TAVRIN_KELVANE_BINARY);
+    // Every process of the namespace carries it, so the test can wait for them all to end.
+    const std::string mark = freshMark("TAVRIN_KEEPER_TEST");
+    const std::size_t equals = mark.find('=');
+    env.insert(QString::fromStdString(mark.substr(0, equals)), QString::fromStdString(mark.substr(equals + 1)));
     app.setProcessEnvironment(env);
     // The old host answers before the application starts.
     app.start("unshare", {"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "--kill-child", "/bin/sh", "-c",
@@ -74,9 +79,13 @@ TEST(TermHostKeeperProgram, AnOldHostIsSavedStoppedLoggedAndReplaced) {
             return answer && answer->version == Term::TermPaths::appVersion();
         },
         patience));
-    // The namespace ends with its first process, which ends with unshare.
+    // The namespace ends with its first process, which ends with unshare; its processes are
+    // killed after unshare has gone, and the next test begins only once none of them can
+    // still write into the folders it starts from.
+    ASSERT_FALSE(markedProcesses(mark).empty());
     app.kill();
     app.waitForFinished(static_cast<int>(patience * 1000));
+    EXPECT_TRUE(pumpUntil([&] { return markedProcesses(mark).empty(); }, patience));
 }
 
 TEST(TermHostKeeperProgram, ACopyRunFromItsBuildFolderNeverAsksTheHost) {
