@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -14,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 // A launch catches SIGINT, SIGTERM and SIGHUP for the rest of its process, so every
 // launch here runs in a forked child that stands for the tool. The child reports what it
@@ -54,6 +57,19 @@ bool appears(const std::filesystem::path& file) {
         ::usleep(10'000);
     }
     return false;
+}
+
+// The text of `file` once it holds every one of `words`, or whatever it holds after thirty
+// seconds. A file that exists may not have its line yet: `>>` creates it before the write.
+std::string textOnceItHolds(const std::filesystem::path& file, const std::vector<std::string>& words) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text = fileText(file);
+        if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return text.find(w) != std::string::npos; }))
+            break;
+        ::usleep(10'000);
+    }
+    return text;
 }
 
 // Standard error of the child goes to `file` while `body` runs.
@@ -237,8 +253,10 @@ TEST(JobLaunch, TerminationSignalsReachTheWholeTreeAndTheToolEndsWithTheJobsStat
         ::usleep(50'000);
         ASSERT_EQ(::kill(tool, c.signal), 0);
         EXPECT_EQ(waitChild(tool), c.status) << c.signal;
-        appears(marks);  // an inner shell left behind may note it a moment later
-        std::string got = fileText(marks);
+        // An inner shell left behind may note it a moment after the tool ended.
+        std::vector<std::string> words{"inner"};
+        if (c.trapped) words.push_back("outer");
+        std::string got = textOnceItHolds(marks, words);
         EXPECT_NE(got.find("inner"), std::string::npos) << c.signal << ": the deepest shell got it";
         if (c.trapped) {
             EXPECT_NE(got.find("outer"), std::string::npos);
