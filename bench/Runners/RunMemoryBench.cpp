@@ -70,6 +70,20 @@ long runIn(const fs::path& folder, const std::string& arguments, const fs::path&
     }
 }
 
+// What the tool found when it ran the job here without a word: the switch and the offer it
+// decides by, as they are after the run.
+std::string whyHere(const std::string& runner) {
+    std::string why = "tavvan ran the job on this Mac without a word; sending to a free Mac is ";
+    why += RunnersConfig::load().active() ? "on" : "off (the runner settings did not reach the tool)";
+    const Date now = Clock::now();
+    const std::vector<RunnerOffer> offers = JobQueue::loadRunners(now);
+    const auto offer = std::find_if(offers.begin(), offers.end(), [&](const RunnerOffer& o) { return o.id == runner; });
+    if (offer == offers.end()) return why + ", and the queue holds no offer of the runner";
+    return why + ", and the runner's offer is " + (offer->isFree(now) ? "free" : "not free") + " (" + offer->reason.value_or("no reason") + ", seen " +
+           std::to_string(static_cast<long long>(Clock::secondsSince1970(now) - Clock::secondsSince1970(offer->seen))) +
+           " s before)";
+}
+
 void BM_TavvanRunSendingPeakMemory(benchmark::State& state) {
     static benchrunner::GitWorkCopy copy("runner-memory-bench", 2000, 100'000);
     benchrunner::stateFolders(copy);
@@ -94,7 +108,10 @@ void BM_TavvanRunSendingPeakMemory(benchmark::State& state) {
         std::string why;
         if (peak < 0) why = "the job was not sent: tavvan run did not end within ten minutes";
         else if (!receiver.failure().empty()) why = "the job was not sent: the receiver " + receiver.failure();
-        else if (!fs::exists(into / "d199" / "f1999.c")) why = "the job was not sent: " + lastLine(errors);
+        else if (!fs::exists(into / "d199" / "f1999.c")) {
+            const std::string said = lastLine(errors);
+            why = "the job was not sent: " + (said.empty() ? whyHere(offer.id) : said);
+        }
         if (!why.empty()) {
             state.SkipWithError(why.c_str());
             break;

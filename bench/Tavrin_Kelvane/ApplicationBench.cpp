@@ -24,8 +24,11 @@
 //
 // Start: the time from starting the program to its first status.json, the median of 9
 // starts in new homes beside 1500 extra sleeping processes ("start_ms", with the fastest
-// and slowest), and "vs_goal" that against 80 ms. The arguments are those of the peak
-// memory.
+// and slowest), and "vs_goal" that against 80 ms. That time swings with the machine's load,
+// so each start is taken in turn with a run of `ps -e -o pid,user,comm`, which reads the same
+// process table: "ps_ms" is its median, "vs_ps" the start's median against it, and
+// "vs_ps_goal" the most that ratio may be (from what a quiet machine shows). The arguments
+// are those of the peak memory.
 //
 // In this process a monitor with the machine's own sampler is ticked 1000 times while its
 // clock moves 3 seconds a tick: "rss_growth_mb" is its resident memory after 1000 ticks
@@ -33,6 +36,7 @@
 
 #include "../BenchDisk.hpp"
 #include "../Monitors.hpp"
+#include "../ProgramRun.hpp"
 #include "../Sleepers.hpp"
 #include "RunningApplication.hpp"
 
@@ -188,6 +192,7 @@ bool waitTicks(const fs::path& store, int ticks, const std::function<void()>& me
 
 constexpr double memoryGoalMiB = 40;
 constexpr double startGoalMs = 80;
+constexpr double startVsPsGoal = 0.75;
 // The extra processes of the start and the peak memory: a busy machine's process table,
 // every one of which the first pass reads.
 constexpr int busyTableProcesses = 1500;
@@ -225,9 +230,20 @@ BENCHMARK(BM_ApplicationPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchma
 void BM_ApplicationStart(benchmark::State& state) {
     constexpr int starts = 9;
     Sleepers sleepers(busyTableProcesses);
-    std::vector<double> times;
+    std::vector<double> times, psTimes;
+    const auto timePs = [&] {
+        const Steady::time_point begun = Steady::now();
+        if (benchtools::runProgram({"/bin/ps", "-e", "-o", "pid,user,comm"}) < 0) return false;
+        psTimes.push_back(std::chrono::duration<double, std::milli>(Steady::now() - begun).count());
+        return true;
+    };
     for (auto _ : state) {
         for (int run = 0; run < starts; ++run) {
+            // Taking turns at going first, both meet the same load.
+            if (run % 2 == 0 && !timePs()) {
+                state.SkipWithError("/bin/ps could not be started");
+                return;
+            }
             TempFolder home;
             const fs::path status = home.path() / "store" / "status.json";
             fs::create_directories(status.parent_path());
@@ -243,6 +259,10 @@ void BM_ApplicationStart(benchmark::State& state) {
                 return;
             }
             times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - started).count());
+            if (run % 2 == 1 && !timePs()) {
+                state.SkipWithError("/bin/ps could not be started");
+                return;
+            }
         }
     }
     std::sort(times.begin(), times.end());
@@ -252,6 +272,11 @@ void BM_ApplicationStart(benchmark::State& state) {
     state.counters["slowest_ms"] = times.back();
     state.counters["goal_ms"] = startGoalMs;
     state.counters["vs_goal"] = median / startGoalMs;
+    std::sort(psTimes.begin(), psTimes.end());
+    const double psMedian = psTimes[psTimes.size() / 2];
+    state.counters["ps_ms"] = psMedian;
+    state.counters["vs_ps"] = median / psMedian;
+    state.counters["vs_ps_goal"] = startVsPsGoal;
 }
 BENCHMARK(BM_ApplicationStart)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

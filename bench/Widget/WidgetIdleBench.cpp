@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +70,24 @@ double residentKiB(pid_t pid) {
         std::getline(in, key);
     }
     return 0;
+}
+
+// How the program ended when it did: empty while it still runs. It is left unreaped.
+std::string endedHow(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid) return "";
+    if (info.si_code == CLD_EXITED) return "ended with status " + std::to_string(info.si_status);
+    return "was killed by signal " + std::to_string(info.si_status);
+}
+
+// Why the run measured nothing, or empty when both programs ran throughout and were read.
+std::string whyNotMeasured(pid_t widget, pid_t label, double widgetRSS, double labelRSS) {
+    const std::string display = std::getenv("DISPLAY") ? "" : " (no DISPLAY: run it under xvfb-run -a)";
+    for (const auto& [pid, name] : {std::pair{widget, "the widget"}, std::pair{label, "the one-label reference"}}) {
+        if (std::string how = endedHow(pid); !how.empty()) return std::string(name) + " " + how + " before the end" + display;
+    }
+    if (widgetRSS <= 0 || labelRSS <= 0) return "the resident memory of a program could not be read";
+    return "";
 }
 
 WidgetSnapshot summary(int tick) {
@@ -119,17 +139,22 @@ void BM_WidgetIdleBesideALabel(benchmark::State& state) {
         }
         const double widgetCPU = cpuSeconds(widget) - widgetBefore, labelCPU = cpuSeconds(label) - labelBefore;
         const double widgetRSS = residentKiB(widget), labelRSS = residentKiB(label);
+        const std::string why = whyNotMeasured(widget, label, widgetRSS, labelRSS);
         for (pid_t pid : {widget, label}) {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
         state.counters["seconds"] = seconds;
         state.counters["widget_cpu_ms"] = widgetCPU * 1000;
         state.counters["label_cpu_ms"] = labelCPU * 1000;
-        state.counters["cpu_ratio"] = labelCPU > 0 ? widgetCPU / labelCPU : 0;
+        state.counters["cpu_ratio"] = widgetCPU / std::max(labelCPU, 1e-6);
         state.counters["widget_rss_kib"] = widgetRSS;
         state.counters["label_rss_kib"] = labelRSS;
-        state.counters["rss_ratio"] = labelRSS > 0 ? widgetRSS / labelRSS : 0;
+        state.counters["rss_ratio"] = widgetRSS / labelRSS;
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
