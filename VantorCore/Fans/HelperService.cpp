@@ -152,7 +152,7 @@ HelperService::Outcome HelperService::setLastRank(const std::vector<std::string>
     if (before != after) {
         std::string joined;
         for (const std::string& name : after) joined += (joined.empty() ? "" : " ") + name;
-        log_(joined.empty() ? "ranking released" : "ranked last: " + joined);
+        log_("ranked last: " + joined);
     }
     if (error) {
         log_("rank: " + *error);

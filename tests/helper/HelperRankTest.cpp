@@ -127,6 +127,10 @@ TEST(HelperRank, TheWatchdogReleasesTheRankingAMinuteAfterTheLastRequest) {
     EXPECT_TRUE(service.ranked().empty());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "watchdog: no word from the app, ranking released"), lines.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "ranked last: a0"), 1);
+    // Handing every link back names what stays ranked: nothing.
+    ASSERT_EQ(service.setLastRank({"a0"}), (HelperService::Outcome{true, ""}));
+    ASSERT_EQ(service.setLastRank({}), (HelperService::Outcome{true, ""}));
+    EXPECT_EQ(lines.back(), "ranked last: ");
     now += 200;
     EXPECT_TRUE(service.watchdogTick());
 }
