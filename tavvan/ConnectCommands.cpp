@@ -18,7 +18,7 @@ const char* said(bool value) { return value ? "true" : "false"; }
 int connectCommand(const CommandLine& line) {
     const Integration::ConnectReport report = Integration::connectReport(ownProgramPath(line));
     for (const std::string& text : report.lines) report.refused ? printError(text) : printLine(text);
-    return report.refused ? 1 : 0;
+    return report.failed ? 1 : 0;
 }
 
 int disconnectCommand(const CommandLine&) {

@@ -1,7 +1,6 @@
 // du: what takes the space on a disk or in a folder: the largest top entries, what grew
 // lately, advice per entry and what could not be counted. It only reads.
 
-#include "Platform/Files.hpp"
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Disk/DiskUsage.hpp"
 #include "VantorCore/Text/Joined.hpp"
@@ -95,8 +94,8 @@ int duCommand(const CommandLine& line) {
             path = a.starts_with("~") ? home + a.substr(1) : a;
             break;
         }
-        if (path && !Files::exists(*path)) {
-            printLine("No such folder: " + *path);
+        if (std::optional<std::string> refused = path ? DiskUsage::folderRefusal(*path) : std::nullopt) {
+            printLine(*refused);
             return 2;
         }
     }

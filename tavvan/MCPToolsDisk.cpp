@@ -4,7 +4,6 @@
 
 #include "tavvan/MCPTools.hpp"
 
-#include "Platform/Files.hpp"
 #include "VantorCore/Compact/CompactOwnerTools.hpp"
 #include "VantorCore/Disk/DiskUsage.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
@@ -82,7 +81,7 @@ Result diskUsage(const Arguments& arguments) {
     std::optional<std::string> path;
     if (std::optional<std::string> given = MCPServer::textArgument("path", arguments); given && !given->empty()) {
         path = given->starts_with("~") ? home + given->substr(1) : *given;
-        if (!Files::exists(*path)) return {"No such folder: " + *path, true};
+        if (std::optional<std::string> refused = DiskUsage::folderRefusal(*path)) return {*refused, true};
     }
     const std::string folder = path ? *path : volume ? volume->path : "/";
 

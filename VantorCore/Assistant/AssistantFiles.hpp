@@ -35,6 +35,16 @@ bool editJSON(const std::filesystem::path& file, const std::function<void(nlohma
 // object (for a link, named with its target). None when it is missing or holds an object.
 std::optional<std::string> uneditable(const std::filesystem::path& file);
 
+// Why editJSON could not write `file`: the folder its bytes go to (a link's target's) or,
+// for the first edit of an existing file, the folder its backup goes to takes no new file.
+// None when both do.
+std::optional<std::string> unwritable(const std::filesystem::path& file);
+
+// Why no file can be made in `folder`, the folders missing on its way made first: the
+// nearest of them that is there is not a folder, or this process may not write in it.
+// None when one can.
+std::optional<std::string> folderRefusal(const std::filesystem::path& folder);
+
 // The text every file edited here is written as.
 std::string serialised(const nlohmann::json& object);
 

@@ -34,10 +34,12 @@ fs::path linkTarget(const fs::path& file) {
     return at;
 }
 
+fs::path backupOf(const fs::path& file) { return file.string() + ".bak-tavvan"; }
+
 // The former bytes, kept once: an existing backup (or anything else at its name) is never
 // replaced. A backup that could not be written whole is removed, so a later edit tries again.
 void keepBackup(const fs::path& file, const std::string& bytes) {
-    const fs::path backup = file.string() + ".bak-tavvan";
+    const fs::path backup = backupOf(file);
     int fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     bool whole = ::fchmod(fd, 0600) == 0 && Files::writeAll(fd, bytes);
@@ -96,6 +98,15 @@ std::optional<std::string> uneditable(const fs::path& file) {
     std::optional<std::string> problem = load(target).problem;
     if (problem && target != file) *problem = "a link to " + target.string() + ": " + *problem;
     return problem;
+}
+
+std::optional<std::string> unwritable(const fs::path& file) {
+    const fs::path target = linkTarget(file);
+    if (std::optional<std::string> refused = folderRefusal(target.parent_path())) return refused;
+    struct stat st {};
+    const bool backupDue = ::stat(target.c_str(), &st) == 0 && ::lstat(backupOf(file).c_str(), &st) != 0;
+    if (backupDue && file.parent_path() != target.parent_path()) return folderRefusal(file.parent_path());
+    return std::nullopt;
 }
 
 bool editJSON(const fs::path& file, const std::function<void(nlohmann::json&)>& change) {

@@ -28,6 +28,9 @@ struct Places {
     static Places of(const fs::path& home, const fs::path& configHome);
     // The current user's: $HOME and $XDG_CONFIG_HOME (default ~/.config), read anew.
     static Places current();
+
+    // Claude Desktop counts as installed: its configuration folder is a folder.
+    bool desktopInstalled() const;
 };
 
 // The places and the outside program an operation works with.
@@ -61,16 +64,21 @@ inline constexpr const char* serverName = "tavrin-vantor";
 
 Status status(const Setup& setup = Setup::current());
 
-// What a connect did: its report lines, and whether it refused to begin.
+// What a connect did: its report lines, whether it refused to begin and whether any step
+// was not taken (also when it refused).
 struct ConnectReport {
     std::vector<std::string> lines;
     bool refused = false;
+    bool failed = false;
 };
 
 // Links `executable` (an absolute path) and registers the link; the report lines in the
-// order of the steps. Every step runs whatever became of the ones before. When Claude
-// Code's settings file is there but cannot be read, is not JSON or holds no object,
-// nothing is done at all: the one line names the file and why, and `refused` is set.
+// order of the steps. Before anything changes, every step is checked: when one cannot be
+// taken (a settings file that cannot be read, is not JSON or holds no object; a folder a
+// file or the link goes to that takes no new file; something other than a link or a file
+// where the link goes), nothing is done at all: one line for each names the file and why,
+// and `refused` is set. A step that fails once begun is reported and sets `failed`; a link
+// that could not be made ends the connect there, since every other step points at it.
 ConnectReport connectReport(const std::string& executable, const Setup& setup = Setup::current());
 
 // The lines of connectReport.

@@ -1,4 +1,5 @@
 #include "VantorCore/Assistant/AssistantFiles.hpp"
+#include "VantorCore/Assistant/ConnectChecks.hpp"
 #include "VantorCore/Assistant/HookGroups.hpp"
 #include "VantorCore/Assistant/Integration.hpp"
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace Integration {
 
@@ -34,7 +36,7 @@ std::optional<std::string> placeLink(const std::string& linkPath, const std::str
     std::error_code error;
     fs::create_directories(fs::path(linkPath).parent_path(), error);
     if (error) return error.message();
-    if (fs::read_symlink(linkPath, error) == fs::path(executable) && !error) return std::nullopt;
+    if (linkedTo(linkPath, executable)) return std::nullopt;
     struct stat st {};
     if (::lstat(linkPath.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) return linkPath + " is not a link or a file";
@@ -45,15 +47,17 @@ std::optional<std::string> placeLink(const std::string& linkPath, const std::str
     return std::nullopt;
 }
 
-std::string registerWithClaudeCode(const Setup& setup) {
+// The step's report line, and whether the server is registered or there is no `claude`
+// to register it with.
+std::pair<std::string, bool> registerWithClaudeCode(const Setup& setup) {
     const std::optional<std::string> claude = setup.findClaude ? setup.findClaude() : std::nullopt;
-    if (!claude) return "Claude Code CLI not found: MCP server not registered (hooks still added)";
+    if (!claude) return {"Claude Code CLI not found: MCP server not registered (hooks still added)", true};
     run(*claude, removal, setup.claudeTimeout);
     const Ran added = run(*claude, adding(setup.places.linkPath), setup.claudeTimeout);
-    if (added.status == 0) return std::string("Claude Code: MCP server ") + serverName + " added (user scope)";
+    if (added.status == 0) return {std::string("Claude Code: MCP server ") + serverName + " added (user scope)", true};
     std::string line = "Claude Code: mcp add failed: " + added.text;
     if (added.timedOut) line += "(no answer in " + seconds(setup.claudeTimeout) + " s)";
-    return line;
+    return {line, false};
 }
 
 nlohmann::json serverEntry(const std::string& linkPath) {
@@ -71,34 +75,37 @@ nlohmann::json& objectMember(nlohmann::json& object, const char* name) {
 
 ConnectReport connectReport(const std::string& executable, const Setup& setup) {
     const Places& places = setup.places;
-    // Hooks that could not be added would leave a half connection behind: the link and
-    // the server registered, the settings as they were. Nothing starts before they can.
-    if (std::optional<std::string> problem = uneditable(places.claudeSettings))
-        return {{"Claude Code: could not read " + places.claudeSettings.string() + ": " + *problem +
-                 "; nothing was changed"},
-                true};
-    std::vector<std::string> lines;
+    // A step that cannot be taken would leave half a connection behind (a hook calling a
+    // link that is not there, a server without its hooks): nothing starts before every
+    // step can be taken.
+    if (std::vector<std::string> refusals = connectRefusals(executable, places); !refusals.empty())
+        return {std::move(refusals), true, true};
     if (std::optional<std::string> failed = placeLink(places.linkPath, executable))
-        lines.push_back("CLI link failed: " + *failed);
-    else
-        lines.push_back("CLI: " + places.linkPath + " → " + executable);
+        return {{"CLI link failed: " + *failed}, false, true};
+    ConnectReport report;
+    report.lines.push_back("CLI: " + places.linkPath + " → " + executable);
 
-    lines.push_back(registerWithClaudeCode(setup));
+    auto [registration, registered] = registerWithClaudeCode(setup);
+    report.lines.push_back(std::move(registration));
+    report.failed = !registered;
 
     const std::string command = hookCommand(places.linkPath);
-    editJSON(places.claudeSettings, [&](nlohmann::json& settings) {
+    const bool hooked = editJSON(places.claudeSettings, [&](nlohmann::json& settings) {
         settings["hooks"] = putHooks(objectMember(settings, "hooks"), command);
     });
-    lines.push_back("Claude Code: hooks added to " + places.claudeSettings.string());
+    report.lines.push_back(hooked ? "Claude Code: hooks added to " + places.claudeSettings.string()
+                                  : "Claude Code: could not add the hooks to " + places.claudeSettings.string());
+    report.failed = report.failed || !hooked;
 
-    struct stat st {};
-    if (::stat(places.desktopFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        editJSON(places.desktopConfig, [&](nlohmann::json& config) {
+    if (places.desktopInstalled()) {
+        const bool added = editJSON(places.desktopConfig, [&](nlohmann::json& config) {
             objectMember(config, "mcpServers")[serverName] = serverEntry(places.linkPath);
         });
-        lines.push_back("Claude Desktop: MCP server added (restart Claude to load it)");
+        report.lines.push_back(added ? "Claude Desktop: MCP server added (restart Claude to load it)"
+                                     : "Claude Desktop: could not add the MCP server to " + places.desktopConfig.string());
+        report.failed = report.failed || !added;
     }
-    return {lines, false};
+    return report;
 }
 
 std::vector<std::string> connect(const std::string& executable, const Setup& setup) {

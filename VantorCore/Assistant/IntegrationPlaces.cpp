@@ -3,6 +3,8 @@
 #include "Platform/Paths.hpp"
 #include "VantorCore/Quota/ToolLookup.hpp"
 
+#include <sys/stat.h>
+
 namespace Integration {
 
 Places Places::of(const fs::path& home, const fs::path& configHome) {
@@ -16,6 +18,11 @@ Places Places::of(const fs::path& home, const fs::path& configHome) {
 }
 
 Places Places::current() { return of(Paths::home(), Paths::configHome()); }
+
+bool Places::desktopInstalled() const {
+    struct stat st {};
+    return ::stat(desktopFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 Setup Setup::current() {
     auto findClaude = []() -> std::optional<std::string> {

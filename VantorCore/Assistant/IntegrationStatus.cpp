@@ -23,7 +23,7 @@ Status status(const Setup& setup) {
     status.claudeDesktopMCP = hasServer(places.desktopConfig, serverName);
     struct stat st {};
     status.cliLinked = ::stat(places.linkPath.c_str(), &st) == 0;
-    status.claudeDesktopInstalled = ::stat(places.desktopFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    status.claudeDesktopInstalled = places.desktopInstalled();
     if (setup.findClaude) status.claudeCLI = setup.findClaude();
     return status;
 }

@@ -217,6 +217,10 @@ private:
 
 // The current user's home folder, read anew on every call.
 std::string home();
+// Why `path` cannot be scanned as a folder: "No such folder: " and the path when nothing
+// is there, "Not a folder: " and the path when what is there, a link followed, is not one
+// (a file, a device, a link that leads nowhere). None for a folder.
+std::optional<std::string> folderRefusal(const std::string& path);
 // The volumes a scan can target: startup first, then by name.
 std::vector<Volume> volumes();
 // The volume holding `path`: the deepest non-startup volume whose mount path is the path

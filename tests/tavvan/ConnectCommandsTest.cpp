@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
 
 namespace connectCommandsTest {
 namespace {
@@ -37,7 +41,50 @@ struct Home {
     }
     std::string link() const { return (home / ".local/bin/tavvan").string(); }
     fs::path settings() const { return home / ".claude/settings.json"; }
+
+    // Folders a test closed are opened again, so that the folder can be removed.
+    ~Home() {
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(folder.path(), ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
 };
+
+// Everything under `root` by path: each entry's mode and its bytes, or a link's target.
+std::map<std::string, std::string> everything(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0) continue;
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISLNK(st.st_mode)) what += " → " + fs::read_symlink(entry.path()).string();
+        if (S_ISREG(st.st_mode)) what += " " + readAll(entry.path());
+        entries[entry.path().string()] = what;
+    }
+    return entries;
+}
+
+// Runs tavvan as the owner of the test's folder would, with every place it may look at
+// inside that folder. Root writes into read-only folders all the same, so as root the
+// folder is handed to another user and the program runs as that user.
+tavvantest::Ran runAsOwner(const Home& h, const std::vector<std::string>& arguments) {
+    std::map<std::string, std::string> env = h.env();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TAVVAN_STORE_DIR"})
+        env[name] = (h.folder / "places" / name).string();
+    if (::geteuid() != 0) return runTavvan(arguments, env);
+    constexpr uid_t nobody = 65534;
+    EXPECT_EQ(::lchown(h.folder.path().c_str(), nobody, nobody), 0);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(h.folder.path()))
+        EXPECT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+    std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", tavvan};
+    asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
+    return runTavvan(asNobody, env, "/usr/bin/setpriv");
+}
+
+fs::path desktopConfig(const Home& h) { return h.folder / "places/XDG_CONFIG_HOME/Claude/claude_desktop_config.json"; }
 
 TEST(ConnectCommands, AFreshHomeWithoutClaudeGetsTheLinkAndTheHooks) {
     Home h;
@@ -157,6 +204,117 @@ TEST(ConnectCommands, ASettingsFileItCannotReadFailsTheConnectAndStaysAsItWas) {
     EXPECT_EQ(readAll(notes), "plain words\n");
     EXPECT_EQ(runTavvan({"connection"}, h.env()).out,
               "CLI link: false, Claude Code MCP: false, hooks: false, Claude Desktop: not installed, claude CLI: not found\n");
+}
+
+TEST(ConnectCommands, AStepThatCannotBeTakenFailsTheConnectBeforeAnyChange) {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root this needs setpriv";
+    const std::string notWritable = " is not writable (Permission denied); nothing was changed\n";
+    struct Case {
+        std::string name;
+        std::function<void(const Home&)> prepare;
+        std::function<std::string(const Home&)> said;  // standard error, whole; "*" the parser's words
+    };
+    auto as = [](const std::string& text, const std::string& pattern) {
+        const std::size_t any = pattern.find('*');
+        if (any == std::string::npos) return text == pattern;
+        const std::string before = pattern.substr(0, any), after = pattern.substr(any + 1);
+        return text.size() >= before.size() + after.size() && text.starts_with(before) && text.ends_with(after);
+    };
+    const Case cases[] = {
+        {"a settings file in a read-only folder",
+         [](const Home& h) {
+             write(h.settings(), "{\"model\": \"opus\"}\n");
+             fs::permissions(h.settings().parent_path(), fs::perms(0555));
+         },
+         [&](const Home& h) {
+             return "Claude Code: cannot change " + h.settings().string() + ": " +
+                    h.settings().parent_path().string() + notWritable;
+         }},
+        {"a linked settings file whose first backup has no room beside the link",
+         [](const Home& h) {
+             write(h.folder / "dotfiles/settings.json", "{}");
+             fs::create_directories(h.settings().parent_path());
+             fs::create_symlink(h.folder / "dotfiles/settings.json", h.settings());
+             fs::permissions(h.settings().parent_path(), fs::perms(0555));
+         },
+         [&](const Home& h) {
+             return "Claude Code: cannot change " + h.settings().string() + ": " +
+                    h.settings().parent_path().string() + notWritable;
+         }},
+        {"a broken Claude Desktop configuration",
+         [](const Home& h) { write(desktopConfig(h), "{\"mcpServers\": {"); },
+         [](const Home& h) {
+             return "Claude Desktop: could not read " + desktopConfig(h).string() +
+                    ": it is not valid JSON (*); nothing was changed\n";
+         }},
+        {"Claude Desktop's configuration in a read-only folder",
+         [](const Home& h) {
+             write(desktopConfig(h), "{}");
+             fs::permissions(desktopConfig(h).parent_path(), fs::perms(0555));
+         },
+         [&](const Home& h) {
+             return "Claude Desktop: cannot change " + desktopConfig(h).string() + ": " +
+                    desktopConfig(h).parent_path().string() + notWritable;
+         }},
+        {"a read-only ~/.local/bin",
+         [](const Home& h) {
+             fs::create_directories(h.home / ".local/bin");
+             fs::permissions(h.home / ".local/bin", fs::perms(0555));
+         },
+         [&](const Home& h) { return "CLI link failed: cannot make " + h.link() + ": " + h.home.string() + "/.local/bin" + notWritable; }},
+        {"a read-only ~/.local that has no bin yet",
+         [](const Home& h) {
+             fs::create_directories(h.home / ".local");
+             fs::permissions(h.home / ".local", fs::perms(0555));
+         },
+         [&](const Home& h) { return "CLI link failed: cannot make " + h.link() + ": " + h.home.string() + "/.local" + notWritable; }},
+        {"a file where ~/.local/bin goes",
+         [](const Home& h) { write(h.home / ".local/bin", "not a folder"); },
+         [](const Home& h) {
+             return "CLI link failed: cannot make " + h.link() + ": " + h.home.string() +
+                    "/.local/bin is not a folder; nothing was changed\n";
+         }},
+        {"a folder where the link goes",
+         [](const Home& h) { fs::create_directories(h.link() + "/kept"); },
+         [](const Home& h) { return "CLI link failed: " + h.link() + " is not a link or a file; nothing was changed\n"; }},
+    };
+    for (const Case& c : cases) {
+        Home h;
+        fakeClaude(h.tools);
+        write(h.home / ".claude.json", "{}");
+        fs::create_directories(desktopConfig(h).parent_path());
+        c.prepare(h);
+        const auto before = everything(h.folder.path());
+        const auto ran = runAsOwner(h, {"connect"});
+        EXPECT_EQ(ran.status, 1) << c.name;
+        EXPECT_EQ(ran.out, "") << c.name;
+        EXPECT_PRED2(as, ran.err, c.said(h)) << c.name;
+        // No link, no hook, no server, no backup: every file as it was (the stand-in claude
+        // would have left its log).
+        EXPECT_EQ(everything(h.folder.path()), before) << c.name;
+    }
+}
+
+TEST(ConnectCommands, AReadOnlyFolderIsNoHindranceWhereNothingInItChanges) {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root this needs setpriv";
+    Home h;
+    fs::create_directories(h.home / ".local/bin");
+    fs::create_symlink(tavvan, h.link());
+    fs::permissions(h.home / ".local/bin", fs::perms(0555));
+    const auto ran = runAsOwner(h, {"connect"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out.rfind("CLI: " + h.link() + " → " + tavvan + "\n", 0), 0u) << ran.out;
+    EXPECT_EQ(readAll(h.settings()), settingsWithOurHooks(h.link() + " hook"));
+}
+
+TEST(ConnectCommands, AFailedRegistrationFailsTheConnect) {
+    Home h;
+    fakeClaude(h.tools, "echo 'error: not logged in'; exit 1");
+    const auto ran = runTavvan({"connect"}, h.env());
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "CLI: " + h.link() + " → " + tavvan +
+                           "\nClaude Code: mcp add failed: error: not logged in\\n\n"
+                           "Claude Code: hooks added to " + h.settings().string() + "\n");
 }
 
 }  // namespace

@@ -131,6 +131,29 @@ TEST(DuCommand, AFolderThatIsNotThereIsNamedAndNotScanned) {
     }
 }
 
+TEST(DuCommand, WhatIsNotAFolderIsNamedAndNotScanned) {
+    TestFolder home;
+    fileOf(home / "notes.txt", 4096);
+    fs::create_symlink(home / "gone", home / "dangling");
+    fs::create_symlink(home / "notes.txt", home / "to-notes");
+    for (const std::string& path : {(home / "notes.txt").string(), (home / "dangling").string(),
+                                   (home / "to-notes").string(), std::string("/dev/null")}) {
+        for (const bool json : {false, true}) {
+            std::vector<std::string> arguments = {"du", path};
+            if (json) arguments.push_back("--json");
+            const auto ran = runTavvan(arguments, {{"HOME", home.path().string()}});
+            EXPECT_EQ(ran.status, 2) << path << (json ? " --json" : "");
+            EXPECT_EQ(ran.out, "Not a folder: " + path + "\n");
+            EXPECT_EQ(ran.err, "");
+        }
+    }
+    // A link to a folder is the folder.
+    fileOf(home / "real/inside", 2 * MiB);
+    fs::create_directory_symlink(home / "real", home / "to-real");
+    const auto linked = runTavvan({"du", (home / "to-real").string(), "--json"}, {{"HOME", home.path().string()}});
+    EXPECT_EQ(linked.status, 0) << linked.out;
+}
+
 TEST(DuCommand, AnUnreadableFolderIsMarked) {
     if (::geteuid() != 0 || shell("command -v setpriv").empty()) GTEST_SKIP() << "needs root and setpriv";
     TestFolder folder;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <optional>
 #include <csignal>
@@ -129,6 +130,14 @@ TEST(MCPTools, DiskUsageRefusesUnknownDisksAndFoldersAndReusesItsScan) {
     const auto noFolder = call("disk_usage", {{"path", "~/gone"}});
     EXPECT_TRUE(noFolder.isError);
     EXPECT_EQ(noFolder.text, "No such folder: " + std::filesystem::canonical(home.path()).string() + "/gone");
+    std::ofstream(home / "notes.txt") << "words\n";
+    for (const std::string& path : {std::string("~/notes.txt"), std::string("/dev/null")}) {
+        const auto notFolder = call("disk_usage", {{"path", path}});
+        EXPECT_TRUE(notFolder.isError) << path;
+        EXPECT_EQ(notFolder.text, "Not a folder: " + (path == "/dev/null" ? path
+                                                                          : std::filesystem::canonical(home.path()).string() +
+                                                                                "/notes.txt"));
+    }
 
     // The startup disk by its mount path, any letter case of its name.
     const json disks = parsed(call("disk_volumes"));

@@ -187,11 +187,15 @@ TEST(Integration, OnlyALinkOrAFileAtTheLinksPlaceIsReplaced) {
     Integration::connect(h.tool.string(), h.setup());
     EXPECT_EQ(fs::read_symlink(h.link()), h.tool);
 
-    fs::remove(h.link());
+    // A folder stays, and nothing else is done: no hook may call a link that is not there.
+    Integration::disconnect(h.setup());
     fs::create_directories(fs::path(h.link()) / "kept");
-    const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup());
-    EXPECT_EQ(lines[0], "CLI link failed: " + h.link() + " is not a link or a file");
-    EXPECT_EQ(lines[2], "Claude Code: hooks added to " + h.settings().string()) << "the other steps still run";
+    const std::string settings = readAll(h.settings());
+    const Integration::ConnectReport report = Integration::connectReport(h.tool.string(), h.setup());
+    EXPECT_TRUE(report.refused);
+    EXPECT_EQ(report.lines, (std::vector<std::string>{"CLI link failed: " + h.link() +
+                                                      " is not a link or a file; nothing was changed"}));
+    EXPECT_EQ(readAll(h.settings()), settings);
     Integration::disconnect(h.setup());
     EXPECT_TRUE(fs::is_directory(fs::path(h.link()) / "kept"));
 }
