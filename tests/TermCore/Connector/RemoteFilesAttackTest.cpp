@@ -515,11 +515,13 @@ TEST(RemoteFilesAttack, AHardLinkOfACredentialStoreIsJudgedAsTheStore) {
     const std::string token = "NETRC-TOKEN-4e2a";
     put(h.home / ".netrc", "machine example.org login me password " + token + "\n");
     put(h.home / ".s3cfg", "secret_key = " + token + "\n");
+    put(h.home / ".config/containers/auth.json", "{\"auth\": \"" + token + "\"}\n");
     const fs::path project = h.home / "project";
     fs::create_directories(project / "sub");
     ASSERT_EQ(::link((h.home / ".netrc").c_str(), (project / "netrc-notes.txt").c_str()), 0);
     ASSERT_EQ(::link((h.home / ".ssh/id_ed25519").c_str(), (project / "key.txt").c_str()), 0);
     ASSERT_EQ(::link((h.home / ".s3cfg").c_str(), (project / "sub/s3.txt").c_str()), 0);
+    ASSERT_EQ(::link((h.home / ".config/containers/auth.json").c_str(), (project / "sub/auth.json").c_str()), 0);
     fs::create_symlink(h.home / ".netrc", project / "netrc-link");
     put(project / "README.md", "PROJECT-README\n");
     ASSERT_EQ(::link((project / "README.md").c_str(), (project / "README-copy.md").c_str()), 0);
@@ -533,7 +535,7 @@ TEST(RemoteFilesAttack, AHardLinkOfACredentialStoreIsJudgedAsTheStore) {
          std::vector<std::vector<std::string>>{{h.home.string(), project.string()}, {project.string()}}) {
         SCOPED_TRACE(folders.front());
         const RemoteFiles files = h.files(folders);
-        for (const char* name : {"netrc-notes.txt", "key.txt", "sub/s3.txt", "netrc-link"}) {
+        for (const char* name : {"netrc-notes.txt", "key.txt", "sub/s3.txt", "sub/auth.json", "netrc-link"}) {
             const std::string path = (project / name).string();
             for (const std::string& answer :
                  {outcome([&] { return files.read(path, 1, 2000, false).text; }), outcome([&] { return files.info(path); }),
@@ -548,7 +550,7 @@ TEST(RemoteFilesAttack, AHardLinkOfACredentialStoreIsJudgedAsTheStore) {
         const std::string listed = files.list(project.string(), 3, true);
         const std::string byName = files.search(project.string(), "*", std::nullopt, false, false, 500);
         for (const std::string& found : {listed, byName}) {
-            for (const char* name : {"netrc-notes.txt", "key.txt", "s3.txt", "netrc-link"})
+            for (const char* name : {"netrc-notes.txt", "key.txt", "s3.txt", "auth.json", "netrc-link"})
                 EXPECT_EQ(found.find(name), std::string::npos) << name << "\n" << found;
             EXPECT_NE(found.find("README-copy.md"), std::string::npos) << found;
         }
