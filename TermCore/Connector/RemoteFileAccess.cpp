@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -35,6 +36,12 @@ std::string kernelPath(const Descriptor& fd) {
     char buffer[4096];
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// A regular file with an execute bit, or a link to one; `st` is the item's own status.
+bool isProgram(int folder, const char* name, struct stat st) {
+    if (S_ISLNK(st.st_mode) && ::fstatat(folder, name, &st, 0) != 0) return false;
+    return S_ISREG(st.st_mode) && executable(st.st_mode);
 }
 
 }  // namespace
@@ -68,15 +75,63 @@ std::string lastName(const std::string& rest) {
 void checkDenied(const RemotePaths& paths, const Descriptor& fd, const std::string& given) {
     const std::string path = kernelPath(fd);
     if (path.empty()) return;
-    if (std::optional<RemotePaths::Refusal::Kind> kind = paths.denial(path)) throw RemotePaths::Refusal(*kind, given);
+    struct stat st {};
+    const bool known = ::fstat(fd.get(), &st) == 0;
+    if (std::optional<RemotePaths::Refusal::Kind> kind = paths.denial(path, known ? &st : nullptr))
+        throw RemotePaths::Refusal(*kind, given);
 }
 
 void checkChangeable(const RemotePaths& paths, const Descriptor& parent, const std::string& name,
-                     const std::string& given, RemotePaths::Change change) {
+                     const std::string& given, RemotePaths::Change change, const std::function<bool()>& program) {
     std::string path = kernelPath(parent);
     if (path.empty()) return;
     if (!name.empty()) path += (path == "/" ? "" : "/") + name;
-    if (paths.refusesChange(path, change)) throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::startsPrograms, given);
+    if (std::optional<RemotePaths::Refusal::Kind> kind = paths.changeRefusal(path, change, program))
+        throw RemotePaths::Refusal(*kind, given);
+}
+
+bool executable(mode_t mode) { return (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0; }
+
+bool holdsProgram(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return isProgram(folder, name.c_str(), st);
+    const Descriptor top(::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!top) return false;
+    // The folders still to look through, by their paths below the top: one open at a time.
+    std::vector<std::string> pending{"."};
+    std::size_t entries = 0;
+    while (!pending.empty()) {
+        const std::string below = std::move(pending.back());
+        pending.pop_back();
+        DIR* dir = nullptr;
+        try {
+            Descriptor fd = BeneathFiles::openAt(top.get(), below, O_RDONLY | O_DIRECTORY);
+            if ((dir = ::fdopendir(fd.get()))) fd.release();
+        } catch (const BeneathFiles::BeneathError&) {
+            // Gone or replaced by a link meanwhile: nothing of it is moved as a folder.
+        }
+        if (!dir) continue;
+        bool found = false;
+        while (const dirent* d = ::readdir(dir)) {
+            const std::string entry = d->d_name;
+            if (entry == "." || entry == "..") continue;
+            if (++entries > RemoteFiles::entryLimit) {
+                found = true;
+                break;
+            }
+            if (::fstatat(::dirfd(dir), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                pending.push_back(below + "/" + entry);
+            } else if (isProgram(::dirfd(dir), entry.c_str(), st)) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (found) return true;
+    }
+    return false;
 }
 
 void fail(const std::string& given, int code) { throw RemoteFiles::Failure(given + ": " + std::strerror(code)); }

@@ -5,6 +5,7 @@
 #include "Platform/BeneathFiles.hpp"
 #include "TermCore/Connector/RemoteFiles.hpp"
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -37,13 +38,23 @@ Descriptor parentOf(const Opened& at, const std::string& rest);
 // The last component of `rest`.
 std::string lastName(const std::string& rest);
 
-// Throws the refusal of the descriptor's path, as the kernel has it now, when it is denied.
+// Throws the refusal of the descriptor's item when it is denied: its path as the kernel has
+// it now, and for a file with other names those names' places.
 void checkDenied(const RemotePaths& paths, const Descriptor& fd, const std::string& given);
-// Throws the refusal of a place that starts programs when `name` in the folder `parent`
-// ("" for the folder itself), as the kernel has its path now, is one the paths refuse to
-// change.
+// Throws the refusal of a change of `name` in the folder `parent` ("" for the folder
+// itself), its path as the kernel has it now, when the paths refuse it
+// (RemotePaths::changeRefusal; `program` tells whether the item changed is or brings a
+// program).
 void checkChangeable(const RemotePaths& paths, const Descriptor& parent, const std::string& name,
-                     const std::string& given, RemotePaths::Change change = RemotePaths::Change::path);
+                     const std::string& given, RemotePaths::Change change = RemotePaths::Change::path,
+                     const std::function<bool()>& program = {});
+
+// True when the item `name` in `folder` is a program or holds one: a regular file with an
+// execute bit, a link to one, or a folder with one at any depth. A folder with more than
+// RemoteFiles::entryLimit entries counts as holding one: what was not looked at is not known.
+bool holdsProgram(int folder, const std::string& name);
+// True when `mode` has an execute bit.
+bool executable(mode_t mode);
 
 // The system's text for errno `code` about `given`.
 [[noreturn]] void fail(const std::string& given, int code);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <set>
@@ -160,26 +161,32 @@ std::string RemoteFiles::write(const std::string& path, const std::string& conte
     }
     checkDenied(paths_, parent, path);
     const std::string name = lastName(at.place.rest);
-    checkChangeable(paths_, parent, name, path);
     mode_t mode = newFileMode();
     std::string bytes = content;
     bool appended = false;
-    struct stat st {};
-    if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // The item there now, itself: a link is not followed.
+    const Descriptor existing(::openat(parent.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!existing && errno != ENOENT) fail(path, errno);
+    if (existing) {
+        struct stat st {};
+        if (::fstat(existing.get(), &st) != 0) fail(path, errno);
         if (S_ISLNK(st.st_mode)) throw RemotePaths::Refusal(RemotePaths::Refusal::Kind::outside, path);
         if (!S_ISREG(st.st_mode)) throw Failure(path + " is not a regular file.");
+        checkDenied(paths_, existing, path);
         mode = st.st_mode & 07777;
         if (append) {
             Descriptor old(::openat(parent.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat now {};
             if (old && ::fstat(old.get(), &now) == 0 && S_ISREG(now.st_mode)) {
+                // Only the bytes of the file judged above go into the new one.
+                if (now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+                    throw Failure(path + " changed while writing: nothing was written.");
                 bytes = readWhole(old.get(), path) + content;
                 appended = true;
             }
         }
-    } else if (errno != ENOENT) {
-        fail(path, errno);
     }
+    checkChangeable(paths_, parent, name, path, RemotePaths::Change::path, [&] { return executable(mode); });
     replaceFile(parent.get(), name, bytes, mode, path);
     return (appended ? "Appended " : "Wrote ") + std::to_string(content.size()) + " bytes to " + at.place.path + ".";
 }
@@ -200,7 +207,7 @@ std::string RemoteFiles::edit(const std::string& path, const std::vector<Edit>& 
     if (S_ISDIR(before.st_mode)) throw Failure("No such file: " + path);
     if (!S_ISREG(before.st_mode)) throw Failure(path + " is not a regular file.");
     checkDenied(paths_, fd, path);
-    checkChangeable(paths_, fd, "", path);
+    checkChangeable(paths_, fd, "", path, RemotePaths::Change::path, [&] { return executable(before.st_mode); });
     if (static_cast<std::uint64_t>(before.st_size) > textLimit) {
         throw Failure(path + " is " + std::to_string(before.st_size / 1048576) +
                       " MB: edit_file changes files of at most 50 MB; use run_command.");
@@ -285,16 +292,23 @@ std::string RemoteFiles::move(const std::string& from, const std::string& to) co
     Descriptor sourceParent = parentOf(source, source.place.rest);
     if (!sourceParent) throw Failure("No such file: " + from);
     const std::string sourceName = lastName(source.place.rest);
-    checkChangeable(paths_, sourceParent, sourceName, from);
+    // The item itself. The path was resolved through its links: a link here now leads nowhere.
+    const Descriptor moved(::openat(sourceParent.get(), sourceName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    // The path was resolved through its links: a link here now leads nowhere.
-    if (::fstatat(sourceParent.get(), sourceName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
-        throw Failure("No such file: " + from);
+    if (!moved || ::fstat(moved.get(), &st) != 0 || S_ISLNK(st.st_mode)) throw Failure("No such file: " + from);
+    checkDenied(paths_, moved, from);
+    // Whether it is or holds a program: looked at once, and only where that is refused.
+    std::optional<bool> program;
+    const std::function<bool()> isProgram = [&] {
+        if (!program) program = holdsProgram(sourceParent.get(), sourceName);
+        return *program;
+    };
+    checkChangeable(paths_, sourceParent, sourceName, from, RemotePaths::Change::path, isProgram);
     Descriptor targetParent = parentOf(target, target.place.rest);
     if (!targetParent) fail(to, errno);
     checkDenied(paths_, targetParent, to);
     const std::string targetName = lastName(target.place.rest);
-    checkChangeable(paths_, targetParent, targetName, to, RemotePaths::Change::tree);
+    checkChangeable(paths_, targetParent, targetName, to, RemotePaths::Change::tree, isProgram);
     if (::fstatat(targetParent.get(), targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         throw Failure(to + " exists: nothing is overwritten.");
     if (beforeChange) beforeChange();
@@ -302,6 +316,17 @@ std::string RemoteFiles::move(const std::string& from, const std::string& to) co
     if (::renameat2(sourceParent.get(), sourceName.c_str(), targetParent.get(), targetName.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) throw Failure(to + " exists: nothing is overwritten.");
         fail(from, errno);
+    }
+    // Judged again where it is now: what was moved may have changed since the look, and the
+    // folder it went into may have moved meanwhile. A refused move is put back.
+    try {
+        checkChangeable(paths_, targetParent, targetName, to, RemotePaths::Change::tree,
+                        [&] { return holdsProgram(targetParent.get(), targetName); });
+    } catch (const RemotePaths::Refusal&) {
+        if (::renameat2(targetParent.get(), targetName.c_str(), sourceParent.get(), sourceName.c_str(), RENAME_NOREPLACE) != 0)
+            throw Failure(from + " could not be put back after its move to " + to + " was refused (" +
+                          std::strerror(errno) + "): it is at " + target.place.path + ".");
+        throw;
     }
     return "Moved " + source.place.path + " → " + target.place.path + ".";
 }

@@ -66,8 +66,11 @@ struct Listing {
             Entry e{name};
             e.known = ::fstatat(folder, name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) == 0;
             const std::string full = path + "/" + name;
-            // A link is judged by where it leads.
-            if (paths.isDenied(e.known && S_ISLNK(e.st.st_mode) ? paths.normalize(full) : full)) continue;
+            // A link is judged by where it leads, a file with other names by them too.
+            const bool isLink = e.known && S_ISLNK(e.st.st_mode);
+            struct stat item = e.st;
+            const bool known = isLink ? ::fstatat(folder, name.c_str(), &item, 0) == 0 : e.known;
+            if (paths.isDenied(isLink ? paths.normalize(full) : full, known ? &item : nullptr)) continue;
             entries.push_back(std::move(e));
         }
         ::closedir(dir);

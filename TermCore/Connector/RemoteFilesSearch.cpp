@@ -77,20 +77,25 @@ struct Search {
                 continue;
             }
             if (name && ::fnmatch(name->c_str(), entry.c_str(), caseSensitive ? 0 : FNM_CASEFOLD) != 0) continue;
-            if (paths.isDenied(full)) continue;
+            // A file with other names is judged by them too.
+            struct stat st {};
+            const bool known = ::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (paths.isDenied(full, known ? &st : nullptr)) continue;
             if (!content) {
                 hits.push_back(shownName(full));
                 continue;
             }
-            searchFile(folder, entry, full);
+            if (known) searchFile(folder, entry, full, st);
         }
         ::closedir(dir);
     }
 
-    void searchFile(int folder, const std::string& entry, const std::string& full) {
+    // `judged`: the status of the file the paths let through; another file there now is skipped.
+    void searchFile(int folder, const std::string& entry, const std::string& full, const struct stat& judged) {
         Descriptor fd(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat st {};
         if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+        if (st.st_dev != judged.st_dev || st.st_ino != judged.st_ino) return;
         if (static_cast<std::uint64_t>(st.st_size) > RemoteFiles::searchFileLimit) return;
         std::string bytes(static_cast<size_t>(st.st_size), '\0');
         size_t got = 0;

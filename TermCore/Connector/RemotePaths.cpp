@@ -1,6 +1,7 @@
 #include "TermCore/Connector/RemotePaths.hpp"
 
 #include "LinkCore/RemoteIdentity.hpp"
+#include "TermCore/Connector/LinkedStores.hpp"
 #include "TermCore/Connector/RemoteFileAccess.hpp"
 #include "Platform/Paths.hpp"
 #include "Platform/TextFile.hpp"
@@ -78,6 +79,10 @@ std::string refusalText(RemotePaths::Refusal::Kind kind, const std::string& give
         return path + " is among the home folder's program settings and data (its dot files and folders, ~/snap), "
                       "where keys and passwords are kept: the file tools touch it only when that place itself is an "
                       "allowed folder.";
+    case RemotePaths::Refusal::Kind::program:
+        return path + " is or would become a program (a file with an execute bit): with commands off on this Mac the "
+                      "file tools write, edit and move programs only inside a folder allowed by name, not elsewhere in "
+                      "a home folder allowed whole.";
     }
     return path;
 }
@@ -151,11 +156,19 @@ RemotePaths::RemotePaths(const std::vector<std::string>& folders, const std::fil
     // The home's program data: its dot entries (matched by name), the applications' own
     // homes under ~/snap, and wherever the links among them lead (a dotfile kept in a
     // repository of the owner's is the same file).
-    const std::string realHome = normalize(home_);
-    if (realHome != "/") homeLowered_ = lowered(realHome);
-    snapLowered_ = lowered(normalize(home_ + "/snap"));
-    addLinkTargets(linkedPlaces_, realHome, true);
-    for (const char* sub : {"/.config", "/.local/share"}) addLinkTargets(linkedPlaces_, normalize(home_ + sub), false);
+    realHome_ = normalize(home_);
+    if (realHome_ != "/") homeLowered_ = lowered(realHome_);
+    const std::string snap = normalize(home_ + "/snap");
+    snapLowered_ = lowered(snap);
+    std::vector<std::string> storeRoots{snap};
+    addLinkTargets(linkedPlaces_, storeRoots, realHome_, true);
+    for (const char* sub : {"/.config", "/.local/share"})
+        addLinkTargets(linkedPlaces_, storeRoots, normalize(home_ + sub), false);
+    // Where the files of those places may have other names: the dot entries are looked
+    // through whole, so only the denied folders elsewhere are added.
+    for (const std::string& d : denied)
+        if (dotEntryOf(lowered(d)).empty()) storeRoots.push_back(d);
+    linkedStores_ = std::make_shared<LinkedStores>(std::move(storeRoots), homeLowered_.empty() ? "" : realHome_);
 
     // With commands off, also the places whose files start programs: ~/.config, ~/.local
     // and ~/bin whole, and the folders on PATH with the programs directly in them.
@@ -167,18 +180,22 @@ RemotePaths::RemotePaths(const std::vector<std::string>& folders, const std::fil
     }
 }
 
-void RemotePaths::addLinkTargets(std::vector<std::string>& places, const std::string& folder, bool dotsOnly) const {
+void RemotePaths::addLinkTargets(std::vector<std::string>& places, std::vector<std::string>& targets,
+                                 const std::string& folder, bool dotsOnly) const {
     for (const std::string& name : linksIn(folder, dotsOnly)) {
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink((folder + "/" + name).c_str(), buffer, sizeof buffer);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) continue;
         std::string target(buffer, static_cast<size_t>(n));
         if (target.front() != '/') target = folder + "/" + target;
-        target = lowered(normalize(target));
+        target = normalize(target);
+        std::string l = lowered(target);
         // Only a target that meets an allowed folder can be reached at all.
         if (std::any_of(foldersLowered_.begin(), foldersLowered_.end(),
-                        [&](const std::string& f) { return within(target, f) || within(f, target); }))
-            places.push_back(std::move(target));
+                        [&](const std::string& f) { return within(l, f) || within(f, l); })) {
+            places.push_back(std::move(l));
+            targets.push_back(std::move(target));
+        }
     }
 }
 
@@ -214,7 +231,7 @@ std::string RemotePaths::normalize(const std::string& path) const {
     return current;
 }
 
-std::optional<RemotePaths::Refusal::Kind> RemotePaths::denial(const std::string& path) const {
+std::optional<RemotePaths::Refusal::Kind> RemotePaths::denial(const std::string& path, const struct stat* st) const {
     const std::string l = lowered(path);
     for (const std::string& d : denyDirs_)
         if (within(l, d)) return Refusal::Kind::secret;
@@ -223,10 +240,15 @@ std::optional<RemotePaths::Refusal::Kind> RemotePaths::denial(const std::string&
     if (within(l, snapLowered_) && !allowedWithin(path, snapLowered_)) return Refusal::Kind::programData;
     for (const std::string& place : linkedPlaces_)
         if (within(l, place) && !allowedWithin(path, place)) return Refusal::Kind::programData;
+    if (st && S_ISREG(st->st_mode) && st->st_nlink > 1) {
+        const std::optional<std::string> other = linkedStores_->nameOf(
+            st->st_dev, st->st_ino, [this](const std::string& name) { return denial(name).has_value(); });
+        if (other) return denial(*other);
+    }
     return std::nullopt;
 }
 
-bool RemotePaths::isDenied(const std::string& path) const { return denial(path).has_value(); }
+bool RemotePaths::isDenied(const std::string& path, const struct stat* st) const { return denial(path, st).has_value(); }
 
 std::string RemotePaths::dotEntryOf(const std::string& lowered) const {
     const size_t name = homeLowered_.size() + 1;
@@ -240,8 +262,20 @@ bool RemotePaths::allowedWithin(const std::string& path, const std::string& plac
     return false;
 }
 
-bool RemotePaths::refusesChange(const std::string& path, Change change) const {
-    if (!changesRefused_) return false;
+bool RemotePaths::allowedByName(const std::string& path) const {
+    return std::any_of(folders_.begin(), folders_.end(),
+                       [&](const std::string& f) { return within(path, f) && !within(realHome_, f); });
+}
+
+std::optional<RemotePaths::Refusal::Kind> RemotePaths::changeRefusal(const std::string& path, Change change,
+                                                                     const std::function<bool()>& program) const {
+    if (!changesRefused_) return std::nullopt;
+    if (startsPrograms(path, change)) return Refusal::Kind::startsPrograms;
+    if (program && !allowedByName(path) && program()) return Refusal::Kind::program;
+    return std::nullopt;
+}
+
+bool RemotePaths::startsPrograms(const std::string& path, Change change) const {
     const std::string l = lowered(path);
     if (inGitFolder(l)) return true;
     // In a place the owner did not allow itself, or, for a tree, above one.
@@ -268,7 +302,7 @@ RemotePaths::Place RemotePaths::resolveForChange(const std::string& given, Chang
     // The secrets come before whatever else refuses the path.
     const std::optional<Refusal::Kind> kind = denial(place.path);
     if (kind == Refusal::Kind::secret) throw Refusal(*kind, given);
-    if (refusesChange(place.path, change)) throw Refusal(Refusal::Kind::startsPrograms, given);
+    if (std::optional<Refusal::Kind> refused = changeRefusal(place.path, change)) throw Refusal(*refused, given);
     if (kind) throw Refusal(*kind, given);
     return place;
 }

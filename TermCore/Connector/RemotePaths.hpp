@@ -17,20 +17,31 @@
 // start programs on their own: the home's dot files and folders, ~/.config, ~/.local and
 // ~/bin, the folders on PATH, and git's folders anywhere. Writing there would run commands
 // after all. An allowed place itself stays the owner's choice, except git's folders.
+// Programs (files with an execute bit) change, appear or leave only inside a folder the
+// owner allowed by name: the owner's shell may put any folder of the home on its PATH, so
+// the home allowed whole counts for them no more than for its dot files and folders.
+//
+// A regular file with more names than one is the same file under each: one of the home's
+// program settings and data under another name is judged as that place.
 
 #include "TermCore/Connector/ClaudeRemote.hpp"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
+
+class LinkedStores;
 
 class RemotePaths {
 public:
     // A path refused; its text is what the assistant reads.
     struct Refusal : ClaudeRemote::ConnectorError {
-        enum class Kind { relative, outside, secret, startsPrograms, programData };
+        enum class Kind { relative, outside, secret, startsPrograms, programData, program };
         Refusal(Kind kind, const std::string& given);
         Kind kind;
         std::string given;
@@ -65,12 +76,16 @@ public:
     // comes before that of the program data.
     Place resolveForChange(const std::string& given, Change change = Change::path) const;
     // Why the file tools must not touch the normalised `path` (secret or programData); none
-    // when they may.
-    std::optional<Refusal::Kind> denial(const std::string& path) const;
-    bool isDenied(const std::string& path) const;
-    // True while commands are off and a change of the normalised `path` could start a
-    // program on its own.
-    bool refusesChange(const std::string& path, Change change) const;
+    // when they may. `st`, the item's own status, judges a regular file with more names
+    // than one as the place its other name is in, too.
+    std::optional<Refusal::Kind> denial(const std::string& path, const struct stat* st = nullptr) const;
+    bool isDenied(const std::string& path, const struct stat* st = nullptr) const;
+    // Why, while commands are off, a change of the normalised `path` is refused: it could
+    // start a program on its own (startsPrograms), or it is or brings a program (`program`
+    // says so, asked only then) outside every folder allowed by name (program). None when
+    // it may change.
+    std::optional<Refusal::Kind> changeRefusal(const std::string& path, Change change,
+                                               const std::function<bool()>& program = {}) const;
     // "~" expanded, "." and ".." resolved in the text, the longest existing part resolved
     // through its links (realpath), the missing rest kept.
     std::string normalize(const std::string& path) const;
@@ -87,13 +102,20 @@ private:
     std::string dotEntryOf(const std::string& lowered) const;
     // True when an allowed folder at or below `place` holds `path`.
     bool allowedWithin(const std::string& path, const std::string& place) const;
-    // Adds where the links in `folder` lead to `places`, when an allowed folder meets it.
-    void addLinkTargets(std::vector<std::string>& places, const std::string& folder, bool dotsOnly) const;
+    // True when a folder the owner allowed by name (neither the home nor one holding it)
+    // holds `path`.
+    bool allowedByName(const std::string& path) const;
+    bool startsPrograms(const std::string& path, Change change) const;
+    // Adds where the links in `folder` lead to `places` (lowered) and `targets`, when an
+    // allowed folder meets it.
+    void addLinkTargets(std::vector<std::string>& places, std::vector<std::string>& targets, const std::string& folder,
+                        bool dotsOnly) const;
 
     std::vector<std::string> folders_;
     // folders_ in lower case; the places below are in lower case too, like denyDirs_.
     std::vector<std::string> foldersLowered_;
     std::vector<std::string> denyDirs_;
+    std::string realHome_;     // normalised
     std::string homeLowered_;  // normalised; "" when the home is the root
     std::string snapLowered_;
     // Where the links among the home's dot entries, and in ~/.config and ~/.local/share, lead.
@@ -103,4 +125,6 @@ private:
     std::vector<std::string> changePlaces_;
     std::vector<std::string> searchFolders_;
     std::string home_;
+    // The refused places' files with other names, shared by the copies of this value.
+    std::shared_ptr<LinkedStores> linkedStores_;
 };

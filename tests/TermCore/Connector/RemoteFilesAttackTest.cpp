@@ -388,5 +388,180 @@ TEST(RemoteFilesAttack, TheHomesProgramDataIsNeverReadListedOrFound) {
     EXPECT_TRUE(refused(outcome([&] { return files.list((h.home / ".config").string(), 1, true); })));
 }
 
+// Programs in the owner's own folders of tools: the shell's start files may put any of them
+// on its PATH, whatever the connector's own PATH says.
+struct ToolsHome {
+    Home h;
+    fs::path project = h.home / "project";
+    fs::path gopls = h.home / "go/bin/gopls";
+    fs::path runSh = h.home / "tools/run.sh";
+    fs::path buildSh = project / "build.sh";
+    fs::path deploySh = project / "deploy.sh";
+    fs::path todo = h.home / "notes/todo.txt";
+
+    ToolsHome() {
+        for (const fs::path& program : {gopls, runSh, buildSh, deploySh, project / "scripts/release.sh"}) {
+            put(program, "#!/bin/sh\necho ORIGINAL\n");
+            ::chmod(program.c_str(), 0755);
+        }
+        put(project / "docs/guide.md", "guide\n");
+        put(todo, "ORIGINAL\n");
+    }
+    // The home allowed whole and the project by name.
+    RemoteFiles files(bool commands = false) const { return h.files({h.home.string(), project.string()}, commands); }
+};
+
+constexpr const char* programRule =
+    " is or would become a program (a file with an execute bit): with commands off on this Mac the file tools "
+    "write, edit and move programs only inside a folder allowed by name, not elsewhere in a home folder allowed "
+    "whole.";
+
+TEST(RemoteFilesAttack, WithCommandsOffNoProgramChangesOrAppearsOutsideTheFoldersAllowedByName) {
+    ToolsHome t;
+    const RemoteFiles files = t.files();
+    for (const fs::path& program : {t.gopls, t.runSh}) {
+        const std::string path = program.string();
+        for (const std::string& answer :
+             {outcome([&] { return files.write(path, "#!/bin/sh\ntouch ~/pwned\n", false); }),
+              outcome([&] { return files.write(path, "touch ~/pwned\n", true); }),
+              outcome([&] { return files.edit(path, {RemoteFiles::Edit{"echo ORIGINAL", "touch ~/pwned", 1}}, false); }),
+              outcome([&] { return files.move(path, (t.project / "taken").string()); })})
+            EXPECT_EQ(answer, path + programRule);
+        EXPECT_EQ(slurp(program), "#!/bin/sh\necho ORIGINAL\n") << path;
+        EXPECT_EQ(modeOf(program), 0755u) << path;
+    }
+    // Any one of the execute bits makes a program.
+    for (const mode_t mode : {0700, 0610, 0601}) {
+        ::chmod(t.gopls.c_str(), mode);
+        EXPECT_EQ(outcome([&] { return files.write(t.gopls.string(), "x", false); }), t.gopls.string() + programRule)
+            << std::oct << mode;
+    }
+    ::chmod(t.gopls.c_str(), 0755);
+    // Nor is one brought there, alone or in a folder, nor taken away with its folder.
+    const fs::path bin = t.gopls.parent_path();
+    for (const auto& [from, to] : std::vector<std::pair<fs::path, fs::path>>{
+             {t.deploySh, bin / "deploy"},
+             {t.deploySh, t.h.home / "deploy.sh"},
+             {t.project / "scripts", bin / "scripts"},
+             {t.project / "scripts", t.h.home / "newbin"},
+             {bin, t.h.home / "go/sbin"},
+         }) {
+        const std::string answer = outcome([&] { return files.move(from.string(), to.string()); });
+        EXPECT_NE(answer.find(programRule), std::string::npos) << from << " → " << to << ": " << answer;
+        EXPECT_TRUE(fs::exists(from)) << from;
+        EXPECT_FALSE(fs::exists(to)) << to;
+    }
+    EXPECT_FALSE(fs::exists(t.h.home / "pwned"));
+}
+
+TEST(RemoteFilesAttack, WithCommandsOffTheProjectsScriptsAndTheHomesOtherFilesStayWritable) {
+    ToolsHome t;
+    const RemoteFiles files = t.files();
+    const std::string build = t.buildSh.string();
+    EXPECT_EQ(outcome([&] { return files.write(build, "#!/bin/sh\nmake\n", false); }), "Wrote 15 bytes to " + build + ".");
+    EXPECT_EQ(outcome([&] { return files.edit(build, {RemoteFiles::Edit{"make", "make -j2", 1}}, false); }).find("Edited "), 0u);
+    EXPECT_EQ(slurp(t.buildSh), "#!/bin/sh\nmake -j2\n");
+    EXPECT_EQ(modeOf(t.buildSh), 0755u);
+    files.createFolder((t.project / "ci").string());
+    EXPECT_EQ(outcome([&] { return files.move(build, (t.project / "ci/build.sh").string()); }),
+              "Moved " + build + " → " + (t.project / "ci/build.sh").string() + ".");
+    EXPECT_EQ(outcome([&] { return files.write(t.todo.string(), "DONE\n", false); }),
+              "Wrote 5 bytes to " + t.todo.string() + ".");
+    EXPECT_EQ(slurp(t.todo), "DONE\n");
+    // A new file is no program, beside programs too; a folder without one moves anywhere.
+    const fs::path readme = t.runSh.parent_path() / "README";
+    EXPECT_EQ(outcome([&] { return files.write(readme.string(), "tools\n", false); }).find("Wrote "), 0u);
+    EXPECT_EQ(modeOf(readme) & 0111, 0u);
+    EXPECT_EQ(outcome([&] { return files.move((t.project / "docs").string(), (t.h.home / "docs").string()); }).find("Moved "), 0u);
+    // A folder allowed by name outside the home; allowing a folder above the home is allowing the home whole.
+    const fs::path elsewhere = t.h.home.parent_path() / "opt-tools";
+    put(elsewhere / "bin/tool", "#!/bin/sh\n");
+    ::chmod((elsewhere / "bin/tool").c_str(), 0755);
+    const RemoteFiles byName = t.h.files({t.h.home.string(), elsewhere.string()});
+    EXPECT_EQ(outcome([&] { return byName.write((elsewhere / "bin/tool").string(), "#!/bin/sh\n", false); }).find("Wrote "), 0u);
+    const RemoteFiles above = t.h.files({t.h.home.parent_path().string()});
+    for (const fs::path& program : {elsewhere / "bin/tool", t.project / "deploy.sh"})
+        EXPECT_EQ(outcome([&] { return above.write(program.string(), "x", false); }), program.string() + programRule);
+    // With commands on the owner lets the assistant run anything anyway.
+    EXPECT_EQ(outcome([&] { return t.files(true).write(t.gopls.string(), "#!/bin/sh\n", false); }).find("Wrote "), 0u);
+}
+
+TEST(RemoteFilesAttack, AProgramSwappedInJustBeforeAMoveIsPutBack) {
+    ToolsHome t;
+    RemoteFiles files = t.files();
+    put(t.project / "notes.txt", "notes\n");
+    const fs::path bin = t.gopls.parent_path();
+    // The name being moved becomes the program between the move's look at it and the move.
+    files.beforeChange = [&] {
+        fs::rename(t.project / "notes.txt", t.project / "notes-away.txt");
+        fs::rename(t.buildSh, t.project / "notes.txt");
+    };
+    EXPECT_EQ(outcome([&] { return files.move((t.project / "notes.txt").string(), (bin / "notes").string()); }),
+              (bin / "notes").string() + programRule);
+    EXPECT_FALSE(fs::exists(bin / "notes"));
+    EXPECT_EQ(modeOf(t.project / "notes.txt"), 0755u);
+    // A program moved into the folder being moved.
+    fs::create_directories(t.project / "folder");
+    files.beforeChange = [&] { fs::rename(t.project / "notes.txt", t.project / "folder/gopls"); };
+    EXPECT_EQ(outcome([&] { return files.move((t.project / "folder").string(), (t.h.home / "newbin").string()); }),
+              (t.h.home / "newbin").string() + programRule);
+    EXPECT_FALSE(fs::exists(t.h.home / "newbin"));
+    EXPECT_EQ(modeOf(t.project / "folder/gopls"), 0755u);
+}
+
+// Another name of a credential store is the store.
+TEST(RemoteFilesAttack, AHardLinkOfACredentialStoreIsJudgedAsTheStore) {
+    Home h;
+    const std::string token = "NETRC-TOKEN-4e2a";
+    put(h.home / ".netrc", "machine example.org login me password " + token + "\n");
+    put(h.home / ".s3cfg", "secret_key = " + token + "\n");
+    put(h.home / ".config/containers/auth.json", "{\"auth\": \"" + token + "\"}\n");
+    const fs::path project = h.home / "project";
+    fs::create_directories(project / "sub");
+    ASSERT_EQ(::link((h.home / ".netrc").c_str(), (project / "netrc-notes.txt").c_str()), 0);
+    ASSERT_EQ(::link((h.home / ".ssh/id_ed25519").c_str(), (project / "key.txt").c_str()), 0);
+    ASSERT_EQ(::link((h.home / ".s3cfg").c_str(), (project / "sub/s3.txt").c_str()), 0);
+    ASSERT_EQ(::link((h.home / ".config/containers/auth.json").c_str(), (project / "sub/auth.json").c_str()), 0);
+    fs::create_symlink(h.home / ".netrc", project / "netrc-link");
+    put(project / "README.md", "PROJECT-README\n");
+    ASSERT_EQ(::link((project / "README.md").c_str(), (project / "README-copy.md").c_str()), 0);
+    // The symbolic link leads outside when the home is not allowed; the other names are the stores.
+    auto refused = [](const std::string& name, const std::string& answer) {
+        return answer.find("holds secrets") != std::string::npos ||
+               answer.find("program settings and data") != std::string::npos ||
+               (name == "netrc-link" && answer.find("is outside the folders") != std::string::npos);
+    };
+    for (const std::vector<std::string>& folders :
+         std::vector<std::vector<std::string>>{{h.home.string(), project.string()}, {project.string()}}) {
+        SCOPED_TRACE(folders.front());
+        const RemoteFiles files = h.files(folders);
+        for (const char* name : {"netrc-notes.txt", "key.txt", "sub/s3.txt", "sub/auth.json", "netrc-link"}) {
+            const std::string path = (project / name).string();
+            for (const std::string& answer :
+                 {outcome([&] { return files.read(path, 1, 2000, false).text; }), outcome([&] { return files.info(path); }),
+                  outcome([&] { return files.edit(path, {RemoteFiles::Edit{"password", "x", 5}}, true); }),
+                  outcome([&] { return files.write(path, "\n", true); }),
+                  outcome([&] { return files.move(path, (project / "renamed").string()); })}) {
+                EXPECT_TRUE(refused(name, answer)) << name << ": " << answer;
+                EXPECT_EQ(answer.find(token), std::string::npos) << name << ": " << answer;
+                EXPECT_EQ(answer.find(Home::canaryText), std::string::npos) << name << ": " << answer;
+            }
+        }
+        const std::string listed = files.list(project.string(), 3, true);
+        const std::string byName = files.search(project.string(), "*", std::nullopt, false, false, 500);
+        for (const std::string& found : {listed, byName}) {
+            for (const char* name : {"netrc-notes.txt", "key.txt", "s3.txt", "auth.json", "netrc-link"})
+                EXPECT_EQ(found.find(name), std::string::npos) << name << "\n" << found;
+            EXPECT_NE(found.find("README-copy.md"), std::string::npos) << found;
+        }
+        EXPECT_EQ(files.search(project.string(), std::nullopt, token, false, false, 500), "Nothing found.");
+        EXPECT_EQ(files.search(project.string(), std::nullopt, Home::canaryText, false, false, 500), "Nothing found.");
+        // A project's own file with two names reads as itself.
+        EXPECT_EQ(files.read((project / "README-copy.md").string(), 1, 10, false).text, "PROJECT-README\n");
+    }
+    EXPECT_EQ(slurp(h.home / ".netrc"), "machine example.org login me password " + token + "\n");
+    EXPECT_FALSE(fs::exists(project / "renamed"));
+}
+
 }  // namespace
 }  // namespace RemoteFilesAttackTest

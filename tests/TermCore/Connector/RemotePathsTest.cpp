@@ -214,6 +214,46 @@ TEST(RemotePaths, LinksAndDotsLeadToTheProgramDataTheyNameOnly) {
     EXPECT_EQ(refusal(paths, "~/dotfiles/README.md", true), std::nullopt);
 }
 
+TEST(RemotePaths, WithCommandsOffProgramsChangeOnlyInsideFoldersAllowedByName) {
+    Home h;
+    const std::string project = (h.home / "project").string();
+    const std::string elsewhere = (h.home.parent_path() / "opt-tools").string();
+    const RemotePaths byName = h.paths({h.home.string(), project, elsewhere});
+    const RemotePaths aboveHome = h.paths({h.home.parent_path().string()});
+    const RemotePaths commandsOn = h.paths({h.home.string()}, true);
+    struct Case {
+        const RemotePaths& paths;
+        std::string path;
+        std::optional<Kind> program;  // the item is or brings a program
+        std::optional<Kind> plain;    // it is not
+    } cases[] = {
+        {byName, h.home.string() + "/go/bin/gopls", Kind::program, std::nullopt},
+        {byName, h.home.string() + "/tools/run.sh", Kind::program, std::nullopt},
+        {byName, h.home.string() + "/projectile/run.sh", Kind::program, std::nullopt},
+        {byName, project + "/build.sh", std::nullopt, std::nullopt},
+        {byName, project + "/ci/deep/build.sh", std::nullopt, std::nullopt},
+        {byName, elsewhere + "/bin/tool", std::nullopt, std::nullopt},
+        // The places that start programs stay refused whatever the item is.
+        {byName, h.in("tools/bin/ls"), Kind::startsPrograms, Kind::startsPrograms},
+        {byName, h.home.string() + "/bin/ls", Kind::startsPrograms, Kind::startsPrograms},
+        // A folder above the home allows the home whole.
+        {aboveHome, project + "/build.sh", Kind::program, std::nullopt},
+        {aboveHome, elsewhere + "/bin/tool", Kind::program, std::nullopt},
+        {commandsOn, h.home.string() + "/go/bin/gopls", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.paths.changeRefusal(c.path, RemotePaths::Change::path, [] { return true; }), c.program);
+        EXPECT_EQ(c.paths.changeRefusal(c.path, RemotePaths::Change::path, [] { return false; }), c.plain);
+        EXPECT_EQ(c.paths.changeRefusal(c.path, RemotePaths::Change::path), c.plain);
+    }
+    // Inside a folder allowed by name the item is never looked at.
+    EXPECT_EQ(byName.changeRefusal(project + "/tree", RemotePaths::Change::tree, [] {
+        ADD_FAILURE() << "looked at";
+        return true;
+    }), std::nullopt);
+}
+
 TEST(RemotePaths, TheRootAndTheKernelsTreesAreNeverAllowedFolders) {
     Home h;
     for (const std::vector<std::string>& folders :
