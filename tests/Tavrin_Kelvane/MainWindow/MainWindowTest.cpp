@@ -336,22 +336,29 @@ int rowNeed(const MainSidebar& sidebar, const QListWidgetItem& row) {
 
 // At every text size the desktop offers up to one and a half, each sidebar entry reads
 // whole, with a badge beside it, and the window stays inside the screen.
-// build/tests/renders/main-sidebar-x<scale>-<light|dark>.png show the window at each.
+// build/tests/renders/main-sidebar-x<scale>[-<screen>]-<light|dark>.png show the window at
+// each.
 TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
     const QString folder = rendersFolder();
     UserDefaults d = defaults();
     d.remove(MainWindow::frameKey);
     d.set("mainSection", std::string("activity"));
+    // The renders of a screen of a given size say so.
+    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
+    if (!screenName.isEmpty()) screenName.prepend('-');
     for (const double scale : {1.0, 1.25, 1.5}) {
         SCOPED_TRACE(testing::Message() << "text scale " << scale);
         const TextScaled text(scale);
         WindowScene scene;
         MainWindow& window = scene.open();
         MainSidebar& sidebar = *window.sidebar();
-        // The longest badges a row shows.
+        ASSERT_TRUE(pumpQueued());
+        // The longest badges a row shows, laid out without the turns of the loop in which the
+        // window would put its own badges back.
         sidebar.setBadge(MainSection::cleanup, Badge{"мало места", true});
         sidebar.setBadge(MainSection::updates, Badge{"12", false});
-        ASSERT_TRUE(pumpQueued());
+        for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(sidebar.badge(MainSection::cleanup));
         const QRect room = window.screen()->availableGeometry();
         const QRect frame(window.pos(), window.size() + frameEdges(window));
         EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
@@ -363,10 +370,12 @@ TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
             EXPECT_LE(QFontMetrics(row.font()).height(), shown.height()) << row.text().toStdString();
             EXPECT_TRUE(sidebar.viewport()->rect().contains(shown)) << row.text().toStdString();
         }
+        ASSERT_TRUE(sidebar.badge(MainSection::cleanup));
         for (const bool dark : {false, true}) {
             window.setAttribute(Qt::WA_DontShowOnScreen);
             window.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
-            const QString file = folder + "/main-sidebar-x" + QString::number(scale) + (dark ? "-dark.png" : "-light.png");
+            const QString file =
+                folder + "/main-sidebar-x" + QString::number(scale) + screenName + (dark ? "-dark.png" : "-light.png");
             EXPECT_TRUE(TavrinDesignTest::savePicture(window, file)) << file.toStdString();
         }
     }

@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Settings/SettingsFit.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 #include <QAbstractButton>
@@ -101,14 +102,20 @@ TEST(SettingsWindowFit, EveryTabStaysOnItsScreenAndScrollsOnlyWhatDoesNotFit) {
 // At every text size the desktop offers up to one and a half, each tab's title reads
 // whole: no tab narrower than its symbol and title need and none cut by the window (the
 // tab row may scroll what the screen cannot hold), and the window stays inside the screen.
-// build/tests/renders/settings-tabs-x<scale>-<light|dark>.png show the window at each.
+// build/tests/renders/settings-tabs-x<scale>[-<screen>]-<light|dark>.png show the window at
+// each.
 TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
     TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     const QString folder = rendersFolder();
+    // The renders of a screen of a given size say so.
+    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
+    if (!screenName.isEmpty()) screenName.prepend('-');
     for (const double scale : {1.0, 1.25, 1.5}) {
         SCOPED_TRACE(testing::Message() << "text scale " << scale);
         {
             const TextScaled text(scale);
+            // The application's terminal windows, whose tab the window then shows too.
+            TerminalServices terminals(std::nullopt);
             WithMonitor scene;
             SettingsWindow::show("general");
             QWidget* window = SettingsWindow::window();
@@ -131,7 +138,8 @@ TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
             const QString scaleName = QString::number(scale);
             for (const bool dark : {false, true}) {
                 window->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
-                const QString file = folder + "/settings-tabs-x" + scaleName + (dark ? "-dark.png" : "-light.png");
+                const QString file =
+                    folder + "/settings-tabs-x" + scaleName + screenName + (dark ? "-dark.png" : "-light.png");
                 EXPECT_TRUE(TavrinDesignTest::savePicture(*window, file)) << file.toStdString();
             }
         }
