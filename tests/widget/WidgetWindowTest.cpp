@@ -7,6 +7,7 @@
 #include "Platform/Paths.hpp"
 #include "TestFolder.hpp"
 #include "widget/WidgetFigures.hpp"
+#include "widget/WidgetPlaces.hpp"
 #include "widget/WidgetWindow.hpp"
 
 #include <QApplication>
@@ -139,6 +140,43 @@ TEST(WidgetWindow, AClickOpensTheApplicationADragMovesItAndTheMenuResizesOrRemov
     choose(window, QString::fromStdString(WidgetFigures::text("Убрать с рабочего стола", Language::current())));
     EXPECT_FALSE(std::filesystem::exists(mediumEntry));
     EXPECT_TRUE(std::filesystem::exists(autostart));
+}
+
+// The places on free areas of every kind: each inside its area, and the three apart
+// wherever the area holds them side by side; one column where it is tall enough.
+TEST(WidgetPlaces, TheThreeLieInsideTheFreeAreaAndApartWhereItHoldsThem) {
+    const struct {
+        QRect area;
+        bool oneColumn;
+    } cases[] = {
+        {{0, 0, 1366, 768}, false},
+        {{0, 27, 1366, 741}, false},    // a panel along the top
+        {{1920, 0, 1366, 728}, false},  // a second screen, a panel along its foot
+        {{0, 0, 1280, 1024}, true},
+        {{0, 0, 1920, 1200}, true},
+        {{64, 0, 1856, 1080}, true},    // a dock on the left
+        {{0, 0, 800, 600}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.area.x() << "," << c.area.y() << " " << c.area.width() << "x"
+                                        << c.area.height());
+        std::vector<QRect> placed;
+        for (const LoadWidget::Family family : LoadWidget::families) {
+            const QRect at = WidgetPlaces::place(family, c.area);
+            EXPECT_EQ(at.size(), QSize(LoadWidget::size(family).width, LoadWidget::size(family).height));
+            EXPECT_TRUE(c.area.contains(at)) << LoadWidget::rawValue(family);
+            // By the right edge or to the left of a column there.
+            EXPECT_LE(at.right(), c.area.right() - WidgetPlaces::margin + 1) << LoadWidget::rawValue(family);
+            placed.push_back(at);
+        }
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            for (std::size_t j = i + 1; j < placed.size(); ++j) EXPECT_FALSE(placed[i].intersects(placed[j]));
+        EXPECT_EQ(placed[2].right() == placed[0].right(), c.oneColumn);
+    }
+    // A screen too small to hold them apart still holds each.
+    const QRect tiny(0, 0, 400, 400);
+    for (const LoadWidget::Family family : LoadWidget::families)
+        EXPECT_TRUE(tiny.contains(WidgetPlaces::place(family, tiny))) << LoadWidget::rawValue(family);
 }
 
 // Each size alone and the three together open inside the screen's free area without
