@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -150,6 +151,11 @@ int SettingsTabs::chromeHeight() const {
 void SettingsTabs::fitTabRow(int width) {
     const int scrollBar = bar_->sizeHint().width() > width ? tabRow_->horizontalScrollBar()->sizeHint().height() : 0;
     tabRow_->setFixedHeight(bar_->sizeHint().height() + scrollBar);
+}
+
+void SettingsTabs::resizeEvent(QResizeEvent* event) {
+    fitTabRow(event->size().width());
+    QWidget::resizeEvent(event);
 }
 
 bool SettingsTabs::eventFilter(QObject* watched, QEvent* event) {

@@ -52,6 +52,8 @@ protected:
     // The shown pane's content asked for a new layout: the window is fitted again once
     // its natural size has changed.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The owner made the window narrower or wider: the tab row's scroll bar comes or goes.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void selectIndex(int index);

@@ -128,13 +128,28 @@ TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
             const QRect frame = window->frameGeometry();
             EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                               << frame.height() << " on " << room.width() << "x" << room.height();
-            for (const SettingsPane pane : tabs->panes()) {
-                const QAbstractButton* tab = tabs->tabButton(pane);
-                ASSERT_TRUE(tab);
-                EXPECT_GE(tab->width(), tab->sizeHint().width()) << labelFit::describe(*tab);
-                if (const QWidget* around = labelFit::cutBy(*tab))
-                    ADD_FAILURE() << labelFit::describe(*tab) << " cut by " << labelFit::describe(*around);
-            }
+            // Each tab as wide as its title needs, and the row as high as its tabs, under the
+            // scroll bar the row may show.
+            const auto tabsWhole = [&] {
+                for (const SettingsPane pane : tabs->panes()) {
+                    const QAbstractButton* tab = tabs->tabButton(pane);
+                    ASSERT_TRUE(tab);
+                    EXPECT_GE(tab->width(), tab->sizeHint().width()) << labelFit::describe(*tab);
+                    if (const QWidget* around = labelFit::cutBy(*tab))
+                        ADD_FAILURE() << labelFit::describe(*tab) << " cut by " << labelFit::describe(*around);
+                    const QWidget* row = tab->parentWidget();
+                    EXPECT_GE(row->height(), row->sizeHint().height()) << labelFit::describe(*tab);
+                    EXPECT_GE(row->parentWidget()->height(), row->height()) << labelFit::describe(*tab);
+                }
+            };
+            tabsWhole();
+            // The owner makes the window as narrow as it goes: the row scrolls, nothing is cut.
+            const QSize opened = window->size();
+            window->resize(window->minimumWidth(), opened.height());
+            ASSERT_TRUE(pumpQueued());
+            tabsWhole();
+            window->resize(opened);
+            ASSERT_TRUE(pumpQueued());
             const QString scaleName = QString::number(scale);
             for (const bool dark : {false, true}) {
                 window->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
