@@ -3,9 +3,11 @@
 #include "Platform/Paths.hpp"
 #include "Platform/ProcessSpawn.hpp"
 #include "Platform/ProgramPath.hpp"
+#include "TavrinDesign/InsideRoom.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 #include "widget/LoadWidgetView.hpp"
 #include "widget/WidgetFigures.hpp"
+#include "widget/WidgetPlaces.hpp"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -102,8 +104,9 @@ void WidgetWindow::present() {
 
 void WidgetWindow::setDesktopHints() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
-    xcb_connection_t* connection = x11->connection();
+    // Off an X display (the offscreen platform has the interface without a connection).
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
     const auto window = static_cast<xcb_window_t>(winId());
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     const std::array<xcb_atom_t, 4> states{atom(connection, "_NET_WM_STATE_STICKY"),
@@ -119,16 +122,9 @@ void WidgetWindow::setDesktopHints() {
 }
 
 void WidgetWindow::placeOnScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    // Each size has a place of its own by the right edge, so the three do not overlap.
-    int top = 24;
-    for (Family f : LoadWidget::families) {
-        if (f == family_) break;
-        top += LoadWidget::size(f).height + 16;
-    }
-    move(area.right() - width() - 24, area.top() + top);
+    move(WidgetPlaces::place(family_, screen->availableGeometry()).topLeft());
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*) {
@@ -275,6 +271,9 @@ void WidgetWindow::changeFamily(Family family) {
     family_ = family;
     const LoadWidget::Size size = LoadWidget::size(family);
     setFixedSize(size.width, size.height);
+    // A window keeps its top-left corner as it grows: one by the screen's edge moves back
+    // inside its free area.
+    if (const QScreen* shown = screen()) move(TavrinDesign::insideRoom(geometry(), shown->availableGeometry()).topLeft());
     update();
 }
 

@@ -27,7 +27,8 @@ public:
     ~WidgetWindow() override;
 
     LoadWidget::Family family() const { return family_; }
-    // Shows the window, its desktop hints set before it is first mapped.
+    // Shows the window in its size's place on the screen, its desktop hints set before it
+    // is first mapped.
     void present();
 
 protected:

@@ -2,7 +2,8 @@
 // The main window's sidebar: the listed sections, group by group in the sidebar's order,
 // `top` without a header and every other group under its header; each row the section's
 // symbol (where one is drawn) and title, and its badge at the trailing edge. One section
-// is always selected; choosing a row calls `chosen`.
+// is always selected; choosing a row calls `chosen`. The sidebar is never narrower than its
+// widest row with its badge needs, at any text size: it may grow past its usual widths.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
@@ -33,8 +34,13 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QListWidgetItem* rowOf(MainSection section) const;
+    // Holds the widths to what the widest row needs.
+    void fitWidth();
 
     std::function<void(MainSection)> chosen_;
     std::map<MainSection, SectionBadges::Badge> badges_;

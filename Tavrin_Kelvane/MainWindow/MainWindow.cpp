@@ -173,7 +173,8 @@ MainWindow::MainWindow(Monitor& monitor, MyMacs* macs, ActivityView::Options act
     split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({MainSidebar::idealWidth, width - MainSidebar::idealWidth});
+    const int sideWidth = sidebar_->sizeHint().width();
+    split->setSizes({sideWidth, width - sideWidth});
     setCentralWidget(split);
 
     auto* bar = new QToolBar(this);

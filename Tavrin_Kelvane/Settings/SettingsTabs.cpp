@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,7 +35,12 @@ SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent, Term
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    bar_ = new QWidget(this);
+    tabRow_ = new QScrollArea(this);
+    tabRow_->setFrameShape(QFrame::NoFrame);
+    tabRow_->setWidgetResizable(true);
+    tabRow_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabRow_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    bar_ = new QWidget(tabRow_);
     auto* tabs = new QHBoxLayout(bar_);
     tabs->setContentsMargins(8, 6, 8, 6);
     tabs->setSpacing(2);
@@ -53,7 +59,8 @@ SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent, Term
         tab->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tab->setCheckable(true);
         tab->setAutoRaise(true);
-        tab->setMinimumWidth(72);
+        // As wide as its title at any text size: the row scrolls rather than cut one.
+        tab->setMinimumWidth(std::max(72, tab->sizeHint().width()));
         buttons_->addButton(tab, static_cast<int>(i));
         tabs->addWidget(tab);
 
@@ -71,7 +78,9 @@ SettingsTabs::SettingsTabs(Monitor& monitor, bool hasFans, QWidget* parent, Term
         areas_.push_back(area);
     }
     tabs->addStretch(1);
-    layout->addWidget(bar_);
+    tabRow_->setWidget(bar_);
+    fitTabRow(bar_->sizeHint().width());
+    layout->addWidget(tabRow_);
     divider_ = new QFrame(this);
     divider_->setFrameShape(QFrame::HLine);
     divider_->setFrameShadow(QFrame::Sunken);
@@ -132,11 +141,21 @@ int SettingsTabs::chromeHeight() const {
         const QMargins m = layout->contentsMargins();
         return m.top() + m.bottom();
     };
-    int height = bar_->sizeHint().height() + divider_->sizeHint().height() + margins(layout());
+    int height = tabRow_->minimumHeight() + divider_->sizeHint().height() + margins(layout());
     if (layout()) height += 2 * std::max(layout()->spacing(), 0);
     const QWidget* window = this->window();
     if (window && window != this) height += margins(window->layout());
     return height;
+}
+
+void SettingsTabs::fitTabRow(int width) {
+    const int scrollBar = bar_->sizeHint().width() > width ? tabRow_->horizontalScrollBar()->sizeHint().height() : 0;
+    tabRow_->setFixedHeight(bar_->sizeHint().height() + scrollBar);
+}
+
+void SettingsTabs::resizeEvent(QResizeEvent* event) {
+    fitTabRow(event->size().width());
+    QWidget::resizeEvent(event);
 }
 
 bool SettingsTabs::eventFilter(QObject* watched, QEvent* event) {
@@ -162,7 +181,12 @@ void SettingsTabs::fit(SettingsPane pane) {
     const QSize fitted = SettingsFit::contentSize(fittedNatural_, screenHeight);
     QScrollArea* area = scrollArea(pane);
     const int scrollBar = area ? area->verticalScrollBar()->sizeHint().width() : 0;
-    const QSize size(fitted.width() + scrollBar, fitted.height() + chromeHeight());
+    // Wide enough for the pane and, where the screen's free area holds them, every tab.
+    int width = fitted.width() + scrollBar;
+    if (const std::optional<QRect> room = freeArea(*window))
+        width = std::max(width, std::min(bar_->sizeHint().width(), room->width() - frameEdges(*window).width()));
+    fitTabRow(width);
+    const QSize size(width, fitted.height() + chromeHeight());
     // Qt keeps a window's top-left corner as it resizes: a taller pane moves the window up
     // as far as it must to stay on its screen.
     window->setMinimumWidth(SettingsFit::minimumWidth);

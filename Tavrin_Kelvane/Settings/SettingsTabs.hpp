@@ -3,7 +3,9 @@
 // that has a tab, over a stack of scroll areas, each holding its pane's views 680 wide with
 // a margin of 20. Selecting a tab remembers the pane under "settingsPane" and fits the
 // window around the pane: its natural height within the screen, its top edge kept unless
-// that would take the window off its screen.
+// that would take the window off its screen. No tab is ever narrower than its title: the
+// window is as wide as the row of tabs where the screen holds it, and the row scrolls
+// sideways where it does not.
 
 #include "Tavrin_Kelvane/Settings/SettingsPane.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsPaneView.hpp"
@@ -50,16 +52,22 @@ protected:
     // The shown pane's content asked for a new layout: the window is fitted again once
     // its natural size has changed.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The owner made the window narrower or wider: the tab row's scroll bar comes or goes.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void selectIndex(int index);
     // The height the window gives what is not the pane: the tab row and the divider.
     int chromeHeight() const;
+    // Gives the tab row the height it takes in a window `width` wide: with a scroll bar
+    // under the tabs when they are wider.
+    void fitTabRow(int width);
 
     Monitor& monitor_;
     TerminalServices* terminals_ = nullptr;
     std::vector<SettingsPane> panes_;
     QButtonGroup* buttons_ = nullptr;
+    QScrollArea* tabRow_ = nullptr;
     QWidget* bar_ = nullptr;
     QFrame* divider_ = nullptr;
     QStackedWidget* stack_ = nullptr;

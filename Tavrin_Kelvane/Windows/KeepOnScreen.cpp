@@ -4,15 +4,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
-
-QRect insideRoom(QRect frame, QRect room) {
-    const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
-    const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
-    frame.moveTopLeft(QPoint(x, y));
-    return frame;
-}
-
 QSize frameEdges(const QWidget& window) {
     const QSize drawn = window.frameGeometry().size() - window.size();
     if (window.testAttribute(Qt::WA_WState_Created) && (drawn.width() > 0 || drawn.height() > 0)) return drawn;

@@ -3,6 +3,8 @@
 // inside (a window keeps its top-left corner as it is resized, so a taller pane would
 // otherwise run off the bottom), and a window opens no larger than that area holds.
 
+#include "TavrinDesign/InsideRoom.hpp"
+
 #include <QRect>
 #include <QSize>
 
@@ -10,10 +12,7 @@
 
 class QWidget;
 
-// Where a window's frame `frame` goes to lie inside `room`: moved up or to the leading
-// side only as far as it must, and never past the room's top or left edge (a frame larger
-// than the room keeps its top-left corner there).
-QRect insideRoom(QRect frame, QRect room);
+using TavrinDesign::insideRoom;
 
 // Moves `window`, about to be `size` (its contents, without the frame), so its frame stays
 // in its screen's free area (the primary screen when it has none yet); nothing without a

@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QRect>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,7 @@ public:
 
     // The mapped top-level window of process `pid`; 0 when there is none yet.
     xcb_window_t windowOf(pid_t pid) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const xcb_window_t root = this->root();
         const xcb_atom_t pidAtom = atom("_NET_WM_PID");
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
             xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr), &std::free);
@@ -120,6 +122,25 @@ public:
                            std::size_t(xcb_get_image_data_length(image.get())));
     }
 
+    // Where the window lies on the screen, in the root window's coordinates.
+    std::optional<QRect> geometry(xcb_window_t window) {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> size(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
+        if (!size) return std::nullopt;
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+            xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root(), 0, 0),
+                                            nullptr),
+            &std::free);
+        if (!at) return std::nullopt;
+        return QRect(at->dst_x, at->dst_y, size->width, size->height);
+    }
+
+    // The screen's size.
+    QSize screen() const {
+        const xcb_screen_t* first = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        return {first->width_in_pixels, first->height_in_pixels};
+    }
+
 private:
     xcb_atom_t atom(const char* name) {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -128,6 +149,7 @@ private:
             &std::free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
     xcb_connection_t* connection_;
 };
 
@@ -195,6 +217,40 @@ TEST(WidgetProgramOnDisplay, TheWindowSitsBelowOnEveryDesktopOutsideTheTaskBarAn
     ASSERT_TRUE(pumpUntil([&] { return display.windowOf(small.pid()) != 0; }));
     EXPECT_NE(Bounded::run("/usr/bin/xwininfo", {"-id", hex(display.windowOf(small.pid()))}, 60).output.find("Width: 170\n"),
               std::string::npos);
+}
+
+// The three sizes shown together: each lies inside the screen and none covers another.
+// The display entry's screen is tall enough for one column; an entry of its own runs this
+// on a 1366 × 768 one, where they need two.
+TEST(WidgetProgramOnDisplay, TheThreeSizesShownTogetherLieInsideTheScreen) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+    Display display;
+    ASSERT_TRUE(display.ok());
+    const QRect room(QPoint(0, 0), display.screen());
+    if (const QString wanted = qEnvironmentVariable("TAVRIN_TESTS_SCREEN"); !wanted.isEmpty()) {
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(room.width()).arg(room.height()), wanted);
+    }
+    Widget small("small");
+    Widget medium("medium");
+    Widget large("large");
+    std::vector<QRect> placed;
+    for (const Widget* widget : {&small, &medium, &large}) {
+        ASSERT_GT(widget->pid(), 0);
+        xcb_window_t window = 0;
+        ASSERT_TRUE(pumpUntil([&] { return (window = display.windowOf(widget->pid())) != 0; }));
+        const std::optional<QRect> at = display.geometry(window);
+        ASSERT_TRUE(at);
+        placed.push_back(*at);
+    }
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(room.contains(placed[i])) << text(placed[i]) << " on " << text(room);
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].intersects(placed[j])) << text(placed[i]) << " covers " << text(placed[j]);
+    }
 }
 
 TEST(WidgetProgramOnDisplay, ANewSummaryShowsOnlyOnceTheReloadFileIsReplaced) {

@@ -7,6 +7,7 @@
 #include "Platform/Paths.hpp"
 #include "TestFolder.hpp"
 #include "widget/WidgetFigures.hpp"
+#include "widget/WidgetPlaces.hpp"
 #include "widget/WidgetWindow.hpp"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -22,9 +24,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace widgetWindowTest {
 namespace {
@@ -136,6 +140,88 @@ TEST(WidgetWindow, AClickOpensTheApplicationADragMovesItAndTheMenuResizesOrRemov
     choose(window, QString::fromStdString(WidgetFigures::text("Убрать с рабочего стола", Language::current())));
     EXPECT_FALSE(std::filesystem::exists(mediumEntry));
     EXPECT_TRUE(std::filesystem::exists(autostart));
+}
+
+// The places on free areas of every kind: each inside its area, and the three apart
+// wherever the area holds them side by side; one column where it is tall enough.
+TEST(WidgetPlaces, TheThreeLieInsideTheFreeAreaAndApartWhereItHoldsThem) {
+    const struct {
+        QRect area;
+        bool oneColumn;
+    } cases[] = {
+        {{0, 0, 1366, 768}, false},
+        {{0, 27, 1366, 741}, false},    // a panel along the top
+        {{1920, 0, 1366, 728}, false},  // a second screen, a panel along its foot
+        {{0, 0, 1280, 1024}, true},
+        {{0, 0, 1920, 1200}, true},
+        {{64, 0, 1856, 1080}, true},    // a dock on the left
+        {{0, 0, 800, 600}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.area.x() << "," << c.area.y() << " " << c.area.width() << "x"
+                                        << c.area.height());
+        std::vector<QRect> placed;
+        for (const LoadWidget::Family family : LoadWidget::families) {
+            const QRect at = WidgetPlaces::place(family, c.area);
+            EXPECT_EQ(at.size(), QSize(LoadWidget::size(family).width, LoadWidget::size(family).height));
+            EXPECT_TRUE(c.area.contains(at)) << LoadWidget::rawValue(family);
+            // By the right edge or to the left of a column there.
+            EXPECT_LE(at.right(), c.area.right() - WidgetPlaces::margin + 1) << LoadWidget::rawValue(family);
+            placed.push_back(at);
+        }
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            for (std::size_t j = i + 1; j < placed.size(); ++j) EXPECT_FALSE(placed[i].intersects(placed[j]));
+        EXPECT_EQ(placed[2].right() == placed[0].right(), c.oneColumn);
+    }
+    // A screen too small to hold them apart still holds each.
+    const QRect tiny(0, 0, 400, 400);
+    for (const LoadWidget::Family family : LoadWidget::families)
+        EXPECT_TRUE(tiny.contains(WidgetPlaces::place(family, tiny))) << LoadWidget::rawValue(family);
+}
+
+// Each size alone and the three together open inside the screen's free area without
+// covering one another, and a widget made larger from its menu stays inside it. The same
+// test runs on the offscreen platform's small screen and, in an entry of its own, on a
+// 1366 × 768 one.
+TEST(WidgetWindow, EverySizeAloneOrWithTheOthersOpensInsideTheScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    // The entry that asks for a screen of a given size gets it, or the test proves nothing.
+    if (const QString wanted = qEnvironmentVariable("TAVRIN_TESTS_SCREEN"); !wanted.isEmpty()) {
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(screen->geometry().width()).arg(screen->geometry().height()), wanted);
+    }
+    const QRect room = screen->availableGeometry();
+    const auto where = [](const QWidget& w) {
+        const QRect at = w.frameGeometry();
+        return std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" +
+               std::to_string(at.height());
+    };
+    std::vector<std::unique_ptr<WidgetWindow>> windows;
+    for (const LoadWidget::Family family : LoadWidget::families) {
+        std::optional<WidgetInstance> instance = WidgetInstance::take(family, nobodysUid);
+        ASSERT_TRUE(instance);
+        windows.push_back(std::make_unique<WidgetWindow>(family, std::move(*instance)));
+        windows.back()->present();
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const WidgetWindow& a = *windows[i];
+        EXPECT_TRUE(room.contains(a.frameGeometry())) << LoadWidget::rawValue(a.family()) << " at " << where(a);
+        for (std::size_t j = i + 1; j < windows.size(); ++j)
+            EXPECT_FALSE(a.frameGeometry().intersects(windows[j]->frameGeometry()))
+                << where(a) << " covers " << where(*windows[j]);
+    }
+
+    // The small one at its place by the screen's right edge, made large: it grows to the
+    // left. (The offscreen platform keeps a menu up only over a window it does not show.)
+    const QPoint smallPlace = windows.front()->pos();
+    windows.clear();
+    std::optional<WidgetInstance> instance = WidgetInstance::take(LoadWidget::Family::small, nobodysUid);
+    ASSERT_TRUE(instance);
+    WidgetWindow grown(LoadWidget::Family::small, std::move(*instance));
+    grown.move(smallPlace);
+    choose(grown, QString::fromStdString(WidgetFigures::text("Большой", Language::current())));
+    ASSERT_EQ(grown.family(), LoadWidget::Family::large);
+    EXPECT_TRUE(room.contains(grown.frameGeometry())) << where(grown);
 }
 
 TEST(WidgetWindow, AWidgetStartedBeforeTheApplicationsFirstRunReadsTheSummaryOnceItsFolderComes) {

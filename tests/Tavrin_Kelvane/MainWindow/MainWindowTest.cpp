@@ -6,6 +6,7 @@
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
 #include "LinkCore/PushBox.hpp"
@@ -33,6 +34,8 @@
 #include <QLineEdit>
 
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +307,79 @@ TEST(MainWindow, TheAccessSectionShowsTheWatchdogsLine) {
         EXPECT_TRUE(access->watchdogLine()->text().contains("iPhone Анны")) << access->watchdogLine()->text().toStdString();
     }
     RemoteIdentity::setFolderOverride(std::nullopt);
+}
+
+// The width a sidebar row needs to show its symbol and title whole, as the style lays the
+// row out, and its badge beside them in its capsule with the gaps around it.
+int rowNeed(const MainSidebar& sidebar, const QListWidgetItem& row) {
+    QStyleOptionViewItem option;
+    option.initFrom(&sidebar);
+    option.font = row.font();
+    option.fontMetrics = QFontMetrics(row.font());
+    option.text = row.text();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    if (!row.icon().isNull()) {
+        option.icon = row.icon();
+        option.decorationSize = sidebar.iconSize();
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    }
+    int need = sidebar.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &sidebar).width();
+    for (const MainSection section : MainWindow::listed()) {
+        const std::optional<Badge> badge = sidebar.badge(section);
+        if (!badge || row.text() != QString::fromUtf8(MainSections::title(section).data(), static_cast<int>(MainSections::title(section).size()))) continue;
+        QFont small = row.font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        need += QFontMetrics(small).horizontalAdvance(QString::fromStdString(badge->text)) + 12 + 8;
+    }
+    return need;
+}
+
+// At every text size the desktop offers up to one and a half, each sidebar entry reads
+// whole, with a badge beside it, and the window stays inside the screen.
+// build/tests/renders/main-sidebar-x<scale>[-<screen>]-<light|dark>.png show the window at
+// each.
+TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
+    const QString folder = rendersFolder();
+    UserDefaults d = defaults();
+    d.remove(MainWindow::frameKey);
+    d.set("mainSection", std::string("activity"));
+    // The renders of a screen of a given size say so.
+    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
+    if (!screenName.isEmpty()) screenName.prepend('-');
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        WindowScene scene;
+        MainWindow& window = scene.open();
+        MainSidebar& sidebar = *window.sidebar();
+        ASSERT_TRUE(pumpQueued());
+        // The longest badges a row shows, laid out without the turns of the loop in which the
+        // window would put its own badges back.
+        sidebar.setBadge(MainSection::cleanup, Badge{"мало места", true});
+        sidebar.setBadge(MainSection::updates, Badge{"12", false});
+        for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(sidebar.badge(MainSection::cleanup));
+        const QRect room = window.screen()->availableGeometry();
+        const QRect frame(window.pos(), window.size() + frameEdges(window));
+        EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        for (int i = 0; i < sidebar.count(); ++i) {
+            const QListWidgetItem& row = *sidebar.item(i);
+            const QRect shown = sidebar.visualItemRect(&row);
+            EXPECT_LE(rowNeed(sidebar, row), shown.width()) << row.text().toStdString();
+            EXPECT_LE(QFontMetrics(row.font()).height(), shown.height()) << row.text().toStdString();
+            EXPECT_TRUE(sidebar.viewport()->rect().contains(shown)) << row.text().toStdString();
+        }
+        ASSERT_TRUE(sidebar.badge(MainSection::cleanup));
+        for (const bool dark : {false, true}) {
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+            const QString file =
+                folder + "/main-sidebar-x" + QString::number(scale) + screenName + (dark ? "-dark.png" : "-light.png");
+            EXPECT_TRUE(TavrinDesignTest::savePicture(window, file)) << file.toStdString();
+        }
+    }
+    d.remove("mainSection");
 }
 
 // build/tests/renders/main-<section>-<light|dark>.png for every listed section.

@@ -4,11 +4,17 @@
 // small screen and, in entries of their own, on 1366 × 768 and 1920 × 1200 ones.
 
 #include "EventLoop.hpp"
+#include "LabelFit.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
+#include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
+#include "TavrinDesign/Appearances.hpp"
+#include "TavrinDesign/Renders.hpp"
 
 #include "Tavrin_Kelvane/Settings/SettingsFit.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 #include <QAbstractButton>
@@ -89,6 +95,68 @@ TEST(SettingsWindowFit, EveryTabStaysOnItsScreenAndScrollsOnlyWhatDoesNotFit) {
         } else {
             EXPECT_GT(bar->maximum(), 0);
             EXPECT_LE(area->viewport()->height(), usable);
+        }
+    }
+}
+
+// At every text size the desktop offers up to one and a half, each tab's title reads
+// whole: no tab narrower than its symbol and title need and none cut by the window (the
+// tab row may scroll what the screen cannot hold), and the window stays inside the screen.
+// build/tests/renders/settings-tabs-x<scale>[-<screen>]-<light|dark>.png show the window at
+// each.
+TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
+    TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
+    const QString folder = rendersFolder();
+    // The renders of a screen of a given size say so.
+    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
+    if (!screenName.isEmpty()) screenName.prepend('-');
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        {
+            const TextScaled text(scale);
+            // The application's terminal windows, whose tab the window then shows too.
+            TerminalServices terminals(std::nullopt);
+            WithMonitor scene;
+            SettingsWindow::show("general");
+            QWidget* window = SettingsWindow::window();
+            SettingsTabs* tabs = SettingsWindow::tabs();
+            ASSERT_TRUE(window && tabs);
+            ASSERT_TRUE(pumpQueued());
+            const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+            ASSERT_TRUE(screen);
+            const QRect room = screen->availableGeometry();
+            const QRect frame = window->frameGeometry();
+            EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                              << frame.height() << " on " << room.width() << "x" << room.height();
+            // Each tab as wide as its title needs, and the row as high as its tabs, under the
+            // scroll bar the row may show.
+            const auto tabsWhole = [&] {
+                for (const SettingsPane pane : tabs->panes()) {
+                    const QAbstractButton* tab = tabs->tabButton(pane);
+                    ASSERT_TRUE(tab);
+                    EXPECT_GE(tab->width(), tab->sizeHint().width()) << labelFit::describe(*tab);
+                    if (const QWidget* around = labelFit::cutBy(*tab))
+                        ADD_FAILURE() << labelFit::describe(*tab) << " cut by " << labelFit::describe(*around);
+                    const QWidget* row = tab->parentWidget();
+                    EXPECT_GE(row->height(), row->sizeHint().height()) << labelFit::describe(*tab);
+                    EXPECT_GE(row->parentWidget()->height(), row->height()) << labelFit::describe(*tab);
+                }
+            };
+            tabsWhole();
+            // The owner makes the window as narrow as it goes: the row scrolls, nothing is cut.
+            const QSize opened = window->size();
+            window->resize(window->minimumWidth(), opened.height());
+            ASSERT_TRUE(pumpQueued());
+            tabsWhole();
+            window->resize(opened);
+            ASSERT_TRUE(pumpQueued());
+            const QString scaleName = QString::number(scale);
+            for (const bool dark : {false, true}) {
+                window->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+                const QString file =
+                    folder + "/settings-tabs-x" + scaleName + screenName + (dark ? "-dark.png" : "-light.png");
+                EXPECT_TRUE(TavrinDesignTest::savePicture(*window, file)) << file.toStdString();
+            }
         }
     }
 }
