@@ -58,10 +58,7 @@ public:
     }
     QSize minimumSizeHint() const override {
         if (!wraps_) return sizeHint();
-        const QFontMetricsF metrics(font());
-        double widest = 0;
-        for (const QString& word : text_.split(' ')) widest = std::max(widest, TabularText::width(word, metrics));
-        return QSize(static_cast<int>(std::ceil(widest)), lineHeight());
+        return QSize(static_cast<int>(std::ceil(TabularText::widestPiece(text_, QFontMetricsF(font())))), lineHeight());
     }
 
 protected:
@@ -82,24 +79,9 @@ protected:
 private:
     int lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(font()).height())); }
 
-    // The text cut between words into lines no wider than `width` (a word wider than it
-    // stands alone).
     QStringList lines(int width) const {
         if (!wraps_) return {text_};
-        const QFontMetricsF metrics(font());
-        QStringList out;
-        QString line;
-        for (const QString& word : text_.split(' ')) {
-            const QString longer = line.isEmpty() ? word : line + ' ' + word;
-            if (!line.isEmpty() && TabularText::width(longer, metrics) > width) {
-                out << line;
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        out << line;
-        return out;
+        return TabularText::lines(text_, width, QFontMetricsF(font()));
     }
 
     QString text_;
