@@ -72,6 +72,16 @@ void draw(QPainter& painter, QPointF origin, const QString& text) {
     });
 }
 
+void drawLines(QPainter& painter, const QStringList& lines, double width, double lineHeight, bool rightToLeft) {
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    double baseline = metrics.ascent();
+    for (const QString& line : lines) {
+        const double lineWidth = TabularText::width(line, metrics);
+        draw(painter, QPointF(rightToLeft ? width - lineWidth : 0, baseline), line);
+        baseline += lineHeight;
+    }
+}
+
 QStringList lines(const QString& text, double width, const QFontMetricsF& metrics) {
     return lines(pieces(text), QStringLiteral(" "), width, metrics);
 }

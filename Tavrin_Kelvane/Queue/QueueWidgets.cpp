@@ -169,14 +169,7 @@ void PartsText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color(tint_, palette()));
-    const QFontMetricsF metrics(font());
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    double baseline = metrics.ascent();
-    for (const QString& line : lines(width())) {
-        const double w = TabularText::width(line, metrics);
-        TabularText::draw(painter, QPointF(rtl ? width() - w : 0, baseline), line);
-        baseline += lineHeight();
-    }
+    TabularText::drawLines(painter, lines(width()), width(), lineHeight(), layoutDirection() == Qt::RightToLeft);
 }
 
 WrapText::WrapText(const QString& text, const QFont& font, Tint tint, int maxLines, QWidget* parent)

@@ -66,14 +66,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setPen(color_);
-        const QFontMetricsF metrics(font());
-        double y = metrics.ascent();
-        for (const QString& line : lines(width())) {
-            const double width = TabularText::width(line, metrics);
-            const double x = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
-            TabularText::draw(painter, QPointF(x, y), line);
-            y += lineHeight();
-        }
+        TabularText::drawLines(painter, lines(width()), width(), lineHeight(), layoutDirection() == Qt::RightToLeft);
     }
 
 private:
