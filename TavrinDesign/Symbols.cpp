@@ -29,6 +29,32 @@ QPainterPath circle(const QRectF& box) {
     return path;
 }
 
+// A ring whose outer edge is the box's circle.
+QPainterPath ring(const QRectF& box) {
+    const double width = box.width() * 0.09;
+    return circle(box).subtracted(circle(box.adjusted(width, width, -width, -width)));
+}
+
+// The exclamation mark's bar and dot, with their centre line at x = 0.5.
+QPainterPath exclamationMark(const QRectF& box, double top, double bottom, double dot) {
+    QPainterPath bar;
+    bar.moveTo(at(box, 0.5, top));
+    bar.lineTo(at(box, 0.5, bottom));
+    QPainterPath point;
+    point.addEllipse(at(box, 0.5, dot), box.width() * 0.055, box.width() * 0.055);
+    return stroked(bar, box.width() * 0.1).united(point);
+}
+
+// The cross of the x-mark symbols.
+QPainterPath cross(const QRectF& box) {
+    QPainterPath mark;
+    mark.moveTo(at(box, 0.34, 0.34));
+    mark.lineTo(at(box, 0.66, 0.66));
+    mark.moveTo(at(box, 0.66, 0.34));
+    mark.lineTo(at(box, 0.34, 0.66));
+    return stroked(mark, box.width() * 0.11);
+}
+
 QPainterPath checkmarkCircle(const QRectF& box) {
     QPainterPath mark;
     mark.moveTo(at(box, 0.29, 0.52));
@@ -41,12 +67,7 @@ QPainterPath exclamationTriangle(const QRectF& box) {
     QPainterPath triangle;
     triangle.addPolygon(QPolygonF{at(box, 0.5, 0.06), at(box, 0.98, 0.92), at(box, 0.02, 0.92), at(box, 0.5, 0.06)});
     triangle = triangle.united(stroked(triangle, box.width() * 0.08));
-    QPainterPath bar;
-    bar.moveTo(at(box, 0.5, 0.37));
-    bar.lineTo(at(box, 0.5, 0.62));
-    QPainterPath dot;
-    dot.addEllipse(at(box, 0.5, 0.77), box.width() * 0.055, box.width() * 0.055);
-    return triangle.subtracted(stroked(bar, box.width() * 0.1).united(dot));
+    return triangle.subtracted(exclamationMark(box, 0.37, 0.62, 0.77));
 }
 
 QPainterPath xmarkOctagon(const QRectF& box) {
@@ -60,12 +81,7 @@ QPainterPath xmarkOctagon(const QRectF& box) {
     QPainterPath shape;
     shape.addPolygon(octagon);
     shape = shape.intersected(circle(box.adjusted(-1, -1, 1, 1)));
-    QPainterPath mark;
-    mark.moveTo(at(box, 0.34, 0.34));
-    mark.lineTo(at(box, 0.66, 0.66));
-    mark.moveTo(at(box, 0.66, 0.34));
-    mark.lineTo(at(box, 0.34, 0.66));
-    return shape.subtracted(stroked(mark, box.width() * 0.11));
+    return shape.subtracted(cross(box));
 }
 
 }  // namespace
@@ -74,8 +90,11 @@ QPainterPath symbolPath(Symbol symbol, const QRectF& box) {
     switch (symbol) {
         case Symbol::checkmarkCircleFill: return checkmarkCircle(box);
         case Symbol::exclamationmarkTriangleFill: return exclamationTriangle(box);
+        case Symbol::exclamationmarkCircleFill: return circle(box).subtracted(exclamationMark(box, 0.24, 0.54, 0.73));
         case Symbol::xmarkOctagonFill: return xmarkOctagon(box);
+        case Symbol::xmarkCircleFill: return circle(box).subtracted(cross(box));
         case Symbol::circleFill: return circle(box);
+        case Symbol::circle: return ring(box);
     }
     return {};
 }

@@ -1,5 +1,5 @@
-// The design system's small filled symbols, drawn as outlines: a shape with its mark
-// cut out of it, so the window shows through the mark.
+// The design system's small symbols, drawn as outlines: a filled shape with its mark
+// cut out of it, so the window shows through the mark, or an empty ring (`circle`).
 #pragma once
 
 #include <QPainterPath>
@@ -7,7 +7,15 @@
 
 namespace TavrinDesign {
 
-enum class Symbol { checkmarkCircleFill, exclamationmarkTriangleFill, xmarkOctagonFill, circleFill };
+enum class Symbol {
+    checkmarkCircleFill,
+    exclamationmarkTriangleFill,
+    exclamationmarkCircleFill,
+    xmarkOctagonFill,
+    xmarkCircleFill,
+    circleFill,
+    circle,
+};
 
 // The symbol's outline filling a square box.
 QPainterPath symbolPath(Symbol symbol, const QRectF& box);

@@ -28,12 +28,12 @@ bool debugFlag() {
 
 TavrinDesign::Symbol symbolOf(Kind kind) {
     switch (kind) {
-    case Kind::notInstalled: return TavrinDesign::Symbol::circleFill;
-    case Kind::needsApproval: return TavrinDesign::Symbol::exclamationmarkTriangleFill;
+    case Kind::notInstalled: return TavrinDesign::Symbol::circle;
+    case Kind::needsApproval: return TavrinDesign::Symbol::exclamationmarkCircleFill;
     case Kind::ready: return TavrinDesign::Symbol::checkmarkCircleFill;
-    case Kind::unavailable: return TavrinDesign::Symbol::xmarkOctagonFill;
+    case Kind::unavailable: return TavrinDesign::Symbol::xmarkCircleFill;
     }
-    return TavrinDesign::Symbol::circleFill;
+    return TavrinDesign::Symbol::circle;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ HelperGroup::HelperGroup(FanController& fans, QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     const int side = static_cast<int>(std::ceil(QFontMetricsF(font()).height()));
-    symbol_ = new SymbolMark([this](const QRectF& box) { return TavrinDesign::symbolPath(symbolOf(fans_.helper().kind), box); },
+    symbol_ = new SymbolMark([this](const QRectF& box) { return TavrinDesign::symbolPath(symbol(), box); },
                              QColor(), side, this);
     row->addWidget(symbol_, 0, Qt::AlignTop);
     state_ = new QLabel(this);
@@ -135,5 +135,7 @@ void HelperGroup::ping() {
 }
 
 QString HelperGroup::stateText() const { return state_->text(); }
+
+TavrinDesign::Symbol HelperGroup::symbol() const { return symbolOf(fans_.helper().kind); }
 
 QPushButton* HelperGroup::action() const { return push_->isHidden() ? static_cast<QPushButton*>(link_) : push_; }

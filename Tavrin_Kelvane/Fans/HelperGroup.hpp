@@ -3,6 +3,7 @@
 // and answering, and the one action that moves it forward; with the "FanHelperDebug"
 // flag, a check that shows the helper's raw status.
 
+#include "TavrinDesign/Symbols.hpp"
 #include "VantorCore/Fans/FanController.hpp"
 
 #include <QWidget>
@@ -25,6 +26,8 @@ public:
     void ping();
 
     QString stateText() const;
+    // The symbol beside the state.
+    TavrinDesign::Symbol symbol() const;
     // The action button shown now.
     QPushButton* action() const;
     QPushButton* checkButton() const { return check_; }

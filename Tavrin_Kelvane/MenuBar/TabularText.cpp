@@ -29,6 +29,20 @@ void forEachRun(const QString& text, Run run) {
     }
 }
 
+// The pieces a line may end after: the words, each number with the word after it, so
+// that no unit starts a line of its own ("19.0 ГБ", never "19.0" above "ГБ").
+QStringList pieces(const QString& text) {
+    QStringList out;
+    for (const QString& word : text.split(u' ')) {
+        if (!out.isEmpty() && !out.back().isEmpty() && isDigit(out.back().back()) && !word.isEmpty() &&
+            !isDigit(word.front()))
+            out.back() += u' ' + word;
+        else
+            out << word;
+    }
+    return out;
+}
+
 }  // namespace
 
 double width(const QString& text, const QFontMetricsF& metrics) {
@@ -56,6 +70,46 @@ void draw(QPainter& painter, QPointF origin, const QString& text) {
             x += cell;
         }
     });
+}
+
+void drawLines(QPainter& painter, const QStringList& lines, double width, double lineHeight, bool rightToLeft) {
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    double baseline = metrics.ascent();
+    for (const QString& line : lines) {
+        const double lineWidth = TabularText::width(line, metrics);
+        draw(painter, QPointF(rightToLeft ? width - lineWidth : 0, baseline), line);
+        baseline += lineHeight;
+    }
+}
+
+QStringList lines(const QString& text, double width, const QFontMetricsF& metrics) {
+    return lines(pieces(text), QStringLiteral(" "), width, metrics);
+}
+
+double widestPiece(const QString& text, const QFontMetricsF& metrics) { return widestPiece(pieces(text), metrics); }
+
+QStringList lines(const QStringList& pieces, const QString& joint, double width, const QFontMetricsF& metrics) {
+    QStringList out;
+    QString line;
+    bool started = false;
+    for (const QString& piece : pieces) {
+        const QString longer = started ? line + joint + piece : piece;
+        if (started && TabularText::width(longer, metrics) > width) {
+            out << line;
+            line = piece;
+        } else {
+            line = longer;
+        }
+        started = true;
+    }
+    out << line;
+    return out;
+}
+
+double widestPiece(const QStringList& pieces, const QFontMetricsF& metrics) {
+    double widest = 0;
+    for (const QString& piece : pieces) widest = std::max(widest, TabularText::width(piece, metrics));
+    return widest;
 }
 
 }  // namespace TabularText

@@ -331,7 +331,8 @@ void MoveView::rebuild() {
     bottom->addWidget(doneButton_);
     moveButton_ = new QPushButton(q(MoveViewTexts::moveButtonTitle(model_.selectedBytes(), language)), content_);
     moveButton_->setObjectName(QStringLiteral("move"));
-    moveButton_->setDefault(true);
+    // Prominent, but not the default: Return never starts a move.
+    moveButton_->setAutoDefault(false);
     TavrinDesign::makeProminent(*moveButton_);
     moveButton_->setEnabled(MoveViewTexts::moveButtonEnabled(model_));
     connect(moveButton_, &QPushButton::clicked, this, [this] { model_.moveSelected(); }, Qt::QueuedConnection);

@@ -472,7 +472,7 @@ QWidget* NetTrailView::sessionCard(QWidget* parent, const NetTrailSessionDay& se
     if (const auto project = session.session.project()) name += QStringLiteral(" · ") + qt(*project);
     head->addWidget(textLabel(name, TextStyle::headline, card, false, false, QFont::DemiBold));
     head->addStretch(1);
-    const QString isolate = QStringLiteral("\u2066%1 %2\u2069");
+    const QString isolate = QStringLiteral("\u2066%1%2\u2069");
     for (const QString& figure : {QString::number(session.connections()), QStringLiteral("·"),
                                   isolate.arg(QStringLiteral("\u2193"), Texts::byteText(rx)),
                                   isolate.arg(QStringLiteral("\u2191"), Texts::byteText(tx))}) {

@@ -177,7 +177,7 @@ QWidget* QueueView::finishedRow(const FinishedRows::Row& row, QWidget* parent) {
     auto* name = new QueueWidgets::LineText(QString::fromStdString(row.name), font(), Tint::primary, true, false, box);
     name->setToolTip(QString::fromStdString(row.tooltip));
     texts->addWidget(name);
-    texts->addWidget(new QueueWidgets::LineText(QString::fromStdString(row.detail), callout, Tint::secondary, true, true, box));
+    texts->addWidget(new QueueWidgets::PartsText(QString::fromStdString(row.detail), callout, Tint::secondary, box));
     line->addLayout(texts, 1);
     return box;
 }

@@ -136,6 +136,42 @@ void LineText::draw(QPainter& painter) const {
     painter.drawText(QPointF(rtl ? width() - w : 0, baseline), shown);
 }
 
+namespace {
+const QString partJoint = QStringLiteral(" · ");
+}  // namespace
+
+PartsText::PartsText(const QString& text, const QFont& font, Tint tint, QWidget* parent)
+    : QWidget(parent), text_(text), parts_(text.split(partJoint)), tint_(tint) {
+    setFont(font);
+    setAccessibleName(text_);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList PartsText::lines(int width) const {
+    return TabularText::lines(parts_, partJoint, width, QFontMetricsF(font()));
+}
+
+int PartsText::lineHeight() const { return ceilOf(QFontMetricsF(font()).height()); }
+
+int PartsText::heightForWidth(int width) const { return lineHeight() * static_cast<int>(lines(width).size()); }
+
+QSize PartsText::sizeHint() const {
+    return QSize(ceilOf(TabularText::width(text_, QFontMetricsF(font()))) + 1, lineHeight());
+}
+
+QSize PartsText::minimumSizeHint() const {
+    return QSize(ceilOf(TabularText::widestPiece(parts_, QFontMetricsF(font()))) + 1, lineHeight());
+}
+
+void PartsText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color(tint_, palette()));
+    TabularText::drawLines(painter, lines(width()), width(), lineHeight(), layoutDirection() == Qt::RightToLeft);
+}
+
 WrapText::WrapText(const QString& text, const QFont& font, Tint tint, int maxLines, QWidget* parent)
     : QWidget(parent), text_(text), tint_(tint), maxLines_(maxLines) {
     setFont(font);

@@ -1,7 +1,8 @@
 #pragma once
 // The building blocks the queue views draw with: a symbol in a named colour, a one-line
-// text that may cut its tail and keeps its digits' widths, a text that wraps, and a
-// borderless button that shows a symbol. Colours are resolved against the widget's own
+// text that may cut its tail and keeps its digits' widths, a line of parts that goes on
+// between them where it is short of room, a text that wraps, and a borderless button
+// that shows a symbol. Colours are resolved against the widget's own
 // palette when it paints, so a palette change recolours them.
 
 #include "TavrinDesign/PaintCache.hpp"
@@ -11,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
@@ -64,6 +66,29 @@ private:
     bool tabular_;
     mutable std::optional<QSize> hint_;  // until the text or the font changes
     TavrinDesign::PaintCache picture_;
+};
+
+// Parts of a line joined by " · ", with tabular digits; where the width is short of the
+// whole line it goes on in further lines, each break falling between two parts, so no
+// part is ever cut.
+class PartsText : public QWidget {
+public:
+    PartsText(const QString& text, const QFont& font, Tint tint, QWidget* parent);
+    const QString& text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList lines(int width) const;
+    int lineHeight() const;
+    QString text_;
+    QStringList parts_;
+    Tint tint_;
 };
 
 // A text that wraps between words onto as many lines as its width needs, at most

@@ -17,7 +17,10 @@
 #include "Tavrin_Kelvane/Render/QuietWindow.hpp"
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Render/WidgetPicture.hpp"
+#include "TavrinDesign/OffscreenCapture.hpp"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <array>
@@ -34,11 +37,12 @@ struct MonitorSize {
     std::string_view file;
     QSize size;
     bool processorOpen = false;
+    bool wholePage = false;  // taller than `size` where the page needs it, so nothing is scrolled away
 };
 
 constexpr std::array<MonitorSize, 4> monitorSizes{{
     {"monitor.png", {1240, 980}},
-    {"monitor-narrow.png", {340, 900}},
+    {"monitor-narrow.png", {340, 900}, false, true},
     {"monitor-cpu.png", {1240, 1500}, true},
     {"monitor-medium.png", {860, 1300}},
 }};
@@ -78,6 +82,23 @@ TavrinDesign::CaptureOptions exactly(QSize size) {
     return shaping;
 }
 
+// The page's height at its width with nothing left to scroll: grown by what the scroll
+// bar still reaches, again after the bar has gone and the page has taken its room.
+int wholePageHeight(MonitorPage& view, QSize size) {
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(size);
+    view.show();
+    TavrinDesign::OffscreenCapture::settle(0);
+    for (int tries = 0; tries < 4; ++tries) {
+        const int hidden = view.scrollArea()->verticalScrollBar()->maximum();
+        if (hidden <= 0) break;
+        size.rheight() += hidden;
+        view.resize(size);
+        TavrinDesign::OffscreenCapture::settle(0);
+    }
+    return size.height();
+}
+
 // Built as the window builds it, with the processor's card asked for on the page that shows it.
 Outcome monitorWindow(RenderRun& run, const MonitorSize& page) {
     // The page tells how old its sample is: as fresh as the running application's.
@@ -86,7 +107,9 @@ Outcome monitorWindow(RenderRun& run, const MonitorSize& page) {
     if (page.processorOpen) options.open = OverviewOpen{MonitorModule::cpu};
     MonitorPage view(run.monitor(), options);
     keepSizeHintsInside(view);
-    run.renderPNG(view, std::string(page.file), exactly(page.size));
+    QSize size = page.size;
+    if (page.wholePage) size.setHeight(wholePageHeight(view, size));
+    run.renderPNG(view, std::string(page.file), exactly(size));
     return Outcome::drawn;
 }
 

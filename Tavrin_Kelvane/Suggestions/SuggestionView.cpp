@@ -58,10 +58,7 @@ public:
     }
     QSize minimumSizeHint() const override {
         if (!wraps_) return sizeHint();
-        const QFontMetricsF metrics(font());
-        double widest = 0;
-        for (const QString& word : text_.split(' ')) widest = std::max(widest, TabularText::width(word, metrics));
-        return QSize(static_cast<int>(std::ceil(widest)), lineHeight());
+        return QSize(static_cast<int>(std::ceil(TabularText::widestPiece(text_, QFontMetricsF(font())))), lineHeight());
     }
 
 protected:
@@ -69,37 +66,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setPen(color_);
-        const QFontMetricsF metrics(font());
-        double y = metrics.ascent();
-        for (const QString& line : lines(width())) {
-            const double width = TabularText::width(line, metrics);
-            const double x = layoutDirection() == Qt::RightToLeft ? this->width() - width : 0;
-            TabularText::draw(painter, QPointF(x, y), line);
-            y += lineHeight();
-        }
+        TabularText::drawLines(painter, lines(width()), width(), lineHeight(), layoutDirection() == Qt::RightToLeft);
     }
 
 private:
     int lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(font()).height())); }
 
-    // The text cut between words into lines no wider than `width` (a word wider than it
-    // stands alone).
     QStringList lines(int width) const {
         if (!wraps_) return {text_};
-        const QFontMetricsF metrics(font());
-        QStringList out;
-        QString line;
-        for (const QString& word : text_.split(' ')) {
-            const QString longer = line.isEmpty() ? word : line + ' ' + word;
-            if (!line.isEmpty() && TabularText::width(longer, metrics) > width) {
-                out << line;
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        out << line;
-        return out;
+        return TabularText::lines(text_, width, QFontMetricsF(font()));
     }
 
     QString text_;

@@ -239,18 +239,26 @@ TEST(FanViews, WithoutAHelperThePaneExplainsAndStillShowsTheFans) {
 }
 
 TEST(FanViews, TheHelperGroupOffersTheStepThatMovesTheHelperOn) {
+    // Every state's symbol is a circle: its rim is drawn right to the box's edge. The
+    // state without the helper is an empty ring; the others are filled discs with their
+    // mark cut out at `cut` (the exclamation mark's bar, the check's corner, the cross).
     const struct {
         FanHelperService::Status status;
         bool unavailable;
         const char* label;
         const char* action;
+        bool filled;
+        QPointF cut;
     } states[] = {
-        {FanHelperService::Status::notRegistered, false, "Выключен", "Включить…"},
+        {FanHelperService::Status::notRegistered, false, "Выключен", "Включить…", false, {0.5, 0.5}},
         {FanHelperService::Status::requiresApproval, false,
-         "Служба «Oskel Tavrin» установлена, но выключена: включите её паролем администратора", "Включить…"},
-        {FanHelperService::Status::enabled, false, "Включён и отвечает", "Переустановить"},
-        {FanHelperService::Status::enabled, true, "Не отвечает", "Переустановить"},
+         "Служба «Oskel Tavrin» установлена, но выключена: включите её паролем администратора", "Включить…", true,
+         {0.5, 0.4}},
+        {FanHelperService::Status::enabled, false, "Включён и отвечает", "Переустановить", true, {0.44, 0.67}},
+        {FanHelperService::Status::enabled, true, "Не отвечает", "Переустановить", true, {0.42, 0.42}},
     };
+    const QRectF box(0, 0, 100, 100);
+    const auto at = [&](QPointF unit) { return QPointF(unit.x() * box.width(), unit.y() * box.height()); };
     for (const auto& s : states) {
         Rig rig;
         rig.service->state = s.status;
@@ -260,6 +268,10 @@ TEST(FanViews, TheHelperGroupOffersTheStepThatMovesTheHelperOn) {
         HelperGroup group(*rig.fans);
         EXPECT_EQ(group.stateText().toStdString(), s.label);
         EXPECT_EQ(group.action()->text().toStdString(), s.action);
+        const QPainterPath symbol = TavrinDesign::symbolPath(group.symbol(), box);
+        EXPECT_TRUE(symbol.contains(at({0.99, 0.5}))) << s.label << ": not a circle";
+        EXPECT_EQ(symbol.contains(at({0.2, 0.5})), s.filled) << s.label;
+        EXPECT_FALSE(symbol.contains(at(s.cut))) << s.label << ": its mark is not cut out";
         EXPECT_TRUE(group.checkButton()->isHidden());
         const int installs = rig.service->installs;
         group.action()->click();

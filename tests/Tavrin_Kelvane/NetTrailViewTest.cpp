@@ -263,6 +263,12 @@ TEST_F(NetTrailViewTest, ADayShowsFortyDestinationsASessionAndEveryNewOwner) {
     EXPECT_EQ(rowsOf(view, session("codex", 200)), 40);
     const QStringList texts = shownTexts(view);
     EXPECT_EQ(texts.count(QStringLiteral("и ещё 1")), 1);
+    // The session's totals: each arrow right before its byte count, isolated for right-to-left text.
+    std::uint64_t received = 0;
+    for (std::uint64_t i = 0; i < 41; ++i) received += 1000 + i;
+    EXPECT_TRUE(texts.contains(QStringLiteral("\u2066\u2193") + Texts::byteText(received) + QStringLiteral("\u2069")))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("\u2066\u2191") + Texts::byteText(0) + QStringLiteral("\u2069")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Уведомлений за день не больше 10; ещё 2 — только здесь.")));
     // Owner3 is expected; "owner4" differs from Owner4 in case only.
     EXPECT_EQ(texts.count(QStringLiteral("Ожидаемый")), 1);

@@ -9,10 +9,12 @@
 #include "TestApps.hpp"
 
 #include "Tavrin_Kelvane/LoadStatus/LoadLevelTitle.hpp"
+#include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionReason.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "TavrinDesign/Renders.hpp"
+#include "TavrinDesign/TextStyle.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +157,25 @@ TEST(SuggestionPanel, RendersLightDarkAndHebrew) {
     file("ai", Language::rtlMarked("הבנייה תיקח עוד עשר דקות; סגור את הנגן"));
     ASSERT_TRUE(scene.panelShown());
     render(scene, true, true, folder + "/suggestion-panel-dark-he.png");
+}
+
+// At every width the load line may wrap to, a number and its unit stay on one line and
+// no word is lost.
+TEST(SuggestionPanel, TheLoadLineKeepsEachNumberWithItsUnit) {
+    const QString text = QStringLiteral("Сейчас: Критическая нагрузка, CPU 100%, память 18.9 ГБ из 23.5 ГБ · свободно 19.0 ГБ");
+    const QFontMetricsF metrics(TavrinDesign::fontOfStyle(QFont(), TavrinDesign::TextStyle::caption));
+    const int narrowest = static_cast<int>(std::ceil(TabularText::widestPiece(text, metrics)));
+    const int widest = static_cast<int>(std::ceil(TabularText::width(text, metrics)));
+    for (int width = narrowest; width <= widest; ++width) {
+        const QStringList lines = TabularText::lines(text, width, metrics);
+        EXPECT_EQ(lines.join(u' '), text) << width;
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_FALSE(lines[i].back().isDigit()) << width << ": \"" << lines[i].toStdString() << "\" / \""
+                                                    << lines[i + 1].toStdString() << "\"";
+        }
+        for (const QString& line : lines)
+            EXPECT_TRUE(TabularText::width(line, metrics) <= width || !line.contains(u' ')) << width;
+    }
 }
 
 TEST(SuggestionPanel, TheReasonAndLevelTitlesReadAsTheOwnerExpects) {

@@ -258,10 +258,12 @@ void renderWhole(const fs::path& out, bool dark) {
 
     // At scale 1 the pictures are their views' sizes, 4 units higher for the margin.
     const std::vector<std::pair<std::string, QSize>> sizes{
-        {"monitor.png", {1240, 984}},       {"monitor-narrow.png", {340, 904}}, {"widget-small.png", {170, 174}},
-        {"widget-medium.png", {364, 174}},  {"widget-large.png", {364, 386}},  {"main-queue.png", {1180, 784}},
-        {"main-macs.png", {1180, 784}}};
+        {"monitor.png", {1240, 984}},       {"widget-small.png", {170, 174}},  {"widget-medium.png", {364, 174}},
+        {"widget-large.png", {364, 386}},   {"main-queue.png", {1180, 784}},   {"main-macs.png", {1180, 784}}};
     for (const auto& [name, size] : sizes) EXPECT_EQ(sizeOf(out / name), size) << name;
+    // The narrow page at least as high as its view, more where its whole page needs it.
+    EXPECT_EQ(sizeOf(out / "monitor-narrow.png").width(), 340);
+    EXPECT_GE(sizeOf(out / "monitor-narrow.png").height(), 904);
     // The popover's queue section, 332 wide, with the popover's margin of 14 round it.
     EXPECT_EQ(sizeOf(out / "menu-queue.png").width(), 360);
     const QColor corner = QImage(QString::fromStdString(out / "menu.png")).pixelColor(0, 0);

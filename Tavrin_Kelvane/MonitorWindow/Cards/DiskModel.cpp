@@ -111,8 +111,8 @@ HDDSectionModel hddSection(const HDDHealth& disk, Date now) {
     if (disk.powerCycles) rows.push_back({"Включений", std::to_string(*disk.powerCycles), std::nullopt, {}});
     model.footer = "SMART через USB-мост · " + shortDateTime(disk.date, now);
     model.footerHelp =
-        "Kelvane только читает SMART через служебный блок моста WD: не чаще раза в час, сразу после работы диска "
-        "и не во время резервного копирования.";
+        "Kelvane только читает SMART через smartctl: не чаще раза в час, сразу после работы диска и не во время "
+        "резервного копирования.";
     return model;
 }
 

@@ -176,6 +176,10 @@ TEST(DiskCardModel, ExternalDiskSections) {
     EXPECT_EQ(labels(m.rows), (std::vector<std::string>{"Плохие секторы"}));
     EXPECT_FALSE(m.rows[0].help.empty());
     EXPECT_EQ(m.footer.rfind("SMART через USB-мост · ", 0), 0u);
+    // The help names how this build reads the disk: smartctl, never a bridge vendor's own block.
+    EXPECT_EQ(m.footerHelp,
+              "Kelvane только читает SMART через smartctl: не чаще раза в час, сразу после работы диска и не во время "
+              "резервного копирования.");
 
     disk.pending.reset();  // one unknown, the others 0: no sector row, incomplete answer
     m = hddSection(disk, now);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,34 @@ TEST(MoveView, ItemRowsSayWhatMovingMeansAndWhatIsOffWhileAMoveRuns) {
                                                    "Модели ИИ (Ollama): сначала подключите диск",
                                                    false}));
     EXPECT_TRUE(model.selected().empty());
+}
+
+TEST(MoveView, ReturnDoesNotStartAMove) {
+    MoveScene scene;
+    scene.setDisks({disk("A", 50'000'000'000)});
+    scene.setCandidates({candidate("gradle-cache", scene.home + "/.gradle/caches", 3'435'973'837, true)});
+    scene.folder(".gradle/caches");
+    MoveModel model(scene.options());
+    model.refresh();
+    ASSERT_TRUE(settled(model));
+    MoveView view(model, {});
+    view.rebuildNow();
+    view.checkBox("gradle-cache")->setChecked(true);
+    view.rebuildNow();
+    QPushButton* move = view.moveButton();
+    ASSERT_TRUE(move->isEnabled());
+    int pressed = 0;
+    QObject::connect(move, &QPushButton::clicked, move, [&] { ++pressed; });
+    view.show();
+    view.activateWindow();
+    move->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(move, key);
+        QTest::keyClick(&view, key);
+    }
+    EXPECT_EQ(pressed, 0);
+    EXPECT_FALSE(move->isDefault());
+    EXPECT_FALSE(move->autoDefault());
 }
 
 TEST(MoveView, AnAnsweredProposalShowsNoBanner) {

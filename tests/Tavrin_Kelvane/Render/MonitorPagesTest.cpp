@@ -5,8 +5,14 @@
 #include "RenderPages.hpp"
 
 #include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarImage.hpp"
 #include "Tavrin_Kelvane/Render/BarStrip.hpp"
+
+#include "TavrinDesign/OffscreenCapture.hpp"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +26,7 @@ constexpr const char* everyMetric = "cpu,memory,swap,temperature,disk,network,po
 
 TEST(MonitorPages, EveryPictureAtItsSizeWithTheMetricsStagedOnlyForTheMenuBar) {
     const std::map<std::string, QSize> sizes{
-        {"monitor.png", {1240, 984}},        {"monitor-narrow.png", {340, 904}},
+        {"monitor.png", {1240, 984}},
         {"monitor-cpu.png", {1240, 1504}},   {"monitor-medium.png", {860, 1304}},
         {"widget-small.png", {170, 174}},    {"widget-medium.png", {364, 174}},
         {"widget-large.png", {364, 386}},
@@ -52,6 +58,18 @@ TEST(MonitorPages, EveryPictureAtItsSizeWithTheMetricsStagedOnlyForTheMenuBar) {
             keepRender(f, file, dark);
         }
         EXPECT_EQ(f.image("monitor-disk.png").width(), 340);
+        // The narrow page is pictured whole, down to its freshness note: the same page at the
+        // picture's size (without the capture's margins above and below) has nothing to scroll.
+        const QImage narrow = f.image("monitor-narrow.png");
+        EXPECT_EQ(narrow.width(), 340);
+        EXPECT_GE(narrow.height(), 904);
+        MonitorPage page(f.run->monitor(), {});
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.resize(narrow.width(), narrow.height() - 4);
+        page.show();
+        TavrinDesign::OffscreenCapture::settle(0);
+        ASSERT_NE(page.freshness(), nullptr);
+        EXPECT_EQ(page.scrollArea()->verticalScrollBar()->maximum(), 0);
         // The main item is 20 units high, with 3 above and below and the capture's 2.
         EXPECT_EQ(f.image("menubar.png").height(), 30);
         EXPECT_EQ(f.run->defaults().text("barMetrics"), "cpu,memory");

@@ -173,6 +173,45 @@ TEST(QueuePages, TheWindowCountsTheJobsAgesFromTheReferenceTime) {
     f.monitor->showJobQueue({});
 }
 
+// Whether a text widget shows all of its text: a wrapping one is as tall as its lines,
+// a one-line one as wide as its text.
+bool shownWhole(const QWidget& text) {
+    if (text.hasHeightForWidth()) return text.height() >= text.heightForWidth(text.width());
+    return text.sizeHint().width() <= text.width();
+}
+
+// The finished jobs' detail lines keep their end time at the window's least width and at
+// the picture's, in both directions.
+TEST(QueuePages, TheFinishedJobsDetailsAreWholeAtEveryWidthOfTheWindow) {
+    RenderFixture f;
+    const Date reference = Clock::now() - std::chrono::hours(2);
+    const Render::QueuePage page = *Render::queuePage("queue-simulators.png", reference);
+    f.monitor->showJobQueue(page.queue);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int width : {380, Render::queueWindowWidth}) {
+            SCOPED_TRACE(std::to_string(width) + (direction == Qt::RightToLeft ? " right to left" : ""));
+            QueueView view(*f.monitor, page.history);
+            view.previewAt(reference);
+            view.setLayoutDirection(direction);
+            view.setAttribute(Qt::WA_DontShowOnScreen);
+            view.resize(width, 600);
+            view.show();
+            TavrinDesign::OffscreenCapture::settle(0);
+            ASSERT_EQ(view.finishedRows().size(), page.history.size());
+            int details = 0;
+            for (const FinishedRows::Row& row : view.finishedRows()) {
+                for (const QWidget* text : view.findChildren<QWidget*>()) {
+                    if (text->accessibleName().toStdString() != row.detail) continue;
+                    ++details;
+                    EXPECT_TRUE(shownWhole(*text)) << row.detail;
+                }
+            }
+            EXPECT_EQ(details, static_cast<int>(page.history.size()));
+        }
+    }
+    f.monitor->showJobQueue({});
+}
+
 TEST(QueuePages, TheEmptyWindowShowsNoneOfTheStoredHistory) {
     RenderFixture f;
     QueueTicket stored = Render::DemoQueue::tickets(Clock::now())[0];
