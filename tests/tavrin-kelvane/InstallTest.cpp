@@ -326,7 +326,11 @@ TEST_F(InstallTest, ACopyOfTheFormerNameMovesToTheCurrentNameOnceAnHourAndStarts
     defaults->set(Rename::triedAtKey, now - 3601);
     app = start(formerLink / "bin/tavrin-kelvane");
     int status = -1;
-    ASSERT_TRUE(waitFor([&] { return ::waitpid(app, &status, WNOHANG) == app; }, patience));
+    if (!waitFor([&] { return ::waitpid(app, &status, WNOHANG) == app; }, patience)) {
+        end(app);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        FAIL() << "the copy under the former name went on running";
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const fs::path program = release / "bin/tavrin-kelvane";
     std::vector<pid_t> again;
