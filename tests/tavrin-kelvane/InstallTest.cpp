@@ -71,6 +71,33 @@ protected:
         options.environment = environment();
         return Bounded::run(program, arguments, patience, options);
     }
+    // Starts `program` as the desktop would, in a group of its own, in the test's home.
+    pid_t start(const fs::path& program) const {
+        std::vector<std::string> environmentEntries = environment();
+        std::vector<char*> envp;
+        for (std::string& e : environmentEntries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    // Tells a started program to end and reaps it (its group killed when it does not end):
+    // its wait status, and whether it ended when told.
+    static std::pair<int, bool> end(pid_t pid) {
+        ::kill(pid, SIGTERM);
+        int status = -1;
+        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, patience);
+        if (!ended) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        return {status, ended};
+    }
     // The install rules of this build, as `cmake --install` runs them (staged beneath
     // `stage` when one is given, as DESTDIR does): the build folder need not be the test's
     // to write, and the owner's install_manifest.txt stays as the owner's own install left it.
@@ -153,27 +180,10 @@ TEST_F(InstallTest, AnInstalledCopyIsTheOneTheUpdaterKnowsStartsRecordsAndGoesWi
 
     // Started from the link as the desktop starts it, the copy samples into the home's data
     // folder and records its power history there, and quits on a signal.
-    const std::string application = (link / "bin/tavrin-kelvane").string();
-    std::vector<std::string> environmentEntries = environment();
-    std::vector<char*> envp;
-    for (std::string& e : environmentEntries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t app = ::fork();
-    if (app == 0) {
-        ::setpgid(0, 0);
-        char* argv[] = {const_cast<char*>(application.c_str()), nullptr};
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
+    const pid_t app = start(link / "bin/tavrin-kelvane");
     ASSERT_GT(app, 0);
     const bool sampled = waitFor([&] { return fs::exists(data / "status.json") && fs::exists(data / "power/writer.lock"); }, patience);
-    ::kill(app, SIGTERM);
-    int status = -1;
-    const bool ended = waitFor([&] { return ::waitpid(app, &status, WNOHANG) == app; }, patience);
-    if (!ended) {
-        ::kill(-app, SIGKILL);
-        ::waitpid(app, &status, 0);
-    }
+    const auto [status, ended] = end(app);
     EXPECT_TRUE(sampled) << "status.json and the power history in " << data;
     EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
@@ -287,29 +297,6 @@ TEST_F(InstallTest, ACopyOfTheFormerNameMovesToTheCurrentNameOnceAnHourAndStarts
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::optional<UserDefaults> defaults = UserDefaults::open(SelfUpdate::bundleID, home / ".config/TavrinVantor");
     ASSERT_TRUE(defaults);
-    const auto start = [&](const fs::path& program) {
-        std::vector<std::string> environmentEntries = environment();
-        std::vector<char*> envp;
-        for (std::string& e : environmentEntries) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            ::execve(argv[0], argv, envp.data());
-            ::_exit(127);
-        }
-        return pid;
-    };
-    const auto end = [&](pid_t pid) {
-        ::kill(pid, SIGTERM);
-        int status = -1;
-        if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, patience)) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        return status;
-    };
-
     // This build tried a minute ago: the copy starts as it is and moves nothing.
     const double now = Clock::secondsSince1970(Clock::now());
     defaults->set(Rename::triedKey, build);
@@ -319,7 +306,7 @@ TEST_F(InstallTest, ACopyOfTheFormerNameMovesToTheCurrentNameOnceAnHourAndStarts
     EXPECT_EQ(::waitpid(app, nullptr, WNOHANG), 0) << "and goes on running";
     EXPECT_TRUE(fs::is_directory(former));
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
-    EXPECT_EQ(end(app), 0);
+    EXPECT_EQ(end(app).first, 0);
 
     // An hour later it hands over and ends; the move waits for it, renames the copy, keeps
     // the links and the entry and starts the copy under its new name.

@@ -1,6 +1,7 @@
 // Moving a copy of the former name: where it goes, the script that waits for the running
 // program before it moves the copy, and the once-an-hour guard of a build.
 
+#include "Platform/Files.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Queue/LiveProcesses.hpp"
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,12 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// A file's text, empty when it cannot be read.
+std::string read(const fs::path& path) { return Files::read(path).value_or(""); }
 
 // The pid of a process that has ended and been reaped.
 pid_t endedProgram() {
