@@ -39,11 +39,12 @@ bool startMove(UserDefaults& defaults, const fs::path& program) {
     std::optional<fs::path> folder = releaseFolder(program);
     if (!folder) return false;
     const double now = Clock::secondsSince1970(Clock::now());
-    if (!Rename::due(defaults, buildOf(*folder), now)) return false;
+    const std::string build = buildOf(*folder);
+    if (!Rename::due(defaults, build, now)) return false;
     std::optional<std::string> to = Rename::destination(folder->string(), SelfUpdate::defaultRoots());
     if (!to) return false;
     try {
-        defaults.set(Rename::triedKey, buildOf(*folder));
+        defaults.set(Rename::triedKey, build);
         defaults.set(Rename::triedAtKey, now);
         if (LoginItem::status() == LoginItemStatus::enabled && LoginItem::unregister())
             defaults.set(Rename::loginItemKey, true);
