@@ -31,6 +31,7 @@
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Render/RenderCommand.hpp"
+#include "Tavrin_Kelvane/Updates/RenameAtStart.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
         std::cerr << SingleInstance::alreadyRunning(*taken) << '\n';
         return 0;
     }
+
+    // A copy still installed under the product's former name moves to the current name and
+    // is started again from there once this one has ended.
+    if (RenameAtStart::handOver()) return 0;
 
     // A release folder that an update swapped out while its program still ran goes now.
     if (std::optional<SelfUpdate::Product> product = SelfUpdate::Product::vantor()) {

@@ -5,6 +5,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/UserDefaults.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Json/JsonCoding.hpp"
 #include "VantorCore/Snapshot/VantorSnapshot.hpp"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -69,18 +71,69 @@ protected:
         options.environment = environment();
         return Bounded::run(program, arguments, patience, options);
     }
-    // The install rules of this build, as `cmake --install` runs them, with the manifest
-    // written into the test's folder: the build folder need not be the test's to write, and
-    // the owner's install_manifest.txt stays as the owner's own install left it.
-    Bounded::Result install(const fs::path& prefix) const {
+    // Starts `program` as the desktop would, in a group of its own, in the test's home.
+    pid_t start(const fs::path& program) const {
+        std::vector<std::string> environmentEntries = environment();
+        std::vector<char*> envp;
+        for (std::string& e : environmentEntries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    // Tells a started program to end and reaps it (its group killed when it does not end):
+    // its wait status, and whether it ended when told.
+    static std::pair<int, bool> end(pid_t pid) {
+        ::kill(pid, SIGTERM);
+        int status = -1;
+        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, patience);
+        if (!ended) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        return {status, ended};
+    }
+    // The install rules of this build, as `cmake --install` runs them (staged beneath
+    // `stage` when one is given, as DESTDIR does): the build folder need not be the test's
+    // to write, and the owner's install_manifest.txt stays as the owner's own install left it.
+    Bounded::Result install(const fs::path& prefix, const fs::path& stage = {}) const {
         const fs::path script = top.path() / "install.cmake";
         std::ofstream(script) << "set(CMAKE_INSTALL_PREFIX \"" << prefix.string() << "\")\n"
-                              << "include(\"" << TAVRIN_BUILD_FOLDER << "/desktop/cmake_install.cmake\")\n"
-                              << "string(REPLACE \";\" \"\\n\" listed \"${CMAKE_INSTALL_MANIFEST_FILES}\")\n"
-                              << "file(WRITE \"" << manifest().string() << "\" \"${listed}\")\n";
-        return run(CMAKE_PROGRAM, {"-P", script.string()});
+                              << "include(\"" << TAVRIN_BUILD_FOLDER << "/desktop/cmake_install.cmake\")\n";
+        Bounded::Options options;
+        options.environment = environment();
+        if (!stage.empty()) options.environment->push_back("DESTDIR=" + stage.string());
+        return Bounded::run(CMAKE_PROGRAM, {"-P", script.string()}, patience, options);
     }
-    fs::path manifest() const { return top.path() / "install_manifest.txt"; }
+    // The README's command lines of the install section that hold `marker`, as written.
+    static std::vector<std::string> readmeLines(const std::string& marker) {
+        std::ifstream in(TAVRIN_README);
+        std::vector<std::string> lines;
+        bool inSection = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("## ", 0) == 0) inSection = line == "## Install a copy";
+            if (inSection && line.rfind("    ", 0) == 0 && line.find(marker) != std::string::npos) lines.push_back(line.substr(4));
+        }
+        return lines;
+    }
+    // Every file, link and entry beneath `folder` but the folders themselves.
+    static std::set<std::string> filesBeneath(const fs::path& folder) {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            if (!entry.is_directory() || entry.is_symlink()) found.insert(entry.path().string());
+        return found;
+    }
+    static std::set<std::string> listed(const fs::path& list) {
+        std::ifstream in(list);
+        std::set<std::string> names;
+        for (std::string line; std::getline(in, line);) names.insert(line);
+        return names;
+    }
 
     TestFolder top;
     fs::path home = fs::canonical(top.path()) / "home";
@@ -127,27 +180,10 @@ TEST_F(InstallTest, AnInstalledCopyIsTheOneTheUpdaterKnowsStartsRecordsAndGoesWi
 
     // Started from the link as the desktop starts it, the copy samples into the home's data
     // folder and records its power history there, and quits on a signal.
-    const std::string application = (link / "bin/tavrin-kelvane").string();
-    std::vector<std::string> environmentEntries = environment();
-    std::vector<char*> envp;
-    for (std::string& e : environmentEntries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t app = ::fork();
-    if (app == 0) {
-        ::setpgid(0, 0);
-        char* argv[] = {const_cast<char*>(application.c_str()), nullptr};
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
+    const pid_t app = start(link / "bin/tavrin-kelvane");
     ASSERT_GT(app, 0);
     const bool sampled = waitFor([&] { return fs::exists(data / "status.json") && fs::exists(data / "power/writer.lock"); }, patience);
-    ::kill(app, SIGTERM);
-    int status = -1;
-    const bool ended = waitFor([&] { return ::waitpid(app, &status, WNOHANG) == app; }, patience);
-    if (!ended) {
-        ::kill(-app, SIGKILL);
-        ::waitpid(app, &status, 0);
-    }
+    const auto [status, ended] = end(app);
     EXPECT_TRUE(sampled) << "status.json and the power history in " << data;
     EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
@@ -167,16 +203,149 @@ TEST_F(InstallTest, AnInstalledCopyIsTheOneTheUpdaterKnowsStartsRecordsAndGoesWi
     ASSERT_FALSE(shown.is_discarded()) << read.output;
     EXPECT_EQ(shown["cpu"]["cores"], 97) << read.output;
 
-    // The removal the README gives: every file the install wrote, then the folders it left empty.
-    const Bounded::Result removed =
-        run("/bin/sh", {"-c", "xargs -d '\\n' rm -f < \"$1\" && find \"$2\" -depth -type d -empty -delete", "remove",
-                        manifest().string(), release.string()});
-    EXPECT_EQ(removed.status, 0) << removed.errors;
+    // The removal the README gives, run as written, with no build folder to read: the
+    // assistants' link first, then every file the copy's own list names and the folders
+    // that leaves empty.
+    const std::vector<std::string> disconnect = readmeLines("tavvan disconnect");
+    const std::vector<std::string> removal = readmeLines("~/.local/opt/tavrin-kelvane-" TAVRIN_VERSION "/share/tavrin-kelvane/installed-files");
+    ASSERT_EQ(disconnect.size(), 1u);
+    ASSERT_EQ(removal.size(), 1u);
+    Bounded::Options elsewhere;
+    elsewhere.environment = environment();
+    elsewhere.workingFolder = home.string();
+    for (const std::string& line : {disconnect.front(), removal.front()}) {
+        const Bounded::Result ran = Bounded::run("/bin/sh", {"-c", line}, patience, elsewhere);
+        EXPECT_EQ(ran.status, 0) << line << '\n' << ran.output << ran.errors;
+    }
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_FALSE(fs::exists(release));
     EXPECT_FALSE(fs::exists(desktopEntry));
     EXPECT_TRUE(fs::exists(data / "status.json")) << "the owner's data stays";
     EXPECT_TRUE(fs::exists(data / "power"));
+}
+
+TEST_F(InstallTest, EachCopyListsEveryFileItsInstallWroteAndAnOptInstallLeavesTheUsersListAlone) {
+    fs::create_directories(home);
+    Bounded::Result installed = install(release);
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    const fs::path list = release / "share/tavrin-kelvane/installed-files";
+    std::set<std::string> mine = filesBeneath(release);
+    mine.insert(link.string());
+    mine.insert(desktopEntry.string());
+    EXPECT_EQ(listed(list), mine);
+    const std::optional<std::string> before = Files::read(list);
+
+    // The copy for every user from the same build, staged: its list names the files as
+    // they are once installed, the system's desktop entry among them.
+    const fs::path stage = top.path() / "stage";
+    const std::string optRelease = "/opt/tavrin-kelvane-" TAVRIN_VERSION;
+    installed = install(optRelease, stage);
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    std::set<std::string> theirs;
+    for (const std::string& file : filesBeneath(stage)) theirs.insert(file.substr(stage.string().size()));
+    EXPECT_EQ(listed(stage.string() + optRelease + "/share/tavrin-kelvane/installed-files"), theirs);
+    EXPECT_TRUE(theirs.count("/usr/local/share/applications/tavrin-kelvane.desktop"));
+    EXPECT_TRUE(theirs.count("/opt/tavrin-kelvane"));
+    EXPECT_EQ(Files::read(list), before) << "the user's list stays as the user's install wrote it";
+
+    // The README's removal of that copy is the user's with /opt in place of ~/.local/opt.
+    const std::vector<std::string> removals = readmeLines("/share/tavrin-kelvane/installed-files");
+    ASSERT_EQ(removals.size(), 2u);
+    std::string expected = removals[0];
+    for (size_t at; (at = expected.find("~/.local/opt")) != std::string::npos;) expected.replace(at, 12, "/opt");
+    EXPECT_EQ(removals[1], expected);
+}
+
+// The running copies of a program, by the file each process runs.
+std::vector<pid_t> runningFrom(const fs::path& program) {
+    std::vector<pid_t> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) == program && !error) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+TEST_F(InstallTest, ACopyOfTheFormerNameMovesToTheCurrentNameOnceAnHourAndStartsAgainThere) {
+    // This build installed, then laid out as a copy of the former name: its release folder
+    // and link named "tavrin-vantor", the desktop's entry naming it through that link, and
+    // the assistants' link into its tool.
+    fs::create_directories(home);
+    const Bounded::Result installed = install(release);
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    const fs::path former = opt / ("tavrin-vantor-" + std::string(TAVRIN_VERSION));
+    const fs::path formerLink = opt / "tavrin-vantor";
+    fs::rename(release, former);
+    fs::remove(link);
+    fs::create_directory_symlink(former.filename(), formerLink);
+    for (const fs::path& entry : {desktopEntry, former / "share/applications/tavrin-kelvane.desktop"}) {
+        std::string text = *Files::read(entry);
+        for (size_t at; (at = text.find(link.string() + "/")) != std::string::npos;)
+            text.replace(at, link.string().size(), formerLink.string());
+        std::ofstream(entry, std::ios::trunc) << text;
+    }
+    const fs::path tool = home / ".local/bin/tavvan";
+    fs::create_directories(tool.parent_path());
+    fs::create_symlink(former / "bin/tavvan", tool);
+    const SelfUpdate::Product product{"Tavrin Kelvane", SelfUpdate::bundleID, "", Rename::oldName, Rename::newAppFile};
+    const std::string build = SelfUpdate::entryValue(*SelfUpdate::releaseEntry(former.string(), product), "X-CFBundleVersion");
+    ASSERT_FALSE(build.empty());
+
+    // Orphans come to the test, so the copy the move starts can be waited for.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::optional<UserDefaults> defaults = UserDefaults::open(SelfUpdate::bundleID, home / ".config/TavrinVantor");
+    ASSERT_TRUE(defaults);
+    // This build tried a minute ago: the copy starts as it is and moves nothing.
+    const double now = Clock::secondsSince1970(Clock::now());
+    defaults->set(Rename::triedKey, build);
+    defaults->set(Rename::triedAtKey, now - 60);
+    pid_t app = start(formerLink / "bin/tavrin-kelvane");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(data / "status.json"); }, patience)) << "the copy runs";
+    EXPECT_EQ(::waitpid(app, nullptr, WNOHANG), 0) << "and goes on running";
+    EXPECT_TRUE(fs::is_directory(former));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_EQ(end(app).first, 0);
+
+    // An hour later it hands over and ends; the move waits for it, renames the copy, keeps
+    // the links and the entry and starts the copy under its new name.
+    defaults->set(Rename::triedAtKey, now - 3601);
+    app = start(formerLink / "bin/tavrin-kelvane");
+    int status = -1;
+    if (!waitFor([&] { return ::waitpid(app, &status, WNOHANG) == app; }, patience)) {
+        end(app);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        FAIL() << "the copy under the former name went on running";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const fs::path program = release / "bin/tavrin-kelvane";
+    std::vector<pid_t> again;
+    EXPECT_TRUE(waitFor([&] { return !(again = runningFrom(program)).empty(); }, patience)) << "started again from " << program;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(former)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(formerLink)));
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), release.filename());
+    EXPECT_EQ(fs::read_symlink(tool), release / "bin/tavvan");
+    const std::optional<std::string> entry = Files::read(desktopEntry);
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->find("Exec=\"" + (link / "bin/tavrin-kelvane").string() + "\""), std::string::npos) << *entry;
+    EXPECT_EQ(entry->find("tavrin-vantor"), std::string::npos) << *entry;
+    const Bounded::Result answered = run(tool.string(), {"status", "--json"});
+    EXPECT_EQ(answered.status, 0) << answered.errors;
+    EXPECT_NE(answered.output.find("\"cpu\""), std::string::npos) << answered.output;
+    const std::optional<UserDefaults> reread = UserDefaults::open(SelfUpdate::bundleID, home / ".config/TavrinVantor");
+    EXPECT_EQ(reread->text(Rename::triedKey), build);
+    EXPECT_GE(reread->real(Rename::triedAtKey).value_or(0), now);
+
+    for (pid_t pid : again) ::kill(pid, SIGTERM);
+    waitFor([&] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+        return runningFrom(program).empty();
+    }, patience);
+    for (pid_t pid : runningFrom(program)) ::kill(pid, SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST_F(InstallTest, AnInstallLeavesAFolderWhereItsLinkWouldGoAsItIs) {
