@@ -1391,6 +1391,17 @@ protected:
         EXPECT_TRUE(waitFor([&] { return watchdog->currentRecord().lastCheckIn.has_value(); }, 20));
         return r;
     }
+    // A relay session that answers no check-in, with its first one sent.
+    FakeRelayProcess& unanswered() {
+        FakeRelayProcess& r = relay();
+        EXPECT_TRUE(r.command("checkins off"));
+        startGateway(true);
+        EXPECT_TRUE(r.event("listen"));
+        EXPECT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+        step();
+        EXPECT_TRUE(sent(r, "boxes"));
+        return r;
+    }
     // Runs the gateway's sleep step and waits for its completion.
     bool slept(bool stopping) {
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -1573,13 +1584,8 @@ TEST_F(RemoteGatewayWatchTest, APausePostTheRelayNeverAnswersCountsAsDoneAtItsTi
 }
 
 TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSessionAndTheNextChecksInAfresh) {
-    FakeRelayProcess& r = relay();
-    ASSERT_TRUE(r.command("checkins off"));
-    startGateway(true);
-    ASSERT_TRUE(r.event("listen"));
-    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
-    step();
-    ASSERT_TRUE(sent(r, "boxes"));
+    FakeRelayProcess& r = unanswered();
+    ASSERT_FALSE(HasFailure());
     uptime = uptime.load() + Watchdog::answerLimit;
     step();
     std::optional<nlohmann::json> closed = r.event("closed");
@@ -1594,13 +1600,8 @@ TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSe
 }
 
 TEST_F(RemoteGatewayWatchTest, ASessionThatDropsAndComesBackChecksInAtOnceAndOnlyItsOwnCheckInCountsTowardsTheLimit) {
-    FakeRelayProcess& r = relay();
-    ASSERT_TRUE(r.command("checkins off"));
-    startGateway(true);
-    ASSERT_TRUE(r.event("listen"));
-    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
-    step();
-    ASSERT_TRUE(sent(r, "boxes"));
+    FakeRelayProcess& r = unanswered();
+    ASSERT_FALSE(HasFailure());
     // An ordinary drop half a minute later, well within the gap between two check-ins.
     uptime = uptime.load() + 30;
     ASSERT_TRUE(r.command("drop " + RemoteIdentity::macID()));
