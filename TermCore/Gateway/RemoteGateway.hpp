@@ -255,8 +255,7 @@ private:
     // Screen streams.
     void handleScreen(Link& link, const TermMessage& message);
     void openScreen(Link& link, const std::string& id);
-    void screenEnded(Link& link, const std::string& id, std::optional<RemoteScreen::Refusal> refusal, bool opened,
-                     const std::string& device);
+    void screenEnded(Link& link, const std::string& id, std::optional<RemoteScreen::Refusal> refusal, bool opened);
     void screenSweep(bool enabled);
 
     // Terminal creations, released in the order they were asked for.

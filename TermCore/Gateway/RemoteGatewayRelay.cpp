@@ -78,6 +78,8 @@ void RemoteGateway::relayStep(bool enabled) {
 void RemoteGateway::connectRelay() {
     const std::uint64_t generation = ++relayGeneration_;
     connectorSent_.clear();
+    // Each session checks in afresh, and only its own check-ins count towards the answer limit.
+    options_.watchdog->forgetSent();
     relay_ = std::make_unique<Relay>();
     relay_->pipe = std::make_unique<WebSocketPipe>(
         VantorRelayURL::listen(RemoteIdentity::macID(), RemoteIdentity::relayToken()), options_.caFile);
@@ -110,8 +112,11 @@ void RemoteGateway::relayPong(std::uint64_t generation, bool ok) {
         relay_->pipe->close(WebSocketPipe::closeGoingAway);  // the close that follows backs off
         return;
     }
+    const bool first = !relayConnected_;
     relayConnected_ = true;
     relayRetry_ = firstRetry;
+    // A new session checks in with its first pong, not at the next step.
+    if (first && stepping_) watchStep();
     publishConnectorState();
     told();
     schedule(pingPeriod, [generation](RemoteGateway& self) { self.pingRelay(generation); });

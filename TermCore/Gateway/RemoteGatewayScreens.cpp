@@ -89,15 +89,19 @@ void RemoteGateway::openScreen(Link& link, const std::string& id) {
         if (self->screenBeacon.opened) self->screenBeacon.opened(id, device, self->options_.now());
         if (self->onScreenOpened) self->onScreenOpened(device, keyText);
     };
-    tunnel->onClose = [weak, weakLink, id, device](std::optional<RemoteScreen::Refusal> refusal, bool opened) {
+    tunnel->onClose = [weak, weakLink, id, probe, device](std::optional<RemoteScreen::Refusal> refusal, bool opened) {
         std::shared_ptr<RemoteGateway> self = weak.lock();
-        std::shared_ptr<Link> l = weakLink.lock();
-        if (!self || !l) return;
+        if (!self) return;
+        // The end is told also when the link went first: its end closed the stream.
+        if (opened && !probe) {
+            logScreen("screen_close", device, id);
+            if (self->screenBeacon.closed) self->screenBeacon.closed(id);
+        }
         // The table changes in a step of its own, never while something walks it.
-        self->queue_->post([weak, weakLink, id, refusal, opened, device] {
+        self->queue_->post([weak, weakLink, id, refusal, opened] {
             std::shared_ptr<RemoteGateway> gateway = weak.lock();
             std::shared_ptr<Link> link = weakLink.lock();
-            if (gateway && link) gateway->screenEnded(*link, id, refusal, opened, device);
+            if (gateway && link) gateway->screenEnded(*link, id, refusal, opened);
         });
     };
     link.screens[id] = tunnel;
@@ -105,12 +109,8 @@ void RemoteGateway::openScreen(Link& link, const std::string& id) {
 }
 
 void RemoteGateway::screenEnded(Link& link, const std::string& id, std::optional<RemoteScreen::Refusal> refusal,
-                                bool opened, const std::string& device) {
+                                bool opened) {
     const bool probe = RemoteScreen::isProbe(id);
-    if (opened && !probe) {
-        logScreen("screen_close", device, id);
-        if (screenBeacon.closed) screenBeacon.closed(id);
-    }
     auto it = link.screens.find(id);
     if (it == link.screens.end()) return;
     // The tunnel goes once this step is done.

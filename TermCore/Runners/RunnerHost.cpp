@@ -24,6 +24,7 @@
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 #include "VantorCore/Queue/QueueOperations.hpp"
+#include "VantorCore/Simulators/SimHealth.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 
@@ -232,7 +233,11 @@ void RunnerHost::dispatch(const TermMessage& m, const Channel& channel, const st
 
 void RunnerHost::answerOffer(const Channel& channel) {
     LendState state = LendRule::state(seams_.lendInputs());
-    RunnerOfferReply offer = RunnerOfferReply::make(state.free, std::string(rawValue(state.reason)), capabilities(),
+    std::vector<std::string> caps = capabilities();
+    // A simulator service found not answering is not offered until that finding is old.
+    if (std::optional<SimHealth> health = SimHealth::load(); health && health->believedDown(seams_.now()))
+        std::erase(caps, std::string("simulator"));
+    RunnerOfferReply offer = RunnerOfferReply::make(state.free, std::string(rawValue(state.reason)), caps,
                                                     seams_.machineName(), Term::TermPaths::appVersion(), seams_.guestCeilingMB());
     reply(channel, RemotePayload::message(RemoteOp::runnerOffer, offer));
 }

@@ -67,6 +67,8 @@ public:
         std::function<std::int64_t()> guestCeilingMB;  // below 1: none
         // The monotonic clock that counts sleep, in seconds.
         std::function<double()> clock = Clock::bootSeconds;
+        // The time of day, against which the stored simulator health is read.
+        std::function<Date()> now = [] { return Clock::now(); };
         // Whether a guest job recorded by an earlier host still runs as that job (and not as
         // a process that took its pid since).
         std::function<bool(const GuestJob&)> isGuestProcess;

@@ -12,6 +12,7 @@
 #include "VantorCore/Queue/JobQueue.hpp"
 #include "VantorCore/Queue/QueueTickets.hpp"
 #include "VantorCore/Queue/RunnerOffer.hpp"
+#include "VantorCore/Simulators/SimHealth.hpp"
 #include "tavvan/RunTavvan.hpp"
 #include "tavvan/StatusFixture.hpp"
 #include "tavvan/TermHostProcess.hpp"
@@ -161,9 +162,11 @@ struct Homes {
     std::string runners;  // what `tavvan runners` printed
 
     // `files`: the work copy's tracked files; `hostEnv`: more for the term-host, which runs
-    // as the owner runs it (without root's capabilities) when `asOwner`.
-    explicit Homes(const Texts& files, const Texts& hostEnv = {}, bool asOwner = false) {
+    // as the owner runs it (without root's capabilities) when `asOwner`; `programs`: scripts
+    // first on the lending home's PATH, by name.
+    explicit Homes(const Texts& files, const Texts& hostEnv = {}, bool asOwner = false, const Texts& programs = {}) {
         queuetest::freshQueue();
+        for (const auto& [name, text] : programs) LendingHome::writeProgram(lender.top.path() / "bin" / name, text);
         fs::create_directories(copy);
         for (const auto& [name, text] : files) std::ofstream(copy / name) << text;
         if (std::system(("cd '" + copy.string() + "' && git init -q . && git add -A").c_str()) != 0) return;
@@ -198,6 +201,28 @@ std::string freeLenderLine() {
     std::string words;
     for (const std::string& word : RunnerCapabilities::probe()) words += (words.empty() ? "" : ", ") + word;
     return "Lender: free \u00b7 " + (words.empty() ? std::string() : words + " \u00b7 ") + "memory up to 6 GB per job\n";
+}
+
+// The lender has a full Xcode with an iOS runtime, as its xcode-select and xcrun say; the
+// simulator service's health in its data directory decides whether it offers the simulator.
+TEST(RemoteRunBetweenHomes, ALenderOffersNoSimulatorWhileItsServiceWasFoundNotAnsweringWithinTenMinutes) {
+    Homes homes(Texts{}, Texts{}, false,
+                Texts{{"xcode-select", "#!/bin/sh\necho /Applications/Xcode.app/Contents/Developer\n"},
+                      {"xcrun", "#!/bin/sh\nprintf '== Runtimes ==\\niOS 17.5 (17.5 - 21F79)\\n'\n"}});
+    ASSERT_NE(homes.runners.find("xcode, simulator"), std::string::npos) << homes.runners;
+    struct Case {
+        int secondsAgo;
+        bool offered;
+    };
+    for (const Case c : {Case{60, false}, Case{601, true}}) {
+        SimHealth health;
+        health.state = SimHealth::State::notResponding;
+        health.since = health.checked = Clock::now() - std::chrono::seconds(c.secondsAgo);
+        health.save(homes.lender.store());
+        const std::string runners = tavvantest::runTavvan({"runners"}).out;
+        EXPECT_NE(runners.find("xcode"), std::string::npos) << runners;
+        EXPECT_EQ(runners.find("simulator") != std::string::npos, c.offered) << c.secondsAgo << " s ago: " << runners;
+    }
 }
 
 TEST(RemoteRunBetweenHomes, AJobSentFromAFullHomeRunsUnderTheOthersTermHostAndItsOutputAndExitComeBack) {

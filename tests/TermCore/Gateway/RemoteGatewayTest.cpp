@@ -22,6 +22,7 @@
 #include "TermCore/Services/RemoteServices.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Quillo/QuilloWire.hpp"
+#include "VantorCore/Companion/ScreenBeacon.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "TestFolder.hpp"
 
@@ -1022,6 +1023,30 @@ TEST_F(RemoteGatewayTest, WithdrawingTheScreenPermissionEndsTheStreamAtTheNextSt
     EXPECT_EQ(beaconed, (std::vector<std::string>{"opened screen:dddddddd named now", "closed screen:dddddddd"}));
 }
 
+TEST_F(RemoteGatewayTest, ALinkThatEndsWhileItsDeviceViewsTheScreenClosesEachStreamInTheLogAndTheBeacon) {
+    EchoServer vnc;
+    screenPort = vnc.port;
+    const std::filesystem::path streams = hostFolder.path() / "screen-streams.json";
+    beacon.opened = [streams](const std::string& id, const std::string& name, Date since) {
+        ScreenBeacon::opened(id, name, since, streams);
+    };
+    beacon.closed = [streams](const std::string& id) { ScreenBeacon::closed(id, streams); };
+    startGateway();
+    RemoteIdentity::setScreen(phone.id(), true);
+    {
+        DeviceLink link(phone, DeviceLink::tcp(port()));
+        ASSERT_TRUE(link.waitReady());
+        for (const char* id : {"screen:gggggggg", "screen:hhhhhhhh"}) {
+            link.send(screenOpen(id));
+            ASSERT_EQ(link.next(), Term::controlMessage("screen.opened", id));
+        }
+        ASSERT_EQ(ScreenBeacon::load(streams).size(), 2u);
+    }  // the device goes without closing its streams
+    EXPECT_TRUE(waitFor([&] { return ScreenBeacon::load(streams).empty(); }, 20));
+    for (const char* id : {"screen:gggggggg", "screen:hhhhhhhh"})
+        EXPECT_EQ(screenLog(id), (std::vector<std::string>{"screen_close", "screen_open"})) << id;  // newest first
+}
+
 TEST_F(RemoteGatewayTest, AServerThatTakesNothingEndsTheStreamOnceThirtyTwoMebibytesWait) {
     EchoServer stuck(false);
     screenPort = stuck.port;
@@ -1366,6 +1391,17 @@ protected:
         EXPECT_TRUE(waitFor([&] { return watchdog->currentRecord().lastCheckIn.has_value(); }, 20));
         return r;
     }
+    // A relay session that answers no check-in, with its first one sent.
+    FakeRelayProcess& unanswered() {
+        FakeRelayProcess& r = relay();
+        EXPECT_TRUE(r.command("checkins off"));
+        startGateway(true);
+        EXPECT_TRUE(r.event("listen"));
+        EXPECT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+        step();
+        EXPECT_TRUE(sent(r, "boxes"));
+        return r;
+    }
     // Runs the gateway's sleep step and waits for its completion.
     bool slept(bool stopping) {
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -1548,13 +1584,8 @@ TEST_F(RemoteGatewayWatchTest, APausePostTheRelayNeverAnswersCountsAsDoneAtItsTi
 }
 
 TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSessionAndTheNextChecksInAfresh) {
-    FakeRelayProcess& r = relay();
-    ASSERT_TRUE(r.command("checkins off"));
-    startGateway(true);
-    ASSERT_TRUE(r.event("listen"));
-    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
-    step();
-    ASSERT_TRUE(sent(r, "boxes"));
+    FakeRelayProcess& r = unanswered();
+    ASSERT_FALSE(HasFailure());
     uptime = uptime.load() + Watchdog::answerLimit;
     step();
     std::optional<nlohmann::json> closed = r.event("closed");
@@ -1566,6 +1597,27 @@ TEST_F(RemoteGatewayWatchTest, ACheckInUnansweredForTwoAndAHalfMinutesDropsTheSe
     ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
     step();
     EXPECT_TRUE(sent(r, "boxes"));
+}
+
+TEST_F(RemoteGatewayWatchTest, ASessionThatDropsAndComesBackChecksInAtOnceAndOnlyItsOwnCheckInCountsTowardsTheLimit) {
+    FakeRelayProcess& r = unanswered();
+    ASSERT_FALSE(HasFailure());
+    // An ordinary drop half a minute later, well within the gap between two check-ins.
+    uptime = uptime.load() + 30;
+    ASSERT_TRUE(r.command("drop " + RemoteIdentity::macID()));
+    ASSERT_TRUE(waitFor([&] { return !gateway->state().relayOpen; }, 20));
+    now = now.load() + 2s;
+    step();
+    ASSERT_TRUE(r.event("listen"));
+    // The new session's first pong checks in, before any step.
+    EXPECT_TRUE(sent(r, "boxes"));
+    // The first session's check-in went unanswered 150 s ago, the new one's 120 s ago.
+    uptime = uptime.load() + Watchdog::answerLimit - 30;
+    step();
+    // The session still serves: the relay's watchBack is acknowledged on it.
+    const std::int64_t since = static_cast<std::int64_t>(Clock::secondsSince1970(Clock::now()) * 1000 - 600'000);
+    ASSERT_TRUE(r.command("watchBack " + RemoteIdentity::macID() + " " + std::to_string(since) + " tok-stranger"));
+    EXPECT_TRUE(sent(r, "told"));
 }
 
 TEST_F(RemoteGatewayWatchTest, TheRelaysWatchBackIsToldToTheWatcherAndSettledDevicesAreAcknowledgedOnTheSession) {

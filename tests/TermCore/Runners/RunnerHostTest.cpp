@@ -4,6 +4,8 @@
 #include "TermCore/Runners/RunnerClient.hpp"
 #include "TermCore/Runners/RunnerHostEnd.hpp"
 #include "VantorCore/Queue/GuestJobs.hpp"
+#include "VantorCore/Simulators/SimHealth.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 #include "VantorCore/Queue/ProcessTree.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "TermCore/Runners/RunnerWorkFolders.hpp"
@@ -313,6 +315,61 @@ TEST(RunnerHost, OffersWhatThisMachineHasAndProbesOnceInTenMinutes) {
     std::optional<Term::TermMessage> refused = sender.next(RemoteOp::jobRefused);
     ASSERT_TRUE(refused);
     EXPECT_EQ(RemotePayload::payload<RunnerJobRefused>(*refused)->reason, "not free: onBattery");
+}
+
+// The machine has a full Xcode with an iOS runtime, as its stand-ins for xcode-select and xcrun
+// say; the simulator service's health, as other processes stored it, decides whether the
+// simulator is offered.
+TEST(RunnerHost, OffersNoSimulatorForTenMinutesAfterItsServiceWasFoundNotAnswering) {
+    TestFolder root;
+    const fs::path bin = root.path() / "bin";
+    fs::create_directories(bin);
+    const std::map<std::string, std::string> standIns{
+        {"xcode-select", "/Applications/Xcode.app/Contents/Developer\\n"},
+        {"xcrun", "== Runtimes ==\\niOS 17.5 (17.5 - 21F79) - com.apple.CoreSimulator.SimRuntime.iOS-17-5\\n"}};
+    for (const auto& [name, output] : standIns) {
+        std::ofstream(bin / name) << "#!/bin/sh\nprintf '" << output << "'\n";
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    ::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    const Date now = Clock::fromSecondsSince1970(1'800'000'000);
+    RunnerHost::Seams seams = testSeams();
+    seams.capabilities = RunnerCapabilities::probe;
+    seams.now = [now] { return now; };
+    HostedRunner hosted(root.path() / "runner", seams);
+    RawSender sender(hosted.target());
+    struct Case {
+        std::optional<SimHealth::State> state;  // none: no record
+        int secondsAgo;
+        bool simulator;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, 0, true},
+        {SimHealth::State::notResponding, 60, false},
+        {SimHealth::State::notResponding, 599, false},
+        {SimHealth::State::notResponding, 600, true},
+        {SimHealth::State::unavailable, 60, true},
+        {SimHealth::State::ok, 60, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << (c.state ? rawValue(*c.state) : "no record") << " " << c.secondsAgo << " s ago");
+        fs::remove(VantorStore::directory() / "sim-health.json");
+        if (c.state) {
+            SimHealth health;
+            health.state = *c.state;
+            health.since = health.checked = now - std::chrono::seconds(c.secondsAgo);
+            health.save();
+        }
+        sender.send(RemoteOp::runnerOffer, RunnerJobRef{"", {}, {}});
+        std::optional<Term::TermMessage> answer = sender.next(RemoteOp::runnerOffer, i);
+        ASSERT_TRUE(answer);
+        auto offer = RemotePayload::payload<RunnerOfferReply>(*answer);
+        ASSERT_TRUE(offer);
+        const std::vector<std::string>& caps = offer->capabilities;
+        EXPECT_NE(std::find(caps.begin(), caps.end(), "xcode"), caps.end());
+        EXPECT_EQ(std::find(caps.begin(), caps.end(), "simulator") != caps.end(), c.simulator);
+    }
 }
 
 // scripts/install-deps installs node and python3: the machine's own login shell finds both,
