@@ -11,7 +11,9 @@ const VantorConfig& VantorConfig::defaults() {
                                  "@google/gemini-cli", "aider-chat", "bin/aider", "@github/copilot"},
         .aiApps = {"Claude", "ChatGPT", "Codex", "Cursor", "LM Studio", "Ollama", "Windsurf", "Perplexity", "Copilot",
                    "Zed"},
-        .neverSuggest = {"com.plorva.TavrinVantor", "com.apple.finder"},
+        // The application itself, by its release's identifier and by the id of its desktop
+        // entry, which is what names its group here.
+        .neverSuggest = {"com.plorva.TavrinVantor", "com.apple.finder", "tavrin-kelvane"},
         .projectRoots = std::nullopt,
     };
     return builtIn;

@@ -204,6 +204,19 @@ TEST(Recommendation, QuitCandidatesAndHeavyTasks) {
     EXPECT_EQ(a.advice.size(), 1u);
 }
 
+TEST(Recommendation, TheApplicationItselfIsNeverProposedForQuitting) {
+    // Its group carries the identifier the app roots give it here, its desktop entry's
+    // (tavrin-kelvane.desktop), and the one the release names, whichever the install has.
+    SystemMetrics m = calm();
+    setLevel(m, LoadLevel::busy);
+    for (const char* id : {"tavrin-kelvane", "com.plorva.TavrinVantor"}) {
+        Assessment a = Advisor::assess(m, {app("Tavrin Kelvane", 40, 2 * GiB, std::string(id))}, {}, {},
+                                       VantorConfig::defaults(), 2, 1);
+        EXPECT_TRUE(a.quitCandidates.empty()) << id;
+        EXPECT_EQ(a.advice.size(), 1u) << id;
+    }
+}
+
 TEST(Recommendation, RecordKeepsEightCandidatesAdviceNamesFiveAndTenTasks) {
     std::vector<AppGroup> apps;
     for (int i = 1; i <= 9; ++i) apps.push_back(app("App" + std::to_string(i), 30.25, GiB + GiB / 2));

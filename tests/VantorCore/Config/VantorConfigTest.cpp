@@ -35,7 +35,8 @@ TEST(VantorConfig, BuiltInConfiguration) {
                                         "@google/gemini-cli", "aider-chat", "bin/aider", "@github/copilot"}));
     EXPECT_EQ(d.aiApps, (std::vector<std::string>{"Claude", "ChatGPT", "Codex", "Cursor", "LM Studio", "Ollama",
                                                   "Windsurf", "Perplexity", "Copilot", "Zed"}));
-    EXPECT_EQ(d.neverSuggest, (std::vector<std::string>{"com.plorva.TavrinVantor", "com.apple.finder"}));
+    EXPECT_EQ(d.neverSuggest,
+              (std::vector<std::string>{"com.plorva.TavrinVantor", "com.apple.finder", "tavrin-kelvane"}));
     EXPECT_FALSE(d.projectRoots.has_value());
 }
 
