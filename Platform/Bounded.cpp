@@ -294,6 +294,7 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
     }
 
     if (!child.reaped && options.terminateGraceSeconds > 0) {
+        result.askedToEnd = true;
         child.signal(SIGTERM);
         const auto grace = std::chrono::duration<double>(std::min(options.terminateGraceSeconds, longestTimeout));
         const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(grace);

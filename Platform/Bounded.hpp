@@ -22,6 +22,9 @@ struct Result {
     std::string errors;
     // The deadline passed and the program was killed.
     bool timedOut = false;
+    // The deadline passed and the program was asked to end (see `terminateGraceSeconds`),
+    // whether it then ended by itself or was killed.
+    bool askedToEnd = false;
     // Killed, yet still not reaped when the call stopped waiting for it; it is reaped in
     // the background once it dies. Only ever set together with timedOut.
     bool stuck = false;

@@ -29,10 +29,12 @@ std::optional<std::string> runTool(const std::string& executable, const std::vec
                                    double deadline) {
     Bounded::Options options;
     if (!environment.empty()) options.environment = withAdded(environment);
+    // Past the deadline a tool gets half a second to end on request before it is killed.
+    options.terminateGraceSeconds = 0.5;
     const Bounded::Result run = Bounded::run(executable, arguments, deadline, options);
     if (run.pid == 0) return executable + " did not start";
     const std::string called = executable + " " + Text::joined(arguments, " ");
-    if (run.timedOut) return called + " timed out";
+    if (run.timedOut || run.askedToEnd) return called + " timed out";
     if (output) *output = run.output;
     if (run.status != 0) return called + " failed (" + std::to_string(run.status) + ")";
     return std::nullopt;
