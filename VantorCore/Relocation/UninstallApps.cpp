@@ -8,7 +8,7 @@
 #include "VantorCore/Relocation/UninstallFacts.hpp"
 #include "VantorCore/Relocation/UninstallPlaces.hpp"
 #include "VantorCore/Relocation/UninstallProcesses.hpp"
-#include "VantorCore/Text/AsciiCase.hpp"
+#include "VantorCore/Text/Lowered.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,6 +95,9 @@ std::vector<Found> appsIn(const std::string& root, const Facts& facts) {
     return found;
 }
 
+// Equal but for letter case, in every script: names of apps are not only Latin.
+bool sameIgnoringCase(const std::string& a, const std::string& b) { return Text::lowered(a) == Text::lowered(b); }
+
 std::string trimmedBlanks(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -167,13 +170,13 @@ std::optional<App> find(std::string_view query, const std::vector<App>& apps) {
     };
     std::vector<const App*> first;
     for (const App& app : apps) {
-        if (app.path == q || (app.bundleID && Text::sameIgnoringASCIICase(*app.bundleID, q))) first.push_back(&app);
+        if (app.path == q || (app.bundleID && sameIgnoringCase(*app.bundleID, q))) first.push_back(&app);
     }
     if (auto one = single(first)) return one;
     const std::string bare = withoutExtension(q);
     std::vector<const App*> second;
     for (const App& app : apps) {
-        if (Text::sameIgnoringASCIICase(app.name, q) || Text::sameIgnoringASCIICase(app.name, bare)) second.push_back(&app);
+        if (sameIgnoringCase(app.name, q) || sameIgnoringCase(app.name, bare)) second.push_back(&app);
     }
     return single(second);
 }

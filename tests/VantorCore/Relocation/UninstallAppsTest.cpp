@@ -115,6 +115,7 @@ TEST(UninstallApps, FindsOneAppByPathIdentifierOrName) {
         {"Bar", "/home/u/Applications/Bar.AppImage", std::string("Bar"), {}, {}, {}, false},
         {"Twin", "/opt/a/Twin", {}, {}, {}, {}, false},
         {"twin", "/opt/b/Twin", {}, {}, {}, {}, false},
+        {"Телеграм", "/opt/Telegram", std::string("org.example.Телеграм"), {}, {}, {}, false},
     };
     const struct {
         std::string query;
@@ -125,6 +126,10 @@ TEST(UninstallApps, FindsOneAppByPathIdentifierOrName) {
         {"foo", "/opt/Foo"},
         {"Bar.AppImage", "/home/u/Applications/Bar.AppImage"},
         {"bar", "/home/u/Applications/Bar.AppImage"},
+        // Names in other scripts ignore letter case as Latin ones do.
+        {"телеграм", "/opt/Telegram"},
+        {"ТЕЛЕГРАМ.desktop", "/opt/Telegram"},
+        {"ORG.EXAMPLE.телеграм", "/opt/Telegram"},
         {"Twin", std::nullopt},
         {"Fo", std::nullopt},
         {"", std::nullopt},
