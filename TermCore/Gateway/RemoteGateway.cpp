@@ -170,7 +170,16 @@ void RemoteGateway::stop() {
 }
 
 RemoteGateway::State RemoteGateway::state() const {
-    return read<State>([this] { return said_; });
+    return read<State>([this] {
+        State now = said_;
+        // The connections the listener holds that have said nothing are silent peers too.
+        if (listener_) {
+            const auto held = static_cast<std::int64_t>(listener_->listener->held());
+            now.silent += held;
+            now.pending += held;
+        }
+        return now;
+    });
 }
 
 bool RemoteGateway::isServing() const {
@@ -216,8 +225,16 @@ void RemoteGateway::told() {
     }
 }
 
+std::size_t RemoteGateway::silentRoom() const {
+    return options_.silentPeers ? options_.silentPeers : LinkAdmission::silentRoom(descriptorLimit());
+}
+
 void RemoteGateway::startListener() {
     auto listening = std::make_unique<Listening>();
+    // Connections that have said nothing wait at the listener itself, a descriptor each: its
+    // pool keeps their room and deadline however far behind the queue is, and only those
+    // whose first bytes came reach the queue, so a device's handshake never waits behind them.
+    const SilentPool pool{silentRoom(), options_.silentDeadline};
     // The port kept in the remote folder, while that is free: a machine that names this one
     // by address finds it again after remote access went off and on, or the host started
     // anew. When another program holds it, another port serves until the listener is made
@@ -226,7 +243,7 @@ void RemoteGateway::startListener() {
         options_.listenPort == 0 ? RemoteIdentity::listenPort() : std::optional<std::uint16_t>();
     if (kept) {
         try {
-            listening->listener = std::make_unique<TcpListener>(options_.listenHost, *kept);
+            listening->listener = std::make_unique<TcpListener>(options_.listenHost, *kept, pool);
         } catch (const ListenError& e) {
             linkLog(std::string("remote listener: ") + e.what() + "; taking another port for now, port " +
                     std::to_string(*kept) + " stays the kept one");
@@ -234,7 +251,7 @@ void RemoteGateway::startListener() {
     }
     if (!listening->listener) {
         try {
-            listening->listener = std::make_unique<TcpListener>(options_.listenHost, options_.listenPort);
+            listening->listener = std::make_unique<TcpListener>(options_.listenHost, options_.listenPort, pool);
         } catch (const ListenError& e) {
             linkLog(std::string("remote listener: ") + e.what());
             return;  // the next step tries again
@@ -251,17 +268,19 @@ void RemoteGateway::startListener() {
     std::shared_ptr<LinkQueue> queue = queue_;
     listening->acceptor = std::thread([listener, weak, queue, generation] {
         for (;;) {
-            const int fd = listener->accept();
-            if (fd < 0) {
+            const std::optional<TcpListener::Taken> taken = listener->take();
+            if (!taken) {
                 // Closed here, or failed: a failed listener is replaced by the next step.
                 queue->post([weak, generation] {
                     if (std::shared_ptr<RemoteGateway> self = weak.lock()) self->listenerFailed(generation);
                 });
                 return;
             }
-            queue->post([weak, generation, fd] {
-                if (std::shared_ptr<RemoteGateway> self = weak.lock()) self->connectionArrived(generation, fd);
-                else ::close(fd);
+            queue->post([weak, generation, taken = *taken] {
+                if (std::shared_ptr<RemoteGateway> self = weak.lock())
+                    self->connectionArrived(generation, taken.fd, taken.accepted);
+                else
+                    ::close(taken.fd);
             });
         }
     });
@@ -288,14 +307,22 @@ void RemoteGateway::listenerFailed(std::uint64_t listener) {
     told();
 }
 
-void RemoteGateway::connectionArrived(std::uint64_t listener, int fd) {
+void RemoteGateway::connectionArrived(std::uint64_t listener, int fd, std::chrono::steady_clock::time_point accepted) {
+    // A peer's time to send its first message counts from its arrival at the listener; one
+    // that spent it waiting for the queue goes without a link.
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepted);
+    if (!listener_ || listener != listenerGeneration_ || waited >= options_.silentDeadline) {
+        ::close(fd);
+        return;
+    }
     std::string address = peerAddress(fd);
-    auto pipe = std::make_unique<TCPPipe>(TcpConnection::accepted(fd));
-    if (!listener_ || listener != listenerGeneration_) return;  // dropping the pipe closes the connection
-    addLink(std::move(pipe), false, std::move(address));
+    addLink(std::make_unique<TCPPipe>(TcpConnection::accepted(fd)), false, std::move(address),
+            options_.silentDeadline - waited);
 }
 
-void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std::string address) {
+void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std::string address,
+                            std::optional<std::chrono::milliseconds> silentLeft) {
     // A newcomer has said nothing yet: it waits among the route's silent peers, never in the
     // place of a handshake that has sent its first message.
     std::size_t proven = 0;
@@ -310,8 +337,7 @@ void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std
             if (!oldestSilent || link->arrival < oldestSilent->arrival) oldestSilent = link.get();
         }
     }
-    const std::size_t room = options_.silentPeers ? options_.silentPeers : LinkAdmission::silentRoom(descriptorLimit());
-    switch (LinkAdmission::arrival(proven, silent, room)) {
+    switch (LinkAdmission::arrival(proven, silent, silentRoom())) {
     case LinkAdmission::Arrival::refused: return;  // dropping the pipe closes the connection
     case LinkAdmission::Arrival::waitsForOldestSilent:
         oldestSilent->displaced = true;
@@ -349,7 +375,7 @@ void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std
     link->channel->start();
     // A peer that has sent nothing by its short deadline ends; one that has not proved
     // itself by the longer one ends too, answered or not.
-    queue_->after(options_.silentDeadline, [weak, weakLink] {
+    queue_->after(silentLeft.value_or(options_.silentDeadline), [weak, weakLink] {
         std::shared_ptr<RemoteGateway> self = weak.lock();
         std::shared_ptr<Link> l = weakLink.lock();
         if (self && l && self->links_.count(l.get()) && !l->spoke && !l->proven) l->channel->close();

@@ -1,5 +1,7 @@
 #include "RemoteCore/TcpListener.hpp"
 
+#include "TermCore/Host/Waiting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -130,6 +133,55 @@ TEST(TcpListener, TakesNoConnectionPastThreeQuartersOfTheDescriptorLimitAndTakes
         EXPECT_TRUE(taking.changed.wait_for(lock, 20s, [&] { return !taking.accepted.empty(); }));
     }
     ::close(again);
+}
+
+int sendByte(int fd) { return static_cast<int>(::send(fd, "x", 1, MSG_NOSIGNAL)); }
+
+TEST(TcpListener, APoolOfSilentConnectionsKeepsItsRoomAndHandsOverOnlyThoseThatSpeak) {
+    Remote::TcpListener listener("127.0.0.1", 0, {4, 60s});
+    Taking taking(listener);
+    std::vector<int> silent;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(connectTo(listener.port()));
+        ASSERT_GE(silent.back(), 0);
+    }
+    // The two oldest gave way to newer ones, long before the deadline.
+    EXPECT_TRUE(waitFor([&] { return hungUp(silent[0]) && hungUp(silent[1]); }, 20));
+    EXPECT_EQ(listener.held(), 4u);
+    EXPECT_EQ(taking.count(), 0u);
+    // One that speaks is handed over with its first byte still to read; one that hangs up
+    // is let go, never handed over.
+    ASSERT_EQ(sendByte(silent[2]), 1);
+    ::close(silent[3]);
+    silent[3] = -1;
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 1 && listener.held() == 2; }, 20));
+    {
+        std::lock_guard lock(taking.mutex);
+        ASSERT_EQ(taking.accepted.size(), 1u);
+        char byte = 0;
+        EXPECT_EQ(::recv(taking.accepted[0], &byte, 1, MSG_DONTWAIT), 1);
+        EXPECT_EQ(byte, 'x');
+    }
+    EXPECT_FALSE(hungUp(silent[4]));
+    for (int fd : silent)
+        if (fd >= 0) ::close(fd);
+}
+
+TEST(TcpListener, ASilentConnectionIsClosedAtItsDeadlineWhileOneThatSpokeIsHandedOver) {
+    Remote::TcpListener listener("127.0.0.1", 0, {16, 500ms});
+    Taking taking(listener);
+    const int quiet = connectTo(listener.port());
+    const auto connected = std::chrono::steady_clock::now();
+    const int speaking = connectTo(listener.port());
+    ASSERT_GE(quiet, 0);
+    ASSERT_GE(speaking, 0);
+    ASSERT_EQ(sendByte(speaking), 1);
+    EXPECT_TRUE(waitFor([&] { return hungUp(quiet); }, 20));
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, 400ms);
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 1; }, 20));
+    EXPECT_FALSE(hungUp(speaking));
+    ::close(quiet);
+    ::close(speaking);
 }
 
 }  // namespace
