@@ -75,17 +75,12 @@ TcpListener::TcpListener(const std::string& host, std::uint16_t port, SilentPool
 
 TcpListener::~TcpListener() {
     for (auto& [key, held] : held_) ::close(held.fd);
-    for (const Taken& taken : spoken_) ::close(taken.fd);
+    for (int fd : spoken_) ::close(fd);
     ::close(epoll_);
     ::close(fd_);
 }
 
 int TcpListener::accept() {
-    std::optional<Taken> taken = take();
-    return taken ? taken->fd : -1;
-}
-
-std::optional<TcpListener::Taken> TcpListener::take() {
     epoll_event events[acceptsAtOnce];
     while (spoken_.empty()) {
         const Clock::time_point now = Clock::now();
@@ -98,15 +93,15 @@ std::optional<TcpListener::Taken> TcpListener::take() {
         // Waited for first: a blocked accept would take its descriptor's number at the
         // start of the wait, not when the connection comes.
         const int n = ::epoll_wait(epoll_, events, acceptsAtOnce, waitMilliseconds(now));
-        if (n < 0 && errno != EINTR) return std::nullopt;
+        if (n < 0 && errno != EINTR) return -1;
         for (int i = 0; i < n; ++i) {
             if (events[i].data.u64 != listeningKey) heard(events[i].data.u64);
-            else if (!acceptWaiting()) return std::nullopt;
+            else if (!acceptWaiting()) return -1;
         }
     }
-    Taken taken = spoken_.front();
+    const int fd = spoken_.front();
     spoken_.pop_front();
-    return taken;
+    return fd;
 }
 
 bool TcpListener::acceptWaiting() {
@@ -120,10 +115,10 @@ bool TcpListener::acceptWaiting() {
                 continue;
             }
             if (pool_.room == 0) {
-                spoken_.push_back({fd, Clock::now()});
+                spoken_.push_back(fd);
                 return true;  // one at a time, as it comes
             }
-            hold(fd, Clock::now());
+            hold(fd);
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
@@ -139,16 +134,16 @@ bool TcpListener::acceptWaiting() {
     return true;
 }
 
-void TcpListener::hold(int fd, Clock::time_point accepted) {
+void TcpListener::hold(int fd) {
     if (held_.size() >= pool_.room) drop(held_.begin());
     const std::uint64_t key = ++arrivals_;
     epoll_event watch{EPOLLIN | EPOLLRDHUP, {.u64 = key}};
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &watch) != 0) {
         // Not watched, so not held: it is handed over as it is.
-        spoken_.push_back({fd, accepted});
+        spoken_.push_back(fd);
         return;
     }
-    held_.emplace(key, Held{fd, accepted});
+    held_.emplace(key, Held{fd, Clock::now()});
     heldCount_.store(held_.size(), std::memory_order_relaxed);
 }
 
@@ -160,7 +155,7 @@ void TcpListener::heard(std::uint64_t key) {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;  // nothing after all
     if (got > 0) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, at->second.fd, nullptr);
-        spoken_.push_back({at->second.fd, at->second.accepted});
+        spoken_.push_back(at->second.fd);
         held_.erase(at);
         heldCount_.store(held_.size(), std::memory_order_relaxed);
         return;

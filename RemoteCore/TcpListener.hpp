@@ -9,12 +9,12 @@
 // stand between a peer that speaks and whoever takes the connections, however far behind
 // that one is. The pool's size and deadline are kept by the listener alone.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <atomic>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,12 +43,6 @@ class TcpListener {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A connection handed over: its descriptor (close-on-exec) and when it was accepted.
-    struct Taken {
-        int fd = -1;
-        Clock::time_point accepted;
-    };
-
     // Listens on `host` (a numeric address) and `port` (0: one the kernel picks).
     TcpListener(const std::string& host, std::uint16_t port, SilentPool pool = {});
     ~TcpListener();
@@ -56,14 +50,12 @@ public:
     TcpListener& operator=(const TcpListener&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // Waits for the next connection (with a pool, the next that has sent bytes or its end);
-    // nothing once closed. A connection that would take a descriptor past the ceiling is
-    // closed at once; while the process may open no descriptor at all, it waits. One thread
-    // at a time.
-    std::optional<Taken> take();
-    // take()'s descriptor; -1 once closed.
+    // Waits for the next connection (with a pool, the next whose first bytes came); its
+    // descriptor (close-on-exec), or -1 once closed. A connection that would take a
+    // descriptor past the ceiling is closed at once; while the process may open no
+    // descriptor at all, it waits. One thread at a time.
     int accept();
-    // Wakes a waiting take, which then gives nothing. From any thread.
+    // Wakes a waiting accept, which then gives -1. From any thread.
     void close();
     // Silent connections the pool holds now. From any thread.
     std::size_t held() const { return heldCount_.load(std::memory_order_relaxed); }
@@ -75,7 +67,7 @@ private:
     };
     // Takes what waits on the listening socket; false once it is closed or failed.
     bool acceptWaiting();
-    void hold(int fd, Clock::time_point accepted);
+    void hold(int fd);
     // A held connection became readable: handed over when bytes wait, else let go.
     void heard(std::uint64_t key);
     void drop(std::map<std::uint64_t, Held>::iterator at);
@@ -88,7 +80,7 @@ private:
     SilentPool pool_;
     std::map<std::uint64_t, Held> held_;  // by arrival, oldest first
     std::uint64_t arrivals_ = 0;
-    std::deque<Taken> spoken_;  // handed over at the next takes
+    std::deque<int> spoken_;  // handed over at the next accepts
     std::optional<Clock::time_point> restUntil_;  // accepting rests while no descriptor is free
     std::atomic<std::size_t> heldCount_{0};
 };

@@ -268,19 +268,17 @@ void RemoteGateway::startListener() {
     std::shared_ptr<LinkQueue> queue = queue_;
     listening->acceptor = std::thread([listener, weak, queue, generation] {
         for (;;) {
-            const std::optional<TcpListener::Taken> taken = listener->take();
-            if (!taken) {
+            const int fd = listener->accept();
+            if (fd < 0) {
                 // Closed here, or failed: a failed listener is replaced by the next step.
                 queue->post([weak, generation] {
                     if (std::shared_ptr<RemoteGateway> self = weak.lock()) self->listenerFailed(generation);
                 });
                 return;
             }
-            queue->post([weak, generation, taken = *taken] {
-                if (std::shared_ptr<RemoteGateway> self = weak.lock())
-                    self->connectionArrived(generation, taken.fd, taken.accepted);
-                else
-                    ::close(taken.fd);
+            queue->post([weak, generation, fd] {
+                if (std::shared_ptr<RemoteGateway> self = weak.lock()) self->connectionArrived(generation, fd);
+                else ::close(fd);
             });
         }
     });
@@ -307,22 +305,14 @@ void RemoteGateway::listenerFailed(std::uint64_t listener) {
     told();
 }
 
-void RemoteGateway::connectionArrived(std::uint64_t listener, int fd, std::chrono::steady_clock::time_point accepted) {
-    // A peer's time to send its first message counts from its arrival at the listener; one
-    // that spent it waiting for the queue goes without a link.
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepted);
-    if (!listener_ || listener != listenerGeneration_ || waited >= options_.silentDeadline) {
-        ::close(fd);
-        return;
-    }
+void RemoteGateway::connectionArrived(std::uint64_t listener, int fd) {
     std::string address = peerAddress(fd);
-    addLink(std::make_unique<TCPPipe>(TcpConnection::accepted(fd)), false, std::move(address),
-            options_.silentDeadline - waited);
+    auto pipe = std::make_unique<TCPPipe>(TcpConnection::accepted(fd));
+    if (!listener_ || listener != listenerGeneration_) return;  // dropping the pipe closes the connection
+    addLink(std::move(pipe), false, std::move(address));
 }
 
-void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std::string address,
-                            std::optional<std::chrono::milliseconds> silentLeft) {
+void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std::string address) {
     // A newcomer has said nothing yet: it waits among the route's silent peers, never in the
     // place of a handshake that has sent its first message.
     std::size_t proven = 0;
@@ -375,7 +365,7 @@ void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std
     link->channel->start();
     // A peer that has sent nothing by its short deadline ends; one that has not proved
     // itself by the longer one ends too, answered or not.
-    queue_->after(silentLeft.value_or(options_.silentDeadline), [weak, weakLink] {
+    queue_->after(options_.silentDeadline, [weak, weakLink] {
         std::shared_ptr<RemoteGateway> self = weak.lock();
         std::shared_ptr<Link> l = weakLink.lock();
         if (self && l && self->links_.count(l.get()) && !l->spoke && !l->proven) l->channel->close();

@@ -69,7 +69,8 @@ public:
         After after;                                     // the queue's own timer
         std::chrono::milliseconds pongDeadline{30'000};  // a ping without its pong by then fails
         std::chrono::milliseconds readyDeadline{15'000};  // a peer's time to finish its handshake
-        // Its time to send its first message, from its connection's arrival.
+        // Its time to send its first message; over TCP a connection that has sent no byte
+        // spends it at the listener.
         std::chrono::milliseconds silentDeadline{3'000};
         // Silent peers one route holds; 0: as many as the process's descriptor limit allows
         // (LinkAdmission::silentRoom).
@@ -231,12 +232,8 @@ private:
     void startListener();
     void stopListener();
     void listenerFailed(std::uint64_t listener);
-    // A connection the listener accepted at `accepted` whose first bytes came.
-    void connectionArrived(std::uint64_t listener, int fd, std::chrono::steady_clock::time_point accepted);
-    // `silentLeft`: the time the peer has left to send its first message; the whole
-    // deadline when absent.
-    void addLink(std::unique_ptr<Remote::MessagePipe> pipe, bool relayed, std::string address,
-                 std::optional<std::chrono::milliseconds> silentLeft = std::nullopt);
+    void connectionArrived(std::uint64_t listener, int fd);
+    void addLink(std::unique_ptr<Remote::MessagePipe> pipe, bool relayed, std::string address);
     // Silent peers one route holds.
     std::size_t silentRoom() const;
     // A first message that passed its channel: the reply hello when the link goes on as a
