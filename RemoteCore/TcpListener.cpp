@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +27,8 @@ constexpr std::uint64_t listeningKey = 0;
 constexpr int backlog = 4096;
 // Connections taken from the kernel at one wake, so that held ones are heard in between.
 constexpr int acceptsAtOnce = 64;
+// How often a connection that spoke asks again whether it may be handed over.
+constexpr std::chrono::milliseconds handOverPoll{5};
 
 }  // namespace
 
@@ -75,14 +79,14 @@ TcpListener::TcpListener(const std::string& host, std::uint16_t port, SilentPool
 
 TcpListener::~TcpListener() {
     for (auto& [key, held] : held_) ::close(held.fd);
-    for (int fd : spoken_) ::close(fd);
+    for (const Held& spoke : spoken_) ::close(spoke.fd);
     ::close(epoll_);
     ::close(fd_);
 }
 
-int TcpListener::accept() {
+int TcpListener::accept(const std::function<bool()>& mayHandOver) {
     epoll_event events[acceptsAtOnce];
-    while (spoken_.empty()) {
+    while (spoken_.empty() || (mayHandOver && !mayHandOver())) {
         const Clock::time_point now = Clock::now();
         expire(now);
         if (restUntil_ && now >= *restUntil_) {
@@ -92,14 +96,16 @@ int TcpListener::accept() {
         }
         // Waited for first: a blocked accept would take its descriptor's number at the
         // start of the wait, not when the connection comes.
-        const int n = ::epoll_wait(epoll_, events, acceptsAtOnce, waitMilliseconds(now));
+        int wait = waitMilliseconds(now);
+        if (!spoken_.empty()) wait = wait < 0 ? int(handOverPoll.count()) : std::min(wait, int(handOverPoll.count()));
+        const int n = ::epoll_wait(epoll_, events, acceptsAtOnce, wait);
         if (n < 0 && errno != EINTR) return -1;
         for (int i = 0; i < n; ++i) {
-            if (events[i].data.u64 != listeningKey) heard(events[i].data.u64);
+            if (events[i].data.u64 != listeningKey) heard(events[i].data.u64, events[i].events);
             else if (!acceptWaiting()) return -1;
         }
     }
-    const int fd = spoken_.front();
+    const int fd = spoken_.front().fd;
     spoken_.pop_front();
     return fd;
 }
@@ -115,7 +121,7 @@ bool TcpListener::acceptWaiting() {
                 continue;
             }
             if (pool_.room == 0) {
-                spoken_.push_back(fd);
+                spoken_.push_back({fd, Clock::now()});
                 return true;  // one at a time, as it comes
             }
             hold(fd);
@@ -135,32 +141,57 @@ bool TcpListener::acceptWaiting() {
 }
 
 void TcpListener::hold(int fd) {
-    if (held_.size() >= pool_.room) drop(held_.begin());
+    if (held_.size() + spoken_.size() >= pool_.room) {
+        if (held_.empty()) {
+            ::close(fd);  // the pool is all connections that spoke: this one waits behind none
+            return;
+        }
+        drop(held_.begin());
+    }
     const std::uint64_t key = ++arrivals_;
-    epoll_event watch{EPOLLIN | EPOLLRDHUP, {.u64 = key}};
+    // Told of each arrival once: a first message that came in part is not heard again
+    // until more of it comes.
+    epoll_event watch{EPOLLIN | EPOLLRDHUP | EPOLLET, {.u64 = key}};
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &watch) != 0) {
         // Not watched, so not held: it is handed over as it is.
-        spoken_.push_back(fd);
+        spoken_.push_back({fd, Clock::now()});
         return;
     }
     held_.emplace(key, Held{fd, Clock::now()});
     heldCount_.store(held_.size(), std::memory_order_relaxed);
 }
 
-void TcpListener::heard(std::uint64_t key) {
+void TcpListener::heard(std::uint64_t key, std::uint32_t events) {
     const auto at = held_.find(key);
     if (at == held_.end()) return;
-    char byte;
-    const ssize_t got = ::recv(at->second.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;  // nothing after all
-    if (got > 0) {
+    switch (said(at->second.fd, events)) {
+    case Said::nothing: return;
+    case Said::ended: drop(at); return;
+    case Said::spoke:
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, at->second.fd, nullptr);
-        spoken_.push_back(at->second.fd);
+        spoken_.push_back(at->second);
         held_.erase(at);
         heldCount_.store(held_.size(), std::memory_order_relaxed);
         return;
     }
-    drop(at);  // the peer ended, or its connection failed, without a word
+}
+
+TcpListener::Said TcpListener::said(int fd, std::uint32_t events) const {
+    // What waits is only looked at: whoever takes the connection reads it all.
+    unsigned char head[4];
+    const ssize_t got = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0) return Said::ended;
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Said::nothing : Said::ended;
+    const bool ending = (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0;
+    if (pool_.largestFirst == 0) return Said::spoke;
+    if (got < 4) return ending ? Said::ended : Said::nothing;
+    const std::size_t length = (std::size_t(head[0]) << 24) | (std::size_t(head[1]) << 16) |
+                               (std::size_t(head[2]) << 8) | std::size_t(head[3]);
+    if (length == 0 || length > pool_.largestFirst) return Said::ended;  // no reader takes it
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) return Said::spoke;
+    if (static_cast<std::size_t>(waiting) >= 4 + length) return Said::spoke;
+    return ending ? Said::ended : Said::nothing;
 }
 
 void TcpListener::drop(std::map<std::uint64_t, Held>::iterator at) {
@@ -170,7 +201,17 @@ void TcpListener::drop(std::map<std::uint64_t, Held>::iterator at) {
 }
 
 void TcpListener::expire(Clock::time_point now) {
+    if (pool_.room == 0) return;
     while (!held_.empty() && now - held_.begin()->second.accepted >= pool_.deadline) drop(held_.begin());
+    // Those that spoke and still wait to be handed over have the same time at most.
+    for (auto it = spoken_.begin(); it != spoken_.end();) {
+        if (now - it->accepted < pool_.deadline) {
+            ++it;
+            continue;
+        }
+        ::close(it->fd);
+        it = spoken_.erase(it);
+    }
 }
 
 int TcpListener::waitMilliseconds(Clock::time_point now) const {

@@ -54,6 +54,8 @@ std::string peerAddress(int fd) {
 
 // Reading answers for requests whose answer may take its time, for every link together.
 constexpr std::size_t answerThreads = 8;
+// TCP connections on their way to the queue at once.
+constexpr std::size_t handedAtOnce = 32;
 
 }  // namespace
 
@@ -231,10 +233,11 @@ std::size_t RemoteGateway::silentRoom() const {
 
 void RemoteGateway::startListener() {
     auto listening = std::make_unique<Listening>();
-    // Connections that have said nothing wait at the listener itself, a descriptor each: its
-    // pool keeps their room and deadline however far behind the queue is, and only those
-    // whose first bytes came reach the queue, so a device's handshake never waits behind them.
-    const SilentPool pool{silentRoom(), options_.silentDeadline};
+    // Connections that have not sent their first message wait at the listener itself, a
+    // descriptor each: its pool keeps their room and deadline however far behind the queue
+    // is, and only those whose first message came reach the queue, so a device's handshake
+    // never waits behind them.
+    const SilentPool pool{silentRoom(), options_.silentDeadline, MessagePipe::largestUnauthenticated};
     // The port kept in the remote folder, while that is free: a machine that names this one
     // by address finds it again after remote access went off and on, or the host started
     // anew. When another program holds it, another port serves until the listener is made
@@ -266,9 +269,12 @@ void RemoteGateway::startListener() {
     TcpListener* listener = listening->listener.get();
     std::weak_ptr<RemoteGateway> weak = weak_from_this();
     std::shared_ptr<LinkQueue> queue = queue_;
-    listening->acceptor = std::thread([listener, weak, queue, generation] {
+    // Connections handed to the queue and not yet taken in there: past `handedAtOnce` the
+    // next wait at the listener, where their deadline still holds.
+    auto handed = std::make_shared<std::atomic<std::size_t>>(0);
+    listening->acceptor = std::thread([listener, weak, queue, generation, handed] {
         for (;;) {
-            const int fd = listener->accept();
+            const int fd = listener->accept([&handed] { return handed->load() < handedAtOnce; });
             if (fd < 0) {
                 // Closed here, or failed: a failed listener is replaced by the next step.
                 queue->post([weak, generation] {
@@ -276,7 +282,9 @@ void RemoteGateway::startListener() {
                 });
                 return;
             }
-            queue->post([weak, generation, fd] {
+            ++*handed;
+            queue->post([weak, generation, fd, handed] {
+                --*handed;
                 if (std::shared_ptr<RemoteGateway> self = weak.lock()) self->connectionArrived(generation, fd);
                 else ::close(fd);
             });

@@ -13,7 +13,7 @@
 // the check-in of the relay's watch and revocations. A link counts as one only once a frame
 // from the device has decrypted; a peer that has sent no first message within 3 s, or has
 // not got that far within 15 s, is closed, and such peers are capped (LinkAdmission); over
-// TCP they wait at the listener, a bare connection each, until their first bytes come. A
+// TCP they wait at the listener, a bare connection each, until their first message came. A
 // copy of a first message seen lately is refused at once; a device key holds 8 links at most.
 // A device is seen (its lastSeen moves) when its link proves itself.
 // Before each request of a link the device is looked up in the paired devices afresh: a
@@ -69,8 +69,8 @@ public:
         After after;                                     // the queue's own timer
         std::chrono::milliseconds pongDeadline{30'000};  // a ping without its pong by then fails
         std::chrono::milliseconds readyDeadline{15'000};  // a peer's time to finish its handshake
-        // Its time to send its first message; over TCP a connection that has sent no byte
-        // spends it at the listener.
+        // Its time to send its first message; over TCP a connection spends it at the
+        // listener.
         std::chrono::milliseconds silentDeadline{3'000};
         // Silent peers one route holds; 0: as many as the process's descriptor limit allows
         // (LinkAdmission::silentRoom).

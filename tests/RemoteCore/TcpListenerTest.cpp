@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -53,15 +55,16 @@ bool hungUp(int fd) {
 
 // The connections a listener gave, taken on a thread of their own.
 struct Taking {
-    explicit Taking(Remote::TcpListener& l) : listener(l) {}
+    explicit Taking(Remote::TcpListener& l, std::function<bool()> may = {}) : listener(l), mayHandOver(std::move(may)) {}
     Remote::TcpListener& listener;
+    std::function<bool()> mayHandOver;
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<int> accepted;
     bool ended = false;
     std::thread thread{[this] {
         for (;;) {
-            const int fd = listener.accept();
+            const int fd = listener.accept(mayHandOver);
             std::lock_guard lock(mutex);
             if (fd < 0) ended = true;
             else accepted.push_back(fd);
@@ -182,6 +185,60 @@ TEST(TcpListener, ASilentConnectionIsClosedAtItsDeadlineWhileOneThatSpokeIsHande
     EXPECT_FALSE(hungUp(speaking));
     ::close(quiet);
     ::close(speaking);
+}
+
+int sendText(int fd, const std::string& bytes) {
+    return static_cast<int>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+}
+
+TEST(TcpListener, AConnectionSpeaksOnlyOnceItsWholeFirstMessageCameAndOneNoReaderTakesIsClosed) {
+    Remote::TcpListener listener("127.0.0.1", 0, {8, 60s, 64});
+    Taking taking(listener);
+    const int byte = connectTo(listener.port()), part = connectTo(listener.port()),
+              empty = connectTo(listener.port()), tooLong = connectTo(listener.port());
+    ASSERT_GE(std::min({byte, part, empty, tooLong}), 0);
+    sendText(byte, "x");
+    sendText(part, std::string("\0\0\0\5ab", 6));
+    sendText(empty, std::string("\0\0\0\0", 4));
+    sendText(tooLong, std::string("\0\0\0\x41", 4) + std::string(65, 'y'));
+    EXPECT_TRUE(waitFor([&] { return hungUp(empty) && hungUp(tooLong); }, 20));
+    EXPECT_EQ(listener.held(), 2u);
+    EXPECT_EQ(taking.count(), 0u);
+    // The rest of the message hands it over; a byte alone and a hang-up after it never do.
+    sendText(part, "cde");
+    ::close(byte);
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 1 && listener.held() == 0; }, 20));
+    ::close(part);
+    ::close(empty);
+    ::close(tooLong);
+}
+
+TEST(TcpListener, ThoseThatSpokeWaitInThePoolWhileTheyMayNotBeHandedOverAndKeepItsRoom) {
+    std::atomic<bool> may{false};
+    Remote::TcpListener listener("127.0.0.1", 0, {3, 60s});
+    Taking taking(listener, [&] { return may.load(); });
+    const int first = connectTo(listener.port()), second = connectTo(listener.port());
+    ASSERT_GE(std::min(first, second), 0);
+    sendText(first, "a");
+    sendText(second, "b");
+    const int silent = connectTo(listener.port());
+    ASSERT_GE(silent, 0);
+    EXPECT_TRUE(waitFor([&] { return listener.held() == 1; }, 20));
+    // The pool is full: a newcomer takes the silent one's place, and with none left the
+    // next is closed at once; those that spoke stay.
+    const int newer = connectTo(listener.port());
+    ASSERT_GE(newer, 0);
+    EXPECT_TRUE(waitFor([&] { return hungUp(silent); }, 20));
+    sendText(newer, "c");
+    EXPECT_TRUE(waitFor([&] { return listener.held() == 0; }, 20));
+    const int refused = connectTo(listener.port());
+    EXPECT_TRUE(refused < 0 || waitFor([&] { return hungUp(refused); }, 20));
+    EXPECT_FALSE(hungUp(first));
+    EXPECT_EQ(taking.count(), 0u);
+    may = true;
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 3; }, 20));
+    for (int fd : {first, second, silent, newer, refused})
+        if (fd >= 0) ::close(fd);
 }
 
 }  // namespace

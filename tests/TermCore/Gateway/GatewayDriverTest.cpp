@@ -97,7 +97,7 @@ bool served(const Phone& phone, std::uint16_t port) {
     return answer && answer->op == "sessions";
 }
 
-TEST_F(GatewayDriverTest, HeldSilentFloodsAtAHighRateCostAFewBytesEachAndThePhoneIsServedDuringAndAfterEach) {
+TEST_F(GatewayDriverTest, HeldFloodsThatSayNothingOrAByteCostAFewBytesEachAndThePhoneIsServedDuringAndAfterEach) {
     Phone phone;
     pair({&phone});
     // The flood holds its connections here: this process may open as many as it is let.
@@ -135,9 +135,10 @@ TEST_F(GatewayDriverTest, HeldSilentFloodsAtAHighRateCostAFewBytesEachAndThePhon
         const long start = statusKiB(driver.pid(), "VmRSS");
         const std::size_t room = Term::LinkAdmission::silentRoom(limit);
 
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE("round " + std::to_string(round + 1));
-            silentFlood::SilentFlood flood(port, 2'700, 3s);
+        // The first round says nothing, the second the first byte of a message's length.
+        for (const std::string& says : {std::string(), std::string(1, '\0')}) {
+            SCOPED_TRACE(says.empty() ? "saying nothing" : "saying a byte");
+            silentFlood::SilentFlood flood(port, 2'700, 3s, says);
             // Once the pool is full and turning over, and again once the flood is over.
             ASSERT_TRUE(waitFor([&] { return flood.figures().opened >= 2 * room; }, 60));
             EXPECT_TRUE(served(phone, port));

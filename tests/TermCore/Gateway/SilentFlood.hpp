@@ -1,7 +1,8 @@
 #pragma once
-// A flood of TCP connections that never say a word, as anyone on the network can make: opened
-// at a steady rate from many loopback addresses (127.0.1.1 on), each held until the far end
-// closes it. It runs on a thread of its own and counts what became of its connections.
+// A flood of TCP connections that never say a word (or only the few bytes `says`), as anyone
+// on the network can make: opened at a steady rate from many loopback addresses (127.0.1.1
+// on), each held until the far end closes it. It runs on a thread of its own and counts what
+// became of its connections.
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace silentFlood {
 
@@ -37,8 +39,9 @@ public:
     };
 
     // `rate` connections a second for `length`, from `sources` addresses in turn.
-    SilentFlood(std::uint16_t port, double rate, std::chrono::milliseconds length, int sources = 200)
-        : port_(port), rate_(rate), length_(length), sources_(sources) {
+    SilentFlood(std::uint16_t port, double rate, std::chrono::milliseconds length, std::string says = {},
+                int sources = 200)
+        : port_(port), rate_(rate), length_(length), says_(std::move(says)), sources_(sources) {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         thread_ = std::thread([this] { run(); });
     }
@@ -95,10 +98,22 @@ private:
             return;
         }
         open_[fd] = Clock::now();
+        if (!says_.empty()) unsaid_.push_back(fd);
         std::lock_guard lock(mutex_);
         ++figures_.opened;
         figures_.open = open_.size();
         figures_.mostOpen = std::max(figures_.mostOpen, open_.size());
+    }
+
+    // What each new connection says, once it is connected; kept for the next round while not.
+    void say() {
+        std::vector<int> later;
+        for (int fd : unsaid_) {
+            if (!open_.count(fd)) continue;
+            if (::send(fd, says_.data(), says_.size(), MSG_NOSIGNAL) < 0 && (errno == EAGAIN || errno == ENOTCONN))
+                later.push_back(fd);
+        }
+        unsaid_.swap(later);
     }
 
     // The far end closed `fd` (or refused it: then it never counted as opened).
@@ -136,6 +151,7 @@ private:
                 ended_ = now;
                 changed_.notify_all();
             }
+            say();
             const int n = ::epoll_wait(epoll_, events, 256, now < end ? 1 : 20);
             for (int i = 0; i < n; ++i) {
                 char byte;
@@ -148,9 +164,11 @@ private:
     std::uint16_t port_;
     double rate_;
     std::chrono::milliseconds length_;
+    std::string says_;
     int sources_;
     int epoll_ = -1;
     std::map<int, Clock::time_point> open_;  // the thread's only
+    std::vector<int> unsaid_;                // the thread's only
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
