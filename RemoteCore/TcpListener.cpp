@@ -97,7 +97,8 @@ int TcpListener::accept(const std::function<bool()>& mayHandOver) {
         // Waited for first: a blocked accept would take its descriptor's number at the
         // start of the wait, not when the connection comes.
         int wait = waitMilliseconds(now);
-        if (!spoken_.empty()) wait = wait < 0 ? int(handOverPoll.count()) : std::min(wait, int(handOverPoll.count()));
+        const int poll = static_cast<int>(handOverPoll.count());
+        if (!spoken_.empty()) wait = wait < 0 ? poll : std::min(wait, poll);
         const int n = ::epoll_wait(epoll_, events, acceptsAtOnce, wait);
         if (n < 0 && errno != EINTR) return -1;
         for (int i = 0; i < n; ++i) {
