@@ -8,10 +8,12 @@
 // Waiting peers are of two kinds, kept apart so that one kind never costs the other its
 // place. A silent peer has connected and sent no first message yet: anyone can make one, so
 // silent peers wait in a large pool of their own per route (the TCP listener, the relay),
-// briefly, the oldest going when the pool is full. A pending handshake has sent a paired
-// key's first message with an ephemeral key not seen before: only a key holder makes one, so
-// they are few, capped per route and per address and closed at their deadline. A first
-// message whose ephemeral key was seen lately is a replay: it is closed at once.
+// briefly, the oldest going when the pool is full; over TCP one whose first message has not
+// come whole waits at the listener itself, which keeps that pool's room and deadline. A
+// pending handshake has sent a paired key's first message with an ephemeral key not seen
+// before: only a key holder makes one, so they are few, capped per route and per address and
+// closed at their deadline. A first message whose ephemeral key was seen lately is a replay:
+// it is closed at once.
 
 #include <chrono>
 #include <cstddef>

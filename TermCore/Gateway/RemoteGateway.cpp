@@ -54,6 +54,8 @@ std::string peerAddress(int fd) {
 
 // Reading answers for requests whose answer may take its time, for every link together.
 constexpr std::size_t answerThreads = 8;
+// TCP connections on their way to the queue at once.
+constexpr std::size_t handedAtOnce = 32;
 
 }  // namespace
 
@@ -170,7 +172,16 @@ void RemoteGateway::stop() {
 }
 
 RemoteGateway::State RemoteGateway::state() const {
-    return read<State>([this] { return said_; });
+    return read<State>([this] {
+        State now = said_;
+        // The connections the listener holds that have said nothing are silent peers too.
+        if (listener_) {
+            const auto held = static_cast<std::int64_t>(listener_->listener->held());
+            now.silent += held;
+            now.pending += held;
+        }
+        return now;
+    });
 }
 
 bool RemoteGateway::isServing() const {
@@ -216,8 +227,17 @@ void RemoteGateway::told() {
     }
 }
 
+std::size_t RemoteGateway::silentRoom() const {
+    return options_.silentPeers ? options_.silentPeers : LinkAdmission::silentRoom(descriptorLimit());
+}
+
 void RemoteGateway::startListener() {
     auto listening = std::make_unique<Listening>();
+    // Connections that have not sent their first message wait at the listener itself, a
+    // descriptor each: its pool keeps their room and deadline however far behind the queue
+    // is, and only those whose first message came reach the queue, so a device's handshake
+    // never waits behind them.
+    const SilentPool pool{silentRoom(), options_.silentDeadline, MessagePipe::largestUnauthenticated};
     // The port kept in the remote folder, while that is free: a machine that names this one
     // by address finds it again after remote access went off and on, or the host started
     // anew. When another program holds it, another port serves until the listener is made
@@ -226,7 +246,7 @@ void RemoteGateway::startListener() {
         options_.listenPort == 0 ? RemoteIdentity::listenPort() : std::optional<std::uint16_t>();
     if (kept) {
         try {
-            listening->listener = std::make_unique<TcpListener>(options_.listenHost, *kept);
+            listening->listener = std::make_unique<TcpListener>(options_.listenHost, *kept, pool);
         } catch (const ListenError& e) {
             linkLog(std::string("remote listener: ") + e.what() + "; taking another port for now, port " +
                     std::to_string(*kept) + " stays the kept one");
@@ -234,7 +254,7 @@ void RemoteGateway::startListener() {
     }
     if (!listening->listener) {
         try {
-            listening->listener = std::make_unique<TcpListener>(options_.listenHost, options_.listenPort);
+            listening->listener = std::make_unique<TcpListener>(options_.listenHost, options_.listenPort, pool);
         } catch (const ListenError& e) {
             linkLog(std::string("remote listener: ") + e.what());
             return;  // the next step tries again
@@ -249,9 +269,12 @@ void RemoteGateway::startListener() {
     TcpListener* listener = listening->listener.get();
     std::weak_ptr<RemoteGateway> weak = weak_from_this();
     std::shared_ptr<LinkQueue> queue = queue_;
-    listening->acceptor = std::thread([listener, weak, queue, generation] {
+    // Connections handed to the queue and not yet taken in there: past `handedAtOnce` the
+    // next wait at the listener, where their deadline still holds.
+    auto handed = std::make_shared<std::atomic<std::size_t>>(0);
+    listening->acceptor = std::thread([listener, weak, queue, generation, handed] {
         for (;;) {
-            const int fd = listener->accept();
+            const int fd = listener->accept([&handed] { return handed->load() < handedAtOnce; });
             if (fd < 0) {
                 // Closed here, or failed: a failed listener is replaced by the next step.
                 queue->post([weak, generation] {
@@ -259,7 +282,9 @@ void RemoteGateway::startListener() {
                 });
                 return;
             }
-            queue->post([weak, generation, fd] {
+            ++*handed;
+            queue->post([weak, generation, fd, handed] {
+                --*handed;
                 if (std::shared_ptr<RemoteGateway> self = weak.lock()) self->connectionArrived(generation, fd);
                 else ::close(fd);
             });
@@ -310,8 +335,7 @@ void RemoteGateway::addLink(std::unique_ptr<MessagePipe> pipe, bool relayed, std
             if (!oldestSilent || link->arrival < oldestSilent->arrival) oldestSilent = link.get();
         }
     }
-    const std::size_t room = options_.silentPeers ? options_.silentPeers : LinkAdmission::silentRoom(descriptorLimit());
-    switch (LinkAdmission::arrival(proven, silent, room)) {
+    switch (LinkAdmission::arrival(proven, silent, silentRoom())) {
     case LinkAdmission::Arrival::refused: return;  // dropping the pipe closes the connection
     case LinkAdmission::Arrival::waitsForOldestSilent:
         oldestSilent->displaced = true;

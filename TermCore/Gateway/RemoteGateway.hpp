@@ -12,7 +12,8 @@
 // the relay's life (back-off 2 s to 60 s, reconnect when the primary interface changes),
 // the check-in of the relay's watch and revocations. A link counts as one only once a frame
 // from the device has decrypted; a peer that has sent no first message within 3 s, or has
-// not got that far within 15 s, is closed, and such peers are capped (LinkAdmission). A
+// not got that far within 15 s, is closed, and such peers are capped (LinkAdmission); over
+// TCP they wait at the listener, a bare connection each, until their first message came. A
 // copy of a first message seen lately is refused at once; a device key holds 8 links at most.
 // A device is seen (its lastSeen moves) when its link proves itself.
 // Before each request of a link the device is looked up in the paired devices afresh: a
@@ -68,7 +69,9 @@ public:
         After after;                                     // the queue's own timer
         std::chrono::milliseconds pongDeadline{30'000};  // a ping without its pong by then fails
         std::chrono::milliseconds readyDeadline{15'000};  // a peer's time to finish its handshake
-        std::chrono::milliseconds silentDeadline{3'000};  // its time to send its first message
+        // Its time to send its first message; over TCP a connection spends it at the
+        // listener.
+        std::chrono::milliseconds silentDeadline{3'000};
         // Silent peers one route holds; 0: as many as the process's descriptor limit allows
         // (LinkAdmission::silentRoom).
         std::size_t silentPeers = 0;
@@ -231,6 +234,8 @@ private:
     void listenerFailed(std::uint64_t listener);
     void connectionArrived(std::uint64_t listener, int fd);
     void addLink(std::unique_ptr<Remote::MessagePipe> pipe, bool relayed, std::string address);
+    // Silent peers one route holds.
+    std::size_t silentRoom() const;
     // A first message that passed its channel: the reply hello when the link goes on as a
     // pending handshake; nothing closes it.
     std::optional<std::string> authorize(const std::string& key, const std::string& hello, Link& link);

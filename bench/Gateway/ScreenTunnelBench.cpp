@@ -18,6 +18,7 @@
 #include "RemoteCore/UrlText.hpp"
 #include "TermCore/Gateway/RemoteGateway.hpp"
 
+#include "Gateway/ProcessStatus.hpp"
 #include "ProgramLines.hpp"
 
 #include <benchmark/benchmark.h>
@@ -388,14 +389,6 @@ private:
     std::thread reader_;
 };
 
-// A field of /proc/PID/status in bytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
-double statusBytes(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) * 1024;
-    return 0;
-}
-
 void BM_GatewayMemoryWithAViewerThatStopsReading(benchmark::State& state) {
     constexpr std::size_t flowing = 64ull << 20, flood = 512ull << 20;
     EchoServer echo;
@@ -472,7 +465,7 @@ void BM_GatewayMemoryWithAViewerThatStopsReading(benchmark::State& state) {
             std::ofstream clear("/proc/" + std::to_string(driver.pid()) + "/clear_refs");
             clear << "5";
         }
-        baseline = statusBytes(driver.pid(), "VmRSS");
+        baseline = benchtools::statusBytes(driver.pid(), "VmRSS");
         pipe->stopReading();
         // Sent on until the flood is out, the link ends, or the gateway takes nothing for 10 s.
         std::size_t handed = 0;
@@ -492,7 +485,7 @@ void BM_GatewayMemoryWithAViewerThatStopsReading(benchmark::State& state) {
             sentAfterStop = static_cast<double>(seen->completed);
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));  // what the last bytes cost, settled
-        peak = statusBytes(driver.pid(), "VmHWM");
+        peak = benchtools::statusBytes(driver.pid(), "VmHWM");
         channel->close();
         driver.write("stop\n");
         driver.wait();

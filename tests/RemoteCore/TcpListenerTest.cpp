@@ -1,5 +1,7 @@
 #include "RemoteCore/TcpListener.hpp"
 
+#include "TermCore/Host/Waiting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,8 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,15 +55,16 @@ bool hungUp(int fd) {
 
 // The connections a listener gave, taken on a thread of their own.
 struct Taking {
-    explicit Taking(Remote::TcpListener& l) : listener(l) {}
+    explicit Taking(Remote::TcpListener& l, std::function<bool()> may = {}) : listener(l), mayHandOver(std::move(may)) {}
     Remote::TcpListener& listener;
+    std::function<bool()> mayHandOver;
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<int> accepted;
     bool ended = false;
     std::thread thread{[this] {
         for (;;) {
-            const int fd = listener.accept();
+            const int fd = listener.accept(mayHandOver);
             std::lock_guard lock(mutex);
             if (fd < 0) ended = true;
             else accepted.push_back(fd);
@@ -130,6 +136,109 @@ TEST(TcpListener, TakesNoConnectionPastThreeQuartersOfTheDescriptorLimitAndTakes
         EXPECT_TRUE(taking.changed.wait_for(lock, 20s, [&] { return !taking.accepted.empty(); }));
     }
     ::close(again);
+}
+
+int sendByte(int fd) { return static_cast<int>(::send(fd, "x", 1, MSG_NOSIGNAL)); }
+
+TEST(TcpListener, APoolOfSilentConnectionsKeepsItsRoomAndHandsOverOnlyThoseThatSpeak) {
+    Remote::TcpListener listener("127.0.0.1", 0, {4, 60s});
+    Taking taking(listener);
+    std::vector<int> silent;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(connectTo(listener.port()));
+        ASSERT_GE(silent.back(), 0);
+    }
+    // The two oldest gave way to newer ones, long before the deadline.
+    EXPECT_TRUE(waitFor([&] { return hungUp(silent[0]) && hungUp(silent[1]); }, 20));
+    EXPECT_EQ(listener.held(), 4u);
+    EXPECT_EQ(taking.count(), 0u);
+    // One that speaks is handed over with its first byte still to read; one that hangs up
+    // is let go, never handed over.
+    ASSERT_EQ(sendByte(silent[2]), 1);
+    ::close(silent[3]);
+    silent[3] = -1;
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 1 && listener.held() == 2; }, 20));
+    {
+        std::lock_guard lock(taking.mutex);
+        ASSERT_EQ(taking.accepted.size(), 1u);
+        char byte = 0;
+        EXPECT_EQ(::recv(taking.accepted[0], &byte, 1, MSG_DONTWAIT), 1);
+        EXPECT_EQ(byte, 'x');
+    }
+    EXPECT_FALSE(hungUp(silent[4]));
+    for (int fd : silent)
+        if (fd >= 0) ::close(fd);
+}
+
+TEST(TcpListener, ASilentConnectionIsClosedAtItsDeadlineWhileOneThatSpokeIsHandedOver) {
+    Remote::TcpListener listener("127.0.0.1", 0, {16, 500ms});
+    Taking taking(listener);
+    const int quiet = connectTo(listener.port());
+    const auto connected = std::chrono::steady_clock::now();
+    const int speaking = connectTo(listener.port());
+    ASSERT_GE(quiet, 0);
+    ASSERT_GE(speaking, 0);
+    ASSERT_EQ(sendByte(speaking), 1);
+    EXPECT_TRUE(waitFor([&] { return hungUp(quiet); }, 20));
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, 400ms);
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 1; }, 20));
+    EXPECT_FALSE(hungUp(speaking));
+    ::close(quiet);
+    ::close(speaking);
+}
+
+int sendText(int fd, const std::string& bytes) {
+    return static_cast<int>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+}
+
+TEST(TcpListener, AConnectionSpeaksOnlyOnceItsWholeFirstMessageCameAndOneNoReaderTakesIsClosed) {
+    Remote::TcpListener listener("127.0.0.1", 0, {8, 60s, 64});
+    Taking taking(listener);
+    const int byte = connectTo(listener.port()), part = connectTo(listener.port()),
+              empty = connectTo(listener.port()), tooLong = connectTo(listener.port());
+    ASSERT_GE(std::min({byte, part, empty, tooLong}), 0);
+    sendText(byte, "x");
+    sendText(part, std::string("\0\0\0\5ab", 6));
+    sendText(empty, std::string("\0\0\0\0", 4));
+    sendText(tooLong, std::string("\0\0\0\x41", 4) + std::string(65, 'y'));
+    EXPECT_TRUE(waitFor([&] { return hungUp(empty) && hungUp(tooLong); }, 20));
+    EXPECT_EQ(listener.held(), 2u);
+    EXPECT_EQ(taking.count(), 0u);
+    // The rest of the message hands it over; a byte alone and a hang-up after it never do.
+    sendText(part, "cde");
+    ::close(byte);
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 1 && listener.held() == 0; }, 20));
+    ::close(part);
+    ::close(empty);
+    ::close(tooLong);
+}
+
+TEST(TcpListener, ThoseThatSpokeWaitInThePoolWhileTheyMayNotBeHandedOverAndKeepItsRoom) {
+    std::atomic<bool> may{false};
+    Remote::TcpListener listener("127.0.0.1", 0, {3, 60s});
+    Taking taking(listener, [&] { return may.load(); });
+    const int first = connectTo(listener.port()), second = connectTo(listener.port());
+    ASSERT_GE(std::min(first, second), 0);
+    sendText(first, "a");
+    sendText(second, "b");
+    const int silent = connectTo(listener.port());
+    ASSERT_GE(silent, 0);
+    EXPECT_TRUE(waitFor([&] { return listener.held() == 1; }, 20));
+    // The pool is full: a newcomer takes the silent one's place, and with none left the
+    // next is closed at once; those that spoke stay.
+    const int newer = connectTo(listener.port());
+    ASSERT_GE(newer, 0);
+    EXPECT_TRUE(waitFor([&] { return hungUp(silent); }, 20));
+    sendText(newer, "c");
+    EXPECT_TRUE(waitFor([&] { return listener.held() == 0; }, 20));
+    const int refused = connectTo(listener.port());
+    EXPECT_TRUE(refused < 0 || waitFor([&] { return hungUp(refused); }, 20));
+    EXPECT_FALSE(hungUp(first));
+    EXPECT_EQ(taking.count(), 0u);
+    may = true;
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 3; }, 20));
+    for (int fd : {first, second, silent, newer, refused})
+        if (fd >= 0) ::close(fd);
 }
 
 }  // namespace

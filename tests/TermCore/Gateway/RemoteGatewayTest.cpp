@@ -499,6 +499,32 @@ TEST_F(RemoteGatewayTest, ASilentFloodNeverTakesThePlaceOfAHandshakeThatSpokeAnd
     EXPECT_TRUE(waitFor([&] { return gateway->state().links == 2; }, 10));
 }
 
+TEST_F(RemoteGatewayTest, ASilentFloodWhileTheQueueIsHeldUpKeepsThePoolsRoomAndDeadlineAndThePhoneIsServedOnceItIsFree) {
+    silentPeers = 32;
+    silentDeadline = 2s;
+    startGateway();
+    const std::uint16_t listening = port();
+    // A step that waits for the primary link holds the gateway's queue, as a busy machine
+    // keeps it from its work.
+    std::unique_lock held(primaryMutex);
+    gateway->refresh();
+    std::vector<std::unique_ptr<SilentPeer>> flood = silentFlood(listening, 300);
+    // Meanwhile the oldest give way to newer ones at once, and the rest go at their deadline.
+    const std::vector<bool> gone = closedTogether(flood, 268, 30s);
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), true), 268);
+    const std::vector<bool> all = closedTogether(flood, flood.size(), 30s);
+    EXPECT_EQ(std::count(all.begin(), all.end(), true), 300);
+    // A phone that comes while the queue is still held is served once it is free.
+    DeviceLink link(phone, DeviceLink::tcp(listening));
+    held.unlock();
+    ASSERT_TRUE(link.waitReady());
+    link.send(request("list"));
+    std::optional<TermMessage> sessions = link.next();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->op, "sessions");
+    EXPECT_EQ(gateway->state().silent, 0);
+}
+
 // The first message of a handshake `phone` made with this machine's gateway, as anyone on
 // the way saw it: it is sent again as it is.
 std::string recordedFirstMessage(const Phone& phone) {
