@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Modules/CompanionBus.hpp"
 #include "Tavrin_Kelvane/Options/StoredOptions.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view autoKey = "autoCheckUpdates";
 constexpr std::string_view checkedKey = "modulesCheckedAt";
+constexpr std::string_view noticeShownKey = "modulesNoticeShown";
 constexpr int settleLooks = 60;
 
 double seconds1970(Date date) { return std::chrono::duration<double>(date.time_since_epoch()).count(); }
@@ -90,6 +92,7 @@ ModulesModel::ModulesModel(Hooks hooks, QObject* parent)
     if (!hooks_.now) hooks_.now = [] { return Clock::now(); };
     if (hooks_.installRoot.empty()) hooks_.installRoot = (Paths::home() / ".local/opt").string();
     if (!hooks_.connectionsChanged) hooks_.connectionsChanged = [] { CompanionBus::modulesChanged(); };
+    if (!hooks_.showNotice) hooks_.showNotice = [] { SettingsWindow::show(SettingsPane::companions); };
     if (!hooks_.terminate) {
         hooks_.terminate = [](std::int32_t pid) {
             const int pidfd = openPidfd(pid);
@@ -205,6 +208,11 @@ void ModulesModel::noteConnections() {
     refresh();
     for (const ModuleApp& app : connectedApps())
         if (!state(app).running) open(app, true);
+    // The pane opens for the notice once: the mark is stored before it opens.
+    if (notice_ && !StoredOptions::flag(noticeShownKey, false)) {
+        StoredOptions::setFlag(noticeShownKey, true);
+        hooks_.showNotice();
+    }
 }
 
 void ModulesModel::setConnected(const ModuleApp& app, bool connected) {

@@ -59,6 +59,9 @@ public:
         // Told after every change of a connection flag; by default the session-bus
         // signal the modules listen for.
         std::function<void()> connectionsChanged;
+        // Opens the companions pane for the notice of a feature that moved into a module;
+        // by default the settings window.
+        std::function<void()> showNotice;
         // The process an update's swap waits for is sent SIGTERM through this; by default
         // a pidfd of that process.
         std::function<void(std::int32_t pid)> terminate;

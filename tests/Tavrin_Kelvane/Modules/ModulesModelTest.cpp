@@ -93,6 +93,7 @@ struct Scene {
             ::kill(pid, SIGTERM);
         };
         h.settleStep = 0.05;
+        h.showNotice = [this] { noticeOpenedAfterStoring.push_back(defaults().flag("modulesNoticeShown").value_or(false)); };
         model = std::make_unique<ModulesModel>(std::move(h));
         QObject::connect(model.get(), &ModulesModel::changed, [this] {
             const auto& s = model->state(corvel());
@@ -127,6 +128,7 @@ struct Scene {
     bool flip = false;
     int feedStatus = 200;
     std::vector<std::int32_t> terminated;
+    std::vector<bool> noticeOpenedAfterStoring;
     std::vector<SelfUpdate::Step> steps;
     std::unique_ptr<ModulesModel> model;
     HttpsTestServer server{[this](const HttpsTestServer::Request& r) {
@@ -328,6 +330,21 @@ TEST(ModulesModel, FindsACopyUnderTheFirstRootAndNotOneOfAnotherIdentifier) {
     model.refresh();
     EXPECT_EQ(scene.corvelState().installed, "3.1");
     EXPECT_FALSE(scene.corvelState().running);
+}
+
+// A feature the owner had on that now lives in a module not installed opens the companions
+// pane once, at the first start-up that finds it, the mark stored before the pane opens.
+TEST(ModulesModel, TheNoticeOfAMovedFeatureOpensTheCompanionsPaneOnce) {
+    Scene scene;
+    ModulesModel& model = scene.make();
+    model.noteConnections();
+    EXPECT_FALSE(model.notice());
+    EXPECT_TRUE(scene.noticeOpenedAfterStoring.empty());
+    defaults().set("menuBarSections", true);
+    model.noteConnections();
+    EXPECT_TRUE(model.notice());
+    model.noteConnections();
+    EXPECT_EQ(scene.noticeOpenedAfterStoring, std::vector<bool>{true});
 }
 
 }  // namespace
