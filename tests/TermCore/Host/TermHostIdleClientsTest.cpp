@@ -1,0 +1,104 @@
+#include "HostHarness.hpp"
+#include "RawClient.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace termHostIdleClientsTest {
+namespace {
+
+using hostHarness::Client;
+using hostHarness::Host;
+using hostHarness::message;
+using hostHarness::RawClient;
+using hostHarness::ScratchHome;
+using Term::TermFrame;
+
+// Lets this process hold `descriptors` more than it holds now while it lives (the
+// connections of a test and the host's ends of them), when the hard limit allows it.
+class MoreDescriptors {
+public:
+    explicit MoreDescriptors(rlim_t descriptors) {
+        ::getrlimit(RLIMIT_NOFILE, &kept_);
+        rlimit wanted = kept_;
+        wanted.rlim_cur = std::max<rlim_t>(kept_.rlim_cur, descriptors + 256);
+        enough_ = wanted.rlim_cur <= kept_.rlim_max && ::setrlimit(RLIMIT_NOFILE, &wanted) == 0;
+    }
+    ~MoreDescriptors() { ::setrlimit(RLIMIT_NOFILE, &kept_); }
+    bool enough() const { return enough_; }
+
+private:
+    rlimit kept_{};
+    bool enough_ = false;
+};
+
+const std::string listFrame = TermFrame::control(message("list")).encoded();
+
+// A fresh connection asks for the sessions, as `tavvan term list` does.
+bool aNewcomerIsAnswered(const ScratchHome& scratch) {
+    RawClient asking(scratch.socket());
+    return asking.connected() && asking.send(listFrame) && asking.next("sessions", 10).has_value();
+}
+
+// A window attached to a session still types into it and sees what it prints.
+bool stillServed(Client& window, const std::string& id, const std::string& word) {
+    window.type(id, word + "\n");
+    return window.outputHas(id, word, 30) && !window.closed();
+}
+
+// The attacker: the same user opens many connections and sends nothing on any of
+// them, far more than the host has places for. Every newcomer that asks is answered, and
+// the attached window is never the one that goes.
+TEST(TermHostIdleClients, SilentConnectionsLockOutNeitherANewcomerNorAnAttachedWindow) {
+    MoreDescriptors room(2 * 2000);
+    if (!room.enough()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
+    ScratchHome scratch;
+    Host host(scratch, "/bin/sh");
+    Client window(scratch.socket());
+    const std::string id = window.create("exec cat");
+    ASSERT_FALSE(id.empty());
+    for (int count : {600, 2000}) {
+        SCOPED_TRACE(count);
+        std::vector<std::unique_ptr<RawClient>> silent;
+        for (int i = 0; i < count; ++i) {
+            silent.push_back(std::make_unique<RawClient>(scratch.socket()));
+            ASSERT_TRUE(silent.back()->connected()) << i;
+        }
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(aNewcomerIsAnswered(scratch)) << i;
+        EXPECT_TRUE(stillServed(window, id, "served-" + std::to_string(count)));
+        // Each silent one goes within a few seconds, also those that found a place.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (auto& s : silent)
+                    if (!s->closedByHost(0)) return false;
+                return true;
+            },
+            30));
+        EXPECT_TRUE(aNewcomerIsAnswered(scratch));
+    }
+}
+
+// A client that leaks its connections: each asked once, was answered and is kept open.
+// They fill the table as well; the quietest of them makes room for a newcomer.
+TEST(TermHostIdleClients, ALeakingClientLocksOutNeitherANewcomerNorAnAttachedWindow) {
+    MoreDescriptors room(2 * 600);
+    if (!room.enough()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
+    ScratchHome scratch;
+    Host host(scratch, "/bin/sh");
+    Client window(scratch.socket());
+    const std::string id = window.create("exec cat");
+    ASSERT_FALSE(id.empty());
+    std::vector<std::unique_ptr<RawClient>> leaked;
+    for (int i = 0; i < 600; ++i) {
+        leaked.push_back(std::make_unique<RawClient>(scratch.socket()));
+        if (!leaked.back()->send(listFrame)) continue;
+        (void)leaked.back()->next("sessions", 0.05);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(aNewcomerIsAnswered(scratch)) << i;
+    EXPECT_TRUE(stillServed(window, id, "served"));
+    EXPECT_TRUE(leaked.front()->closedByHost(0)) << "the oldest made room";
+}
+
+}  // namespace
+}  // namespace termHostIdleClientsTest

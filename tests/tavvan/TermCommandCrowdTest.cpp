@@ -1,0 +1,78 @@
+// `tavvan term` against a real `tavvan term-host` that another process of the same user
+// crowds with connections that say nothing.
+
+#include "RunTavvan.hpp"
+#include "TermCore/Host/HostHarness.hpp"
+#include "TermCore/Host/HostPeer.hpp"
+#include "TermCore/Host/RawClient.hpp"
+#include "TermHostProcess.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace termCommandCrowdTest {
+namespace {
+
+using hostHarness::RawClient;
+using hostHarness::ScratchHome;
+using tavvantest::runTavvan;
+
+// Lets this process hold `descriptors` more while it lives, when the hard limit allows.
+class MoreDescriptors {
+public:
+    explicit MoreDescriptors(rlim_t descriptors) {
+        ::getrlimit(RLIMIT_NOFILE, &kept_);
+        rlimit wanted = kept_;
+        wanted.rlim_cur = std::max<rlim_t>(kept_.rlim_cur, descriptors + 256);
+        enough_ = wanted.rlim_cur <= kept_.rlim_max && ::setrlimit(RLIMIT_NOFILE, &wanted) == 0;
+    }
+    ~MoreDescriptors() { ::setrlimit(RLIMIT_NOFILE, &kept_); }
+    bool enough() const { return enough_; }
+
+private:
+    rlimit kept_{};
+    bool enough_ = false;
+};
+
+
+// The attack: 2,000 connections opened and held, nothing ever sent on them, against
+// a host with the descriptor limit it inherits (a container gives a large one) and with
+// 1,024. Every list is answered while they are held, also once the host has let them go.
+TEST(TermCommandCrowd, EveryListIsAnsweredWhileThousandsOfSilentConnectionsAreHeld) {
+    constexpr int held = 2000;
+    MoreDescriptors room(held);
+    if (!room.enough()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
+    for (std::optional<rlim_t> files : {std::optional<rlim_t>(), std::optional<rlim_t>(1024)}) {
+        SCOPED_TRACE(files ? std::to_string(*files) : "inherited");
+        ScratchHome scratch;
+        const pid_t host = termHostProcess::startHost({}, files);
+        ASSERT_TRUE(waitFor([&] { return hostPeer::hostPid(scratch.socket()) == host; }, 30));
+        std::vector<std::unique_ptr<RawClient>> silent;
+        for (int i = 0; i < held; ++i) {
+            silent.push_back(std::make_unique<RawClient>(scratch.socket()));
+            ASSERT_TRUE(silent.back()->connected()) << i;
+        }
+        auto listed = [] {
+            auto ran = runTavvan({"term", "list"});
+            EXPECT_EQ(ran.status, 0);
+            EXPECT_EQ(ran.out, "No terminal sessions.\n");
+            EXPECT_EQ(ran.err, "");
+        };
+        for (int i = 0; i < 5; ++i) listed();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (auto& s : silent)
+                    if (!s->closedByHost(0)) return false;
+                return true;
+            },
+            60));
+        for (int i = 0; i < 2; ++i) listed();
+        ::kill(host, SIGTERM);
+        EXPECT_EQ(termHostProcess::waitExit(host, 30), 0);
+    }
+}
+
+}  // namespace
+}  // namespace termCommandCrowdTest
