@@ -91,34 +91,6 @@ TEST(TermHostHalfSent, ManyUnfinishedFramesStayWithinTheCeiling) {
     EXPECT_TRUE(answersList(other));
 }
 
-// Past its ceiling of clients the host closes a new connection as soon as it comes, before
-// reading anything from it; once one leaves, a new one is served again.
-TEST(TermHostHalfSent, AClientBeyondTheCeilingIsRefusedAtOnce) {
-    ScratchHome scratch;
-    Host host(scratch, "/bin/sh", false, [](Term::TermHost& h) { h.maxClients = 3; });
-    std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<Client>(scratch.socket()));
-        ASSERT_TRUE(clients.back()->connected());
-        ASSERT_TRUE(answersList(*clients.back()));
-    }
-    const std::string hello = TermFrame::control(message("hello")).encoded();
-    RawClient refused(scratch.socket());
-    ASSERT_TRUE(refused.connected());  // the system takes it; the host closes it
-    (void)refused.send(hello);
-    EXPECT_TRUE(refused.closedByHost(30));
-    EXPECT_EQ(refused.received(), 0u);
-    for (auto& c : clients) EXPECT_TRUE(answersList(*c));
-
-    clients.pop_back();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            RawClient again(scratch.socket());
-            return again.send(hello) && again.next("welcome", 30).has_value();
-        },
-        30));
-}
-
 // What real clients send still goes through with the host's own limits: the longest frame
 // the protocol allows, arriving in pieces.
 TEST(TermHostHalfSent, TheLongestFrameInPiecesIsServed) {

@@ -100,5 +100,80 @@ TEST(TermHostIdleClients, ALeakingClientLocksOutNeitherANewcomerNorAnAttachedWin
     EXPECT_TRUE(leaked.front()->closedByHost(0)) << "the oldest made room";
 }
 
+// Which connection makes room when the table is full: the oldest that never spoke, then
+// the one attached to nothing that spoke least lately; an attached one never, and a
+// newcomer that finds only those is closed at once.
+TEST(TermHostIdleClients, TheOldestSilentConnectionGoesFirstAndAnAttachedClientNever) {
+    ScratchHome scratch;
+    Host host(scratch, "/bin/sh", false, [](Term::TermHost& h) { h.maxClients = 4; });
+    Client window(scratch.socket());
+    const std::string id = window.create("exec cat");
+    ASSERT_FALSE(id.empty());
+    RawClient spoke(scratch.socket());
+    ASSERT_TRUE(spoke.send(listFrame));
+    ASSERT_TRUE(spoke.next("sessions"));
+    RawClient older(scratch.socket());
+    ASSERT_TRUE(older.connected());
+    ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 3; }));
+    RawClient newer(scratch.socket());
+    ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 4; }));
+
+    RawClient first(scratch.socket());
+    ASSERT_TRUE(first.send(listFrame));
+    EXPECT_TRUE(first.next("sessions"));
+    EXPECT_TRUE(older.closedByHost(30));
+    EXPECT_FALSE(newer.closedByHost(0));
+    EXPECT_FALSE(spoke.closedByHost(0));
+
+    RawClient second(scratch.socket());
+    ASSERT_TRUE(second.send(listFrame));
+    EXPECT_TRUE(second.next("sessions"));
+    EXPECT_TRUE(newer.closedByHost(30));
+    EXPECT_FALSE(spoke.closedByHost(0));
+
+    // Nobody silent is left: the one of those attached to nothing that spoke least lately.
+    RawClient third(scratch.socket());
+    ASSERT_TRUE(third.send(listFrame));
+    EXPECT_TRUE(third.next("sessions"));
+    EXPECT_TRUE(spoke.closedByHost(30));
+    EXPECT_FALSE(first.closedByHost(0));
+
+    // Every place held by an attached client: the newcomer is closed unread.
+    for (RawClient* gone : {&first, &second, &third}) gone->hangUp();
+    ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 1; }));
+    RawClient a(scratch.socket()), b(scratch.socket()), c(scratch.socket());
+    for (RawClient* attaching : {&a, &b, &c}) {
+        ASSERT_TRUE(attaching->send(TermFrame::control(message("attach", id)).encoded()));
+        ASSERT_TRUE(attaching->next("attached"));
+    }
+    RawClient refused(scratch.socket());
+    (void)refused.send(listFrame);
+    EXPECT_TRUE(refused.closedByHost(30));
+    EXPECT_EQ(refused.received(), 0u);
+    for (RawClient* attached : {&a, &b, &c}) EXPECT_FALSE(attached->closedByHost(0));
+    EXPECT_TRUE(stillServed(window, id, "kept"));
+}
+
+// A connection that sends no whole frame within the host's time is closed, whether it
+// said nothing or began a frame; one that spoke is not.
+TEST(TermHostIdleClients, AConnectionThatSaysNothingInTimeIsClosed) {
+    ScratchHome scratch;
+    Host host(scratch, "/bin/sh", false,
+              [](Term::TermHost& h) { h.firstFrameDeadline = std::chrono::milliseconds(500); });
+    RawClient spoke(scratch.socket());
+    ASSERT_TRUE(spoke.send(listFrame));
+    ASSERT_TRUE(spoke.next("sessions"));
+    RawClient silent(scratch.socket());
+    RawClient begun(scratch.socket());
+    ASSERT_TRUE(begun.send(listFrame.substr(0, listFrame.size() - 1)));
+    EXPECT_TRUE(silent.closedByHost(30));
+    EXPECT_TRUE(begun.closedByHost(30));
+    EXPECT_EQ(silent.received() + begun.received(), 0u);
+    EXPECT_FALSE(spoke.closedByHost(0));
+    ASSERT_TRUE(spoke.send(TermFrame::control(message("hello")).encoded()));
+    EXPECT_TRUE(spoke.next("welcome"));
+    EXPECT_TRUE(waitFor([&] { return host.host.clientCount() == 1; }));
+}
+
 }  // namespace
 }  // namespace termHostIdleClientsTest
