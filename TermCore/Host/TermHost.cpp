@@ -1,6 +1,7 @@
 #include "TermCore/Host/TermHost.hpp"
 
 #include "Platform/Files.hpp"
+#include "RemoteCore/TcpListener.hpp"
 #include "TermCore/Host/RemoteSettings.hpp"
 #include "TermCore/Host/ShellIntegration.hpp"
 #include "TermCore/Host/TermSession.hpp"
@@ -39,6 +40,7 @@ TerminalReader& TermHost::reader() {
 
 void TermHost::start() {
     unfinished_ = std::make_shared<UnfinishedFrames>(unfinishedCeiling);
+    clientCeiling_ = std::min(maxClients, std::max<std::size_t>(16, Remote::descriptorLimit() / 4));
     listener_ = listenOn(path_);
     ShellIntegration::install(integrationFolder);
     loop_->sync([this] {

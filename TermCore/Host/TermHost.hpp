@@ -97,7 +97,9 @@ public:
     // Where remote access and the assistant connector keep their settings.
     std::filesystem::path remoteFolder;
     // What clients may take. A connection that has not ended its first frame
-    // `firstFrameDeadline` after it was taken is closed. With `maxClients` connected, a new
+    // `firstFrameDeadline` after it was taken is closed. The table holds `maxClients`, or a
+    // quarter of the descriptors the process may open when that is fewer (at least 16), so
+    // that clients never take what the rest of the process needs. With the table full, a new
     // connection takes the place of the oldest that has not spoken yet, else of the one
     // attached to no session that spoke least lately; an attached client never makes room,
     // and a connection that finds only those is closed as soon as it is accepted. A client
@@ -147,6 +149,7 @@ private:
     void accept();
     // Takes no connection for a moment.
     void pauseAccepting();
+    bool connectionWaiting() const;
     // Closes the oldest connection not heard yet; false when there is none.
     bool closeOldestUnheard();
     void addClient(int fd);
@@ -198,6 +201,7 @@ private:
     std::map<Client*, std::unique_ptr<Client>> clients_;
     // The clients not heard yet, oldest first, and the timer for the first of them.
     std::list<Client*> unheard_;
+    std::size_t clientCeiling_ = 0;  // set by start()
     EventLoop::TimerId unheardTimer_ = 0;
     bool acceptPaused_ = false;
     std::map<std::string, std::unique_ptr<Session>> sessions_;

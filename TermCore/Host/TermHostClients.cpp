@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +40,8 @@ void TermHost::accept() {
             // The listener stays readable while a connection waits: with nothing to take
             // it with, the loop would spin on it.
             if (errno == EMFILE || errno == ENFILE) {
+                // Said also when no connection waits: then there is nothing to make room for.
+                if (!connectionWaiting()) return;
                 if (closeOldestUnheard()) continue;
                 pauseAccepting();
             } else if (errno == ENOBUFS || errno == ENOMEM) {
@@ -57,12 +60,17 @@ void TermHost::accept() {
         }
         // Far more clients than any use makes: one more would only take the host's memory
         // and descriptors.
-        if (clients_.size() >= maxClients && !makeRoom()) {
+        if (clients_.size() >= clientCeiling_ && !makeRoom()) {
             ::close(fd);
             continue;
         }
         addClient(fd);
     }
+}
+
+bool TermHost::connectionWaiting() const {
+    pollfd listening{listener_.fd, POLLIN, 0};
+    return ::poll(&listening, 1, 0) == 1 && (listening.revents & POLLIN) != 0;
 }
 
 void TermHost::pauseAccepting() {

@@ -2,6 +2,7 @@
 // crowds with connections that say nothing.
 
 #include "RunTavvan.hpp"
+#include "TermCore/Host/DescriptorLimit.hpp"
 #include "TermCore/Host/HostHarness.hpp"
 #include "TermCore/Host/HostPeer.hpp"
 #include "TermCore/Host/RawClient.hpp"
@@ -10,41 +11,25 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
+#include <cstring>
 
 namespace termCommandCrowdTest {
 namespace {
 
+using hostHarness::DescriptorLimit;
 using hostHarness::RawClient;
 using hostHarness::ScratchHome;
 using tavvantest::runTavvan;
 
-// Lets this process hold `descriptors` more while it lives, when the hard limit allows.
-class MoreDescriptors {
-public:
-    explicit MoreDescriptors(rlim_t descriptors) {
-        ::getrlimit(RLIMIT_NOFILE, &kept_);
-        rlimit wanted = kept_;
-        wanted.rlim_cur = std::max<rlim_t>(kept_.rlim_cur, descriptors + 256);
-        enough_ = wanted.rlim_cur <= kept_.rlim_max && ::setrlimit(RLIMIT_NOFILE, &wanted) == 0;
-    }
-    ~MoreDescriptors() { ::setrlimit(RLIMIT_NOFILE, &kept_); }
-    bool enough() const { return enough_; }
-
-private:
-    rlimit kept_{};
-    bool enough_ = false;
-};
-
-
-// The attack: 2,000 connections opened and held, nothing ever sent on them, against
-// a host with the descriptor limit it inherits (a container gives a large one) and with
-// 1,024. Every list is answered while they are held, also once the host has let them go.
+// 2,000 connections opened and held, nothing ever sent on them, against a host with the
+// descriptor limit it inherits (a container gives a large one), with 1,024 and with 256, where
+// the clients could take every descriptor the host has. Every list is answered while they
+// are held, also once the host has let them go.
 TEST(TermCommandCrowd, EveryListIsAnsweredWhileThousandsOfSilentConnectionsAreHeld) {
     constexpr int held = 2000;
-    MoreDescriptors room(held);
-    if (!room.enough()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
-    for (std::optional<rlim_t> files : {std::optional<rlim_t>(), std::optional<rlim_t>(1024)}) {
+    const auto room = DescriptorLimit::atLeast(held);
+    if (!room.set()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
+    for (std::optional<rlim_t> files : {std::optional<rlim_t>(), std::optional<rlim_t>(1024), std::optional<rlim_t>(256)}) {
         SCOPED_TRACE(files ? std::to_string(*files) : "inherited");
         ScratchHome scratch;
         const pid_t host = termHostProcess::startHost({}, files);
@@ -52,7 +37,7 @@ TEST(TermCommandCrowd, EveryListIsAnsweredWhileThousandsOfSilentConnectionsAreHe
         std::vector<std::unique_ptr<RawClient>> silent;
         for (int i = 0; i < held; ++i) {
             silent.push_back(std::make_unique<RawClient>(scratch.socket()));
-            ASSERT_TRUE(silent.back()->connected()) << i;
+            ASSERT_TRUE(silent.back()->connected()) << i << ": " << std::strerror(errno);
         }
         auto listed = [] {
             auto ran = runTavvan({"term", "list"});

@@ -1,37 +1,21 @@
 #include "HostHarness.hpp"
+#include "DescriptorLimit.hpp"
 #include "RawClient.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 namespace termHostIdleClientsTest {
 namespace {
 
 using hostHarness::Client;
+using hostHarness::DescriptorLimit;
 using hostHarness::Host;
 using hostHarness::message;
 using hostHarness::RawClient;
 using hostHarness::ScratchHome;
 using Term::TermFrame;
-
-// Lets this process hold `descriptors` more than it holds now while it lives (the
-// connections of a test and the host's ends of them), when the hard limit allows it.
-class MoreDescriptors {
-public:
-    explicit MoreDescriptors(rlim_t descriptors) {
-        ::getrlimit(RLIMIT_NOFILE, &kept_);
-        rlimit wanted = kept_;
-        wanted.rlim_cur = std::max<rlim_t>(kept_.rlim_cur, descriptors + 256);
-        enough_ = wanted.rlim_cur <= kept_.rlim_max && ::setrlimit(RLIMIT_NOFILE, &wanted) == 0;
-    }
-    ~MoreDescriptors() { ::setrlimit(RLIMIT_NOFILE, &kept_); }
-    bool enough() const { return enough_; }
-
-private:
-    rlimit kept_{};
-    bool enough_ = false;
-};
 
 const std::string listFrame = TermFrame::control(message("list")).encoded();
 
@@ -47,12 +31,12 @@ bool stillServed(Client& window, const std::string& id, const std::string& word)
     return window.outputHas(id, word, 30) && !window.closed();
 }
 
-// The attacker: the same user opens many connections and sends nothing on any of
+// An attacker of the same user opens many connections and sends nothing on any of
 // them, far more than the host has places for. Every newcomer that asks is answered, and
 // the attached window is never the one that goes.
 TEST(TermHostIdleClients, SilentConnectionsLockOutNeitherANewcomerNorAnAttachedWindow) {
-    MoreDescriptors room(2 * 2000);
-    if (!room.enough()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
+    const auto room = DescriptorLimit::atLeast(2 * 2000);
+    if (!room.set()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
     ScratchHome scratch;
     Host host(scratch, "/bin/sh");
     Client window(scratch.socket());
@@ -82,8 +66,8 @@ TEST(TermHostIdleClients, SilentConnectionsLockOutNeitherANewcomerNorAnAttachedW
 // A client that leaks its connections: each asked once, was answered and is kept open.
 // They fill the table as well; the quietest of them makes room for a newcomer.
 TEST(TermHostIdleClients, ALeakingClientLocksOutNeitherANewcomerNorAnAttachedWindow) {
-    MoreDescriptors room(2 * 600);
-    if (!room.enough()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
+    const auto room = DescriptorLimit::atLeast(2 * 600);
+    if (!room.set()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
     ScratchHome scratch;
     Host host(scratch, "/bin/sh");
     Client window(scratch.socket());
@@ -173,6 +157,29 @@ TEST(TermHostIdleClients, AConnectionThatSaysNothingInTimeIsClosed) {
     ASSERT_TRUE(spoke.send(TermFrame::control(message("hello")).encoded()));
     EXPECT_TRUE(spoke.next("welcome"));
     EXPECT_TRUE(waitFor([&] { return host.host.clientCount() == 1; }));
+}
+
+// Every descriptor of the process in use, as a flood of other connections leaves it: the
+// host cannot take a newcomer until it lets a silent connection go, and does so.
+TEST(TermHostIdleClients, WithTheDescriptorsUsedUpASilentConnectionMakesRoom) {
+    ScratchHome scratch;
+    Host host(scratch, "/bin/sh");
+    RawClient silent(scratch.socket());
+    ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 1; }));
+    const auto limit = DescriptorLimit::atMost(4096);  // filled in a moment, whatever the container gives
+    ASSERT_TRUE(limit.set());
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(0)) >= 0;) filler.push_back(fd);
+    ASSERT_FALSE(filler.empty());
+    ::close(filler.back());  // the newcomer's own end
+    filler.pop_back();
+    RawClient asking(scratch.socket());
+    const bool connected = asking.connected();
+    const bool answered = connected && asking.send(listFrame) && asking.next("sessions", 30).has_value();
+    for (int fd : filler) ::close(fd);
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(silent.closedByHost(30));
 }
 
 }  // namespace
