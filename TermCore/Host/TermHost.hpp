@@ -100,8 +100,9 @@ public:
     // `firstFrameDeadline` after it was taken is closed. The table holds `maxClients`, or a
     // quarter of the descriptors the process may open when that is fewer (at least 16), so
     // that clients never take what the rest of the process needs. With the table full, a new
-    // connection takes the place of the oldest that has not spoken yet, else of the one
-    // attached to no session that spoke least lately; an attached client never makes room,
+    // connection takes the place of the oldest that has not spoken yet, else of one attached
+    // to no session (one that never said "hello" first, then the one that spoke least
+    // lately); an attached client never makes room,
     // and a connection that finds only those is closed as soon as it is accepted. A client
     // whose frame has not ended `frameDeadline` after its first bytes is closed, and so is
     // one whose frame would take what all clients hold of frames still coming past

@@ -95,12 +95,17 @@ bool TermHost::closeOldestUnheard() {
 
 bool TermHost::makeRoom() {
     if (closeOldestUnheard()) return true;
-    Client* quietest = nullptr;
+    // Of the clients attached to nothing, one that never said who it is goes before one
+    // that did (the windows, the gateway and the tools all say "hello"), the quietest first.
+    auto before = [](const Client& a, const Client& b) {
+        const bool aNamed = a.name != "?", bNamed = b.name != "?";
+        return aNamed != bNamed ? bNamed : a.lastHeard < b.lastHeard;
+    };
+    Client* leaving = nullptr;
     for (const auto& [key, client] : clients_)
-        if (client->attached.empty() && (quietest == nullptr || client->lastHeard < quietest->lastHeard))
-            quietest = client.get();
-    if (quietest == nullptr) return false;
-    quietest->connection->close();
+        if (client->attached.empty() && (leaving == nullptr || before(*client, *leaving))) leaving = client.get();
+    if (leaving == nullptr) return false;
+    leaving->connection->close();
     return true;
 }
 

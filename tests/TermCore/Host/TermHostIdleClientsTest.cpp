@@ -84,23 +84,28 @@ TEST(TermHostIdleClients, ALeakingClientLocksOutNeitherANewcomerNorAnAttachedWin
     EXPECT_TRUE(leaked.front()->closedByHost(0)) << "the oldest made room";
 }
 
-// Which connection makes room when the table is full: the oldest that never spoke, then
-// the one attached to nothing that spoke least lately; an attached one never, and a
-// newcomer that finds only those is closed at once.
+// Which connection makes room when the table is full: the oldest that never spoke, then of
+// those attached to nothing one that never said who it is, the one that spoke least lately
+// first; an attached one never, and a newcomer that finds only those is closed at once.
 TEST(TermHostIdleClients, TheOldestSilentConnectionGoesFirstAndAnAttachedClientNever) {
     ScratchHome scratch;
-    Host host(scratch, "/bin/sh", false, [](Term::TermHost& h) { h.maxClients = 4; });
+    Host host(scratch, "/bin/sh", false, [](Term::TermHost& h) { h.maxClients = 5; });
     Client window(scratch.socket());
     const std::string id = window.create("exec cat");
     ASSERT_FALSE(id.empty());
+    RawClient named(scratch.socket());
+    auto hello = message("hello");
+    hello.client = "tool";
+    ASSERT_TRUE(named.send(TermFrame::control(hello).encoded()));
+    ASSERT_TRUE(named.next("welcome"));
     RawClient spoke(scratch.socket());
     ASSERT_TRUE(spoke.send(listFrame));
     ASSERT_TRUE(spoke.next("sessions"));
     RawClient older(scratch.socket());
     ASSERT_TRUE(older.connected());
-    ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 3; }));
-    RawClient newer(scratch.socket());
     ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 4; }));
+    RawClient newer(scratch.socket());
+    ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 5; }));
 
     RawClient first(scratch.socket());
     ASSERT_TRUE(first.send(listFrame));
@@ -115,18 +120,20 @@ TEST(TermHostIdleClients, TheOldestSilentConnectionGoesFirstAndAnAttachedClientN
     EXPECT_TRUE(newer.closedByHost(30));
     EXPECT_FALSE(spoke.closedByHost(0));
 
-    // Nobody silent is left: the one of those attached to nothing that spoke least lately.
+    // Nobody silent is left: the nameless one that spoke least lately, not the named one
+    // that spoke before it.
     RawClient third(scratch.socket());
     ASSERT_TRUE(third.send(listFrame));
     EXPECT_TRUE(third.next("sessions"));
     EXPECT_TRUE(spoke.closedByHost(30));
+    EXPECT_FALSE(named.closedByHost(0));
     EXPECT_FALSE(first.closedByHost(0));
 
     // Every place held by an attached client: the newcomer is closed unread.
-    for (RawClient* gone : {&first, &second, &third}) gone->hangUp();
+    for (RawClient* gone : {&named, &first, &second, &third}) gone->hangUp();
     ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 1; }));
-    RawClient a(scratch.socket()), b(scratch.socket()), c(scratch.socket());
-    for (RawClient* attaching : {&a, &b, &c}) {
+    RawClient a(scratch.socket()), b(scratch.socket()), c(scratch.socket()), d(scratch.socket());
+    for (RawClient* attaching : {&a, &b, &c, &d}) {
         ASSERT_TRUE(attaching->send(TermFrame::control(message("attach", id)).encoded()));
         ASSERT_TRUE(attaching->next("attached"));
     }
@@ -134,7 +141,7 @@ TEST(TermHostIdleClients, TheOldestSilentConnectionGoesFirstAndAnAttachedClientN
     (void)refused.send(listFrame);
     EXPECT_TRUE(refused.closedByHost(30));
     EXPECT_EQ(refused.received(), 0u);
-    for (RawClient* attached : {&a, &b, &c}) EXPECT_FALSE(attached->closedByHost(0));
+    for (RawClient* attached : {&a, &b, &c, &d}) EXPECT_FALSE(attached->closedByHost(0));
     EXPECT_TRUE(stillServed(window, id, "kept"));
 }
 
