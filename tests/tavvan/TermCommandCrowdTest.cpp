@@ -17,7 +17,6 @@ namespace termCommandCrowdTest {
 namespace {
 
 using hostHarness::DescriptorLimit;
-using hostHarness::RawClient;
 using hostHarness::ScratchHome;
 using tavvantest::runTavvan;
 
@@ -34,11 +33,8 @@ TEST(TermCommandCrowd, EveryListIsAnsweredWhileThousandsOfSilentConnectionsAreHe
         ScratchHome scratch;
         const pid_t host = termHostProcess::startHost({}, files);
         ASSERT_TRUE(waitFor([&] { return hostPeer::hostPid(scratch.socket()) == host; }, 30));
-        std::vector<std::unique_ptr<RawClient>> silent;
-        for (int i = 0; i < held; ++i) {
-            silent.push_back(std::make_unique<RawClient>(scratch.socket()));
-            ASSERT_TRUE(silent.back()->connected()) << i << ": " << std::strerror(errno);
-        }
+        hostHarness::RawClients silent = hostHarness::holdConnections(scratch.socket(), held);
+        ASSERT_EQ(silent.size(), static_cast<std::size_t>(held)) << std::strerror(errno);
         auto listed = [] {
             auto ran = runTavvan({"term", "list"});
             EXPECT_EQ(ran.status, 0);
@@ -46,13 +42,7 @@ TEST(TermCommandCrowd, EveryListIsAnsweredWhileThousandsOfSilentConnectionsAreHe
             EXPECT_EQ(ran.err, "");
         };
         for (int i = 0; i < 5; ++i) listed();
-        EXPECT_TRUE(waitFor(
-            [&] {
-                for (auto& s : silent)
-                    if (!s->closedByHost(0)) return false;
-                return true;
-            },
-            60));
+        EXPECT_TRUE(hostHarness::allClosedByHost(silent, 60));
         for (int i = 0; i < 2; ++i) listed();
         ::kill(host, SIGTERM);
         EXPECT_EQ(termHostProcess::waitExit(host, 30), 0);

@@ -233,11 +233,8 @@ TEST_F(TerminalsClient, AfterTheHostIsReplacedPanesOfSessionsItStillHasAreAttach
 TEST_F(TerminalsClient, PanesAreServedWhileThousandsOfSilentConnectionsAreHeld) {
     const auto room = hostHarness::DescriptorLimit::atLeast(2000);
     if (!room.set()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
-    std::vector<std::unique_ptr<hostHarness::RawClient>> silent;
-    for (int i = 0; i < 2000; ++i) {
-        silent.push_back(std::make_unique<hostHarness::RawClient>(Term::TermPaths::socketPath()));
-        ASSERT_TRUE(silent.back()->connected()) << i;
-    }
+    hostHarness::RawClients silent = hostHarness::holdConnections(Term::TermPaths::socketPath(), 2000);
+    ASSERT_EQ(silent.size(), 2000u);
     Client c;
     FakePane panes[2];
     for (int i = 0; i < 2; ++i) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,5 +97,32 @@ private:
     Term::TermFrameReader reader_;
     std::vector<Term::TermFrame> frames_;
 };
+
+using RawClients = std::vector<std::unique_ptr<RawClient>>;
+
+// `count` connections to `path`, held until the result goes; fewer when one could not be
+// made (a test asserts the count).
+inline RawClients holdConnections(const std::string& path, int count) {
+    RawClients held;
+    for (int i = 0; i < count; ++i) {
+        held.push_back(std::make_unique<RawClient>(path));
+        if (!held.back()->connected()) {
+            held.pop_back();
+            break;
+        }
+    }
+    return held;
+}
+
+// Whether the host has closed every one of `clients` within `seconds`.
+inline bool allClosedByHost(RawClients& clients, double seconds) {
+    return waitFor(
+        [&] {
+            for (auto& c : clients)
+                if (!c->closedByHost(0)) return false;
+            return true;
+        },
+        seconds);
+}
 
 }  // namespace hostHarness

@@ -14,6 +14,7 @@ using hostHarness::DescriptorLimit;
 using hostHarness::Host;
 using hostHarness::message;
 using hostHarness::RawClient;
+using hostHarness::RawClients;
 using hostHarness::ScratchHome;
 using Term::TermFrame;
 
@@ -31,10 +32,12 @@ bool stillServed(Client& window, const std::string& id, const std::string& word)
     return window.outputHas(id, word, 30) && !window.closed();
 }
 
-// An attacker of the same user opens many connections and sends nothing on any of
-// them, far more than the host has places for. Every newcomer that asks is answered, and
-// the attached window is never the one that goes.
-TEST(TermHostIdleClients, SilentConnectionsLockOutNeitherANewcomerNorAnAttachedWindow) {
+// The same user opens many connections, far more than the host has places for: an attacker
+// sends nothing on any of them, a leaking client asked once on each, was answered and keeps
+// it open. Every newcomer that asks is answered, and the attached window is never the one
+// that goes: a silent connection goes within a few seconds, also one that found a place;
+// of the leaked ones, the quietest made room.
+TEST(TermHostIdleClients, CrowdsOfSilentOrLeakedConnectionsLockOutNeitherANewcomerNorAnAttachedWindow) {
     const auto room = DescriptorLimit::atLeast(2 * 2000);
     if (!room.set()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
     ScratchHome scratch;
@@ -42,46 +45,28 @@ TEST(TermHostIdleClients, SilentConnectionsLockOutNeitherANewcomerNorAnAttachedW
     Client window(scratch.socket());
     const std::string id = window.create("exec cat");
     ASSERT_FALSE(id.empty());
-    for (int count : {600, 2000}) {
-        SCOPED_TRACE(count);
-        std::vector<std::unique_ptr<RawClient>> silent;
-        for (int i = 0; i < count; ++i) {
-            silent.push_back(std::make_unique<RawClient>(scratch.socket()));
-            ASSERT_TRUE(silent.back()->connected()) << i;
+    struct Crowd {
+        int count;
+        bool asks;
+    };
+    for (const Crowd crowd : {Crowd{600, false}, Crowd{2000, false}, Crowd{600, true}}) {
+        SCOPED_TRACE(std::to_string(crowd.count) + (crowd.asks ? " leaked" : " silent"));
+        RawClients held;
+        if (crowd.asks) {
+            for (int i = 0; i < crowd.count; ++i) {
+                held.push_back(std::make_unique<RawClient>(scratch.socket()));
+                if (held.back()->send(listFrame)) (void)held.back()->next("sessions", 0.05);
+            }
+        } else {
+            held = hostHarness::holdConnections(scratch.socket(), crowd.count);
         }
+        ASSERT_EQ(held.size(), static_cast<std::size_t>(crowd.count));
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(aNewcomerIsAnswered(scratch)) << i;
-        EXPECT_TRUE(stillServed(window, id, "served-" + std::to_string(count)));
-        // Each silent one goes within a few seconds, also those that found a place.
-        EXPECT_TRUE(waitFor(
-            [&] {
-                for (auto& s : silent)
-                    if (!s->closedByHost(0)) return false;
-                return true;
-            },
-            30));
+        EXPECT_TRUE(stillServed(window, id, "served-" + std::to_string(crowd.count) + (crowd.asks ? "-leaked" : "")));
+        if (crowd.asks) EXPECT_TRUE(held.front()->closedByHost(0)) << "the quietest made room";
+        else EXPECT_TRUE(hostHarness::allClosedByHost(held, 30));
         EXPECT_TRUE(aNewcomerIsAnswered(scratch));
     }
-}
-
-// A client that leaks its connections: each asked once, was answered and is kept open.
-// They fill the table as well; the quietest of them makes room for a newcomer.
-TEST(TermHostIdleClients, ALeakingClientLocksOutNeitherANewcomerNorAnAttachedWindow) {
-    const auto room = DescriptorLimit::atLeast(2 * 600);
-    if (!room.set()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
-    ScratchHome scratch;
-    Host host(scratch, "/bin/sh");
-    Client window(scratch.socket());
-    const std::string id = window.create("exec cat");
-    ASSERT_FALSE(id.empty());
-    std::vector<std::unique_ptr<RawClient>> leaked;
-    for (int i = 0; i < 600; ++i) {
-        leaked.push_back(std::make_unique<RawClient>(scratch.socket()));
-        if (!leaked.back()->send(listFrame)) continue;
-        (void)leaked.back()->next("sessions", 0.05);
-    }
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(aNewcomerIsAnswered(scratch)) << i;
-    EXPECT_TRUE(stillServed(window, id, "served"));
-    EXPECT_TRUE(leaked.front()->closedByHost(0)) << "the oldest made room";
 }
 
 // Which connection makes room when the table is full: the oldest that never spoke, then of
