@@ -92,30 +92,31 @@ TEST(TermHostIdleClients, TheOldestSilentConnectionGoesFirstAndAnAttachedClientN
     RawClient newer(scratch.socket());
     ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 5; }));
 
-    RawClient first(scratch.socket());
-    ASSERT_TRUE(first.send(listFrame));
-    EXPECT_TRUE(first.next("sessions"));
-    EXPECT_TRUE(older.closedByHost(30));
-    EXPECT_FALSE(newer.closedByHost(0));
-    EXPECT_FALSE(spoke.closedByHost(0));
-
-    RawClient second(scratch.socket());
-    ASSERT_TRUE(second.send(listFrame));
-    EXPECT_TRUE(second.next("sessions"));
-    EXPECT_TRUE(newer.closedByHost(30));
-    EXPECT_FALSE(spoke.closedByHost(0));
-
-    // Nobody silent is left: the nameless one that spoke least lately, not the named one
-    // that spoke before it.
-    RawClient third(scratch.socket());
-    ASSERT_TRUE(third.send(listFrame));
-    EXPECT_TRUE(third.next("sessions"));
-    EXPECT_TRUE(spoke.closedByHost(30));
-    EXPECT_FALSE(named.closedByHost(0));
-    EXPECT_FALSE(first.closedByHost(0));
+    struct Step {
+        const char* why;
+        RawClient* goes;
+        std::vector<RawClient*> stay;
+    };
+    const Step steps[] = {
+        {"the oldest silent one", &older, {&newer, &spoke}},
+        {"the other silent one", &newer, {&spoke}},
+        // Nobody silent is left.
+        {"the nameless one that spoke least lately, not the named one that spoke before it", &spoke, {&named}},
+    };
+    RawClients newcomers;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        newcomers.push_back(std::make_unique<RawClient>(scratch.socket()));
+        ASSERT_TRUE(newcomers.back()->send(listFrame));
+        EXPECT_TRUE(newcomers.back()->next("sessions"));
+        EXPECT_TRUE(step.goes->closedByHost(30));
+        for (RawClient* kept : step.stay) EXPECT_FALSE(kept->closedByHost(0));
+    }
+    EXPECT_FALSE(newcomers.front()->closedByHost(0));
 
     // Every place held by an attached client: the newcomer is closed unread.
-    for (RawClient* gone : {&named, &first, &second, &third}) gone->hangUp();
+    named.hangUp();
+    newcomers.clear();
     ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == 1; }));
     RawClient a(scratch.socket()), b(scratch.socket()), c(scratch.socket()), d(scratch.socket());
     for (RawClient* attaching : {&a, &b, &c, &d}) {
