@@ -24,8 +24,7 @@ namespace tavvan {
 
 class TermCall {
 public:
-    // How long a call waits for the host's first answer when its command sets no time of
-    // its own.
+    // How long a call waits for the host's answer when its command sets no time of its own.
     static constexpr std::chrono::seconds answerLimit{10};
 
     // Connects to the host's socket; connected() tells whether a host answered.
@@ -42,8 +41,8 @@ public:
     std::string connectFailure() const;
 
     // Starts reading: `onMessage` runs on the loop for every control message until the
-    // call is settled. A hang-up of the host settles the call with status 1, and so does
-    // hearing nothing from it within `answerLimit`.
+    // call is settled. A hang-up of the host settles the call with status 1, and so does a
+    // call its command has not settled within `answerLimit`.
     void start(std::function<void(const Term::TermMessage&)> onMessage);
     void send(const Term::TermMessage& message);
     void sendInput(const std::string& session, const std::string& bytes);

@@ -102,11 +102,11 @@ public:
     // that clients never take what the rest of the process needs. With the table full, a new
     // connection takes the place of the oldest that has not spoken yet, else of one attached
     // to no session (one that never said "hello" first, then the one that spoke least
-    // lately); an attached client never makes room,
-    // and a connection that finds only those is closed as soon as it is accepted. A client
-    // whose frame has not ended `frameDeadline` after its first bytes is closed, and so is
-    // one whose frame would take what all clients hold of frames still coming past
-    // `unfinishedCeiling` bytes. The longest frame is 8 MiB.
+    // lately); an attached client never makes room, and a connection that finds only those
+    // is closed as soon as it is accepted. A client whose frame has not ended
+    // `frameDeadline` after its first bytes is closed, and so is one whose frame would take
+    // what all clients hold of frames still coming past `unfinishedCeiling` bytes. The
+    // longest frame is 8 MiB.
     std::size_t maxClients = 512;
     std::chrono::milliseconds firstFrameDeadline{5000};
     std::chrono::milliseconds frameDeadline{5000};
