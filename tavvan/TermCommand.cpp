@@ -186,8 +186,15 @@ int hostCommand(const CommandLine& line, const Words& words) {
     if (command == newSession) Term::TermHostLauncher::ensureRunning(ownProgramPath(line), socket, 5.0);
     TermCall call(socket);
     if (!call.connected()) {
+        // Only a plain list succeeds without a host: it has nothing to show.
+        if (!call.noHost()) {
+            printError(call.connectFailure());
+            return 1;
+        }
         printLine("No terminal sessions (the host is not running).");
-        return word == "list" ? 0 : 1;
+        if (word == "list") return 0;
+        printError(call.connectFailure());
+        return 1;
     }
     if (std::optional<int> status = command(call, words, line)) {
         printUsage();

@@ -14,20 +14,30 @@ namespace {
 constexpr std::uint32_t readEvents = EPOLLIN | EPOLLRDHUP;
 }
 
-std::shared_ptr<TermConnection> TermConnection::connect(const std::string& path, EventLoop& loop) {
+std::shared_ptr<TermConnection> TermConnection::connect(const std::string& path, EventLoop& loop, int* failure) {
+    auto failed = [failure](int error) -> std::shared_ptr<TermConnection> {
+        if (failure) *failure = error;
+        return nullptr;
+    };
     sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return nullptr;
+    if (path.size() >= sizeof address.sun_path) return failed(ENAMETOOLONG);
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), path.size());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return failed(errno);
+    // A connect waits while the host's queue of connections not yet taken is full; a host
+    // that takes none must not hold the caller for ever.
+    const timeval wait{static_cast<time_t>(connectLimit.count() / 1000),
+                       static_cast<suseconds_t>(connectLimit.count() % 1000 * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     int rc;
     do {
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int error = errno == EAGAIN ? ETIMEDOUT : errno;
         ::close(fd);
-        return nullptr;
+        return failed(error);
     }
     return make(fd, loop);
 }
@@ -195,7 +205,10 @@ void TermConnection::readable(std::uint32_t events) {
             return;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) close();
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            endError_ = errno;
+            close();
+        }
         return;
     }
 }
@@ -245,7 +258,9 @@ void TermConnection::flush() {
             }
             return;
         }
-        close();  // the peer is gone, or the socket failed
+        // The peer is gone, or the socket failed.
+        if (n < 0) endError_ = errno;
+        close();
         return;
     }
     watchWrites(false);

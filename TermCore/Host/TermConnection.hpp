@@ -34,9 +34,15 @@ public:
     static constexpr std::size_t maxQueued = 32 * 1024 * 1024;
     static constexpr std::chrono::milliseconds stallLimit{5000};
 
-    // Connects to the socket at `path`; nothing when there is no socket or no peer, or
-    // the path is longer than an address holds. Not started.
-    static std::shared_ptr<TermConnection> connect(const std::string& path, EventLoop& loop);
+    // How long connect() waits while the host has not room for one more connection waiting
+    // to be taken.
+    static constexpr std::chrono::milliseconds connectLimit{5000};
+
+    // Connects to the socket at `path`; nothing when there is no socket or no peer, the
+    // path is longer than an address holds, or the host takes no connection within
+    // `connectLimit`. Then `failure`, when given, gets the errno value: ETIMEDOUT for the
+    // last. Not started.
+    static std::shared_ptr<TermConnection> connect(const std::string& path, EventLoop& loop, int* failure = nullptr);
     // Wraps a connected socket, which it then owns: makes it non-blocking. Not started.
     static std::shared_ptr<TermConnection> make(int fd, EventLoop& loop);
 
@@ -74,6 +80,9 @@ public:
     // for a frame being delivered to onFrame, so the owner may go away once it returns.
     void close();
     bool isClosed() const;
+    // The errno value of the read or write that ended the connection; 0 while it is open,
+    // when the peer ended its stream, or when this side closed it. Any thread.
+    int endError() const { return endError_.load(); }
 
     int fd() const { return fd_; }
     // Bytes waiting to be written; loop thread only.
@@ -102,6 +111,7 @@ private:
     mutable std::mutex mutex_;
     std::mutex delivering_;   // held on the loop while onFrame runs
     bool closed_ = false;     // under mutex_
+    std::atomic<int> endError_ = 0;
     bool started_ = false;    // under mutex_
     bool tornDown_ = false;   // loop thread
     std::deque<std::string> out_;

@@ -1,6 +1,7 @@
 #include "TermCore/Host/TermHost.hpp"
 
 #include "Platform/Files.hpp"
+#include "RemoteCore/TcpListener.hpp"
 #include "TermCore/Host/RemoteSettings.hpp"
 #include "TermCore/Host/ShellIntegration.hpp"
 #include "TermCore/Host/TermSession.hpp"
@@ -8,9 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <malloc.h>
 #include <sys/epoll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +40,7 @@ TerminalReader& TermHost::reader() {
 
 void TermHost::start() {
     unfinished_ = std::make_shared<UnfinishedFrames>(unfinishedCeiling);
+    clientCeiling_ = std::min(maxClients, std::max<std::size_t>(16, Remote::descriptorLimit() / 4));
     listener_ = listenOn(path_);
     ShellIntegration::install(integrationFolder);
     loop_->sync([this] {
@@ -83,89 +83,6 @@ void TermHost::stop() {
         }
         sessions_.clear();
         order_.clear();
-    });
-}
-
-void TermHost::accept() {
-    for (;;) {
-        int fd = ::accept4(listener_.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        // Only this user's own processes are served; the check is on the peer's
-        // credentials, not on the file's permissions, which a privileged peer passes.
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
-            ::close(fd);
-            continue;
-        }
-        // Far more clients than any use makes: one more would only take the host's memory
-        // and descriptors.
-        if (clients_.size() >= maxClients) {
-            ::close(fd);
-            continue;
-        }
-        addClient(fd);
-    }
-}
-
-void TermHost::addClient(int fd) {
-    auto owned = std::make_unique<Client>();
-    Client* client = owned.get();
-    client->connection = TermConnection::make(fd, *loop_);
-    client->connection->readLimits = {frameDeadline, unfinished_};
-    clients_[client] = std::move(owned);
-    client->connection->onFrame = [this, client](TermFrame frame) { clientFrame(client, std::move(frame)); };
-    client->connection->onClose = [this, client] { clientClosed(client); };
-    client->connection->start();
-}
-
-void TermHost::clientFrame(Client* client, TermFrame frame) {
-    if (!clients_.count(client)) return;
-    switch (frame.kind) {
-    case TermFrame::Kind::control: request(*client, frame.message); break;
-    case TermFrame::Kind::input: {
-        Session* s = session(frame.session);
-        if (s == nullptr || !client->attached.count(frame.session)) return;
-        if (client->name == "remote" && onRemoteInput) onRemoteInput(s->id, s->startCommand, frame.bytes);
-        s->input(frame.bytes);
-        break;
-    }
-    case TermFrame::Kind::output: break;
-    }
-}
-
-void TermHost::clientClosed(Client* client) {
-    auto run = [this, client] {
-        auto it = clients_.find(client);
-        if (it == clients_.end()) return;
-        for (const auto& id : it->second->attached)
-            if (Session* s = session(id)) --s->clients;
-        // The client (and its connection, whose close() may be what called us) goes
-        // away after this round of the loop.
-        std::shared_ptr<Client> gone(std::move(it->second));
-        clients_.erase(it);
-        loop_->post([gone] {});
-        idleSince_ = Clock::now();
-        trimSoon();
-    };
-    if (loop_->onLoopThread()) run();
-    else loop_->post(run);
-}
-
-void TermHost::trimSoon() {
-    // The allocator keeps freed frames for the next ones; many clients that leave at once
-    // would leave the host that much larger for good.
-    constexpr std::size_t worthTrimming = 4 * 1024 * 1024;
-    if (unfinished_) releasedSinceTrim_ += unfinished_->takeReleased();
-    if (trimPending_ || releasedSinceTrim_ < worthTrimming) return;
-    trimPending_ = true;
-    loop_->after(200ms, [this] {
-        trimPending_ = false;
-        releasedSinceTrim_ = 0;
-        ::malloc_trim(0);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ public:
         std::shared_ptr<TermConnection> connection;
         std::string name = "?";
         std::set<std::string> attached;
+        // Until its first frame, its place among the connections not heard yet.
+        std::optional<std::list<Client*>::iterator> unheard;
+        // When it was taken, or when its last frame came.
+        EventLoop::Clock::time_point lastHeard;
     };
 
     struct CommandFinished {
@@ -91,11 +96,19 @@ public:
     std::filesystem::path integrationFolder;
     // Where remote access and the assistant connector keep their settings.
     std::filesystem::path remoteFolder;
-    // What clients may take. A connection beyond `maxClients` is closed as soon as it is
-    // accepted; a client whose frame has not ended `frameDeadline` after its first bytes
-    // is closed, and so is one whose frame would take what all clients hold of frames
-    // still coming past `unfinishedCeiling` bytes. The longest frame is 8 MiB.
+    // What clients may take. A connection that has not ended its first frame
+    // `firstFrameDeadline` after it was taken is closed. The table holds `maxClients`, or a
+    // quarter of the descriptors the process may open when that is fewer (at least 16), so
+    // that clients never take what the rest of the process needs. With the table full, a new
+    // connection takes the place of the oldest that has not spoken yet, else of one attached
+    // to no session (one that never said "hello" first, then the one that spoke least
+    // lately); an attached client never makes room, and a connection that finds only those
+    // is closed as soon as it is accepted. A client whose frame has not ended
+    // `frameDeadline` after its first bytes is closed, and so is one whose frame would take
+    // what all clients hold of frames still coming past `unfinishedCeiling` bytes. The
+    // longest frame is 8 MiB.
     std::size_t maxClients = 512;
+    std::chrono::milliseconds firstFrameDeadline{5000};
     std::chrono::milliseconds frameDeadline{5000};
     std::size_t unfinishedCeiling = 64 * 1024 * 1024;
 
@@ -114,6 +127,8 @@ public:
     const std::string& path() const { return path_; }
     // The bytes all clients hold now of frames still coming in. Any thread.
     std::size_t unfinishedBytes() const { return unfinished_ ? unfinished_->held() : 0; }
+    // The connections served now. Not on the loop thread.
+    std::size_t clientCount();
 
     // Loop thread only.
     std::vector<TermSessionInfo> list() const;
@@ -133,7 +148,17 @@ private:
     void stopListening();
     std::vector<std::shared_ptr<TermConnection>> receivers(const std::optional<std::string>& session) const;
     void accept();
+    // Takes no connection for a moment.
+    void pauseAccepting();
+    bool connectionWaiting() const;
+    // Closes the oldest connection not heard yet; false when there is none.
+    bool closeOldestUnheard();
     void addClient(int fd);
+    // Closes a client to make room for a new one; false when every client is attached.
+    bool makeRoom();
+    void heard(Client& client);
+    // Closes the connections whose first frame is overdue; then waits for the next.
+    void closeUnheard();
     void clientFrame(Client* client, TermFrame frame);
     void clientClosed(Client* client);
     // Returns the heap's free pages to the system soon, once clients gave back much.
@@ -175,6 +200,11 @@ private:
     std::size_t releasedSinceTrim_ = 0;
     bool trimPending_ = false;
     std::map<Client*, std::unique_ptr<Client>> clients_;
+    // The clients not heard yet, oldest first, and the timer for the first of them.
+    std::list<Client*> unheard_;
+    std::size_t clientCeiling_ = 0;  // set by start()
+    EventLoop::TimerId unheardTimer_ = 0;
+    bool acceptPaused_ = false;
     std::map<std::string, std::unique_ptr<Session>> sessions_;
     std::vector<std::string> order_;
     Date idleSince_;

@@ -3,6 +3,7 @@
 
 #include "Platform/Bounded.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/UnixSocket.hpp"
 #include "RunTavvan.hpp"
 #include "TermCore/Host/FakeHost.hpp"
 #include "TermCore/Host/HostHarness.hpp"
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace termCommandTest {
 namespace {
@@ -47,6 +52,8 @@ Term::TermSessionInfo sessionOf(const ScratchHome& scratch, const std::string& i
     return {};
 }
 
+// Without a host only a plain list succeeds; every other call also says on standard error
+// why it found none, for a missing socket and for one that nothing listens on.
 TEST(TermCommand, WithoutAHostOnlyAPlainListSucceeds) {
     ScratchHome scratch;
     struct Case {
@@ -62,11 +69,19 @@ TEST(TermCommand, WithoutAHostOnlyAPlainListSucceeds) {
         {term({"kill"}), 1},
         {term({"rename"}), 1},
     };
-    for (const Case& c : cases) {
-        auto ran = runTavvan(c.arguments);
-        EXPECT_EQ(ran.status, c.status) << c.arguments.back();
-        EXPECT_EQ(ran.out, noHost) << c.arguments.back();
-        EXPECT_EQ(ran.err, "");
+    fs::create_directories(fs::path(scratch.socket()).parent_path());
+    for (const char* reason : {"No such file or directory", "Connection refused"}) {
+        for (const Case& c : cases) {
+            auto ran = runTavvan(c.arguments);
+            EXPECT_EQ(ran.status, c.status) << c.arguments.back();
+            EXPECT_EQ(ran.out, noHost) << c.arguments.back();
+            EXPECT_EQ(ran.err, c.status == 0 ? "" : "tavvan: the session host is not running: nothing answers at " +
+                                                        scratch.socket() + " (" + reason + ")\n")
+                << c.arguments.back();
+        }
+        if (!fs::exists(scratch.socket())) {
+            ASSERT_TRUE(hostPeer::leaveStaleSocket(scratch.socket()));
+        }
     }
 }
 
@@ -222,40 +237,77 @@ TEST(TermCommand, RenamesKeepsAndKillsSessions) {
     EXPECT_EQ(gone.out, "no such session\n");
 }
 
+// A host that answers badly, late or not at all ends the command with status 1, and what
+// went wrong is said: the command's own line where it has one, and on standard error how
+// the host failed it.
 TEST(TermCommand, AHostThatFailsToAnswerEndsTheCommandWithStatusOne) {
     ScratchHome scratch;
     struct Case {
         std::vector<std::string> arguments;
         std::string out;
+        std::string err;
     };
-    {
-        fakeHost::FakeHost silent(scratch.socket(), nullptr);
-        const Case cases[] = {
-            {term({"rename", "a", "x"}), "No answer from the host.\n"},
-            {term({"keep", "a"}), "No answer from the host.\n"},
-            {term({"kill", "a"}), "No such session or it did not end.\n"},
-        };
+    auto failWith = [](const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             auto ran = runTavvan(c.arguments);
             EXPECT_EQ(ran.status, 1) << c.arguments[1];
             EXPECT_EQ(ran.out, c.out) << c.arguments[1];
+            EXPECT_EQ(ran.err, c.err) << c.arguments[1];
         }
+    };
+    const std::string silent3 = "tavvan: the session host did not answer within 3 seconds\n";
+    {
+        fakeHost::FakeHost silent(scratch.socket(), nullptr);
+        failWith({
+            {term({"rename", "a", "x"}), "No answer from the host.\n", silent3},
+            {term({"keep", "a"}), "No answer from the host.\n", silent3},
+            {term({"kill", "a"}), "No such session or it did not end.\n", silent3},
+            {term({"list"}), "", "tavvan: the session host did not answer within 10 seconds\n"},
+        });
     }
     {
         // An error without a text, to every request (also one that starts a session).
         fakeHost::FakeHost failing(scratch.socket(), [](Term::TermConnection& c, const Term::TermFrame& f) {
             if (f.kind == Term::TermFrame::Kind::control) c.send(Term::TermFrame::control(message("error")));
         });
-        for (const auto& arguments : {term({"send", "a", "x"}), term({"new"}), term({"keep", "a", "off"})}) {
-            auto ran = runTavvan(arguments);
-            EXPECT_EQ(ran.status, 1) << arguments[1];
-            EXPECT_EQ(ran.out, "error\n") << arguments[1];
-        }
+        failWith({{term({"send", "a", "x"}), "error\n", ""},
+                  {term({"new"}), "error\n", ""},
+                  {term({"keep", "a", "off"}), "error\n", ""}});
     }
-    fakeHost::FakeHost hangingUp(scratch.socket(), nullptr, true);
-    auto ran = runTavvan(term({"list"}));
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.out, "");
+    {
+        // It reads the request and hangs up, at once or after the first of two answers.
+        fakeHost::FakeHost leaving(scratch.socket(), [](Term::TermConnection& c, const Term::TermFrame& f) {
+            if (f.kind == Term::TermFrame::Kind::control && f.message.op == "attach") {
+                auto attached = message("attached", f.message.session);
+                c.send(Term::TermFrame::control(attached));
+            }
+            if (f.message.op != "kill") c.close();
+        });
+        failWith({{term({"list"}), "", "tavvan: the session host closed the connection without an answer\n"},
+                  {term({"kill", "a"}), "", "tavvan: the session host closed the connection before the command was done\n"}});
+    }
+    {
+        fakeHost::FakeHost hangingUp(scratch.socket(), nullptr, true);
+        failWith({{term({"list"}), "",
+                   "tavvan: the session host refused the connection: it hung up without reading the request\n"}});
+    }
+    // A host that takes no connection: its queue of those waiting to be taken is full.
+    const int listener = UnixSocket::listenAt(scratch.socket(), 0);
+    std::vector<int> waiting;
+    for (;;) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, scratch.socket().c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    failWith({{term({"list"}), "", "tavvan: the session host did not take the connection within 5 seconds\n"}});
+    for (int fd : waiting) ::close(fd);
+    ::close(listener);
 }
 
 TEST(TermCommand, NewStartsAHostWhenNoneRuns) {

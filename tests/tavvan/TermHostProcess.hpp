@@ -11,15 +11,21 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace termHostProcess {
 
-inline pid_t startHost(const std::map<std::string, std::string>& env = {}) {
+// `files`: the most descriptors it may hold, when not the limit this process has.
+inline pid_t startHost(const std::map<std::string, std::string>& env = {}, std::optional<rlim_t> files = std::nullopt) {
     const PreparedExec host(TAVVAN_BINARY, {"term-host"}, env);
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (files) {
+            const rlimit limit{*files, *files};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+        }
         int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, 0);
         ::dup2(devNull, 1);

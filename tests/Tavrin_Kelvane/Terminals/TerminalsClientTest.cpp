@@ -3,6 +3,8 @@
 // session, closing, a session that ends, and what the panes show when the host goes away.
 
 #include "HostFixture.hpp"
+#include "TermCore/Host/DescriptorLimit.hpp"
+#include "TermCore/Host/RawClient.hpp"
 
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
@@ -223,6 +225,29 @@ TEST_F(TerminalsClient, AfterTheHostIsReplacedPanesOfSessionsItStillHasAreAttach
     c.terminals->close(*pane, false);
     c.terminals.reset();
     HostFixture::endHostsStartedHere();
+}
+
+// Another process of the owner holds thousands of connections to the host and says nothing
+// on any: windows opened meanwhile get their sessions and are served, and so are they once
+// the host has let the silent ones go.
+TEST_F(TerminalsClient, PanesAreServedWhileThousandsOfSilentConnectionsAreHeld) {
+    const auto room = hostHarness::DescriptorLimit::atLeast(2000);
+    if (!room.set()) GTEST_SKIP() << "the hard descriptor limit is below what the test holds";
+    hostHarness::RawClients silent = hostHarness::holdConnections(Term::TermPaths::socketPath(), 2000);
+    ASSERT_EQ(silent.size(), 2000u);
+    Client c;
+    FakePane panes[2];
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            ASSERT_TRUE(spinUntil([&] { return silent.back()->closedByHost(0); }, 60));
+        }
+        c.terminals->createSession(panes[i], c.profiles->defaultProfile(), std::nullopt);
+        ASSERT_TRUE(spinUntil([&] { return panes[i].session.has_value(); })) << i;
+        c.terminals->sendInput(*panes[i].session, "echo held-$((40+" + std::to_string(i) + "))\r");
+        const std::string shown = "held-" + std::to_string(40 + i);
+        EXPECT_TRUE(spinUntil([&] { return shows(panes[i], shown); })) << panes[i].fed;
+    }
+    EXPECT_EQ(listed(*c.terminals).size(), 2u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ public:
     using Responder = std::function<void(Term::TermConnection& client, const Term::TermFrame& frame)>;
 
     // Listens at `path`; a responder that is empty never answers. `closeAtOnce` hangs up
-    // on every client as soon as it is accepted.
+    // on every client without reading a byte, as soon as its first bytes have come.
     FakeHost(const std::string& path, Responder responder, bool closeAtOnce = false)
         : responder_(std::move(responder)), closeAtOnce_(closeAtOnce) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -33,6 +33,10 @@ public:
         loop_.sync([this] {
             loop_.unwatch(listener_);
             for (auto& c : clients_) c->close();
+            for (int fd : unread_) {
+                loop_.unwatch(fd);
+                ::close(fd);
+            }
         });
         ::close(listener_);
     }
@@ -50,7 +54,12 @@ private:
         int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
         if (closeAtOnce_) {
-            ::close(fd);
+            unread_.push_back(fd);
+            loop_.watch(fd, EPOLLIN, [this, fd](std::uint32_t) {
+                loop_.unwatch(fd);
+                std::erase(unread_, fd);
+                ::close(fd);
+            });
             return;
         }
         auto client = Term::TermConnection::make(fd, loop_);
@@ -71,6 +80,7 @@ private:
     Responder responder_;
     bool closeAtOnce_;
     std::vector<std::shared_ptr<Term::TermConnection>> clients_;
+    std::vector<int> unread_;  // clients to hang up on once they have sent something
     std::mutex mutex_;
     std::vector<Term::TermMessage> received_;
 };

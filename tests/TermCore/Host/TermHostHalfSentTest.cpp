@@ -1,12 +1,7 @@
 #include "HostHarness.hpp"
+#include "RawClient.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace termHostHalfSentTest {
 namespace {
@@ -14,6 +9,7 @@ namespace {
 using hostHarness::Client;
 using hostHarness::Host;
 using hostHarness::message;
+using hostHarness::RawClient;
 using hostHarness::ScratchHome;
 using Term::TermFrame;
 
@@ -30,87 +26,6 @@ std::string startOfLongest(TermFrame::Kind kind, std::size_t bytes) {
                                                       : std::string("\x01{\"op\":\"hello\",\"client\":\"");
     return lengthOf(TermFrame::maxBody) + head + std::string(bytes - head.size(), 'x');
 }
-
-// A client that speaks raw bytes on the host's socket, as anything of the same user can.
-class RawClient {
-public:
-    explicit RawClient(const std::string& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~RawClient() { hangUp(); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    bool connected() const { return fd_ >= 0; }
-    void hangUp() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    // Sends all of `bytes`, waiting while the host has not read them; false when the
-    // host closed the connection first.
-    bool send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    // Whether the host has closed its end, looking for up to `seconds`; what it sent
-    // before is kept.
-    bool closedByHost(double seconds) {
-        return waitFor([&] { return readSome(); }, seconds);
-    }
-    // The first control message with `op` that came; absent when none came in `seconds`
-    // or the host closed the connection.
-    std::optional<Term::TermMessage> next(const std::string& op, double seconds = 30) {
-        std::optional<Term::TermMessage> found;
-        waitFor(
-            [&] {
-                const bool ended = readSome();
-                for (const auto& f : frames_)
-                    if (f.kind == TermFrame::Kind::control && f.message.op == op) found = f.message;
-                return found || ended;
-            },
-            seconds);
-        return found;
-    }
-    std::size_t received() const { return received_; }
-
-private:
-    // Reads what is there; whether the connection has ended.
-    bool readSome() {
-        if (ended_) return true;
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                received_ += static_cast<std::size_t>(n);
-                for (auto& f : reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n))))
-                    frames_.push_back(std::move(f));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-            ended_ = true;  // the end of the stream, or a reset
-            return true;
-        }
-    }
-
-    int fd_ = -1;
-    bool ended_ = false;
-    std::size_t received_ = 0;
-    Term::TermFrameReader reader_;
-    std::vector<TermFrame> frames_;
-};
 
 bool answersList(Client& client) {
     client.send(message("list"));
@@ -174,34 +89,6 @@ TEST(TermHostHalfSent, ManyUnfinishedFramesStayWithinTheCeiling) {
     attackers.clear();
     EXPECT_TRUE(waitFor([&] { return host.host.unfinishedBytes() == 0; }));
     EXPECT_TRUE(answersList(other));
-}
-
-// Past its ceiling of clients the host closes a new connection as soon as it comes, before
-// reading anything from it; once one leaves, a new one is served again.
-TEST(TermHostHalfSent, AClientBeyondTheCeilingIsRefusedAtOnce) {
-    ScratchHome scratch;
-    Host host(scratch, "/bin/sh", false, [](Term::TermHost& h) { h.maxClients = 3; });
-    std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<Client>(scratch.socket()));
-        ASSERT_TRUE(clients.back()->connected());
-        ASSERT_TRUE(answersList(*clients.back()));
-    }
-    const std::string hello = TermFrame::control(message("hello")).encoded();
-    RawClient refused(scratch.socket());
-    ASSERT_TRUE(refused.connected());  // the system takes it; the host closes it
-    (void)refused.send(hello);
-    EXPECT_TRUE(refused.closedByHost(30));
-    EXPECT_EQ(refused.received(), 0u);
-    for (auto& c : clients) EXPECT_TRUE(answersList(*c));
-
-    clients.pop_back();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            RawClient again(scratch.socket());
-            return again.send(hello) && again.next("welcome", 30).has_value();
-        },
-        30));
 }
 
 // What real clients send still goes through with the host's own limits: the longest frame
