@@ -222,7 +222,8 @@ QWidget* CleanupView::makeContent() {
     bottom->addWidget(done);
     auto* clean = new QPushButton(QString::fromStdString(CleanupTexts::cleanButtonTitle(model.selectedBytes())), content);
     clean->setObjectName(QStringLiteral("cleanButton"));
-    clean->setDefault(true);
+    // Prominent, but not the default: Return never starts a cleaning.
+    clean->setAutoDefault(false);
     TavrinDesign::makeProminent(*clean);
     clean->setEnabled(!model.selected().empty() && !model.running() && !model.measuring());
     connect(clean, &QPushButton::clicked, this, [this] { if (model_) model_->cleanSelected(); }, Qt::QueuedConnection);

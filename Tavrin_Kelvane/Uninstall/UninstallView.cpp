@@ -90,7 +90,8 @@ UninstallView::UninstallView(UninstallModel& model, std::function<void()> close,
         if (close_) close_();
     });
     primary_ = new QPushButton(this);
-    primary_->setDefault(true);
+    // Prominent, but not the default: Return never starts a removal.
+    primary_->setAutoDefault(false);
     TavrinDesign::makeProminent(*primary_);
     connect(primary_, &QPushButton::clicked, this, [this] { removeSelected(); });
     bar->addWidget(chosenSize_);

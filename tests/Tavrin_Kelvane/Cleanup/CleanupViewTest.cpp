@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,31 @@ TEST(CleanupView, TheCleanButtonNamesTheSelectedGigabytes) {
     // Nothing selected: disabled.
     model.setSelected("unmeasured", false);
     EXPECT_FALSE(cleanButton(view)->isEnabled());
+}
+
+// The clean button is prominent but not the window's default: Return or Enter on it
+// cleans nothing.
+TEST(CleanupView, ReturnStartsNoCleaning) {
+    CleanupFixture fixture;
+    CleanupModel model(fixture.backend());
+    CleanupView view(model, {}, {}, AppLanguage::ru);
+    model.preview({cleanupItem("big", 3'435'973'837, true)}, std::nullopt);
+    QPushButton* clean = cleanButton(view);
+    ASSERT_TRUE(clean);
+    ASSERT_TRUE(clean->isEnabled());
+    int pressed = 0;
+    QObject::connect(clean, &QPushButton::clicked, clean, [&] { ++pressed; });
+    view.show();
+    view.activateWindow();
+    clean->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(clean, key);
+        QTest::keyClick(&view, key);
+    }
+    EXPECT_EQ(pressed, 0);
+    EXPECT_FALSE(model.running());
+    EXPECT_FALSE(clean->isDefault());
+    EXPECT_FALSE(clean->autoDefault());
 }
 
 TEST(CleanupView, ListsTheItemsWorthListingAndDisablesSkippedOnes) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,30 @@ TEST(UninstallView, PermanentDeletionAsksFirstAndACancelRemovesNothing) {
     EXPECT_EQ(model.message(), "«Tool» удалена вместе с файлами: 1. Освобождено < 1 МБ.");
     EXPECT_TRUE(asked.forces.empty());
     model.setDeleteNow(false);
+}
+
+// The primary button is prominent but not the window's default: Return or Enter on it
+// removes nothing, even with the app and its files ready to go.
+TEST(UninstallView, ReturnStartsNoRemoval) {
+    Scene s;
+    UninstallModel model(s.options());
+    const Uninstall::App tool = toolOf(s, false);
+    model.preview({tool}, tool, {{s.config, ".config", 2048, false}}, std::nullopt);
+    Asked asked;
+    UninstallView view(model, [] {}, asked.hooks());
+    QPushButton* primary = view.primaryButton();
+    ASSERT_TRUE(primary->isEnabled());
+    view.show();
+    view.activateWindow();
+    primary->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(primary, key);
+        QTest::keyClick(&view, key);
+    }
+    EXPECT_FALSE(model.running());
+    EXPECT_TRUE(fs::exists(s.app));
+    EXPECT_FALSE(primary->isDefault());
+    EXPECT_FALSE(primary->autoDefault());
 }
 
 // The heading over the leftovers names the folders they lie in, each once, in every
