@@ -30,7 +30,7 @@ bool sandboxed(const std::string& path) {
 }  // namespace
 
 std::optional<Candidate> candidate(const Uninstall::App& app, const AppRoots::Catalogue::Entry* entry) {
-    if (!entry || sandboxed(app.path) || !app.version) return std::nullopt;
+    if (!entry || sandboxed(app.path)) return std::nullopt;
     std::optional<std::string> feed = extra(*entry, "X-SUFeedURL");
     if (!feed || feed->rfind("https://", 0) != 0 || feed->size() == 8) return std::nullopt;
     return Candidate{app, extra(*entry, "X-CFBundleVersion"), Source::sparkle, feed};

@@ -44,7 +44,9 @@ std::string appcast(const std::string& build, const std::string& version) {
            "</sparkle:releaseNotesLink></item></channel></rss>";
 }
 
-TEST(UpdateCandidates, OnlyAppsWithAnHttpsFeedAndAVersionOutsideSandboxes) {
+// An https feed is all an app needs to be asked: without a version it is still asked (and
+// judged by its build, or found to have nothing to compare).
+TEST(UpdateCandidates, OnlyAppsWithAnHttpsFeedOutsideSandboxes) {
     Apps apps;
     apps.add("Feed", "/opt/feed", "X-SUFeedURL=https://feeds.test/a.xml\nX-CFBundleVersion=120\n");
     apps.add("Plain", "/opt/plain", "X-SUFeedURL=http://feeds.test/a.xml\n");
@@ -53,11 +55,28 @@ TEST(UpdateCandidates, OnlyAppsWithAnHttpsFeedAndAVersionOutsideSandboxes) {
     apps.add("Snap", "/snap/snap", "X-SUFeedURL=https://feeds.test/a.xml\n");
     apps.add("Nothing", "/opt/nothing", "");
     const auto found = AppUpdates::candidates(apps.list(), apps.catalogue());
-    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].app.name, "Feed");
     EXPECT_EQ(found[0].build, "120");
     EXPECT_EQ(found[0].feed, "https://feeds.test/a.xml");
     EXPECT_EQ(found[0].source, AppUpdates::Source::sparkle);
+    EXPECT_EQ(found[1].app.name, "NoVersion");
+    EXPECT_EQ(found[1].build, std::nullopt);
+}
+
+TEST(UpdateCheck, AnAppWithABuildButNoVersionShowsItsBuildAndOneWithNeitherIsAskedForNothing) {
+    Apps apps;
+    apps.add("build-only", "/opt/build-only", "X-SUFeedURL=https://feeds.test/x\nX-CFBundleVersion=129\n", std::nullopt);
+    apps.add("bare", "/opt/bare", "X-SUFeedURL=https://feeds.test/x\n", std::nullopt);
+    AppUpdates::CheckInput input;
+    input.fetch = [](const std::string&) { return appcast("130", "2.1"); };
+    const AppUpdates::Report report = AppUpdates::check(apps.list(), apps.catalogue(), input);
+    ASSERT_EQ(report.updates.size(), 1u);
+    EXPECT_EQ(report.updates[0].name, "build-only");
+    EXPECT_EQ(report.updates[0].installed, "129");
+    EXPECT_EQ(report.updates[0].available, "2.1");
+    EXPECT_EQ(report.checked, 2);
+    EXPECT_EQ(report.notChecked, 0);
 }
 
 TEST(UpdateCheck, AsksAtMostFourAtOnceAndReportsSortedOutcomes) {
