@@ -43,8 +43,8 @@ struct CheckInput {
 };
 
 // The candidate of one installed app: an app in a folder or an AppImage whose desktop
-// entry (`entry`, the one its identifier names) holds an https "X-SUFeedURL" and whose
-// version is known; snaps and Flatpaks give none.
+// entry (`entry`, the one its identifier names) holds an https "X-SUFeedURL"; snaps and
+// Flatpaks give none.
 std::optional<Candidate> candidate(const Uninstall::App& app, const AppRoots::Catalogue::Entry* entry);
 std::vector<Candidate> candidates(const std::vector<Uninstall::App>& apps, const AppRoots::Catalogue& catalogue);
 
