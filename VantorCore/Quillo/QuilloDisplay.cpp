@@ -1,5 +1,6 @@
 #include "VantorCore/Quillo/QuilloDisplay.hpp"
 
+#include "VantorCore/Text/Trimmed.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <unicode/uchar.h>
@@ -9,8 +10,6 @@
 namespace Quillo {
 
 namespace {
-
-constexpr std::string_view blanks = " \t\n\r\v\f";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -90,10 +89,8 @@ std::string summary(const QuilloTerminal& terminal, AppLanguage language) {
         parts.push_back(Language::text(language, texts->en, texts->ru, texts->he));
     }
     if (terminal.msg) {
-        std::string_view msg = *terminal.msg;
-        const std::size_t first = msg.find_first_not_of(blanks);
-        if (first != std::string_view::npos) {
-            msg = msg.substr(first, msg.find_last_not_of(blanks) - first + 1);
+        const std::string_view msg = Text::trimmedWhiteSpace(*terminal.msg);
+        if (!msg.empty()) {
             parts.push_back(language == AppLanguage::he ? "\u2068" + std::string(msg) + "\u2069" : std::string(msg));
         }
     }

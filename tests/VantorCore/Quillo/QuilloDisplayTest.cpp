@@ -75,6 +75,11 @@ TEST(QuilloDisplay, SummariesInEachLanguage) {
     QuilloTerminal working = terminal("a", "working");
     working.msg = "tests\n";
     EXPECT_EQ(Quillo::summary(working, AppLanguage::he), "עובד · \u2068tests\u2069");
+    // White space beyond ASCII's (no-break spaces, a line separator, NEL) is trimmed too.
+    working.msg = "\u00A0tests\u2028";
+    EXPECT_EQ(Quillo::summary(working, AppLanguage::en), "working · tests");
+    idle.msg = "\u3000\u0085";
+    EXPECT_EQ(Quillo::summary(idle, AppLanguage::en), "idle");
     QuilloTerminal auth = terminal("a", "blocked");
     auth.kind = "auth";
     EXPECT_EQ(Quillo::summary(auth, AppLanguage::ru), "просит войти");
