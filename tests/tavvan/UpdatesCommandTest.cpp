@@ -80,10 +80,12 @@ protected:
 TEST_F(UpdatesCommand, ListsTheNewerReleaseAndLeavesUncheckableAppsOut) {
     home.app("A", feedKeys(server, "/a.xml") + "X-CFBundleVersion=120\n");
     home.app("B", "X-SUFeedURL=http://127.0.0.1:1/b.xml\nX-CFBundleShortVersionString=1.0\n");
+    // D names no version, yet its https feed is asked (it has nothing newer); B's plain http
+    // feed is not.
     home.app("D", "X-SUFeedURL=" + server.url("/d.xml") + "\n");
     const Ran ran = updates(home, server);
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(ran.out, "A  2.0 → 2.1  [sparkle]  https://notes.test/2.1\nChecked: 1.\n");
+    EXPECT_EQ(ran.out, "A  2.0 → 2.1  [sparkle]  https://notes.test/2.1\nChecked: 2.\n");
 }
 
 TEST_F(UpdatesCommand, WritesTheReportInTheWireForm) {
