@@ -2,6 +2,7 @@
 // an item's tooltip, and renders of the window (light and dark, with a proposal, and in
 // English, Russian and Hebrew): build/tests/renders/cleanup-*.png.
 
+#include "Tavrin_Kelvane/WidgetInput.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "CleanupFixture.hpp"
 #include "../ViewRender.hpp"
@@ -70,16 +71,7 @@ TEST(CleanupView, ReturnStartsNoCleaning) {
     QPushButton* clean = cleanButton(view);
     ASSERT_TRUE(clean);
     ASSERT_TRUE(clean->isEnabled());
-    int pressed = 0;
-    QObject::connect(clean, &QPushButton::clicked, clean, [&] { ++pressed; });
-    view.show();
-    view.activateWindow();
-    clean->setFocus();
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        QTest::keyClick(clean, key);
-        QTest::keyClick(&view, key);
-    }
-    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(clicksByReturn(&view, clean), 0);
     EXPECT_FALSE(model.running());
     EXPECT_FALSE(clean->isDefault());
     EXPECT_FALSE(clean->autoDefault());

@@ -3,6 +3,7 @@
 // is off while a move runs, and renders in three languages:
 // build/tests/renders/move-<light|dark>[-<en|ru|he>].png.
 
+#include "Tavrin_Kelvane/WidgetInput.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "MoveScene.hpp"
 
@@ -164,16 +165,7 @@ TEST(MoveView, ReturnDoesNotStartAMove) {
     view.rebuildNow();
     QPushButton* move = view.moveButton();
     ASSERT_TRUE(move->isEnabled());
-    int pressed = 0;
-    QObject::connect(move, &QPushButton::clicked, move, [&] { ++pressed; });
-    view.show();
-    view.activateWindow();
-    move->setFocus();
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        QTest::keyClick(move, key);
-        QTest::keyClick(&view, key);
-    }
-    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(clicksByReturn(&view, move), 0);
     EXPECT_FALSE(move->isDefault());
     EXPECT_FALSE(move->autoDefault());
 }

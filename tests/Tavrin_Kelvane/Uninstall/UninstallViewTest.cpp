@@ -1,3 +1,4 @@
+#include "Tavrin_Kelvane/WidgetInput.hpp"
 #include "UninstallScene.hpp"
 
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
@@ -90,13 +91,7 @@ TEST(UninstallView, ReturnStartsNoRemoval) {
     UninstallView view(model, [] {}, asked.hooks());
     QPushButton* primary = view.primaryButton();
     ASSERT_TRUE(primary->isEnabled());
-    view.show();
-    view.activateWindow();
-    primary->setFocus();
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        QTest::keyClick(primary, key);
-        QTest::keyClick(&view, key);
-    }
+    EXPECT_EQ(clicksByReturn(&view, primary), 0);
     EXPECT_FALSE(model.running());
     EXPECT_TRUE(fs::exists(s.app));
     EXPECT_FALSE(primary->isDefault());
