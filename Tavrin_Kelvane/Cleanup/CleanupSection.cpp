@@ -8,21 +8,16 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-CleanupSection::CleanupSection(Monitor& monitor, QWidget* parent)
-    : QWidget(parent), model_(std::make_unique<CleanupModel>()) {
+CleanupSection::CleanupSection(CleanupModel& model, Monitor& monitor, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), model_(&model) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<Monitor> owner(&monitor);
     layout->addWidget(new CleanupView(
         *model_,
-        [this] {
-            if (QWidget* shown = window()) shown->close();
-        },
+        std::move(close),
         [owner] {
             if (owner) MainWindow::show(*owner, MainSection::uninstall);
         },
         Language::current(), this));
-    model_->measure();
 }
-
-CleanupSection::~CleanupSection() = default;

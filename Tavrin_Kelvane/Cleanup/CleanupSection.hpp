@@ -1,22 +1,20 @@
 #pragma once
-// The main window's cleanup section: the cleanup view over a model of its own, measured
-// when the section opens. "Готово" closes the main window; the uninstaller link opens
-// its section there.
+// The main window's cleanup section: the cleanup view over the window's cleanup model.
+// "Готово" calls `close`; the uninstaller link opens its section there.
 
 #include <QWidget>
 
-#include <memory>
+#include <functional>
 
 class CleanupModel;
 class Monitor;
 
 class CleanupSection : public QWidget {
 public:
-    CleanupSection(Monitor& monitor, QWidget* parent);
-    ~CleanupSection() override;
+    CleanupSection(CleanupModel& model, Monitor& monitor, std::function<void()> close, QWidget* parent);
 
     CleanupModel& model() { return *model_; }
 
 private:
-    std::unique_ptr<CleanupModel> model_;
+    CleanupModel* model_;
 };

@@ -18,12 +18,15 @@
 #include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 
+#include "Tavrin_Kelvane/Cleanup/CleanupModel.hpp"
 #include "Tavrin_Kelvane/Cleanup/CleanupSection.hpp"
 #include "Tavrin_Kelvane/DiskUsage/DiskUsageView.hpp"
 #include "Tavrin_Kelvane/MenuBar/MenuBarPopover.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
+#include "Tavrin_Kelvane/Move/MoveModel.hpp"
 #include "Tavrin_Kelvane/Move/MoveSection.hpp"
+#include "Tavrin_Kelvane/Move/MoveWindowController.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailView.hpp"
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/Options/StoredOptions.hpp"
@@ -41,6 +44,7 @@
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "Tavrin_Kelvane/PowerHistory/PowerHistoryView.hpp"
 #include "Tavrin_Kelvane/Queue/QueueView.hpp"
+#include "Tavrin_Kelvane/Uninstall/UninstallModel.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
 
@@ -379,7 +383,19 @@ QWidget* MainWindow::makePower() {
 
 QWidget* MainWindow::makeQueue() { return new QueueView(*monitor_, std::nullopt, this); }
 QWidget* MainWindow::makeNetTrail() { return new NetTrailView(monitor_->netTrail(), {}, this); }
-QWidget* MainWindow::makeCleanup() { return new CleanupSection(*monitor_, this); }
+// The tool sections' models are made on their first visit and kept with the window, so a
+// measured list, a selection or a finished run is still there when the owner comes back.
+QWidget* MainWindow::makeCleanup() {
+    const bool first = !cleanup_;
+    if (first) cleanup_ = new CleanupModel({}, this);
+    auto* section = new CleanupSection(*cleanup_, *monitor_, [this] { select(MainSection::overview); }, this);
+    // Measured on the first visit, and again on a visit after a finished cleanup.
+    if (first || cleanup_->result()) {
+        cleanup_->setSuggestion(std::nullopt);
+        cleanup_->measure();
+    }
+    return section;
+}
 
 QWidget* MainWindow::makeDisk() {
     auto* view = new DiskUsageView(*disk_, [this] { select(MainSection::overview); }, this);
@@ -388,7 +404,13 @@ QWidget* MainWindow::makeDisk() {
     return view;
 }
 
-QWidget* MainWindow::makeMove() { return makeMoveSection(monitor_->moveWindow(), this); }
+QWidget* MainWindow::makeMove() {
+    const bool first = !move_;
+    if (first) move_ = new MoveModel(monitor_->moveWindow().model().options(), this);
+    QWidget* section = makeMoveSection(*move_, [this] { select(MainSection::overview); }, this);
+    if (first) move_->refresh();
+    return section;
+}
 
 QWidget* MainWindow::makeUpdates() {
     if (!updates_) {
@@ -401,7 +423,13 @@ QWidget* MainWindow::makeUpdates() {
     return view;
 }
 
-QWidget* MainWindow::makeUninstall() { return new UninstallSection({}, this); }
+QWidget* MainWindow::makeUninstall() {
+    const bool first = !uninstall_;
+    if (first) uninstall_ = new UninstallModel({}, this);
+    auto* section = new UninstallSection(*uninstall_, [this] { select(MainSection::overview); }, this);
+    if (first) uninstall_->begin(std::nullopt, std::nullopt, false);
+    return section;
+}
 
 QWidget* MainWindow::makeTerminal() { return new TerminalHubView(TerminalServices::shared(), QuilloModel::shared(), this); }
 

@@ -25,12 +25,15 @@
 #include <string>
 #include <vector>
 
+class CleanupModel;
 class DiskUsageModel;
 class FirstRunTour;
 class MainSidebar;
+class MoveModel;
 class MyMacs;
 class Monitor;
 class SheetOverlay;
+class UninstallModel;
 class UpdatesModel;
 struct PaletteCommand;
 class QAction;
@@ -133,8 +136,12 @@ private:
     QAction* find_ = nullptr;
     QAction* settings_ = nullptr;
     std::optional<OverviewOpen> open_;
-    // The updates section's model, made on its first visit and kept with the window.
+    // The tool sections' models, each made on its section's first visit and kept with the
+    // window.
     UpdatesModel* updates_ = nullptr;
+    CleanupModel* cleanup_ = nullptr;
+    MoveModel* move_ = nullptr;
+    UninstallModel* uninstall_ = nullptr;
     QPointer<SheetOverlay> palette_;
     QPointer<SheetOverlay> tour_;
     // The disk section's state, kept while the window lives; the volume handed to it

@@ -1,8 +1,10 @@
 #pragma once
-// The main window's move section: the move window's view on a model of its own, with the
-// move window's seams, started without a proposal.
+// The main window's move section: the move window's view over the window's move model.
+// "Готово" calls `close`.
 
-class MoveWindowController;
+#include <functional>
+
+class MoveModel;
 class QWidget;
 
-QWidget* makeMoveSection(const MoveWindowController& window, QWidget* parent);
+QWidget* makeMoveSection(MoveModel& model, std::function<void()> close, QWidget* parent);

@@ -4,14 +4,10 @@
 
 #include <QVBoxLayout>
 
-UninstallSection::UninstallSection(UninstallModel::Options options, QWidget* parent)
-    : QWidget(parent), model_(new UninstallModel(std::move(options), this)) {
+UninstallSection::UninstallSection(UninstallModel& model, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), model_(&model) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // "Готово" has no window of its own to close here.
-    view_ = new UninstallView(*model_, [] {}, {}, this);
+    view_ = new UninstallView(*model_, std::move(close), {}, this);
     layout->addWidget(view_);
-    model_->begin(std::nullopt, std::nullopt, false);
 }
-
-UninstallSection::~UninstallSection() { delete view_; }

@@ -1,19 +1,18 @@
 #pragma once
-// The main window's uninstall section: a model of its own (no window controller, so
-// nothing sizes a window to it and nothing declines a proposal here) and its view, the
-// app list loaded when the section first starts.
-
-#include "Tavrin_Kelvane/Uninstall/UninstallModel.hpp"
+// The main window's uninstall section: the view over the window's uninstall model (no
+// window controller, so nothing sizes a window to it and nothing declines a proposal
+// here). "Готово" calls `close`.
 
 #include <QWidget>
 
+#include <functional>
+
+class UninstallModel;
 class UninstallView;
 
 class UninstallSection : public QWidget {
 public:
-    explicit UninstallSection(UninstallModel::Options options = {}, QWidget* parent = nullptr);
-    // The view goes before the model it shows.
-    ~UninstallSection() override;
+    UninstallSection(UninstallModel& model, std::function<void()> close, QWidget* parent);
 
     UninstallModel& model() { return *model_; }
     UninstallView* view() const { return view_; }

@@ -19,6 +19,7 @@
 #include "VantorCore/Store/CleanupRequests.hpp"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -170,7 +171,8 @@ TEST(CleanupWindow, ARunOnARealCacheEmptiesItAndAnswersTheProposal) {
 }
 
 // The main window's cleanup section shows the cleanup view over a model of its own,
-// measured as the section opens; the uninstaller link moves the window to its section.
+// measured the first time the section opens and kept while the owner visits another
+// section; "Готово" goes back to the overview.
 TEST(CleanupWindow, TheMainWindowsCleanupSectionShowsTheView) {
     TestFolder home;
     ::setenv("HOME", home.path().c_str(), 1);
@@ -184,6 +186,22 @@ TEST(CleanupWindow, TheMainWindowsCleanupSectionShowsTheView) {
     EXPECT_TRUE(section->findChild<CleanupView*>());
     EXPECT_NE(&section->model(), &monitor.cleanup().model());
     ASSERT_TRUE(settled(section->model(), 120));
+    CleanupModel* measured = &section->model();
+
+    MainWindow::show(monitor, MainSection::activity);
+    MainWindow::show(monitor, MainSection::cleanup);
+    section = dynamic_cast<CleanupSection*>(window->content());
+    ASSERT_TRUE(section);
+    EXPECT_EQ(&section->model(), measured);
+    EXPECT_FALSE(section->model().measuring());
+
+    QPushButton* done = nullptr;
+    for (QPushButton* button : section->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Готово")) done = button;
+    ASSERT_TRUE(done);
+    done->click();
+    EXPECT_TRUE(pumpUntil([&] { return window->section() == MainSection::overview; }));
+    EXPECT_TRUE(window->isVisible());
     window->close();
     monitor.willTerminate();
 }

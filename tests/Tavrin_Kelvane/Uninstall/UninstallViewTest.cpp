@@ -195,9 +195,22 @@ TEST(UninstallView, TheApplicationOwnsOneWindowTheMainWindowASectionOfItsOwn) {
     auto* section = dynamic_cast<UninstallSection*>(MainWindow::existing()->content());
     ASSERT_TRUE(section);
     EXPECT_NE(&section->model(), &monitor.uninstallWindow()->model());
+    UninstallModel* model = &section->model();
+    pumpUntil([&] { return !model->loading(); }, 30);
+
+    // The section's model stays while the owner visits another section, and is not
+    // loaded again; "Готово" goes back to the overview.
+    MainWindow::show(monitor, MainSection::activity);
+    MainWindow::show(monitor, MainSection::uninstall);
+    section = dynamic_cast<UninstallSection*>(MainWindow::existing()->content());
+    ASSERT_TRUE(section);
+    EXPECT_EQ(&section->model(), model);
+    EXPECT_FALSE(model->loading());
+    section->view()->doneButton()->click();
+    EXPECT_TRUE(pumpUntil([&] { return MainWindow::existing()->section() == MainSection::overview; }));
+
     monitor.willTerminate();
     EXPECT_TRUE(monitor.uninstallWindow()->terminating());
-    pumpUntil([&] { return !section->model().loading(); }, 30);
 }
 
 }  // namespace
