@@ -38,11 +38,12 @@ std::string buildOf(const fs::path& folder) {
 bool startMove(UserDefaults& defaults, const fs::path& program) {
     std::optional<fs::path> folder = releaseFolder(program);
     if (!folder) return false;
+    // The name alone rules out every ordinary start before any file is read.
+    std::optional<std::string> to = Rename::destination(folder->string(), SelfUpdate::defaultRoots());
+    if (!to) return false;
     const double now = Clock::secondsSince1970(Clock::now());
     const std::string build = buildOf(*folder);
     if (!Rename::due(defaults, build, now)) return false;
-    std::optional<std::string> to = Rename::destination(folder->string(), SelfUpdate::defaultRoots());
-    if (!to) return false;
     try {
         defaults.set(Rename::triedKey, build);
         defaults.set(Rename::triedAtKey, now);
