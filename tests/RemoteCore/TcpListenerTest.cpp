@@ -148,8 +148,9 @@ TEST(TcpListener, APoolOfSilentConnectionsKeepsItsRoomAndHandsOverOnlyThoseThatS
         silent.push_back(connectTo(listener.port()));
         ASSERT_GE(silent.back(), 0);
     }
-    // The two oldest gave way to newer ones, long before the deadline.
-    EXPECT_TRUE(waitFor([&] { return hungUp(silent[0]) && hungUp(silent[1]); }, 20));
+    // The two oldest gave way to newer ones, long before the deadline. The listener lets
+    // the oldest go before it holds the newcomer, so the count is read once both are done.
+    EXPECT_TRUE(waitFor([&] { return hungUp(silent[0]) && hungUp(silent[1]) && listener.held() == 4; }, 20));
     EXPECT_EQ(listener.held(), 4u);
     EXPECT_EQ(taking.count(), 0u);
     // One that speaks is handed over with its first byte still to read; one that hangs up
