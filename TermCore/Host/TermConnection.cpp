@@ -179,7 +179,12 @@ std::uint32_t TermConnection::watchedEvents() const {
 }
 
 void TermConnection::readable(std::uint32_t events) {
-    const bool hungUp = (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0;
+    const bool hungUp = writeFailed_ || (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0;
+    reading_ = true;
+    struct Done {
+        bool& reading;
+        ~Done() { reading = false; }
+    } done{reading_};
     char buffer[65536];
     for (;;) {
         if (isClosed()) return;
@@ -208,13 +213,15 @@ void TermConnection::readable(std::uint32_t events) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             endError_ = errno;
             close();
+        } else if (writeFailed_) {
+            close();
         }
         return;
     }
 }
 
 void TermConnection::enqueue(std::string bytes) {
-    if (isClosed() || tornDown_ || bytes.empty()) return;
+    if (isClosed() || tornDown_ || writeFailed_ || bytes.empty()) return;
     queued_ += bytes.size();
     if (queued_ > maxQueued) {
         close();
@@ -258,9 +265,18 @@ void TermConnection::flush() {
             }
             return;
         }
-        // The peer is gone, or the socket failed.
+        // The peer is gone, or the socket failed. What it sent before it went is still
+        // handed over (an answer followed by a hang-up), and then the connection ends.
         if (n < 0) endError_ = errno;
-        close();
+        writeFailed_ = true;
+        out_.clear();
+        outOffset_ = 0;
+        queued_ = 0;
+        watchWrites(false);
+        if (stallTimer_ != 0) loop_.cancel(stallTimer_);
+        stallTimer_ = 0;
+        // Inside a read, that read goes on to the end; else one is made now.
+        if (!reading_) readable(EPOLLHUP);
         return;
     }
     watchWrites(false);

@@ -114,6 +114,8 @@ private:
     std::atomic<int> endError_ = 0;
     bool started_ = false;    // under mutex_
     bool tornDown_ = false;   // loop thread
+    bool reading_ = false;    // loop thread: readable() is under way
+    bool writeFailed_ = false;  // loop thread: the peer is gone; what it sent is read, then the end
     std::deque<std::string> out_;
     std::size_t outOffset_ = 0;  // bytes of out_.front() already written
     std::size_t queued_ = 0;

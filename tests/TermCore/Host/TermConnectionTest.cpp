@@ -142,6 +142,32 @@ TEST(TermConnection, SendsInOrderAndNothingOnceClosed) {
     ASSERT_TRUE(waitFor([&] { return ::recv(pair.peer, buffer, sizeof buffer, MSG_DONTWAIT) == 0; }));
 }
 
+// A peer that answers and hangs up before our next write: what it said before it left is
+// still handed over, and only then does the connection end.
+TEST(TermConnection, WhatThePeerSentBeforeHangingUpIsDeliveredWhenAWriteFindsItGone) {
+    Pair pair;
+    std::size_t framesAtClose = 99;
+    pair.connection->onClose = [&] {
+        framesAtClose = pair.frameCount();
+        ++pair.closes;
+    };
+    TermMessage answer;
+    answer.op = "attached";
+    answer.session = "s";
+    pair.loop.sync([&] {
+        // On the loop itself, so that the connection has not read the answer yet when
+        // its write finds the peer gone.
+        pair.write(TermFrame::control(answer).encoded());
+        ASSERT_EQ(::shutdown(pair.peer, SHUT_RDWR), 0);
+        pair.connection->send(listFrame());
+    });
+    ASSERT_TRUE(waitFor([&] { return pair.closes == 1; }));
+    EXPECT_EQ(framesAtClose, 1u);
+    ASSERT_EQ(pair.frameCount(), 1u);
+    EXPECT_EQ(pair.frames[0].message.op, "attached");
+    EXPECT_EQ(pair.connection->endError(), EPIPE);
+}
+
 TEST(TermConnection, APeerThatStopsReadingIsClosedAfterItsStall) {
     Pair pair;
     auto began = std::chrono::steady_clock::now();
