@@ -9,6 +9,8 @@
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,7 +223,9 @@ QWidget* ModulesView::row(const ModuleApp& app) {
         actions->addStretch(1);
     } else if (!state.installed) {
         auto* install = new QPushButton(QStringLiteral("Установить и подключить"), row);
-        install->setDefault(true);
+        // Prominent, but not the default: Return never starts an install.
+        install->setAutoDefault(false);
+        TavrinDesign::makeProminent(*install);
         connect(install, &QPushButton::clicked, this, [this, app] { model_.install(app); });
         actions->addWidget(install);
         actions->addStretch(1);

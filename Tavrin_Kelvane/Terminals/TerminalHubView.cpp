@@ -10,6 +10,8 @@
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
+#include "TavrinDesign/ControlStyle.hpp"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -54,7 +56,9 @@ TerminalHubView::TerminalHubView(TerminalServices* services, QuilloModel& quillo
     header->setSpacing(10);
     new_ = new QPushButton(QStringLiteral("Новый терминал"), page_);
     new_->setIcon(SettingsSymbols::icon("plus", palette().color(QPalette::ButtonText), 14, *this));
-    new_->setDefault(true);
+    // Prominent, but not the default: Return opens no terminal.
+    new_->setAutoDefault(false);
+    TavrinDesign::makeProminent(*new_);
     connect(new_, &QPushButton::clicked, this, [this] {
         if (services_) services_->openNewTerminalWindow();
     });

@@ -5,6 +5,7 @@
 #include "EventLoop.hpp"
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/LanguageRender.hpp"
+#include "Tavrin_Kelvane/WidgetInput.hpp"
 
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
@@ -100,6 +101,18 @@ TEST(ModulesView, EachRowOffersWhatItsStateAllowsAndShowsFeedTextsAsPlainText) {
 
     model->setNotice(true);
     EXPECT_FALSE(view.notice()->isHidden());
+}
+
+// The install button is prominent but not a default button: Return installs nothing.
+TEST(ModulesView, ReturnInstallsNothing) {
+    TestFolder dir;
+    auto model = placed(dir);
+    placeAll(*model);
+    ModulesView view(*model);
+    QPushButton* install = view.button("notch", QStringLiteral("Установить и подключить"));
+    ASSERT_TRUE(install);
+    EXPECT_EQ(clicksByReturn(&view, install), 0);
+    EXPECT_FALSE(install->isDefault());
 }
 
 TEST(ModulesView, TheBannerHasALinePerUpdatableModuleAndNothingWithoutOne) {

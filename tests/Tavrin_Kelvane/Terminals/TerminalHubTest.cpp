@@ -4,6 +4,7 @@
 
 #include "EventLoop.hpp"
 #include "Tavrin_Kelvane/Terminals/FakePane.hpp"
+#include "Tavrin_Kelvane/WidgetInput.hpp"
 
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
@@ -31,6 +32,14 @@ void listed(Terminals& terminals, std::vector<Term::TermSessionInfo> sessions) {
     Term::TermMessage m = Term::controlMessage("sessions");
     m.sessions = std::move(sessions);
     terminals.handle(Term::TermFrame::control(m));
+}
+
+// "Новый терминал" is prominent but not a default button: Return opens no terminal.
+TEST(TerminalHub, ReturnOpensNoTerminal) {
+    TerminalHubView hub(nullptr, QuilloModel::shared());
+    ASSERT_TRUE(hub.newButton());
+    EXPECT_EQ(clicksByReturn(&hub, hub.newButton()), 0);
+    EXPECT_FALSE(hub.newButton()->isDefault());
 }
 
 TEST(TerminalHub, ListsOnlyTheSessionsNoWindowShowsAndNoMultiplexerTerminalIs) {
