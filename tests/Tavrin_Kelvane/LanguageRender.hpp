@@ -17,12 +17,16 @@
 
 // `make` builds the view inside the frame it is given; the view is laid out `width` wide
 // with a margin around it, after `settle` (when given) has let it finish what it started.
+// Dates, numbers and the design's own words follow the picture's language: Hebrew for
+// "-he", else Russian, the language of the views' texts.
 inline void renderViewIn(const QString& name, const QString& suffix, Qt::LayoutDirection direction, int width,
                          const std::function<QWidget*(QWidget& frame)>& make,
                          const std::function<void()>& settle = {}) {
     constexpr int margin = 16;
     const QString folder = rendersFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
+    const TavrinDesignTest::DefaultLocale language(suffix == QStringLiteral("-he") ? TavrinDesignTest::hebrew()
+                                                                                   : TavrinDesignTest::russian());
     for (const bool dark : {false, true}) {
         QWidget frame;
         frame.setLayoutDirection(direction);
