@@ -54,8 +54,10 @@ ActivityView::ActivityView(Monitor& monitor, Options options, QWidget* parent)
     search_->setPlaceholderText(QStringLiteral("Найти в событиях"));
     search_->setClearButtonEnabled(true);
     search_->setMaximumWidth(280);
+    // The field takes the row's room first, up to its width, so that at a large text size
+    // its placeholder still reads whole.
     header->addWidget(search_, 1);
-    header->addStretch(1);
+    header->addStretch(0);
     service_ = new QCheckBox(QStringLiteral("Служебные записи"), this);
     service_->setChecked(StoredOptions::flag(serviceKey, false));
     header->addWidget(service_);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* noHelper = "no privileged helper in this build";
+constexpr const char* noHelper = "в этой сборке нет помощника";
 constexpr const char* oldHelper = "старая версия помощника";
 // How long a status request may take before it counts as failed, and the pause before
 // it is asked once more on a fresh connection.

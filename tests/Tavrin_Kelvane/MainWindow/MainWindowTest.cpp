@@ -371,6 +371,12 @@ TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
             EXPECT_TRUE(sidebar.viewport()->rect().contains(shown)) << row.text().toStdString();
         }
         ASSERT_TRUE(sidebar.badge(MainSection::cleanup));
+        // The section beside it keeps its search field wide enough for its placeholder.
+        const QLineEdit* search = nullptr;
+        for (const QLineEdit* field : window.findChildren<const QLineEdit*>())
+            if (field->isVisibleTo(&window) && field->placeholderText() == QStringLiteral("Найти в событиях")) search = field;
+        ASSERT_TRUE(search);
+        EXPECT_GE(search->width(), search->fontMetrics().horizontalAdvance(search->placeholderText()) + 12);
         for (const bool dark : {false, true}) {
             window.setAttribute(Qt::WA_DontShowOnScreen);
             window.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());

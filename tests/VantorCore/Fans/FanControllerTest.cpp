@@ -9,7 +9,7 @@ namespace {
 
 TEST(FanController, WithoutAHelperItKeepsTheFansAndDrivesNothing) {
     FanController fans;
-    EXPECT_EQ(fans.helper().description(), "unavailable(\"no privileged helper in this build\")");
+    EXPECT_EQ(fans.helper().description(), "unavailable(\"в этой сборке нет помощника\")");
     EXPECT_FALSE(fans.message());
     EXPECT_EQ(fans.effectivePreset(), FanPreset::automatic);
 
