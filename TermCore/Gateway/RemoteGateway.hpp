@@ -9,7 +9,8 @@
 //
 // Everything runs on one serial queue ("remote.gateway"): a step every 3 s follows the
 // remote-access switch (listener up or down, on the kept port while that is free),
-// the relay's life (back-off 2 s to 60 s, reconnect when the primary interface changes),
+// the relay's life (back-off 2 s to 60 s, reconnect when the primary interface or the internet
+// guard's link changes),
 // the check-in of the relay's watch and revocations. A link counts as one only once a frame
 // from the device has decrypted; a peer that has sent no first message within 3 s, or has
 // not got that far within 15 s, is closed, and such peers are capped (LinkAdmission); over
@@ -320,6 +321,7 @@ private:
     bool relayConnected_ = false;
     std::uint64_t sleeps_ = 0;  // sleep and stop notices handled
     std::optional<std::string> relayPrimary_;
+    std::optional<std::string> relayGuarded_;  // the internet guard's link at the last step
     std::string connectorSent_;  // the last state told to the relay; empty: tell again
     struct AwaitingGrant;
     std::unique_ptr<AwaitingGrant> awaitingGrant_;

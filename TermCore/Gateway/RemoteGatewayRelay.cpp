@@ -1,7 +1,8 @@
 // The gateway's listen session at the relay: its life (connect, ping every 30 s, back-off
-// from 2 s to 60 s, a new session when the primary interface changes) and the relay's
-// messages: device streams, live-activity tokens, the watch's replies and watches the relay dropped. The relay
-// token travels in the session's address, which is therefore never logged with its query.
+// from 2 s to 60 s, a new session when the primary interface or the internet guard's link
+// changes) and the relay's messages: device streams, live-activity tokens, the watch's
+// replies and watches the relay dropped. The relay token travels in the session's address,
+// which is therefore never logged with its query.
 
 #include "TermCore/Gateway/RemoteGateway.hpp"
 
@@ -13,6 +14,8 @@
 #include "TermCore/Gateway/RemoteGatewayLink.hpp"
 #include "TermCore/Host/RemoteSettings.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
+#include "VantorCore/NetGuard/NetGuardFiles.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 
 #include <algorithm>
 
@@ -60,12 +63,20 @@ bool RemoteGateway::relayAllowed(bool enabled) const {
 
 void RemoteGateway::relayStep(bool enabled) {
     std::optional<std::string> primary = primaryInterface ? primaryInterface() : std::nullopt;
-    if (primary && relayPrimary_ && *primary != *relayPrimary_ && relay_) {
+    // The link the internet guard has switched to: a switch may leave the default route
+    // where it was for a while.
+    std::optional<std::string> guarded;
+    if (std::optional<NetGuardStatus> status = NetGuardFiles::status(VantorStore::directory(), options_.now()))
+        guarded = status->active;
+    const bool moved = (primary && relayPrimary_ && *primary != *relayPrimary_) ||
+                       (guarded && relayGuarded_ && *guarded != *relayGuarded_);
+    if (moved && relay_) {
         // A new network path: a new session on it at once.
         stopRelay();
         relayRetryAt_.reset();
     }
     if (primary) relayPrimary_ = primary;
+    if (guarded) relayGuarded_ = guarded;
     if (!relayAllowed(enabled)) {
         // The relay hears that the connector went off before the session ends.
         if (relay_ && relayConnected_) publishConnectorState();

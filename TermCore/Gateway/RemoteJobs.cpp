@@ -7,6 +7,7 @@
 #include "Platform/ProcessSignals.hpp"
 #include "Platform/ProcessSpawn.hpp"
 #include "TermCore/Gateway/OutputRing.hpp"
+#include "VantorCore/Text/Graphemes.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
 #include <algorithm>
@@ -350,7 +351,7 @@ std::vector<std::string> RemoteJobs::list(const std::string& grant) {
             job->ended ? "ended, exit " + (job->exitCode ? std::to_string(*job->exitCode) : std::string("?"))
                        : "running " + std::to_string(static_cast<std::int64_t>(secondsBetween(job->started, now))) + " s";
         lines.push_back(job->id + "  " + state + "  " + std::to_string(job->out.total()) + " bytes  " + job->cwd + "  " +
-                        Utf8::repaired(job->command.substr(0, 120)));
+                        Text::clipped(Utf8::repaired(job->command), 120, ""));
     }
     return lines;
 }

@@ -23,7 +23,9 @@
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Quillo/QuilloWire.hpp"
 #include "VantorCore/Companion/ScreenBeacon.hpp"
+#include "VantorCore/NetGuard/NetGuardFiles.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
+#include "VantorCore/Store/StoreDirectory.hpp"
 #include "TestFolder.hpp"
 
 #include <algorithm>
@@ -1320,39 +1322,66 @@ TEST_F(RemoteGatewayRelayTest, TheRelayTokenIsNeverWritten) {
     for (const std::string& line : printed) EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
-TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceReconnectsAtTheNextStep) {
+TEST_F(RemoteGatewayRelayTest, ANewPrimaryInterfaceOrANewGuardLinkReconnectsAtTheNextStep) {
     FakeRelayProcess& r = relay();
     primary = "eth0";
+    // The internet guard's status names the link it has active.
+    NetGuardStatus guard;
+    guard.enabled = true;
+    guard.active = "eth0";
+    auto guardOn = [&](const std::string& link) {
+        guard.active = link;
+        guard.date = now.load();
+        std::filesystem::create_directories(VantorStore::directory());
+        ASSERT_TRUE(Files::writeAtomically(VantorStore::directory() / NetGuardFiles::statusName,
+                                           *Json::toJson(guard, Json::Form::reference)));
+    };
+    guardOn("eth0");
     startGateway(true);
     ASSERT_TRUE(r.event("listen"));
-    // The session is up on the gateway's side too: one still opening ends without a close.
-    ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
-    step();
-    {
-        std::lock_guard lock(primaryMutex);
-        primary = "wlan0";
-    }
-    step();
     // The old session's close and the new session's listen may reach the relay in either order;
     // a close the relay reports of an earlier test's gateway, gone without a close frame, may
     // come before them.
-    std::optional<nlohmann::json> closed;
-    bool listened = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((!closed || !listened) && std::chrono::steady_clock::now() < until) {
-        std::optional<std::string> l = r.line(std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now()));
-        if (!l) break;
-        nlohmann::json j = nlohmann::json::parse(*l, nullptr, false);
-        if (!j.is_object()) continue;
-        if (j.value("event", "") == "closed" && j.value("code", 0) != 0 && !closed) closed = j;
-        if (j.value("event", "") == "listen") listened = true;
+    auto reconnected = [&] {
+        std::optional<nlohmann::json> closed;
+        bool listened = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((!closed || !listened) && std::chrono::steady_clock::now() < until) {
+            std::optional<std::string> l = r.line(std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now()));
+            if (!l) break;
+            nlohmann::json j = nlohmann::json::parse(*l, nullptr, false);
+            if (!j.is_object()) continue;
+            if (j.value("event", "") == "closed" && j.value("code", 0) != 0 && !closed) closed = j;
+            if (j.value("event", "") == "listen") listened = true;
+        }
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(closed->value("code", 0), 1000);
+        EXPECT_TRUE(listened);
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the default route leaves through another link",
+         [&] {
+             std::lock_guard lock(primaryMutex);
+             primary = "wlan0";
+         }},
+        // The route has not followed the guard yet.
+        {"the guard switched to another link", [&] { guardOn("usb0"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        // The session is up on the gateway's side too: one still opening ends without a close.
+        ASSERT_TRUE(waitFor([&] { return gateway->state().relay; }, 20));
+        step();
+        c.make();
+        step();
+        reconnected();
     }
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->value("code", 0), 1000);
-    EXPECT_TRUE(listened);
 }
-
 // ---- The relay's watch ----
 
 class RemoteGatewayWatchTest : public RemoteGatewayRelayTest {

@@ -128,6 +128,15 @@ TEST_F(RemoteJobsTest, AnotherGrantFindsNothingAndAGrantRunsAtMostSixteen) {
               0u);
 }
 
+TEST_F(RemoteJobsTest, TheListShowsACommandsFirstHundredAndTwentyCharactersWhateverTheirBytes) {
+    std::string letters;  // two bytes each
+    for (int i = 0; i < 150; ++i) letters += "я";
+    jobs.start(": " + letters, cwd(), "g", 10);
+    const std::vector<std::string> listed = jobs.list("g");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0].ends_with("  " + cwd() + "  : " + letters.substr(0, 118 * 2))) << listed[0];
+}
+
 TEST_F(RemoteJobsTest, StopReachesAGrandchildInASessionOfItsOwn) {
     RemoteJobs::Snapshot s = jobs.start("setsid sleep 1000 & echo $!; wait", cwd(), "g", 0);
     RemoteJobs::Snapshot printed = jobs.output(s.id, "g", 0, 30);
