@@ -2,11 +2,13 @@
 
 #include "Platform/Clock.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
+#include "TermCore/Connector/ClaudeRemote.hpp"
 #include "TermCore/Host/TermConnection.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalLayout.hpp"
 #include "TermCore/Host/TermHostRefresh.hpp"
 #include "TermCore/Host/TermSessionStore.hpp"
+#include "TermCore/Runners/RunnersConfig.hpp"
 #include "Tavrin_Kelvane/Assistant/AssistantLink.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -31,7 +33,11 @@ TermHostKeeper::Options TermHostKeeper::standardOptions() {
     if (const char* v = std::getenv("TAVRIN_HOST_KEEPER")) o.keeperVariable = v;
     o.socketPath = Term::TermPaths::socketPath();
     o.appVersion = Term::TermPaths::appVersion();
-    o.needed = [] { return RemoteIdentity::isEnabled(); };
+    // The host also carries the remote gateway, the assistant's connector and the lending
+    // of work to paired machines: any of them switched on needs it running.
+    o.needed = [] {
+        return RemoteIdentity::isEnabled() || ClaudeRemote::loadSettings().enabled || RunnersConfig::load().active();
+    };
     o.savedLayout = [] {
         std::optional<UserDefaults> d = UserDefaults::open("com.plorva.TavrinVantor");
         std::optional<TerminalLayout> layout = d ? TerminalLayout::load(*d) : std::nullopt;

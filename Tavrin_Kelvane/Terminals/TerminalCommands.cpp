@@ -127,7 +127,7 @@ void addSchemeMenu(QMenu& view, TerminalTabWindow& window) {
             a->deleteLater();
         }
         for (const std::string& name : terminals->menuActions().schemeMenuNames()) {
-            auto* a = new QAction(QString::fromStdString(name), menu);
+            auto* a = new QAction(TerminalMenuActions::itemTitle(QString::fromStdString(name)), menu);
             QObject::connect(a, &QAction::triggered, menu, [terminals, name] { terminals->menuActions().chooseScheme(name); });
             menu->insertAction(divider, a);
         }

@@ -61,7 +61,7 @@ QMenu* TerminalMenuActions::pasteHistoryMenu(HostTerminalView& pane, QWidget* pa
     }
     QPointer<HostTerminalView> target(&pane);
     for (const std::string& entry : pasteHistory.items()) {
-        QAction* item = menu->addAction(TerminalPasteHistory::menuTitle(entry));
+        QAction* item = menu->addAction(itemTitle(TerminalPasteHistory::menuTitle(entry)));
         QObject::connect(item, &QAction::triggered, menu, [target, entry] {
             if (target) pasteItem(*target, entry);
         });
@@ -72,6 +72,8 @@ QMenu* TerminalMenuActions::pasteHistoryMenu(HostTerminalView& pane, QWidget* pa
 void TerminalMenuActions::pasteItem(HostTerminalView& pane, const std::string& text) {
     pane.typeText(QString::fromStdString(text));
 }
+
+QString TerminalMenuActions::itemTitle(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 // ---- schemes ----
 
@@ -86,7 +88,7 @@ std::vector<std::string> TerminalMenuActions::schemeMenuNames() const {
 QMenu* TerminalMenuActions::schemeSubmenu(const std::optional<std::string>& paneOverride, QWidget* parent) {
     auto* menu = new QMenu(QStringLiteral("Цветовая схема"), parent);
     for (const std::string& name : schemeMenuNames())
-        QObject::connect(menu->addAction(QString::fromStdString(name)), &QAction::triggered, menu,
+        QObject::connect(menu->addAction(itemTitle(QString::fromStdString(name))), &QAction::triggered, menu,
                          [this, name] { chooseScheme(name); });
     menu->addSeparator();
     QObject::connect(menu->addAction(QStringLiteral("Все схемы…")), &QAction::triggered, menu, [this] { showSchemes(); });

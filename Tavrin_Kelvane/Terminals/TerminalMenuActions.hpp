@@ -50,6 +50,9 @@ public:
     // stays as it is.
     static void pasteItem(HostTerminalView& pane, const std::string& text);
 
+    // A text as a menu item's title: each "&" shown, not taken for a shortcut letter.
+    static QString itemTitle(QString text);
+
     // The names the scheme submenu lists: the recent ones, else the built-in ones.
     std::vector<std::string> schemeMenuNames() const;
     // "Цветовая схема": those names, "Все схемы…" and, with an override, "Как в профиле".

@@ -100,10 +100,11 @@ std::vector<TerminalTriggers::Fired> TerminalTriggers::feed(std::string_view byt
         }
     }
     tail_.erase(0, start);
+    // The limit counts characters, whatever their bytes; a character is never cut.
     if (tail_.size() > tailLimit) {
-        std::size_t cut = tail_.size() - tailLimit;
-        // Not inside a character: continuation bytes go with the part dropped.
-        while (cut < tail_.size() && (static_cast<unsigned char>(tail_[cut]) & 0xC0) == 0x80) ++cut;
+        std::size_t cut = tail_.size();
+        for (std::size_t kept = 0; cut > 0 && kept < tailLimit;)
+            if ((static_cast<unsigned char>(tail_[--cut]) & 0xC0) != 0x80) ++kept;
         tail_.erase(0, cut);
     }
     return fired;

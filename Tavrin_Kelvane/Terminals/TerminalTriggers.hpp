@@ -18,7 +18,7 @@
 
 class TerminalTriggers {
 public:
-    static constexpr std::size_t tailLimit = 4096;  // bytes of an unfinished line kept
+    static constexpr std::size_t tailLimit = 4096;  // characters of an unfinished line kept
     static constexpr double interval = 1.0;          // seconds between two firings of one trigger
     static constexpr int matchLimitMs = 50;
 

@@ -196,6 +196,32 @@ TEST_F(TerminalMenus, ThePanesPasteRecordsTheClipboardAndItsMenuTypesAnEntryBack
     EXPECT_EQ(actions.pasteHistory.items().front(), "pwd");  // choosing an entry leaves the order
 }
 
+// Menus read a lone "&" as the mark of a shortcut letter: a pasted command or a scheme
+// named with one must still show every character, and give no menu a shortcut letter.
+TEST_F(TerminalMenus, AnAmpersandInAnEntryOrASchemeNameShowsAsWritten) {
+    Windows& w = *this->w;
+    TerminalWindowController& c = w.open({"a"});
+    HostTerminalView* view = viewOf(c.paneViews().front());
+    TerminalMenuActions& actions = w.terminals->menuActions();
+    actions.pasteHistory.add("make && make install");
+    actions.chooseScheme("Black & White");
+
+    QMenu* windowSchemes = nullptr;
+    for (QAction* a : c.window()->menuBar()->actions())
+        if (a->text() == "Вид") windowSchemes = item(*a->menu(), "Цветовая схема")->menu();
+    ASSERT_NE(windowSchemes, nullptr);
+    Q_EMIT windowSchemes->aboutToShow();
+    std::unique_ptr<QMenu> history(actions.pasteHistoryMenu(*view, nullptr));
+    std::unique_ptr<QMenu> paneSchemes(actions.schemeSubmenu(std::nullopt, nullptr));
+    const std::pair<QAction*, QString> shown[] = {{history->actions().front(), "make && make install"},
+                                                  {paneSchemes->actions().front(), "Black & White"},
+                                                  {windowSchemes->actions().front(), "Black & White"}};
+    for (const auto& [action, written] : shown) {
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+        EXPECT_EQ(QString(action->text()).replace("&&", "&"), written);
+    }
+}
+
 TEST(TerminalPasteHistory, OpensOnlyOverATerminalPaneInFocus) {
     Windows w;
     QWidget other;

@@ -49,7 +49,7 @@ TEST(TerminalTriggers, CompleteLinesFireOnceASecondPerTriggerInProfileOrder) {
     EXPECT_EQ(t.feed("error: y\r\nerror: z\r\n", 1.0).size(), 1u);  // "e" once, "x" not matching
 }
 
-TEST(TerminalTriggers, AnUnfinishedLineKeepsItsLastBytesAndBadPatternsWatchNothing) {
+TEST(TerminalTriggers, AnUnfinishedLineKeepsItsLastCharactersAndBadPatternsWatchNothing) {
     TerminalTriggers t;
     t.setTriggers({trigger("bad", "(unclosed"), trigger("end", "^b+$")});
     EXPECT_FALSE(t.empty());
@@ -58,12 +58,21 @@ TEST(TerminalTriggers, AnUnfinishedLineKeepsItsLastBytesAndBadPatternsWatchNothi
     // The kept tail is all 'a': the line that ends matches neither pattern; a line of b's does.
     EXPECT_TRUE(t.feed("\n", 0).empty());
     EXPECT_EQ(t.feed("bbb\n", 0).size(), 1u);
-    // A cut never leaves half a character.
-    std::string russian = "\na";
-    for (int i = 0; i < 2048; ++i) russian += "ж";
-    t.feed(russian + "a", 0);
-    EXPECT_EQ(t.tail().size(), TerminalTriggers::tailLimit - 1);
-    EXPECT_EQ(t.tail().substr(0, 2), "ж");
+
+    // The limit counts characters, not their bytes: a Cyrillic line of exactly that many
+    // keeps its first letter, one character longer loses it, and no cut leaves half a letter.
+    TerminalTriggers u;
+    u.setTriggers({trigger("start", "^xж")});
+    std::string line = "x";
+    for (std::size_t i = 1; i < TerminalTriggers::tailLimit; ++i) line += "ж";
+    u.feed(line, 0);
+    EXPECT_EQ(u.tail().size(), line.size());
+    EXPECT_EQ(u.tail().substr(0, 1), "x");
+    EXPECT_EQ(u.feed("\n", 0).size(), 1u);
+    u.feed(line + "ж", 2);
+    EXPECT_EQ(u.tail().size(), 2 * TerminalTriggers::tailLimit);
+    EXPECT_EQ(u.tail().substr(0, 2), "ж");
+    EXPECT_TRUE(u.feed("\n", 2).empty());
 }
 
 TEST(TerminalTriggers, APatternThatRunsOutOfTimeMatchesNothing) {
