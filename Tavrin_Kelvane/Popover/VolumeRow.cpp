@@ -90,7 +90,11 @@ void VolumeRow::paintEvent(QPaintEvent* event) {
     const QString name = metrics.elidedText(name_, Qt::ElideMiddle, std::max(0.0, nameRoom));
     painter.setPen(primary);
     painter.setFont(font());
-    painter.drawText(place(nameX, 0, std::max(0.0, nameRoom), line), Qt::AlignLeading | Qt::AlignVCenter, name);
+    // The edge is named outright: a painter handed over by a capture reads "leading" as left.
+    painter.drawText(place(nameX, 0, std::max(0.0, nameRoom), line),
+                     static_cast<int>(TavrinDesign::leadingEdge(layoutDirection()) | Qt::AlignVCenter) |
+                         TavrinDesign::ownTextDirection(name),
+                     name);
 
     // The usage and its bar stand at the trailing edge, on the first line or the second.
     const double top = single ? 0 : line + lineGap;

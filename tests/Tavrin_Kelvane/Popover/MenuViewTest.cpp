@@ -5,7 +5,9 @@
 #include "PopoverScene.hpp"
 #include "TestApps.hpp"
 
+#include "TavrinDesign/Appearances.hpp"
 #include "TavrinDesign/FreshnessLabel.hpp"
+#include "TavrinDesign/Renders.hpp"
 #include "Tavrin_Kelvane/DiskPower/DiskTroubleButton.hpp"
 #include "Tavrin_Kelvane/Guard/GuardLine.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
@@ -267,6 +269,49 @@ TEST(MenuView, TheDiskRowFoldsTheOtherVolumesOrOpensTheDiskSection) {
     shown.view.refresh();
     EXPECT_TRUE(block->diskButton()->isHidden());
     EXPECT_TRUE(shown.view.loadPage()->notices()->lowSpaceLinks()->isHidden());
+}
+
+// Whether anything but the background is drawn in the columns [from, to) of the pixel
+// rows [0, lines).
+bool inked(const QImage& image, int from, int to, int lines) {
+    const QRgb background = image.pixel(image.width() / 2, image.height() - 1);
+    for (int y = 0; y < std::min(lines, image.height()); ++y) {
+        for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x) {
+            if (image.pixel(x, y) != background) return true;
+        }
+    }
+    return false;
+}
+
+TEST(MenuView, AVolumesNameStandsBesideItsSymbolInEitherDirection) {
+    const struct {
+        Qt::LayoutDirection direction;
+        int width;
+        bool oneLine;
+    } cases[] = {{Qt::LeftToRight, 600, true},
+                 {Qt::RightToLeft, 600, true},
+                 {Qt::LeftToRight, 200, false},
+                 {Qt::RightToLeft, 200, false}};
+    for (const auto& c : cases) {
+        // The direction comes from the popover around the row, as on the load page, and the
+        // row is pictured as the documentation pictures it.
+        QWidget frame;
+        frame.setLayoutDirection(c.direction);
+        frame.setPalette(TavrinDesignTest::lightPalette());
+        frame.setAutoFillBackground(true);
+        VolumeRow& row = *new VolumeRow("/media/owner/Photos", &frame);
+        row.set("Photos", "969.0 ГБ из 1000.0 ГБ · свободно 31.0 ГБ", 0.97);
+        const QSize size(c.width, row.heightForWidth(c.width));
+        row.setGeometry(QRect(QPoint(0, 0), size));
+        ASSERT_EQ(row.oneLine(), c.oneLine) << c.width;
+        const QImage image = TavrinDesignTest::render(frame, size);
+        // Just past the symbol (16 wide) and its 6-point gap, the name's first letters.
+        const int line = QFontMetrics(row.font()).height() - 2;
+        const bool rtl = c.direction == Qt::RightToLeft;
+        const int from = rtl ? c.width - 22 - 6 : 22;
+        EXPECT_TRUE(inked(image, from, from + 6, line))
+            << (rtl ? "right to left" : "left to right") << ", " << c.width << " wide";
+    }
 }
 
 TEST(MenuView, TheQueueLinkCountsTheJobsWarnsOfSilentSimulatorsAndOpensTheQueue) {
