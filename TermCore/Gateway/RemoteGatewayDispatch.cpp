@@ -144,11 +144,12 @@ void RemoteGateway::linkFrame(Link& link, TermFrame frame) {
         return;
     }
     if (link.relayed) {
-        if (frame.kind == TermFrame::Kind::control && RemoteOp::isRunner(frame.message.op)) {
+        const bool runnerTraffic = (frame.kind == TermFrame::Kind::control && RemoteOp::isRunner(frame.message.op)) ||
+                                   (frame.kind == TermFrame::Kind::input && isRunnerStream(frame.session));
+        if (runnerTraffic) {
             reply(link, errorMessage("runner: home network only"));
             return;
         }
-        if (frame.kind == TermFrame::Kind::input && isRunnerStream(frame.session)) return;
     }
     if (frame.kind == TermFrame::Kind::input) {
         if (screenBytes) {

@@ -69,8 +69,13 @@ std::int64_t limitOf(std::int64_t limitSeconds) {
 
 Command underRun(const Launch& launch, const std::string& tavvan) {
     const std::int64_t limit = limitOf(launch.limitSeconds);
-    std::string label = Text::clipped(launch.hostName, 120, "") + ": " + launch.label;
+    std::string label = Text::clipped(launch.hostName + ": " + launch.label, 120, "");
     return {tavvan, {"run", "--label", label, "--limit", std::to_string(limit) + "s", "--", JobShell::path(), "-lc", launch.command}};
+}
+
+bool isGuestCommand(const std::vector<std::string>& arguments, const std::string& host) {
+    if (arguments.size() < 4 || std::filesystem::path(arguments[0]).filename() != "tavvan") return false;
+    return arguments[1] == "run" && arguments[2] == "--label" && arguments[3].starts_with(host + ": ");
 }
 
 std::vector<std::string> environment(const std::vector<std::string>& own, const std::string& hostName) {

@@ -36,8 +36,13 @@ inline constexpr std::int64_t longestLimit = static_cast<std::int64_t>(QueueGuar
 std::int64_t limitOf(std::int64_t limitSeconds);
 
 // `tavvan run --label "HOST: LABEL" --limit Ns -- /bin/sh -lc COMMAND` with N from
-// `limitOf`; the device's name is cut to 120 characters.
+// `limitOf`; the label, device's name and job's together, is cut to 120 characters.
 Command underRun(const Launch& launch, const std::string& tavvan);
+
+// A process's arguments, argument 0 first, are a line `underRun` made for the device
+// `host`: a program named "tavvan" running `run --label` with a label that begins with
+// the device's name and ": ".
+bool isGuestCommand(const std::vector<std::string>& arguments, const std::string& host);
 
 // This environment ("NAME=value" entries) for a guest: without the agent sockets, the
 // display and the session bus, nor any name holding TOKEN, SECRET, PASSWORD or PASSWD,

@@ -15,6 +15,7 @@
 #include "RemoteCore/Wire/RemotePayload.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerFiles.hpp"
+#include "TermCore/Runners/LenderLoad.hpp"
 #include "TermCore/Runners/RunnerHostJob.hpp"
 #include "TermCore/Runners/RunnerWorkFolders.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
@@ -94,6 +95,7 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
         inputs.thermal = thermalFrom(r.thermal).value_or(Thermal::serious);
         inputs.idleThresholdMinutes = RemoteIdentity::idleMinutes();
         inputs.allowed = true;
+        LenderLoad::add(inputs, Clock::now());
         return inputs;
     };
     s.ownerInputNow = [] {
@@ -111,12 +113,11 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
         return inForce > 0 ? inForce : RemoteIdentity::guestCeilingMB();
     };
     s.isGuestProcess = [](const GuestJob& job) {
-        // The launcher's label argument is "HOST: LABEL".
+        if (job.pid < 2) return false;
         std::ifstream cmdline("/proc/" + std::to_string(job.pid) + "/cmdline", std::ios::binary);
-        std::string argument;
-        while (std::getline(cmdline, argument, '\0'))
-            if (argument.ends_with(": " + job.label)) return true;
-        return false;
+        std::vector<std::string> arguments;
+        for (std::string argument; std::getline(cmdline, argument, '\0');) arguments.push_back(std::move(argument));
+        return GuestLaunch::isGuestCommand(arguments, job.host);
     };
     s.scopeRunner = GuestLaunch::scopeRunner();
     return s;

@@ -38,7 +38,8 @@ std::string VPNDrop::id() const {
     auto whole = std::chrono::floor<std::chrono::seconds>(since);
     double seconds = static_cast<double>(whole.count()) + std::chrono::duration<double>(since - whole).count();
     char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    // Written out in full, never with an exponent, as the shortest that reads back the same.
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
     std::string text(buffer, error == std::errc() ? end : buffer);
     if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // "n": nan and inf stay as they are
     return text + " " + name;

@@ -1113,6 +1113,11 @@ TEST_F(RemoteGatewayRelayTest, ARelayedDeviceIsServedButRunnerRequestsStayAtHome
     std::optional<TermMessage> refused = link.next();
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, errorText("runner: home network only"));
+    // A job's bytes through the relay get the same answer.
+    link.channel->send(Term::TermFrame::input("job:J-1:in", "bytes"));
+    refused = link.next();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, errorText("runner: home network only"));
     link.send(request("list"));
     std::optional<TermMessage> sessions = link.next();
     ASSERT_TRUE(sessions);

@@ -692,6 +692,41 @@ TEST(RunnerHost, EndsWhatAnEarlierHostLeftRunningAndRefusesStartsMeanwhile) {
     EXPECT_EQ(lost->reason, "this Mac no longer has the job");
 }
 
+// A pid left in the guest jobs' file is taken for a job an earlier host left behind, and
+// ended, only while it runs the very command line the launcher made for that device.
+TEST(RunnerHost, TakesForALeftGuestOnlyTheCommandLineMadeForThatDevice) {
+    TestFolder top;
+    std::filesystem::create_symlink("/bin/sh", top / "tavvan");
+    std::ofstream(top / "run") << "sleep 30\n";
+    auto started = [&](const std::string& executable) {
+        ProcessSpawn::Request r;
+        r.executable = executable;
+        r.arguments = {"run", "--label", "Office Mac: build"};
+        r.workingFolder = top.path().string();
+        return ProcessSpawn::start(r);
+    };
+    const pid_t launched = started((top / "tavvan").string());
+    const pid_t other = started("/bin/sh");
+    ASSERT_GT(launched, 0);
+    ASSERT_GT(other, 0);
+    const RunnerHost::Seams seams = RunnerHost::Seams::system("/nonexistent/tavvan");
+    auto guest = [&](pid_t pid, const std::string& host) {
+        GuestJob job;
+        job.pid = pid;
+        job.host = host;
+        job.label = "build";
+        return seams.isGuestProcess(job);
+    };
+    EXPECT_TRUE(guest(launched, "Office Mac"));
+    EXPECT_FALSE(guest(launched, "Office"));
+    EXPECT_FALSE(guest(other, "Office Mac"));
+    EXPECT_FALSE(guest(1, "Office Mac"));
+    for (pid_t pid : {launched, other}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
 TEST(RunnerHost, KeepsEachDevicesCopyOfARepositoryApart) {
     TestFolder root;
     HostedRunner hosted(root.path() / "runner");

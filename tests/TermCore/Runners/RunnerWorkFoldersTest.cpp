@@ -212,9 +212,14 @@ TEST(GuestLaunch, LeavesOutCredentialNamesInAnyCaseAndURLsThatCarryAUser) {
 }
 
 TEST(GuestLaunch, RunsTheCommandUnderRunInAScopeWithCeilings) {
-    GuestLaunch::Command run = GuestLaunch::underRun({"make", "build", 0, "/w", std::string(130, 'n')}, "/bin/tavvan");
-    EXPECT_EQ(run.arguments, (std::vector<std::string>{"run", "--label", std::string(120, 'n') + ": build", "--limit",
-                                                       "7200s", "--", JobShell::path(), "-lc", "make"}));
+    GuestLaunch::Command run = GuestLaunch::underRun({"make", "build", 0, "/w", "Office Mac"}, "/bin/tavvan");
+    EXPECT_EQ(run.arguments, (std::vector<std::string>{"run", "--label", "Office Mac: build", "--limit", "7200s", "--",
+                                                       JobShell::path(), "-lc", "make"}));
+    // The label as a whole, the device's name with the job's, is kept to 120 characters.
+    EXPECT_EQ(GuestLaunch::underRun({"make", std::string(118, 'b'), 0, "/w", "Office Mac"}, "/bin/tavvan").arguments[2],
+              "Office Mac: " + std::string(108, 'b'));
+    EXPECT_EQ(GuestLaunch::underRun({"make", "build", 0, "/w", std::string(130, 'n')}, "/bin/tavvan").arguments[2],
+              std::string(120, 'n'));
     GuestLaunch::Command scoped = GuestLaunch::inScope(run, "/bin/systemd-run", "tavrin-guest-0a1b2c3d-J-1", 6144);
     std::vector<std::string> head(scoped.arguments.begin(), scoped.arguments.begin() + 15);
     EXPECT_EQ(head, (std::vector<std::string>{"--user", "--scope", "--quiet", "--collect", "--unit=tavrin-guest-0a1b2c3d-J-1",
@@ -228,6 +233,33 @@ TEST(GuestLaunch, RunsTheCommandUnderRunInAScopeWithCeilings) {
     EXPECT_EQ(std::count(uncapped.arguments.begin(), uncapped.arguments.end(), "MemoryMax=0M"), 0);
     EXPECT_EQ(uncapped.arguments[5], "-p");
     EXPECT_EQ(uncapped.arguments[6], "TasksMax=4096");
+}
+
+// A job left by an earlier host is ended only when its recorded pid still runs the
+// command line the launcher made for that very device.
+TEST(GuestLaunch, KnowsTheCommandLineItLaunchedForADevice) {
+    auto line = [](const std::string& executable, const std::string& device, const std::string& label) {
+        std::vector<std::string> words{executable};
+        GuestLaunch::Command run = GuestLaunch::underRun({"make", label, 300, "/w", device}, executable);
+        words.insert(words.end(), run.arguments.begin(), run.arguments.end());
+        return words;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string host;
+        bool guest;
+    };
+    const std::vector<Case> cases = {
+        {"its own line", line("/usr/bin/tavvan", "Office Mac", "build"), "Office Mac", true},
+        {"a label cut to its length", line("tavvan", "Office Mac", std::string(200, 'b')), "Office Mac", true},
+        {"a device whose name only begins the same", line("/usr/bin/tavvan", "Office Mac", "build"), "Office", false},
+        {"another program", line("/usr/bin/python3", "Office Mac", "build"), "Office Mac", false},
+        {"a program merely named like it", line("/usr/bin/tavvan-old", "Office Mac", "build"), "Office Mac", false},
+        {"no label", {"/usr/bin/tavvan", "run", "--", "make"}, "Office Mac", false},
+        {"nothing", {}, "Office Mac", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GuestLaunch::isGuestCommand(c.arguments, c.host), c.guest) << c.name;
 }
 
 }  // namespace

@@ -151,6 +151,9 @@ TEST(VPNWatchTest, DropRecordAsStored) {
     EXPECT_EQ(drop.id(), "821692800.0 Office");
     drop.date += std::chrono::milliseconds(250);
     EXPECT_EQ(drop.id(), "821692800.25 Office");
+    // A round figure whose shortest text would be written with an exponent.
+    drop.date = at(820'000'000.0 - 821'692'800.0);
+    EXPECT_EQ(drop.id(), "820000000.0 Office");
 }
 
 }  // namespace
