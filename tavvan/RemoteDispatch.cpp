@@ -81,8 +81,10 @@ PowerSummary powerHistory(const RemotePowerQuery& q) {
     return PowerSummary::read(q.from, q.to, q.step, zone, Clock::now(), PowerHistory::defaultDirectory());
 }
 
-TermMessage quilloKilled(std::string_view op, std::variant<std::vector<QuilloTerminal>, std::string> killed) {
-    if (auto* left = std::get_if<std::vector<QuilloTerminal>>(&killed)) return message(op, *left);
+// The terminals left go out under the list's op, not the kill's: a device takes them as
+// the list it shows.
+TermMessage quilloKilled(std::variant<std::vector<QuilloTerminal>, std::string> killed) {
+    if (auto* left = std::get_if<std::vector<QuilloTerminal>>(&killed)) return message(RemoteOp::quillo, *left);
     TermMessage error = Term::controlMessage("error");
     error.error = std::get<std::string>(killed);
     return error;
@@ -159,8 +161,8 @@ const std::array rows = {
     Row{RemoteOp::quilloAgents, false, plain<[](std::string_view op, const HostParts& h, const Effects&) {
             return message(op, quilloAgents(h));
         }>},
-    Row{RemoteOp::quilloKill, true, with<QuilloOpen, [](std::string_view op, const QuilloOpen& k, const HostParts& h,
-                                                        const Effects& e) { return quilloKilled(op, e.quilloKill(k.address, h)); }>},
+    Row{RemoteOp::quilloKill, true, with<QuilloOpen, [](std::string_view, const QuilloOpen& k, const HostParts& h,
+                                                        const Effects& e) { return quilloKilled(e.quilloKill(k.address, h)); }>},
     Row{RemoteOp::status, false, plain<[](std::string_view op, const HostParts& h, const Effects&) {
             return message(op, statusPage(h));
         }>},

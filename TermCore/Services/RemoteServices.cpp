@@ -57,6 +57,7 @@ std::vector<RemoteRunningApp> runningApps() {
 std::optional<std::vector<RemoteSimulator>> simulators(Date now) {
     const std::optional<SimLedger> ledger = SimLedger::load();
     if (!ledger || Clock::secondsBetween(ledger->updated, now) >= ledgerMaxAge) return std::nullopt;
+    if (ledger->devices.empty()) return std::nullopt;
     std::vector<RemoteSimulator> out;
     for (const auto& [udid, device] : ledger->devices)
         out.push_back(RemoteSimulator{device.udid, device.name, device.ai, device.inJob,

@@ -25,8 +25,8 @@ RemoteStatus statusPage();
 RemoteMetrics metricsPage();
 // The running apps from two samples 0.5 s apart, as paired phones list them.
 std::vector<RemoteRunningApp> runningApps();
-// The simulator ledger's devices by name (then udid); none when the ledger is missing or
-// was updated 60 s before `now` or earlier.
+// The simulator ledger's devices by name (then udid); none when the ledger is missing,
+// was updated 60 s before `now` or earlier, or lists no device.
 std::optional<std::vector<RemoteSimulator>> simulators(Date now);
 
 // The record files of processes the sampler of one answer may hold open. The gateway runs

@@ -1,6 +1,6 @@
 // The queue page a paired device reads: each ticket's fields and its remote word, the
-// ended jobs cut to thirty, the simulators from a fresh ledger, whether the simulator
-// service is down, and the scripts' progress lines.
+// ended jobs cut to thirty, the simulators from a fresh ledger that lists some, whether
+// the simulator service is down, and the scripts' progress lines.
 
 #include "RemoteCore/Wire/RemoteOp.hpp"
 #include "RemoteCore/Wire/RemotePayload.hpp"
@@ -186,6 +186,14 @@ TEST(RemoteQueuePage, ThePageCarriesThirtyEndedJobsTheFreshSimulatorsAndTheScrip
     EXPECT_FALSE(page->simulators);
     ASSERT_TRUE(page->simulatorsDownSince);
     EXPECT_LT(std::abs(Clock::secondsBetween(now, *page->simulatorsDownSince)), 60);
+    // A fresh ledger that lists no device leaves the key out too, rather than sending [].
+    SimLedger::change([&](SimLedger& ledger) {
+        ledger.devices.clear();
+        ledger.updated = ago(now, 5);
+    });
+    page = askQueue();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->simulators) << page->simulators->size() << " simulators";
     health(down, ago(now, 700), ago(now, 800)).save();
     page = askQueue();
     ASSERT_TRUE(page);

@@ -97,7 +97,8 @@ TEST(RemoteQuillo, KillRefusesWhatItMayNotEndAndAnswersWithTheTerminalsLeft) {
         EXPECT_EQ(deviceLines(), linesBefore + 1);
         EXPECT_FALSE(reply->session);
         if (c.error.empty()) {
-            EXPECT_EQ(reply->op, RemoteOp::quilloKill);
+            // The terminals left come under the list's op, as a device matches answers by op.
+            EXPECT_EQ(reply->op, RemoteOp::quillo);
             const auto left = RemotePayload::payload<std::vector<QuilloTerminal>>(*reply);
             ASSERT_TRUE(left);
             EXPECT_EQ(addresses(*left), c.left);
