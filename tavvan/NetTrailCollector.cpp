@@ -186,6 +186,12 @@ private:
 
     void selfTest() {
         recorder_->startSelfTest();
+        checkSelfTestWhenDue();
+    }
+
+    // The check of a running self-test, once its time has come; a check that finds the run
+    // already checked does nothing.
+    void checkSelfTestWhenDue() {
         if (std::optional<double> due = recorder_->selfTestDue()) {
             double wait = std::max(0.0, *due - Clock::monotonicSeconds());
             DelayedWork::after(std::chrono::duration<double>(wait),
@@ -227,7 +233,11 @@ private:
             if (n <= 0) break;
             lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)), [this](std::string_view text) {
                 if (std::optional<NetTrailCommand> command = NetTrailCommand::parse(text))
-                    queue_.async([this, command = *command] { recorder_->command(command); });
+                    queue_.async([this, command = *command] {
+                        recorder_->command(command);
+                        // The application's own request for a self-test is checked like the others.
+                        if (command.kind == NetTrailCommand::Kind::selfTest) checkSelfTestWhenDue();
+                    });
             });
         }
         queue_.sync([this] { finalSave(); });

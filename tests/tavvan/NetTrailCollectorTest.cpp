@@ -313,6 +313,31 @@ TEST_F(Collector, StartsReadyAndReportsItsHealthAfterTheFirstSelfTest) {
     EXPECT_EQ(today->other, NetTrailTotals{}) << "the self-test's flows never reach the day";
 }
 
+TEST_F(Collector, TheApplicationsSelfTestCommandIsCheckedAndReportedAtOnce) {
+    if (!ownNetwork()) GTEST_SKIP() << "unshare -rn with ip is not permitted here";
+    start(dummyRoute());
+    std::optional<NetTrailMessage> first = awaitMessage(NetTrailMessage::Kind::health);
+    ASSERT_TRUE(first && first->health && first->health->lastSelfTest) << slurp(folder_ / "out");
+    const std::size_t seen = lines().size();
+    send("selftest\n");
+    // The run's own report, long before the hourly one; the minute's reports in between
+    // carry the first test's time.
+    std::optional<NetTrailHealth> second;
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (!second && std::chrono::steady_clock::now() < end) {
+        std::vector<std::string> now = lines();
+        for (std::size_t i = seen; i < now.size() && !second; ++i) {
+            std::optional<NetTrailMessage> m = NetTrailMessage::parse(now[i]);
+            if (m && m->health && m->health->lastSelfTest && *m->health->lastSelfTest > *first->health->lastSelfTest)
+                second = m->health;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(second) << "the commanded self-test was never checked: " << slurp(folder_ / "out");
+    EXPECT_EQ(second->selfTestOK, true);
+    EXPECT_EQ(finish(), 0);
+}
+
 TEST_F(Collector, ASelfTestWithoutARouteToTheSilentAddressFailsThatProbe) {
     if (!ownNetwork()) GTEST_SKIP() << "unshare -rn with ip is not permitted here";
     start("");
