@@ -90,7 +90,8 @@ std::vector<std::string> environment(const std::vector<std::string>& own, const 
         if (!dropped) out.push_back(entry);
     }
     out.push_back("TAVVAN_THREADS=4");
-    out.push_back("TAVVAN_GUEST=" + hostName);
+    // An empty mark reads as no guest at all, so a device paired without a name is "?".
+    out.push_back("TAVVAN_GUEST=" + (hostName.empty() ? std::string("?") : hostName));
     return out;
 }
 

@@ -153,6 +153,13 @@ TEST(GuestLaunch, GivesTheGuestNoKeysDesktopOrBus) {
                                         "TAVVAN_GUEST=Office"}));
 }
 
+// `tavvan run` takes an empty TAVVAN_GUEST for no guest at all: the job of a device paired
+// without a name would be sent on to other machines and stopped for silence like own work.
+TEST(GuestLaunch, MarksTheJobOfADeviceWithoutANameAsAGuest) {
+    const std::vector<std::string> environment = GuestLaunch::environment({"PATH=/usr/bin"}, "");
+    EXPECT_EQ(environment.back(), "TAVVAN_GUEST=?");
+}
+
 TEST(GuestLaunch, LeavesOutCredentialNamesInAnyCaseAndURLsThatCarryAUser) {
     struct Case {
         const char* entry;
