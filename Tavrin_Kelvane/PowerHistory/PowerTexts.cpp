@@ -79,7 +79,7 @@ Place currentPlace() { return {localeName(QLocale()), ""}; }
 PowerPeriod::Calendar currentCalendar() { return {"", localeName(QLocale())}; }
 
 std::string energyText(double kwh, const Place& place) {
-    const PowerFigures::EnergyText e = PowerFigures::energyText(kwh, textsLocale(place).getName());
+    const PowerFigures::EnergyNumber e = PowerFigures::energyNumber(kwh, textsLocale(place).getName());
     return e.text + (e.kilowattHours ? " кВт·ч" : " Вт·ч");
 }
 

@@ -109,7 +109,7 @@ void UninstallModel::setApps(std::vector<Uninstall::App> apps) {
     names_.reset();
 }
 
-std::int64_t UninstallModel::totalBytes() const {
+std::int64_t UninstallModel::selectedBytes() const {
     return UninstallLists::totalBytes(selected_ ? &*selected_ : nullptr, leftovers_, chosen_);
 }
 

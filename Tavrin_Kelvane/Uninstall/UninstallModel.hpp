@@ -71,7 +71,7 @@ public:
     // The apps whose name holds the trimmed query (all for an empty one), in list order.
     std::vector<Uninstall::App> filtered() const;
     // The selected app's size and the chosen leftovers' sizes.
-    std::int64_t totalBytes() const;
+    std::int64_t selectedBytes() const;
 
     // One opening: the proposal it answers (none forgets one held), an app to select, and
     // whether it offers a retry of the saved failures.

@@ -161,7 +161,7 @@ void UninstallView::refresh() {
     }
     deleteNow_->setEnabled(!model_.running());
     chosenSize_->setVisible(model_.selected().has_value());
-    chosenSize_->setText(q(UninstallTexts::text("Выбрано: %1", language, {formatByteSize(model_.totalBytes(), language)})));
+    chosenSize_->setText(q(UninstallTexts::text("Выбрано: %1", language, {formatByteSize(model_.selectedBytes(), language)})));
     busy_->setVisible(model_.running() || model_.loading());
     primary_->setText(
         q(UninstallTexts::text(model_.deleteNow() ? "Удалить навсегда" : "Переместить в Корзину", language)));

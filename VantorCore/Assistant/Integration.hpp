@@ -93,7 +93,8 @@ void refreshHooks(const Places& places = Places::current());
 
 // Re-points `link` when it still leads to the tool of the bundle's former name inside
 // `bundlePath` (an install folder named after the product, in one of `roots`); true when
-// it did. Linux installs never change their folder's name, so nothing calls this.
+// it did. The move of a copy installed under the former name re-points the link itself
+// (see Rename), so nothing calls this.
 bool relinkFromOldName(const std::string& bundlePath, const std::string& link, const std::vector<std::string>& roots);
 
 // The hook command for a link at `linkPath`: the path and " hook", the path in single

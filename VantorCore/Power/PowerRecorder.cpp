@@ -81,7 +81,7 @@ void PowerRecorder::record(const std::optional<SensorReport>& report, Date wall,
     std::optional<PowerReading> ups;
     if (report) {
         sample.mac = report->systemWatts;
-        if (report->battery) sample.charger = options_.charger ? options_.charger() : Sensors::chargerWatts();
+        if (report->battery) sample.charger = options_.charger ? options_.charger() : Sensors::systemPowerIn();
         ups = report->ups;
     }
     std::optional<MeterReading> metered;

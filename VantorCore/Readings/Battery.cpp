@@ -104,7 +104,7 @@ std::optional<SensorReport::Battery> battery(const std::filesystem::path& sysRoo
     return b;
 }
 
-std::optional<double> chargerWatts(const std::filesystem::path& sysRoot) {
+std::optional<double> systemPowerIn(const std::filesystem::path& sysRoot) {
     std::vector<Supply> supplies = PowerSupply::all(sysRoot);
     if (std::none_of(supplies.begin(), supplies.end(), [](const Supply& s) { return s.isSystemBattery(); })) {
         return std::nullopt;

@@ -17,6 +17,6 @@ std::optional<SensorReport::Battery> battery(const std::filesystem::path& sysRoo
 // Watts drawn from the connected charger: 0 when the machine has chargers but none is
 // connected; nothing without a battery, without a charger the kernel knows, when the
 // charger does not report its power, or beyond 0 … 499.999 W.
-std::optional<double> chargerWatts(const std::filesystem::path& sysRoot = "/sys");
+std::optional<double> systemPowerIn(const std::filesystem::path& sysRoot = "/sys");
 
 }  // namespace Sensors

@@ -10,7 +10,7 @@
 
 namespace PowerFigures {
 
-EnergyText energyText(double kwh, const std::string& locale) {
+EnergyNumber energyNumber(double kwh, const std::string& locale) {
     if (kwh >= 1) return {decimal(kwh, kwh < 10 ? 2 : kwh < 100 ? 1 : 0, locale), true};
     const double wh = kwh * 1000;
     return {decimal(wh, wh < 10 ? 1 : 0, locale), false};

@@ -41,7 +41,7 @@ TEST(UninstallModel, AProposalSelectsItsAppAndRemovingItAnswersTheProposal) {
         if (l.byName) byName.insert(l.path);
     EXPECT_EQ(byName, std::set<std::string>{s.named});
     EXPECT_EQ(model.chosen(), (std::set<std::string>{s.cache, s.config}));
-    EXPECT_GE(model.totalBytes(), 2 * 1048576);
+    EXPECT_GE(model.selectedBytes(), 2 * 1048576);
 
     model.uninstall();
     EXPECT_TRUE(model.running());

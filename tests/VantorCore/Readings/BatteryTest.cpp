@@ -36,7 +36,7 @@ TEST(BatteryTest, LaptopFixture) {
     expected.healthPercent = 96;  // 43.82 over 45.63 Wh is 96.03 %
     expected.celsius = 30.4;
     EXPECT_EQ(*b, expected);
-    EXPECT_EQ(Sensors::chargerWatts(TAVRIN_FIXTURES "/sys/laptop"), 0.0);  // chargers known, none connected
+    EXPECT_EQ(Sensors::systemPowerIn(TAVRIN_FIXTURES "/sys/laptop"), 0.0);  // chargers known, none connected
 }
 
 TEST(BatteryTest, PercentHealthAndMinutes) {
@@ -85,7 +85,7 @@ TEST(BatteryTest, OnlyTheSystemsOwnBatteryCounts) {
     s.add("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "15"}});
     s.add("AC", {{"type", "Mains"}, {"online", "1"}});
     EXPECT_FALSE(Sensors::battery(s.root()));
-    EXPECT_FALSE(Sensors::chargerWatts(s.root()));  // a desktop has no charger power
+    EXPECT_FALSE(Sensors::systemPowerIn(s.root()));  // a desktop has no charger power
 
     s.add("BAT1", {{"type", "Battery"}, {"present", "0"}, {"capacity", "99"}});
     EXPECT_FALSE(Sensors::battery(s.root()));
@@ -127,7 +127,7 @@ TEST(BatteryTest, ChargerRatingAndPower) {
         auto b = Sensors::battery(s.root());
         ASSERT_TRUE(b);
         EXPECT_EQ(b->adapterWatts, c.adapterWatts) << c.what;
-        EXPECT_EQ(Sensors::chargerWatts(s.root()), c.chargerWatts) << c.what;
+        EXPECT_EQ(Sensors::systemPowerIn(s.root()), c.chargerWatts) << c.what;
     }
 }
 
@@ -139,7 +139,7 @@ TEST(BatteryTest, RealMachineReadsWithoutFailing) {
             EXPECT_LE(*b->healthPercent, 100);
         }
     }
-    auto watts = Sensors::chargerWatts();
+    auto watts = Sensors::systemPowerIn();
     if (watts) {
         EXPECT_GE(*watts, 0);
     }

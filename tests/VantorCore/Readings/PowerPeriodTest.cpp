@@ -78,7 +78,7 @@ TEST(PowerFigures, EnergyTextsInTheLocale) {
         {0.0042, "ru_RU", "4,2", false}, {1, "de_DE", "1,00", true},     {2.125, "en_US", "2.12", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PowerFigures::energyText(c.kwh, c.locale), (PowerFigures::EnergyText{c.text, c.kilowattHours}))
+        EXPECT_EQ(PowerFigures::energyNumber(c.kwh, c.locale), (PowerFigures::EnergyNumber{c.text, c.kilowattHours}))
             << c.kwh << " " << c.locale;
     }
 }
