@@ -5,7 +5,8 @@
 namespace VantorStore {
 
 bool isPlainId(std::string_view id) {
-    if (id.empty() || id == "." || id == "..") return false;
+    // Dots alone ("." and ".." above all, and none at all) name no request's file.
+    if (id.find_first_not_of('.') == std::string_view::npos) return false;
     return id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 

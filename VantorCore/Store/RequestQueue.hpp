@@ -18,7 +18,7 @@ namespace VantorStore {
 
 namespace fs = std::filesystem;
 
-// True when `id` can name a file of a queue: not empty, not "." or "..", and without a
+// True when `id` can name a file of a queue: not empty, not dots alone, and without a
 // slash or a NUL byte. Other ids find nothing and file nothing.
 bool isPlainId(std::string_view id);
 

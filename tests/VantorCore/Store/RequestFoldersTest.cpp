@@ -81,7 +81,9 @@ TEST(RequestFolders, IdsThatAreNotPlainFileNamesFindAndFileNothing) {
     RequestQueue queue{dir / "q" / "suggestions"};
     ASSERT_TRUE(Files::createDirectories(dir / "q"));
     writeJSON(suggestionAt(1), dir / "q" / "outside.json");
-    const std::vector<std::string> badIds{"", ".", "..", "../outside", "../../q/outside", "a/b", std::string("a\0b", 3)};
+    // An id of dots alone is no request's name, however many there are.
+    const std::vector<std::string> badIds{"",    ".",         "..", "...", "....", "../outside", "../../q/outside",
+                                          "a/b", std::string("a\0b", 3)};
     for (const std::string& id : badIds) {
         EXPECT_FALSE(VantorStore::isPlainId(id));
         QuitSuggestion s = suggestionAt(1);
