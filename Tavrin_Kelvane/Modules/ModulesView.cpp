@@ -7,9 +7,8 @@
 #include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "Tavrin_Kelvane/Updates/UpdateLinks.hpp"
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
-#include "TavrinDesign/TextStyle.hpp"
-
 #include "TavrinDesign/ControlStyle.hpp"
+#include "TavrinDesign/TextStyle.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>

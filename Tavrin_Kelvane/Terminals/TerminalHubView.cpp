@@ -9,7 +9,6 @@
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
-
 #include "TavrinDesign/ControlStyle.hpp"
 
 #include <QHBoxLayout>

@@ -179,7 +179,7 @@ std::uint32_t TermConnection::watchedEvents() const {
 }
 
 void TermConnection::readable(std::uint32_t events) {
-    const bool hungUp = writeFailed_ || (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0;
+    const bool hungUp = (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0;
     reading_ = true;
     struct Done {
         bool& reading;
@@ -188,7 +188,8 @@ void TermConnection::readable(std::uint32_t events) {
     char buffer[65536];
     for (;;) {
         if (isClosed()) return;
-        if (readsPaused_ && !hungUp) return;
+        // Paused reads wait, unless the peer is gone: what it left is read to the end.
+        if (readsPaused_ && !hungUp && !writeFailed_) return;
         ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
             auto frames = reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -276,7 +277,7 @@ void TermConnection::flush() {
         if (stallTimer_ != 0) loop_.cancel(stallTimer_);
         stallTimer_ = 0;
         // Inside a read, that read goes on to the end; else one is made now.
-        if (!reading_) readable(EPOLLHUP);
+        if (!reading_) readable(0);
         return;
     }
     watchWrites(false);

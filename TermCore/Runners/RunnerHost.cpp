@@ -7,6 +7,7 @@
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Platform/Logind.hpp"
 #include "Platform/Paths.hpp"
+#include "Platform/ProcFs.hpp"
 #include "Platform/ProgramPath.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "Platform/Signatures.hpp"
@@ -31,7 +32,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <future>
 #include <thread>
 #include <unistd.h>
@@ -83,8 +83,9 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
     s.deviceName = [](const std::string& key) { return RemoteIdentity::deviceNameForKey(key); };
     s.hostAllowed = [](const std::string& keyText) { return RemoteIdentity::runnerAllowed(keyText); };
     s.lendInputs = [] {
+        const Date now = Clock::now();
         LendSensor sensor;
-        LendSensor::Readings r = sensor.read(Clock::now());
+        LendSensor::Readings r = sensor.read(now);
         LendInputs inputs;
         inputs.idleSeconds = r.idleSeconds;
         inputs.screenLocked = r.screenLocked;
@@ -95,7 +96,7 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
         inputs.thermal = thermalFrom(r.thermal).value_or(Thermal::serious);
         inputs.idleThresholdMinutes = RemoteIdentity::idleMinutes();
         inputs.allowed = true;
-        LenderLoad::add(inputs, Clock::now());
+        LenderLoad::add(inputs, now);
         return inputs;
     };
     s.ownerInputNow = [] {
@@ -114,10 +115,8 @@ RunnerHost::Seams RunnerHost::Seams::system(const std::string& tavvan) {
     };
     s.isGuestProcess = [](const GuestJob& job) {
         if (job.pid < 2) return false;
-        std::ifstream cmdline("/proc/" + std::to_string(job.pid) + "/cmdline", std::ios::binary);
-        std::vector<std::string> arguments;
-        for (std::string argument; std::getline(cmdline, argument, '\0');) arguments.push_back(std::move(argument));
-        return GuestLaunch::isGuestCommand(arguments, job.host);
+        const std::optional<std::vector<std::string>> arguments = ProcFs::commandLine("/proc", job.pid);
+        return arguments && GuestLaunch::isGuestCommand(*arguments, job.host);
     };
     s.scopeRunner = GuestLaunch::scopeRunner();
     return s;
