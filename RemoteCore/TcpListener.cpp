@@ -142,12 +142,16 @@ bool TcpListener::acceptWaiting() {
 }
 
 void TcpListener::hold(int fd) {
-    if (held_.size() + spoken_.size() >= pool_.room) {
+    while (held_.size() + spoken_.size() >= pool_.room) {
         if (held_.empty()) {
             ::close(fd);  // the pool is all connections that spoke: this one waits behind none
             return;
         }
-        drop(held_.begin());
+        // Taken in one burst, the oldest may have spoken before it was heard: it is looked
+        // at before it gives way, and one that spoke keeps its place.
+        const auto oldest = held_.begin();
+        if (said(oldest->second.fd, 0) == Said::spoke) speak(oldest);
+        else drop(oldest);
     }
     const std::uint64_t key = ++arrivals_;
     // Told of each arrival once: a first message that came in part is not heard again
@@ -168,13 +172,15 @@ void TcpListener::heard(std::uint64_t key, std::uint32_t events) {
     switch (said(at->second.fd, events)) {
     case Said::nothing: return;
     case Said::ended: drop(at); return;
-    case Said::spoke:
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, at->second.fd, nullptr);
-        spoken_.push_back(at->second);
-        held_.erase(at);
-        heldCount_.store(held_.size(), std::memory_order_relaxed);
-        return;
+    case Said::spoke: speak(at); return;
     }
+}
+
+void TcpListener::speak(std::map<std::uint64_t, Held>::iterator at) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, at->second.fd, nullptr);
+    spoken_.push_back(at->second);
+    held_.erase(at);
+    heldCount_.store(held_.size(), std::memory_order_relaxed);
 }
 
 TcpListener::Said TcpListener::said(int fd, std::uint32_t events) const {

@@ -77,6 +77,8 @@ private:
     void heard(std::uint64_t key, std::uint32_t events);
     enum class Said { nothing, spoke, ended };
     Said said(int fd, std::uint32_t events) const;
+    // A held connection's first message waits: it goes to those handed over next.
+    void speak(std::map<std::uint64_t, Held>::iterator at);
     void drop(std::map<std::uint64_t, Held>::iterator at);
     void expire(Clock::time_point now);
     int waitMilliseconds(Clock::time_point now) const;

@@ -242,5 +242,25 @@ TEST(TcpListener, ThoseThatSpokeWaitInThePoolWhileTheyMayNotBeHandedOverAndKeepI
         if (fd >= 0) ::close(fd);
 }
 
+// Connections taken in one burst are not yet heard when a newer one needs the room: the
+// oldest has spoken all the same, so the oldest that truly said nothing gives way.
+TEST(TcpListener, ANewcomerNeverTakesThePlaceOfOneWhoseMessageAlreadyWaits) {
+    Remote::TcpListener listener("127.0.0.1", 0, {2, 60s});
+    // All three wait in the kernel before the listener takes any.
+    const int spoke = connectTo(listener.port()), silent = connectTo(listener.port()),
+              newer = connectTo(listener.port());
+    ASSERT_GE(std::min({spoke, silent, newer}), 0);
+    ASSERT_EQ(sendByte(spoke), 1);
+    std::optional<Taking> taking;
+    taking.emplace(listener);
+    EXPECT_TRUE(waitFor([&] { return taking->count() == 1; }, 20));
+    EXPECT_TRUE(waitFor([&] { return hungUp(silent); }, 20));
+    EXPECT_FALSE(hungUp(spoke));
+    EXPECT_FALSE(hungUp(newer));
+    EXPECT_EQ(listener.held(), 1u);
+    taking.reset();
+    for (int fd : {spoke, silent, newer}) ::close(fd);
+}
+
 }  // namespace
 }  // namespace tcpListenerTest
