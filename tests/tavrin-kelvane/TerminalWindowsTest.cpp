@@ -5,6 +5,7 @@
 // a program started since the window opened, and the menu opens the settings.
 
 #include "RecordingNotices.hpp"
+#include "Platform/Files.hpp"
 #include "RunningApp.hpp"
 #include "TermCore/Host/HostPeer.hpp"
 
@@ -92,8 +93,7 @@ void endHosts() {
         ::kill(answering, SIGKILL);
     const std::string mine = std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME");
     for (std::int32_t pid : ProcFs::pids(ProcFs::defaultRoot)) {
-        std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
-        std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        const std::string all = Files::read("/proc/" + std::to_string(pid) + "/environ").value_or("");
         auto stat = ProcFs::stat(ProcFs::defaultRoot, pid);
         if (stat && stat->comm.rfind("tavvan", 0) == 0 && all.find(mine + '\0') != std::string::npos) ::kill(pid, SIGKILL);
     }

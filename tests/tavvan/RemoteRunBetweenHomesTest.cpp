@@ -5,6 +5,7 @@
 // idle since long ago.
 
 #include "LinkCore/RemoteIdentity.hpp"
+#include "Platform/Files.hpp"
 #include "TermCore/Runners/RemoteDispatch.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnersConfig.hpp"
@@ -39,10 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Also the files of /proc: one whose process ends meanwhile reads as nothing.
+std::string readAll(const fs::path& file) { return Files::read(file).value_or(""); }
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -382,16 +381,18 @@ std::vector<std::int32_t> running(const std::string& line) {
     return found;
 }
 
-// A guest job that clears its environment in a new session, with a daemon left behind; the
-// job waits until the daemon runs and names it.
-const char* const clearedDaemon =
-    "(env -i setsid sh -c 'exec sleep 1003' &)\n"
-    "until pgrep -f '^sleep 1003$' >/dev/null; do sleep 0.1; done\n"
-    "echo \"left $(pgrep -n -f '^sleep 1003$')\"\n";
+// A guest job that clears its environment in a new session, with a daemon (`sleep SECONDS`)
+// left behind; the job waits until the daemon runs and names it. Each test's daemon sleeps
+// for a time of its own: tests run side by side, and each ends only its own.
+std::string clearedDaemon(const std::string& seconds) {
+    return "(env -i setsid sh -c 'exec sleep " + seconds + "' &)\n"
+           "until pgrep -f '^sleep " + seconds + "$' >/dev/null; do sleep 0.1; done\n"
+           "echo \"left $(pgrep -n -f '^sleep " + seconds + "$')\"\n";
+}
 
 TEST(RemoteRunBetweenHomes, AGuestJobReadsNoSecretOfTheHostAndWhatLeftItsTreeAndEnvironmentEndsWithIt) {
     // The guest looks for the session host among its ancestors and reads its environment.
-    const std::string job = std::string("env\n") + clearedDaemon +
+    const std::string job = "env\n" + clearedDaemon("1003") +
                             "p=$$\n"
                             "while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != tavvan-term-hos ]; do "
                             "p=$(awk '{print $4}' /proc/$p/stat); done\n"
@@ -423,14 +424,14 @@ TEST(RemoteRunBetweenHomes, AGuestJobReadsNoSecretOfTheHostAndWhatLeftItsTreeAnd
 }
 
 TEST(RemoteRunBetweenHomes, AGuestJobStoppedByItsSenderEndsWhatLeftItsTreeAndEnvironment) {
-    Homes homes(Texts{{"job.sh", std::string(clearedDaemon) + "sleep 1000\n"}});
+    Homes homes(Texts{{"job.sh", clearedDaemon("1004") + "sleep 1000\n"}});
     ASSERT_TRUE(homes.runners.starts_with("Lender: free")) << homes.runners;
 
     auto sender = std::async(std::launch::async, [] {
         return tavvantest::runTavvan({"run", "--prefer-remote", "--", "sh", "job.sh"});
     });
     std::vector<std::int32_t> daemons;
-    EXPECT_TRUE(waitFor([&] { return !(daemons = running("sleep 1003")).empty(); }, 60));
+    EXPECT_TRUE(waitFor([&] { return !(daemons = running("sleep 1004")).empty(); }, 60));
     // The sender is stopped: it cancels the job on the lending home.
     std::vector<QueueTicket> tickets;
     EXPECT_TRUE(waitFor([&] { return (tickets = JobQueue::load()).size() == 1 && tickets[0].holder > 1; }, 60));
@@ -438,7 +439,7 @@ TEST(RemoteRunBetweenHomes, AGuestJobStoppedByItsSenderEndsWhatLeftItsTreeAndEnv
     tavvantest::Ran ran = sender.get();
     EXPECT_EQ(ran.status, 143) << ran.err;
     for (std::int32_t daemon : daemons) EXPECT_TRUE(waitFor([&] { return gone(daemon); }, 60)) << "the job's daemon outlived it";
-    for (std::int32_t pid : running("sleep 1003")) ::kill(pid, SIGKILL);
+    for (std::int32_t pid : running("sleep 1004")) ::kill(pid, SIGKILL);
 }
 
 }  // namespace

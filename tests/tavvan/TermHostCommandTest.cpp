@@ -26,8 +26,7 @@ using termHostProcess::waitExit;
 using VantorStore::Action;
 
 pid_t parentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = Files::read("/proc/" + std::to_string(pid) + "/stat").value_or("");
     std::size_t close = text.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream rest(text.substr(close + 2));
@@ -43,8 +42,7 @@ int sleepsBelow(pid_t ancestor) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        const std::string args = Files::read(entry.path() / "cmdline").value_or("");
         if (args != std::string("sleep\0" "1000\0", 11)) continue;
         for (pid_t p = std::stoi(name); p > 1; p = parentOf(p))
             if (p == ancestor) {

@@ -2,9 +2,9 @@
 // The session host process behind a socket, as the kernel names the peer of a connection,
 // and whether a process has ended (a zombie counts as ended).
 
+#include "Platform/Files.hpp"
+
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <signal.h>
 #include <string>
 #include <sys/socket.h>
@@ -43,8 +43,8 @@ inline bool leaveStaleSocket(const std::string& socket) {
 
 inline bool ended(pid_t pid) {
     if (::kill(pid, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Read as the system reads /proc: a process that ends meanwhile reads as nothing.
+    const std::string text = Files::read("/proc/" + std::to_string(pid) + "/stat").value_or("");
     std::size_t close = text.rfind(')');
     return close == std::string::npos || (close + 2 < text.size() && text[close + 2] == 'Z');
 }

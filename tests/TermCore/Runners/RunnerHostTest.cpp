@@ -1,4 +1,5 @@
 #include "Platform/ProcessSpawn.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/Signatures.hpp"
 #include "TermCore/Runners/RunnerCapabilities.hpp"
 #include "TermCore/Runners/RunnerClient.hpp"
@@ -576,8 +577,7 @@ TEST(RunnerHost, EndsAJobPastItsLimitNotCountingItsPauses) {
 }
 
 char processState(std::int32_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::string text = Files::read("/proc/" + std::to_string(pid) + "/stat").value_or("");
     std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
