@@ -238,6 +238,7 @@ void TermConnection::enqueue(std::string bytes) {
 
 void TermConnection::flush() {
     bool progressed = false;
+    bool gone = false;
     while (!out_.empty()) {
         if (tornDown_) return;
         const std::string& front = out_.front();
@@ -269,20 +270,16 @@ void TermConnection::flush() {
         // The peer is gone, or the socket failed. What it sent before it went is still
         // handed over (an answer followed by a hang-up), and then the connection ends.
         if (n < 0) endError_ = errno;
-        writeFailed_ = true;
+        writeFailed_ = gone = true;
         out_.clear();
         outOffset_ = 0;
         queued_ = 0;
-        watchWrites(false);
-        if (stallTimer_ != 0) loop_.cancel(stallTimer_);
-        stallTimer_ = 0;
-        // Inside a read, that read goes on to the end; else one is made now.
-        if (!reading_) readable(0);
-        return;
     }
     watchWrites(false);
     if (stallTimer_ != 0) loop_.cancel(stallTimer_);
     stallTimer_ = 0;
+    // Inside a read, that read goes on to the end; else one is made now.
+    if (gone && !reading_) readable(0);
 }
 
 void TermConnection::watchWrites(bool on) {
