@@ -8,7 +8,8 @@
 //
 // It follows the outside multiplexer for its whole life and keeps one reader of the live
 // Claude Code sessions; a line typed from a paired phone into a session that shows a
-// multiplexer terminal goes to the action log as the owner's input.
+// multiplexer terminal goes to the action log as the owner's input, and a multiplexer
+// terminal whose agent still waits for the owner 45 s after it stopped is told to them.
 //
 // The notices for paired devices (load, disk space, drive health, power, ended commands, a
 // screen opened) start with it; on a stopping signal they get their last 2 s beside the
@@ -20,6 +21,7 @@
 
 #include "LinkCore/HostNotices.hpp"
 #include "LinkCore/PushNotifier.hpp"
+#include "LinkCore/PushRules.hpp"
 #include "LinkCore/RemoteIdentity.hpp"
 #include "LinkCore/RunMark.hpp"
 #include "LinkCore/Watchdog.hpp"
@@ -41,6 +43,7 @@
 #include "VantorCore/Store/ActionLog.hpp"
 #include "tavvan/ClaudeRemoteServer.hpp"
 #include "tavvan/Commands.hpp"
+#include "tavvan/HostBlockedTerminals.hpp"
 #include "tavvan/PrintLine.hpp"
 #include "tavvan/RelayOverride.hpp"
 
@@ -144,6 +147,10 @@ int termHostCommand(const CommandLine&) {
     notices.start();
     QuilloSource quillo(QuilloSource::defaultSocketPath());
     LiveSessions liveSessions(Paths::home() / ".claude/projects");
+    // A multiplexer terminal still waiting for the owner after the grace delay is told to
+    // the paired devices, under rules of its own.
+    auto blocked = std::make_shared<HostBlockedTerminals>(quillo);
+    BlockedTerminalNotice::pushBlocked(blocked, std::make_shared<PushRules>(), BlockedTerminalNotice::hostDelaySeconds);
     quillo.start();
     notices.startLive({[&] { return liveSessions.items(quillo.terminals()); }, [&] { return liveSessions.scan(); },
                        [&] { return quillo.terminals(); }});

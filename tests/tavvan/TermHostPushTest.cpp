@@ -2,6 +2,7 @@
 // relay, phones of the remote driver paired and registered through its gateway, and each
 // push opened by the peer written with Python's cryptography library.
 
+#include "FakeQuillo.hpp"
 #include "FakeRelayProcess.hpp"
 #include "ProgramLines.hpp"
 #include "RunTavvan.hpp"
@@ -455,6 +456,54 @@ TEST_F(TermHostPushTest, AnEndedCommandAFailedJobGrowingSectorsAndTheStopReachTh
             if (text == R"({"watch":{"pause":true}})") return true;
         return false;
     }, 10s));
+}
+
+// The multiplexer's terminal events as its control socket sends them.
+std::string quilloList(const std::vector<std::string>& addresses) {
+    std::string entries;
+    for (const std::string& address : addresses)
+        entries += std::string(entries.empty() ? "" : ",") + R"({"address":")" + address +
+                   R"(","status":{"app":"claude","state":"working"}})";
+    return R"(send {"id":2,"jsonrpc":"2.0","result":{"terminals":[)" + entries + "]}}\n";
+}
+std::string quilloEvent(const std::string& address, const std::string& state) {
+    return R"(send {"jsonrpc":"2.0","method":"event","params":{"type":"status","terminal":")" + address +
+           R"(","data":{"status":{"app":"claude","state":")" + state + "\"}}}}\n";
+}
+
+TEST_F(TermHostPushTest, AMultiplexerTerminalStillBlockedAfterTheGraceDelayIsToldOnceAndOneThatMovedOnIsNot) {
+    addPhone("en", nlohmann::json::object());
+    addPhone("ru", {{"quillo", false}});
+    ASSERT_EQ(phones.size(), 2u);
+    // B waits for its owner and goes on after 3 s; A waits 6 s after B and stays waiting. C's
+    // events keep the connection from going silent.
+    std::string script = "hello\n" + quilloList({"A", "B", "C"}) + "sleep 0.3\n" + quilloEvent("B", "blocked") +
+                         "sleep 3\n" + quilloEvent("B", "working") + "sleep 3\n" + quilloEvent("A", "blocked");
+    for (int i = 0; i < 10; ++i) script += "sleep 10\n" + quilloEvent("C", "working");
+    const fs::path socket = scratch.home() / ".local/state/quillo-core/default/default.sock";
+    fs::create_directories(socket.parent_path());
+    const auto playing = Clocked::now();
+    FakeQuillo quillo(socket, script, scratch.home() / "quillo.log");
+    ASSERT_TRUE(quillo.logs("connect pid=")) << "the host never connected to the multiplexer";
+
+    auto quilloPosts = [&] {
+        std::vector<nlohmann::json> found;
+        for (const nlohmann::json& post : posts) {
+            nlohmann::json body = nlohmann::json::parse(post.value("body", ""), nullptr, false);
+            if (body.is_object() && body.value("kind", "") == "quillo") found.push_back(body);
+        }
+        return found;
+    };
+    ASSERT_TRUE(until([&] { return !quilloPosts().empty(); }, 150s)) << "no blocked-terminal notice reached the relay";
+    EXPECT_GE(Clocked::now() - playing, 45s) << "told before the grace delay had passed";
+    const std::vector<nlohmann::json> told = quilloPosts();
+    ASSERT_EQ(told.size(), 1u) << "one notice, to the phone that did not switch them off";
+    EXPECT_EQ(told[0].value("device", ""), "tok-en");
+    std::map<std::string, nlohmann::json> pushes = opened("quillo");
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes["en"].value("quillo", ""), "A") << "B went on before the delay";
+    EXPECT_EQ(pushes["en"].value("title", ""), "claude waiting for you");
+    EXPECT_EQ(pushes["en"].value("body", ""), "quillo A on " + RemoteIdentity::deviceName());
 }
 
 }  // namespace
