@@ -12,4 +12,6 @@ QColor secondaryForeground(const QPalette& palette) {
     return color;
 }
 
+QColor tertiaryForeground(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
+
 }  // namespace TavrinDesign

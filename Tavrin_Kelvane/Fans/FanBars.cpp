@@ -38,7 +38,7 @@ public:
         bar_->setTextVisible(false);
         bar_->setFixedHeight(6);
         stack->addWidget(bar_);
-        range_ = new QueueWidgets::LineText(QString(), fontOfStyle(font(), TextStyle::caption), Tint::secondary,
+        range_ = new QueueWidgets::LineText(QString(), fontOfStyle(font(), TextStyle::caption), Tint::tertiary,
                                             false, true, this);
         stack->addWidget(range_);
     }

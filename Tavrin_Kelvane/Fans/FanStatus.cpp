@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/Fans/FanTexts.hpp"
 #include "Tavrin_Kelvane/MenuBar/SecondaryLabel.hpp"
 #include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
+#include "Tavrin_Kelvane/Queue/Spinner.hpp"
 #include "Tavrin_Kelvane/System/PopoverSymbols.hpp"
 
 #include <QHBoxLayout>
@@ -31,10 +32,8 @@ FanStatus::FanStatus(const FanController& fans, QWidget* parent) : QWidget(paren
         return PopoverSymbols::path(fans_.effectivePreset() == FanPreset::automatic ? "fanblades" : "fanblades.fill", box);
     }, QColor(), side, this);
     row->addWidget(symbol_, 0, Qt::AlignTop);
-    // A small indeterminate mark while commands are on their way.
-    spinner_ = new SecondaryLabel(QStringLiteral("⋯"), this);
-    spinner_->setFixedWidth(side);
-    spinner_->setAlignment(Qt::AlignCenter);
+    // A small turning spinner while commands are on their way.
+    spinner_ = new Spinner(this);
     row->addWidget(spinner_, 0, Qt::AlignTop);
     line_ = new SecondaryLabel(QString(), this);
     line_->setWordWrap(true);

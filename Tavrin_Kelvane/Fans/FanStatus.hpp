@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class Spinner;
 class SymbolMark;
 
 class FanStatus : public QWidget {
@@ -19,12 +20,13 @@ public:
     QString line() const;
     QString notice() const;
     bool spinning() const;
+    const Spinner* spinner() const { return spinner_; }
 
 private:
     const FanController& fans_;
     FanController::Observation observation_;
     SymbolMark* symbol_ = nullptr;
-    QLabel* spinner_ = nullptr;
+    Spinner* spinner_ = nullptr;
     QLabel* line_ = nullptr;
     QLabel* notice_ = nullptr;
 };

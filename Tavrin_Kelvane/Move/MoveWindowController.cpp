@@ -56,14 +56,14 @@ void MoveWindowController::show(std::optional<Relocation::Suggestion> suggestion
     model_->setMessage(std::nullopt);
     model_->refresh();
     view_->rebuildNow();
-    fitter_.fit(window_);
+    fitter_.fitFixed(window_);
     showCentred(*window_);
 }
 
 void MoveWindowController::refit() {
     if (!window_) return;
     view_->rebuildNow();
-    fitter_.fit(window_);
+    fitter_.fitFixed(window_);
 }
 
 bool MoveWindowController::eventFilter(QObject* watched, QEvent* event) {

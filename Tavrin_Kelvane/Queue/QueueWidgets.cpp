@@ -32,6 +32,7 @@ QColor color(Tint tint, const QPalette& palette) {
     switch (tint) {
         case Tint::primary: return primaryForeground(palette);
         case Tint::secondary: return secondaryForeground(palette);
+        case Tint::tertiary: return tertiaryForeground(palette);
         case Tint::green: return StatusColors::green.resolved(palette);
         case Tint::yellow: return StatusColors::yellow.resolved(palette);
         case Tint::orange: return StatusColors::orange.resolved(palette);

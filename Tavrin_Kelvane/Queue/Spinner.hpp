@@ -6,6 +6,8 @@
 class Spinner : public QWidget {
 public:
     explicit Spinner(QWidget* parent);
+    // Where the arc starts now, in degrees: it moves while the spinner turns.
+    int angle() const { return angle_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

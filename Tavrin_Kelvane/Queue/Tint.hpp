@@ -2,4 +2,4 @@
 // The colours the queue views name for their symbols and texts; a view resolves them
 // against its own palette when it paints.
 
-enum class Tint { primary, secondary, green, yellow, orange, red };
+enum class Tint { primary, secondary, tertiary, green, yellow, orange, red };

@@ -727,6 +727,17 @@ void HostTerminalView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
+void HostTerminalView::showAccessibilityMenu() {
+    const TerminalText::Screen& screen = accessibilityScreen();
+    const double line = static_cast<double>(screen.cursorLine());
+    const int rows = terminal_.rows() < 2 ? 1 : terminal_.rows();
+    const QPoint at(20, static_cast<int>(height() * (line + 1) / rows));
+    QPointer<HostTerminalView> self(this);
+    QTimer::singleShot(0, this, [self, at] {
+        if (self && self->links.contextMenu) self->links.contextMenu(self->mapToGlobal(at));
+    });
+}
+
 void HostTerminalView::keyPressEvent(QKeyEvent* event) {
     const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
@@ -735,6 +746,8 @@ void HostTerminalView::keyPressEvent(QKeyEvent* event) {
         if (key == Qt::Key_V) return paste();
         if (key == Qt::Key_F) return showFindBar();
     }
+    if ((mods == Qt::NoModifier && key == Qt::Key_Menu) || (mods == Qt::ShiftModifier && key == Qt::Key_F10))
+        return showAccessibilityMenu();
     if (mods == Qt::ShiftModifier) {
         if (key == Qt::Key_Insert) return paste();
         if (key == Qt::Key_PageUp) return scrollTo(scrollOffset_ + terminal_.rows() - 1);

@@ -136,6 +136,10 @@ public:
     // Accessibility text of the rows shown, built on request and kept until they change.
     const TerminalText::Screen& accessibilityScreen();
     void invalidateAccessibility();
+    // The pane's context menu without the mouse (the accessible action, the Menu key and
+    // Shift+F10): it opens, once the event loop comes round, at the left edge on the
+    // cursor's line.
+    void showAccessibilityMenu();
 
     // Hands the payloads of one OSC number to `handler` (an empty one stops that).
     void setOscHandler(int number, std::function<void(std::string_view payload)> handler) {

@@ -52,6 +52,17 @@ void* PaneAccessible::interface_cast(QAccessible::InterfaceType type) {
     return QAccessibleWidget::interface_cast(type);
 }
 
+QStringList PaneAccessible::actionNames() const {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (!names.contains(QAccessibleActionInterface::showMenuAction())) names << QAccessibleActionInterface::showMenuAction();
+    return names;
+}
+
+void PaneAccessible::doAction(const QString& actionName) {
+    if (actionName == QAccessibleActionInterface::showMenuAction()) return pane()->showAccessibilityMenu();
+    QAccessibleWidget::doAction(actionName);
+}
+
 // The owner's mouse selection is not reported.
 void PaneAccessible::selection(int, int* startOffset, int* endOffset) const {
     *startOffset = 0;

@@ -7,6 +7,7 @@
 class HostTerminalView;
 
 class PaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+    // Its actions are the widget's and "showMenu", the pane's context menu.
 public:
     explicit PaneAccessible(HostTerminalView* pane);
 
@@ -16,6 +17,8 @@ public:
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
 
     // QAccessibleTextInterface
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;

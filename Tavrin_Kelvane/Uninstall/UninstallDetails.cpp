@@ -69,7 +69,8 @@ QWidget* leftoversPart(UninstallModel& model, QWidget* parent) {
         return row;
     }
     if (model.leftovers().empty()) {
-        return UninstallWidgets::text(q(UninstallTexts::text("Других файлов в Библиотеке не нашлось.", language)),
+        return UninstallWidgets::text(q(UninstallTexts::text("Других файлов в %1 не нашлось.", language,
+                                                             {UninstallDetails::searchedFolders(model.home())})),
                                       TextStyle::caption, Tint::secondary, true, parent);
     }
     auto* part = new QWidget(parent);
@@ -109,6 +110,14 @@ std::string abbreviated(const std::string& path, const std::string& home) {
     if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
         return "~" + path.substr(home.size());
     return path;
+}
+
+std::string searchedFolders(const std::string& home) {
+    const Uninstall::Library library = Uninstall::libraryOf(home);
+    std::string list;
+    for (const std::string* folder : {&library.config, &library.cache, &library.data, &library.state, &library.containers})
+        list += (list.empty() ? "" : ", ") + abbreviated(*folder, library.home);
+    return "\u2068" + list + "\u2069";
 }
 
 std::string leftoverFolders(const std::vector<Uninstall::Leftover>& leftovers) {

@@ -23,4 +23,8 @@ std::string abbreviated(const std::string& path, const std::string& home);
 // isolated as one left-to-right run, so it reads the same in a right-to-left sentence.
 std::string leftoverFolders(const std::vector<Uninstall::Leftover>& leftovers);
 
+// The folders leftovers are looked for in, written and isolated the same way:
+// "~/.config, ~/.cache, ~/.local/share, ~/.local/state, ~/.var/app" by default.
+std::string searchedFolders(const std::string& home);
+
 }  // namespace UninstallDetails

@@ -89,7 +89,7 @@ std::string kindText(const Uninstall::Failure& failure, AppLanguage language) {
     case Kind::permission: return UninstallTexts::text("нет прав: принадлежит системе", language);
     case Kind::gone: return UninstallTexts::text("уже нет", language);
     case Kind::refused:
-        return UninstallTexts::text("вне Библиотеки или по ссылке: Kelvane это не трогает", language);
+        return UninstallTexts::text("вне папок данных программ или по ссылке: Kelvane это не трогает", language);
     case Kind::other:
     default: return failure.reason;
     }

@@ -67,6 +67,7 @@ public:
     bool offerRetry() const { return offerRetry_; }
     void setOfferRetry(bool on);
     AppLanguage language() const { return language_; }
+    const std::string& home() const { return options_.home; }
 
     // The apps whose name holds the trimmed query (all for an empty one), in list order.
     std::vector<Uninstall::App> filtered() const;

@@ -5,7 +5,9 @@
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/Queue/Spinner.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "Tavrin_Kelvane/Suggestions/AppIcon.hpp"
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 #include "Tavrin_Kelvane/Updates/TestFlightKeyView.hpp"
 #include "Tavrin_Kelvane/Updates/UpdateLinks.hpp"
@@ -13,6 +15,8 @@
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +46,19 @@ QString place(AppUpdates::Source source) {
 
 QLabel* caption(const QString& text, QWidget* parent) { return paneNote(text, parent, TavrinDesign::TextStyle::caption); }
 
+constexpr int iconSide = 24;
+
+// The app as the file manager shows its file, else the generic app icon.
+QLabel* appIconLabel(const std::string& path, QWidget* parent) {
+    QIcon icon = QFileIconProvider().icon(QFileInfo(qtText(path)));
+    if (icon.isNull()) icon = genericAppIcon();
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("appIcon"));
+    label->setFixedSize(iconSide, iconSide);
+    label->setPixmap(icon.pixmap(QSize(iconSide, iconSide), parent->devicePixelRatioF()));
+    return label;
+}
+
 
 // One update: name, versions and source, and the source's controls.
 QWidget* updateRow(const AppUpdates::Update& update, SelfUpdater& updater, QWidget* parent) {
@@ -50,6 +67,7 @@ QWidget* updateRow(const AppUpdates::Update& update, SelfUpdater& updater, QWidg
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
+    line->addWidget(appIconLabel(update.path, row), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* name = new QLabel(qtText(update.name), row);
@@ -77,6 +95,7 @@ QWidget* updateRow(const AppUpdates::Update& update, SelfUpdater& updater, QWidg
     }
     case AppUpdates::Source::tavrin: {
         if (updater.step()) {
+            line->addWidget(new Spinner(row), 0, Qt::AlignVCenter);
             line->addWidget(caption(SelfUpdater::stepText(*updater.step()), row));
         } else {
             auto* install = new QPushButton(QStringLiteral("Установить и перезапустить"), row);
@@ -111,7 +130,13 @@ UpdatesView::UpdatesView(UpdatesModel& model, std::function<void()> close, QWidg
             QStringLiteral(" — только когда открыто это окно. Устанавливаете вы."),
         this));
     layout->addLayout(header);
-    progress_ = paneNote(QStringLiteral("Проверяю…"), this);
+    progress_ = new QWidget(this);
+    auto* progressLine = new QHBoxLayout(progress_);
+    progressLine->setContentsMargins(0, 0, 0, 0);
+    progressLine->setSpacing(8);
+    progressLine->addWidget(new Spinner(progress_), 0, Qt::AlignVCenter);
+    progressLine->addWidget(paneNote(QStringLiteral("Проверяю…"), progress_), 0, Qt::AlignVCenter);
+    progressLine->addStretch(1);
     layout->addWidget(progress_);
     upToDate_ = new QLabel(QStringLiteral("Все проверенные программы обновлены"), this);
     QPalette green = upToDate_->palette();
@@ -152,8 +177,8 @@ UpdatesView::UpdatesView(UpdatesModel& model, std::function<void()> close, QWidg
     layout->addWidget(key_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    busy_ = caption(QStringLiteral("Проверяю…"), this);
-    buttons->addWidget(busy_);
+    busy_ = new Spinner(this);
+    buttons->addWidget(busy_, 0, Qt::AlignVCenter);
     again_ = new QPushButton(QStringLiteral("Проверить снова"), this);
     connect(again_, &QPushButton::clicked, this, [this] { model_.check(); });
     buttons->addWidget(again_);
@@ -209,6 +234,11 @@ QStringList UpdatesView::summaryLines() const {
 QList<QPushButton*> UpdatesView::rowButtons(const QString& path) const {
     QWidget* row = rowList_->findChild<QWidget*>(path);
     return row ? row->findChildren<QPushButton*>() : QList<QPushButton*>{};
+}
+
+QLabel* UpdatesView::rowIcon(const QString& path) const {
+    QWidget* row = rowList_->findChild<QWidget*>(path);
+    return row ? row->findChild<QLabel*>(QStringLiteral("appIcon")) : nullptr;
 }
 
 UpdateBanner::UpdateBanner(SelfUpdater& updater, std::function<void()> open, QWidget* parent)

@@ -22,7 +22,9 @@ public:
 
     void redraw();
 
-    QLabel* progressLine() const { return progress_; }
+    QWidget* progressLine() const { return progress_; }
+    // The indicator in the button line while a check runs beside a report.
+    QWidget* busyIndicator() const { return busy_; }
     QLabel* upToDate() const { return upToDate_; }
     QScrollArea* rows() const { return rows_; }
     QStringList summaryLines() const;
@@ -33,10 +35,12 @@ public:
     TestFlightKeyView* keyForm() const { return key_; }
     // The buttons of the row of the update at `path`.
     QList<QPushButton*> rowButtons(const QString& path) const;
+    // The app's icon in that row.
+    QLabel* rowIcon(const QString& path) const;
 
 private:
     UpdatesModel& model_;
-    QLabel* progress_ = nullptr;
+    QWidget* progress_ = nullptr;
     QLabel* upToDate_ = nullptr;
     QScrollArea* rows_ = nullptr;
     QWidget* rowList_ = nullptr;
@@ -46,7 +50,7 @@ private:
     QLabel* error_ = nullptr;
     CheckRow* auto_ = nullptr;
     TestFlightKeyView* key_ = nullptr;
-    QLabel* busy_ = nullptr;
+    QWidget* busy_ = nullptr;
     QPushButton* again_ = nullptr;
     QPushButton* done_ = nullptr;
 };

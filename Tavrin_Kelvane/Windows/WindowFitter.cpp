@@ -28,6 +28,14 @@ QSize WindowFitter::fitted(QSize needed, std::optional<int> usableHeight) {
     return {needed.width(), std::min(needed.height(), limit)};
 }
 
+void WindowFitter::fitFixed(QWidget* window) {
+    if (window == nullptr) return;
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    fit(window);
+    window->setFixedSize(window->size());
+}
+
 void WindowFitter::fit(QWidget* window) {
     if (window == nullptr || !mayFit(last_, window->size())) return;
     window->resize(fitted(window->sizeHint(), usableHeight(*window)));

@@ -19,6 +19,9 @@ public:
     // without any screen). Skipped once the window's size differs from the last fit's by
     // more than 1 in either direction.
     void fit(QWidget* window);
+    // The same for a window the owner does not resize: fitted, then held at that size
+    // until the next fit.
+    void fitFixed(QWidget* window);
 
     [[nodiscard]] const std::optional<QSize>& last() const { return last_; }
 

@@ -1,5 +1,5 @@
-// The fan status while a chosen mode is on its way to the helper: a spinner in place of
-// the symbol, the mode being applied named; rendered into
+// The fan status while a chosen mode is on its way to the helper: a turning spinner in
+// place of the symbol, the mode being applied named; rendered into
 // build/tests/renders/fans-applying-<light|dark>.png.
 
 #include "EventLoop.hpp"
@@ -8,6 +8,7 @@
 
 #include "Tavrin_Kelvane/Fans/FanControlBlock.hpp"
 #include "Tavrin_Kelvane/Fans/FanStatus.hpp"
+#include "Tavrin_Kelvane/Queue/Spinner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,12 @@ TEST(FanApplyingRender, TheStatusWhileAModeIsApplied) {
         EXPECT_FALSE(block->status()->line().isEmpty());
         return block;
     });
+    // The spinner turns: its timer moves the arc while the mode is applied.
+    FanControlBlock block(*rig.fans, true);
+    const Spinner* spinner = block.status()->spinner();
+    ASSERT_NE(spinner, nullptr);
+    const int first = spinner->angle();
+    EXPECT_TRUE(pumpUntil([&] { return spinner->angle() != first; }));
     rig.loop.drain();
 }
 

@@ -83,7 +83,7 @@ TEST(MoveWindow, ARunAnswersOnlyTheProposalItStartedWith) {
 
 // The window follows its content after each refresh, up to its screen's height less 60,
 // until the owner resizes it.
-TEST(MoveWindow, TheWindowFollowsItsContentUntilTheOwnerResizesIt) {
+TEST(MoveWindow, TheWindowFollowsItsContentAndTheOwnerCannotResizeIt) {
     MoveScene scene;
     scene.setDisks({disk("A", 50'000'000'000)});
     const auto rows = [&](int count) {
@@ -110,13 +110,17 @@ TEST(MoveWindow, TheWindowFollowsItsContentUntilTheOwnerResizesIt) {
     const int limit = controller.window()->screen()->availableGeometry().height() - WindowFitter::screenMargin;
     EXPECT_EQ(controller.window()->height(), limit);
 
-    // The owner makes it 2 wider: it keeps that size.
-    const QSize owners(controller.window()->width() + 2, controller.window()->height() - 100);
-    controller.window()->resize(owners);
+    // The window has one size at a time: the owner's pull on its edge does not change it,
+    // and it follows its content again at the next change.
+    EXPECT_EQ(controller.window()->minimumSize(), controller.window()->maximumSize());
+    const QSize tall = controller.window()->size();
+    controller.window()->resize(tall.width() + 40, tall.height() - 100);
+    EXPECT_EQ(controller.window()->size(), tall);
     scene.setCandidates(rows(5));
     controller.model().refresh();
     ASSERT_TRUE(settled(controller.model()));
-    EXPECT_EQ(controller.window()->size(), owners);
+    EXPECT_EQ(controller.window()->size(), one);
+    EXPECT_EQ(controller.window()->minimumSize(), controller.window()->maximumSize());
     controller.terminating = true;
 }
 

@@ -1,11 +1,14 @@
 // The pane's text for assistive technology: rows shown, trimmed, the insertion point at
-// the cursor, line ranges, one pair of notices per burst, the label.
+// the cursor, line ranges, one pair of notices per burst, the label; its context menu
+// without the mouse.
 
+#include "EventLoop.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneFixture.hpp"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,30 @@ TEST(PaneAccessibility, ABurstGivesOneNotice) {
     else EXPECT_GE(notices, 1);
     // the text is rebuilt after the burst
     EXPECT_TRUE(accessibleOf(f.pane.get())->textInterface()->text(0, -1).contains("chunk 19"));
+}
+
+// The context menu opens from the accessible action, the Menu key and Shift+F10, at the
+// left edge under the cursor's line, and none of these keys reaches the program.
+TEST(PaneAccessibility, TheContextMenuOpensWithoutTheMouse) {
+    PaneFixture f("Kelvane Dark", 40, 10);
+    f.output("one\r\ntwo\r\nthree");  // the cursor on the third row
+    std::vector<QPoint> menus;
+    f.pane->links.contextMenu = [&](QPoint global) { menus.push_back(global); };
+    const QPoint expected = f.pane->mapToGlobal(QPoint(20, f.pane->height() * 3 / 10));
+    QAccessibleActionInterface* actions = accessibleOf(f.pane.get())->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    const std::function<void()> ways[] = {
+        [&] { actions->doAction(QAccessibleActionInterface::showMenuAction()); },
+        [&] { QTest::keyClick(f.pane.get(), Qt::Key_Menu); },
+        [&] { QTest::keyClick(f.pane.get(), Qt::Key_F10, Qt::ShiftModifier); }};
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(i);
+        ways[i]();
+        ASSERT_TRUE(pumpUntil([&] { return menus.size() == i + 1; }));
+        EXPECT_EQ(menus.back(), expected);
+    }
+    EXPECT_EQ(f.sent, "") << "the keys that open the menu are not typed";
 }
 
 }  // namespace

@@ -133,6 +133,48 @@ TEST(UninstallView, TheLeftoversHeadingNamesTheFoldersTheyLieIn) {
     }
 }
 
+// An app that left nothing: the note names the folders that were looked in, this machine's
+// own, in every language, and no other system's places.
+TEST(UninstallView, NoLeftoversNamesTheFoldersLookedIn) {
+    Scene s;
+    const Uninstall::App tool = toolOf(s, false);
+    const std::string home = s.options().home;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    const std::pair<const char*, const char*> bases[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                         {"XDG_CACHE_HOME", "/.cache"},
+                                                         {"XDG_DATA_HOME", "/.local/share"},
+                                                         {"XDG_STATE_HOME", "/.local/state"}};
+    for (const auto& [name, below] : bases) {
+        const char* was = std::getenv(name);
+        saved.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+        ::setenv(name, (home + below).c_str(), 1);
+    }
+    const std::string folders = "\u2068~/.config, ~/.cache, ~/.local/share, ~/.local/state, ~/.var/app\u2069";
+    const struct {
+        AppLanguage language;
+        std::string note;
+    } languages[] = {{AppLanguage::ru, "Других файлов в " + folders + " не нашлось."},
+                     {AppLanguage::en, "No other files in " + folders + "."},
+                     {AppLanguage::he, "לא נמצאו קבצים אחרים ב־" + folders + "."}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(std::string(Language::rawValue(l.language)));
+        UninstallModel::Options options = s.options();
+        options.language = l.language;
+        UninstallModel model(options);
+        model.preview({tool}, tool, {}, std::nullopt);
+        UninstallView view(model, [] {}, {});
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromStdString(l.note))) << texts.join('\n').toStdString();
+        for (const char* elsewhere : {"Library", "Библиотек", "ספרייה"})
+            EXPECT_FALSE(texts.join('\n').contains(QString::fromUtf8(elsewhere))) << elsewhere;
+    }
+    for (const auto& [name, value] : saved) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+}
+
 TEST(UninstallView, ARunningAppForcedToQuitAsksThroughTheAlertFirst) {
     Scene s;
     UninstallModel model(s.options());

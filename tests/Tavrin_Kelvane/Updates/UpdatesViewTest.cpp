@@ -7,6 +7,7 @@
 #include "TavrinDesign/Appearances.hpp"
 
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/Queue/Spinner.hpp"
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 #include "Tavrin_Kelvane/Updates/TestFlightKeyView.hpp"
 #include "Tavrin_Kelvane/Updates/UpdateLinks.hpp"
@@ -121,11 +122,24 @@ TEST(UpdatesView, ShowsProgressRowsSummaryAndTheInstallersError) {
     UpdatesView view(model, [&] { ++closed; });
     model.check();
     EXPECT_TRUE(view.progressLine()->isVisibleTo(&view));
+    // The check's line turns a spinner beside its text; the button line has none yet.
+    const Spinner* checking = view.progressLine()->findChild<Spinner*>();
+    ASSERT_NE(checking, nullptr);
+    const int from = checking->angle();
+    EXPECT_TRUE(pumpUntil([&] { return checking->angle() != from; }));
+    EXPECT_FALSE(view.busyIndicator()->isVisibleTo(&view));
     EXPECT_FALSE(view.againButton()->isEnabled());
     go.count_down();
     ASSERT_TRUE(pumpUntil([&] { return !model.checking(); }));
     EXPECT_FALSE(view.progressLine()->isVisibleTo(&view));
     EXPECT_TRUE(view.rows()->isVisibleTo(&view));
+    // Each row starts with its app's icon.
+    for (const char* path : {"/opt/tavrin-kelvane", "/opt/editor"}) {
+        const QLabel* icon = view.rowIcon(QString::fromUtf8(path));
+        ASSERT_NE(icon, nullptr) << path;
+        EXPECT_FALSE(icon->pixmap().isNull()) << path;
+        EXPECT_EQ(icon->size(), QSize(24, 24)) << path;
+    }
     EXPECT_EQ(view.summaryLines(), (QStringList{"Проверено программ: 12. Обновляются по-своему и не проверялись: 3.",
                                                 "Не ответили: Old App"}));
     QStringList ownButtons;
@@ -143,7 +157,9 @@ TEST(UpdatesView, ShowsProgressRowsSummaryAndTheInstallersError) {
     view.doneButton()->click();
     EXPECT_EQ(closed, 1);
     view.againButton()->click();
+    EXPECT_TRUE(view.busyIndicator()->isVisibleTo(&view)) << "a new check beside the report";
     ASSERT_TRUE(pumpUntil([&] { return !model.checking(); }));
+    EXPECT_FALSE(view.busyIndicator()->isVisibleTo(&view));
     EXPECT_TRUE(view.upToDate()->isVisibleTo(&view));
 }
 
