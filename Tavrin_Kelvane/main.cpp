@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         monitor.notices().post(QString::fromStdString(title), QString::fromStdString(body));
     };
     terminals.terminals().showMyMacs = [&monitor] { monitor.showMainWindow(MainSection::macs); };
-    monitor.terminalEntries = [&terminals] { return AppServices::terminalEntries(terminals); };
+    monitor.terminalEntries = [&terminals](bool askHost) { return AppServices::terminalEntries(terminals, askHost); };
     std::unique_ptr<TerminalHandOff::Listener> handOff;
     try {
         handOff = std::make_unique<TerminalHandOff::Listener>(

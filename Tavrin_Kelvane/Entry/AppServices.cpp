@@ -18,10 +18,10 @@ MyMacs& installMacs(WorkQueue mainQueue) {
     return MyMacs::install(std::move(options));
 }
 
-VantorCommands::TerminalEntries terminalEntries(TerminalServices& terminals) {
+VantorCommands::TerminalEntries terminalEntries(TerminalServices& terminals, bool askHost) {
     Terminals& t = terminals.terminals();
     // A fresh list for the next time; this palette shows the sessions known now.
-    if (t.connected()) t.listSessions([](const std::vector<Term::TermSessionInfo>&) {});
+    if (askHost && t.connected()) t.listSessions([](const std::vector<Term::TermSessionInfo>&) {});
     VantorCommands::TerminalEntries entries;
     entries.sessions = t.unshownSessions();
     entries.openNew = [&terminals] { terminals.openNewTerminalWindow(); };

@@ -16,6 +16,6 @@ namespace AppServices {
 MyMacs& installMacs(WorkQueue mainQueue);
 
 // "Новый терминал" and the terminal sessions no window shows, over `terminals`.
-VantorCommands::TerminalEntries terminalEntries(TerminalServices& terminals);
+VantorCommands::TerminalEntries terminalEntries(TerminalServices& terminals, bool askHost);
 
 }  // namespace AppServices

@@ -44,7 +44,7 @@ int run(int argc, char** argv, const LaunchFlags::Flags& flags, std::istream& in
         monitor.notices().post(QString::fromStdString(title), QString::fromStdString(body));
     };
     terminals.terminals().showMyMacs = [&monitor] { monitor.showMainWindow(MainSection::macs); };
-    monitor.terminalEntries = [&terminals] { return AppServices::terminalEntries(terminals); };
+    monitor.terminalEntries = [&terminals](bool askHost) { return AppServices::terminalEntries(terminals, askHost); };
     for (const LaunchFlags::Deferred& flag : flags.deferred) {
         if (std::optional<std::string> link = LaunchFlags::addMacLink(flag, in)) macs.add(*link);
         if (TerminalHandOff::isTerminalFlag(flag))

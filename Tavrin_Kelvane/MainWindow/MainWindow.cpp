@@ -285,17 +285,32 @@ std::unique_ptr<MainWindow> MainWindow::preview(Monitor& monitor, MyMacs& macs, 
 
 void MainWindow::showPalette() {
     if (palette_ || !monitor_) return;
-    palette_ = new SheetOverlay(*this, new PaletteView(paletteOptions()));
+    palette_ = new SheetOverlay(*this, new PaletteView(paletteOptions(true)));
     palette()->field()->setFocus();
+    // While it is open the list follows the sessions, the companion apps and the integration:
+    // each sample asks the session host again, and its answer lists the sessions anew.
+    connect(monitor_, &Monitor::changed, palette_, [this](Monitor::Published which) {
+        if (which == Monitor::Published::snapshot) refreshPalette(true);
+        else if (which == Monitor::Published::integration || which == Monitor::Published::connecting) refreshPalette(false);
+    });
+    if (TerminalServices* terminals = TerminalServices::shared())
+        connect(&terminals->terminals(), &Terminals::sessionsChanged, palette_, [this] { refreshPalette(false); });
+    connect(&ModulesModel::shared(), &ModulesModel::changed, palette_, [this] { refreshPalette(false); });
 }
 
-PaletteView::Options MainWindow::paletteOptions() {
+void MainWindow::refreshPalette(bool askHost) {
+    if (!palette_ || !monitor_) return;
+    PaletteView::Options options = paletteOptions(askHost);
+    palette()->setCommands(std::move(options.commands), std::move(options.usage));
+}
+
+PaletteView::Options MainWindow::paletteOptions(bool askHost) {
     Monitor& monitor = *monitor_;
     VantorCommands::State state;
     state.settingsPanes = SettingsPanes::visible(FanController::supported(), TerminalServices::shared() != nullptr);
     const std::optional<Integration::Status>& integration = monitor.integration();
     state.offerClaude = integration && monitor.embeddedCLI() && !integration->connected();
-    if (monitor.terminalEntries) state.terminals = monitor.terminalEntries();
+    if (monitor.terminalEntries) state.terminals = monitor.terminalEntries(askHost);
     for (const ModuleApp& app : ModulesModel::shared().connectedApps()) state.modules.emplace_back(app.id, app.name());
     VantorCommands::Actions actions;
     // A section this window does not list keeps the one shown.

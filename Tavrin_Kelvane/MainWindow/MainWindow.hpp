@@ -73,7 +73,9 @@ public:
     // The command palette over the content (a second call keeps the one shown).
     void showPalette();
     // What that palette lists and does.
-    PaletteView::Options paletteOptions();
+    // With `askHost` the session host is asked for its sessions again.
+    PaletteView::Options paletteOptions(bool askHost);
+    void refreshPalette(bool askHost);
     // The palette and the tour while they are shown.
     PaletteView* palette() const;
     FirstRunTour* tour() const;

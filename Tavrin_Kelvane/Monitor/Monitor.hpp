@@ -270,8 +270,9 @@ public:
     bool overloadGuardInFlight() const;
 
     // The terminal windows' entries of the main window's palette; unset where the
-    // application has no terminal windows.
-    std::function<VantorCommands::TerminalEntries()> terminalEntries;
+    // application has no terminal windows. With `askHost` the session host is also asked
+    // for its list again, whose answer comes as the terminal client's sessionsChanged.
+    std::function<VantorCommands::TerminalEntries(bool askHost)> terminalEntries;
 
 Q_SIGNALS:
     void changed(Monitor::Published which);

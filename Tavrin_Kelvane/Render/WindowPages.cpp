@@ -187,7 +187,7 @@ Outcome framedView(RenderRun& run, QWidget& view, const std::string& file) {
 Outcome palettePage(RenderRun& run) {
     MainWindowState& state = mainState(run);
     if (!state.window) state.window = state.preview(run);
-    PaletteView::Options options = state.window->paletteOptions();
+    PaletteView::Options options = state.window->paletteOptions(false);
     options.run = [](const PaletteCommand&) {};
     options.close = [] {};
     PaletteView palette(std::move(options));

@@ -3,6 +3,7 @@
 #include "Platform/HostStats.hpp"
 #include "Platform/ProcFs.hpp"
 #include "TavrinDesign/WritingDirection.hpp"
+#include "Tavrin_Kelvane/Options/DefaultsWatch.hpp"
 #include "Tavrin_Kelvane/Options/GuardOptions.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Options/QueueGuardOptions.hpp"
@@ -58,6 +59,8 @@ ProtectionPane::ProtectionPane(FanController& fans, QWidget* parent) : QWidget(p
     runners_ = new RunnersSettingsView(std::move(runners), queue);
     queue->add(runners_);
     layout->addWidget(queue);
+    watch_ = new DefaultsWatch(this);
+    connect(watch_, &DefaultsWatch::changed, this, [this] { reload(); });
     reload();
 }
 

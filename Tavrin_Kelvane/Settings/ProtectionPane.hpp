@@ -1,9 +1,11 @@
 #pragma once
 // The overload guard's switch with its options (shown only while it is on) and the shared
-// AI job queue's options, ending with sending queued jobs to another paired Mac.
+// AI job queue's options, ending with sending queued jobs to another paired Mac. The switch
+// follows a change made elsewhere (the first-run tour, the command line) while it is shown.
 
 #include <QWidget>
 
+class DefaultsWatch;
 class FanController;
 class GuardOptions;
 class QueueGuardOptions;
@@ -22,6 +24,7 @@ public:
 private:
     void reload();
 
+    DefaultsWatch* watch_ = nullptr;
     SettingsToggle* guard_ = nullptr;
     QWidget* indented_ = nullptr;
     GuardOptions* options_ = nullptr;

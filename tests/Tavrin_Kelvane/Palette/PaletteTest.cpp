@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace paletteTest {
 namespace {
 
@@ -195,6 +197,44 @@ TEST(Palette, ADamagedUsageStoreReadsEmptyAndASettingsCommandOpensItsPane) {
     ASSERT_TRUE(pumpUntil([] { return SettingsWindow::window() != nullptr; }));
     EXPECT_EQ(SettingsWindow::window()->windowTitle(), QStringLiteral("Строка меню"));
     EXPECT_EQ(CommandPalette::loadUsage(defaults(), VantorCommands::usageKey).size(), 1u);
+}
+
+// An open palette follows what it lists: a session made meanwhile appears at the monitor's
+// next sample (which asks the host again), the typed query stays.
+TEST(Palette, AnOpenPaletteShowsASessionMadeWhileItIsOpen) {
+    std::vector<Term::TermSessionInfo> sessions;
+    int asked = 0;
+    WindowScene scene;
+    scene.monitor.terminalEntries = [&](bool askHost) {
+        if (askHost) ++asked;
+        VantorCommands::TerminalEntries entries;
+        entries.sessions = sessions;
+        entries.openNew = [] {};
+        entries.openSession = [](const std::string&) {};
+        return entries;
+    };
+    MainWindow& window = scene.window();
+    window.showPalette();
+    ASSERT_TRUE(window.palette());
+    EXPECT_EQ(asked, 1);
+    window.palette()->field()->setText(QStringLiteral("сессию"));
+    const auto shows = [&](const std::string& id) {
+        const std::vector<std::string> shown = window.palette()->shownIds();
+        return std::find(shown.begin(), shown.end(), id) != shown.end();
+    };
+    EXPECT_FALSE(shows("session:n1"));
+    Term::TermSessionInfo made;
+    made.id = "n1";
+    made.title = "deploy";
+    sessions.push_back(made);
+    Q_EMIT scene.monitor.changed(Monitor::Published::snapshot);
+    ASSERT_TRUE(pumpUntil([&] { return shows("session:n1"); }));
+    EXPECT_GE(asked, 2) << "each sample asks the host for its sessions again";
+    EXPECT_EQ(window.palette()->field()->text(), QStringLiteral("сессию"));
+    // A change of the integration lists anew too.
+    sessions.clear();
+    Q_EMIT scene.monitor.changed(Monitor::Published::integration);
+    ASSERT_TRUE(pumpUntil([&] { return !shows("session:n1"); }));
 }
 
 TEST(VantorCommands, TerminalsAddANewTerminalAndTheUnshownSessionsBeforeTheUpdateCheck) {

@@ -231,6 +231,20 @@ TEST(ProtectionPane, TheGuardIsOnUntilUntickedAndItsOptionsFollow) {
     EXPECT_TRUE(pane.guardOptions()->isVisibleTo(&pane));
 }
 
+// The switch follows a change written elsewhere while the pane is shown: the first-run
+// tour's switch, or another program writing the settings document.
+TEST(ProtectionPane, TheGuardSwitchFollowsAChangeMadeElsewhere) {
+    FanController fans;
+    ProtectionPane pane(fans);
+    ASSERT_TRUE(pane.guardToggle()->check()->isChecked());
+    defaults().set("overloadGuard", false);
+    EXPECT_TRUE(pumpUntil([&] { return !pane.guardToggle()->check()->isChecked(); }));
+    EXPECT_FALSE(pane.guardOptions()->isVisibleTo(&pane));
+    defaults().set("overloadGuard", true);
+    EXPECT_TRUE(pumpUntil([&] { return pane.guardToggle()->check()->isChecked(); }));
+    EXPECT_TRUE(pane.guardOptions()->isVisibleTo(&pane));
+}
+
 TEST(GeneralPane, TheUpdateLineNamesTheUpdateHostWhenThereIsOne) {
     EXPECT_EQ(GeneralPane::updatesWhy(""), QStringLiteral("Раз в день. Установка — только по вашему нажатию."));
     EXPECT_EQ(GeneralPane::updatesWhy("updates.example.org"),
