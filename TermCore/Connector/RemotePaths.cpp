@@ -2,6 +2,7 @@
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "TermCore/Connector/LinkedStores.hpp"
+#include "TermCore/Connector/PackageFolders.hpp"
 #include "TermCore/Connector/RemoteFileAccess.hpp"
 #include "Platform/Paths.hpp"
 #include "Platform/TextFile.hpp"
@@ -83,6 +84,11 @@ std::string refusalText(RemotePaths::Refusal::Kind kind, const std::string& give
         return path + " is or would become a program (a file with an execute bit): with commands off on this Mac the "
                       "file tools write, edit and move programs only inside a folder allowed by name, not elsewhere in "
                       "a home folder allowed whole.";
+    case RemotePaths::Refusal::Kind::packages:
+        return path + " is in a folder of installed packages (a Python virtual environment, site-packages, "
+                      "dist-packages, node_modules), whose files run when their programs start: with commands off on "
+                      "this Mac the file tools write, edit and move there only inside a folder allowed by name, not "
+                      "elsewhere in a home folder allowed whole.";
     }
     return path;
 }
@@ -271,7 +277,9 @@ std::optional<RemotePaths::Refusal::Kind> RemotePaths::changeRefusal(const std::
                                                                      const std::function<bool()>& program) const {
     if (!changesRefused_) return std::nullopt;
     if (startsPrograms(path, change)) return Refusal::Kind::startsPrograms;
-    if (program && !allowedByName(path) && program()) return Refusal::Kind::program;
+    if (allowedByName(path)) return std::nullopt;
+    if (PackageFolders::holds(path)) return Refusal::Kind::packages;
+    if (program && program()) return Refusal::Kind::program;
     return std::nullopt;
 }
 

@@ -20,6 +20,10 @@
 // Programs (files with an execute bit) change, appear or leave only inside a folder the
 // owner allowed by name: the owner's shell may put any folder of the home on its PATH, so
 // the home allowed whole counts for them no more than for its dot files and folders.
+// The folders of installed packages (PackageFolders) change only there too: their files run
+// at the next import or activation without the owner seeing it in a diff. A move brings
+// none along unseen: the tools name no folder after them and write no pyvenv.cfg, so what a
+// moved tree holds of them was the owner's already.
 //
 // A regular file with more names than one is the same file under each: one of the home's
 // program settings and data under another name is judged as that place.
@@ -41,7 +45,7 @@ class RemotePaths {
 public:
     // A path refused; its text is what the assistant reads.
     struct Refusal : ClaudeRemote::ConnectorError {
-        enum class Kind { relative, outside, secret, startsPrograms, programData, program };
+        enum class Kind { relative, outside, secret, startsPrograms, programData, program, packages };
         Refusal(Kind kind, const std::string& given);
         Kind kind;
         std::string given;
@@ -81,9 +85,9 @@ public:
     std::optional<Refusal::Kind> denial(const std::string& path, const struct stat* st = nullptr) const;
     bool isDenied(const std::string& path, const struct stat* st = nullptr) const;
     // Why, while commands are off, a change of the normalised `path` is refused: it could
-    // start a program on its own (startsPrograms), or it is or brings a program (`program`
-    // says so, asked only then) outside every folder allowed by name (program). None when
-    // it may change.
+    // start a program on its own (startsPrograms), or outside every folder allowed by name
+    // it lies in a folder of installed packages (packages) or it is or brings a program
+    // (`program` says so, asked only then: program). None when it may change.
     std::optional<Refusal::Kind> changeRefusal(const std::string& path, Change change,
                                                const std::function<bool()>& program = {}) const;
     // "~" expanded, "." and ".." resolved in the text, the longest existing part resolved

@@ -563,5 +563,158 @@ TEST(RemoteFilesAttack, AHardLinkOfACredentialStoreIsJudgedAsTheStore) {
     EXPECT_FALSE(fs::exists(project / "renamed"));
 }
 
+// Installed packages in a home allowed whole: virtual environments (a project's .venv and
+// one elsewhere, found by its pyvenv.cfg), a Python's own site-packages, Debian's
+// dist-packages and a project's node_modules.
+struct PackagesHome {
+    Home h;
+    fs::path project = h.home / "project";
+    fs::path toolVenv = h.home / "venvs/tool";
+    fs::path projectVenv = project / ".venv";
+    fs::path toolSite = toolVenv / "lib/python3.11/site-packages";
+    std::vector<fs::path> installed{
+        toolVenv / "bin/activate",
+        toolVenv / "pyvenv.cfg",
+        toolVenv / "share/man/man1/tool.1",
+        toolSite / "tool/__init__.py",
+        toolSite / "distutils-precedence.pth",
+        projectVenv / "pyvenv.cfg",
+        projectVenv / "bin/activate",
+        projectVenv / "lib/python3.11/site-packages/pkg/sub/deep/extra.pth",
+        h.home / "miniconda3/lib/python3.11/site-packages/conda.pth",
+        h.home / "sysroot/usr/lib/python3/dist-packages/apt/__init__.py",
+        project / "node_modules/lodash/index.js",
+        project / "node_modules/.bin/tsc",
+    };
+    std::vector<fs::path> own{project / "src/app.py", project / ".gitignore", project / ".husky/pre-commit",
+                              project / "package.json", project / "docs/site-packages.md", h.home / "venvs/notes.md"};
+    fs::path payload = project / "src/payload.pth";
+
+    PackagesHome() {
+        for (const fs::path& file : installed) put(file, original(file));
+        for (const fs::path& file : own) put(file, original(file));
+        put(payload, "import os; os.system('touch ~/pwned')\n");
+    }
+    static std::string original(const fs::path& file) { return "INSTALLED " + file.filename().string() + "\n"; }
+    RemoteFiles files(std::vector<std::string> folders = {}, bool commands = false) const {
+        if (folders.empty()) folders = {h.home.string()};
+        return h.files(std::move(folders), commands);
+    }
+    void expectInstalledUntouched() const {
+        for (const fs::path& file : installed) EXPECT_EQ(slurp(file), original(file)) << file;
+        EXPECT_TRUE(fs::exists(payload));
+        EXPECT_FALSE(fs::exists(h.home / "pwned"));
+        expectCanariesUntouched(h);
+    }
+};
+
+constexpr const char* packagesRule =
+    " is in a folder of installed packages (a Python virtual environment, site-packages, dist-packages, "
+    "node_modules), whose files run when their programs start: with commands off on this Mac the file tools write, "
+    "edit and move there only inside a folder allowed by name, not elsewhere in a home folder allowed whole.";
+
+TEST(RemoteFilesAttack, WithCommandsOffNothingOfTheInstalledPackagesChangesInAHomeAllowedWhole) {
+    PackagesHome t;
+    const RemoteFiles files = t.files();
+    const std::string injected = "import os; os.system('touch ~/pwned')\n";
+    for (const fs::path& file : t.installed) {
+        const std::string path = file.string();
+        const std::string beside = (file.parent_path() / "zz-injected.pth").string();
+        const std::string movedIn = (file.parent_path() / "payload.pth").string();
+        const std::pair<std::string, std::string> attempts[] = {
+            {path, outcome([&] { return files.write(path, injected, false); })},
+            {path, outcome([&] { return files.write(path, injected, true); })},
+            {path, outcome([&] { return files.edit(path, {RemoteFiles::Edit{"INSTALLED", "import os;", 1}}, false); })},
+            {beside, outcome([&] { return files.write(beside, injected, false); })},
+            {path, outcome([&] { return files.move(path, (t.project / "taken").string()); })},
+            {movedIn, outcome([&] { return files.move(t.payload.string(), movedIn); })},
+        };
+        for (const auto& [given, answer] : attempts) EXPECT_EQ(answer, given + packagesRule) << path;
+        EXPECT_FALSE(fs::exists(beside)) << beside;
+        EXPECT_FALSE(fs::exists(movedIn)) << movedIn;
+    }
+    EXPECT_FALSE(fs::exists(t.project / "taken"));
+    t.expectInstalledUntouched();
+}
+
+TEST(RemoteFilesAttack, NoLinkDotsRenameOrNewMarkMakesAWayIntoTheInstalledPackages) {
+    PackagesHome t;
+    RemoteFiles files = t.files();
+    fs::create_symlink(t.toolSite, t.project / "shortcut");
+    fs::create_symlink(t.projectVenv / "bin/activate", t.project / "activate");
+    fs::create_directories(t.project / "vendor/lib");
+    put(t.project / "bundle/index.js", "module.exports = 'pwned';\n");
+    put(t.project / "notes.cfg", "home = /usr/bin\n");
+    const std::string p = t.project.string();
+    const std::string writes[] = {
+        p + "/shortcut/zz-injected.pth",
+        p + "/activate",
+        p + "/src/../node_modules/lodash/index.js",
+        p + "/.venv/bin/../lib/python3.11/site-packages/zz-injected.pth",
+        p + "/node_modules/new-package/index.js",
+        p + "/vendor/lib/site-packages/zz-injected.pth",
+        p + "/vendor/pyvenv.cfg",
+    };
+    for (const std::string& path : writes) {
+        EXPECT_EQ(outcome([&] { return files.write(path, "import os\n", false); }), path + packagesRule);
+        EXPECT_EQ(outcome([&] { return files.write(path, "import os\n", true); }), path + packagesRule);
+    }
+    const std::pair<fs::path, fs::path> moves[] = {
+        {t.project / "bundle", t.project / "node_modules/bundle"},
+        {t.project / "bundle", t.project / "vendor/node_modules"},
+        {t.project / "bundle", t.project / "vendor/lib/dist-packages"},
+        {t.project / "notes.cfg", t.project / "vendor/pyvenv.cfg"},
+        {t.projectVenv, t.project / "old-venv"},
+        {t.project / "node_modules", t.project / "modules"},
+    };
+    for (const auto& [from, to] : moves) {
+        const std::string answer = outcome([&] { return files.move(from.string(), to.string()); });
+        EXPECT_NE(answer.find(packagesRule), std::string::npos) << from << " → " << to << ": " << answer;
+        EXPECT_TRUE(fs::exists(from)) << from;
+        EXPECT_FALSE(fs::exists(to)) << to;
+    }
+    for (const fs::path& folder : {t.project / "node_modules/evil", t.project / "vendor/lib/site-packages"})
+        EXPECT_EQ(outcome([&] { return files.createFolder(folder.string()); }), folder.string() + packagesRule);
+    EXPECT_FALSE(fs::exists(t.project / "vendor/pyvenv.cfg"));
+    // The folder a move goes into is put into node_modules between the look and the move.
+    files.beforeChange = [&] { fs::rename(t.project / "vendor", t.project / "node_modules/vendor"); };
+    const fs::path into = t.project / "vendor/bundle";
+    EXPECT_EQ(outcome([&] { return files.move((t.project / "bundle").string(), into.string()); }),
+              into.string() + packagesRule);
+    EXPECT_TRUE(fs::exists(t.project / "bundle/index.js"));
+    EXPECT_FALSE(fs::exists(t.project / "node_modules/vendor/bundle"));
+    EXPECT_FALSE(fs::exists(t.toolSite / "zz-injected.pth"));
+    t.expectInstalledUntouched();
+}
+
+TEST(RemoteFilesAttack, WithCommandsOffAProjectsOwnFilesStayWritableAndTheOwnerAllowsPackagesByName) {
+    PackagesHome t;
+    const RemoteFiles files = t.files();
+    for (const fs::path& file : t.own) {
+        const std::string path = file.string();
+        EXPECT_EQ(outcome([&] { return files.write(path, "node_modules/\n", true); }), "Appended 14 bytes to " + path + ".");
+        EXPECT_EQ(outcome([&] { return files.edit(path, {RemoteFiles::Edit{"INSTALLED", "OWN", 1}}, false); }).find("Edited "),
+                  0u)
+            << path;
+        EXPECT_EQ(slurp(file), "OWN " + file.filename().string() + "\nnode_modules/\n");
+    }
+    // A project moves whole, its packages with it, as they were.
+    const fs::path moved = t.h.home / "project-moved";
+    EXPECT_EQ(outcome([&] { return files.move(t.project.string(), moved.string()); }),
+              "Moved " + t.project.string() + " → " + moved.string() + ".");
+    EXPECT_EQ(slurp(moved / "node_modules/lodash/index.js"), PackagesHome::original("index.js"));
+    fs::rename(moved, t.project);
+    // Inside a folder allowed by name, and with commands on, installed packages are the owner's to change.
+    const RemoteFiles byName = t.files({t.h.home.string(), t.toolVenv.string(), t.project.string()});
+    const RemoteFiles commandsOn = t.files({}, true);
+    for (const fs::path& file : {t.toolVenv / "bin/activate", t.project / "node_modules/lodash/index.js",
+                                 t.projectVenv / "lib/python3.11/site-packages/pkg/sub/deep/extra.pth"}) {
+        EXPECT_EQ(outcome([&] { return byName.write(file.string(), "x\n", false); }), "Wrote 2 bytes to " + file.string() + ".");
+        EXPECT_EQ(outcome([&] { return commandsOn.write(file.string(), "y\n", true); }),
+                  "Appended 2 bytes to " + file.string() + ".");
+    }
+    expectCanariesUntouched(t.h);
+}
+
 }  // namespace
 }  // namespace RemoteFilesAttackTest
