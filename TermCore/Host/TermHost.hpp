@@ -176,7 +176,7 @@ private:
     void closeUnheard();
     void clientFrame(Client* client, TermFrame frame);
     void clientClosed(Client* client);
-    // Returns the heap's free pages to the system soon, once clients gave back much.
+    // Returns the heap's free pages to the system soon, when it holds much free.
     void trimSoon();
     void request(Client& client, const TermMessage& message);
     void attach(Client& client, Session& session);
@@ -215,7 +215,6 @@ private:
     std::shared_ptr<UnsentOutput> unsent_;
     // Since when a newcomer has waited for a client's unread bytes to come due.
     std::optional<EventLoop::Clock::time_point> waitingForRoom_;
-    std::size_t releasedSinceTrim_ = 0;
     bool trimPending_ = false;
     std::map<Client*, std::unique_ptr<Client>> clients_;
     // The clients not heard yet, oldest first, and the timer for the first of them.

@@ -228,17 +228,15 @@ void TermHost::clientClosed(Client* client) {
 }
 
 void TermHost::trimSoon() {
-    // The allocator keeps freed frames for the next ones; many clients that leave at once
-    // would leave the host that much larger for good.
+    // The allocator keeps what is freed for later: clients that leave with much unsent,
+    // or the links beside the host that relay to them, would leave it that much larger for
+    // good. What the heap holds free, all arenas together, goes back once they are gone.
     constexpr std::size_t worthTrimming = 4 * 1024 * 1024;
-    if (unfinished_) releasedSinceTrim_ += unfinished_->takeReleased();
-    if (unsent_) releasedSinceTrim_ += unsent_->takeReleased();
-    if (trimPending_ || releasedSinceTrim_ < worthTrimming) return;
+    if (trimPending_) return;
     trimPending_ = true;
     loop_->after(200ms, [this] {
         trimPending_ = false;
-        releasedSinceTrim_ = 0;
-        ::malloc_trim(0);
+        if (::mallinfo2().fordblks >= worthTrimming) ::malloc_trim(0);
     });
 }
 

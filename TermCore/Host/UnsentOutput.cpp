@@ -15,7 +15,6 @@ void UnsentOutput::leave(TermConnection* connection, std::size_t held) {
         if (members_.erase(connection) == 0) return;
     }
     held_ -= held;
-    released_ += held;
 }
 
 std::shared_ptr<TermConnection> UnsentOutput::longestWaiting() {

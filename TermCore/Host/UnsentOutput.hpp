@@ -4,8 +4,7 @@
 // room first: the connection whose peer has taken nothing for the longest goes (the
 // biggest holder among equals), which may be the asking connection itself.
 //
-// Loop thread only, but for held() and takeReleased(), and a connection leaving from its
-// destructor.
+// Loop thread only, but for held() and a connection leaving from its destructor.
 
 #include <atomic>
 #include <cstddef>
@@ -24,7 +23,7 @@ public:
     UnsentOutput& operator=(const UnsentOutput&) = delete;
 
     void join(TermConnection* connection);
-    // Takes the connection out, with what it still held; that counts as given back.
+    // Takes the connection out, with what it still held.
     void leave(TermConnection* connection, std::size_t held);
     // Makes room for `more` bytes of `asking`, closing the open connections that wait
     // longest; false when `asking` itself had to go (it is then closed).
@@ -33,15 +32,12 @@ public:
     void shrink(std::size_t bytes) { held_ -= bytes; }
     std::size_t held() const { return held_.load(); }
     std::size_t ceiling() const { return ceiling_; }
-    // The bytes dropped by connections that left since the last call.
-    std::size_t takeReleased() { return released_.exchange(0); }
 
 private:
     std::shared_ptr<TermConnection> longestWaiting();
 
     const std::size_t ceiling_;
     std::atomic<std::size_t> held_{0};
-    std::atomic<std::size_t> released_{0};
     std::mutex mutex_;
     std::set<TermConnection*> members_;
 };
