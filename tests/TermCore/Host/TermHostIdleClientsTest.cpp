@@ -85,7 +85,8 @@ TEST(TermHostIdleClients, AttachedClientsThatNeverReadMakeRoomForTheOwner) {
     for (const Case& c : {Case{"the host's own size", 512, std::nullopt}, Case{"1,024 descriptors", 256, 1024}}) {
         SCOPED_TRACE(c.why);
         const auto room = c.descriptorLimit ? DescriptorLimit::atMost(*c.descriptorLimit)
-                                            : DescriptorLimit::atLeast(2 * static_cast<rlim_t>(c.stuck));
+                                            // the table takes a quarter of the limit
+                                            : DescriptorLimit::atLeast(4 * static_cast<rlim_t>(c.stuck));
         if (!room.set()) GTEST_SKIP() << "the descriptor limit cannot be set as the test needs";
         ScratchHome scratch;
         Host host(scratch, "/bin/sh");
