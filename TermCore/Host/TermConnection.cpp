@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -46,7 +48,7 @@ std::shared_ptr<TermConnection> TermConnection::make(int fd, EventLoop& loop) {
     return std::shared_ptr<TermConnection>(new TermConnection(fd, loop));
 }
 
-TermConnection::TermConnection(int fd, EventLoop& loop) : fd_(fd), loop_(loop) {
+TermConnection::TermConnection(int fd, EventLoop& loop) : fd_(fd), loop_(loop), lastWritten_(EventLoop::Clock::now()) {
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
@@ -56,6 +58,7 @@ TermConnection::~TermConnection() {
     // A connection dropped before its loop tore it down still gives its share back.
     if (readLimits.unfinished && held_ > 0) readLimits.unfinished->change(held_, 0);
     held_ = 0;
+    if (unsent) unsent->leave(this, queued_);
     bool started;
     {
         std::lock_guard lock(mutex_);
@@ -82,6 +85,7 @@ void TermConnection::start() {
         if (closed_ || started_) return;
         started_ = true;
     }
+    if (unsent) unsent->join(this);
     std::weak_ptr<TermConnection> weak = weak_from_this();
     auto begin = [weak] {
         auto self = weak.lock();
@@ -146,6 +150,7 @@ void TermConnection::tearDown(bool closeDescriptor) {
     stallTimer_ = 0;
     if (frameTimer_ != 0) loop_.cancel(frameTimer_);
     frameTimer_ = 0;
+    if (unsent) unsent->leave(this, queued_);
     out_.clear();
     out_.shrink_to_fit();
     queued_ = 0;
@@ -223,11 +228,14 @@ void TermConnection::readable(std::uint32_t events) {
 
 void TermConnection::enqueue(std::string bytes) {
     if (isClosed() || tornDown_ || writeFailed_ || bytes.empty()) return;
-    queued_ += bytes.size();
-    if (queued_ > maxQueued) {
+    if (queued_ + bytes.size() > maxQueued) {
         close();
         return;
     }
+    // Room among all that share the ceiling, which may close this connection as well.
+    if (unsent && (!unsent->makeRoom(*this, bytes.size()) || tornDown_)) return;
+    queued_ += bytes.size();
+    if (unsent) unsent->grow(bytes.size());
     bool wasEmpty = out_.empty();
     out_.push_back(std::move(bytes));
     if (wasEmpty) {
@@ -247,6 +255,7 @@ void TermConnection::flush() {
             progressed = true;
             outOffset_ += static_cast<std::size_t>(n);
             queued_ -= static_cast<std::size_t>(n);
+            if (unsent) unsent->shrink(static_cast<std::size_t>(n));
             if (outOffset_ == front.size()) {
                 out_.pop_front();
                 outOffset_ = 0;
@@ -255,7 +264,7 @@ void TermConnection::flush() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (progressed) lastProgress_ = EventLoop::Clock::now();
+            if (progressed) lastProgress_ = lastWritten_ = EventLoop::Clock::now();
             watchWrites(true);
             if (stallTimer_ == 0) {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress_ + stallLimit -
@@ -271,10 +280,12 @@ void TermConnection::flush() {
         // handed over (an answer followed by a hang-up), and then the connection ends.
         if (n < 0) endError_ = errno;
         writeFailed_ = gone = true;
+        if (unsent) unsent->shrink(queued_);
         out_.clear();
         outOffset_ = 0;
         queued_ = 0;
     }
+    if (progressed) lastWritten_ = EventLoop::Clock::now();
     watchWrites(false);
     if (stallTimer_ != 0) loop_.cancel(stallTimer_);
     stallTimer_ = 0;
@@ -314,6 +325,14 @@ void TermConnection::checkStall() {
                               [weak] {
                                   if (auto self = weak.lock()) self->checkStall();
                               });
+}
+
+std::optional<EventLoop::Clock::time_point> TermConnection::unreadSince() const {
+    if (queued_ > 0) return lastWritten_;
+    // The bytes the socket took that its peer has not read yet.
+    int inSocket = 0;
+    if (tornDown_ || ::ioctl(fd_, SIOCOUTQ, &inSocket) != 0 || inSocket <= 0) return std::nullopt;
+    return lastWritten_;
 }
 
 bool TermConnection::withinLimits() {

@@ -6,8 +6,9 @@
 //
 // Reading, frame delivery and writing all run on the owner's EventLoop. Writes that the
 // peer does not take are queued: a peer that takes nothing for 5 seconds while bytes
-// wait, or that lets more than 32 MiB pile up, is closed. The descriptor is closed on
-// the loop, so no write can reach it after it was closed.
+// wait, or that lets more than 32 MiB pile up, is closed; connections that share one
+// ceiling of unsent bytes make room there as well. The descriptor is closed on the loop,
+// so no write can reach it after it was closed.
 //
 // What a peer sends may be limited (the host limits its clients): a frame must end
 // within a deadline of its first bytes, and the unfinished frames of all connections that
@@ -16,6 +17,7 @@
 
 #include "TermCore/Host/EventLoop.hpp"
 #include "TermCore/Host/UnfinishedFrames.hpp"
+#include "TermCore/Host/UnsentOutput.hpp"
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace Term {
@@ -66,6 +69,9 @@ public:
     };
     // Set before start(); by default nothing is limited.
     ReadLimits readLimits;
+    // Shared with the other connections whose unsent bytes count together; set before
+    // start(). By default only this connection's own limit holds.
+    std::shared_ptr<UnsentOutput> unsent;
 
     // Begins reading. Any thread.
     void start();
@@ -87,6 +93,13 @@ public:
     int fd() const { return fd_; }
     // Bytes waiting to be written; loop thread only.
     std::size_t queuedBytes() const { return queued_; }
+    // Loop thread only. Since when the bytes waiting have waited for the peer: when the
+    // queue last began or last moved; meaningful while bytes wait.
+    EventLoop::Clock::time_point waitingSince() const { return lastProgress_; }
+    // Loop thread only. While the peer has not taken everything sent to it, queued here or
+    // still in the socket: since when it has taken nothing more (the last time the socket
+    // took bytes); nothing when all was taken.
+    std::optional<EventLoop::Clock::time_point> unreadSince() const;
 
 private:
     TermConnection(int fd, EventLoop& loop);
@@ -123,6 +136,7 @@ private:
     std::atomic<bool> readsPaused_ = false;
     bool watchInstalled_ = false;
     EventLoop::Clock::time_point lastProgress_{};
+    EventLoop::Clock::time_point lastWritten_{};
     EventLoop::TimerId stallTimer_ = 0;
     // Loop thread: the reader's share of `readLimits.unfinished`, and the frame under way.
     std::size_t held_ = 0;

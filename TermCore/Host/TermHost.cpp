@@ -40,6 +40,7 @@ TerminalReader& TermHost::reader() {
 
 void TermHost::start() {
     unfinished_ = std::make_shared<UnfinishedFrames>(unfinishedCeiling);
+    unsent_ = std::make_shared<UnsentOutput>(unsentCeiling);
     clientCeiling_ = std::min(maxClients, std::max<std::size_t>(16, Remote::descriptorLimit() / 4));
     listener_ = listenOn(path_);
     ShellIntegration::install(integrationFolder);

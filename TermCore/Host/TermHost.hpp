@@ -100,17 +100,23 @@ public:
     // `firstFrameDeadline` after it was taken is closed. The table holds `maxClients`, or a
     // quarter of the descriptors the process may open when that is fewer (at least 16), so
     // that clients never take what the rest of the process needs. With the table full, a new
-    // connection takes the place of the oldest that has not spoken yet, else of one attached
-    // to no session (one that never said "hello" first, then the one that spoke least
-    // lately); an attached client never makes room, and a connection that finds only those
-    // is closed as soon as it is accepted. A client whose frame has not ended
-    // `frameDeadline` after its first bytes is closed, and so is one whose frame would take
-    // what all clients hold of frames still coming past `unfinishedCeiling` bytes. The
-    // longest frame is 8 MiB.
+    // connection takes the place of the oldest that has not spoken yet, else of the one that
+    // has left what it was sent unread longest, for `unreadGrace` or more, else of one
+    // attached to no session (one that never said "hello" first, then the one that spoke least
+    // lately). A client attached to a session that takes what it is sent never makes room:
+    // a newcomer that finds only those is closed as soon as it is accepted, and one that
+    // finds a client whose unread bytes may pass `unreadGrace` soon waits for it, untaken.
+    // A client whose frame has not ended `frameDeadline` after its first bytes is closed,
+    // and so is one whose frame would take what all clients hold of frames still coming
+    // past `unfinishedCeiling` bytes. The longest frame is 8 MiB. What the clients have not
+    // taken yet of what they were sent stays within `unsentCeiling` bytes all together:
+    // past it, the client that has taken nothing for the longest is closed.
     std::size_t maxClients = 512;
     std::chrono::milliseconds firstFrameDeadline{5000};
     std::chrono::milliseconds frameDeadline{5000};
     std::size_t unfinishedCeiling = 64 * 1024 * 1024;
+    std::chrono::milliseconds unreadGrace{1000};
+    std::size_t unsentCeiling = 128 * 1024 * 1024;
 
     // Opens the socket and begins serving; restores saved sessions when `store` is set.
     // Throws TermHostError or Files::FileError.
@@ -127,6 +133,8 @@ public:
     const std::string& path() const { return path_; }
     // The bytes all clients hold now of frames still coming in. Any thread.
     std::size_t unfinishedBytes() const { return unfinished_ ? unfinished_->held() : 0; }
+    // The bytes all clients have not taken yet of what they were sent. Any thread.
+    std::size_t unsentBytes() const { return unsent_ ? unsent_->held() : 0; }
     // The connections served now. Not on the loop thread.
     std::size_t clientCount();
 
@@ -154,14 +162,21 @@ private:
     // Closes the oldest connection not heard yet; false when there is none.
     bool closeOldestUnheard();
     void addClient(int fd);
-    // Closes a client to make room for a new one; false when every client is attached.
+    // Closes a client to make room for a new one; false when every client is attached and
+    // takes what it is sent.
     bool makeRoom();
+    // The client that has left what it was sent unread longest, past `unreadGrace`.
+    Client* longestUnread() const;
+    // Whether a client's unread bytes will have waited past `unreadGrace` soon.
+    bool unreadComingDue() const;
+    // Whether a newcomer waits for such a client: for one grace at most.
+    bool waitForRoom();
     void heard(Client& client);
     // Closes the connections whose first frame is overdue; then waits for the next.
     void closeUnheard();
     void clientFrame(Client* client, TermFrame frame);
     void clientClosed(Client* client);
-    // Returns the heap's free pages to the system soon, once clients gave back much.
+    // Returns the heap's free pages to the system soon, when it holds much free.
     void trimSoon();
     void request(Client& client, const TermMessage& message);
     void attach(Client& client, Session& session);
@@ -197,7 +212,9 @@ private:
     HostListener listener_;
     bool listening_ = false;
     std::shared_ptr<UnfinishedFrames> unfinished_;
-    std::size_t releasedSinceTrim_ = 0;
+    std::shared_ptr<UnsentOutput> unsent_;
+    // Since when a newcomer has waited for a client's unread bytes to come due.
+    std::optional<EventLoop::Clock::time_point> waitingForRoom_;
     bool trimPending_ = false;
     std::map<Client*, std::unique_ptr<Client>> clients_;
     // The clients not heard yet, oldest first, and the timer for the first of them.

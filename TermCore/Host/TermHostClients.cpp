@@ -1,7 +1,8 @@
 // The host's clients: taking connections, the table's places, and a client's frames and
 // end. Anything of the owner's may connect, and nothing it does with its connections
 // keeps the others out: one that does not speak in time goes, and a full table makes room
-// by closing a connection that is not in use before it turns a newcomer away.
+// by closing a connection that is not in use, or one that leaves what it is sent unread,
+// before it turns a newcomer away.
 
 #include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermSession.hpp"
@@ -34,6 +35,16 @@ std::size_t TermHost::clientCount() {
 
 void TermHost::accept() {
     for (int taken = 0; taken < acceptTurn;) {
+        // A full table makes room before a waiting newcomer is taken. When none can go yet
+        // but a client's unread bytes come due soon, the newcomer waits for that, untaken.
+        if (clients_.size() >= clientCeiling_ && connectionWaiting() && !makeRoom()) {
+            if (waitForRoom()) {
+                pauseAccepting();
+                return;
+            }
+        } else {
+            waitingForRoom_.reset();
+        }
         int fd = ::accept4(listener_.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR) continue;
@@ -93,8 +104,48 @@ bool TermHost::closeOldestUnheard() {
     return true;
 }
 
+bool TermHost::waitForRoom() {
+    const auto now = EventLoop::Clock::now();
+    if (!unreadComingDue()) {
+        waitingForRoom_.reset();
+        return false;
+    }
+    if (!waitingForRoom_) waitingForRoom_ = now;
+    // At most one grace: bytes that keep coming to clients that read them never come due.
+    if (now - *waitingForRoom_ <= unreadGrace) return true;
+    waitingForRoom_.reset();
+    return false;
+}
+
+TermHost::Client* TermHost::longestUnread() const {
+    const auto now = EventLoop::Clock::now();
+    Client* chosen = nullptr;
+    EventLoop::Clock::time_point chosenSince{};
+    for (const auto& [key, client] : clients_) {
+        const auto since = client->connection->unreadSince();
+        if (!since || now - *since < unreadGrace) continue;
+        if (chosen == nullptr || *since < chosenSince) {
+            chosen = client.get();
+            chosenSince = *since;
+        }
+    }
+    return chosen;
+}
+
+bool TermHost::unreadComingDue() const {
+    for (const auto& [key, client] : clients_)
+        if (client->connection->unreadSince()) return true;
+    return false;
+}
+
 bool TermHost::makeRoom() {
     if (closeOldestUnheard()) return true;
+    // A client that does not take what it is sent goes next, attached or not: it is the
+    // one not served anyway.
+    if (Client* unread = longestUnread()) {
+        unread->connection->close();
+        return true;
+    }
     // Of the clients attached to nothing, one that never said who it is goes before one
     // that did (the windows, the gateway and the tools all say "hello"), the quietest first.
     auto before = [](const Client& a, const Client& b) {
@@ -114,6 +165,7 @@ void TermHost::addClient(int fd) {
     Client* client = owned.get();
     client->connection = TermConnection::make(fd, *loop_);
     client->connection->readLimits = {frameDeadline, unfinished_};
+    client->connection->unsent = unsent_;
     client->lastHeard = EventLoop::Clock::now();
     client->unheard = unheard_.insert(unheard_.end(), client);
     clients_[client] = std::move(owned);
@@ -176,16 +228,15 @@ void TermHost::clientClosed(Client* client) {
 }
 
 void TermHost::trimSoon() {
-    // The allocator keeps freed frames for the next ones; many clients that leave at once
-    // would leave the host that much larger for good.
+    // The allocator keeps what is freed for later: clients that leave with much unsent,
+    // or the links beside the host that relay to them, would leave it that much larger for
+    // good. What the heap holds free, all arenas together, goes back once they are gone.
     constexpr std::size_t worthTrimming = 4 * 1024 * 1024;
-    if (unfinished_) releasedSinceTrim_ += unfinished_->takeReleased();
-    if (trimPending_ || releasedSinceTrim_ < worthTrimming) return;
+    if (trimPending_) return;
     trimPending_ = true;
     loop_->after(200ms, [this] {
         trimPending_ = false;
-        releasedSinceTrim_ = 0;
-        ::malloc_trim(0);
+        if (::mallinfo2().fordblks >= worthTrimming) ::malloc_trim(0);
     });
 }
 

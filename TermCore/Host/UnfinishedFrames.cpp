@@ -5,7 +5,6 @@ namespace Term {
 bool UnfinishedFrames::change(std::size_t before, std::size_t after) {
     if (after <= before) {
         held_ -= before - after;
-        released_ += before - after;
         return true;
     }
     const std::size_t more = after - before;

@@ -21,13 +21,10 @@ public:
     bool change(std::size_t before, std::size_t after);
     std::size_t held() const { return held_.load(); }
     std::size_t ceiling() const { return ceiling_; }
-    // The bytes given back since the last call.
-    std::size_t takeReleased() { return released_.exchange(0); }
 
 private:
     const std::size_t ceiling_;
     std::atomic<std::size_t> held_{0};
-    std::atomic<std::size_t> released_{0};
 };
 
 }  // namespace Term

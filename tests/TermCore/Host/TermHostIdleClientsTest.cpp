@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace termHostIdleClientsTest {
@@ -69,9 +71,67 @@ TEST(TermHostIdleClients, CrowdsOfSilentOrLeakedConnectionsLockOutNeitherANewcom
     }
 }
 
+// The same user fills every place of the table with clients that say hello, attach to a
+// session and then never read a byte, at the host's own size and under a limit of 1,024
+// descriptors (a quarter of which the table takes). The owner is still served: a list, a
+// new session, a window's attach and the gateway's link each find a place, and the window
+// attached before them keeps working. Those that left what they were sent unread make room.
+TEST(TermHostIdleClients, AttachedClientsThatNeverReadMakeRoomForTheOwner) {
+    struct Case {
+        const char* why;
+        int stuck;
+        std::optional<rlim_t> descriptorLimit;
+    };
+    for (const Case& c : {Case{"the host's own size", 512, std::nullopt}, Case{"1,024 descriptors", 256, 1024}}) {
+        SCOPED_TRACE(c.why);
+        const auto room = c.descriptorLimit ? DescriptorLimit::atMost(*c.descriptorLimit)
+                                            // the table takes a quarter of the limit
+                                            : DescriptorLimit::atLeast(4 * static_cast<rlim_t>(c.stuck));
+        if (!room.set()) GTEST_SKIP() << "the descriptor limit cannot be set as the test needs";
+        ScratchHome scratch;
+        Host host(scratch, "/bin/sh");
+        Client window(scratch.socket());
+        const std::string id = window.create("exec cat");
+        ASSERT_FALSE(id.empty());
+        auto hello = message("hello");
+        hello.client = "stuck";
+        const std::string attach =
+            TermFrame::control(hello).encoded() + TermFrame::control(message("attach", id)).encoded();
+        RawClients stuck;
+        for (int i = 0; i < c.stuck; ++i) {
+            stuck.push_back(std::make_unique<RawClient>(scratch.socket()));
+            ASSERT_TRUE(stuck.back()->send(attach)) << i;
+        }
+        ASSERT_TRUE(waitFor([&] { return host.host.clientCount() == static_cast<std::size_t>(c.stuck); }));
+        ASSERT_TRUE(waitFor([&] {
+            window.send(message("list"));
+            auto list = window.next("sessions", 10);
+            return list && !list->sessions->empty() && list->sessions->front().clients == c.stuck;
+        }));
+
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(aNewcomerIsAnswered(scratch)) << i;
+        Client creating(scratch.socket());
+        EXPECT_FALSE(creating.create("exec cat").empty()) << "a new session";
+        Client attaching(scratch.socket());
+        attaching.send(message("attach", id));
+        EXPECT_TRUE(attaching.next("attached", 30)) << "a window's attach";
+        Client gateway(scratch.socket());
+        auto remote = message("hello");
+        remote.client = "remote";
+        gateway.send(remote);
+        EXPECT_TRUE(gateway.next("welcome", 30)) << "the gateway's link";
+        gateway.send(message("attach", id));
+        EXPECT_TRUE(gateway.next("attached", 30)) << "the gateway's attach";
+        EXPECT_TRUE(stillServed(window, id, "served"));
+        EXPECT_TRUE(stillServed(attaching, id, "attached-too"));
+        for (Client* kept : {&window, &creating, &attaching, &gateway}) EXPECT_FALSE(kept->closed());
+    }
+}
+
 // Which connection makes room when the table is full: the oldest that never spoke, then of
 // those attached to nothing one that never said who it is, the one that spoke least lately
-// first; an attached one never, and a newcomer that finds only those is closed at once.
+// first; an attached one that reads what it is sent never, and a newcomer that finds only
+// those is closed at once.
 TEST(TermHostIdleClients, TheOldestSilentConnectionGoesFirstAndAnAttachedClientNever) {
     ScratchHome scratch;
     Host host(scratch, "/bin/sh", false, [](Term::TermHost& h) { h.maxClients = 5; });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -55,6 +57,45 @@ TEST(TermHostSlowClient, AClientThatNeverReadsIsDroppedAndOthersKeepReceiving) {
     EXPECT_FALSE(reader.closed());
     reader.type(id, "\x03");
     ::close(stuck);
+}
+
+// Many clients attach and then stop reading while a session prints far more than the
+// host lets them hold all together: what they have not taken never passes that ceiling,
+// the ones that took nothing for longest go first, and the reader goes on receiving.
+TEST(TermHostSlowClient, ClientsThatStopReadingHoldNoMoreThanTheHostsCeilingAllTogether) {
+    constexpr std::size_t ceiling = 8 * 1024 * 1024;
+    ScratchHome scratch;
+    Host host(scratch, "/bin/bash", false, [](Term::TermHost& h) { h.unsentCeiling = ceiling; });
+    Client reader(scratch.socket(), false);
+    std::string id = reader.create();
+    ASSERT_FALSE(id.empty());
+    struct Closing {
+        std::vector<int> fds;
+        ~Closing() {
+            for (int fd : fds) ::close(fd);
+        }
+    } stuck;
+    constexpr int count = 20;
+    for (int i = 0; i < count; ++i) {
+        stuck.fds.push_back(stuckClient(scratch.socket(), id));
+        ASSERT_GE(stuck.fds.back(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return clientsOf(reader, id) == count + 1; }));
+
+    reader.type(id, "yes 'a line of output for every client'\r");
+    std::size_t most = 0;
+    // Well before their own 32 MiB or the 5-second stall, the host's ceiling closes them.
+    const bool allGone = waitFor([&] {
+        most = std::max(most, host.host.unsentBytes());
+        return clientsOf(reader, id) == 1;
+    }, 60);
+    reader.type(id, "\x03");
+    EXPECT_TRUE(allGone);
+    EXPECT_LE(most, ceiling);
+    EXPECT_GT(most, 0u);
+    std::size_t before = reader.outputBytes();
+    EXPECT_TRUE(waitFor([&] { return reader.outputBytes() > before; }));
+    EXPECT_FALSE(reader.closed());
 }
 
 TEST(TermHostSlowClient, AHugeScreenReplaysInFramesAReaderAccepts) {
