@@ -202,9 +202,11 @@ TcpListener::Said TcpListener::said(int fd, std::uint32_t events) const {
 }
 
 void TcpListener::drop(std::map<std::uint64_t, Held>::iterator at) {
-    ::close(at->second.fd);  // which also takes it out of the epoll set
+    const int fd = at->second.fd;
     held_.erase(at);
-    heldCount_.store(held_.size(), std::memory_order_relaxed);
+    // Counted before the peer can see the hang-up, so whoever saw it reads the count after.
+    heldCount_.store(held_.size(), std::memory_order_release);
+    ::close(fd);  // which also takes it out of the epoll set
 }
 
 void TcpListener::expire(Clock::time_point now) {

@@ -63,7 +63,7 @@ public:
     // Wakes a waiting accept, which then gives -1. From any thread.
     void close();
     // Silent connections the pool holds now. From any thread.
-    std::size_t held() const { return heldCount_.load(std::memory_order_relaxed); }
+    std::size_t held() const { return heldCount_.load(std::memory_order_acquire); }
 
 private:
     struct Held {
