@@ -21,16 +21,18 @@ constexpr std::size_t largestEntry = 64 * 1024;
 
 }  // namespace
 
-std::string text(const std::string& folder, const std::string& at, const std::vector<std::string>& outside) {
+std::optional<std::string> text(const std::string& folder, const std::string& at, const std::vector<std::string>& outside) {
     const fs::path top(folder);
     const fs::path list = top / listPath;
     std::vector<std::string> inside;
     std::error_code error;
     for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_directory(error) && !it->is_symlink(error)) continue;
-        if (it->path() == list) continue;
+        const fs::file_status status = it->symlink_status(error);
+        if (error) break;
+        if (fs::is_directory(status) || it->path() == list) continue;
         inside.push_back((fs::path(at) / it->path().lexically_relative(top)).string());
     }
+    if (error) return std::nullopt;
     std::sort(inside.begin(), inside.end());
     std::string out;
     for (const std::string& path : outside) out += path + "\n";
@@ -43,7 +45,8 @@ bool write(const std::string& folder, const std::string& at, const std::vector<s
     std::error_code error;
     fs::create_directories(list.parent_path(), error);
     if (error) return false;
-    return Files::writeAtomically(list, text(folder, at, outside), 0644) && ::chmod(list.c_str(), 0644) == 0;
+    const std::optional<std::string> listed = text(folder, at, outside);
+    return listed && Files::writeAtomically(list, *listed, 0644) && ::chmod(list.c_str(), 0644) == 0;
 }
 
 bool entryStarts(const std::string& entry, const std::string& program) {

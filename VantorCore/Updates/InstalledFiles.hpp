@@ -7,6 +7,7 @@
 // the copy it installs; an update and the move from the former name write it for the copy
 // they put in place, naming its files where they are then.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ inline constexpr const char* listPath = "share/tavrin-kelvane/installed-files";
 
 // The list's text for the release folder `folder` once it is at `at` (the same folder
 // under its final name): `outside` first, then every entry beneath `folder` but its
-// folders and a list already there, named beneath `at` in name order, then the list.
-std::string text(const std::string& folder, const std::string& at, const std::vector<std::string>& outside);
+// folders and a list already there, named beneath `at` in name order, then the list. None
+// when the folder cannot be walked whole.
+std::optional<std::string> text(const std::string& folder, const std::string& at, const std::vector<std::string>& outside);
 
 // Writes that list into `folder` (0644, replaced whole); false when it cannot be written.
 bool write(const std::string& folder, const std::string& at, const std::vector<std::string>& outside);
