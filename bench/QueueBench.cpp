@@ -25,24 +25,6 @@
 
 namespace {
 
-// The benchmarks work on a data directory of their own, never the user's, and remove it
-// when the program ends.
-struct OwnStore {
-    OwnStore() {
-        const char* set = std::getenv("TAVVAN_STORE_DIR");
-        if (set != nullptr && *set != '\0') return;
-        char pattern[] = "/tmp/tavrin-bench-store-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) return;
-        folder = pattern;
-        ::setenv("TAVVAN_STORE_DIR", pattern, 1);
-    }
-    ~OwnStore() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
-} ownStore;
-
 const std::int32_t me = static_cast<std::int32_t>(::getpid());
 
 QueueTicket waitingTicket(int i, Date now) {

@@ -4,6 +4,7 @@
 #include "Platform/Paths.hpp"
 
 #include <cstdlib>
+#include <optional>
 
 namespace VantorStore {
 
@@ -16,9 +17,9 @@ fs::path resolveDirectory(const char* storeDirValue, const fs::path& dataHome) {
     return dataHome / Paths::productFolder;
 }
 
-const fs::path& directory() {
-    static const fs::path dir = Paths::productStore().value_or(resolveDirectory(std::getenv("TAVVAN_STORE_DIR"), Paths::dataHome()));
-    return dir;
+fs::path directory() {
+    if (std::optional<fs::path> moved = Paths::productStore()) return *moved;
+    return resolveDirectory(std::getenv("TAVVAN_STORE_DIR"), Paths::dataHome());
 }
 
 bool ensureDirectory(const fs::path& dir) { return Files::createDirectories(dir, 0700); }

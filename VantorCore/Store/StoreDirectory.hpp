@@ -1,6 +1,7 @@
 #pragma once
 // Where the shared data directory is: TAVVAN_STORE_DIR when it is set and not empty,
-// else the product folder in the user's data folder. Worked out once per process.
+// else the product folder in the user's data folder. Worked out from the environment at
+// each call, so a process that points the variable elsewhere is followed at once.
 
 #include <filesystem>
 
@@ -9,7 +10,7 @@ namespace VantorStore {
 namespace fs = std::filesystem;
 
 // The data directory of this process. Resolving creates nothing.
-const fs::path& directory();
+fs::path directory();
 
 // The rule behind directory(): `storeDirValue` is the environment value (or null), a
 // relative path is made absolute against the working directory, no "~" is expanded.

@@ -4,6 +4,7 @@
 
 #include "Platform/Paths.hpp"
 #include "Platform/ProcessSpawn.hpp"
+#include "VantorCore/Updates/InstalledFiles.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <cerrno>
@@ -19,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // $0 "rename", $1 the release folder, $2 its new path, $3 the process to wait for, $4 the
-// tool's link, $5 the former link, $6 the current link, $7 the desktop's entry.
+// tool's link, $5 the former link, $6 the current link, $7 the desktop's entry, $8 the
+// list of the copy's files within the release folder.
 constexpr const char* script = R"sh(i=0
 while kill -0 "$3" 2>/dev/null && [ "$i" -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
 app=$1
@@ -44,6 +46,18 @@ if [ ! -e "$2" ] && [ ! -L "$2" ] && mv -T -- "$1" "$2"; then
       printf '%s\n' "$line"
     done < "$entry" > "$entry.renaming" && mv -f -- "$entry.renaming" "$entry" || rm -f -- "$entry.renaming"
   done
+  list=$2/$8
+  kept=${2%/*}/.${2##*/}.installed-files
+  rm -f -- "$list"
+  mkdir -p -- "${list%/*}" && {
+    if [ "$(readlink -- "$6")" = "${2##*/}" ]; then printf '%s\n' "$6"; fi
+    if [ -f "$7" ] && [ ! -L "$7" ] &&
+      grep -qFx -e "Exec=\"$6/bin/tavrin-kelvane\"" -e "Exec=\"$2/bin/tavrin-kelvane\"" -- "$7"; then
+      printf '%s\n' "$7"
+    fi
+    find "$2" ! -type d -print | LC_ALL=C sort
+    printf '%s\n' "$list"
+  } > "$kept" && mv -f -- "$kept" "$list" || rm -f -- "$kept"
 fi
 open "$app/bin/tavrin-kelvane"
 )sh";
@@ -99,7 +113,7 @@ pid_t move(const std::string& from, const std::string& to, pid_t pid, const std:
     ProcessSpawn::Request request;
     request.executable = "/bin/sh";
     request.arguments = {"-c", text, "rename", from, to, std::to_string(pid), link,
-                         parent + "/" + oldAppFile, parent + "/" + newAppFile, entry};
+                         parent + "/" + oldAppFile, parent + "/" + newAppFile, entry, InstalledFiles::listPath};
     request.detach = ProcessSpawn::Detach::session;
     const pid_t started = ProcessSpawn::start(request);
     if (started == 0) throw RenameError(std::string("cannot start /bin/sh: ") + std::strerror(errno));

@@ -57,7 +57,9 @@ std::string desktopEntry(const std::string& root);
 // pointed at the former link's), the former link ROOT/tavrin-vantor
 // goes when it named `from`, ROOT/tavrin-kelvane is made when nothing is there, and the
 // Exec and Icon lines of the release's entry and of `entry` that named the copy name it
-// under the new names. Then the program is started again from the link (or from `from` when
+// under the new names; the moved copy's list of its own files (InstalledFiles) then names
+// them where they are, with the current link and `entry` when they are the copy's. Then the
+// program is started again from the link (or from `from` when
 // nothing moved), unless `relaunch` is false. Throws RenameError when the shell cannot start.
 pid_t move(const std::string& from, const std::string& to, pid_t pid, const std::string& link, bool relaunch,
            const std::string& entry);

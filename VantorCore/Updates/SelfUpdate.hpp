@@ -155,7 +155,7 @@ bool releaseFolderName(const std::string& name, const Product& product);
 bool formerRelease(const std::string& parent, const std::string& name, const std::string& current, const Product& product);
 
 // Swaps the installed link over to the staged release: the release is copied beside
-// the link, then a process of its own waits up to `patience` seconds for process `pid`
+// the link with its own list of its files (InstalledFiles), then a process of its own waits up to `patience` seconds for process `pid`
 // to end, replaces the link in one rename (even when `pid` still runs), removes the
 // release folder the link named before (a former release, see above) when `pid` has
 // ended, and starts the new program when `relaunch`. A `pid` below 2 is no process to wait

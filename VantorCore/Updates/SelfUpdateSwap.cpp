@@ -5,6 +5,8 @@
 #include "Platform/ProcessSpawn.hpp"
 #include "Platform/TreeRemover.hpp"
 #include "VantorCore/Relocation/Relocation.hpp"
+#include "VantorCore/Updates/InstalledFiles.hpp"
+#include "VantorCore/Updates/Rename.hpp"
 #include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <algorithm>
@@ -173,6 +175,16 @@ void swap(const std::string& installedPath, const std::string& staged, std::int3
     if (copied.status != 0) {
         dropTemporary();
         throw Failure("the release could not be copied to " + parent);
+    }
+    // The copy's own list names its files where they will be, the link it takes over and
+    // the desktop's entry that starts it through that link (what the install listed): its
+    // removal reads that list, and the list of the release it replaces goes with that one.
+    std::vector<std::string> outside{installedPath};
+    const std::string entry = Rename::desktopEntry(parent);
+    if (InstalledFiles::entryStarts(entry, installedPath + "/bin/" + product.fileName)) outside.push_back(entry);
+    if (!InstalledFiles::write(temporary, target, outside)) {
+        dropTemporary();
+        throw Failure("the list of the release's files could not be written in " + parent);
     }
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         const int error = errno;

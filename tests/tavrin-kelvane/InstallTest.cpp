@@ -121,6 +121,26 @@ protected:
         }
         return lines;
     }
+    // The README's removal of the copy, run as written with no build folder to read: the
+    // assistants' link first, then every file the copy's own list names and the folders
+    // that leaves empty. `version` is that of the release folder the copy's link names.
+    void removeAsTheReadmeSays(const std::string& version) const {
+        const std::vector<std::string> disconnect = readmeLines("tavvan disconnect");
+        const std::vector<std::string> removal = readmeLines("~/.local/opt/tavrin-kelvane-" TAVRIN_VERSION "/share/tavrin-kelvane/installed-files");
+        ASSERT_EQ(disconnect.size(), 1u);
+        ASSERT_EQ(removal.size(), 1u);
+        std::string line = removal.front();
+        const std::string written = "tavrin-kelvane-" TAVRIN_VERSION, wanted = "tavrin-kelvane-" + version;
+        for (size_t at = 0; (at = line.find(written, at)) != std::string::npos; at += wanted.size())
+            line.replace(at, written.size(), wanted);
+        Bounded::Options elsewhere;
+        elsewhere.environment = environment();
+        elsewhere.workingFolder = home.string();
+        for (const std::string& command : {disconnect.front(), line}) {
+            const Bounded::Result ran = Bounded::run("/bin/sh", {"-c", command}, patience, elsewhere);
+            EXPECT_EQ(ran.status, 0) << command << '\n' << ran.output << ran.errors;
+        }
+    }
     // Every file, link and entry beneath `folder` but the folders themselves.
     static std::set<std::string> filesBeneath(const fs::path& folder) {
         std::set<std::string> found;
@@ -203,20 +223,8 @@ TEST_F(InstallTest, AnInstalledCopyIsTheOneTheUpdaterKnowsStartsRecordsAndGoesWi
     ASSERT_FALSE(shown.is_discarded()) << read.output;
     EXPECT_EQ(shown["cpu"]["cores"], 97) << read.output;
 
-    // The removal the README gives, run as written, with no build folder to read: the
-    // assistants' link first, then every file the copy's own list names and the folders
-    // that leaves empty.
-    const std::vector<std::string> disconnect = readmeLines("tavvan disconnect");
-    const std::vector<std::string> removal = readmeLines("~/.local/opt/tavrin-kelvane-" TAVRIN_VERSION "/share/tavrin-kelvane/installed-files");
-    ASSERT_EQ(disconnect.size(), 1u);
-    ASSERT_EQ(removal.size(), 1u);
-    Bounded::Options elsewhere;
-    elsewhere.environment = environment();
-    elsewhere.workingFolder = home.string();
-    for (const std::string& line : {disconnect.front(), removal.front()}) {
-        const Bounded::Result ran = Bounded::run("/bin/sh", {"-c", line}, patience, elsewhere);
-        EXPECT_EQ(ran.status, 0) << line << '\n' << ran.output << ran.errors;
-    }
+    // The removal the README gives.
+    removeAsTheReadmeSays(TAVRIN_VERSION);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_FALSE(fs::exists(release));
     EXPECT_FALSE(fs::exists(desktopEntry));
@@ -278,6 +286,7 @@ TEST_F(InstallTest, ACopyOfTheFormerNameMovesToTheCurrentNameOnceAnHourAndStarts
     const fs::path former = opt / ("tavrin-vantor-" + std::string(TAVRIN_VERSION));
     const fs::path formerLink = opt / "tavrin-vantor";
     fs::rename(release, former);
+    fs::remove(former / "share/tavrin-kelvane/installed-files");  // a copy of the former name keeps no list
     fs::remove(link);
     fs::create_directory_symlink(former.filename(), formerLink);
     for (const fs::path& entry : {desktopEntry, former / "share/applications/tavrin-kelvane.desktop"}) {
@@ -346,6 +355,46 @@ TEST_F(InstallTest, ACopyOfTheFormerNameMovesToTheCurrentNameOnceAnHourAndStarts
     for (pid_t pid : runningFrom(program)) ::kill(pid, SIGKILL);
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+    // The moved copy goes whole as the README says: it lists its own files where they are.
+    removeAsTheReadmeSays(TAVRIN_VERSION);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(release));
+    EXPECT_FALSE(fs::exists(desktopEntry));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tool)));
+    EXPECT_TRUE(fs::is_empty(opt)) << "nothing of the copy is left";
+}
+
+TEST_F(InstallTest, ACopyTheUpdaterPutInPlaceGoesWithItsOwnList) {
+    fs::create_directories(home);
+    const Bounded::Result installed = install(release);
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    // A newer release staged as the updater stages one: this build's files under the
+    // newer version's folder name.
+    const std::string newer = "99.0";
+    const fs::path staged = top.path() / "staged" / ("tavrin-kelvane-" + newer);
+    fs::create_directories(staged.parent_path());
+    const Bounded::Result copied = run("/bin/cp", {"-a", release.string(), staged.string()});
+    ASSERT_EQ(copied.status, 0) << copied.errors;
+
+    // The updater runs in the test's home, where the copy's desktop entry is.
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    const SelfUpdate::Product product{"Tavrin Kelvane", SelfUpdate::bundleID, "", Rename::oldName, Rename::newAppFile};
+    SelfUpdate::swap(link.string(), staged.string(), 0, false, product, patience);
+    const fs::path updated = opt / staged.filename();
+    EXPECT_TRUE(waitFor([&] { return fs::read_symlink(link) == updated.filename() && !fs::exists(release); }, patience))
+        << "the link names the new release and the replaced one is gone";
+
+    std::set<std::string> mine = filesBeneath(updated);
+    mine.insert(link.string());
+    mine.insert(desktopEntry.string());
+    EXPECT_EQ(listed(updated / "share/tavrin-kelvane/installed-files"), mine);
+
+    removeAsTheReadmeSays(newer);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(desktopEntry));
+    EXPECT_TRUE(fs::is_empty(opt)) << "nothing of the copy is left";
 }
 
 TEST_F(InstallTest, AnInstallLeavesAFolderWhereItsLinkWouldGoAsItIs) {

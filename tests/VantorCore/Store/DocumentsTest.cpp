@@ -1,4 +1,5 @@
 #include "ChildProcess.hpp"
+#include "Platform/Paths.hpp"
 #include "TestFolder.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/Documents.hpp"
@@ -183,6 +184,20 @@ TEST(StoreDirectory, TheProcessDirectoryComesFromTheEnvironmentAndIsCreatedPriva
     VantorStore::log(VantorStore::Action{Clock::now(), "test", "probe", 0, "x", ""});
     EXPECT_EQ(modeOf(VantorStore::directory()), 0700u);
     EXPECT_EQ(modeOf(VantorStore::actionsFile()) & 0600u, 0600u);
+}
+
+// A process that points the variable elsewhere (a benchmark giving itself a store of its
+// own after something already asked where the store is) writes there from then on.
+TEST(StoreDirectory, FollowsTheVariableAtEachCall) {
+    const fs::path first = VantorStore::directory();
+    TestFolder other;
+    ::setenv("TAVVAN_STORE_DIR", (other / "store").c_str(), 1);
+    EXPECT_EQ(VantorStore::directory(), other / "store");
+    VantorStore::log(VantorStore::Action{Clock::now(), "test", "probe", 0, "x", ""});
+    EXPECT_TRUE(fs::exists(other / "store/actions.jsonl"));
+    EXPECT_FALSE(fs::exists(first / "actions.jsonl"));
+    ::unsetenv("TAVVAN_STORE_DIR");
+    EXPECT_EQ(VantorStore::directory(), Paths::dataHome() / "TavrinVantor");
 }
 
 }  // namespace

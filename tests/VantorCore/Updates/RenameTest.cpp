@@ -141,6 +141,35 @@ TEST(Rename, TheScriptWaitsForTheProgramThenMovesTheCopyKeepsItsLinksAndStartsIt
         EXPECT_EQ(read(entry), FormerCopy::entryText(copy.newLink)) << entry;
     EXPECT_TRUE(waitUntil([&] { return read(copy.started) == (copy.newLink / "bin/tavrin-kelvane").string() + "\n"; }, 60))
         << "started again from the current link: " << read(copy.started);
+
+    // The moved copy lists its own files where they are now, its link and the desktop's
+    // entry among them, the list last: what its removal reads.
+    const fs::path list = copy.to / "share/tavrin-kelvane/installed-files";
+    const std::vector<std::string> listed = {copy.newLink.string(),
+                                             copy.entry.string(),
+                                             (copy.to / "bin/tavrin-kelvane").string(),
+                                             (copy.to / "bin/tavvan").string(),
+                                             (copy.to / "share/applications/tavrin-kelvane.desktop").string(),
+                                             list.string()};
+    std::string expected;
+    for (const std::string& line : listed) expected += line + "\n";
+    EXPECT_EQ(read(list), expected);
+}
+
+// A list the former copy kept names it where it was, and the desktop's entry of another
+// copy is no file of this one: the moved copy's list names neither.
+TEST(Rename, TheMovedCopysListNamesNothingOfTheFormerPlacesOrOfAnotherCopy) {
+    FormerCopy copy;
+    fs::create_directories(copy.from / "share/tavrin-kelvane");
+    std::ofstream(copy.from / "share/tavrin-kelvane/installed-files") << (copy.from / "bin/tavvan").string() << "\n";
+    std::ofstream(copy.entry, std::ios::trunc) << FormerCopy::entryText(copy.base / "elsewhere/tavrin-kelvane");
+    const pid_t script = copy.move(endedProgram(), false);
+    ASSERT_TRUE(reaped(script, 60));
+    const std::string list = read(copy.to / "share/tavrin-kelvane/installed-files");
+    EXPECT_EQ(list.find(copy.from.string() + "/"), std::string::npos) << list;
+    EXPECT_EQ(list.find(copy.entry.string()), std::string::npos) << list;
+    EXPECT_NE(list.find(copy.newLink.string() + "\n"), std::string::npos) << list;
+    EXPECT_NE(list.find((copy.to / "bin/tavvan").string() + "\n"), std::string::npos) << list;
 }
 
 TEST(Rename, TheToolsLinkFollowsTheCopyOnlyWhenItLedIntoItAndWithoutRelaunchNothingStarts) {

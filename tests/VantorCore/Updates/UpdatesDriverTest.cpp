@@ -336,6 +336,39 @@ TEST_F(Swap, APidBelowTwoIsNoProgramToWaitFor) {
     }
 }
 
+// The new release keeps its own list: its files and links (a dangling one too) where they
+// are, the link and the desktop's entry that starts the copy through it, whatever list the
+// release carried.
+TEST_F(Swap, TheNewReleaseListsItsOwnFilesTheLinkAndTheDesktopEntry) {
+    const fs::path entry = dir / "data/applications/tavrin-kelvane.desktop";
+    fs::create_directories(entry.parent_path());
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Tavrin Kelvane\nExec=\""
+                         << (root / "tavrin-kelvane/bin/tavrin-kelvane").string() << "\"\n";
+    fs::create_directories(stage / "tavrin-kelvane-2.0/share/tavrin-kelvane");
+    std::ofstream(stage / "tavrin-kelvane-2.0/share/tavrin-kelvane/installed-files") << "/elsewhere/file\n";
+    fs::create_symlink("tavrin-kelvane", stage / "tavrin-kelvane-2.0/bin/alias");
+    fs::create_symlink("nowhere", stage / "tavrin-kelvane-2.0/bin/gone");
+    const std::vector<std::string> args = {"swap", (root / "tavrin-kelvane").string(), (stage / "tavrin-kelvane-2.0").string(),
+                                           std::to_string(reapedPid()), "--no-relaunch"};
+    // The copy is in the home, so its desktop entry is the home's.
+    EXPECT_EQ(runDriver(args, {{"HOME", dir.path().string()}, {"XDG_DATA_HOME", (dir / "data").string()}}).status, 0);
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(root / "tavrin-kelvane-1.0"); }));
+    const fs::path release = root / "tavrin-kelvane-2.0";
+    const std::string list = (release / "share/tavrin-kelvane/installed-files").string();
+    std::string expected;
+    for (const fs::path& line : {root / "tavrin-kelvane", entry, release / "bin/alias", release / "bin/gone",
+                                 release / "bin/tavrin-kelvane", fs::path(list)})
+        expected += line.string() + "\n";
+    EXPECT_EQ(readAll(list), expected);
+
+    // The README's removal leaves nothing of the copy.
+    const Ran removed = runDriver({"-c", "xargs -d '\\n' rm -f < '" + list + "' && find '" + release.string() +
+                                             "' -depth -type d -empty -delete"}, {}, "/bin/sh");
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_TRUE(fs::is_empty(root));
+    EXPECT_FALSE(fs::exists(entry));
+}
+
 TEST_F(Swap, StartsNothingWithoutRelaunch) {
     EXPECT_EQ(swap(reapedPid(), false).status, 0);
     EXPECT_TRUE(waitFor([&] { return fs::read_symlink(root / "tavrin-kelvane") == "tavrin-kelvane-2.0"; }));
