@@ -1,0 +1,19 @@
+#pragma once
+// How long a session's title may be. The host keeps, lists and saves titles cut to it,
+// whatever gave them (a client's "create" or "rename", the terminal's own program, a saved
+// session), and the windows let the owner type no more.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Term {
+
+// Characters as a reader sees them (grapheme clusters), of at most 8 bytes each.
+inline constexpr std::size_t longestSessionTitle = 80;
+
+// `title` whole when it is no longer; else its first `longestSessionTitle` characters, cut
+// between characters, never inside one.
+std::string cutSessionTitle(std::string_view title);
+
+}  // namespace Term
