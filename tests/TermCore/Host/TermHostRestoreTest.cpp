@@ -100,6 +100,28 @@ TEST(TermHostRestore, HugeSavedTitlesComeBackCut) {
     EXPECT_EQ(saved[1].first.title, eighty);
 }
 
+// Kept commands of megabytes (a long command line, saved by an older host) would make the
+// list pass the longest frame: the last sessions' details give way, every session stays listed.
+TEST(TermHostRestore, AListTooLongForOneFrameDropsTheLastSessionsDetails) {
+    ScratchHome scratch;
+    const std::string kept = "true" + std::string(5 * 1024 * 1024, ' ');
+    TermSessionStore store{scratch.data() / "TavrinVantor/term-sessions"};
+    store.save({SavedSession{"first", "one", std::nullopt, 80, 24, {}, {}, kept},
+                SavedSession{"second", "two", std::nullopt, 80, 24, {}, {}, kept}},
+               {});
+    Host host(scratch, "/bin/bash", true);
+    Client client(scratch.socket());
+    client.send(message("list"));
+    auto list = client.next("sessions", 5);
+    ASSERT_TRUE(list && list->sessions) << "the list did not reach the client";
+    ASSERT_EQ(list->sessions->size(), 2u);
+    EXPECT_EQ(list->sessions->at(0).title, "one");
+    EXPECT_TRUE(list->sessions->at(0).keep == kept);
+    EXPECT_EQ(list->sessions->at(1).title, "two");
+    EXPECT_FALSE(list->sessions->at(1).keep);
+    EXPECT_FALSE(client.closed());
+}
+
 TEST(TermHostRestore, AKeptCommandIsTypedAgainWithAGrowingDelay) {
     ScratchHome scratch;
     std::ofstream(scratch.home() / ".bashrc") << "\n";
