@@ -178,6 +178,17 @@ TEST(TermHostRequests, TitlesAreKeptCutToEightyCharacters) {
         return title && title->title && title->title->starts_with("o");
     }, 20));
     EXPECT_EQ(title->title, std::string(80, 'o'));
+
+    // A multiplexer terminal's title names its address: a long one is kept whole.
+    const std::string shown = "quillo " + std::string(120, 'w') + "/2";
+    auto create = message("create");
+    create.title = shown;
+    client.send(create);
+    auto created = client.next("created");
+    ASSERT_TRUE(created && created->session);
+    auto attached = client.next("attached");
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->title, shown);
 }
 
 TEST(TermHostRequests, SizesAreClampedAndResizedOnlyByAttachedClients) {
