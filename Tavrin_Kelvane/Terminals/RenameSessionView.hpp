@@ -3,6 +3,8 @@
 // current name to edit, "Сохранить" (Return) hands the text on as typed, "Отмена"
 // (Escape) hands on nothing.
 
+#include "TermCore/Host/SessionTitle.hpp"
+
 #include <QString>
 #include <QWidget>
 
@@ -17,7 +19,8 @@ public:
     RenameSessionView(const QString& name, std::function<void(std::optional<QString>)> done, QWidget* parent = nullptr);
     QLineEdit* field() const { return field_; }
 
-    static constexpr int longestName = 80;
+    // What the session host keeps of a title.
+    static constexpr int longestName = static_cast<int>(Term::longestSessionTitle);
 
     // The presenter's tidying: white space and line breaks gone at both ends, at most 80
     // characters (what reads as one character, however many code points it takes).

@@ -1,6 +1,7 @@
 #include "TermCore/Gateway/RemoteTerminal.hpp"
 
 #include "TermCore/Host/HostExchange.hpp"
+#include "TermCore/Host/SessionTitle.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -112,7 +113,8 @@ std::string create(const std::optional<std::string>& command, const std::optiona
     ask.cols = 120;
     ask.rows = 32;
     ask.cwd = cwd;
-    ask.title = title;
+    // Cut here as the host would: a title of megabytes would not even fit in the request.
+    if (title) ask.title = cutSessionTitle(*title);
     std::optional<std::string> id;
     exchange(socket, {TermFrame::control(ask)}, [&](const TermMessage& m) {
         if (m.op != "created" || !m.session) return false;

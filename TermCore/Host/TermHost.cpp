@@ -2,6 +2,7 @@
 
 #include "Platform/Files.hpp"
 #include "RemoteCore/TcpListener.hpp"
+#include "TermCore/Host/FittedFrames.hpp"
 #include "TermCore/Host/RemoteSettings.hpp"
 #include "TermCore/Host/ShellIntegration.hpp"
 #include "TermCore/Host/TermSession.hpp"
@@ -100,7 +101,7 @@ std::vector<std::shared_ptr<TermConnection>> TermHost::receivers(const std::opti
 }
 
 void TermHost::broadcast(const TermMessage& message) {
-    std::string bytes = TermFrame::control(message).encoded();
+    std::string bytes = fittedControlFrame(message);
     // Sending may close a client (and so change the client table): send to a copy.
     for (const auto& c : receivers(message.session)) c->sendEncoded(bytes);
 }

@@ -1,6 +1,7 @@
 #include "TermCore/Host/TermHost.hpp"
 
 #include "TermCore/Host/HostBanners.hpp"
+#include "TermCore/Host/SessionTitle.hpp"
 #include "TermCore/Host/TermSession.hpp"
 #include "VantorCore/Readings/ProcessTable.hpp"
 
@@ -125,7 +126,7 @@ void TermHost::restore() {
         } catch (const TermHostError&) {
             continue;  // this record's shell cannot start; the others still can
         }
-        s->fixedTitle = record.title;
+        if (record.title) s->fixedTitle = cutSessionTitle(*record.title);
         s->keep = record.keep;
         s->keepDelay = keepFirstDelay;
         if (command) {

@@ -1,5 +1,7 @@
 #include "TermCore/Host/TermHost.hpp"
 
+#include "TermCore/Host/FittedFrames.hpp"
+#include "TermCore/Host/SessionTitle.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "TermCore/Host/TermSession.hpp"
 
@@ -32,7 +34,7 @@ int clampCells(std::int64_t value, int least) {
 }  // namespace
 
 void TermHost::request(Client& client, const TermMessage& m) {
-    auto send = [&client](const TermMessage& message) { client.connection->send(TermFrame::control(message)); };
+    auto send = [&client](const TermMessage& message) { client.connection->sendEncoded(fittedControlFrame(message)); };
     const std::string& op = m.op;
     Session* s = m.session ? session(*m.session) : nullptr;
     auto noSuchSession = [&] { send(errorReply("no such session", m.session)); };
@@ -56,7 +58,7 @@ void TermHost::request(Client& client, const TermMessage& m) {
             send(errorReply(e.what(), std::nullopt));
             return;
         }
-        if (m.title && !m.title->empty()) created->fixedTitle = m.title;
+        if (m.title && !m.title->empty()) created->fixedTitle = cutSessionTitle(*m.title);
         send(reply("created", created->id));
         attach(client, *created);
     } else if (op == "attach") {
@@ -76,10 +78,12 @@ void TermHost::request(Client& client, const TermMessage& m) {
         if (s == nullptr) return noSuchSession();
         sendText(client, *s, m.rows.value_or(200));
     } else if (op == "rename") {
+        if (!m.title) return;
+        const std::string title = cutSessionTitle(*m.title);
         // A name that reads as a multiplexer terminal's would make the session pass for one.
-        if (m.title && Quillo::addressInSessionTitle(*m.title))
+        if (Quillo::addressInSessionTitle(title))
             return send(errorReply("a session cannot be named like a multiplexer terminal", m.session));
-        if (s != nullptr && m.title) rename(s->id, *m.title);
+        if (s != nullptr) rename(s->id, title);
     } else {
         send(errorReply("unknown op " + op, m.session));
     }
@@ -95,7 +99,7 @@ void TermHost::attach(Client& client, Session& s) {
     std::string replay = s.mirror->replay(ScreenMirror::MaxBytes{attachReplayBytes});
     // The client shows these bytes without acting on what they say a second time.
     attached.replay = static_cast<std::int64_t>(replay.size());
-    client.connection->send(TermFrame::control(attached));
+    client.connection->sendEncoded(fittedControlFrame(std::move(attached)));
     // Sent even when empty; a replay larger than one frame goes as several.
     client.connection->send(TermFrame::output(s.id, std::move(replay)));
     pid_t group = s.foregroundGroup();

@@ -1,5 +1,6 @@
 #include "TermCore/Host/TermSession.hpp"
 
+#include "TermCore/Host/SessionTitle.hpp"
 #include "TermCore/Host/ShellMarks.hpp"
 
 #include <cerrno>
@@ -272,6 +273,7 @@ void TermHost::Session::output(std::string_view data) {
     }
     mirror->feed(chunk);
     dirty = true;
+    if (scan.title) scan.title = cutSessionTitle(*scan.title);
     if (scan.title && scan.title != oscTitle) {
         oscTitle = scan.title;
         TermMessage title;

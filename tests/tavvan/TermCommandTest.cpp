@@ -237,6 +237,49 @@ TEST(TermCommand, RenamesKeepsAndKillsSessions) {
     EXPECT_EQ(gone.out, "no such session\n");
 }
 
+// Titles of megabytes, given through the host's socket, would make every list and every
+// "attached" pass the longest frame a client reads: the host keeps, lists and saves them cut,
+// and a host restarted on what it saved serves its clients as well.
+TEST(TermCommand, SessionsNamedWithHugeTitlesStayListedAndKillable) {
+    ScratchHome scratch;
+    const std::string huge(5 * 1024 * 1024, 't');
+    const std::string shown = "  " + std::string(80, 't') + "  ";
+    std::vector<std::string> ids;
+    {
+        Host host(scratch, "/bin/bash", true);
+        for (int i = 0; i < 3; ++i) {
+            Client client(scratch.socket());
+            auto create = message("create");
+            create.title = huge;
+            client.send(create);
+            auto created = client.next("created");
+            ASSERT_TRUE(created && created->session);
+            ids.push_back(*created->session);
+            auto attached = client.next("attached");
+            EXPECT_TRUE(attached) << "the creating client was sent more than it reads";
+            EXPECT_EQ(attached ? attached->title : std::optional<std::string>(), std::string(80, 't'));
+        }
+        auto listed = runTavvan(term({"list"}));
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        for (const auto& id : ids) EXPECT_NE(listed.out.find(id + "  pid "), std::string::npos) << id;
+        EXPECT_NE(listed.out.find(shown), std::string::npos);
+        auto killed = runTavvan(term({"kill", ids[0]}));
+        EXPECT_EQ(killed.status, 0) << killed.err;
+        EXPECT_EQ(killed.out, "Closed " + ids[0] + ".\n");
+        ASSERT_TRUE(waitFor([&] { return sessionOf(scratch, ids[0]).id.empty(); }));
+        host.host.shutdown();
+    }
+
+    Host again(scratch, "/bin/bash", true);
+    auto listed = runTavvan(term({"list"}));
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find(ids[1] + "  pid "), std::string::npos) << listed.out.substr(0, 400);
+    EXPECT_NE(listed.out.find(shown), std::string::npos);
+    auto killed = runTavvan(term({"kill", ids[1]}));
+    EXPECT_EQ(killed.status, 0) << killed.err;
+    EXPECT_EQ(killed.out, "Closed " + ids[1] + ".\n");
+}
+
 // A host that answers badly, late or not at all ends the command with status 1, and what
 // went wrong is said: the command's own line where it has one, and on standard error how
 // the host failed it.

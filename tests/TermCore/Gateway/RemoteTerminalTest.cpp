@@ -176,5 +176,18 @@ TEST(RemoteTerminal, ARealHostRunsTheCommandOfANewSessionAndEndsIt) {
     EXPECT_EQ(failureOf([&] { RemoteTerminal::read(id, 5, scratch.socket()); }), "No session " + id + ".");
 }
 
+// The assistant may name a terminal with a title longer than any request the host reads:
+// it is cut as the host keeps it, and the session is made.
+TEST(RemoteTerminal, AHugeTitleIsCutAndTheSessionMade) {
+    hostHarness::ScratchHome scratch;
+    hostHarness::Host host(scratch);
+    const std::string id = RemoteTerminal::create(std::nullopt, std::nullopt, std::string(9 * 1024 * 1024, 'n'), scratch.socket());
+    bool listed = false;
+    for (const Term::TermSessionInfo& s : RemoteTerminal::list(scratch.socket()))
+        if (s.id == id) listed = s.title == std::string(80, 'n');
+    EXPECT_TRUE(listed);
+    RemoteTerminal::close(id, scratch.socket());
+}
+
 }  // namespace
 }  // namespace remoteTerminalTest

@@ -145,6 +145,52 @@ TEST(TermHostRequests, HelloCreateListAttachAndErrors) {
     EXPECT_TRUE(list->sessions->empty());
 }
 
+// A title of megabytes, given in "rename" or set by the terminal's program, is kept cut to
+// 80 characters: two such titles would make every list pass the longest frame clients read.
+TEST(TermHostRequests, TitlesAreKeptCutToEightyCharacters) {
+    ScratchHome scratch;
+    Host host(scratch);
+    Client client(scratch.socket());
+    const std::string huge(5 * 1024 * 1024, 't');
+    std::vector<std::string> ids{client.create(), client.create()};
+    for (const auto& id : ids) {
+        auto rename = message("rename", id);
+        rename.title = huge;
+        client.send(rename);
+        auto title = client.next("title");
+        ASSERT_TRUE(title) << "the client was sent more than it reads";
+        EXPECT_EQ(title->session, id);
+        EXPECT_EQ(title->title, std::string(80, 't'));
+    }
+    client.send(message("list"));
+    auto list = client.next("sessions");
+    ASSERT_TRUE(list && list->sessions && list->sessions->size() == 2);
+    for (const auto& s : *list->sessions) EXPECT_EQ(s.title, std::string(80, 't'));
+
+    // The program's own title, once the fixed one is cleared.
+    auto clear = message("rename", ids[0]);
+    clear.title = "";
+    client.send(clear);
+    client.type(ids[0], "printf '\\e]0;%s\\a' $(printf 'o%.0s' {1..3000})\r");
+    std::optional<Term::TermMessage> title;
+    ASSERT_TRUE(waitFor([&] {
+        title = client.next("title", 1);
+        return title && title->title && title->title->starts_with("o");
+    }, 20));
+    EXPECT_EQ(title->title, std::string(80, 'o'));
+
+    // A multiplexer terminal's title names its address: a long one is kept whole.
+    const std::string shown = "quillo " + std::string(120, 'w') + "/2";
+    auto create = message("create");
+    create.title = shown;
+    client.send(create);
+    auto created = client.next("created");
+    ASSERT_TRUE(created && created->session);
+    auto attached = client.next("attached");
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->title, shown);
+}
+
 TEST(TermHostRequests, SizesAreClampedAndResizedOnlyByAttachedClients) {
     ScratchHome scratch;
     Host host(scratch);

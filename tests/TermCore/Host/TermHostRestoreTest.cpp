@@ -74,6 +74,54 @@ TEST(TermHostRestore, ARestartBringsBackTheScreenAndTheRunningCommand) {
     EXPECT_EQ(std::filesystem::last_write_time(store.directory / "sessions.json"), mtime - std::chrono::hours(1));
 }
 
+// Sessions an older host saved with titles of megabytes come back with their titles cut, so
+// every list still reaches the clients, and they are saved again cut.
+TEST(TermHostRestore, HugeSavedTitlesComeBackCut) {
+    ScratchHome scratch;
+    std::string cyrillic;
+    for (int i = 0; i < 2'700'000; ++i) cyrillic += "ж";
+    TermSessionStore store{scratch.data() / "TavrinVantor/term-sessions"};
+    store.save({SavedSession{"first", std::string(5 * 1024 * 1024, 't'), std::nullopt, 80, 24, {}, {}, {}},
+                SavedSession{"second", cyrillic, std::nullopt, 80, 24, {}, {}, {}}},
+               {});
+    Host host(scratch, "/bin/bash", true);
+    Client client(scratch.socket());
+    std::string eighty;
+    for (int i = 0; i < 80; ++i) eighty += "ж";
+    auto first = listed(client, "first");
+    ASSERT_TRUE(first) << "the list did not reach the client";
+    EXPECT_EQ(first->title, std::string(80, 't'));
+    auto second = listed(client, "second");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->title, eighty);
+    auto saved = store.load();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].first.title, std::string(80, 't'));
+    EXPECT_EQ(saved[1].first.title, eighty);
+}
+
+// Kept commands of megabytes (a long command line, saved by an older host) would make the
+// list pass the longest frame: the last sessions' details give way, every session stays listed.
+TEST(TermHostRestore, AListTooLongForOneFrameDropsTheLastSessionsDetails) {
+    ScratchHome scratch;
+    const std::string kept = "true" + std::string(5 * 1024 * 1024, ' ');
+    TermSessionStore store{scratch.data() / "TavrinVantor/term-sessions"};
+    store.save({SavedSession{"first", "one", std::nullopt, 80, 24, {}, {}, kept},
+                SavedSession{"second", "two", std::nullopt, 80, 24, {}, {}, kept}},
+               {});
+    Host host(scratch, "/bin/bash", true);
+    Client client(scratch.socket());
+    client.send(message("list"));
+    auto list = client.next("sessions", 5);
+    ASSERT_TRUE(list && list->sessions) << "the list did not reach the client";
+    ASSERT_EQ(list->sessions->size(), 2u);
+    EXPECT_EQ(list->sessions->at(0).title, "one");
+    EXPECT_TRUE(list->sessions->at(0).keep == kept);
+    EXPECT_EQ(list->sessions->at(1).title, "two");
+    EXPECT_FALSE(list->sessions->at(1).keep);
+    EXPECT_FALSE(client.closed());
+}
+
 TEST(TermHostRestore, AKeptCommandIsTypedAgainWithAGrowingDelay) {
     ScratchHome scratch;
     std::ofstream(scratch.home() / ".bashrc") << "\n";
