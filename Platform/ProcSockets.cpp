@@ -101,13 +101,15 @@ std::optional<std::uint32_t> ownerOf(const std::filesystem::path& root, const En
     return std::nullopt;
 }
 
+std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root, bool ipv6) {
+    if (auto text = Files::read(root / "net" / (ipv6 ? "tcp6" : "tcp"))) return parseTable(*text, ipv6);
+    return {};
+}
+
 std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root) {
-    std::vector<ListeningSocket> out;
-    if (auto text = Files::read(root / "net" / "tcp")) out = parseTable(*text, false);
-    if (auto text = Files::read(root / "net" / "tcp6")) {
-        auto six = parseTable(*text, true);
-        out.insert(out.end(), six.begin(), six.end());
-    }
+    std::vector<ListeningSocket> out = listeningTcp(root, false);
+    auto six = listeningTcp(root, true);
+    out.insert(out.end(), six.begin(), six.end());
     return out;
 }
 

@@ -56,6 +56,8 @@ std::vector<ListeningSocket> parseTable(std::string_view text, bool ipv6);
 // The listening sockets of <root>/net/tcp, then <root>/net/tcp6; a table that cannot be
 // read adds nothing.
 std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root);
+// The same for one of the two tables.
+std::vector<ListeningSocket> listeningTcp(const std::filesystem::path& root, bool ipv6);
 
 // One end of a TCP connection: an address (network byte order; IPv4 in the first 4
 // bytes) and a port in host byte order.

@@ -3,6 +3,7 @@
 
 #include "Platform/ProcFs.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +43,51 @@ inline int waitChild(pid_t pid) {
 
 // Runs `body` in a child and waits for it; its exit status as waitChild gives it.
 inline int runInChild(const std::function<int()>& body) { return waitChild(startChild(body)); }
+
+// A started child that ends with the scope holding it: the destructor kills it (SIGKILL)
+// and reaps it, so a test that stops at a failed assertion leaves nothing running that
+// would hold its output open or wait for it forever. It stands for the pid wherever one
+// is asked for; a child already waited for (waitChild, waitpid) is left alone, as the
+// guard acts through a pidfd, which never reaches a later process given the same pid. A
+// grandchild may be guarded too: it is killed, and reaped by its own parent.
+class ChildGuard {
+public:
+    ChildGuard() = default;
+    ChildGuard(pid_t pid)  // NOLINT: converts from startChild's answer
+        : pid_(pid), pidfd_(pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1) {}
+    ~ChildGuard() { end(); }
+    ChildGuard(ChildGuard&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), pidfd_(std::exchange(other.pidfd_, -1)) {}
+    ChildGuard& operator=(ChildGuard&& other) noexcept {
+        if (this != &other) {
+            end();
+            pid_ = std::exchange(other.pid_, -1);
+            pidfd_ = std::exchange(other.pidfd_, -1);
+        }
+        return *this;
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+    operator pid_t() const { return pid_; }
+    pid_t pid() const { return pid_; }
+
+    // Kills the child unless it has been reaped, and reaps it; nothing once done.
+    void end() {
+        if (pidfd_ < 0) return;
+        ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+        siginfo_t info{};
+        while (::waitid(static_cast<idtype_t>(waitByPidfd), static_cast<id_t>(pidfd_), &info, WEXITED) < 0 && errno == EINTR) {
+        }
+        ::close(pidfd_);
+        pidfd_ = -1;
+    }
+
+private:
+    static constexpr int waitByPidfd = 3;  // P_PIDFD, which the C library does not name
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+};
 
 // A pid that no process holds any more: a child that has ended and been reaped.
 inline pid_t reapedPid() {

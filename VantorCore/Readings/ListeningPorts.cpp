@@ -1,5 +1,6 @@
 #include "VantorCore/Readings/ListeningPorts.hpp"
 
+#include "Platform/ListeningSockets.hpp"
 #include "Platform/ProcFs.hpp"
 #include "Platform/ProcSockets.hpp"
 #include "Platform/TextFile.hpp"
@@ -58,16 +59,15 @@ std::optional<std::uint64_t> startTicks(std::int32_t pid, const std::filesystem:
     return s->startTicks;
 }
 
-}  // namespace
-
-// Linux: the listening sockets are the LISTEN rows of net/tcp and net/tcp6; a process
-// holds one when a link under its fd/ names "socket:[<inode>]". Only processes whose
-// real uid is the caller's are looked at. The name is the kernel's command name of stat;
-// path and arguments come from the exe link and cmdline, as for the process table.
-std::vector<Raw> scan(const std::filesystem::path& procRoot, std::uint32_t ownUid) {
+// The processes of `ownUid` under `procRoot` that hold one of the `listening` sockets: a
+// process holds one when a link under its fd/ names "socket:[<inode>]". Only processes
+// whose real uid is the caller's are looked at. The name is the kernel's command name of
+// stat; path and arguments come from the exe link and cmdline, as for the process table.
+std::vector<Raw> holders(const std::filesystem::path& procRoot, std::uint32_t ownUid,
+                         const std::vector<ProcSockets::ListeningSocket>& sockets) {
     std::vector<Raw> out;
     std::unordered_map<std::uint64_t, ProcSockets::ListeningSocket> listening;
-    for (const auto& s : ProcSockets::listeningTcp(procRoot)) listening.emplace(s.inode, s);
+    for (const auto& s : sockets) listening.emplace(s.inode, s);
     if (listening.empty()) return out;
     for (std::int32_t pid : ProcFs::pids(procRoot)) {
         auto status = ProcFs::status(procRoot, pid);
@@ -86,7 +86,19 @@ std::vector<Raw> scan(const std::filesystem::path& procRoot, std::uint32_t ownUi
     return out;
 }
 
-std::vector<Raw> scan() { return scan(ProcFs::defaultRoot, static_cast<std::uint32_t>(::getuid())); }
+}  // namespace
+
+// Linux: the listening sockets of a proc tree are the LISTEN rows of its net/tcp and
+// net/tcp6.
+std::vector<Raw> scan(const std::filesystem::path& procRoot, std::uint32_t ownUid) {
+    return holders(procRoot, ownUid, ProcSockets::listeningTcp(procRoot));
+}
+
+// This machine's listening sockets come from the kernel's socket diagnostics, which list
+// the listeners alone however many connections the machine holds.
+std::vector<Raw> scan() {
+    return holders(ProcFs::defaultRoot, static_cast<std::uint32_t>(::getuid()), ListeningSockets::tcp(ProcFs::defaultRoot));
+}
 
 std::string detail(const std::string& arguments) {
     std::vector<std::string_view> pieces = TextFile::words(arguments, " ");
@@ -170,9 +182,10 @@ std::optional<std::vector<ListeningPort>> read(double deadline, Scan scanner) {
     return shown(*box->result);
 }
 
-bool stop(const ListeningPort& port) { return stop(port, ProcFs::defaultRoot); }
+namespace {
 
-bool stop(const ListeningPort& port, const std::filesystem::path& procRoot) {
+// Scans with `scanner` and signals the port's process when it still listens there.
+bool stopAfter(const ListeningPort& port, const std::filesystem::path& procRoot, const Scan& scanner) {
     if (port.pid <= 1 || port.pid == ::getpid()) return false;
     // The pidfd is opened before the scan: should the process exit and its pid be reused
     // after that, the signal goes to the exited process and fails, never to the newcomer.
@@ -180,7 +193,7 @@ bool stop(const ListeningPort& port, const std::filesystem::path& procRoot) {
     bool usePidfd = pidfd >= 0;
     if (!usePidfd && errno != ENOSYS) return false;  // gone, or not ours to open
     std::optional<std::uint64_t> ticks = usePidfd ? std::nullopt : startTicks(port.pid, procRoot);
-    auto list = shown(scan(procRoot, static_cast<std::uint32_t>(::getuid())));
+    auto list = shown(scanner());
     bool listening = std::any_of(list.begin(), list.end(), [&](const ListeningPort& p) { return p.pid == port.pid && p.port == port.port; });
     bool delivered = false;
     if (listening) {
@@ -193,6 +206,14 @@ bool stop(const ListeningPort& port, const std::filesystem::path& procRoot) {
     }
     if (usePidfd) ::close(pidfd);
     return delivered;
+}
+
+}  // namespace
+
+bool stop(const ListeningPort& port) { return stopAfter(port, ProcFs::defaultRoot, [] { return scan(); }); }
+
+bool stop(const ListeningPort& port, const std::filesystem::path& procRoot) {
+    return stopAfter(port, procRoot, [&] { return scan(procRoot, static_cast<std::uint32_t>(::getuid())); });
 }
 
 }  // namespace ListeningPorts

@@ -42,9 +42,11 @@ struct Raw {
 using Scan = std::function<std::vector<Raw>()>;
 
 // The listening sockets of the processes of `ownUid` under `procRoot`, one entry per
-// socket, processes in table order and each one's sockets in descriptor order.
+// socket, processes in table order and each one's sockets in descriptor order; the
+// sockets are those of the tree's net/tcp and net/tcp6.
 std::vector<Raw> scan(const std::filesystem::path& procRoot, std::uint32_t ownUid);
-// The same for this machine and the calling user.
+// The same for this machine and the calling user, the sockets as the kernel lists its
+// listeners (ListeningSockets::tcp): quick however many connections the machine holds.
 std::vector<Raw> scan();
 
 // The shown ports: unprivileged ports of programs outside apps and outside the system,
@@ -63,6 +65,7 @@ std::optional<std::vector<ListeningPort>> read(double deadline, Scan scanner);
 // port; true when the signal was delivered. Never signals pid 1 or below, this process,
 // or another user's process.
 bool stop(const ListeningPort& port);
+// The same, scanning the tree under `procRoot` as scan(procRoot, uid) does.
 bool stop(const ListeningPort& port, const std::filesystem::path& procRoot);
 
 }  // namespace ListeningPorts

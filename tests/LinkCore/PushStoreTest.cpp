@@ -66,8 +66,8 @@ TEST_F(PushStoreTest, TwoProcessesRegisteringAtOnceLoseNothing) {
             return 0;
         };
     };
-    pid_t one = startChild(registerHundred("a"));
-    pid_t two = startChild(registerHundred("b"));
+    ChildGuard one = startChild(registerHundred("a"));
+    ChildGuard two = startChild(registerHundred("b"));
     EXPECT_EQ(waitChild(one), 0);
     EXPECT_EQ(waitChild(two), 0);
     EXPECT_EQ(fileEntries(remote).size(), 200u);

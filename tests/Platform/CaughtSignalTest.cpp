@@ -17,7 +17,7 @@ TEST(CaughtSignal, AQuietlyCaughtHangupLeavesTheProcessRunningAndASlowCallResume
     int ready[2], data[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(data), 0);
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         CaughtSignal::catchQuietly(SIGHUP);
         struct sigaction now {};
         ::sigaction(SIGHUP, nullptr, &now);

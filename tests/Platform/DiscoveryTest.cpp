@@ -71,7 +71,7 @@ TEST(Discovery, AFolderIsSharedBetweenProcessesAndAnEndedPublishersEntryIsNotFou
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     // A child publishes and waits until told to end; its entry outlives it on disk.
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         auto other = Discovery::folder(folder / "entries");
         auto held = other->publish("Mac", "_lintra._tcp", 4002, {{"id", "0a1b2c3d-4e5"}});
         char byte;

@@ -110,7 +110,7 @@ TEST(ExitWatcher, WatchingTwiceReportsTheExitOnce) {
 TEST(ExitWatcher, GoneZombieAndNonPositivePidsAreNotWatched) {
     Scene scene;
 
-    pid_t zombie = startChild([] { return 0; });
+    ChildGuard zombie = startChild([] { return 0; });
     scene.trees.place(zombie, 0, 0);
     for (int tries = 0; tries < 500; ++tries) {  // until it has exited, not yet reaped
         auto stat = ProcFs::stat(ProcFs::defaultRoot, zombie);
@@ -119,7 +119,7 @@ TEST(ExitWatcher, GoneZombieAndNonPositivePidsAreNotWatched) {
     }
     pid_t reaped = reapedPid();
 
-    for (pid_t pid : {zombie, reaped, 0, -1}) EXPECT_FALSE(scene.watch(pid)) << pid;
+    for (pid_t pid : {zombie.pid(), reaped, 0, -1}) EXPECT_FALSE(scene.watch(pid)) << pid;
     waitChild(zombie);
 
     // A later exit is reported alone: nothing came for the pids refused above.
@@ -136,7 +136,7 @@ TEST(ExitWatcher, TwentyExitsAtOnceAreAllReported) {
 
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
-    std::vector<pid_t> children;
+    std::vector<ChildGuard> children;
     for (int i = 0; i < 20; ++i) {
         children.push_back(startChild([&] {
             ::close(gate[1]);
@@ -254,7 +254,7 @@ TEST(ExitWatcher, ARealKillForTheGroupsLimitCarriesTheMemoryFlag) {
 
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         ::close(gate[1]);
         char byte;
         if (::read(gate[0], &byte, 1) != 1) return 1;

@@ -67,7 +67,7 @@ TEST(Files, ReadRefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
     TestFolder folder;
     const fs::path pipe = folder / "status.json";
     ASSERT_TRUE(foreign::make(foreign::Kind::pipe, pipe));
-    const pid_t writer = startChild([&] {
+    ChildGuard writer = startChild([&] {
         std::ofstream out(pipe);
         for (;;) out << "{}" << std::flush;
         return 0;

@@ -54,7 +54,7 @@ bool sleepsWithin(pid_t pid) {
 }  // namespace
 
 TEST(ProcFsHeldFiles, AHeldFileReadsItsProcessAfreshUntilTheProcessEnds) {
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         volatile std::uint64_t spin = 0;
         for (;;) spin = spin + 1;
         return 0;
@@ -157,7 +157,7 @@ TEST(ProcFsHeldFiles, TheRootIsListedAgainOnlyOnceAPidWasHandedOutOrTheListIsOld
 }
 
 TEST(ProcFsHeldFiles, RecordFilesOfAProcessAreReadWhereTheyStandOpenUntilTheProcessEnds) {
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         ::pause();
         return 0;
     });
@@ -200,7 +200,7 @@ TEST(ProcFsHeldFiles, PrivateMemoryIsWhatTheProcessHoldsAloneAndFollowsItIntoAno
     int touched[2], go[2];
     ASSERT_EQ(::pipe2(touched, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         void* memory = ::mmap(nullptr, heap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return 1;
         for (std::size_t at = 0; at < heap; at += 4096) static_cast<char*>(memory)[at] = 1;
@@ -394,7 +394,7 @@ TEST(ProcFsHeldFiles, AProcessThatAppearsBetweenPassesIsFoundAndAThreadIsNot) {
         while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     while (threadId == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         ::pause();
         return 0;
     });

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(ProcessSignals, SignalsTheProcessOnlyWhileItHasTheStartTicksGiven) {
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         ::pause();
         return 0;
     });
@@ -33,7 +33,7 @@ TEST(ProcessSignals, SignalsTheProcessOnlyWhileItHasTheStartTicksGiven) {
 }
 
 TEST(ProcessSignals, AZombieIsGoneAndLowPidsAreNeverSignalled) {
-    pid_t child = startChild([] { return 0; });
+    ChildGuard child = startChild([] { return 0; });
     // Waits for it to end and leaves it unreaped: a zombie.
     siginfo_t exited{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &exited, WEXITED | WNOWAIT), 0);

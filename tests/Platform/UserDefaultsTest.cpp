@@ -181,7 +181,7 @@ TEST_F(UserDefaultsTest, WholeRealStaysReal) {
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNoKey) {
     constexpr int children = 8;
     constexpr int keysEach = 50;
-    std::vector<pid_t> pids;
+    std::vector<ChildGuard> pids;
     for (int c = 0; c < children; ++c) {
         pids.push_back(startChild([&, c] {
             UserDefaults d = open();

@@ -7,6 +7,7 @@
 #include "TestApps.hpp"
 
 #include "VantorCore/Store/RequestFolders.hpp"
+#include "ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -359,7 +360,7 @@ TEST(QuitSuggestions, AForcedQuitKillsTheAppAndASecondLaterEveryProcessOfItsRoot
     TestApp app("Heavy", TestApp::Kind::ignoresTerm);
     // A helper process of the same app, started from its root.
     const std::string script = "trap '' TERM; exec 3<>'" + app.root() + "/still'; read -r -u 3";
-    const pid_t helper = ::fork();
+    ChildGuard helper = ::fork();
     if (helper == 0) {
         ::execl(app.program().c_str(), app.id().c_str(), "-c", script.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);

@@ -3,6 +3,7 @@
 #include "helper/HelperChild.hpp"
 
 #include "Platform/UnixSocket.hpp"
+#include "ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -165,14 +166,14 @@ TEST(HelperLink, OnlyTheInstallingUsersApplicationUntracedIsServed) {
     // The application under a tracer.
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
+    ChildGuard child = ::fork();
     if (child == 0) {
         char c;
         if (::read(ready[0], &c, 1) != 1) ::_exit(2);
         Raw raw(h.socket);
         ::_exit(raw.ask(R"({"id":1,"op":"statusWithReply:","args":{}})" "\n").empty() ? 0 : 1);
     }
-    ASSERT_EQ(::ptrace(PTRACE_SEIZE, child, nullptr, nullptr), 0);
+    ASSERT_EQ(::ptrace(PTRACE_SEIZE, child.pid(), nullptr, nullptr), 0);
     ASSERT_EQ(::write(ready[1], "x", 1), 1);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -35,7 +35,7 @@ using Words = std::vector<std::string>;
 std::string inChild(const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
-    pid_t pid = startChild([&] {
+    ChildGuard pid = startChild([&] {
         std::string out = body();
         return ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1;
     });
@@ -191,7 +191,7 @@ TEST(JobLaunch, AnInterruptSentToTheToolIsPassedToTheJob) {
     auto started = folder / "started";
     // The job would sleep far longer than the test waits: only the interrupt ends it,
     // and its status says so. The tool's own 0 tells it outlived the interrupt.
-    pid_t tool = startChild([&] {
+    ChildGuard tool = startChild([&] {
         Launched launched = launch({"echo > " + started.string() + "; exec sleep 300"});
         return launched.status == 130 ? 0 : 1;
     });
@@ -248,7 +248,7 @@ TEST(JobLaunch, TerminationSignalsReachTheWholeTreeAndTheToolEndsWithTheJobsStat
         // Under sh, which dies of a signal it does not trap; zsh ends with 1 on a hangup.
         LaunchSetup posix;
         posix.shells = {"/bin/sh"};
-        pid_t tool = startChild([&] { return static_cast<int>(launch({job}, posix).status); });
+        ChildGuard tool = startChild([&] { return static_cast<int>(launch({job}, posix).status); });
         ASSERT_TRUE(appears(ready));
         ::usleep(50'000);
         ASSERT_EQ(::kill(tool, c.signal), 0);

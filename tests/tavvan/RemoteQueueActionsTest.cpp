@@ -40,7 +40,7 @@ std::string join(std::int32_t holder, const std::string& label) {
 }
 
 TEST(RemoteQueueActions, EachActionSaysWhetherItActed) {
-    const pid_t holder = startChild([] {
+    ChildGuard holder = startChild([] {
         ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
         return 1;
     });

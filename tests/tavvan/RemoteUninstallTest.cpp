@@ -96,7 +96,7 @@ TEST(RemoteUninstall, ARunningCopyIsRefusedUnlessItMayBeQuitFirst) {
     const std::string program = s.app + "/Tool";
     UninstallFixture::script(program, "#!/bin/sh\nexec sleep 600\n");
     fs::copy_file("/bin/sleep", s.app + "/sleep");
-    const pid_t running = startChild([&] {
+    ChildGuard running = startChild([&] {
         const std::string copy = s.app + "/sleep";
         ::execl(copy.c_str(), "sleep", "600", static_cast<char*>(nullptr));
         return 1;

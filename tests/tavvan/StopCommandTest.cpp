@@ -43,7 +43,7 @@ TEST(StopCommand, PidsNoProcessHoldsAreAnsweredWithoutASignal) {
 
 TEST(StopCommand, RefusesWhatNoAgentStartedAndTheToolsOwnChain) {
     ToolStore store;
-    pid_t owners = startChild([] {
+    ChildGuard owners = startChild([] {
         ::execl("/bin/sleep", "sleep", "120", static_cast<char*>(nullptr));
         return 127;
     });

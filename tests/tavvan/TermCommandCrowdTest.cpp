@@ -7,6 +7,7 @@
 #include "TermCore/Host/HostPeer.hpp"
 #include "TermCore/Host/RawClient.hpp"
 #include "TermHostProcess.hpp"
+#include "ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(TermCommandCrowd, EveryListIsAnsweredWhileThousandsOfSilentConnectionsAreHe
     for (std::optional<rlim_t> files : {std::optional<rlim_t>(), std::optional<rlim_t>(1024), std::optional<rlim_t>(256)}) {
         SCOPED_TRACE(files ? std::to_string(*files) : "inherited");
         ScratchHome scratch;
-        const pid_t host = termHostProcess::startHost({}, files);
+        ChildGuard host = termHostProcess::startHost({}, files);
         ASSERT_TRUE(waitFor([&] { return hostPeer::hostPid(scratch.socket()) == host; }, 30));
         hostHarness::RawClients silent = hostHarness::holdConnections(scratch.socket(), held);
         ASSERT_EQ(silent.size(), static_cast<std::size_t>(held)) << std::strerror(errno);

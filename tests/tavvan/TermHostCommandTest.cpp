@@ -7,6 +7,7 @@
 #include "VantorCore/Store/ActionLog.hpp"
 
 #include "Platform/Files.hpp"
+#include "ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -142,7 +143,7 @@ TEST(TermHostCommand, ALineTypedFromThePhoneIntoAMultiplexerTerminalIsLoggedAsTh
     ::chmod(qc.c_str(), 0755);
     const std::optional<std::string> attach = QuilloSource::attachCommand("w1/a", false, qc.string());
     ASSERT_TRUE(attach);
-    pid_t host = startHost();
+    ChildGuard host = startHost();
     ASSERT_TRUE(waitFor([&] { return hostPid(scratch.socket()) > 0; }, 10));
 
     auto hello = [](Client& c, const char* name) {
@@ -201,7 +202,7 @@ TEST(TermHostCommand, HoldsASleepDelayWhileAwakeAndLetsEachSleepGoAtOnce) {
     fakeLogin1::FakeLogin1 logind(bus.address, false);
     ASSERT_TRUE(logind.ready());
     ScratchHome scratch;
-    pid_t host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
+    ChildGuard host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
     // The sleep's delay, then the shutdown's.
     ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 2; }, 10));
     auto request = logind.requests().at(0);
@@ -232,7 +233,7 @@ TEST(TermHostCommand, MarksItsRunEndedByAShutdownBeforeLettingTheShutdownGo) {
     auto state = [&] {
         return nlohmann::json::parse(Files::read(mark).value_or(""), nullptr, false).value("state", "");
     };
-    pid_t host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
+    ChildGuard host = startHost({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address}});
     ASSERT_TRUE(waitFor([&] { return logind.inhibitors() == 2; }, 10));
     std::optional<std::size_t> shutdownDelay;
     const auto requests = logind.requests();

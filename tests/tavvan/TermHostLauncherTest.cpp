@@ -8,6 +8,7 @@
 #include "TermCore/Host/TermHostRefresh.hpp"
 #include "TermHostProcess.hpp"
 #include "TestFolder.hpp"
+#include "ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,8 @@ constexpr const char* insideNamespace = "TAVRIN_TEST_IN_PID_NAMESPACE";
 void stopHostsInside() {
     TestFolder other;
     ScratchHome scratch;
-    pid_t first = termHostProcess::startHost();
-    pid_t second = termHostProcess::startHost({{"XDG_DATA_HOME", (other / "data").string()}});
+    ChildGuard first = termHostProcess::startHost();
+    ChildGuard second = termHostProcess::startHost({{"XDG_DATA_HOME", (other / "data").string()}});
     ASSERT_TRUE(waitFor([&] {
         return hostPid(scratch.socket()) == first &&
                hostPid((other / "data/TavrinVantor/term.sock").string()) == second;

@@ -15,6 +15,7 @@
 #include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "ChildProcess.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -169,7 +170,7 @@ TEST(ModuleRequestsOnSessionBus, OpensTheQueueAndASignedSectionOnceAndDropsWhatN
 TEST(ModuleRequestsOnSessionBus, ASignedResumeHandsThePausedTreeItNamesToTheOwnersResume) {
     Scene scene(true);
     ASSERT_TRUE(scene.requests->startObserving());
-    const pid_t child = ::fork();
+    ChildGuard child = ::fork();
     if (child == 0) {
         for (;;) ::pause();
     }

@@ -10,6 +10,7 @@
 #include "Tavrin_Kelvane/Terminals/SessionPane.hpp"
 
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
+#include "ChildProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,7 @@ TEST(TerminalsClientWithoutHost, ACreateWithoutAHostShowsTheStoppedNoticeAndQueu
     EXPECT_TRUE(answered) << "an empty list at once, and no host started";
     EXPECT_FALSE(Term::TermHostLauncher::answers(Term::TermPaths::socketPath()));
 
-    pid_t host = HostFixture::startHost();
+    ChildGuard host = HostFixture::startHost();
     ASSERT_TRUE(spinUntil([] { return Term::TermHostLauncher::answers(Term::TermPaths::socketPath()); }, 60));
     Client later;
     FakePane next;

@@ -38,7 +38,7 @@ void chownAll(const fs::path& path, uid_t uid) {
 // Runs this program's part for `step` as uid 65534; its exit status.
 int runPartAsNobody(const std::string& step, const fs::path& box) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const pid_t pid = startChild([&] {
+    ChildGuard pid = startChild([&] {
         ::setenv(stepVariable, step.c_str(), 1);
         ::setenv(boxVariable, box.c_str(), 1);
         ::unsetenv("GTEST_TOTAL_SHARDS");

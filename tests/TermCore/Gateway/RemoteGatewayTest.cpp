@@ -27,6 +27,7 @@
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 #include "TestFolder.hpp"
+#include "ChildProcess.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -995,7 +996,7 @@ TEST(ScreenPort, APortListenedOnByAnotherUserIsSeenAsTheirs) {
     if (::geteuid() != 0) GTEST_SKIP() << "making a socket of another user needs root";
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
+    ChildGuard child = ::fork();
     if (child == 0) {
         if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

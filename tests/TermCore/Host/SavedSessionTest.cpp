@@ -82,7 +82,7 @@ TEST(SavedSessionCwd, ReadsTheFolderALiveProcessStandsIn) {
     fs::create_directories(gone);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         if (::chdir(gone.c_str()) != 0 || ::rmdir(gone.c_str()) != 0) return 2;
         char c = 'x';
         if (::write(ready[1], &c, 1) != 1) return 3;

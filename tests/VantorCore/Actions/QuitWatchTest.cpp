@@ -26,7 +26,7 @@ TEST(QuitPlan, OnlyTheSimulatorAtItsStandardPathShutsSimulatorsDown) {
 }
 
 pid_t reapedPid() {
-    pid_t pid = startChild([] { return 0; });
+    ChildGuard pid = startChild([] { return 0; });
     waitChild(pid);
     return pid;
 }
@@ -55,7 +55,7 @@ TEST(QuitWatch, WaitExitTellsAnEndedProcessFromOneThatOutlivesTheLimit) {
     EXPECT_TRUE(QuitWatch::waitExit(-7, 0, 5));
     EXPECT_TRUE(QuitWatch::waitExit(reapedPid(), 0, 5));
 
-    pid_t lingering = startChild([] {
+    ChildGuard lingering = startChild([] {
         ::pause();
         return 0;
     });
@@ -66,12 +66,12 @@ TEST(QuitWatch, WaitExitTellsAnEndedProcessFromOneThatOutlivesTheLimit) {
     waitChild(lingering);
 
     // Ends (and is reaped) while watched.
-    pid_t quitting = startChild([] {
+    ChildGuard quitting = startChild([] {
         ::usleep(300'000);
         return 0;
     });
     const std::uint64_t quittingTicks = ticksOf(quitting);
-    std::thread reaper([quitting] { waitChild(quitting); });
+    std::thread reaper([pid = quitting.pid()] { waitChild(pid); });
     EXPECT_TRUE(QuitWatch::waitExit(quitting, quittingTicks, 10));
     reaper.join();
 }

@@ -43,7 +43,7 @@ TEST(RunningApp, NeverThisProcessInitOrAnotherUsersApp) {
     EXPECT_FALSE(RunningApp::terminate(1, ticksOf(1)));
     EXPECT_FALSE(RunningApp::terminate(0, 0));
     if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
-    pid_t other = startChild([] {
+    ChildGuard other = startChild([] {
         if (::setuid(65534) != 0) return 1;
         ::pause();
         return 0;

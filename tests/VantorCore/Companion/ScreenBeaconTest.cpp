@@ -97,7 +97,7 @@ TEST(ScreenBeacon, AKilledWritersStreamsAreGoneAndAnotherUsersLiveWriterKeepsThe
     const fs::path file = folder / "screen-streams.json";
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const pid_t writer = startChild([&] {
+    ChildGuard writer = startChild([&] {
         ScreenBeacon::opened("w", "iPad", at(1), file);
         (void)!::write(ready[1], "x", 1);
         ::pause();

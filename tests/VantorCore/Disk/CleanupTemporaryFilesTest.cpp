@@ -125,7 +125,7 @@ TEST(CleanupTemporaryFiles, AFolderWhoseProgramRunsStays) {
     fx.setAge(program, 5 * day);
     fx.setAge(program.parent_path(), 5 * day);
     fx.setAge(tmp / "tool", 5 * day);
-    const pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         ::execl(program.c_str(), "sleeper", "30", nullptr);
         return 1;
     });

@@ -41,7 +41,7 @@ TEST(CleanupTreeRemoval, LeavesAnotherFileSystemAlone) {
     fx.file(root / "tree/file");
     std::filesystem::create_directories(root / "tree/mnt");
     // 0: as expected; 2: no mount namespace of our own here.
-    const pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", (root / "tree/mnt").c_str(), "tmpfs", 0, nullptr) != 0)
             return 2;

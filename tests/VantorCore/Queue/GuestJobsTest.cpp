@@ -24,7 +24,7 @@ Date at(double seconds) { return Clock::fromSecondsSince1970(seconds); }
 
 // A pid that no process holds any more: a child that has ended and been reaped.
 std::int32_t endedPid() {
-    pid_t pid = startChild([] { return 0; });
+    ChildGuard pid = startChild([] { return 0; });
     waitChild(pid);
     return static_cast<std::int32_t>(pid);
 }
@@ -286,7 +286,7 @@ TEST(GuestJobs, StillHeldTakesOnlyTheSameProcesses) {
 TEST(GuestJobs, StillHeldWithRealStartTicks) {
     TestFolder folder;
     const fs::path dir = folder.path();
-    pid_t stopped = startChild([] {
+    ChildGuard stopped = startChild([] {
         for (;;) ::pause();
         return 0;
     });
@@ -349,7 +349,7 @@ TEST(GuestJobs, ChangesFromSeveralProcessesLoseNoEntry) {
     const fs::path dir = folder.path();
     constexpr int writers = 3, perWriter = 12;
     Sleepers live(writers * perWriter);
-    std::vector<pid_t> children;
+    std::vector<ChildGuard> children;
     for (int w = 0; w < writers; ++w) {
         children.push_back(startChild([&, w] {
             for (int i = 0; i < perWriter; ++i) {

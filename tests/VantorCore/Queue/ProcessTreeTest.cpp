@@ -48,7 +48,7 @@ TEST(ProcessTree, ARealTreeIsFoundAndEnded) {
     // The child starts a grandchild, and both stop themselves to show TERM still ends them.
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         pid_t grandchild = startChild([&] {
             ::raise(SIGSTOP);
             ::pause();
@@ -62,6 +62,7 @@ TEST(ProcessTree, ARealTreeIsFoundAndEnded) {
     ASSERT_EQ(::read(ready[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
     ::close(ready[0]);
     ::close(ready[1]);
+    ChildGuard endsGrandchild = grandchild;
 
     std::vector<std::int32_t> tree = JobQueue::processTree(child, JobQueue::parentTable());
     ASSERT_EQ(tree, (std::vector<std::int32_t>{child, grandchild}));

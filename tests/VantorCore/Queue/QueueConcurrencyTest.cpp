@@ -78,7 +78,7 @@ TEST(QueueConcurrency, FiftyProcessesJoiningAtOnceLoseNoTicket) {
     constexpr int joinsEach = 20;
 
     Pipe joined, release, stopReading;
-    pid_t reader = startChild([&] {
+    ChildGuard reader = startChild([&] {
         stopReading.closeWrite();
         release.closeWrite();  // else the holders would never see the release
         int torn = 0;
@@ -98,7 +98,7 @@ TEST(QueueConcurrency, FiftyProcessesJoiningAtOnceLoseNoTicket) {
     });
     stopReading.closeRead();
 
-    std::vector<pid_t> holders;
+    std::vector<ChildGuard> holders;
     for (int p = 0; p < processes; ++p) {
         holders.push_back(startChild([&] {
             release.closeWrite();
@@ -145,7 +145,7 @@ TEST(QueueConcurrency, TwoSlotsNeverRunMoreThanTwoJobs) {
     twoSlots.recommendedParallelJobs = 2;
     twoSlots.admissionSlots = 2;
 
-    std::vector<pid_t> children;
+    std::vector<ChildGuard> children;
     for (int h = 0; h < holders; ++h) {
         children.push_back(startChild([&] {
             const auto self = static_cast<std::int32_t>(::getpid());

@@ -179,7 +179,7 @@ TEST(QueueOperations, TurnsAreKeptHandedAndPutBack) {
     EXPECT_EQ(back.remotePaused, std::nullopt);
     EXPECT_EQ(back.attempts, 1);
 
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         ::pause();
         return 0;
     });

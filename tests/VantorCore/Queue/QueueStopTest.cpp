@@ -97,7 +97,7 @@ TEST(QueueStop, TheJobsTreeEndsAndWhatIgnoresTermIsKilledAfterTheGrace) {
 }
 
 TEST(QueueStop, NothingIsSignalledWithoutACommandOrForAnotherProcess) {
-    pid_t holder = startChild([] {
+    ChildGuard holder = startChild([] {
         ::pause();
         return 0;
     });

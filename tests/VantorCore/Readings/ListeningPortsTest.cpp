@@ -105,7 +105,7 @@ TEST(ListeningPortsRead, SlowScanGivesAbsentNotEmpty) {
 TEST(ListeningPortsLive, FindsAndStopsAListeningChild) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         ::close(ready[0]);
         int s = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};

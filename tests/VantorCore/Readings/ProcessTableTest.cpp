@@ -229,7 +229,7 @@ TEST(ProcessTableLive, ReadsThisProcess) {
 }
 
 TEST(ProcessTableLive, HeldStatFilesFollowTheTableAndAreLetGoWhenTheirProcessesEnd) {
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         ::pause();
         return 0;
     });
@@ -268,7 +268,7 @@ TEST(ProcessTableLive, HeldStatFilesFollowTheTableAndAreLetGoWhenTheirProcessesE
 // effective user), whether the details told it or, for those the pass did not wait for,
 // the pass decided it itself; the processes of this one's pid namespace say so.
 TEST(ProcessTableLive, EveryProcessHasItsOwnUserWhetherOrNotItsDetailsArrived) {
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         ::pause();
         return 0;
     });
@@ -306,7 +306,7 @@ TEST(ProcessTableLive, EveryProcessHasItsOwnUserWhetherOrNotItsDetailsArrived) {
 }
 
 TEST(ProcessTableLive, BusyChildShowsAboutOneCoreOverTwoReads) {
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         volatile std::uint64_t spin = 0;
         for (;;) spin = spin + 1;
         return 0;

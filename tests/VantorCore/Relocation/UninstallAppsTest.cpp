@@ -148,13 +148,13 @@ TEST(UninstallApps, TellsTheProcessesThatRunFromAnApp) {
     fs::copy_file("/bin/sleep", apps / "Sleeper/bin/Sleeper");
     UninstallFixture::appFolder(apps / "Idle");
 
-    const pid_t fromImage = startChild([&] {
+    ChildGuard fromImage = startChild([&] {
         ::setenv("APPIMAGE", image.c_str(), 1);
         ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
         return 1;
     });
     const std::string program = (apps / "Sleeper/bin/Sleeper").string();
-    const pid_t fromFolder = startChild([&] {
+    ChildGuard fromFolder = startChild([&] {
         ::execl(program.c_str(), "Sleeper", "300", static_cast<char*>(nullptr));
         return 1;
     });
@@ -162,7 +162,7 @@ TEST(UninstallApps, TellsTheProcessesThatRunFromAnApp) {
     // machine's whole table may outlast the listing's time bound before it reaches them.
     const fs::path table = fx.home().parent_path() / "proc";
     fs::create_directories(table);
-    for (pid_t pid : {fromImage, fromFolder, ::getpid()})
+    for (pid_t pid : {fromImage.pid(), fromFolder.pid(), ::getpid()})
         fs::create_directory_symlink("/proc/" + std::to_string(pid), table / std::to_string(pid));
     Uninstall::Sources sources = fx.sources();
     sources.procRoot = table.string();

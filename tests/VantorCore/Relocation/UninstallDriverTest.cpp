@@ -52,7 +52,7 @@ TEST(UninstallDriver, TrashesTheAppAndTheChosenLeftoversAndRefusesWhatItMustNot)
     const std::string roots = " --root '~/Applications'";
 
     // While the AppImage runs nothing goes.
-    const pid_t running = startChild([&] {
+    ChildGuard running = startChild([&] {
         ::setenv("APPIMAGE", app.c_str(), 1);
         ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
         return 1;

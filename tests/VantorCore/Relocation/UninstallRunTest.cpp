@@ -70,7 +70,7 @@ TEST(UninstallRun, RefusesAnAppTheListingDoesNotOfferOrThatRuns) {
     EXPECT_EQ(result.errors, Strings{outside + ": not an installed app Tavrin Kelvane offers"});
     EXPECT_TRUE(result.failures.empty());
 
-    const pid_t running = startChild([&] {
+    ChildGuard running = startChild([&] {
         ::setenv("APPIMAGE", s.app.c_str(), 1);
         ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
         return 1;
@@ -205,7 +205,7 @@ TEST(UninstallRun, AnotherUsersSystemAppIsRefusedWithPermissionDenied) {
     ::chown(nobodyHome.c_str(), 65534, 65534);
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    const pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         ::close(ends[0]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
         ::setenv("HOME", nobodyHome.c_str(), 1);

@@ -176,7 +176,7 @@ TEST_F(SimHealthCheck, ADeviceThatStopsAnsweringGoesDownAndComesBack) {
 // A probe process that could not be reaped is stood in for by a live child of the test.
 class HungProbe : public SimHealthCheck {
 protected:
-    pid_t hung = startChild([] {
+    ChildGuard hung = startChild([] {
         ::pause();
         return 0;
     });
@@ -299,7 +299,7 @@ TEST_F(SimHealthCheck, ChecksFromSeveralProcessesShareOneProbe) {
     FakeXcrun xcrun(folder, R"(mkdir "$DIR/busy" 2>/dev/null || echo overlap >> "$DIR/overlap"
 sleep 0.4; rmdir "$DIR/busy"; printf '{}')");
     auto checkFromChildren = [&](bool force) {
-        std::vector<pid_t> children;
+        std::vector<ChildGuard> children;
         for (int i = 0; i < 4; ++i) {
             children.push_back(startChild([&] {
                 SimHealth h = SimHealth::check({}, force, Clock::now, xcrun.probing(store, 5));

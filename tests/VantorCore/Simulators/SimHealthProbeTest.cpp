@@ -110,7 +110,7 @@ TEST(SimHealthStartTime, MicrosecondsSince1970FromBootTimeAndStartTicks) {
 }
 
 TEST(SimHealthProbeAlive, OnlyTheRecordedProcessWhileYoungerThanStale) {
-    pid_t child = startChild([] {
+    ChildGuard child = startChild([] {
         ::pause();
         return 0;
     });

@@ -108,7 +108,7 @@ TEST(SimLedgerFile, ChangesFromManyProcessesAreAllKept) {
     TestFolder folder;
     constexpr int children = 6;
     constexpr int claimsEach = 15;
-    std::vector<pid_t> started;
+    std::vector<ChildGuard> started;
     for (int c = 0; c < children; ++c) {
         started.push_back(startChild([&folder, c] {
             for (int i = 0; i < claimsEach; ++i) {

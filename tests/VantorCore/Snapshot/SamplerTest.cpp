@@ -243,12 +243,12 @@ namespace {
 TEST(Sampler, ASampleRatesEachProcessAgainstItsOwnPreviousReadingAndKeepsTheSamplesInImpactOrder) {
     // A child that spins and one that sleeps: from the second sample on, the first has a
     // CPU rate from its previous reading and the second none.
-    pid_t busy = startChild([] {
+    ChildGuard busy = startChild([] {
         volatile unsigned spin = 0;
         for (;;) spin = static_cast<unsigned>(spin) + 1;
         return 0;
     });
-    pid_t idle = startChild([] {
+    ChildGuard idle = startChild([] {
         ::pause();
         return 0;
     });
@@ -336,7 +336,7 @@ ProcessSample sampleOf(std::int32_t pid, ProcessCategory category, std::optional
 
 TEST(Sampler, PrivateMemoryIsReadWithinTheBudgetAndKeptThirtySeconds) {
     const auto self = static_cast<std::int32_t>(::getpid());
-    pid_t helper = startChild([] {
+    ChildGuard helper = startChild([] {
         ::pause();
         return 0;
     });
@@ -379,7 +379,7 @@ TEST(Sampler, APrivateReadingIsTheMemoryTheProcessHoldsAloneAsAFreshReadTellsIt)
     constexpr std::size_t heap = std::size_t{48} << 20;
     int touched[2];
     ASSERT_EQ(::pipe2(touched, O_CLOEXEC), 0);
-    pid_t child = startChild([&] {
+    ChildGuard child = startChild([&] {
         void* memory = ::mmap(nullptr, heap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return 1;
         for (std::size_t at = 0; at < heap; at += 4096) static_cast<char*>(memory)[at] = 1;

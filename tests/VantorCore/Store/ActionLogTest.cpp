@@ -64,7 +64,7 @@ TEST(ActionLog, LinesAreStoreFormBeginningWithActorAndEndingWithPid) {
 TEST(ActionLog, ConcurrentAppendersFromManyProcessesLoseAndMixNoLine) {
     TestFolder dir;
     fs::path file = dir / "actions.jsonl";
-    std::vector<pid_t> children;
+    std::vector<ChildGuard> children;
     for (int p = 0; p < 32; ++p) {
         children.push_back(startChild([&, p] {
             for (int i = 0; i < 200; ++i) VantorStore::appendAction(file, action(p * 1000 + i, std::string(300, 'x')));

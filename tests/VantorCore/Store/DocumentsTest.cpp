@@ -124,7 +124,7 @@ TEST(StoreDocuments, ReadersNeverSeeATornDocumentWhileOthersSave) {
     fs::path file = dir / "status.json";
     writeJSON(bigDoc("start"), file);
 
-    std::vector<pid_t> writers;
+    std::vector<ChildGuard> writers;
     for (int w = 0; w < 2; ++w) {
         writers.push_back(startChild([&, w] {
             for (int i = 0; i < 150; ++i) {
@@ -135,7 +135,7 @@ TEST(StoreDocuments, ReadersNeverSeeATornDocumentWhileOthersSave) {
             return 0;
         }));
     }
-    std::vector<pid_t> readers;
+    std::vector<ChildGuard> readers;
     for (int r = 0; r < 3; ++r) {
         readers.push_back(startChild([&] {
             for (int i = 0; i < 300; ++i) {
@@ -155,7 +155,7 @@ TEST(StoreDocuments, AWriterKilledAtAnyMomentLeavesAWholeDocument) {
     writeJSON(bigDoc("start"), file);
     std::mt19937 random(12345);
     for (int round = 0; round < 25; ++round) {
-        pid_t writer = startChild([&] {
+        ChildGuard writer = startChild([&] {
             for (int i = 0;; ++i) writeJSON(bigDoc("r" + std::to_string(i)), file);
             return 0;
         });

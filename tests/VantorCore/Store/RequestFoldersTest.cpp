@@ -169,7 +169,7 @@ TEST(RemoteAnswers, NoAnswerIsLostBetweenAnAddingAndATakingProcess) {
     TestFolder dir;
     fs::path file = dir / "remote-answers.json";
     constexpr int adders = 4, perAdder = 60;
-    std::vector<pid_t> children;
+    std::vector<ChildGuard> children;
     for (int a = 0; a < adders; ++a) {
         children.push_back(startChild([&, a] {
             for (int i = 0; i < perAdder; ++i) {
