@@ -38,10 +38,10 @@ std::size_t descriptorLimit();
 constexpr std::size_t descriptorCeiling(std::size_t limit) { return limit - limit / 4; }
 
 // A listener's connections that have not spoken: at most `room` held at once, those that
-// spoke and wait to be handed over among them, each for `deadline` at most, then closed. A
-// newer one closes the oldest of the source address that holds the most, silent or not,
-// when that source holds more than the newer one's own; otherwise the oldest silent one of
-// its own source, or is closed at once when none is. A connection
+// spoke and wait to be handed over among them, each for `deadline` at most, then closed. In
+// a full pool a newer one closes the oldest of the source address that holds the most,
+// silent or not, when that source holds more than the newer one's own; otherwise the oldest
+// silent one of its own source, or it is closed at once when there is none. A connection
 // has spoken once a whole first message waits: a 4-byte big-endian length, then that many
 // bytes, at most `largestFirst` (a longer or empty one closes it). Room 0: none is held,
 // each connection is handed over as it comes.
@@ -93,6 +93,7 @@ private:
     // those that spoke), else its oldest that spoke unless `from` is the newcomer's own.
     // False when nothing gave way: the newcomer is closed.
     bool giveWay(const std::string& from, const std::string& newcomer);
+    // One of `from`'s connections left the pool (closed or handed over).
     void leaves(const std::string& from);
     // A held connection became readable (`events`): it spoke, ended, or waits on.
     void heard(std::uint64_t key, std::uint32_t events);
