@@ -30,6 +30,21 @@ constexpr int acceptsAtOnce = 64;
 // How often a connection that spoke asks again whether it may be handed over.
 constexpr std::chrono::milliseconds handOverPoll{5};
 
+// A peer's address as raw bytes: 4 for IPv4 (mapped into IPv6 too), 16 for IPv6.
+std::string addressBytes(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return std::string(reinterpret_cast<const char*>(&v4.sin_addr), 4);
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        const char* bytes = reinterpret_cast<const char*>(v6.sin6_addr.s6_addr);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) return std::string(bytes + 12, 4);
+        return std::string(bytes, 16);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::size_t descriptorLimit() {
@@ -79,7 +94,7 @@ TcpListener::TcpListener(const std::string& host, std::uint16_t port, SilentPool
 
 TcpListener::~TcpListener() {
     for (auto& [key, held] : held_) ::close(held.fd);
-    for (const Held& spoke : spoken_) ::close(spoke.fd);
+    for (const SpokenTurns::Spoken& spoke : spoken_.takeAcceptedBefore(Clock::time_point::max())) ::close(spoke.fd);
     ::close(epoll_);
     ::close(fd_);
 }
@@ -106,14 +121,16 @@ int TcpListener::accept(const std::function<bool()>& mayHandOver) {
             else if (!acceptWaiting()) return -1;
         }
     }
-    const int fd = spoken_.front().fd;
-    spoken_.pop_front();
-    return fd;
+    const SpokenTurns::Spoken next = *spoken_.next();
+    leaves(next.from);
+    return next.fd;
 }
 
 bool TcpListener::acceptWaiting() {
     for (int i = 0; i < acceptsAtOnce; ++i) {
-        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
         if (fd >= 0) {
             // The lowest free descriptor is the one given: this one's number is how many the
             // process holds at least.
@@ -122,10 +139,11 @@ bool TcpListener::acceptWaiting() {
                 continue;
             }
             if (pool_.room == 0) {
-                spoken_.push_back({fd, Clock::now()});
+                ++sources_[addressBytes(peer)].count;
+                spoken_.push({fd, Clock::now(), addressBytes(peer)});
                 return true;  // one at a time, as it comes
             }
-            hold(fd);
+            hold(fd, addressBytes(peer));
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
@@ -141,29 +159,62 @@ bool TcpListener::acceptWaiting() {
     return true;
 }
 
-void TcpListener::hold(int fd) {
+void TcpListener::hold(int fd, std::string from) {
     while (held_.size() + spoken_.size() >= pool_.room) {
-        if (held_.empty()) {
-            ::close(fd);  // the pool is all connections that spoke: this one waits behind none
+        if (!giveWay(givesWay(from), from)) {
+            ::close(fd);  // its own source's are all connections that spoke: it waits behind none
             return;
         }
-        // Taken in one burst, the oldest may have spoken before it was heard: it is looked
-        // at before it gives way, and one that spoke keeps its place.
-        const auto oldest = held_.begin();
-        if (said(oldest->second.fd, 0) == Said::spoke) speak(oldest);
-        else drop(oldest);
     }
     const std::uint64_t key = ++arrivals_;
+    Source& source = sources_[from];
+    ++source.count;
     // Told of each arrival once: a first message that came in part is not heard again
     // until more of it comes.
     epoll_event watch{EPOLLIN | EPOLLRDHUP | EPOLLET, {.u64 = key}};
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &watch) != 0) {
         // Not watched, so not held: it is handed over as it is.
-        spoken_.push_back({fd, Clock::now()});
+        spoken_.push({fd, Clock::now(), std::move(from)});
         return;
     }
-    held_.emplace(key, Held{fd, Clock::now()});
+    source.silent.insert(key);
+    held_.emplace(key, Held{fd, Clock::now(), std::move(from)});
     heldCount_.store(held_.size(), std::memory_order_relaxed);
+}
+
+std::string TcpListener::givesWay(const std::string& newcomer) const {
+    const auto own = sources_.find(newcomer);
+    std::size_t most = own == sources_.end() ? 0 : own->second.count;
+    const std::string* crowded = &newcomer;
+    for (const auto& [from, source] : sources_) {
+        if (source.count <= most) continue;
+        most = source.count;
+        crowded = &from;
+    }
+    return *crowded;
+}
+
+bool TcpListener::giveWay(const std::string& from, const std::string& newcomer) {
+    const auto source = sources_.find(from);
+    if (source == sources_.end()) return false;
+    if (!source->second.silent.empty()) {
+        // Taken in one burst, the oldest may have spoken before it was heard: it is looked
+        // at before it gives way, and one that spoke keeps its place.
+        const auto oldest = held_.find(*source->second.silent.begin());
+        if (said(oldest->second.fd, 0) == Said::spoke) speak(oldest);
+        else drop(oldest);
+        return true;
+    }
+    if (from == newcomer) return false;
+    const SpokenTurns::Spoken oldest = *spoken_.takeOldest(from);
+    ::close(oldest.fd);
+    leaves(from);
+    return true;
+}
+
+void TcpListener::leaves(const std::string& from) {
+    const auto source = sources_.find(from);
+    if (source != sources_.end() && --source->second.count == 0) sources_.erase(source);
 }
 
 void TcpListener::heard(std::uint64_t key, std::uint32_t events) {
@@ -178,7 +229,8 @@ void TcpListener::heard(std::uint64_t key, std::uint32_t events) {
 
 void TcpListener::speak(std::map<std::uint64_t, Held>::iterator at) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, at->second.fd, nullptr);
-    spoken_.push_back(at->second);
+    sources_.at(at->second.from).silent.erase(at->first);
+    spoken_.push({at->second.fd, at->second.accepted, std::move(at->second.from)});
     held_.erase(at);
     heldCount_.store(held_.size(), std::memory_order_relaxed);
 }
@@ -203,6 +255,8 @@ TcpListener::Said TcpListener::said(int fd, std::uint32_t events) const {
 
 void TcpListener::drop(std::map<std::uint64_t, Held>::iterator at) {
     const int fd = at->second.fd;
+    sources_.at(at->second.from).silent.erase(at->first);
+    leaves(at->second.from);
     held_.erase(at);
     // Counted before the peer can see the hang-up, so whoever saw it reads the count after.
     heldCount_.store(held_.size(), std::memory_order_release);
@@ -213,13 +267,9 @@ void TcpListener::expire(Clock::time_point now) {
     if (pool_.room == 0) return;
     while (!held_.empty() && now - held_.begin()->second.accepted >= pool_.deadline) drop(held_.begin());
     // Those that spoke and still wait to be handed over have the same time at most.
-    for (auto it = spoken_.begin(); it != spoken_.end();) {
-        if (now - it->accepted < pool_.deadline) {
-            ++it;
-            continue;
-        }
-        ::close(it->fd);
-        it = spoken_.erase(it);
+    for (const SpokenTurns::Spoken& late : spoken_.takeAcceptedBefore(now - pool_.deadline + Clock::duration(1))) {
+        ::close(late.fd);
+        leaves(late.from);
     }
 }
 

@@ -8,15 +8,20 @@
 // open connections and say nothing, or a byte; held here, they cost a few bytes of the
 // listener's and never stand between a peer that speaks and whoever takes the connections,
 // however far behind that one is. The pool's size and deadline are kept by the listener alone.
+// Those that spoke are handed over by source address in turn, and a full pool makes room
+// from the source that holds the most of it: many connections from a few addresses never
+// keep another address's one out, nor waiting behind them all.
+
+#include "RemoteCore/SpokenTurns.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -33,8 +38,10 @@ std::size_t descriptorLimit();
 constexpr std::size_t descriptorCeiling(std::size_t limit) { return limit - limit / 4; }
 
 // A listener's connections that have not spoken: at most `room` held at once, those that
-// spoke and wait to be handed over among them (a newer one closes the oldest silent one, or
-// is closed at once when none is), each for `deadline` at most, then closed. A connection
+// spoke and wait to be handed over among them, each for `deadline` at most, then closed. In
+// a full pool a newer one closes the oldest of the source address that holds the most,
+// silent or not, when that source holds more than the newer one's own; otherwise the oldest
+// silent one of its own source, or it is closed at once when there is none. A connection
 // has spoken once a whole first message waits: a 4-byte big-endian length, then that many
 // bytes, at most `largestFirst` (a longer or empty one closes it). Room 0: none is held,
 // each connection is handed over as it comes.
@@ -69,10 +76,25 @@ private:
     struct Held {
         int fd = -1;
         Clock::time_point accepted;
+        std::string from;  // the peer's address, raw bytes
+    };
+    // What the pool holds of one source address.
+    struct Source {
+        std::size_t count = 0;          // silent and spoken
+        std::set<std::uint64_t> silent;  // their keys in held_, oldest first
     };
     // Takes what waits on the listening socket; false once it is closed or failed.
     bool acceptWaiting();
-    void hold(int fd);
+    void hold(int fd, std::string from);
+    // The source whose connection gives way to a newcomer from `newcomer` in a full pool:
+    // the one holding the most of it, the newcomer's own among equals.
+    std::string givesWay(const std::string& newcomer) const;
+    // The oldest silent connection of `from` gives way (one that spoke unheard only joins
+    // those that spoke), else its oldest that spoke unless `from` is the newcomer's own.
+    // False when nothing gave way: the newcomer is closed.
+    bool giveWay(const std::string& from, const std::string& newcomer);
+    // One of `from`'s connections left the pool (closed or handed over).
+    void leaves(const std::string& from);
     // A held connection became readable (`events`): it spoke, ended, or waits on.
     void heard(std::uint64_t key, std::uint32_t events);
     enum class Said { nothing, spoke, ended };
@@ -89,7 +111,8 @@ private:
     SilentPool pool_;
     std::map<std::uint64_t, Held> held_;  // by arrival, oldest first
     std::uint64_t arrivals_ = 0;
-    std::deque<Held> spoken_;  // handed over at the next accepts, oldest first
+    SpokenTurns spoken_;  // handed over at the next accepts
+    std::map<std::string, Source> sources_;  // of held_ and spoken_
     std::optional<Clock::time_point> restUntil_;  // accepting rests while no descriptor is free
     std::atomic<std::size_t> heldCount_{0};
 };

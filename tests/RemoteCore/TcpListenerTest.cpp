@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,8 +34,18 @@ int lowestFreeDescriptor() {
     return fd;
 }
 
-int connectTo(std::uint16_t port) {
+// A connection from `source` (a loopback address: 127.0.0.0/8 is all this machine's).
+int connectTo(std::uint16_t port, const char* source = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -45,12 +57,13 @@ int connectTo(std::uint16_t port) {
     return fd;
 }
 
-// The other end hung up.
+// The other end hung up (a reset when what we sent was still unread there).
 bool hungUp(int fd) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     char byte;
-    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
 }
 
 // The connections a listener gave, taken on a thread of their own.
@@ -260,6 +273,80 @@ TEST(TcpListener, ANewcomerNeverTakesThePlaceOfOneWhoseMessageAlreadyWaits) {
     EXPECT_EQ(listener.held(), 1u);
     taking.reset();
     for (int fd : {spoke, silent, newer}) ::close(fd);
+}
+
+// The numeric address of a connection's peer.
+std::string peerOf(int fd) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    return text;
+}
+
+// One connection from `source` that has spoken and waits in `listener`'s pool, beside the
+// `silent` ones held there.
+int spokenFrom(Remote::TcpListener& listener, const char* source, std::size_t silent = 0) {
+    const int fd = connectTo(listener.port(), source);
+    if (fd < 0 || !waitFor([&] { return listener.held() == silent + 1; }, 20)) return fd;
+    sendByte(fd);
+    waitFor([&] { return listener.held() == silent; }, 20);
+    return fd;
+}
+
+TEST(TcpListener, ThoseThatSpokeAreHandedOverOneSourceAddressAfterAnother) {
+    std::atomic<bool> may{false};
+    Remote::TcpListener listener("127.0.0.1", 0, {16, 60s});
+    Taking taking(listener, [&] { return may.load(); });
+    std::vector<int> clients;
+    for (const char* source : {"127.0.1.1", "127.0.1.1", "127.0.1.1", "127.0.1.2"}) {
+        clients.push_back(spokenFrom(listener, source));
+        ASSERT_GE(clients.back(), 0);
+    }
+    ASSERT_EQ(listener.held(), 0u);
+    may = true;
+    ASSERT_TRUE(waitFor([&] { return taking.count() == 4; }, 20));
+    std::vector<std::string> order;
+    {
+        std::lock_guard lock(taking.mutex);
+        for (int fd : taking.accepted) order.push_back(peerOf(fd));
+    }
+    // The second source's one waits for one of the first's, not for all three.
+    EXPECT_EQ(order, (std::vector<std::string>{"127.0.1.1", "127.0.1.2", "127.0.1.1", "127.0.1.1"}));
+    for (int fd : clients) ::close(fd);
+}
+
+TEST(TcpListener, AFullPoolMakesRoomFromTheSourceThatHoldsTheMostOfIt) {
+    std::atomic<bool> may{false};
+    Remote::TcpListener listener("127.0.0.1", 0, {3, 60s});
+    Taking taking(listener, [&] { return may.load(); });
+    // A silent one from a source of its own, then two that spoke from a second source: full.
+    const int alone = connectTo(listener.port(), "127.0.2.1");
+    ASSERT_GE(alone, 0);
+    ASSERT_TRUE(waitFor([&] { return listener.held() == 1; }, 20));
+    const int first = spokenFrom(listener, "127.0.2.2", 1), second = spokenFrom(listener, "127.0.2.2", 1);
+    ASSERT_GE(std::min(first, second), 0);
+    ASSERT_TRUE(waitFor([&] { return listener.held() == 1; }, 20));
+
+    // A newcomer from the source that holds the most takes no place of another source's,
+    // silent as that one is: with none of its own silent, it is closed.
+    const int more = connectTo(listener.port(), "127.0.2.2");
+    EXPECT_TRUE(more < 0 || waitFor([&] { return hungUp(more); }, 20));
+    EXPECT_FALSE(hungUp(alone));
+    // One from a third source takes the place of that source's oldest, although it spoke.
+    const int third = connectTo(listener.port(), "127.0.2.3");
+    ASSERT_GE(third, 0);
+    EXPECT_TRUE(waitFor([&] { return hungUp(first); }, 20));
+    EXPECT_TRUE(waitFor([&] { return listener.held() == 2; }, 20));
+    sendByte(third);
+    sendByte(alone);
+    may = true;
+    EXPECT_TRUE(waitFor([&] { return taking.count() == 3; }, 20));
+    EXPECT_FALSE(hungUp(second));
+    EXPECT_FALSE(hungUp(third));
+    for (int fd : {alone, first, second, more, third})
+        if (fd >= 0) ::close(fd);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// A flood of TCP connections that never say a word (or only the few bytes `says`), as anyone
-// on the network can make: opened at a steady rate from many loopback addresses (127.0.1.1
-// on), each held until the far end closes it. It runs on a thread of its own and counts what
-// became of its connections.
+// A flood of TCP connections that never say a word (or only the few bytes `says`, or each
+// its own bytes), as anyone on the network can make: opened at a steady rate from many
+// loopback addresses (127.0.1.1 on), each held until the far end closes it. It runs on a
+// thread of its own and counts what became of its connections.
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,9 +39,15 @@ public:
         std::chrono::milliseconds longestHeld{0};  // from connect to the far end's close, at most
     };
 
+    // What the connection of a given index says once it is connected (nothing when empty).
+    using Says = std::function<std::string(std::size_t index)>;
+
     // `rate` connections a second for `length`, from `sources` addresses in turn.
     SilentFlood(std::uint16_t port, double rate, std::chrono::milliseconds length, std::string says = {},
                 int sources = 200)
+        : SilentFlood(port, rate, length, says.empty() ? Says() : Says([says](std::size_t) { return says; }),
+                      sources) {}
+    SilentFlood(std::uint16_t port, double rate, std::chrono::milliseconds length, Says says, int sources = 200)
         : port_(port), rate_(rate), length_(length), says_(std::move(says)), sources_(sources) {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         thread_ = std::thread([this] { run(); });
@@ -98,7 +105,7 @@ private:
             return;
         }
         open_[fd] = Clock::now();
-        if (!says_.empty()) unsaid_.push_back(fd);
+        if (says_) unsaid_.emplace_back(fd, says_(index));
         std::lock_guard lock(mutex_);
         ++figures_.opened;
         figures_.open = open_.size();
@@ -107,11 +114,12 @@ private:
 
     // What each new connection says, once it is connected; kept for the next round while not.
     void say() {
-        std::vector<int> later;
-        for (int fd : unsaid_) {
+        std::vector<std::pair<int, std::string>> later;
+        for (auto& [fd, bytes] : unsaid_) {
             if (!open_.count(fd)) continue;
-            if (::send(fd, says_.data(), says_.size(), MSG_NOSIGNAL) < 0 && (errno == EAGAIN || errno == ENOTCONN))
-                later.push_back(fd);
+            const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent < 0 && (errno == EAGAIN || errno == ENOTCONN)) later.emplace_back(fd, std::move(bytes));
+            else if (sent >= 0 && static_cast<std::size_t>(sent) < bytes.size()) later.emplace_back(fd, bytes.substr(sent));
         }
         unsaid_.swap(later);
     }
@@ -164,11 +172,11 @@ private:
     std::uint16_t port_;
     double rate_;
     std::chrono::milliseconds length_;
-    std::string says_;
+    Says says_;
     int sources_;
     int epoll_ = -1;
     std::map<int, Clock::time_point> open_;  // the thread's only
-    std::vector<int> unsaid_;                // the thread's only
+    std::vector<std::pair<int, std::string>> unsaid_;  // the thread's only
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
