@@ -123,11 +123,11 @@ QWidget* SettingsTabs::content(SettingsPane pane) const {
 }
 
 QSize SettingsTabs::naturalSize(SettingsPane pane) const {
-    QWidget* views = content(pane);
+    auto* views = static_cast<SettingsPaneView*>(content(pane));
     if (!views) return {contentWidth, 0};
-    const int width = views->minimumWidth();
     views->ensurePolished();
     if (views->layout()) views->layout()->activate();
+    const int width = views->neededWidth();
     const int height = views->hasHeightForWidth() ? views->heightForWidth(width) : views->sizeHint().height();
     return {width, height};
 }
@@ -186,6 +186,9 @@ void SettingsTabs::fit(SettingsPane pane) {
     if (const std::optional<QRect> room = freeArea(*window))
         width = std::max(width, std::min(bar_->sizeHint().width(), room->width() - frameEdges(*window).width()));
     fitTabRow(width);
+    // The page as wide as the window leaves it: no blank strip beside it where the tabs
+    // widened the window.
+    if (QWidget* page = content(pane)) page->setFixedWidth(width - scrollBar);
     const QSize size(width, fitted.height() + chromeHeight());
     // Qt keeps a window's top-left corner as it resizes: a taller pane moves the window up
     // as far as it must to stay on its screen.

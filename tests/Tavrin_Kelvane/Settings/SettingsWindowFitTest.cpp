@@ -7,6 +7,7 @@
 #include "LabelFit.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "Tavrin_Kelvane/TextScaled.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "TavrinDesign/Renders.hpp"
@@ -156,6 +157,56 @@ TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
                 const QString file =
                     folder + "/settings-tabs-x" + scaleName + screenName + (dark ? "-dark.png" : "-light.png");
                 EXPECT_TRUE(TavrinDesignTest::savePicture(*window, file)) << file.toStdString();
+            }
+        }
+    }
+}
+
+// At every text size up to one and a half, every pane reads whole: no line shorter than
+// its text needs, nothing inside a pane scrolling sideways, and the pane as wide as the
+// window gives it (no blank strip beside it). At the default size the panes keep their
+// widths, 680 and the terminal page 760. build/tests/renders/settings-<pane>-x<scale>
+// [-<screen>]-<light|dark>.png show the modules and terminal panes at each.
+TEST(SettingsWindowFit, EveryPaneReadsWholeAtTextScalesUpToOneAndAHalf) {
+    TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
+    const QString folder = rendersFolder();
+    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
+    if (!screenName.isEmpty()) screenName.prepend('-');
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        TerminalServices terminals(std::nullopt);
+        WithMonitor scene;
+        SettingsWindow::show("general");
+        QWidget* window = SettingsWindow::window();
+        SettingsTabs* tabs = SettingsWindow::tabs();
+        ASSERT_TRUE(window && tabs);
+        for (const SettingsPane pane : tabs->panes()) {
+            const std::string name(SettingsPanes::rawValue(pane));
+            SCOPED_TRACE(name);
+            tabs->tabButton(pane)->click();
+            ASSERT_TRUE(pumpQueued());
+            const QScrollArea* area = tabs->scrollArea(pane);
+            QWidget* content = tabs->content(pane);
+            EXPECT_EQ(cutTexts(*content), QStringList());
+            for (const QAbstractScrollArea* inner : content->findChildren<QAbstractScrollArea*>()) {
+                if (!inner->isVisibleTo(content)) continue;
+                EXPECT_EQ(inner->horizontalScrollBar()->maximum(), 0)
+                    << labelFit::describe(*inner) << " scrolls sideways";
+            }
+            // The room kept for the pane's scroll bar aside.
+            EXPECT_GE(content->width() + area->verticalScrollBar()->sizeHint().width(), area->viewport()->width())
+                << "a blank strip beside the pane";
+            if (scale == 1.0) {
+                EXPECT_EQ(content->width(), pane == SettingsPane::terminal ? 760 : 680);
+            }
+            if (pane != SettingsPane::companions && pane != SettingsPane::terminal) continue;
+            const QString file = folder + "/settings-" + QString::fromStdString(name) + "-x" + QString::number(scale) +
+                                 screenName;
+            for (const bool dark : {false, true}) {
+                window->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+                const QString picture = file + (dark ? "-dark.png" : "-light.png");
+                EXPECT_TRUE(TavrinDesignTest::savePicture(*window, picture)) << picture.toStdString();
             }
         }
     }
