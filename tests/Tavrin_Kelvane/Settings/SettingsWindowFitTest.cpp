@@ -16,6 +16,8 @@
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalSettingsView.hpp"
+#include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 #include <QAbstractButton>
@@ -188,11 +190,26 @@ TEST(SettingsWindowFit, EveryPaneReadsWholeAtTextScalesUpToOneAndAHalf) {
             ASSERT_TRUE(pumpQueued());
             const QScrollArea* area = tabs->scrollArea(pane);
             QWidget* content = tabs->content(pane);
-            EXPECT_EQ(cutTexts(*content), QStringList());
-            for (const QAbstractScrollArea* inner : content->findChildren<QAbstractScrollArea*>()) {
-                if (!inner->isVisibleTo(content)) continue;
-                EXPECT_EQ(inner->horizontalScrollBar()->maximum(), 0)
-                    << labelFit::describe(*inner) << " scrolls sideways";
+            const auto whole = [&] {
+                EXPECT_EQ(cutTexts(*content), QStringList());
+                for (const QAbstractScrollArea* inner : content->findChildren<QAbstractScrollArea*>()) {
+                    if (!inner->isVisibleTo(content)) continue;
+                    EXPECT_EQ(inner->horizontalScrollBar()->maximum(), 0)
+                        << labelFit::describe(*inner) << " scrolls sideways";
+                }
+            };
+            whole();
+            // The terminal page's other side: a profile's settings.
+            TerminalSettingsView* page = nullptr;
+            for (QWidget* child : content->findChildren<QWidget*>())
+                if (!page) page = dynamic_cast<TerminalSettingsView*>(child);
+            if (page) {
+                page->select(terminals.terminals().profiles().defaultID());
+                ASSERT_TRUE(page->editor());
+                ASSERT_TRUE(pumpQueued());
+                whole();
+                page->select(TerminalSettingsView::general);
+                ASSERT_TRUE(pumpQueued());
             }
             // The room kept for the pane's scroll bar aside.
             EXPECT_GE(content->width() + area->verticalScrollBar()->sizeHint().width(), area->viewport()->width())
