@@ -153,8 +153,16 @@ void SettingsTabs::fitTabRow(int width) {
     tabRow_->setFixedHeight(bar_->sizeHint().height() + scrollBar);
 }
 
+void SettingsTabs::fitPageWidth(SettingsPane pane, int width) {
+    auto* page = static_cast<SettingsPaneView*>(content(pane));
+    const QScrollArea* area = scrollArea(pane);
+    if (!page || !area) return;
+    page->setFixedWidth(std::max(page->neededWidth(), width - area->verticalScrollBar()->sizeHint().width()));
+}
+
 void SettingsTabs::resizeEvent(QResizeEvent* event) {
     fitTabRow(event->size().width());
+    fitPageWidth(selected(), event->size().width());
     QWidget::resizeEvent(event);
 }
 
@@ -188,11 +196,14 @@ void SettingsTabs::fit(SettingsPane pane) {
     fitTabRow(width);
     // The page as wide as the window leaves it: no blank strip beside it where the tabs
     // widened the window.
-    if (QWidget* page = content(pane)) page->setFixedWidth(width - scrollBar);
+    fitPageWidth(pane, width);
     const QSize size(width, fitted.height() + chromeHeight());
     // Qt keeps a window's top-left corner as it resizes: a taller pane moves the window up
-    // as far as it must to stay on its screen.
-    window->setMinimumWidth(SettingsFit::minimumWidth);
+    // as far as it must to stay on its screen. The owner may make it narrower, down to 680,
+    // or to what the pane needs where a larger text needs more than its usual width.
+    const auto* page = static_cast<const SettingsPaneView*>(content(pane));
+    const bool grown = page && fittedNatural_.width() > page->baseWidth();
+    window->setMinimumWidth(grown ? fittedNatural_.width() : SettingsFit::minimumWidth);
     keepOnScreen(*window, size);
     window->resize(size);
 }

@@ -217,6 +217,17 @@ TEST(SettingsWindowFit, EveryPaneReadsWholeAtTextScalesUpToOneAndAHalf) {
             if (scale == 1.0) {
                 EXPECT_EQ(content->width(), pane == SettingsPane::terminal ? 760 : 680);
             }
+            // The owner widens the window, then makes it as narrow as it goes: the pane
+            // follows, never narrower than it needs.
+            const QSize opened = window->size();
+            window->resize(opened.width() + 100, opened.height());
+            ASSERT_TRUE(pumpQueued());
+            EXPECT_GE(content->width() + area->verticalScrollBar()->sizeHint().width(), area->viewport()->width());
+            window->resize(window->minimumWidth(), opened.height());
+            ASSERT_TRUE(pumpQueued());
+            whole();
+            window->resize(opened);
+            ASSERT_TRUE(pumpQueued());
             if (pane != SettingsPane::companions && pane != SettingsPane::terminal) continue;
             const QString file = folder + "/settings-" + QString::fromStdString(name) + "-x" + QString::number(scale) +
                                  screenName;
