@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Help/GuideBrowser.hpp"
+#include "Tavrin_Kelvane/Windows/BringForward.hpp"
 #include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
@@ -67,10 +68,7 @@ void HelpWindowController::show(const std::optional<QString>& anchor) {
     if (view_->source().adjusted(QUrl::RemoveFragment) == page) view_->reload();
     view_->setSource(target);
 
-    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringForward(*window_);
 }
 
 void HelpWindowController::follow(const QUrl& url) {

@@ -47,6 +47,7 @@
 #include "Tavrin_Kelvane/Uninstall/UninstallModel.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallSection.hpp"
 #include "Tavrin_Kelvane/Uninstall/UninstallWindowController.hpp"
+#include "Tavrin_Kelvane/Windows/BringForward.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -134,9 +135,7 @@ void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std:
     }
     if (section) openedWindow->select(isListed(*section) ? *section : MainSection::overview);
     if (module) openedWindow->openModule(*module);
-    openedWindow->QWidget::show();
-    openedWindow->raise();
-    openedWindow->activateWindow();
+    bringForward(*openedWindow);
 }
 
 MainWindow::MainWindow(Monitor& monitor, MyMacs* macs, ActivityView::Options activity)

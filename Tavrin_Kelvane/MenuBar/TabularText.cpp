@@ -58,6 +58,11 @@ void draw(QPainter& painter, QPointF origin, const QString& text) {
     const QFontMetricsF metrics(painter.font(), painter.device());
     const double cell = digitWidth(metrics);
     double x = origin.x();
+    // The runs stand from left to right as placed here, and each is drawn left to right as
+    // well: in a right-to-left painter a run's leading or trailing space would move to its
+    // other end (" ГБ" drawn as "ГБ ", the number and its unit run together).
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    painter.setLayoutDirection(Qt::LeftToRight);
     forEachRun(text, [&](QStringView run, bool digits) {
         if (!digits) {
             painter.drawText(QPointF(x, origin.y()), run.toString());
@@ -70,6 +75,7 @@ void draw(QPainter& painter, QPointF origin, const QString& text) {
             x += cell;
         }
     });
+    painter.setLayoutDirection(direction);
 }
 
 void drawLines(QPainter& painter, const QStringList& lines, double width, double lineHeight, bool rightToLeft) {

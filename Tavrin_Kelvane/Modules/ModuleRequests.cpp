@@ -9,6 +9,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalWindowController.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
+#include "Tavrin_Kelvane/Windows/BringForward.hpp"
 #include "VantorCore/Companion/ModuleAuth.hpp"
 #include "VantorCore/Companion/Shelf.hpp"
 
@@ -142,9 +143,6 @@ void ModuleRequests::typePath(const std::string& path) {
     TerminalWindowController* front = terminals ? terminals->currentController() : nullptr;
     TerminalPane* pane = front ? front->focusedPane() : nullptr;
     if (!pane || !pane->session) return beep();
-    if (QWidget* window = front->window()) {
-        window->raise();
-        window->activateWindow();
-    }
+    if (QWidget* window = front->window()) bringForward(*window);
     terminals->sendInput(*pane->session, Shelf::shellQuoted(path) + " ");
 }

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor orange(0xc2, 0x5e, 0x00);
@@ -280,6 +282,8 @@ void ModulesView::redraw() {
         shown_[app.id] = made;
         rows_->addWidget(made);
     }
+    // 520 wide, or as wide as a larger text's rows need.
+    setFixedWidth(std::max(width, layout()->totalMinimumSize().width()));
 }
 
 QLabel* ModulesView::stepLine(const std::string& id) const {

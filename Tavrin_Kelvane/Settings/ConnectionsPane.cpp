@@ -68,6 +68,13 @@ ConnectionsPane::ConnectionsPane(Monitor& monitor, QWidget* parent) : QWidget(pa
     redraw();
 }
 
+void ConnectionsPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Nothing else may have asked yet (the popover asks as it opens): without this the pane
+    // would show only its waiting bar until something did.
+    monitor_.refreshIntegration();
+}
+
 void ConnectionsPane::redraw() {
     const std::optional<Integration::Status>& status = monitor_.integration();
     waiting_->setVisible(!status);

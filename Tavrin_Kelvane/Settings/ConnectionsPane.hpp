@@ -1,7 +1,8 @@
 #pragma once
 // Whether Claude Code and Claude Desktop on this machine are linked to `tavvan` and its MCP
 // server, the switch that links or unlinks them, and the way to the devices that reach
-// this machine from elsewhere. Redraws whenever the monitor publishes the link's state.
+// this machine from elsewhere. Asks for the link's state each time it is shown, and redraws
+// whenever the monitor publishes it.
 
 #include <QWidget>
 
@@ -26,6 +27,9 @@ public:
     QPushButton* linkButton() const { return link_; }
     QLabel* desktopLine() const { return desktop_; }
     QPushButton* devicesButton() const { return devices_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     Monitor& monitor_;

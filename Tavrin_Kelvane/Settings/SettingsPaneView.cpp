@@ -17,7 +17,10 @@
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalSettingsView.hpp"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace settingsPaneView {
 namespace {
@@ -52,10 +55,17 @@ void addViews(SettingsPane pane, Monitor& monitor, TerminalServices* terminals, 
             stack.addWidget(page);
         }
         break;
-    case SettingsPane::companions:
-        // Shown: refreshed, then checked for module updates.
-        stack.addWidget(new ModulesView(ModulesModel::shared(), &content, true));
+    case SettingsPane::companions: {
+        // Shown: refreshed, then checked for module updates. At its own width beside the
+        // rest of the page: a row gives it the height its lines need at that width, where
+        // the column would ask for the height at the page's.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new ModulesView(ModulesModel::shared(), &content, true));
+        row->addStretch(1);
+        stack.addLayout(row);
         break;
+    }
     }
 }
 
@@ -71,5 +81,11 @@ SettingsPaneView::SettingsPaneView(SettingsPane pane, Monitor& monitor, Terminal
     stack->setSpacing(18);
     settingsPaneView::addViews(pane, monitor, terminals, *this, *stack);
     stack->addStretch(1);
-    setFixedWidth(pane == SettingsPane::terminal ? terminalWidth : contentWidth);
+    setFixedWidth(neededWidth());
+}
+
+int SettingsPaneView::baseWidth() const { return pane_ == SettingsPane::terminal ? terminalWidth : contentWidth; }
+
+int SettingsPaneView::neededWidth() const {
+    return std::max(baseWidth(), layout() ? layout()->totalMinimumSize().width() : 0);
 }

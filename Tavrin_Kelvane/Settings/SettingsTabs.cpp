@@ -123,11 +123,11 @@ QWidget* SettingsTabs::content(SettingsPane pane) const {
 }
 
 QSize SettingsTabs::naturalSize(SettingsPane pane) const {
-    QWidget* views = content(pane);
+    auto* views = static_cast<SettingsPaneView*>(content(pane));
     if (!views) return {contentWidth, 0};
-    const int width = views->minimumWidth();
     views->ensurePolished();
     if (views->layout()) views->layout()->activate();
+    const int width = views->neededWidth();
     const int height = views->hasHeightForWidth() ? views->heightForWidth(width) : views->sizeHint().height();
     return {width, height};
 }
@@ -153,8 +153,16 @@ void SettingsTabs::fitTabRow(int width) {
     tabRow_->setFixedHeight(bar_->sizeHint().height() + scrollBar);
 }
 
+void SettingsTabs::fitPageWidth(SettingsPane pane, int width) {
+    auto* page = static_cast<SettingsPaneView*>(content(pane));
+    const QScrollArea* area = scrollArea(pane);
+    if (!page || !area) return;
+    page->setFixedWidth(std::max(page->neededWidth(), width - area->verticalScrollBar()->sizeHint().width()));
+}
+
 void SettingsTabs::resizeEvent(QResizeEvent* event) {
     fitTabRow(event->size().width());
+    fitPageWidth(selected(), event->size().width());
     QWidget::resizeEvent(event);
 }
 
@@ -186,10 +194,16 @@ void SettingsTabs::fit(SettingsPane pane) {
     if (const std::optional<QRect> room = freeArea(*window))
         width = std::max(width, std::min(bar_->sizeHint().width(), room->width() - frameEdges(*window).width()));
     fitTabRow(width);
+    // The page as wide as the window leaves it: no blank strip beside it where the tabs
+    // widened the window.
+    fitPageWidth(pane, width);
     const QSize size(width, fitted.height() + chromeHeight());
     // Qt keeps a window's top-left corner as it resizes: a taller pane moves the window up
-    // as far as it must to stay on its screen.
-    window->setMinimumWidth(SettingsFit::minimumWidth);
+    // as far as it must to stay on its screen. The owner may make it narrower, down to 680,
+    // or to what the pane needs where a larger text needs more than its usual width.
+    const auto* page = static_cast<const SettingsPaneView*>(content(pane));
+    const bool grown = page && fittedNatural_.width() > page->baseWidth();
+    window->setMinimumWidth(grown ? fittedNatural_.width() : SettingsFit::minimumWidth);
     keepOnScreen(*window, size);
     window->resize(size);
 }

@@ -52,7 +52,8 @@ protected:
     // The shown pane's content asked for a new layout: the window is fitted again once
     // its natural size has changed.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The owner made the window narrower or wider: the tab row's scroll bar comes or goes.
+    // The owner made the window narrower or wider: the tab row's scroll bar comes or goes,
+    // and the shown pane follows the window's width.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -62,6 +63,9 @@ private:
     // Gives the tab row the height it takes in a window `width` wide: with a scroll bar
     // under the tabs when they are wider.
     void fitTabRow(int width);
+    // Makes the pane's views as wide as a window `width` wide leaves them beside the
+    // pane's scroll bar, and never narrower than they need.
+    void fitPageWidth(SettingsPane pane, int width);
 
     Monitor& monitor_;
     TerminalServices* terminals_ = nullptr;

@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Tavrin_Kelvane/Windows/BringForward.hpp"
 #include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 
 #include <QPointer>
@@ -44,9 +45,7 @@ void show(std::optional<SettingsPane> pane) {
     } else if (pane) {
         shownTabs->select(*pane);
     }
-    shown->show();
-    shown->raise();
-    shown->activateWindow();
+    bringForward(*shown);
 }
 
 QWidget* window() { return shown; }

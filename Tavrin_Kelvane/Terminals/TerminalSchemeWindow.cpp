@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Terminals/SchemePreview.hpp"
 #include "Tavrin_Kelvane/Terminals/SchemeViews.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
+#include "Tavrin_Kelvane/Windows/BringForward.hpp"
 #include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 
 #include <QApplication>
@@ -91,9 +92,7 @@ void TerminalSchemeWindow::open(std::optional<std::string> profileID, std::optio
         centreOnScreen(*this);
         placed_ = true;
     }
-    show();
-    raise();
-    activateWindow();
+    bringForward(*this);
 }
 
 QAbstractButton* TerminalSchemeWindow::filterButton(SchemeBrowserModel::Filter filter) const {

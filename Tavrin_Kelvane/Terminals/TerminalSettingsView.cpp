@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -142,6 +143,12 @@ TerminalSettingsView::TerminalSettingsView(Links links, std::optional<std::strin
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({240, 520});
+    // At a larger text size the general settings need more than the column's 460: the
+    // column and the page grow to them rather than scroll them sideways.
+    general_->ensurePolished();
+    const int generalWidth = general_->minimumSizeHint().width() + generalArea->verticalScrollBar()->sizeHint().width();
+    right->setMinimumWidth(std::max(right->minimumWidth(), generalWidth));
+    setMinimumWidth(std::max(minimumWidth(), left->minimumWidth() + split->handleWidth() + right->minimumWidth()));
 
     connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (filling_ || !item) return;

@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
+#include "Tavrin_Kelvane/Windows/BringForward.hpp"
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 #include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 
@@ -129,9 +130,7 @@ TerminalWindowController::~TerminalWindowController() {
 void TerminalWindowController::present() {
     if (!window_) return;
     window_->tabs()->setCurrentWidget(root_);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringForward(*window_);
     if (TerminalPane* pane = focusedPane()) pane->widget()->setFocus(Qt::OtherFocusReason);
     refreshPanes(true);
 }

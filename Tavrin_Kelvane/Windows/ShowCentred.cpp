@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
 
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
+#include "Tavrin_Kelvane/Windows/BringForward.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,7 +23,5 @@ void centreOnScreen(QWidget& window) {
 
 void showCentred(QWidget& window) {
     centreOnScreen(window);
-    window.show();
-    window.raise();
-    window.activateWindow();
+    bringForward(window);
 }

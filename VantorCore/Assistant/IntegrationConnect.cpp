@@ -55,8 +55,12 @@ std::pair<std::string, bool> registerWithClaudeCode(const Setup& setup) {
     run(*claude, removal, setup.claudeTimeout);
     const Ran added = run(*claude, adding(setup.places.linkPath), setup.claudeTimeout);
     if (added.status == 0) return {std::string("Claude Code: MCP server ") + serverName + " added (user scope)", true};
-    std::string line = "Claude Code: mcp add failed: " + added.text;
-    if (added.timedOut) line += "(no answer in " + seconds(setup.claudeTimeout) + " s)";
+    // What it said, without the line break that ends its last line: the report is a line
+    // of its own.
+    std::string said = added.text;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    std::string line = "Claude Code: mcp add failed: " + said;
+    if (added.timedOut) line += (said.empty() ? "" : " ") + ("(no answer in " + seconds(setup.claudeTimeout) + " s)");
     return {line, false};
 }
 

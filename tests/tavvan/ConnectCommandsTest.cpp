@@ -313,7 +313,7 @@ TEST(ConnectCommands, AFailedRegistrationFailsTheConnect) {
     const auto ran = runTavvan({"connect"}, h.env());
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "CLI: " + h.link() + " → " + tavvan +
-                           "\nClaude Code: mcp add failed: error: not logged in\\n\n"
+                           "\nClaude Code: mcp add failed: error: not logged in\n"
                            "Claude Code: hooks added to " + h.settings().string() + "\n");
 }
 

@@ -7,6 +7,7 @@
 #include "LabelFit.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "Tavrin_Kelvane/TextScaled.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "TavrinDesign/Renders.hpp"
@@ -15,6 +16,8 @@
 #include "Tavrin_Kelvane/Settings/SettingsTabs.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsWindow.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalServices.hpp"
+#include "Tavrin_Kelvane/Terminals/TerminalSettingsView.hpp"
+#include "Tavrin_Kelvane/Terminals/Terminals.hpp"
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 
 #include <QAbstractButton>
@@ -156,6 +159,82 @@ TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
                 const QString file =
                     folder + "/settings-tabs-x" + scaleName + screenName + (dark ? "-dark.png" : "-light.png");
                 EXPECT_TRUE(TavrinDesignTest::savePicture(*window, file)) << file.toStdString();
+            }
+        }
+    }
+}
+
+// At every text size up to one and a half, every pane reads whole: no line shorter than
+// its text needs, nothing inside a pane scrolling sideways, and the pane as wide as the
+// window gives it (no blank strip beside it). At the default size the panes keep their
+// widths, 680 and the terminal page 760. build/tests/renders/settings-<pane>-x<scale>
+// [-<screen>]-<light|dark>.png show the modules and terminal panes at each.
+TEST(SettingsWindowFit, EveryPaneReadsWholeAtTextScalesUpToOneAndAHalf) {
+    TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
+    const QString folder = rendersFolder();
+    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
+    if (!screenName.isEmpty()) screenName.prepend('-');
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        TerminalServices terminals(std::nullopt);
+        WithMonitor scene;
+        SettingsWindow::show("general");
+        QWidget* window = SettingsWindow::window();
+        SettingsTabs* tabs = SettingsWindow::tabs();
+        ASSERT_TRUE(window && tabs);
+        for (const SettingsPane pane : tabs->panes()) {
+            const std::string name(SettingsPanes::rawValue(pane));
+            SCOPED_TRACE(name);
+            tabs->tabButton(pane)->click();
+            ASSERT_TRUE(pumpQueued());
+            const QScrollArea* area = tabs->scrollArea(pane);
+            QWidget* content = tabs->content(pane);
+            const auto whole = [&] {
+                EXPECT_EQ(cutTexts(*content), QStringList());
+                for (const QAbstractScrollArea* inner : content->findChildren<QAbstractScrollArea*>()) {
+                    if (!inner->isVisibleTo(content)) continue;
+                    EXPECT_EQ(inner->horizontalScrollBar()->maximum(), 0)
+                        << labelFit::describe(*inner) << " scrolls sideways";
+                }
+            };
+            whole();
+            // The terminal page's other side: a profile's settings.
+            TerminalSettingsView* page = nullptr;
+            for (QWidget* child : content->findChildren<QWidget*>())
+                if (!page) page = dynamic_cast<TerminalSettingsView*>(child);
+            if (page) {
+                page->select(terminals.terminals().profiles().defaultID());
+                ASSERT_TRUE(page->editor());
+                ASSERT_TRUE(pumpQueued());
+                whole();
+                page->select(TerminalSettingsView::general);
+                ASSERT_TRUE(pumpQueued());
+            }
+            // The room kept for the pane's scroll bar aside.
+            EXPECT_GE(content->width() + area->verticalScrollBar()->sizeHint().width(), area->viewport()->width())
+                << "a blank strip beside the pane";
+            if (scale == 1.0) {
+                EXPECT_EQ(content->width(), pane == SettingsPane::terminal ? 760 : 680);
+            }
+            // The owner widens the window, then makes it as narrow as it goes: the pane
+            // follows, never narrower than it needs.
+            const QSize opened = window->size();
+            window->resize(opened.width() + 100, opened.height());
+            ASSERT_TRUE(pumpQueued());
+            EXPECT_GE(content->width() + area->verticalScrollBar()->sizeHint().width(), area->viewport()->width());
+            window->resize(window->minimumWidth(), opened.height());
+            ASSERT_TRUE(pumpQueued());
+            whole();
+            window->resize(opened);
+            ASSERT_TRUE(pumpQueued());
+            if (pane != SettingsPane::companions && pane != SettingsPane::terminal) continue;
+            const QString file = folder + "/settings-" + QString::fromStdString(name) + "-x" + QString::number(scale) +
+                                 screenName;
+            for (const bool dark : {false, true}) {
+                window->setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+                const QString picture = file + (dark ? "-dark.png" : "-light.png");
+                EXPECT_TRUE(TavrinDesignTest::savePicture(*window, picture)) << picture.toStdString();
             }
         }
     }

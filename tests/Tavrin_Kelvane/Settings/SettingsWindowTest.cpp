@@ -11,6 +11,7 @@
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/Options/GuardOptions.hpp"
+#include "Tavrin_Kelvane/Settings/ConnectionsPane.hpp"
 #include "Tavrin_Kelvane/Settings/GeneralPane.hpp"
 #include "Tavrin_Kelvane/Settings/MenuBarPane.hpp"
 #include "Tavrin_Kelvane/Settings/NotificationsPane.hpp"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -154,6 +156,21 @@ TEST(SettingsWindow, ATallPaneGetsTheScreenAndScrolls) {
     } else {
         EXPECT_GE(area->viewport()->height(), natural.height() - 1);
     }
+}
+
+// Opened before the popover ever was, the AI pane asks for the link's state itself and
+// shows it in place of its waiting bar.
+TEST(SettingsWindow, TheAIPaneAsksForTheLinksStateWhenItOpens) {
+    WithMonitor scene;
+    ASSERT_FALSE(scene.monitor.integration());
+    SettingsWindow::show("ai");
+    ASSERT_TRUE(SettingsWindow::tabs());
+    auto* pane = SettingsWindow::tabs()->content(SettingsPane::ai)->findChild<ConnectionsPane*>();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pumpUntil([&] { return scene.monitor.integration().has_value(); }));
+    EXPECT_FALSE(pane->waiting()->isVisible());
+    EXPECT_TRUE(pane->stateTitle()->isVisible());
+    EXPECT_FALSE(pane->stateTitle()->text().isEmpty());
 }
 
 TEST(MenuBarPane, ShowsTheDefaultsAndStoresTheOwnersChanges) {

@@ -313,6 +313,17 @@ TEST_F(TerminalMenus, ItsPaneBecomesTheFocusedOneAndItsSchemeGoesToThatPanesProf
     EXPECT_EQ(w.schemeShown(panes[0]), "other");
 }
 
+// A terminal window the owner minimised comes back when it is asked for again (a session
+// opened from the hub or the palette, the hot key, a new tab beside it).
+TEST_F(TerminalMenus, AMinimisedWindowComesBackWhenPresented) {
+    TerminalWindowController& c = w->open({"a"});
+    c.window()->showMinimized();
+    ASSERT_TRUE(c.window()->isMinimized());
+    c.present();
+    EXPECT_FALSE(c.window()->isMinimized());
+    EXPECT_TRUE(c.window()->isVisible());
+}
+
 // ---- window schemes ----
 
 TEST_F(TerminalMenus, ChoosingOneWithAWindowSchemeRecoloursEveryPaneAndNoProfile) {

@@ -208,7 +208,7 @@ TEST(Integration, AHangingMcpAddIsKilledWithItsGroupAtTheLimit) {
     const std::vector<std::string> lines = Integration::connect(h.tool.string(), h.setup(2));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "Claude Code: mcp add failed: registering...\n(no answer in 2 s)");
+    EXPECT_EQ(lines[1], "Claude Code: mcp add failed: registering... (no answer in 2 s)");
     EXPECT_EQ(lines[2], "Claude Code: hooks added to " + h.settings().string());
     EXPECT_LT(took, 20);
     const pid_t child = std::stoi(readAll(h.tools / "child"));
@@ -223,7 +223,7 @@ TEST(Integration, AFailedMcpAddReportsEverythingItSaid) {
     Home h;
     h.claude = fakeClaude(h.tools, "echo 'error: not logged in'; echo 'run claude login' >&2; exit 1").string();
     EXPECT_EQ(Integration::connect(h.tool.string(), h.setup())[1],
-              "Claude Code: mcp add failed: error: not logged in\nrun claude login\n");
+              "Claude Code: mcp add failed: error: not logged in\nrun claude login");
     h.claude = (h.tools / "missing").string();
     EXPECT_EQ(Integration::connect(h.tool.string(), h.setup())[1],
               "Claude Code: mcp add failed: cannot run " + (h.tools / "missing").string());
