@@ -746,8 +746,8 @@ void HostTerminalView::keyPressEvent(QKeyEvent* event) {
         if (key == Qt::Key_V) return paste();
         if (key == Qt::Key_F) return showFindBar();
     }
-    if ((mods == Qt::NoModifier && key == Qt::Key_Menu) || (mods == Qt::ShiftModifier && key == Qt::Key_F10))
-        return showAccessibilityMenu();
+    // The Menu key, which terminal programs are not sent; Shift+F10 stays theirs.
+    if (mods == Qt::NoModifier && key == Qt::Key_Menu) return showAccessibilityMenu();
     if (mods == Qt::ShiftModifier) {
         if (key == Qt::Key_Insert) return paste();
         if (key == Qt::Key_PageUp) return scrollTo(scrollOffset_ + terminal_.rows() - 1);

@@ -136,9 +136,8 @@ public:
     // Accessibility text of the rows shown, built on request and kept until they change.
     const TerminalText::Screen& accessibilityScreen();
     void invalidateAccessibility();
-    // The pane's context menu without the mouse (the accessible action, the Menu key and
-    // Shift+F10): it opens, once the event loop comes round, at the left edge on the
-    // cursor's line.
+    // The pane's context menu without the mouse (the accessible action and the Menu key):
+    // it opens, once the event loop comes round, at the left edge on the cursor's line.
     void showAccessibilityMenu();
 
     // Hands the payloads of one OSC number to `handler` (an empty one stops that).

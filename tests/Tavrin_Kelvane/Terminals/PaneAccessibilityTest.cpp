@@ -75,8 +75,8 @@ TEST(PaneAccessibility, ABurstGivesOneNotice) {
     EXPECT_TRUE(accessibleOf(f.pane.get())->textInterface()->text(0, -1).contains("chunk 19"));
 }
 
-// The context menu opens from the accessible action, the Menu key and Shift+F10, at the
-// left edge under the cursor's line, and none of these keys reaches the program.
+// The context menu opens from the accessible action and the Menu key, at the left edge
+// under the cursor's line, and the key does not reach the program.
 TEST(PaneAccessibility, TheContextMenuOpensWithoutTheMouse) {
     PaneFixture f("Kelvane Dark", 40, 10);
     f.output("one\r\ntwo\r\nthree");  // the cursor on the third row
@@ -88,15 +88,14 @@ TEST(PaneAccessibility, TheContextMenuOpensWithoutTheMouse) {
     EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
     const std::function<void()> ways[] = {
         [&] { actions->doAction(QAccessibleActionInterface::showMenuAction()); },
-        [&] { QTest::keyClick(f.pane.get(), Qt::Key_Menu); },
-        [&] { QTest::keyClick(f.pane.get(), Qt::Key_F10, Qt::ShiftModifier); }};
+        [&] { QTest::keyClick(f.pane.get(), Qt::Key_Menu); }};
     for (std::size_t i = 0; i < std::size(ways); ++i) {
         SCOPED_TRACE(i);
         ways[i]();
         ASSERT_TRUE(pumpUntil([&] { return menus.size() == i + 1; }));
         EXPECT_EQ(menus.back(), expected);
     }
-    EXPECT_EQ(f.sent, "") << "the keys that open the menu are not typed";
+    EXPECT_EQ(f.sent, "") << "the key that opens the menu is not typed";
 }
 
 }  // namespace
