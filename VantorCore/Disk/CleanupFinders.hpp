@@ -9,6 +9,7 @@
 #include "Platform/TreeRemover.hpp"
 #include "VantorCore/Disk/Cleanup.hpp"
 #include "VantorCore/Json/JsonValue.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
 #include "VantorCore/Relocation/Uninstall.hpp"
 
 #include <cstdint>
@@ -55,8 +56,9 @@ std::vector<std::string> unavailableSimulatorFolders();
 
 // Dynamic targets ---------------------------------------------------------------------
 
-// Executables of this user's running processes, the in-use list of the dynamic finders.
-std::vector<std::string> runningExecutables();
+// Executables of this user's running processes as read from `processes` (this machine
+// unless told), the in-use list of the dynamic finders.
+std::vector<std::string> runningExecutables(const ProcessTable::Source& processes = {});
 // The dynamic items in table order. `running`: names of all running processes.
 std::vector<Item> dynamicItems(const std::set<std::string>& running, const std::vector<std::string>& inUse,
                                bool userFolders, Date now);

@@ -73,15 +73,16 @@ Item item(const Target& target, std::vector<std::string> paths, const std::set<s
     return out;
 }
 
-std::vector<Item> preview(const VantorConfig& config, double timeout, bool userFolders) {
-    const std::set<std::string> running = runningNames();
+std::vector<Item> preview(const VantorConfig& config, double timeout, bool userFolders,
+                          const ProcessTable::Source& processes) {
+    const std::set<std::string> running = runningNames(processes);
     std::vector<Item> items;
     fixedItems(items, running);
     foundItem(items, "unavailable-simulators", unavailableSimulatorFolders(), running);
     if (userFolders) foundItem(items, "installers", oldInstallers(Clock::now()), running);
     foundItem(items, "project-build-folders", projectBuildFolders(projectRoots(config, userFolders), Clock::now()),
               running);
-    for (Item& found : dynamicItems(running, runningExecutables(), userFolders, Clock::now()))
+    for (Item& found : dynamicItems(running, runningExecutables(processes), userFolders, Clock::now()))
         items.push_back(std::move(found));
 
     measure(items, timeout);

@@ -86,9 +86,9 @@ std::int64_t freeBytes() {
 }
 
 Result run(const std::vector<std::string>& ids, const std::string& actor, const std::string& detail,
-           const VantorConfig& config, bool logActions, bool allowAdmin) {
+           const VantorConfig& config, bool logActions, bool allowAdmin, const ProcessTable::Source& processes) {
     const std::set<std::string> wanted(ids.begin(), ids.end());
-    std::vector<Item> kept = preview(config, runMeasureTimeout, VantorStore::scanUserFolders());
+    std::vector<Item> kept = preview(config, runMeasureTimeout, VantorStore::scanUserFolders(), processes);
     std::erase_if(kept, [&](const Item& item) { return !wanted.contains(item.id); });
 
     Result result;

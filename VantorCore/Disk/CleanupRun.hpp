@@ -6,6 +6,7 @@
 #include "Platform/TreeRemover.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Disk/Cleanup.hpp"
+#include "VantorCore/Readings/ProcessTable.hpp"
 
 #include <cstdint>
 #include <string>
@@ -17,9 +18,10 @@ namespace Cleanup {
 inline constexpr double runMeasureTimeout = 60;
 
 // `ids`: duplicates count once, order does not matter. `actor` and `detail` go into the
-// action-log lines; `allowAdmin`: whether items that need the administrator may go.
+// action-log lines; `allowAdmin`: whether items that need the administrator may go;
+// `processes`: where the preview reads the running programs (this machine unless told).
 Result run(const std::vector<std::string>& ids, const std::string& actor, const std::string& detail,
-           const VantorConfig& config, bool logActions, bool allowAdmin);
+           const VantorConfig& config, bool logActions, bool allowAdmin, const ProcessTable::Source& processes = {});
 
 // The free bytes of the home folder's volume for an ordinary user; 0 when unreadable.
 std::int64_t freeBytes();

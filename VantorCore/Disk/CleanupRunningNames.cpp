@@ -23,7 +23,9 @@ void add(std::set<std::string>& names, std::string name) {
 
 }  // namespace
 
-std::set<std::string> runningNames() { return runningNames(ProcessTable::read(detailsDeadline), ::getuid()); }
+std::set<std::string> runningNames(const ProcessTable::Source& processes) {
+    return runningNames(ProcessTable::read(detailsDeadline, processes), ::getuid());
+}
 
 std::set<std::string> runningNames(const ProcessMap& table, std::uint32_t user) {
     std::set<std::string> names;

@@ -37,6 +37,24 @@ void blob(const fs::path& file, int mebibytes) {
     for (int i = 0; i < mebibytes; ++i) out << block;
 }
 
+// The unshare arguments that give a command a process-id namespace with a /proc of its
+// own, its user kept; empty where this system refuses one. Whatever else the user runs
+// on the machine (an npm or a pip of the owner's) is then out of the command's sight.
+const std::vector<std::string>& ownProcessTable() {
+    static const std::vector<std::string> arguments = [] {
+        std::vector<std::string> tried{"--fork", "--pid", "--mount-proc"};
+        if (::getuid() != 0) tried.insert(tried.begin(), "--map-current-user");
+        std::string probe = "unshare";
+        for (const std::string& argument : tried) probe += " " + argument;
+        return ::system((probe + " true 2>/dev/null").c_str()) == 0 ? tried : std::vector<std::string>{};
+    }();
+    return arguments;
+}
+
+// A shell line that holds pid 2 with a sleeper, then runs its arguments: in a namespace
+// of its own the process table takes pid 2 and its children for the kernel's threads.
+const std::string pastPidTwo = "sleep 600 >/dev/null 2>&1 & \"$0\" \"$@\"; exit $?";
+
 // A home, its XDG folders and a temporary folder in scratch; the tool inherits them.
 struct Home {
     TestFolder scratch;
@@ -56,6 +74,15 @@ struct Home {
         blob(npm / "content-v2/blob", 30);
         blob(home / ".cache/pip/http/blob", 5);
     }
+    // The tool run where it sees only its own processes, so that no program the user
+    // runs beside the test holds a cache back; a plain run where that cannot be had.
+    Ran run(const std::vector<std::string>& arguments) const {
+        if (ownProcessTable().empty()) return store.run(arguments);
+        std::vector<std::string> command = ownProcessTable();
+        command.insert(command.end(), {"/bin/sh", "-c", pastPidTwo, TAVVAN_BINARY});
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return tavvantest::runTavvan(command, store.env(), "/usr/bin/unshare");
+    }
     std::vector<std::string> actionLines() const {
         std::vector<std::string> lines;
         std::istringstream in(contentOf(store.dir() / "actions.jsonl"));
@@ -71,10 +98,10 @@ const std::string userFoldersHint =
 
 TEST(CleanCommand, ListsWhatPassesTheFloorAndRemovesNothing) {
     Home h;
-    const Ran text = h.store.run({"clean"});
+    const Ran text = h.run({"clean"});
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out, npmLine + nothingRemoved + userFoldersHint);
-    const Ran json = h.store.run({"clean", "--json"});
+    const Ran json = h.run({"clean", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_NE(json.out.find("\n  {\n"), std::string::npos) << "indented";
     const nlohmann::json items = nlohmann::json::parse(json.out);
@@ -90,7 +117,7 @@ TEST(CleanCommand, NothingToListSaysSo) {
     Home h;
     fs::remove_all(h.home / ".npm");
     fs::remove_all(h.home / ".cache");
-    const Ran text = h.store.run({"clean"});
+    const Ran text = h.run({"clean"});
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out, "Nothing to clean up.\nRecommended total: 0 MB. Nothing was removed; to remove: tavvan clean "
                         "--run ID...\n" + userFoldersHint);
@@ -98,7 +125,7 @@ TEST(CleanCommand, NothingToListSaysSo) {
 
 TEST(CleanCommand, RunEmptiesTheCacheKeepsItsFolderAndLogsOneLine) {
     Home h;
-    const Ran ran = h.store.run({"clean", "--run", "npm-cache", "--json", "foo"});
+    const Ran ran = h.run({"clean", "--run", "npm-cache", "--json", "foo"});
     EXPECT_EQ(ran.status, 0) << ran.out;
     EXPECT_EQ(ran.out.substr(0, ran.out.rfind("Freed ")), "cleaned  npm-cache\nskipped  foo: nothing to clean\n");
     EXPECT_TRUE(fs::is_directory(h.npm));
@@ -118,7 +145,7 @@ TEST(CleanCommand, RunEmptiesTheCacheKeepsItsFolderAndLogsOneLine) {
 // clean the npm cache while this one runs. The stand-in and the tool share a process-id
 // namespace, so a Gradle running on the machine does not count.
 TEST(CleanCommand, ARunningProgramHoldsItsCacheBack) {
-    if (::system("unshare --fork --pid --mount-proc true 2>/dev/null") != 0) GTEST_SKIP() << "no pid namespace here";
+    if (ownProcessTable().empty()) GTEST_SKIP() << "no pid namespace here";
     Home h;
     const fs::path gradle = h.home / ".gradle/caches";
     blob(gradle / "modules/blob", 25);
@@ -136,7 +163,9 @@ TEST(CleanCommand, ARunningProgramHoldsItsCacheBack) {
               "'" TAVVAN_BINARY "' clean --run gradle-cache > '" + ran.string() + "'\n"
               "echo \"status $?\" >> '" + ran.string() + "'\n";
     std::ofstream(h.scratch / "busy.sh") << script;
-    ASSERT_EQ(::system(("unshare --fork --pid --mount-proc sh '" + (h.scratch / "busy.sh").string() + "'").c_str()), 0);
+    std::string unshare = "unshare";
+    for (const std::string& argument : ownProcessTable()) unshare += " " + argument;
+    ASSERT_EQ(::system((unshare + " sh '" + (h.scratch / "busy.sh").string() + "'").c_str()), 0);
     EXPECT_EQ(contentOf(listed), npmLine +
                                      "     25 MB  gradle-cache  — Gradle caches; contents: dependencies are downloaded "
                                      "again  [skipped: gradle is running]\n" +
@@ -186,7 +215,7 @@ TEST(CleanCommand, UnderAnAgentItRefusesBeforeLookingAtAnything) {
     }
     EXPECT_TRUE(fs::exists(h.npm / "content-v2/blob"));
     EXPECT_FALSE(fs::exists(h.store.dir() / "actions.jsonl"));
-    const Ran noIds = h.store.run({"clean", "--run", "--json"});
+    const Ran noIds = h.run({"clean", "--run", "--json"});
     EXPECT_EQ(noIds.status, 2);
     EXPECT_EQ(noIds.out, "Name the items: tavvan clean --run ID... (ids from tavvan clean)\n");
 }
@@ -224,9 +253,9 @@ TEST(CleanCommand, OldInstallersGoToTheHomeTrash) {
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
     }
     std::ofstream(h.store.dir() / "cleanup-user-folders") << "";
-    if (h.store.run({"clean"}).out.find("  installers  ") == std::string::npos)
+    if (h.run({"clean"}).out.find("  installers  ") == std::string::npos)
         GTEST_SKIP() << "no installer finder in this build";
-    const Ran ran = h.store.run({"clean", "--run", "installers"});
+    const Ran ran = h.run({"clean", "--run", "installers"});
     EXPECT_EQ(ran.status, 0) << ran.out;
     EXPECT_FALSE(fs::exists(downloads));
     EXPECT_FALSE(fs::exists(desktop));
@@ -253,10 +282,16 @@ TEST(CleanCommand, AFolderBoundInsideTheCacheIsLeftAloneAndSaidSo) {
     std::ofstream(canary / "s.txt") << "canary text";
     const fs::path point = h.home / ".cache/pip/http/deep/er";
     fs::create_directories(point);
-    const std::string command =
-        "mount --bind '" + canary.string() + "' '" + point.string() + "' && exec " TAVVAN_BINARY " clean --run pip-cache";
-    const Ran ran =
-        tavvantest::runTavvan({"--user", "--map-root-user", "--mount", "/bin/sh", "-c", command}, h.store.env(), "/usr/bin/unshare");
+    // A process table of its own as well where the system allows it (see Home::run).
+    std::vector<std::string> unshare{"--user", "--map-root-user", "--mount"};
+    std::string command = "mount --bind '" + canary.string() + "' '" + point.string() + "' && exec " TAVVAN_BINARY
+                          " clean --run pip-cache";
+    if (!ownProcessTable().empty()) {
+        unshare.insert(unshare.end(), {"--fork", "--pid", "--mount-proc"});
+        command = "sleep 600 >/dev/null 2>&1 & " + command;
+    }
+    unshare.insert(unshare.end(), {"/bin/sh", "-c", command});
+    const Ran ran = tavvantest::runTavvan(unshare, h.store.env(), "/usr/bin/unshare");
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_EQ(ran.out.substr(0, ran.out.rfind("Freed ")),
               "cleaned  pip-cache\nkept     " + point.string() + ": a mount point, left alone\n");

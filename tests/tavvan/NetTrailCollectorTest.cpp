@@ -168,13 +168,17 @@ protected:
         return text.empty() ? -1 : std::stoi(text);
     }
 
-    std::optional<NetTrailDay> savedToday() const {
-        return NetTrailFiles::read<NetTrailDay>(trail() / "days" / (NetTrailFiles::dayString(Clock::now()) + ".json"));
+    // The newest day the collector saved. Its days follow its own zone (Berlin's), which
+    // may be on another date than this machine's, and a run may pass its midnight.
+    std::optional<NetTrailDay> savedDay() const {
+        const std::vector<std::string> keys = NetTrailFiles::dayList(trail() / "days");
+        if (keys.empty()) return std::nullopt;
+        return NetTrailFiles::read<NetTrailDay>(NetTrailFiles::day(keys.front(), trail() / "days"));
     }
 
     // Whether the saved day holds the session's TCP bytes and its UDP flow without address.
     bool closedInDay(const std::string& session) const {
-        std::optional<NetTrailDay> today = savedToday();
+        std::optional<NetTrailDay> today = savedDay();
         if (!today || !today->sessions.count(session)) return false;
         const NetTrailSessionDay& day = today->sessions.at(session);
         return day.udpNoAddress > 0 && day.entries.count("o:EXAMPLE-NET") && day.entries.at("o:EXAMPLE-NET").tx > 0;
@@ -307,7 +311,7 @@ TEST_F(Collector, StartsReadyAndReportsItsHealthAfterTheFirstSelfTest) {
                                                                  "keychain refused the signing key: known list unsigned",
                                                                  "no resolver log on this system"}));
     EXPECT_EQ(finish(), 0);
-    std::optional<NetTrailDay> today = savedToday();
+    std::optional<NetTrailDay> today = savedDay();
     ASSERT_TRUE(today) << "the final save writes the day";
     EXPECT_TRUE(today->sessions.empty());
     EXPECT_EQ(today->other, NetTrailTotals{}) << "the self-test's flows never reach the day";
@@ -401,7 +405,7 @@ TEST_F(Collector, AnAgentsConnectionsAreAlertedAndBookedUnderItsSessionWithItsCo
     }
     EXPECT_EQ(finish(), 0);
 
-    std::optional<NetTrailDay> today = savedToday();
+    std::optional<NetTrailDay> today = savedDay();
     ASSERT_TRUE(today);
     ASSERT_TRUE(today->sessions.count(alert->alert->session)) << "no session " << alert->alert->session;
     const NetTrailSessionDay& session = today->sessions.at(alert->alert->session);
@@ -427,7 +431,7 @@ TEST_F(Collector, AnotherUsersAgentIsOnlyOtherTraffic) {
     std::ofstream(folder_ / "go") << "";
     const auto end = std::chrono::steady_clock::now() + patience;
     auto other = [this] {
-        std::optional<NetTrailDay> today = savedToday();
+        std::optional<NetTrailDay> today = savedDay();
         return today ? today->other.connections : 0;
     };
     while (std::chrono::steady_clock::now() < end && other() == 0) {
@@ -435,7 +439,7 @@ TEST_F(Collector, AnotherUsersAgentIsOnlyOtherTraffic) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(finish(), 0);
-    std::optional<NetTrailDay> today = savedToday();
+    std::optional<NetTrailDay> today = savedDay();
     ASSERT_TRUE(today);
     EXPECT_GT(today->other.connections, 0);
     EXPECT_TRUE(today->sessions.empty());

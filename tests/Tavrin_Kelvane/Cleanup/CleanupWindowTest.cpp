@@ -15,6 +15,9 @@
 #include "Tavrin_Kelvane/Requests/AgentRequests.hpp"
 #include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 #include "Tavrin_Kelvane/Windows/WindowFitter.hpp"
+#include "VantorCore/Config/VantorConfig.hpp"
+#include "VantorCore/Disk/CleanupPreview.hpp"
+#include "VantorCore/Disk/CleanupRun.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/CleanupRequests.hpp"
 
@@ -149,7 +152,19 @@ TEST(CleanupWindow, ARunOnARealCacheEmptiesItAndAnswersTheProposal) {
     const CleanupSuggestion asked = CleanupSuggestion::make("room for node_modules", {"npm-cache"});
     VantorStore::addCleanup(asked);
 
-    CleanupWindowController window;
+    // The preview and the run read a process table of no processes: an npm the owner runs
+    // beside the test would hold the cache back.
+    ProcessTable::Source noProcesses;
+    noProcesses.procRoot = home.path() / "no-proc";
+    std::filesystem::create_directories(noProcesses.procRoot);
+    CleanupModel::Backend backend;
+    backend.preview = [noProcesses](bool userFolders) {
+        return Cleanup::preview(VantorConfig::load(), CleanupModel::measureTimeout, userFolders, noProcesses);
+    };
+    backend.run = [noProcesses](const std::vector<std::string>& ids, const std::string& detail) {
+        return Cleanup::run(ids, "owner", detail, VantorConfig::load(), true, true, noProcesses);
+    };
+    CleanupWindowController window(backend);
     window.show(asked);
     ASSERT_TRUE(settled(window.model(), 120));
     ASSERT_TRUE(window.model().selected().contains("npm-cache"));
