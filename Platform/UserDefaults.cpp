@@ -217,6 +217,12 @@ std::optional<DefaultsValue> UserDefaults::object(std::string_view key) const {
     return found->second;
 }
 
+std::vector<std::pair<std::string, DefaultsValue>> UserDefaults::all() const {
+    std::lock_guard guard(state_->mutex);
+    state_->refresh();
+    return {state_->values.begin(), state_->values.end()};
+}
+
 namespace {
 
 template <typename T>

@@ -68,6 +68,8 @@ public:
     std::optional<DefaultsData> data(std::string_view key) const;
     // The stored list; empty when the key is missing or holds another kind.
     std::vector<std::string> texts(std::string_view key) const;
+    // Every key holding a value of the six kinds, in key order.
+    std::vector<std::pair<std::string, DefaultsValue>> all() const;
 
     // Store or remove one key in the document on disk, keeping every other key
     // (including values of kinds this layer does not read). Throws DefaultsError.

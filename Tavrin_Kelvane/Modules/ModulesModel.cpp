@@ -185,11 +185,9 @@ void ModulesModel::refresh() {
     std::map<std::string, State> next = states_;
     bool notice = false;
     const std::optional<UserDefaults> defaults = UserDefaults::open(QueueGuardSettings::suite);
-    std::vector<std::pair<std::string, DefaultsValue>> former;
-    if (defaults) {
-        if (std::optional<DefaultsValue> bar = defaults->object("menuBarSections"))
-            former.emplace_back("menuBarSections", std::move(*bar));
-    }
+    // The features that moved are judged on every setting the owner has.
+    const std::vector<std::pair<std::string, DefaultsValue>> former =
+        defaults ? defaults->all() : std::vector<std::pair<std::string, DefaultsValue>>{};
     for (const ModuleApp& app : catalogue_) {
         State& s = next[app.id];
         const std::optional<SelfUpdate::Installed> copy = installedCopy(app);
@@ -255,8 +253,21 @@ void ModulesModel::open(const ModuleApp& app, bool quiet) {
     QMetaObject::invokeMethod(this, &ModulesModel::refresh, Qt::QueuedConnection);
 }
 
+std::optional<std::string> ModulesModel::installedPath(const ModuleApp& app) const {
+    const std::optional<SelfUpdate::Installed> copy = installedCopy(app);
+    return copy ? std::optional<std::string>(copy->path) : std::nullopt;
+}
+
 void ModulesModel::install(const ModuleApp& app) {
-    if (state(app).step || hooks_.settings.updateHost.empty()) return;
+    if (state(app).step) return;
+    if (hooks_.settings.updateHost.empty()) {
+        // A build without an update site has nowhere to take the module from.
+        change(app.id, [](State& s) {
+            s.error = "Не установлено: в этой сборке не задан сайт, откуда её взять.";
+            s.errorDetail = "no update host in this build (TAVRIN_UPDATE_HOST)";
+        });
+        return;
+    }
     change(app.id, [](State& s) {
         s.error.reset();
         s.errorDetail.reset();

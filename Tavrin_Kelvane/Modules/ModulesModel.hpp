@@ -100,6 +100,8 @@ public:
     // Starts the installed copy's program detached; quiet: with only "--from-vantor".
     void open(const ModuleApp& app, bool quiet);
     void install(const ModuleApp& app);
+    // Where the installed copy is; nothing without one.
+    std::optional<std::string> installedPath(const ModuleApp& app) const;
     void update(const ModuleApp& app);
     // At every sample: checks when more than a day passed since the last check.
     void autoCheckIfDue();

@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "Tavrin_Kelvane/Suggestions/AppIcon.hpp"
 #include "Tavrin_Kelvane/Updates/UpdateLinks.hpp"
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
 #include "TavrinDesign/ControlStyle.hpp"
@@ -193,7 +194,18 @@ QWidget* ModulesView::row(const ModuleApp& app) {
 
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(new ModuleSymbol(app.id, 36, std::nullopt, row), 0, Qt::AlignTop);
+    // The installed copy's own icon, else the module's symbol.
+    const std::optional<std::string> copy = state.installed ? model_.installedPath(app) : std::nullopt;
+    const std::optional<QIcon> own = copy ? releaseIcon(*copy, app.product.fileName) : std::nullopt;
+    if (own) {
+        auto* icon = new QLabel(row);
+        icon->setObjectName(QStringLiteral("copyIcon"));
+        icon->setFixedSize(36, 36);
+        icon->setPixmap(own->pixmap(QSize(36, 36), row->devicePixelRatioF()));
+        top->addWidget(icon, 0, Qt::AlignTop);
+    } else {
+        top->addWidget(new ModuleSymbol(app.id, 36, std::nullopt, row), 0, Qt::AlignTop);
+    }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new QHBoxLayout;
@@ -230,9 +242,12 @@ QWidget* ModulesView::row(const ModuleApp& app) {
         connect(install, &QPushButton::clicked, this, [this, app] { model_.install(app); });
         actions->addWidget(install);
         actions->addStretch(1);
-        auto* page = new LinkButton(QStringLiteral("Страница программы"), row);
-        connect(page, &QPushButton::clicked, row, [link = app.page] { UpdateLinks::open(link); });
-        actions->addWidget(page);
+        // Without an update site a module has no page to open.
+        if (!app.page.empty()) {
+            auto* page = new LinkButton(QStringLiteral("Страница программы"), row);
+            connect(page, &QPushButton::clicked, row, [link = app.page] { UpdateLinks::open(link); });
+            actions->addWidget(page);
+        }
     } else {
         auto* connect = new CheckRow(QStringLiteral("Подключить к Tavrin Kelvane"),
                                      [this, app](bool on) { model_.setConnected(app, on); }, row);

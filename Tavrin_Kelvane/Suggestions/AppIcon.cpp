@@ -58,6 +58,27 @@ QIcon appIcon(const std::string& bundlePath, const std::optional<std::string>& b
     return genericAppIcon();
 }
 
+std::optional<QIcon> releaseIcon(const std::string& folder, const std::string& fileName) {
+    const std::optional<DesktopEntry::Entry> entry =
+        entryAt(std::filesystem::path(folder) / "share/applications" / (fileName + ".desktop"));
+    if (!entry || !entry->icon || entry->icon->empty()) return std::nullopt;
+    const QString name = QString::fromStdString(*entry->icon);
+    if (name.startsWith('/')) {
+        if (QFileInfo(name).isFile()) return QIcon(name);
+        return std::nullopt;
+    }
+    for (const char* place : {"/share/icons/hicolor/scalable/apps/", "/share/icons/hicolor/256x256/apps/",
+                              "/share/icons/hicolor/128x128/apps/", "/share/icons/hicolor/64x64/apps/",
+                              "/share/pixmaps/"})
+        for (const char* suffix : {".svg", ".png"}) {
+            const QString file = QString::fromStdString(folder) + place + name + suffix;
+            if (QFileInfo(file).isFile()) return QIcon(file);
+        }
+    QIcon themed = QIcon::fromTheme(name);
+    if (!themed.isNull()) return themed;
+    return std::nullopt;
+}
+
 QIcon genericAppIcon() {
     using namespace TavrinDesign;
     QIcon icon;

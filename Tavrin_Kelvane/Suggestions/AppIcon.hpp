@@ -9,5 +9,9 @@
 
 QIcon appIcon(const std::string& bundlePath, const std::optional<std::string>& bundleID);
 
+// The icon a release folder's own desktop entry (share/applications/FILE.desktop) names:
+// a file, a picture inside the folder or a theme icon; nothing when it names none found.
+std::optional<QIcon> releaseIcon(const std::string& folder, const std::string& fileName);
+
 // The generic icon: a rounded tile with a window on it.
 QIcon genericAppIcon();

@@ -334,6 +334,27 @@ TEST(ModulesModel, FindsACopyUnderTheFirstRootAndNotOneOfAnotherIdentifier) {
 
 // A feature the owner had on that now lives in a module not installed opens the companions
 // pane once, at the first start-up that finds it, the mark stored before the pane opens.
+TEST(ModulesModel, AFormerSwitchOfEitherMovedFeatureRaisesTheNotice) {
+    const struct {
+        const char* key;
+        bool on;
+        bool notice;
+    } cases[] = {{"menuBarSections", true, true},
+                 {"menuBarSections", false, false},
+                 {"toolsDockPreviews", true, true},
+                 {"toolsDockPreviews", false, false},
+                 {"dockPreviews", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + std::string(c.on ? " on" : " off"));
+        Scene scene;
+        ModulesModel& model = scene.make();
+        defaults().set(c.key, c.on);
+        model.refresh();
+        EXPECT_EQ(model.notice(), c.notice);
+        defaults().remove(c.key);
+    }
+}
+
 TEST(ModulesModel, TheNoticeOfAMovedFeatureOpensTheCompanionsPaneOnce) {
     Scene scene;
     ModulesModel& model = scene.make();

@@ -16,15 +16,19 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace modulesViewTest {
 namespace {
 
+namespace fs = std::filesystem;
 using State = ModulesModel::State;
 
 SelfUpdate::Release release(const std::string& version) { return {version, "1", "https://updates.test/r", std::string(64, 'a'), {}}; }
@@ -101,6 +105,58 @@ TEST(ModulesView, EachRowOffersWhatItsStateAllowsAndShowsFeedTextsAsPlainText) {
 
     model->setNotice(true);
     EXPECT_FALSE(view.notice()->isHidden());
+}
+
+// An installed copy whose own desktop entry names an icon is shown with it; without one,
+// or not installed, the module's symbol stands there.
+TEST(ModulesView, AnInstalledCopyShowsItsOwnIcon) {
+    TestFolder dir;
+    auto model = placed(dir);
+    // A release folder as it is installed: linked by its file name, its entry naming it.
+    const ModuleApp& corvel = model->catalogue().front();
+    const std::string fileName = corvel.product.fileName;
+    const fs::path release = dir / "opt" / (fileName + "-1.4");
+    fs::create_directories(release / "share/applications");
+    fs::create_directories(release / "share/icons/hicolor/64x64/apps");
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((release / "share/icons/hicolor/64x64/apps/corvel-own.png").string())));
+    std::ofstream(release / "share/applications" / (fileName + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Corvel\nIcon=corvel-own\nExec=corvel\nX-CFBundleIdentifier="
+        << corvel.product.bundleID << "\nX-CFBundleShortVersionString=1.4\n";
+    fs::create_directory_symlink(release.filename(), dir / "opt" / fileName);
+    model->setState(corvel.id, State{"1.4", false, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    // Said to be installed, but no copy is there: the symbol.
+    model->setState("dock", State{"1.0", false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    ModulesView view(*model);
+    const QList<QLabel*> icons = view.findChildren<QLabel*>(QStringLiteral("copyIcon"));
+    ASSERT_EQ(icons.size(), 1) << "only the copy whose entry names an icon";
+    EXPECT_EQ(icons.front()->size(), QSize(36, 36));
+    EXPECT_EQ(icons.front()->pixmap().toImage().pixelColor(18, 18), QColor(Qt::red));
+}
+
+// A build without an update site has nowhere to take a module from: pressing install says
+// so under the row, and no page link leads nowhere.
+TEST(ModulesView, WithoutAnUpdateSiteInstallingSaysWhyAndNoPageIsOffered) {
+    TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
+    TestFolder dir;
+    ModulesModel::Hooks h;
+    h.settings = {"", "", {}};
+    h.roots = {(dir / "opt").string()};
+    h.installRoot = (dir / "opt").string();
+    h.connectionsChanged = [] {};
+    ModulesModel model(std::move(h));
+    model.refresh();
+    ModulesView view(model);
+    const ModuleApp& first = model.catalogue().front();
+    ASSERT_TRUE(first.page.empty());
+    EXPECT_FALSE(view.button(first.id, QStringLiteral("Страница программы")));
+    QPushButton* install = view.button(first.id, QStringLiteral("Установить и подключить"));
+    ASSERT_TRUE(install);
+    install->click();
+    ASSERT_TRUE(pumpUntil([&] { return view.errorLine(first.id) != nullptr; }));
+    EXPECT_EQ(view.errorLine(first.id)->text(), QStringLiteral("Не установлено: в этой сборке не задан сайт, откуда её взять."));
+    EXPECT_FALSE(model.state(first).step);
 }
 
 // The install button is prominent but not a default button: Return installs nothing.
