@@ -60,7 +60,12 @@ ProtectionPane::ProtectionPane(FanController& fans, QWidget* parent) : QWidget(p
     queue->add(runners_);
     layout->addWidget(queue);
     watch_ = new DefaultsWatch(this);
-    connect(watch_, &DefaultsWatch::changed, this, [this] { reload(); });
+    // Everything the pane shows follows a change made elsewhere.
+    connect(watch_, &DefaultsWatch::changed, this, [this] {
+        reload();
+        options_->reload();
+        queue_->reload();
+    });
     reload();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The overload guard's switch with its options (shown only while it is on) and the shared
 // AI job queue's options, ending with sending queued jobs to another paired Mac. The switch
-// follows a change made elsewhere (the first-run tour, the command line) while it is shown.
+// and the options follow a change made elsewhere (the first-run tour, the popover, another
+// program) while it is shown.
 
 #include <QWidget>
 

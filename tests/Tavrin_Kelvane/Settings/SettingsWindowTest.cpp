@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -260,6 +261,12 @@ TEST(ProtectionPane, TheGuardSwitchFollowsAChangeMadeElsewhere) {
     defaults().set("overloadGuard", true);
     EXPECT_TRUE(pumpUntil([&] { return pane.guardToggle()->check()->isChecked(); }));
     EXPECT_TRUE(pane.guardOptions()->isVisibleTo(&pane));
+    // The queue's options follow too.
+    const QComboBox* slots = pane.queueOptions()->findChild<QComboBox*>();
+    ASSERT_NE(slots, nullptr);
+    ASSERT_EQ(slots->currentData().toLongLong(), QueueGuardSettings::defaultSlots);
+    defaults().set(QueueGuardSettings::slotsKey, std::int64_t{3});
+    EXPECT_TRUE(pumpUntil([&] { return slots->currentData().toLongLong() == 3; }));
 }
 
 TEST(GeneralPane, TheUpdateLineNamesTheUpdateHostWhenThereIsOne) {
