@@ -30,7 +30,7 @@ int moveCommand(const CommandLine& line) {
         if (facts.unplugged.count(r.id)) text += " — disk not connected";
         printLine(text);
     }
-    printLine("Nothing was moved; moving happens in Tavrin Kelvane → Services → Перенести на внешний диск.");
+    printLine("Nothing was moved; moving happens in Tavrin Kelvane → Внешний диск.");
     return 0;
 }
 

@@ -45,7 +45,7 @@ int uninstallCommand(const CommandLine& line) {
             printLine(fixedWidthSize(app.bytes) + "  " + app.name + (app.running ? " (running)" : "") + "  " +
                       app.bundleID.value_or(""));
         }
-        printLine("Nothing was removed. Remove an app in Tavrin Kelvane → Apps → Uninstall an app…");
+        printLine("Nothing was removed. Remove an app in Tavrin Kelvane → Удаление.");
         return 0;
     }
 
@@ -67,7 +67,7 @@ int uninstallCommand(const CommandLine& line) {
     for (const Uninstall::Leftover& l : found) {
         printLine(leftoverSize(l.bytes) + "  " + l.path + (l.byName ? "  (matched by name, not preselected)" : ""));
     }
-    printLine("Nothing was removed. Remove it in Tavrin Kelvane → Apps → Uninstall an app… (everything goes to the Trash).");
+    printLine("Nothing was removed. Remove it in Tavrin Kelvane → Удаление (everything goes to the Trash).");
     return 0;
 }
 

@@ -81,7 +81,7 @@ const char* const usageText = R"usage(tavvan — Tavrin Kelvane: Mac load for AI
   tavvan term new [DIR]           start a session in the background (its id is printed)
   tavvan remote [on|off|pair|devices|revoke NAME/ID|notify-test|dump|update]
                                   access from a paired iPhone: switch it, a one-time pairing link (also as QR in
-                                  Tavrin Kelvane → Services → iPhone), the paired devices and their ids (revoke takes
+                                  Tavrin Kelvane → Устройства и доступ), the paired devices and their ids (revoke takes
                                   either); dump [--measure]: what the iPhone gets now, as JSON;
                                   update [--app PATH]: install the latest Tavrin Kelvane from the maker's site
   tavvan term send ID TEXT [--no-return]

@@ -51,7 +51,7 @@ TEST(MoveCommand, ListsMovedFoldersAndSaysNothingMoved) {
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(withoutDisks(text.out), "No folders to move.\nmoved: npm cache → Archive (3.0 GB)\nmoved: pip cache → Gone (1.5 GB) — disk not connected\n"
                                               "moved: yarn cache → Archive (60 MB)\n"
-                        "Nothing was moved; moving happens in Tavrin Kelvane → Services → Перенести на внешний диск.\n");
+                        "Nothing was moved; moving happens in Tavrin Kelvane → Внешний диск.\n");
     const auto json = runTavvan({"move", "--json"}, env);
     EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line";
     EXPECT_NE(json.out.find("\"disk_connected\":false,\"gb\":1.5"), std::string::npos) << json.out;

@@ -56,7 +56,7 @@ TEST(UninstallCommand, ListsAppsBySizeAndShowsWhatOneLeftBehind) {
     EXPECT_EQ(ran.status, 0);
     EXPECT_NE(ran.out.find("  Viewer-3.2  Viewer\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("  Small Tool  \n"), std::string::npos) << ran.out;
-    EXPECT_TRUE(ran.out.ends_with("Nothing was removed. Remove an app in Tavrin Kelvane → Apps → Uninstall an app…\n"));
+    EXPECT_TRUE(ran.out.ends_with("Nothing was removed. Remove an app in Tavrin Kelvane → Удаление.\n"));
     EXPECT_LT(ran.out.find("Viewer-3.2"), ran.out.find("Small Tool")) << "largest first";
 
     ran = runTavvan({"uninstall", "viewer-3.2"}, h.env());
