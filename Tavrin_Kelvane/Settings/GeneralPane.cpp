@@ -3,8 +3,10 @@
 #include "Tavrin_Kelvane/Help/HelpWindowController.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/Options/DefaultsWatch.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
+#include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 #include "VantorCore/Updates/UpdateSettings.hpp"
 
 #include <QHBoxLayout>
@@ -30,8 +32,11 @@ GeneralPane::GeneralPane(Monitor& monitor, QWidget* parent) : QWidget(parent), m
     auto* updates = new SettingsGroup(QStringLiteral("Обновления"), this);
     updates_ = new SettingsToggle(QStringLiteral("Проверять обновления Tavrin Kelvane автоматически"),
                                   updatesWhy(SelfUpdate::Settings::builtIn().updateHost),
-                                  SettingsToggle::stored("autoCheckUpdates", true), updates);
+                                  {[this] { return monitor_.selfUpdater().autoCheck(); },
+                                   [this](bool on) { monitor_.selfUpdater().setAutoCheck(on); }},
+                                  updates);
     updates->add(updates_);
+    connect(&monitor_.selfUpdater(), &SelfUpdater::changed, this, [this] { updates_->reload(); });
     updatesLink_ = new LinkButton(QStringLiteral("Обновления программ…"), updates);
     connect(updatesLink_, &QPushButton::clicked, this, [this] { monitor_.showMainWindow(MainSection::updates); });
     updates->add(updatesLink_);
@@ -49,6 +54,7 @@ GeneralPane::GeneralPane(Monitor& monitor, QWidget* parent) : QWidget(parent), m
     row->addStretch(1);
     help->add(row);
     layout->addWidget(help);
+    connect(new DefaultsWatch(this), &DefaultsWatch::changed, this, [this] { atLaunch_->reload(); });
 }
 
 QString GeneralPane::updatesWhy(const std::string& updateHost) {

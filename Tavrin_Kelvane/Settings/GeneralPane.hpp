@@ -1,7 +1,8 @@
 #pragma once
 // The general settings: starting at login and opening the window at launch, the automatic
-// check for this program's updates and the way to the updates of other programs, and help:
-// the guide and the first-run tour once more.
+// check for this program's updates (the monitor's self-updater's) and the way to the
+// updates of other programs, and help: the guide and the first-run tour once more. While
+// open the switches follow their settings, whoever changes them.
 
 #include <QWidget>
 

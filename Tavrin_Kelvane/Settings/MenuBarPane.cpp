@@ -4,6 +4,7 @@
 #include "Tavrin_Kelvane/MenuBar/BarLayout.hpp"
 #include "Tavrin_Kelvane/MenuBar/BarMetricsSetting.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/Options/DefaultsWatch.hpp"
 #include "Tavrin_Kelvane/Options/StoredOptions.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
@@ -129,6 +130,8 @@ MenuBarPane::MenuBarPane(QWidget* parent) : QWidget(parent) {
     });
     overview->add(row);
     layout->addWidget(overview);
+    // The menu-bar item's "Убрать из панели" and other programs write these keys too.
+    connect(new DefaultsWatch(this), &DefaultsWatch::changed, this, [this] { reload(); });
     reload();
 }
 

@@ -2,7 +2,8 @@
 // What the menu bar shows: one checkbox per metric in two columns, one item or one per
 // metric, network as numbers or bars, processor and memory as charts; and the page the
 // popover's overview opens on. Each control writes its key of the settings document at
-// once; the menu-bar items read them at their next tick.
+// once; the menu-bar items read them at their next tick. While open the pane follows the
+// keys, whoever writes them.
 
 #include "Tavrin_Kelvane/MenuBar/BarMetric.hpp"
 

@@ -6,21 +6,19 @@
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
-#include "Tavrin_Kelvane/Settings/SettingsDefaults.hpp"
+#include "Tavrin_Kelvane/Options/DefaultsWatch.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
+#include "Tavrin_Kelvane/VPN/VPNController.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <iostream>
 
 namespace {
-
-constexpr std::string_view ignoredKey = "vpnIgnored";
 
 std::optional<PowerReading> upsReading(const Monitor& monitor) {
     const std::optional<VantorSnapshot>& snapshot = monitor.snapshot();
@@ -43,7 +41,8 @@ QString NotificationsPane::ruleTitle(AlertRule rule) {
     return {};
 }
 
-NotificationsPane::NotificationsPane(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
+NotificationsPane::NotificationsPane(Monitor& monitor, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), vpn_(monitor.vpn()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
@@ -82,7 +81,7 @@ NotificationsPane::NotificationsPane(Monitor& monitor, QWidget* parent) : QWidge
 
     auto* vpn = new SettingsGroup(QStringLiteral("VPN"), this);
     vpnNotify_ = new SettingsToggle(QStringLiteral("Сообщать об отключении"), std::nullopt,
-                                    SettingsToggle::stored("vpnNotify", true), vpn);
+                                    {[this] { return vpn_.notify(); }, [this](bool on) { vpn_.setNotify(on); }}, vpn);
     vpn->add(vpnNotify_);
     ignoredRow_ = new QWidget(vpn);
     auto* row = new QHBoxLayout(ignoredRow_);
@@ -91,13 +90,13 @@ NotificationsPane::NotificationsPane(Monitor& monitor, QWidget* parent) : QWidge
     ignored_->setFont(font());
     row->addWidget(ignored_, 1, Qt::AlignTop);
     watchAll_ = new LinkButton(QStringLiteral("Следить за всеми туннелями"), ignoredRow_);
-    connect(watchAll_, &QPushButton::clicked, this, [this] {
-        SettingsDefaults::remove(ignoredKey);
-        reload();
-    });
+    connect(watchAll_, &QPushButton::clicked, this, [this] { vpn_.watchAll(); });
     row->addWidget(watchAll_, 0, Qt::AlignTop);
     vpn->add(ignoredRow_);
     layout->addWidget(vpn);
+    // The card changes the controller too, and other programs the rules.
+    connect(&vpn_, &VPNController::changed, this, [this] { reload(); });
+    connect(new DefaultsWatch(this), &DefaultsWatch::changed, this, [this] { reload(); });
     reload();
 }
 
@@ -108,12 +107,10 @@ void NotificationsPane::reload() {
     power_->setVisible(ups.has_value());
     if (ups) powerText_->setText(QString::fromStdString(describePowerSource(*ups)));
     vpnNotify_->reload();
-    std::vector<std::string> names = SettingsDefaults::texts(ignoredKey);
-    std::ranges::sort(names);
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    QStringList shown;
-    for (const std::string& name : names) shown << QString::fromStdString(name);
-    ignored_->setText(QStringLiteral("Не следить: ") + shown.join(QStringLiteral(", ")));
+    // A set: the names in ascending order, each once.
+    QStringList names;
+    for (const std::string& name : vpn_.ignored()) names << QString::fromStdString(name);
+    ignored_->setText(QStringLiteral("Не следить: ") + names.join(QStringLiteral(", ")));
     ignoredRow_->setVisible(!names.empty());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Which notices are sent: one checkbox per alert rule, the UPS the machine hangs on (while
-// a UPS is read), and the VPN's drop notices with the tunnels the owner stopped watching.
+// a UPS is read), and the VPN's drop notices with the tunnels the owner stopped watching,
+// both the monitor's VPN controller's own. While open the pane follows the stored rules
+// and the controller, whoever changes them.
 
 #include "VantorCore/Alerts/AlertWatch.hpp"
 
@@ -15,6 +17,7 @@ class Monitor;
 class QLabel;
 class SettingsGroup;
 class SettingsToggle;
+class VPNController;
 struct PowerReading;
 
 class NotificationsPane : public QWidget {
@@ -38,6 +41,7 @@ protected:
 
 private:
     Monitor& monitor_;
+    VPNController& vpn_;
     std::map<AlertRule, CheckRow*> rules_;
     SettingsGroup* power_ = nullptr;
     QLabel* powerText_ = nullptr;

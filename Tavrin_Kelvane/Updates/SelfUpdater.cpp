@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 
 #include "Platform/UserDefaults.hpp"
+#include "Tavrin_Kelvane/Options/DefaultsWatch.hpp"
 #include "Tavrin_Kelvane/Options/StoredOptions.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -48,6 +49,12 @@ SelfUpdater::SelfUpdater(Hooks hooks, QObject* parent)
     if (!hooks_.quit) hooks_.quit = [] { QCoreApplication::quit(); };
     if (!hooks_.log) hooks_.log = [](const VantorStore::Action& action) { VantorStore::log(action); };
     if (!hooks_.pid) hooks_.pid = [] { return static_cast<std::int32_t>(::getpid()); };
+    autoShown_ = autoCheck();
+    connect(new DefaultsWatch(this), &DefaultsWatch::changed, this, [this] {
+        if (autoCheck() == autoShown_) return;
+        autoShown_ = !autoShown_;
+        Q_EMIT changed();
+    });
 }
 
 // The queue ends first: a check or install under way finishes before the hooks go.
@@ -57,6 +64,7 @@ bool SelfUpdater::autoCheck() const { return StoredOptions::flag(autoKey, true);
 
 void SelfUpdater::setAutoCheck(bool on) {
     StoredOptions::setFlag(autoKey, on);
+    autoShown_ = autoCheck();
     Q_EMIT changed();
 }
 

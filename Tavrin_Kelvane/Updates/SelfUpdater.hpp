@@ -5,8 +5,9 @@
 // Nothing is checked or installed without the product's own update host.
 //
 // The settings: "autoCheckUpdates" (on unless stored off) and "updatesCheckedAt" (a real,
-// seconds since 1970; a date in the future counts as long ago). Lives on the GUI thread;
-// the network and file work runs on a queue of its own.
+// seconds since 1970; a date in the future counts as long ago). A change of the automatic
+// check is published whoever stored it, so every switch showing it follows. Lives on the
+// GUI thread; the network and file work runs on a queue of its own.
 
 #include "Platform/HttpRequest.hpp"
 #include "Platform/WorkQueue.hpp"
@@ -82,5 +83,7 @@ private:
     std::optional<SelfUpdate::Step> step_;
     std::optional<std::string> error_;
     bool checking_ = false;
+    // The automatic check as last published.
+    bool autoShown_ = true;
     std::unique_ptr<SerialQueue> work_;
 };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -117,6 +118,8 @@ QWidget* updateRow(const AppUpdates::Update& update, SelfUpdater& updater, QWidg
 UpdatesView::UpdatesView(UpdatesModel& model, std::function<void()> close, QWidget* parent)
     : QWidget(parent), model_(model) {
     setMinimumSize(520, 220);
+    // A click on the page's background brings Return here, to "Готово".
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
@@ -138,11 +141,20 @@ UpdatesView::UpdatesView(UpdatesModel& model, std::function<void()> close, QWidg
     progressLine->addWidget(paneNote(QStringLiteral("Проверяю…"), progress_), 0, Qt::AlignVCenter);
     progressLine->addStretch(1);
     layout->addWidget(progress_);
-    upToDate_ = new QLabel(QStringLiteral("Все проверенные программы обновлены"), this);
+    upToDateLine_ = new QWidget(this);
+    auto* upToDateLine = new QHBoxLayout(upToDateLine_);
+    upToDateLine->setContentsMargins(0, 0, 0, 0);
+    upToDateLine->setSpacing(6);
+    upToDateSymbol_ = new SettingsSymbols::SymbolView("checkmark.circle.fill", Tint::green, 14, upToDateLine_);
+    upToDateLine->addWidget(upToDateSymbol_, 0, Qt::AlignVCenter);
+    upToDate_ = new QLabel(QStringLiteral("Все проверенные программы обновлены"), upToDateLine_);
+    upToDate_->setFont(TavrinDesign::fontOfStyle(upToDate_->font(), TavrinDesign::TextStyle::callout));
     QPalette green = upToDate_->palette();
     green.setColor(QPalette::WindowText, QColor(0x1f, 0x8a, 0x3b));
     upToDate_->setPalette(green);
-    layout->addWidget(upToDate_);
+    upToDateLine->addWidget(upToDate_, 0, Qt::AlignVCenter);
+    upToDateLine->addStretch(1);
+    layout->addWidget(upToDateLine_);
     rows_ = new QScrollArea(this);
     rows_->setFrameShape(QFrame::NoFrame);
     rows_->setWidgetResizable(true);
@@ -198,7 +210,7 @@ void UpdatesView::redraw() {
     const std::optional<AppUpdates::Report>& report = model_.report();
     SelfUpdater& updater = model_.updater();
     progress_->setVisible(model_.checking() && !report);
-    upToDate_->setVisible(report && report->updates.empty());
+    upToDateLine_->setVisible(report && report->updates.empty());
     rows_->setVisible(report && !report->updates.empty());
     summary_->setVisible(report.has_value());
     removeRowsLater(*rowLayout_);
@@ -223,6 +235,17 @@ void UpdatesView::redraw() {
     auto_->setChecked(updater.autoCheck());
     busy_->setVisible(model_.checking() && report);
     again_->setEnabled(!model_.checking());
+}
+
+// "Готово" is the page's default button: Return presses it from anywhere on the page that
+// does not take Return itself, as a dialog's default button is pressed.
+void UpdatesView::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && done_->isEnabled()) {
+        done_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QStringList UpdatesView::summaryLines() const {

@@ -2,7 +2,8 @@
 // The updates page of the main window: what it checks, the check's progress, one row per
 // update (the product's own installs through the self-updater; the others open their page
 // or start the application), the summary, the self-updater's last error, the automatic
-// check's switch, the App Store Connect key form, "Проверить снова" and "Готово".
+// check's switch, the App Store Connect key form, "Проверить снова" and "Готово", the
+// default button: Return presses it.
 
 #include <QWidget>
 
@@ -15,6 +16,9 @@ class QScrollArea;
 class QVBoxLayout;
 class TestFlightKeyView;
 class UpdatesModel;
+namespace SettingsSymbols {
+class SymbolView;
+}
 
 class UpdatesView : public QWidget {
 public:
@@ -26,6 +30,7 @@ public:
     // The indicator in the button line while a check runs beside a report.
     QWidget* busyIndicator() const { return busy_; }
     QLabel* upToDate() const { return upToDate_; }
+    SettingsSymbols::SymbolView* upToDateSymbol() const { return upToDateSymbol_; }
     QScrollArea* rows() const { return rows_; }
     QStringList summaryLines() const;
     QLabel* errorLine() const { return error_; }
@@ -38,10 +43,15 @@ public:
     // The app's icon in that row.
     QLabel* rowIcon(const QString& path) const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     UpdatesModel& model_;
     QWidget* progress_ = nullptr;
+    QWidget* upToDateLine_ = nullptr;
     QLabel* upToDate_ = nullptr;
+    SettingsSymbols::SymbolView* upToDateSymbol_ = nullptr;
     QScrollArea* rows_ = nullptr;
     QWidget* rowList_ = nullptr;
     QVBoxLayout* rowLayout_ = nullptr;

@@ -211,6 +211,33 @@ TEST(MenuBarPane, ShowsTheDefaultsAndStoresTheOwnersChanges) {
     EXPECT_EQ(defaults().text("meterStyle"), "bars");
 }
 
+// An open pane follows its keys written elsewhere (the menu-bar item's "Убрать из панели",
+// the command-line tool), so the owner's next click acts on what is shown.
+TEST(MenuBarPane, FollowsItsKeysWrittenElsewhereWhileOpen) {
+    defaults().set("barMetrics", std::string("memory,cpu"));
+    defaults().set("barLayout", std::string("separate"));
+    MenuBarPane pane;
+    ASSERT_TRUE(pane.metricBox(BarMetric::cpu)->isChecked());
+    ASSERT_TRUE(pane.layoutButton(1)->isChecked());
+    const struct {
+        const char* key;
+        DefaultsValue value;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"barMetrics", std::string("memory"),
+         [&] { return !pane.metricBox(BarMetric::cpu)->isChecked() && pane.metricBox(BarMetric::memory)->isChecked(); }},
+        {"barLayout", std::string("together"), [&] { return pane.layoutButton(0)->isChecked(); }},
+        {"barNetworkStyle", std::string("bars"), [&] { return pane.networkButton(1)->isChecked(); }},
+        {"barCharts", true, [&] { return pane.chartsBox()->isChecked(); }},
+        {"meterStyle", std::string("dials"),
+         [&] { return pane.overviewChoice()->checkedButton()->text() == QStringLiteral("Подробности"); }},
+    };
+    for (const auto& c : cases) {
+        defaults().set(c.key, c.value);
+        EXPECT_TRUE(pumpUntil(c.shown)) << c.key;
+    }
+}
+
 TEST(NotificationsPane, RulesTheIgnoredTunnelsAndWatchingThemAll) {
     WithMonitor scene;
     defaults().set("vpnIgnored", DefaultsTexts{{"wg1", "tun0", "Office"}});
@@ -232,6 +259,13 @@ TEST(NotificationsPane, RulesTheIgnoredTunnelsAndWatchingThemAll) {
     EXPECT_FALSE(defaults().object("vpnIgnored"));
     pane.vpnNotify()->check()->box()->click();
     EXPECT_EQ(defaults().flag("vpnNotify"), false);
+    // The rules written elsewhere while the pane is open.
+    defaults().set("alertRules", std::string("hot,offline"));
+    EXPECT_TRUE(pumpUntil([&] {
+        for (const AlertRule rule : AlertRules::allCases)
+            if (pane.ruleBox(rule)->isChecked() != (rule == AlertRule::hot || rule == AlertRule::offline)) return false;
+        return true;
+    }));
 }
 
 TEST(ProtectionPane, TheGuardIsOnUntilUntickedAndItsOptionsFollow) {
@@ -284,6 +318,9 @@ TEST(GeneralPane, TheLaunchAndUpdateSwitchesStoreTheirKeys) {
     pane.updatesToggle()->check()->box()->click();
     EXPECT_EQ(defaults().flag("monitorAtLaunch"), true);
     EXPECT_EQ(defaults().flag("autoCheckUpdates"), false);
+    // Written elsewhere while the pane is open: the tour, or another copy.
+    defaults().set("monitorAtLaunch", false);
+    EXPECT_TRUE(pumpUntil([&] { return !pane.atLaunchToggle()->check()->isChecked(); }));
 }
 
 // Every pane of the window in a frame of each appearance, at the size the pane asks for.

@@ -1,25 +1,34 @@
 // The updates page: one check at a time, what a report tells the self-updater, the links
-// it opens (https only) and the applications it starts, the page's states and the banner.
+// it opens (https only) and the applications it starts, the page's states, its keys, the
+// automatic check it shares with the general settings, and the banner.
 
 #include "EventLoop.hpp"
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/LanguageRender.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
+#include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/Queue/Spinner.hpp"
+#include "Tavrin_Kelvane/Settings/GeneralPane.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
 #include "Tavrin_Kelvane/Updates/SelfUpdater.hpp"
 #include "Tavrin_Kelvane/Updates/TestFlightKeyView.hpp"
 #include "Tavrin_Kelvane/Updates/UpdateLinks.hpp"
 #include "Tavrin_Kelvane/Updates/UpdatesModel.hpp"
 #include "Tavrin_Kelvane/Updates/UpdatesView.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Updates/TestFlight.hpp"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +170,80 @@ TEST(UpdatesView, ShowsProgressRowsSummaryAndTheInstallersError) {
     ASSERT_TRUE(pumpUntil([&] { return !model.checking(); }));
     EXPECT_FALSE(view.busyIndicator()->isVisibleTo(&view));
     EXPECT_TRUE(view.upToDate()->isVisibleTo(&view));
+    EXPECT_EQ(view.upToDate()->text(), QStringLiteral("Все проверенные программы обновлены"));
+    ASSERT_TRUE(view.upToDateSymbol());
+    EXPECT_TRUE(view.upToDateSymbol()->isVisibleTo(&view));
+    EXPECT_EQ(view.upToDateSymbol()->name(), "checkmark.circle.fill");
+    EXPECT_EQ(view.upToDateSymbol()->tint(), Tint::green);
+}
+
+// Return presses "Готово" wherever the focus is on the page: on a control that does not
+// take Return itself, and on the page's background once the owner clicked it, away from
+// the window's sidebar.
+TEST(UpdatesView, ReturnPressesDoneWhereverTheFocusIsOnThePage) {
+    auto self = updater();
+    UpdatesModel model(*self, [](const std::string&, const std::string&) { return reportOf({sparkle}); });
+    int closed = 0;
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* sidebar = new QPushButton(QStringLiteral("Обзор"), &window);
+    layout->addWidget(sidebar);
+    auto* view = new UpdatesView(model, [&] { ++closed; }, &window);
+    layout->addWidget(view);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    const struct {
+        const char* where;
+        std::function<void()> focus;
+        Qt::Key key;
+    } cases[] = {
+        {"the page's background", [&] { QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(4, 4)); }, Qt::Key_Return},
+        {"Проверить снова", [&] { view->againButton()->setFocus(); }, Qt::Key_Return},
+        {"the automatic check", [&] { view->autoCheck()->box()->setFocus(); }, Qt::Key_Enter},
+        {"Готово", [&] { view->doneButton()->setFocus(); }, Qt::Key_Return},
+    };
+    for (const auto& c : cases) {
+        sidebar->setFocus();
+        c.focus();
+        QWidget* focused = window.focusWidget();
+        ASSERT_TRUE(focused == view || view->isAncestorOf(focused)) << c.where;
+        const int before = closed;
+        QTest::keyClick(focused, c.key);
+        EXPECT_EQ(closed, before + 1) << c.where;
+    }
+}
+
+// The one automatic check, on the updates page and in the general settings: a change on
+// either, or to the stored key by another program, shows on both, so the first click on
+// either always flips it.
+TEST(UpdatesView, TheAutomaticCheckShowsTheSameOnThePageAndInTheGeneralPane) {
+    Monitor::Options options = quietMonitor();
+    options.selfUpdater = [] { return updater(); };
+    Monitor monitor(std::move(options));
+    UpdatesModel model(monitor.selfUpdater(), [](const std::string&, const std::string&) { return reportOf({}); });
+    UpdatesView view(model, {});
+    GeneralPane pane(monitor);
+    QCheckBox* page = view.autoCheck()->box();
+    QCheckBox* general = pane.updatesToggle()->check()->box();
+    const auto store = [](bool on) { UserDefaults::open(QueueGuardSettings::suite)->set("autoCheckUpdates", on); };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool on;
+    } cases[] = {
+        {"unticked in the general pane", [&] { general->click(); }, false},
+        {"ticked on the page", [&] { page->click(); }, true},
+        {"unticked on the page", [&] { page->click(); }, false},
+        {"ticked in the general pane", [&] { general->click(); }, true},
+        {"stored off elsewhere", [&] { store(false); }, false},
+        {"stored on elsewhere", [&] { store(true); }, true},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        EXPECT_TRUE(pumpUntil([&] { return page->isChecked() == c.on && general->isChecked() == c.on; })) << c.change;
+        EXPECT_EQ(monitor.selfUpdater().autoCheck(), c.on) << c.change;
+    }
+    monitor.willTerminate();
 }
 
 TEST(TestFlightKeyView, SavesTrimmedIdsAndRemovesThemAskingForACheckEachTime) {
@@ -192,6 +275,7 @@ TEST(UpdatesView, RendersEachStateAndTheBanner) {
         std::optional<AppUpdates::Report> report;
         bool error;
     } states[] = {{"updates", reportOf({own, sparkle}, {"Old App"}), false},
+                  {"updates-current", reportOf({}), false},
                   {"updates-error", reportOf({own}), true},
                   {"updates-checking", std::nullopt, false}};
     for (const auto& s : states) {

@@ -12,6 +12,9 @@
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/QuietMonitor.hpp"
+#include "Tavrin_Kelvane/Settings/NotificationsPane.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
 #include "Tavrin_Kelvane/VPN/VPNController.hpp"
 #include "Tavrin_Kelvane/VPN/VPNDropsFile.hpp"
 #include "Tavrin_Kelvane/VPN/VPNSection.hpp"
@@ -55,7 +58,10 @@ struct Scene {
     std::vector<int> locks;  // the far ends of the idle locks handed out
     std::unique_ptr<VPNController> vpn;
 
-    explicit Scene(std::function<std::optional<int>()> takeLock = {}) {
+    explicit Scene(std::function<std::optional<int>()> takeLock = {})
+        : vpn(std::make_unique<VPNController>(hooks(std::move(takeLock)))) {}
+    // Hooks that record into this scene, for a controller made elsewhere (a monitor's).
+    VPNController::Hooks hooks(std::function<std::optional<int>()> takeLock = {}) {
         VPNController::Hooks h;
         h.now = [this] { return now; };
         h.dropsFile = VPNDropsFile::defaultFile();
@@ -75,15 +81,19 @@ struct Scene {
             r.done(accepted);
         };
         h.later = [this](std::function<void()> retry) { retries.push_back(std::move(retry)); };
-        vpn = std::make_unique<VPNController>(std::move(h));
+        return h;
     }
     ~Scene() {
         vpn.reset();
         for (int fd : locks) ::close(fd);
     }
     void at(double seconds, const VPNDetect::Reading& reading, std::optional<bool> onAC = std::nullopt) {
+        atOn(*vpn, seconds, reading, onAC);
+    }
+    void atOn(VPNController& controller, double seconds, const VPNDetect::Reading& reading,
+              std::optional<bool> onAC = std::nullopt) {
         now = start + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
-        vpn->update(reading, onAC);
+        controller.update(reading, onAC);
     }
     std::vector<std::string> kinds() const {
         std::vector<std::string> out;
@@ -234,6 +244,51 @@ TEST(VPNController, IgnoringATunnelEndsItsSessionWithoutADropAndWatchAllForgetsT
     EXPECT_FALSE(defaults->object("vpnIgnored"));
     scene.at(43, with({"wg7"}));
     EXPECT_EQ(scene.kinds().back(), "vpn_up VPN (wg7)");
+}
+
+// The notifications pane changes the monitor's running controller, as the card does, and
+// each shows what the other changed: the drop notices switched off in the pane are off
+// for the next drop and on the card; a tunnel ignored on the card is listed in the pane,
+// whose "Следить за всеми туннелями" has the controller watch it again.
+TEST(VPNController, TheNotificationsPaneAndTheCardChangeTheOneRunningController) {
+    Scene scene;
+    Monitor::Options options = quietMonitor();
+    options.vpn = [&scene](Monitor&) { return std::make_unique<VPNController>(scene.hooks()); };
+    Monitor monitor(std::move(options));
+    VPNController& vpn = monitor.vpn();
+    NotificationsPane pane(monitor);
+    VPNSection card(vpn);
+    ASSERT_TRUE(pane.vpnNotify()->check()->isChecked());
+
+    pane.vpnNotify()->check()->box()->click();
+    EXPECT_FALSE(vpn.notify());
+    EXPECT_EQ(UserDefaults::open(QueueGuardSettings::suite)->flag("vpnNotify"), false);
+    EXPECT_EQ(card.noticeLink()->text(), QStringLiteral("Уведомление об отключении: выключено"));
+    scene.atOn(vpn, 0, with({}));
+    scene.atOn(vpn, 10, with({"wg7"}));
+    scene.atOn(vpn, 70, with({}));
+    scene.atOn(vpn, 80, with({}));
+    EXPECT_EQ(vpn.drops().size(), 1u);
+    EXPECT_TRUE(scene.notices.empty());
+    EXPECT_TRUE(scene.pushes.empty());
+    // Switched on from the card's side (the controller itself): the pane follows.
+    vpn.setNotify(true);
+    EXPECT_TRUE(pane.vpnNotify()->check()->isChecked());
+
+    scene.atOn(vpn, 100, with({"wg7"}));
+    ASSERT_TRUE(card.ignoreButton(0));
+    card.ignoreButton(0)->click();
+    ASSERT_TRUE(pane.ignoredLine()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.ignoredLine()->text(), QStringLiteral("Не следить: VPN (wg7)"));
+    pane.watchAllLink()->click();
+    EXPECT_TRUE(vpn.ignored().empty());
+    EXPECT_FALSE(pane.ignoredLine()->isVisibleTo(&pane));
+    EXPECT_FALSE(UserDefaults::open(QueueGuardSettings::suite)->object("vpnIgnored"));
+    scene.atOn(vpn, 103, with({"wg7"}));
+    EXPECT_EQ(scene.kinds().back(), "vpn_up VPN (wg7)");
+    EXPECT_EQ(card.tunnelNames(), QStringList{"VPN (wg7)"});
+    EXPECT_FALSE(card.noneLine()->isVisibleTo(&card));
+    monitor.willTerminate();
 }
 
 TEST(VPNController, TheIdleLockIsHeldOnPowerWhileATunnelIsUpAndGivenBackOtherwise) {
