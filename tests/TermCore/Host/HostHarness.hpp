@@ -162,9 +162,10 @@ private:
 // A started host with its finished commands recorded.
 struct Host {
     ScratchHome& scratch;
-    Term::TermHost host;
+    // Made before the host and gone after it: its loop records into them until it stops.
     std::mutex mutex;
     std::vector<Term::TermHost::CommandFinished> finished;
+    Term::TermHost host;
 
     // `configure` sets what a test changes of the host's settings before it starts.
     explicit Host(ScratchHome& s, const std::string& shell = "/bin/bash", bool withStore = false,
