@@ -29,4 +29,9 @@ QString shortTimeFormat(const QLocale& locale) { return withoutSeconds(locale.ti
 
 QString shortTimeText(const QTime& time, const QLocale& locale) { return locale.toString(time, shortTimeFormat(locale)); }
 
+QString abbreviatedDateTimeText(const QDateTime& moment, const QLocale& locale) {
+    return locale.toString(moment.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
+           shortTimeText(moment.time(), locale);
+}
+
 }  // namespace TavrinDesign

@@ -284,6 +284,9 @@ std::unique_ptr<MainWindow> MainWindow::preview(Monitor& monitor, MyMacs& macs, 
 
 void MainWindow::showPalette() {
     if (palette_ || !monitor_) return;
+    // Not over another sheet (the tour, adding a Mac): Ctrl+K waits until it is closed.
+    for (const QObject* child : children())
+        if (const auto* sheet = dynamic_cast<const SheetOverlay*>(child); sheet && !sheet->isHidden()) return;
     palette_ = new SheetOverlay(*this, new PaletteView(paletteOptions(true)));
     palette()->field()->setFocus();
     // While it is open the list follows the sessions, the companion apps and the integration:

@@ -76,15 +76,19 @@ QPainterPath checkmarkCircleFill() {
     return up(disc).subtracted(strokeOf(polyline({{0.3, 0.52}, {0.44, 0.66}, {0.7, 0.36}}), 0.09));
 }
 
-// A circle drawn in twelve dashes.
+// A circle drawn in eight dashes. The round caps reach past each arc's ends, so the
+// arcs leave more than half the turn open: the gaps stay clear down to 16 px.
 QPainterPath circleDashed() {
     QPainterPath dashes;
-    constexpr int count = 12;
+    constexpr int count = 8;
+    constexpr double step = 360.0 / count;
+    constexpr double sweep = step * 0.45;
+    const QRectF ring(0.08, 0.08, 0.84, 0.84);
     for (int i = 0; i < count; ++i) {
         QPainterPath arc;
-        const double from = 360.0 * i / count + 6;
-        arc.arcMoveTo(QRectF(0.08, 0.08, 0.84, 0.84), from);
-        arc.arcTo(QRectF(0.08, 0.08, 0.84, 0.84), from, 360.0 / count - 12);
+        const double from = step * i + (step - sweep) / 2;
+        arc.arcMoveTo(ring, from);
+        arc.arcTo(ring, from, sweep);
         dashes.addPath(strokeOf(up(arc), 0.08));
     }
     return dashes;

@@ -10,6 +10,7 @@
 #include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
 #include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 #include "Tavrin_Kelvane/Suggestions/AppIcon.hpp"
 #include "Tavrin_Kelvane/Suggestions/QuitSuggestions.hpp"
@@ -233,9 +234,12 @@ QWidget* SuggestionView::row(const QuitSuggestion& suggestion, const QuitSuggest
     info->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    texts->addWidget(label(QString::fromStdString(item.name), base, std::nullopt, false, information));
+    // One line: a name longer than the row ends in "…".
+    texts->addWidget(new QueueWidgets::LineText(QString::fromStdString(item.name), base, Tint::primary, true, false, information));
     const QString figures = QString::asprintf("CPU %.0f%% · ", cpu) + QString::fromStdString(formatMegabytesOrGigabytes(memory));
-    texts->addWidget(new TabularLine(figures, TavrinDesign::fontOfStyle(base, TextStyle::caption), secondary, false, information));
+    // Aligned, so its fixed width does not cap the column the name has.
+    texts->addWidget(new TabularLine(figures, TavrinDesign::fontOfStyle(base, TextStyle::caption), secondary, false, information),
+                     0, Qt::AlignLeading);
     info->addLayout(texts);
 
     auto* actions = new QWidget(box);

@@ -10,6 +10,7 @@
 #include "VantorCore/Guard/OverloadGuard.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -148,6 +149,16 @@ void FirstRunTour::showStep(int step) {
     back_->setVisible(step_ > 0);
     next_->setText(step_ + 1 < stepCount ? QStringLiteral("Дальше") : QStringLiteral("Готово"));
     next_->setFocus();
+}
+
+// A Return the focused control did not take (a check box, "Назад", "Пропустить") is the
+// last button's.
+void FirstRunTour::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && next_->isEnabled()) {
+        next_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FirstRunTour::redrawLink() {

@@ -2,13 +2,15 @@
 // The first-run tour: three steps, 460 wide, shown over the main window. Step one explains
 // the menu-bar item; step two offers the Claude Code link and the overload guard's switch;
 // step three points to Ctrl+K and Ctrl+, and offers starting at login. "Пропустить" on any
-// step and "Готово" on the last store "firstRunTourDone" and call `close`.
+// step and "Готово" on the last store "firstRunTourDone" and call `close`. The last button
+// is the default one: Return presses it wherever the focus is in the tour.
 
 #include <QWidget>
 
 #include <functional>
 
 class CheckRow;
+class QKeyEvent;
 class LinkButton;
 class Monitor;
 class QLabel;
@@ -36,6 +38,9 @@ public:
     QLabel* connectedLine() const { return connected_; }
     CheckRow* guardBox() const { return guard_; }
     CheckRow* loginBox() const { return login_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showStep(int step);

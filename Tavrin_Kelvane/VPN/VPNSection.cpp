@@ -10,11 +10,11 @@
 #include "Tavrin_Kelvane/VPN/VPNController.hpp"
 #include "Tavrin_Kelvane/VPN/VPNTexts.hpp"
 #include "TavrinDesign/Foreground.hpp"
+#include "TavrinDesign/ShortTime.hpp"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -106,7 +106,7 @@ void VPNSection::redraw() {
         line->addStretch(1);
         QLabel* since = caption(row, true);
         since->setWordWrap(false);
-        since->setText(QStringLiteral("с ") + QLocale().toString(local(up.since).time(), QLocale::ShortFormat));
+        since->setText(QStringLiteral("с ") + TavrinDesign::shortTimeText(local(up.since).time()));
         line->addWidget(since);
         auto* ignore = new QToolButton(row);
         ignore->setAutoRaise(true);
@@ -135,7 +135,7 @@ void VPNSection::redraw() {
         lines->setSpacing(1);
         QLabel* when = caption(entry, false);
         when->setObjectName(QStringLiteral("drop"));
-        when->setText(QLocale().toString(local(drop.date), QLocale::ShortFormat) + QStringLiteral(" · ") + qtText(drop.name));
+        when->setText(TavrinDesign::abbreviatedDateTimeText(local(drop.date)) + QStringLiteral(" · ") + qtText(drop.name));
         lines->addWidget(when);
         QLabel* why = caption(entry, true);
         why->setText(qtText(VPNTexts::explanation(drop)));

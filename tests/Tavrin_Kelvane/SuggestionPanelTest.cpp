@@ -4,6 +4,8 @@
 // build/tests/renders/suggestion-panel-<light|dark>.png and suggestion-panel-dark-he.png.
 
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "AppLabels.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
 #include "SuggestionScene.hpp"
 #include "TavrinDesign/Appearances.hpp"
 #include "TestApps.hpp"
@@ -11,7 +13,9 @@
 #include "Tavrin_Kelvane/LoadStatus/LoadLevelTitle.hpp"
 #include "Tavrin_Kelvane/MenuBar/TabularText.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Suggestions/SuggestionReason.hpp"
+#include "Tavrin_Kelvane/Suggestions/SuggestionView.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
 #include "TavrinDesign/Renders.hpp"
 #include "TavrinDesign/TextStyle.hpp"
@@ -157,6 +161,38 @@ TEST(SuggestionPanel, RendersLightDarkAndHebrew) {
     file("ai", Language::rtlMarked("הבנייה תיקח עוד עשר דקות; סגור את הנגן"));
     ASSERT_TRUE(scene.panelShown());
     render(scene, true, true, folder + "/suggestion-panel-dark-he.png");
+}
+
+// An app name longer than its row is cut at its end with "…" on one line, at every text
+// size up to one and a half, and nothing else in the panel is cut for it:
+// build/tests/renders/suggestion-panel-long-name-x<scale>.png.
+TEST(SuggestionPanel, ALongAppNameEndsInAnEllipsisAtEveryTextScale) {
+    const QString folder = rendersFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TestApp editor("Editor");
+    const QString name = QStringLiteral("Редактор документов, таблиц и презентаций для всей семьи");
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        SuggestionScene scene;
+        VantorStore::addSuggestion(QuitSuggestion::make(
+            "vantor", "", {{name.toStdString(), editor.root(), editor.id(), 0, 12, 300u << 20}}));
+        ASSERT_TRUE(scene.pass());
+        ASSERT_TRUE(scene.panelShown());
+        QWidget& panel = *scene.panel();
+        panel.adjustSize();
+        appLabels::expectWhole(panel, "the suggestion panel");
+        const QueueWidgets::LineText* shown = nullptr;
+        for (const auto* line : panel.findChildren<const QueueWidgets::LineText*>())
+            if (line->text() == name) shown = line;
+        ASSERT_TRUE(shown);
+        // Narrower than its text, so it ends in "…", and as wide as the row beside the icon:
+        // the panel's 380 less its padding of 16 each side, the icon's 22 and the gap of 8.
+        EXPECT_LT(shown->width(), shown->sizeHint().width());
+        EXPECT_EQ(shown->width(), SuggestionView::width - 2 * 16 - 22 - 8);
+        EXPECT_TRUE(TavrinDesignTest::saveDensePicture(
+            panel, folder + "/suggestion-panel-long-name-x" + QString::number(scale) + ".png"));
+    }
 }
 
 // At every width the load line may wrap to, a number and its unit stay on one line and

@@ -97,9 +97,8 @@ std::vector<SensorReport::Temperature> hottestFirst(std::vector<SensorReport::Te
 std::string shortDateTime(Date date, Date now) {
     const QLocale locale;
     const QDateTime when = localTime(date);
-    const QString time = TavrinDesign::shortTimeText(when.time(), locale);
-    if (when.date() == localTime(now).date()) return time.toStdString();
-    return (locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") + time).toStdString();
+    if (when.date() == localTime(now).date()) return TavrinDesign::shortTimeText(when.time(), locale).toStdString();
+    return TavrinDesign::abbreviatedDateTimeText(when, locale).toStdString();
 }
 
 std::string historySpanText(const std::vector<MetricHistory::Point>& points) {

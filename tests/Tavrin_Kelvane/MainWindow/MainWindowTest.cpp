@@ -343,9 +343,7 @@ TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
     UserDefaults d = defaults();
     d.remove(MainWindow::frameKey);
     d.set("mainSection", std::string("activity"));
-    // The renders of a screen of a given size say so.
-    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
-    if (!screenName.isEmpty()) screenName.prepend('-');
+    const QString screenName = screenSuffix();
     for (const double scale : {1.0, 1.25, 1.5}) {
         SCOPED_TRACE(testing::Message() << "text scale " << scale);
         const TextScaled text(scale);

@@ -110,9 +110,7 @@ TEST(SettingsWindowFit, EveryTabStaysOnItsScreenAndScrollsOnlyWhatDoesNotFit) {
 TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
     TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     const QString folder = rendersFolder();
-    // The renders of a screen of a given size say so.
-    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
-    if (!screenName.isEmpty()) screenName.prepend('-');
+    const QString screenName = screenSuffix();
     for (const double scale : {1.0, 1.25, 1.5}) {
         SCOPED_TRACE(testing::Message() << "text scale " << scale);
         {
@@ -172,8 +170,7 @@ TEST(SettingsWindowFit, EveryTabsTitleReadsWholeAtTextScalesUpToOneAndAHalf) {
 TEST(SettingsWindowFit, EveryPaneReadsWholeAtTextScalesUpToOneAndAHalf) {
     TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     const QString folder = rendersFolder();
-    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
-    if (!screenName.isEmpty()) screenName.prepend('-');
+    const QString screenName = screenSuffix();
     for (const double scale : {1.0, 1.25, 1.5}) {
         SCOPED_TRACE(testing::Message() << "text scale " << scale);
         const TextScaled text(scale);

@@ -2,8 +2,12 @@
 // switch, when the main window shows it, and its renders.
 
 #include "EventLoop.hpp"
+#include "LabelFit.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/LanguageRender.hpp"
+#include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
+#include "TavrinDesign/Renders.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
 #include "Platform/UserDefaults.hpp"
@@ -13,6 +17,7 @@
 #include "Tavrin_Kelvane/Tour/FirstRunTour.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -106,6 +111,87 @@ TEST(FirstRunTour, ANewMainWindowShowsItUntilItIsDone) {
     EXPECT_EQ(MainWindow::existing()->tour()->step(), 0);
     delete MainWindow::existing();
     monitor.willTerminate();
+}
+
+// Over the main window the tour has the keys from the start: Return presses its last button
+// wherever the focus is inside it, Tab and Shift+Tab go round its own controls only, and
+// the window's Ctrl+K waits until the tour is gone.
+// A main window opened with the tour never done; closed and its monitor quit on every way out.
+struct WindowScene {
+    WindowScene() : monitor(quietMonitor()) {}
+    ~WindowScene() {
+        delete MainWindow::existing();
+        monitor.willTerminate();
+    }
+    MainWindow* open() {
+        MainWindow::show(monitor);
+        return MainWindow::existing();
+    }
+    Monitor monitor;
+};
+
+TEST(FirstRunTour, OverTheMainWindowItHasTheKeysFromTheStart) {
+    WindowScene scene;
+    MainWindow* window = scene.open();
+    ASSERT_TRUE(window && window->tour());
+    QApplication::setActiveWindow(window);
+    FirstRunTour* tour = window->tour();
+    const auto focusInside = [&] {
+        QWidget* focused = window->focusWidget();
+        return focused && tour->isAncestorOf(focused);
+    };
+    EXPECT_EQ(window->focusWidget(), tour->nextButton());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(tour->counter()->text(), QStringLiteral("2 из 3"));
+    // Round the step's controls both ways, never behind the scrim.
+    bool metGuard = false;
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(window->focusWidget(), key);
+            ASSERT_TRUE(focusInside()) << (window->focusWidget() ? labelFit::describe(*window->focusWidget()) : "none");
+            metGuard = metGuard || window->focusWidget() == tour->guardBox()->box();
+        }
+    }
+    EXPECT_TRUE(metGuard);
+    // Return on the guard's box goes on, as on the button.
+    tour->guardBox()->box()->setFocus();
+    QTest::keyClick(tour->guardBox()->box(), Qt::Key_Return);
+    EXPECT_EQ(tour->counter()->text(), QStringLiteral("3 из 3"));
+    EXPECT_TRUE(tour->guardBox()->isChecked());
+    // Keys go to the focused control, as the desktop sends them.
+    QTest::keyClick(window->focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(pumpQueued());
+    EXPECT_FALSE(window->palette());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(defaults().flag("firstRunTourDone"), true);
+    ASSERT_TRUE(pumpUntil([&] { return !window->tour(); }));
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(pumpUntil([&] { return window->palette() != nullptr; }));
+}
+
+// At every text size the desktop offers up to one and a half, each step reads whole over
+// the main window: the sheet takes the height of the step it shows.
+// build/tests/renders/tour-x<scale>[-<screen>]-<step>.png show the window at each.
+TEST(FirstRunTour, EveryStepReadsWholeAtTextScalesUpToOneAndAHalf) {
+    const QString folder = rendersFolder();
+    const QString screenName = screenSuffix();
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        WindowScene scene;
+        MainWindow* window = scene.open();
+        ASSERT_TRUE(window && window->tour());
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step + 1);
+            if (step > 0) window->tour()->nextButton()->click();
+            for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ASSERT_TRUE(pumpQueued());
+            labelFit::expectWhole(*window->tour(), "the tour");
+            const QString file = folder + "/tour-x" + QString::number(scale) + screenName + "-" + QString::number(step + 1) + ".png";
+            EXPECT_TRUE(TavrinDesignTest::savePicture(*window, file)) << file.toStdString();
+        }
+    }
 }
 
 TEST(FirstRunTour, RendersEachStep) {

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <unistd.h>
 #include <unicode/locid.h>
 
@@ -390,6 +393,9 @@ TEST(VPNTexts, ExplanationsAndPushesInEachLanguage) {
 TEST(VPNSection, ShowsNothingWithoutContentAndRendersWithIt) {
     TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     IcuLocale durations("ru_RU");
+    // Berlin's winter time; every test starts again with the zone it had.
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
     Scene scene;
     VPNSection empty(*scene.vpn);
     EXPECT_FALSE(empty.isVisibleTo(nullptr) && scene.vpn->hasContent());
@@ -400,7 +406,9 @@ TEST(VPNSection, ShowsNothingWithoutContentAndRendersWithIt) {
                                {"wg-home", start - 86400s, 28800, VPNDrop::Cause::quiet, 0, 2}});
         auto* section = new VPNSection(*scene.vpn, &frame);
         EXPECT_EQ(section->tunnelNames(), QStringList{"Office VPN"});
-        EXPECT_EQ(section->dropLines().size(), 2);
+        // The abbreviated date and the short time, in the zone the test fixes.
+        EXPECT_EQ(section->dropLines().join(" | ").toStdString(),
+                  "15 янв. 2027, 08:00 · Office VPN | 14 янв. 2027, 09:00 · wg-home");
         EXPECT_FALSE(section->noneLine()->isVisibleTo(section));
         EXPECT_EQ(section->noticeLink()->text(), QStringLiteral("Уведомление об отключении: включено"));
         return section;
