@@ -52,8 +52,13 @@ ScratchRoot::ScratchRoot() {
             const ssize_t n = ::read(read, &signal, 1);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0 || signal == 0) return;
-            std::error_code ignored;
-            std::filesystem::remove_all(root, ignored);
+            // The run goes on writing into the folder meanwhile: what it adds while the
+            // folder is taken apart is taken in the next round.
+            for (int round = 0; round < 100; ++round) {
+                std::error_code ignored;
+                std::filesystem::remove_all(root, ignored);
+                if (!std::filesystem::exists(std::filesystem::symlink_status(root, ignored))) break;
+            }
             ::_exit(128 + signal);
         }
     });
