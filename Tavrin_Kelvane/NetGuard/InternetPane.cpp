@@ -1,8 +1,9 @@
 #include "Tavrin_Kelvane/NetGuard/InternetPane.hpp"
 
-#include "TavrinDesign/WritingDirection.hpp"
-
+#include "TavrinDesign/DesignTokens.hpp"
+#include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/StatusColors.hpp"
+#include "TavrinDesign/WritingDirection.hpp"
 #include "Tavrin_Kelvane/Fans/HelperNeededLine.hpp"
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
@@ -10,13 +11,17 @@
 #include "Tavrin_Kelvane/NetGuard/NetGuardController.hpp"
 #include "Tavrin_Kelvane/NetGuard/NetGuardSymbols.hpp"
 #include "Tavrin_Kelvane/NetGuard/NetGuardTexts.hpp"
-#include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/Options/OptionPicker.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
+#include "Tavrin_Kelvane/SmallViews/Tag.hpp"
 #include "VantorCore/NetGuard/NetGuardProbe.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -35,6 +40,8 @@ namespace {
 
 constexpr int paneRowSpacing = 10;
 constexpr int paneSymbolSide = 14;
+constexpr int paneStateSide = 11;
+constexpr int paneButtonSide = 16;
 
 // A symbol of the guard's drawings as an icon in one colour.
 QIcon paneSymbolIcon(std::string_view name, const QColor& colour, int side) {
@@ -47,22 +54,40 @@ QIcon paneSymbolIcon(std::string_view name, const QColor& colour, int side) {
     return QIcon(pixmap);
 }
 
+// A borderless button's symbol `side` points square: `drawn` in the text colour, and in
+// the fainter tertiary colour while the button is disabled.
+QIcon paneButtonIcon(const std::function<QIcon(const QColor&)>& drawn, int side, const QWidget& widget) {
+    QIcon icon = drawn(TavrinDesign::primaryForeground(widget.palette()));
+    icon.addPixmap(drawn(TavrinDesign::tertiaryForeground(widget.palette()))
+                       .pixmap(QSize(side, side), widget.devicePixelRatioF()),
+                   QIcon::Disabled);
+    return icon;
+}
+
 struct PaneHealthMark {
-    const char* symbol;
-    QColor colour;
+    std::string_view symbol;
+    Tint tint;
 };
 
-PaneHealthMark paneHealthMark(NetGuardHealth health, const QPalette& palette) {
-    const QColor secondary = palette.color(QPalette::PlaceholderText);
+PaneHealthMark paneHealthMark(NetGuardHealth health) {
     switch (health) {
-    case NetGuardHealth::unknown: return {"circle", secondary};
-    case NetGuardHealth::ok: return {"checkmark.circle", TavrinDesign::StatusColors::green.resolved(palette)};
-    case NetGuardHealth::suspect: return {"exclamationmark.triangle", TavrinDesign::StatusColors::orange.resolved(palette)};
-    case NetGuardHealth::down: return {"xmark.circle", TavrinDesign::StatusColors::red.resolved(palette)};
-    case NetGuardHealth::portal: return {"exclamationmark.triangle", TavrinDesign::StatusColors::orange.resolved(palette)};
-    case NetGuardHealth::absent: return {"circle", secondary};
+    case NetGuardHealth::unknown: return {"circle", Tint::secondary};
+    case NetGuardHealth::ok: return {"checkmark.circle.fill", Tint::green};
+    case NetGuardHealth::suspect: return {"exclamationmark.circle.fill", Tint::orange};
+    case NetGuardHealth::down: return {"xmark.circle.fill", Tint::red};
+    case NetGuardHealth::portal: return {"exclamationmark.circle.fill", Tint::orange};
+    case NetGuardHealth::absent: return {"circle.dashed", Tint::secondary};
     }
-    return {"circle", secondary};
+    return {"circle", Tint::secondary};
+}
+
+// A switch of the settings bound to one flag of the guard's configuration.
+SettingsToggle* paneToggle(NetGuardController& guardian, const QString& title, std::optional<QString> why,
+                           bool NetGuardConfig::*field, QWidget* parent) {
+    return new SettingsToggle(title, std::move(why),
+                              {[&guardian, field] { return guardian.config().*field; },
+                               [&guardian, field](bool on) { guardian.updateConfig([&](NetGuardConfig& c) { c.*field = on; }); }},
+                              parent);
 }
 
 QLabel* paneSecondary(const QString& text, QWidget* parent) { return paneNote(text, parent); }
@@ -139,6 +164,11 @@ void InternetPane::setShowHistory(bool open) {
     scheduleRedraw();
 }
 
+void InternetPane::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) scheduleRedraw();
+    QWidget::changeEvent(event);
+}
+
 void InternetPane::scheduleRedraw() {
     // A control of the old body may be the one whose signal led here: it goes later.
     if (pending_) return;
@@ -169,15 +199,13 @@ QWidget* InternetPane::build() {
     auto edit = [this](std::function<void(NetGuardConfig&)> change) { guardian_.updateConfig(change); };
 
     // The switch and the state.
-    auto* first = new PaneGroup(QString(), body);
-    auto* guardSwitch = new CheckRow(QStringLiteral("Интернет-сторож"),
-                                     [edit](bool on) { edit([on](NetGuardConfig& c) { c.enabled = on; }); }, first);
+    auto* first = new SettingsGroup(std::nullopt, body);
+    auto* guardSwitch = paneToggle(guardian_, QStringLiteral("Интернет-сторож"),
+                                   QStringLiteral("Если на основном подключении пропал интернет, Mac перейдёт на "
+                                                  "следующее и вернётся, когда основное заработает."),
+                                   &NetGuardConfig::enabled, first);
     guardSwitch->setObjectName(QStringLiteral("guard"));
-    guardSwitch->setChecked(config.enabled);
     first->add(guardSwitch);
-    first->add(paneSecondary(QStringLiteral("Если на основном подключении пропал интернет, Mac перейдёт на следующее "
-                                            "и вернётся, когда основное заработает."),
-                             first));
     stack->addWidget(first);
     if (!config.enabled) {
         stack->addStretch(1);
@@ -229,7 +257,7 @@ QWidget* InternetPane::build() {
         const NetGuardLinkStatus* link = found->second;
         (link->service.present || link->service.wifi || link->metered ? shown : others).push_back(link);
     }
-    auto* links = new PaneGroup(QStringLiteral("Подключения, по порядку"), body);
+    auto* links = new SettingsGroup(QStringLiteral("Подключения, по порядку"), body);
     if (shown.empty()) links->add(paneSecondary(QStringLiteral("Ищу подключения…"), links));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const std::string* above = i > 0 ? &shown[i - 1]->service.id : nullptr;
@@ -237,7 +265,7 @@ QWidget* InternetPane::build() {
         links->add(linkRow(*shown[i], above, below, links));
     }
     if (!others.empty()) {
-        auto* content = new QWidget;
+        auto* content = new QWidget(links);
         auto* rows = new QVBoxLayout(content);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(10);
@@ -250,18 +278,14 @@ QWidget* InternetPane::build() {
 
     // The notices.
     const bool anyPaid = std::any_of(config.links.begin(), config.links.end(), [](const NetGuardLink& l) { return l.metered; });
-    auto* notices = new PaneGroup(QStringLiteral("Уведомления на Mac"), body);
+    auto* notices = new SettingsGroup(QStringLiteral("Уведомления на Mac"), body);
     const std::pair<const char*, bool NetGuardConfig::*> switches[] = {
         {"Переход на запасное подключение", &NetGuardConfig::notifySwitch},
         {"Возврат на основное", &NetGuardConfig::notifyBack},
         {"Интернета нет нигде", &NetGuardConfig::notifyDown},
     };
-    for (const auto& [title, field] : switches) {
-        auto* row = new CheckRow(QString::fromUtf8(title),
-                                 [edit, field](bool on) { edit([&](NetGuardConfig& c) { c.*field = on; }); }, notices);
-        row->setChecked(config.*field);
-        notices->add(row);
-    }
+    for (const auto& [title, field] : switches)
+        notices->add(paneToggle(guardian_, QString::fromUtf8(title), std::nullopt, field, notices));
     if (anyPaid) {
         std::vector<OptionPicker::Item> items{{QStringLiteral("Не предупреждать"), 0}};
         for (std::int64_t mb : {500, 1000, 5000, 10000}) {
@@ -278,8 +302,8 @@ QWidget* InternetPane::build() {
     stack->addWidget(notices);
 
     // The checks.
-    auto* checks = new PaneGroup(QString(), body);
-    auto* content = new QWidget;
+    auto* checks = new SettingsGroup(std::nullopt, body);
+    auto* content = new QWidget(checks);
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
@@ -297,11 +321,9 @@ QWidget* InternetPane::build() {
                                     [edit](std::int64_t v) { edit([v](NetGuardConfig& c) { c.failuresToLeave = int(v); }); },
                                     content),
                              content));
-    auto* autoReturn = new CheckRow(QStringLiteral("Возвращаться на основное самому"),
-                                    [edit](bool on) { edit([on](NetGuardConfig& c) { c.autoReturn = on; }); }, content);
-    autoReturn->setChecked(config.autoReturn);
-    rows->addWidget(autoReturn);
-    rows->addWidget(paneSecondary(QStringLiteral("Иначе Mac остаётся на запасном, пока оно работает."), content));
+    rows->addWidget(paneToggle(guardian_, QStringLiteral("Возвращаться на основное самому"),
+                               QStringLiteral("Иначе Mac остаётся на запасном, пока оно работает."),
+                               &NetGuardConfig::autoReturn, content));
     if (config.autoReturn) {
         const std::vector<OptionPicker::Item> holds = {
             {QStringLiteral("30 с"), 30}, {QStringLiteral("1 мин"), 60}, {QStringLiteral("2 мин"), 120}, {QStringLiteral("5 мин"), 300}};
@@ -330,8 +352,8 @@ QWidget* InternetPane::build() {
     // The last switches.
     const std::vector<NetGuardHistoryEntry>& history = guardian_.history();
     if (!history.empty()) {
-        auto* past = new PaneGroup(QString(), body);
-        auto* list = new QWidget;
+        auto* past = new SettingsGroup(std::nullopt, body);
+        auto* list = new QWidget(past);
         list->setObjectName(QStringLiteral("history"));
         auto* lines = new QVBoxLayout(list);
         lines->setContentsMargins(0, 0, 0, 0);
@@ -393,17 +415,16 @@ QWidget* InternetPane::linkRow(const NetGuardLinkStatus& link, const std::string
     }
     nameLine->addWidget(name);
     if (active) {
-        auto* tag = new QLabel(QStringLiteral("используется"), row);
-        tag->setStyleSheet(QStringLiteral("color: palette(highlight);"));
-        nameLine->addWidget(tag);
+        nameLine->addWidget(new Tag(QStringLiteral("используется"),
+                                    TavrinDesign::TavrinTokens::accent(TavrinDesign::TavrinTokens::App::kelvane), row));
     }
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
     auto* stateLine = new QHBoxLayout;
     stateLine->setSpacing(4);
-    const PaneHealthMark mark = paneHealthMark(link.health, palette());
-    auto* symbol = new QLabel(row);
-    symbol->setPixmap(paneSymbolIcon(mark.symbol, mark.colour, 11).pixmap(11, 11));
+    const PaneHealthMark mark = paneHealthMark(link.health);
+    auto* symbol = new SettingsSymbols::SymbolView(mark.symbol, mark.tint, paneStateSide, row);
+    symbol->setObjectName(QStringLiteral("state"));
     stateLine->addWidget(symbol);
     std::string state = NetGuardTexts::healthWord(link.health) + " · " + link.service.bsd;
     if (link.metered && link.usage) {
@@ -420,9 +441,12 @@ QWidget* InternetPane::linkRow(const NetGuardLinkStatus& link, const std::string
             [this, id](bool on) { guardian_.updateLink(id, [on](NetGuardLink& l) { l.metered = on; }); });
     layout->addWidget(paid);
 
-    auto move = [&](const char* text, const char* arrow, const std::string* neighbour, const char* objectName) {
+    auto move = [&](const char* text, std::string_view symbol, const std::string* neighbour, const char* objectName) {
         auto* button = new QToolButton(row);
-        button->setText(QString::fromUtf8(arrow));
+        button->setIconSize(QSize(paneButtonSide, paneButtonSide));
+        button->setIcon(paneButtonIcon(
+            [&](const QColor& colour) { return SettingsSymbols::icon(symbol, colour, paneButtonSide, *row); },
+            paneButtonSide, *row));
         button->setAutoRaise(true);
         button->setToolTip(QString::fromUtf8(text));
         button->setAccessibleName(QString::fromUtf8(text));
@@ -434,13 +458,17 @@ QWidget* InternetPane::linkRow(const NetGuardLinkStatus& link, const std::string
         }
         layout->addWidget(button);
     };
-    move("Выше по порядку", "▲", above, "up");
-    move("Ниже по порядку", "▼", below, "down");
+    move("Выше по порядку", "chevron.up", above, "up");
+    move("Ниже по порядку", "chevron.down", below, "down");
 
     auto* pin = new QToolButton(row);
-    pin->setIcon(paneSymbolIcon("pin", palette().color(QPalette::WindowText), 14));
+    pin->setIcon(paneButtonIcon([](const QColor& colour) { return paneSymbolIcon("pin", colour, paneSymbolSide); },
+                                paneSymbolSide, *row));
+    pin->setObjectName(QStringLiteral("pin"));
     pin->setAutoRaise(true);
     pin->setPopupMode(QToolButton::InstantPopup);
+    // The pin alone: no menu arrow beside it.
+    pin->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     pin->setToolTip(QStringLiteral("Использовать только это"));
     pin->setAccessibleName(QStringLiteral("Использовать только это"));
     pin->setEnabled(link.enabled);

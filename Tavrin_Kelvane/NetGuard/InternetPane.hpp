@@ -4,7 +4,7 @@
 // order with their switches, paid marks, moves and pins, the notices, the check settings
 // and the last switches. It keeps nothing of its own: every change goes through the
 // controller at once, and the pane is drawn anew (on the next turn of the event loop)
-// whenever the controller or the helper's state publishes.
+// whenever the controller or the helper's state publishes, or the palette changes.
 
 #include "Platform/Clock.hpp"
 #include "VantorCore/Fans/FanController.hpp"
@@ -31,6 +31,10 @@ public:
     void setShowHistory(bool open);
     // Draws now (otherwise the next turn of the event loop does).
     void redraw();
+
+protected:
+    // The drawn symbols hold their colours: a new palette draws the pane anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     void scheduleRedraw();

@@ -1,9 +1,9 @@
 #include "Tavrin_Kelvane/NetTrail/NetTrailPane.hpp"
 
-#include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
-#include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
 
 #include <QVBoxLayout>
 
@@ -11,18 +11,19 @@ NetTrailPane::NetTrailPane(NetTrailKeeper& keeper, std::function<void()> open, Q
     : QWidget(parent), keeper_(keeper) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* group = new PaneGroup(QStringLiteral("Сетевой след"), this);
+    auto* group = new SettingsGroup(QStringLiteral("Сетевой след"), this);
     outer->addWidget(group);
-    trail_ = new CheckRow(QStringLiteral("Записывать, куда ходят ИИ-сессии в сети"),
-                          [this](bool on) { keeper_.setEnabled(on); }, this);
+    trail_ = new SettingsToggle(QStringLiteral("Записывать, куда ходят ИИ-сессии в сети"),
+                                QStringLiteral("Только наблюдение. Сводки остаются на этом Mac 30 дней; уведомление — о "
+                                               "новом владельце сети."),
+                                {[this] { return keeper_.settings().enabled; }, [this](bool on) { keeper_.setEnabled(on); }},
+                                group);
     group->add(trail_);
-    group->add(paneNote(QStringLiteral("Только наблюдение. Сводки остаются на этом Mac 30 дней; уведомление — о "
-                                       "новом владельце сети."),
-                        this));
-    notices_ = new CheckRow(QStringLiteral("Уведомлять на этом Mac"), [this](bool on) { keeper_.setNotifyMac(on); },
-                            this);
+    notices_ = new SettingsToggle(
+        QStringLiteral("Уведомлять на этом Mac"), std::nullopt,
+        {[this] { return keeper_.settings().notifyMac; }, [this](bool on) { keeper_.setNotifyMac(on); }}, group);
     group->add(notices_);
-    open_ = new LinkButton(QStringLiteral("Открыть сетевой след…"), this);
+    open_ = new LinkButton(QStringLiteral("Открыть сетевой след…"), group);
     connect(open_, &LinkButton::clicked, this, [open = std::move(open)] {
         if (open) open();
     });
@@ -33,8 +34,11 @@ NetTrailPane::NetTrailPane(NetTrailKeeper& keeper, std::function<void()> open, Q
     redraw();
 }
 
+CheckRow* NetTrailPane::trailSwitch() const { return trail_->check(); }
+CheckRow* NetTrailPane::noticeSwitch() const { return notices_->check(); }
+
 void NetTrailPane::redraw() {
-    trail_->setChecked(keeper_.settings().enabled);
-    notices_->setChecked(keeper_.settings().notifyMac);
+    trail_->reload();
+    notices_->reload();
     notices_->setVisible(keeper_.settings().enabled);
 }

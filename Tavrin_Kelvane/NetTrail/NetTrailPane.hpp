@@ -11,20 +11,21 @@
 class CheckRow;
 class LinkButton;
 class NetTrailKeeper;
+class SettingsToggle;
 
 class NetTrailPane : public QWidget {
 public:
     NetTrailPane(NetTrailKeeper& keeper, std::function<void()> open, QWidget* parent = nullptr);
 
-    CheckRow* trailSwitch() const { return trail_; }
-    CheckRow* noticeSwitch() const { return notices_; }
+    CheckRow* trailSwitch() const;
+    CheckRow* noticeSwitch() const;
     LinkButton* openLink() const { return open_; }
 
 private:
     void redraw();
 
     NetTrailKeeper& keeper_;
-    CheckRow* trail_ = nullptr;
-    CheckRow* notices_ = nullptr;
+    SettingsToggle* trail_ = nullptr;
+    SettingsToggle* notices_ = nullptr;
     LinkButton* open_ = nullptr;
 };

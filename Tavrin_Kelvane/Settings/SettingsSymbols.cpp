@@ -4,6 +4,7 @@
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Queue/SymbolStrokes.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalSymbols.hpp"
+#include "TavrinDesign/Symbols.hpp"
 
 #include <QPainter>
 #include <QPixmap>
@@ -134,6 +135,10 @@ QPainterPath puzzlePiece() {
     return strokeOf(up(piece.united(knobs)), 0.07);
 }
 
+// Chevrons pointing up and down, the width of the box.
+QPainterPath chevronUp() { return strokeOf(polyline({{0.16, 0.66}, {0.5, 0.34}, {0.84, 0.66}}), 0.11); }
+QPainterPath chevronDown() { return strokeOf(polyline({{0.16, 0.34}, {0.5, 0.66}, {0.84, 0.34}}), 0.11); }
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)();
@@ -145,6 +150,14 @@ const Drawing drawings[] = {
     {"circle.dashed", circleDashed},           {"magnifyingglass", magnifyingGlass},
     {"eye.slash", eyeSlash},                   {"arrow.down.circle.fill", arrowDownCircleFill},
     {"puzzlepiece.extension", puzzlePiece},
+    {"chevron.up", chevronUp},                 {"chevron.down", chevronDown},
+};
+
+// Names the design system draws.
+const std::pair<std::string_view, TavrinDesign::Symbol> designDrawings[] = {
+    {"circle", TavrinDesign::Symbol::circle},
+    {"exclamationmark.circle.fill", TavrinDesign::Symbol::exclamationmarkCircleFill},
+    {"xmark.circle.fill", TavrinDesign::Symbol::xmarkCircleFill},
 };
 
 }  // namespace
@@ -152,6 +165,8 @@ const Drawing drawings[] = {
 QPainterPath path(std::string_view name, const QRectF& box) {
     for (const Drawing& drawing : drawings)
         if (drawing.name == name) return SymbolStrokes::placed(drawing.draw(), box);
+    for (const auto& [designName, symbol] : designDrawings)
+        if (designName == name) return TavrinDesign::symbolPath(symbol, box);
     if (QPainterPath terminal = TerminalSymbols::path(name, box); !terminal.isEmpty()) return terminal;
     return FrameSymbols::path(name, box);
 }

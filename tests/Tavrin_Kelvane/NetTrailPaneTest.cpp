@@ -2,9 +2,13 @@
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailPane.hpp"
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
 #include "ViewRender.hpp"
+#include "WidgetsOfKind.hpp"
 
 #include <QCheckBox>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +31,12 @@ TEST(NetTrailPane, TheSwitchesFollowTheKeepersSettingsFromWhereverTheyChange) {
     NetTrailPane pane(keeper, [&] { ++opened; }, &frame);
     frame.show();
     EXPECT_FALSE(pane.trailSwitch()->isChecked());
-    EXPECT_TRUE(pane.noticeSwitch()->isHidden());
+    EXPECT_FALSE(pane.noticeSwitch()->isVisibleTo(&pane));
 
     pane.trailSwitch()->box()->click();
     EXPECT_TRUE(keeper.settings().enabled);
     EXPECT_EQ(logged.back(), "nettrail_on");
-    EXPECT_FALSE(pane.noticeSwitch()->isHidden());
+    EXPECT_TRUE(pane.noticeSwitch()->isVisibleTo(&pane));
     EXPECT_TRUE(pane.noticeSwitch()->isChecked());
 
     pane.noticeSwitch()->box()->click();
@@ -43,7 +47,7 @@ TEST(NetTrailPane, TheSwitchesFollowTheKeepersSettingsFromWhereverTheyChange) {
 
     pane.trailSwitch()->box()->click();
     EXPECT_EQ(logged.back(), "nettrail_off");
-    EXPECT_TRUE(pane.noticeSwitch()->isHidden());
+    EXPECT_FALSE(pane.noticeSwitch()->isVisibleTo(&pane));
 
     // Deleted with Mac notices off; on again: a fresh record's notices.
     keeper.setEnabled(true);
@@ -55,6 +59,26 @@ TEST(NetTrailPane, TheSwitchesFollowTheKeepersSettingsFromWhereverTheyChange) {
 
     pane.openLink()->click();
     EXPECT_EQ(opened, 1);
+}
+
+TEST(NetTrailPane, IsASettingsBoxTitledWithItsSwitchesAsSettingsToggles) {
+    std::vector<std::string> logged;
+    NetTrailKeeper keeper(quietKeeper(logged));
+    keeper.setEnabled(true);
+    NetTrailPane pane(keeper, {});
+    const std::vector<SettingsGroup*> groups = widgetsOfKind<SettingsGroup>(pane);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_TRUE(groups[0]->title());
+    EXPECT_EQ(groups[0]->title()->text(), "Сетевой след");
+    const std::vector<SettingsToggle*> toggles = widgetsOfKind<SettingsToggle>(pane);
+    ASSERT_EQ(toggles.size(), 2u);
+    EXPECT_EQ(toggles[0]->check(), pane.trailSwitch());
+    ASSERT_TRUE(toggles[0]->why());
+    EXPECT_EQ(toggles[0]->why()->text(), "Только наблюдение. Сводки остаются на этом Mac 30 дней; уведомление — о "
+                                         "новом владельце сети.");
+    EXPECT_EQ(toggles[1]->check(), pane.noticeSwitch());
+    EXPECT_FALSE(toggles[1]->why());
+    keeper.setEnabled(false);
 }
 
 TEST(NetTrailPane, RendersOffAndOn) {
