@@ -239,6 +239,8 @@ void TerminalWindowController::removePane(TerminalPane& pane) {
         panes.front()->widget()->setFocus(Qt::OtherFocusReason);
         lastFocused_ = panes.front()->widget();
         refreshPanes(false);
+        // Saved without the pane: after a crash its session must not come back here.
+        terminals_.layoutChanged();
         return;
     }
     detaching_ = true;
