@@ -12,17 +12,31 @@ fs::path home() {
     return userDatabaseHome(::getuid()).value_or("/");
 }
 
-std::optional<fs::path> userDatabaseHome(uid_t uid) {
+namespace {
+
+// One field of the password database's entry for `uid`; absent without an entry or when
+// the field is empty.
+std::optional<std::string> userDatabaseField(uid_t uid, char* passwd::*field) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd pw {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && *found->pw_dir) {
-        return fs::path(found->pw_dir);
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->*field &&
+        *(found->*field)) {
+        return std::string(found->*field);
     }
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<fs::path> userDatabaseHome(uid_t uid) {
+    std::optional<std::string> folder = userDatabaseField(uid, &passwd::pw_dir);
+    if (!folder) return std::nullopt;
+    return fs::path(*folder);
+}
+
+std::optional<std::string> userDatabaseName(uid_t uid) { return userDatabaseField(uid, &passwd::pw_name); }
 
 fs::path xdgBase(const char* value, const fs::path& homeFolder, const fs::path& fallback) {
     if (value && *value && value[0] == '/') return value;

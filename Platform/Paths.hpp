@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace Paths {
@@ -16,6 +17,8 @@ fs::path home();
 // The home folder of the password database's entry for `uid`; absent when there is no
 // entry or it names no folder.
 std::optional<fs::path> userDatabaseHome(uid_t uid);
+// The login name of that entry; absent when there is no entry.
+std::optional<std::string> userDatabaseName(uid_t uid);
 
 // An XDG base folder: `value` when it is set to an absolute path, else `home`/`fallback`.
 fs::path xdgBase(const char* value, const fs::path& home, const fs::path& fallback);

@@ -1,5 +1,6 @@
 #include "Tavrin_Kelvane/Terminals/HostTerminalView.hpp"
 
+#include "Platform/Paths.hpp"
 #include "Tavrin_Kelvane/Terminals/BoxDrawing.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneAccessible.hpp"
 #include "Tavrin_Kelvane/Terminals/PaneFindBar.hpp"
@@ -233,7 +234,9 @@ void HostTerminalView::updateBadge() {
     }
     QString title = QString::fromStdString(hostTitle);
     QString job = jobName() ? QString::fromStdString(*jobName()) : title;
-    QString user = QString::fromLocal8Bit(qgetenv("USER"));
+    // The account's own name, which a session started without USER has as well.
+    const std::optional<std::string> account = Paths::userDatabaseName(::getuid());
+    QString user = account ? QString::fromLocal8Bit(account->c_str()) : QString::fromLocal8Bit(qgetenv("USER"));
     QString host = localHostName();
     QString id = session ? QString::fromStdString(*session) : QString();
     QString text = QString::fromStdString(badgeFormat);

@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/Terminals/LicensePopover.hpp"
 
+#include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
+
 #include <QFontDatabase>
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -24,7 +26,12 @@ QWidget* showLicensePopover(QWidget& anchor, const QString& text) {
     view->setPlainText(text);
     layout->addWidget(view);
     popup->resize(520, 360);
-    popup->move(anchor.mapToGlobal(QPoint(0, anchor.height())));
+    // Under the link, or above it near the screen's bottom: always inside the free area.
+    // Placed once shown, when its frame (where the platform draws one) is known.
+    const QRect link(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
+    popup->move(link.bottomLeft() + QPoint(0, 1));
     popup->show();
+    if (const std::optional<QRect> room = freeArea(anchor))
+        popup->move(hangingFrom(link, popup->frameGeometry().size(), *room).topLeft());
     return popup;
 }

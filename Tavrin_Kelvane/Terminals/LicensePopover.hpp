@@ -6,6 +6,7 @@
 
 class QWidget;
 
-// Shows the popup under `anchor`; it closes on a click elsewhere and deletes itself. The
+// Shows the popup under `anchor` (above it where the screen's free area has no room
+// below), inside that area; it closes on a click elsewhere and deletes itself. The
 // popup is returned for the caller (a test) to look at.
 QWidget* showLicensePopover(QWidget& anchor, const QString& text);

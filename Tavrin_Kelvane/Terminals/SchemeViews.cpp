@@ -125,6 +125,8 @@ QSize SchemeSample::sizeHint() const {
             static_cast<int>(8 * m.height() + 7 * 2 + 20)};
 }
 
+QSize SchemeSample::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
 void SchemeSample::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -36,6 +36,8 @@ public:
     // The pieces of each line, left to right.
     static std::vector<std::vector<Piece>> lines(const TerminalScheme& scheme);
     QSize sizeHint() const override;
+    // Never lower than its eight lines: a layout short of room cuts no line off.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -29,6 +29,8 @@ struct Command {
     Run run;
     bool checkable = false;
     const char* help = nullptr;  // shown as the item's tool tip
+    // Further keys for the same command, not shown: a key as some keyboards send it.
+    QList<QKeySequence> alsoKeys = {};
 };
 
 TerminalWindowController* current(TerminalTabWindow& w) { return w.current(); }
@@ -90,7 +92,10 @@ const std::vector<Command>& commands() {
         {"Правка", "История вставок…", K("Ctrl+Shift+H"),
          [](TerminalTabWindow& w) { w.terminals().menuActions().showPasteHistory(); }},
         {"Правка", "Найти…", K("Ctrl+Shift+F"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::showFindBar); }},
-        {"Вид", "Крупнее", K("Ctrl+Shift++"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::biggerFont); }},
+        // A US keyboard sends Ctrl+Shift+= for Ctrl+Shift++, which the toolkit offers as
+        // Ctrl++ (the keypad's plus too), never as the key the menu shows.
+        {"Вид", "Крупнее", K("Ctrl+Shift++"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::biggerFont); }, false,
+         nullptr, {K("Ctrl++")}},
         {"Вид", "Мельче", K("Ctrl+Shift+-"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::smallerFont); }},
         {"Вид", "Обычный размер", K("Ctrl+Shift+0"), [](TerminalTabWindow& w) { onView(w, &HostTerminalView::actualSizeFont); }},
         {"Вид", nullptr, K(), nullptr},
@@ -226,7 +231,7 @@ void install(TerminalTabWindow& window) {
             continue;
         }
         QAction* action = menu->addAction(QString::fromUtf8(c.title));
-        action->setShortcut(c.shortcut);
+        action->setShortcuts(QList<QKeySequence>{c.shortcut} + c.alsoKeys);
         action->setShortcutContext(Qt::WindowShortcut);
         action->setCheckable(c.checkable);
         if (c.help) {

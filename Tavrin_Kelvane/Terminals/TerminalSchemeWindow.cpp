@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -139,8 +141,15 @@ void TerminalSchemeWindow::build() {
     list_ = new QListWidget(split);
     list_->setMinimumWidth(250);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* right = new QWidget(split);
+    // The detail scrolls where the window, held to its screen, is too low for it at a
+    // large text size; what it shows keeps its whole height.
+    auto* detailArea = new QScrollArea(split);
+    detailArea->setFrameShape(QFrame::NoFrame);
+    detailArea->setWidgetResizable(true);
+    detailArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* right = new QWidget(detailArea);
     right->setMinimumWidth(320);
+    detailArea->setMinimumWidth(right->minimumWidth() + detailArea->verticalScrollBar()->sizeHint().width());
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(16, 16, 16, 16);
     rightColumn->setSpacing(12);
@@ -169,8 +178,9 @@ void TerminalSchemeWindow::build() {
     license->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; text-align: left; }"));
     license_ = license;
     rightColumn->addWidget(license, 0, Qt::AlignLeft);
+    detailArea->setWidget(right);
     split->addWidget(list_);
-    split->addWidget(right);
+    split->addWidget(detailArea);
     split->setStretchFactor(1, 1);
     split->setSizes({290, 430});
     column->addWidget(split, 1);

@@ -6,6 +6,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalPane.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalPaneBox.hpp"
 #include "Tavrin_Kelvane/Terminals/Terminals.hpp"
+#include "Tavrin_Kelvane/Windows/AllDesktops.hpp"
 #include "Tavrin_Kelvane/Windows/BringForward.hpp"
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 #include "Tavrin_Kelvane/Windows/ShowCentred.hpp"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -237,6 +239,8 @@ void TerminalWindowController::removePane(TerminalPane& pane) {
         panes.front()->widget()->setFocus(Qt::OtherFocusReason);
         lastFocused_ = panes.front()->widget();
         refreshPanes(false);
+        // Saved without the pane: after a crash its session must not come back here.
+        terminals_.layoutChanged();
         return;
     }
     detaching_ = true;
@@ -562,7 +566,7 @@ void TerminalWindowController::becameKey() {
 }
 
 TerminalTabWindow::TerminalTabWindow(bool isHotkey, Terminals& terminals)
-    : terminals_(terminals), tabs_(new QTabWidget(this)) {
+    : terminals_(terminals), tabs_(new QTabWidget(this)), isHotkey_(isHotkey) {
     setWindowTitle(QStringLiteral("Терминал"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     tabs_->setDocumentMode(true);
@@ -570,7 +574,8 @@ TerminalTabWindow::TerminalTabWindow(bool isHotkey, Terminals& terminals)
     tabs_->setTabsClosable(true);
     setCentralWidget(tabs_);
     if (isHotkey) {
-        // Over the top half of the screen's free area, above other windows.
+        // Over the top half of the screen's free area, above other windows, on every
+        // desktop (asked for each time it is shown).
         setWindowFlag(Qt::WindowStaysOnTopHint);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect area = screen->availableGeometry();
@@ -646,6 +651,12 @@ void TerminalTabWindow::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
+}
+
+void TerminalTabWindow::showEvent(QShowEvent* event) {
+    // Sent just before the window is mapped, where the window manager reads what it asks.
+    if (isHotkey_ && !event->spontaneous() && !testAttribute(Qt::WA_DontShowOnScreen)) askForAllDesktops(*this);
+    QMainWindow::showEvent(event);
 }
 
 void TerminalTabWindow::changeEvent(QEvent* event) {

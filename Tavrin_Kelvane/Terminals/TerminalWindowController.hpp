@@ -142,8 +142,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Terminals& terminals_;
     QTabWidget* tabs_;
+    bool isHotkey_;
 };

@@ -248,7 +248,7 @@ void Terminals::close(TerminalPane& pane, bool detach) {
         }
         send(Term::controlMessage(shared || detach ? "detach" : "kill", pane.session));
     }
-    layoutChanged();
+    // The layout is saved once the pane has left its window (or the window has closed).
 }
 
 void Terminals::controllerClosed(TerminalWindowController& controller) {

@@ -15,6 +15,16 @@ QSize sizeInsideRoom(QSize wanted, QSize edges, QRect room) {
     return wanted.boundedTo(most);
 }
 
+QRect hangingFrom(QRect anchor, QSize size, QRect room) {
+    QRect frame(QPoint(anchor.left(), anchor.bottom() + 1), size);
+    if (frame.bottom() > room.bottom()) {
+        const int above = anchor.top() - room.top();
+        const int below = room.bottom() - anchor.bottom();
+        if (size.height() <= above || above > below) frame.moveBottom(anchor.top() - 1);
+    }
+    return insideRoom(frame, room);
+}
+
 std::optional<QRect> freeArea(const QWidget& window) {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return std::nullopt;

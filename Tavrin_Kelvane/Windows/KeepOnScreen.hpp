@@ -28,6 +28,11 @@ QSize frameEdges(const QWidget& window);
 // `room`: `wanted`, made smaller where the frame would not fit (never below nothing).
 QSize sizeInsideRoom(QSize wanted, QSize edges, QRect room);
 
+// Where a popup of `size` hung from `anchor` (both in screen coordinates) lies inside
+// `room`: under the anchor where it fits there, else above it where it fits or the room
+// above is the larger, then moved inside the room only as far as it must.
+QRect hangingFrom(QRect anchor, QSize size, QRect room);
+
 // The free area of the window's screen (the primary screen's when it has none yet); none
 // without a screen.
 std::optional<QRect> freeArea(const QWidget& window);

@@ -90,6 +90,37 @@ TEST_F(CloseDialog, ABusyPaneAsksAndTheAnswerDecidesItsSession) {
     }
 }
 
+// A pane closed with "Оставить работать" beside another leaves the saved layout at once:
+// after a crash its session would otherwise come back in the window.
+TEST_F(CloseDialog, APaneKeptRunningLeavesTheSavedLayout) {
+    Client c;
+    Asked asked;
+    asked.answer = Choice::keepRunning;
+    std::string session;
+    TerminalWindowController* w = busyWindow(c, asked, session);
+    ASSERT_NE(w, nullptr);
+    TerminalPane* busy = w->paneViews().front();
+    c.terminals->split(*busy, true);
+    ASSERT_EQ(w->paneViews().size(), 2u);
+    TerminalPane* other = w->paneViews().back();
+    ASSERT_TRUE(spinUntil([&] { return other->session.has_value(); }));
+    busy->widget()->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(w->focusedPane(), busy);
+
+    w->closePane();
+    ASSERT_EQ(asked.texts.size(), 1u);
+    ASSERT_EQ(w->paneViews(), std::vector<TerminalPane*>{other});
+    std::optional<TerminalLayout> layout = TerminalLayout::load(*UserDefaults::open("com.plorva.TavrinVantor"));
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->windows.size(), 1u);
+    const auto* pane = std::get_if<TerminalLayout::Pane>(&layout->windows.front().root.value);
+    ASSERT_NE(pane, nullptr) << "still saved as a split";
+    EXPECT_EQ(pane->session, *other->session);
+    w->detachSession();
+    for (const auto& s : listed(*c.terminals)) c.terminals->send(Term::controlMessage("kill", s.id));
+    spinUntil([&] { return listed(*c.terminals).empty(); });
+}
+
 TEST_F(CloseDialog, AProgramStartedSinceTheListWasReadIsAskedAbout) {
     for (bool wholeTab : {true, false}) {
         SCOPED_TRACE(wholeTab ? "tab" : "pane");

@@ -21,6 +21,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace paneBehaviourTest {
 namespace {
@@ -291,7 +294,18 @@ TEST(PaneSession, AnswersTitleResizeAndClear) {
 
 TEST(PaneSession, BadgeFontSizesAndOscHandlers) {
     PaneFixture f;
-    ::setenv("USER", "owner", 1);
+    // The login name is the account's own, whatever USER says or when it is not set.
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const QString name = QString::fromLocal8Bit(account->pw_name);
+    struct KeptUser {
+        std::optional<std::string> value = std::getenv("USER") ? std::optional<std::string>(std::getenv("USER")) : std::nullopt;
+        ~KeptUser() {
+            if (value) ::setenv("USER", value->c_str(), 1);
+            else ::unsetenv("USER");
+        }
+    } kept;
+    ::unsetenv("USER");
     f.pane->cwd = QDir::homePath().toStdString() + "/src/app";
     f.pane->hostTitle = "zsh";
     PaneLook look = f.pane->look();
@@ -299,7 +313,10 @@ TEST(PaneSession, BadgeFontSizesAndOscHandlers) {
     f.pane->applyLook(look);
     auto* badge = f.pane->findChild<QLabel*>();
     ASSERT_NE(badge, nullptr);
-    EXPECT_EQ(badge->text(), "owner@" + QSysInfo::machineHostName() + " ~/src/app zsh \\(unknown)");
+    EXPECT_EQ(badge->text(), name + "@" + QSysInfo::machineHostName() + " ~/src/app zsh \\(unknown)");
+    ::setenv("USER", "someone-else", 1);
+    f.pane->updateBadge();
+    EXPECT_TRUE(badge->text().startsWith(name + "@")) << badge->text().toStdString();
     EXPECT_TRUE(badge->isVisibleTo(f.pane.get()));
     f.pane->links.foreground = [](const std::string&) { return std::optional<std::string>("vim"); };
     f.pane->updateBadge();

@@ -4,9 +4,14 @@
 
 #include "SchemeWindows.hpp"
 
+#include "EventLoop.hpp"
+#include "LabelFit.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
+
 #include "Platform/Files.hpp"
 #include "TermCore/Schemes/SchemeLibrary.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/Terminals/SchemeViews.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalSchemeWindow.hpp"
 #include "TavrinDesign/Renders.hpp"
 
@@ -15,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -287,6 +293,35 @@ TEST(SchemeBrowserWindow, EscapeOrOpeningAgainRestoresThePreviewAndApplyWritesTh
     window.applyButton()->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(w.profiles->profile("a").scheme, "Dracula");
+}
+
+// At every text size up to one and a half the sample keeps its whole height and nothing
+// cuts it: the detail column scrolls where the window, held to the screen, is too low.
+// build/tests/renders/scheme-browser-x<scale>[-<screen>]-light.png show the window.
+TEST(SchemeBrowserWindow, TheSampleStaysWholeAtTextScalesUpToOneAndAHalf) {
+    QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
+    if (!screenName.isEmpty()) screenName.prepend('-');
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        SchemeWindows w;
+        TerminalSchemeWindow window(*w.terminals);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.open(std::string("a"), std::nullopt);
+        window.list()->setCurrentRow(4);  // Dracula
+        ASSERT_TRUE(pumpQueued());
+        const QRect room = window.screen()->availableGeometry();
+        EXPECT_TRUE(room.contains(window.geometry())) << window.width() << "x" << window.height();
+        const SchemeSample* sample = nullptr;
+        for (const QWidget* child : window.findChildren<QWidget*>())
+            if (!sample) sample = dynamic_cast<const SchemeSample*>(child);
+        ASSERT_TRUE(sample);
+        EXPECT_GE(sample->height(), sample->sizeHint().height());
+        if (const QWidget* around = labelFit::cutBy(*sample)) ADD_FAILURE() << "cut by " << labelFit::describe(*around);
+        EXPECT_TRUE(TavrinDesignTest::savePicture(
+            window, rendersFolder() + "/scheme-browser-x" + QString::number(scale) + screenName + "-light.png"));
+        window.close();
+    }
 }
 
 TEST(SchemeBrowserWindow, Renders) {

@@ -21,10 +21,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QToolButton>
 
@@ -235,7 +237,10 @@ TEST(TerminalSettingsPage, TheSettingsWindowShowsItBesideTheTerminalWindowsOnly)
     monitor.willTerminate();
 }
 
-TEST(TerminalSettingsPage, TheLicenceLinksShowTheEngineAndTheCollectionTexts) {
+// Each licence link shows its text in a popup inside the screen's free area: under the
+// link where there is room, above it when the link lies near the bottom (as on a
+// 1366 × 768 screen).
+TEST(TerminalSettingsPage, TheLicenceLinksShowTheEngineAndTheCollectionTextsInsideTheScreen) {
     Page p(TerminalSettingsView::general);
     p.view->setAttribute(Qt::WA_DontShowOnScreen);
     p.view->show();
@@ -248,16 +253,33 @@ TEST(TerminalSettingsPage, TheLicenceLinksShowTheEngineAndTheCollectionTexts) {
     } links[] = {{static_cast<QAbstractButton*>(p.view->licenseButton()), QString::fromUtf8(TerminalEngineLicense::text)},
                  {browser.licenseButton(), QString::fromUtf8(SchemeLibrary::licenseText().data(),
                                                              static_cast<qsizetype>(SchemeLibrary::licenseText().size()))}};
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     for (const auto& l : links) {
-        l.button->click();
-        auto* text = l.button->findChild<QPlainTextEdit*>();
-        ASSERT_TRUE(text);
-        EXPECT_EQ(text->toPlainText(), l.text);
-        EXPECT_TRUE(text->isReadOnly());
-        QWidget* popup = text->window();
-        EXPECT_EQ(popup->size(), QSize(520, 360));
-        EXPECT_EQ(popup->layoutDirection(), Qt::LeftToRight);
-        popup->close();
+        for (const bool nearTheBottom : {false, true}) {
+            SCOPED_TRACE(testing::Message() << l.button->text().toStdString() << (nearTheBottom ? " near the bottom" : " near the top"));
+            // The window moved so the link lies 30 px inside the room's top or bottom edge.
+            QWidget* window = l.button->window();
+            const int linkTop = l.button->mapTo(window, QPoint(0, 0)).y();
+            const int wantedTop = nearTheBottom ? room.bottom() - 30 - l.button->height() : room.top() + 30;
+            window->move(room.left() + 20, wantedTop - linkTop);
+            ASSERT_TRUE(pumpQueued());
+            const QRect at(l.button->mapToGlobal(QPoint(0, 0)), l.button->size());
+            ASSERT_EQ(at.top(), wantedTop);
+            l.button->click();
+            auto* text = l.button->findChild<QPlainTextEdit*>();
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->toPlainText(), l.text);
+            EXPECT_TRUE(text->isReadOnly());
+            QWidget* popup = text->window();
+            EXPECT_EQ(popup->size(), QSize(520, 360));
+            EXPECT_EQ(popup->layoutDirection(), Qt::LeftToRight);
+            const QRect frame = popup->frameGeometry();
+            EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            if (nearTheBottom) EXPECT_LE(frame.bottom(), at.top()) << "over the link";
+            else EXPECT_GE(frame.top(), at.bottom()) << "over the link";
+            popup->close();
+            delete popup;
+        }
     }
     browser.close();
 }
