@@ -1,4 +1,4 @@
-// A fixed report of a believable developer's machine, for drawing the disk-usage views
+// A fixed report of a believable Linux developer's machine, for drawing the disk-usage views
 // without scanning: the tree is written out here, its advice and growth come from the
 // real rules.
 
@@ -27,37 +27,39 @@ struct Entry {
 
 Report sample(const std::string& home, Date now) {
     const std::string& H = home;
-    const std::string support = H + "/Library/Application Support";
+    const std::string share = H + "/.local/share";
     const std::vector<Entry> entries{
         {H, 132 * GiB, 11 * GiB},
-        {H + "/Library", 66 * GiB, 8 * GiB},
-        {H + "/Library/Developer", 42 * GiB, 7 * GiB},
-        {H + "/Library/Developer/CoreSimulator", 24 * GiB, 3 * GiB},
-        {H + "/Library/Developer/CoreSimulator/Devices", 22 * GiB, 3 * GiB},
-        {H + "/Library/Developer/Xcode", 18 * GiB, 4 * GiB},
-        {H + "/Library/Developer/Xcode/DerivedData", 9 * GiB, 4 * GiB},
-        {H + "/Library/Developer/Xcode/iOS DeviceSupport", 6 * GiB},
-        {H + "/Library/Developer/Xcode/Archives", 3 * GiB},
-        {H + "/Library/Caches", 7 * GiB, 1 * GiB},
-        {support, 13 * GiB},
-        {support + "/Spotify", 4 * GiB},
-        {support + "/Slack", 3 * GiB},
-        {support + "/MobileSync", 0, 0, Lock::noAccess},
-        {H + "/Library/Containers", 0, 0, Lock::privacy},
-        {H + "/Library/Mobile Documents", 0, 0, Lock::privacy},
-        {H + "/Library/Logs", 400 * MiB},
-        {H + "/Pictures", 38 * GiB},
-        {H + "/Pictures/Photos Library.photoslibrary", 38 * GiB},
-        {H + "/Movies", 12 * GiB, 600 * MiB},
+        {H + "/.local", 47 * GiB},
+        {share, 46 * GiB},
+        {share + "/Steam", 38 * GiB},
+        {share + "/containers", 4 * GiB},
+        {share + "/JetBrains", 3 * GiB},
+        {share + "/Trash", 400 * MiB},
+        {H + "/.android", 22 * GiB, 3 * GiB},
+        {H + "/.android/avd", 22 * GiB, 3 * GiB},
+        {H + "/Videos", 12 * GiB, 600 * MiB},
+        {H + "/.cache", 9 * GiB, 4 * GiB},
+        {H + "/.cache/huggingface", 6 * GiB, 4 * GiB},
+        {H + "/.cache/pip", 1 * GiB},
         {H + "/Downloads", 9 * GiB, 2400 * MiB},
+        {H + "/go", 7 * GiB, 1 * GiB},
+        {H + "/go/pkg", 7 * GiB, 1 * GiB},
+        {H + "/go/pkg/mod", 7 * GiB, 1 * GiB},
+        {H + "/src", 6 * GiB},
+        {H + "/src/shop", 6 * GiB},
+        {H + "/src/shop/node_modules", 6 * GiB},
+        {H + "/.ollama", 3 * GiB},
         {H + "/.npm", 2 * GiB},
-        {H + "/Documents", 0, 0, Lock::privacy},
-        {H + "/Desktop", 0, 0, Lock::privacy},
-        {"/Applications", 31 * GiB},
-        {"/Applications/Xcode.app", 12 * GiB},
-        {"/Applications/Final Cut Pro.app", 6 * GiB},
-        {"/Applications/Logic Pro.app", 3 * GiB},
-        {"/Applications/Keynote.app", 900 * MiB},
+        {H + "/.config", 1 * GiB},
+        {H + "/Documents", 250 * MiB},
+        {H + "/Desktop", 40 * MiB},
+        {"/opt", 31 * GiB},
+        {"/opt/resolve", 12 * GiB},
+        {"/opt/android-studio", 6 * GiB},
+        {"/opt/blender", 3 * GiB},
+        {"/opt/zoom", 900 * MiB},
+        {"/opt/containerd", 0, 0, Lock::noAccess},
     };
 
     // Each folder is a child of the nearest folder above it; children larger first.
@@ -77,23 +79,23 @@ Report sample(const std::string& home, Date now) {
     };
 
     Report report;
-    report.volume = Volume{"/", "Macintosh HD", 494 * GiB, 196 * GiB, 12 * GiB, true, true, "APFS"};
-    Node root{"Macintosh HD", "/", 298 * GiB, 1, {}, std::nullopt, true, 11 * GiB};
+    // An ext4 root without a label goes by its mount point, as the volume list names it.
+    report.volume = Volume{"/", "/", 494 * GiB, 196 * GiB, 0, true, true, "ext4"};
+    Node root{"/", "/", 298 * GiB, 1, {}, std::nullopt, true, 11 * GiB};
     root.children.push_back(Node{"System and not counted", "/System", 135 * GiB, 0, {}, std::nullopt, false, 0});
     root.children.push_back(build(entries.front()));
     root.children.push_back(build(*std::find_if(entries.begin(), entries.end(),
-                                                [](const Entry& e) { return e.path == "/Applications"; })));
+                                                [](const Entry& e) { return e.path == "/opt"; })));
     std::stable_sort(root.children.begin(), root.children.end(),
                      [](const Node& a, const Node& b) { return a.bytes > b.bytes; });
     report.root = std::move(root);
     report.bigFiles = {
-        {H + "/Movies/Trip 2026.mov", 6 * GiB, now - std::chrono::seconds(7'776'000)},
-        {H + "/Downloads/Installer.dmg", 2 * GiB, now - std::chrono::seconds(3'456'000)},
+        {H + "/Videos/Trip 2026.mp4", 6 * GiB, now - std::chrono::seconds(7'776'000)},
+        {H + "/Downloads/debian-12-amd64-DVD-1.iso", 2 * GiB, now - std::chrono::seconds(3'456'000)},
     };
-    for (const char* folder : {"/Documents", "/Desktop", "/Library/Containers"}) {
-        report.skipped.push_back(Node{DiskPlaces::lastComponent(H + folder), H + folder, 0, 1, {}, Lock::privacy, true, 0});
-    }
-    report.fullDiskAccess = false;
+    // Nothing asks the owner first here, and an unreadable folder outside the home is
+    // counted as not entered without being listed.
+    report.fullDiskAccess = true;
     report.date = now;
     report.seconds = 34.0;
     report.complete = true;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace diskPagesTest {
 namespace {
@@ -70,6 +72,11 @@ struct Machine {
     }
 
     Machine() {
+        // The home's XDG folders at their default places, so the disk rules read the
+        // sample report's folders there as they would on such a machine.
+        for (const auto& [name, place] : {std::pair{"XDG_DATA_HOME", ".local/share"}, {"XDG_CONFIG_HOME", ".config"},
+                                          {"XDG_STATE_HOME", ".local/state"}, {"XDG_CACHE_HOME", ".cache"}})
+            ::setenv(name, (home.path() / place).c_str(), 1);
         item("npm", "npm cache", 2'400'000'000, true);
         item("logs", "Old logs", 900'000'000, false);
         item("derived", "Build products", 5'100'000'000, true);
