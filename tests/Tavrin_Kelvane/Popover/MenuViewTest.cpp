@@ -39,6 +39,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -487,6 +489,32 @@ TEST(MenuView, TheProgramsPagesLinksReadWholeAtTextScalesUpToOneAndAHalf) {
         EXPECT_TRUE(TavrinDesignTest::savePicture(
             apps.view, rendersFolder() + QStringLiteral("/popover-programs-x%1.png").arg(std::lround(scale * 100))));
     }
+}
+
+// A link drawn in a window of that direction, in an application that runs in it as a
+// Hebrew run does.
+QImage linkDrawn(Qt::LayoutDirection direction, const QString& title) {
+    QGuiApplication::setLayoutDirection(direction);
+    QImage picture;
+    {
+        QWidget frame;
+        frame.setLayoutDirection(direction);
+        auto* link = new LinkButton(title, &frame);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.show();
+        picture = link->grab().toImage();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    return picture;
+}
+
+// A link's words read the same way in a right-to-left window: the ellipsis stays at the
+// end of "Удалить программу…". A forward chevron turns round and goes to the left.
+TEST(MenuView, ALinksWordsReadTheSameInARightToLeftApplication) {
+    for (const QString& title : {QStringLiteral("Удалить программу…"), QStringLiteral("Обновления программ…")})
+        EXPECT_EQ(linkDrawn(Qt::RightToLeft, title), linkDrawn(Qt::LeftToRight, title)) << title.toStdString();
+    EXPECT_NE(linkDrawn(Qt::RightToLeft, QStringLiteral("Все программы ›")),
+              linkDrawn(Qt::LeftToRight, QStringLiteral("Все программы ›")));
 }
 
 // The banner of an app that ignored its quit: "Оставить" drops it; "Закрыть принудительно"
