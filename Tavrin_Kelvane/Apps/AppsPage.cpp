@@ -10,12 +10,14 @@
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/SmallViews/Section.hpp"
+#include "Tavrin_Kelvane/SmallViews/WrapRow.hpp"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int linkLineSpacing = 4;
 
 // A section whose content is a column of rows.
 Section* rowSection(const QString& title, QVBoxLayout*& rows, QWidget* parent) {
@@ -40,8 +42,8 @@ AppsPage::AppsPage(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor
     heavy_ = new HeavyProgramsBlock(monitor_, appsPageLayout, this);
     column->addWidget(heavy_);
 
-    auto* links = new QHBoxLayout;
-    links->setSpacing(linkSpacing);
+    // Side by side while the page's width holds both, else the second under the first.
+    auto* links = new WrapRow(linkSpacing, linkLineSpacing);
     uninstall_ = new LinkButton(QStringLiteral("Удалить программу…"), this);
     updates_ = new LinkButton(QStringLiteral("Обновления программ…"), this);
     QPointer<Monitor> shown(&monitor_);
@@ -53,7 +55,6 @@ AppsPage::AppsPage(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor
     });
     links->addWidget(uninstall_);
     links->addWidget(updates_);
-    links->addStretch(1);
     column->addLayout(links);
 
     QVBoxLayout* aiRows = nullptr;

@@ -143,11 +143,13 @@ Monitor::Monitor(Options options, QObject* parent)
     quits_ = std::make_unique<AppQuits>(AppQuits::Hooks{options_.now, options_.beep, [this] { setActions(); },
                                                         [this] { Q_EMIT changed(Published::ignoredQuit); },
                                                         [this] { tick(); }, {}});
+    if (!options_.sounds) options_.sounds = systemSoundSink();
+    // A shown proposal sounds "Tink", as the cleanup, move and uninstall proposals do.
     suggestions_ = std::make_unique<QuitSuggestions>(
         QuitSuggestions::Hooks{options_.now, [this] { Q_EMIT changed(Published::suggestion); }, [this] { setActions(); },
-                               [this] { panel_->show(); }, [this] { panel_->orderOut(); }, options_.beep},
+                               [this] { panel_->show(); }, [this] { panel_->orderOut(); },
+                               [sounds = options_.sounds] { sounds->play("Tink"); }},
         *quits_);
-    if (!options_.sounds) options_.sounds = systemSoundSink();
     lowDisk_ = std::make_unique<LowDiskPanelController>(LowDiskPanelController::Hooks{
         options_.now, options_.sounds, {}, {}, [this](MainSection section) { showMainWindow(section); }});
     CleanupModel::Backend cleanupBackend;

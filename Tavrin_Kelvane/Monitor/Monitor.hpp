@@ -97,7 +97,7 @@ public:
         std::function<void(std::string_view call)> neighbour;
         // Ends the process when quitting finds a pass stuck; by default _exit(0).
         std::function<void()> exitNow;
-        // The system beep (also the sound of a new quit suggestion); by default the desktop's.
+        // The system beep; by default the desktop's.
         std::function<void()> beep;
         // Every process of a sample, for the overload guard; by default the sampler's
         // (none when `sample` is injected).
@@ -113,7 +113,8 @@ public:
         // Where the assistant link's status is read and its switch works; by default the
         // current user's places.
         std::function<Integration::Setup()> assistantSetup;
-        // Where the windows' named sounds go ("Tink", "Funk"); by default the desktop's beep.
+        // Where the named sounds go ("Tink", "Funk"): the windows' and a new quit suggestion's;
+        // by default the desktop's sound theme.
         std::shared_ptr<SoundSink> sounds;
         // The move window's seams; by default the machine's own.
         MoveModel::Options moveWindow;

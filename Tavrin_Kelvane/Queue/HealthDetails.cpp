@@ -6,8 +6,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 HealthDetails::HealthDetails(const Health& health, QWidget* parent) : QWidget(parent) {
-    setFixedWidth(width);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
@@ -28,4 +29,6 @@ HealthDetails::HealthDetails(const Health& health, QWidget* parent) : QWidget(pa
     }
     if (lines.empty())
         column->addWidget(new QueueWidgets::LineText(QString::fromStdString(HealthTexts::allWell(language)), font(), Tint::secondary, false, false, this));
+    // Wider where a larger text needs it: the title is never cut, the reasons wrap.
+    setFixedWidth(std::max(width, column->minimumSize().width()));
 }

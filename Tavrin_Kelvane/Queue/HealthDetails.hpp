@@ -1,6 +1,6 @@
 #pragma once
 // What takes points off the machine's health: the score out of 100 and one line per
-// deduction, or "Всё в порядке".
+// deduction, or "Всё в порядке". It is `width` wide, or as wide as its title needs.
 
 #include "VantorCore/Readings/Health.hpp"
 

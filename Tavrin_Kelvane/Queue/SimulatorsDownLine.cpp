@@ -1,12 +1,12 @@
 #include "Tavrin_Kelvane/Queue/SimulatorsDownLine.hpp"
 
 #include "Platform/Paths.hpp"
-#include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/ShortTime.hpp"
 #include "TavrinDesign/StatusColors.hpp"
 #include "TavrinDesign/TextStyle.hpp"
 #include "Tavrin_Kelvane/MenuBar/BarSymbols.hpp"
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
 #include "Tavrin_Kelvane/Queue/SimulatorsDownText.hpp"
 #include "VantorCore/Guard/SimulatorDevices.hpp"
@@ -45,12 +45,11 @@ SimulatorsDownLine::Calls realWhereMissing(SimulatorsDownLine::Calls calls) {
     return calls;
 }
 
+// Drawn by itself, its words in their own order in either direction ("Перезапустить…"
+// keeps its ellipsis at the end in a right-to-left window).
 QPushButton* linkButton(const char* title, const char* tooltip, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(title), parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    auto* button = new LinkButton(QString::fromUtf8(title), parent);
     button->setToolTip(QString::fromUtf8(tooltip));
-    button->setAccessibleName(button->text());
     return button;
 }
 
@@ -127,11 +126,6 @@ void SimulatorsDownLine::alignLeading() {
 
 void SimulatorsDownLine::recolor() {
     symbol_->setColor(StatusColors::orange.resolved(*this));
-    // Link-style buttons: the accent, no frame.
-    const QString link = QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                             .arg(TavrinTokens::accent(TavrinTokens::App::kelvane).resolved(*this).name());
-    probeButton_->setStyleSheet(link);
-    restartButton_->setStyleSheet(link);
     QPalette secondary = afterLabel_->palette();
     secondary.setColor(QPalette::WindowText, secondaryForeground(palette()));
     afterLabel_->setPalette(secondary);

@@ -5,6 +5,8 @@
 // build/tests/renders/queue-section-<light|dark>.png and health-details-<light|dark>.png.
 
 #include "QueueLockHolder.hpp"
+#include "Tavrin_Kelvane/AppLabels.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
 #include "QueueScene.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
@@ -22,9 +24,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 namespace queueSectionTest {
@@ -323,6 +327,72 @@ TEST(QueueSection, HealthButtonOpensItsDetailsUnderIt) {
     EXPECT_EQ(button.popup()->windowFlags() & Qt::Popup, Qt::Popup);
     button.popup()->close();
     EXPECT_TRUE(pumpUntil([&] { return !button.shown(); }));
+}
+
+// A waiting row whose reason wraps under it keeps its buttons as large as the rows
+// around it, at any width the section is given.
+TEST(QueueSection, AWaitingRowWithAReasonKeepsItsButtonsWhole) {
+    Sleeper holder;
+    std::vector<QueueTicket> queue{running("R", 120, holder.pid()), with(waiting("A", 300, holder.pid()), [](QueueTicket& t) {
+                                       t.waitReason = "running";
+                                       t.waitCount = 1;
+                                   }),
+                                   waiting("B", 200, holder.pid()), waiting("C", 100, holder.pid())};
+    for (const int width : {240, 300, 380, 520}) {
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        QWidget frame;
+        auto* column = new QVBoxLayout(&frame);
+        auto* section = new QueueSection({queue, std::nullopt, true, [] {}, 5}, &frame);
+        column->addWidget(section);
+        column->addStretch(1);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.resize(width, 600);
+        frame.show();
+        pumpQueued();
+        JobRowView* reasoned = section->row("A");
+        JobRowView* plain = section->row("B");
+        ASSERT_TRUE(reasoned && plain);
+        ASSERT_TRUE(reasoned->runNowButton() && plain->runNowButton());
+        const std::vector<std::pair<const QWidget*, const QWidget*>> buttons{
+            {reasoned->runNowButton(), plain->runNowButton()},
+            {reasoned->moveMenu(), plain->moveMenu()},
+            {reasoned->removeButton(), plain->removeButton()}};
+        for (const auto& [mine, theirs] : buttons) {
+            ASSERT_TRUE(mine && theirs);
+            EXPECT_EQ(mine->size(), theirs->size()) << labelFit::describe(*mine);
+            EXPECT_GE(mine->height(), mine->sizeHint().height()) << labelFit::describe(*mine);
+            EXPECT_GE(mine->width(), mine->sizeHint().width()) << labelFit::describe(*mine);
+        }
+    }
+}
+
+// The details are 260 wide, and wider where a larger text needs it: the title is never
+// cut, the reasons wrap beside their points (build/tests/renders/health-details-x<scale>.png).
+TEST(QueueSection, HealthDetailsGrowWithTheirTextAtTextScalesUpToOneAndAHalf) {
+    Health health;
+    health.score = 99;
+    health.deductions = {{1, "Swap in use", "Используется своп: 3,2 ГБ, система может притормаживать", std::nullopt}};
+    // Scaled from the desktop's standard size, which the tests' own font is a little under.
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE("x" + std::to_string(scale));
+        const TextScaled text(scale * TavrinDesign::defaultFontPoints / QApplication::font().pointSizeF());
+        HealthButton button(health);
+        button.show();
+        button.click();
+        ASSERT_TRUE(button.shown());
+        const auto* details = button.popup()->findChild<HealthDetails*>();
+        ASSERT_TRUE(details);
+        EXPECT_GE(details->geometry().width(), HealthDetails::width);
+        if (scale == 1.0) {
+            EXPECT_EQ(details->geometry().width(), HealthDetails::width);
+        }
+        for (const auto* line : details->findChildren<QueueWidgets::LineText*>())
+            EXPECT_GE(line->width(), line->sizeHint().width()) << labelFit::describe(*line);
+        appLabels::expectWhole(*details, "health details");
+        EXPECT_TRUE(renderTo(*button.popup(), rendersFolder() + QStringLiteral("/health-details-x%1.png").arg(std::lround(scale * 100))));
+        button.popup()->close();
+        EXPECT_TRUE(pumpUntil([&] { return !button.shown(); }));
+    }
 }
 
 TEST(QueueSection, Renders) {

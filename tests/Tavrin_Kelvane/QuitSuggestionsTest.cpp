@@ -64,6 +64,8 @@ TEST(QuitSuggestions, TheApplicationProposesAfterThirtySecondsOfOverloadAndNotAg
     EXPECT_FALSE(scene.monitor->suggestion());
 
     // Overloaded for 29 s, then 30 s (the disk timer did not count).
+    const std::size_t soundsBefore = scene.sounds->played.size();  // the full disk's own
+    const int beepsBefore = scene.beeps;
     scene.setSample(loaded(LoadLevel::overloaded));
     ASSERT_TRUE(scene.pass());
     scene.advance(29);
@@ -77,7 +79,11 @@ TEST(QuitSuggestions, TheApplicationProposesAfterThirtySecondsOfOverloadAndNotAg
     EXPECT_EQ(namesOf(first.items), (std::vector<std::string>{"App1", "App2", "App3", "App4"}));
     EXPECT_EQ(first.reason.rfind("Мак перегружен уже 30 с: ", 0), 0u) << first.reason;
     EXPECT_TRUE(scene.panelShown());
-    EXPECT_GE(scene.beeps.load(), 1);  // the sound of a new suggestion
+    // The sound of a new suggestion: the desktop's "Tink", as the other proposals', not a beep.
+    EXPECT_EQ(std::vector<std::string>(scene.sounds->played.begin() + static_cast<std::ptrdiff_t>(soundsBefore),
+                                       scene.sounds->played.end()),
+              std::vector<std::string>{"Tink"});
+    EXPECT_EQ(scene.beeps.load(), beepsBefore);
 
     // "Не сейчас": the four are kept for an hour; the next proposal waits ten minutes
     // and offers the two left.

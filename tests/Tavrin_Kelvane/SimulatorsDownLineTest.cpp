@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -109,6 +110,35 @@ TEST(SimulatorsDownLine, SaysSinceWhenTheServiceIsSilent) {
     ASSERT_TRUE(probeButton(line));
     EXPECT_EQ(probeButton(line)->toolTip(), QStringLiteral("Спросить службу симуляторов ещё раз (до 15 секунд)"));
     ASSERT_TRUE(restartButton(line));
+}
+
+// A link as drawn in a window of that direction, in an application that runs in it as a
+// Hebrew run does.
+QImage linkDrawn(Qt::LayoutDirection direction, const QString& title) {
+    QGuiApplication::setLayoutDirection(direction);
+    QImage picture;
+    {
+        QWidget frame;
+        frame.setLayoutDirection(direction);
+        auto* line = new SimulatorsDownLine(&frame);
+        line->setValues(downSince(14, 5), {});
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.show();
+        frame.resize(440, frame.sizeHint().height());
+        if (QPushButton* link = button(*line, title)) picture = link->grab().toImage();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    return picture;
+}
+
+// The links' words read the same way in a right-to-left window: the ellipsis stays at
+// the end of "Перезапустить…".
+TEST(SimulatorsDownLine, TheLinksReadTheSameInARightToLeftApplication) {
+    for (const QString& title : {QStringLiteral("Проверить снова"), QStringLiteral("Перезапустить…")}) {
+        const QImage ltr = linkDrawn(Qt::LeftToRight, title);
+        ASSERT_FALSE(ltr.isNull()) << title.toStdString();
+        EXPECT_EQ(linkDrawn(Qt::RightToLeft, title), ltr) << title.toStdString();
+    }
 }
 
 // A stand-in xcrun first on PATH: the probe that runs is the real one.

@@ -1,10 +1,11 @@
 #pragma once
 // A monitor for the quit-suggestion tests: its samples come from the test, its clock
 // stands still until the test moves it (a loaded machine's slow passes add no time),
-// beeps are counted, and every pass is waited for.
+// beeps are counted, the named sounds recorded, and every pass is waited for.
 
 #include "QuietMonitor.hpp"
 #include "EventLoop.hpp"
+#include "Tavrin_Kelvane/SoundRecorder.hpp"
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
@@ -35,6 +36,7 @@ public:
         };
         o.now = [this] { return now(); };
         o.beep = [this] { ++beeps; };
+        o.sounds = sounds;
         o.extrasReaders = quietExtrasReaders();
         monitor = std::make_unique<Monitor>(std::move(o));
         pumpUntil([this] { return samplesTaken() > 0 && !monitor->sampling(); });
@@ -101,6 +103,7 @@ public:
 
     std::unique_ptr<Monitor> monitor;
     std::atomic<int> beeps{0};
+    std::shared_ptr<SoundRecorder> sounds = std::make_shared<SoundRecorder>();
 
 private:
     std::mutex mutex_;

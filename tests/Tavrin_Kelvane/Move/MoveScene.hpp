@@ -4,11 +4,11 @@
 // list, and a model that has settled (nothing left running in the background).
 
 #include "EventLoop.hpp"
+#include "Tavrin_Kelvane/SoundRecorder.hpp"
 #include "TestFolder.hpp"
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/Move/MoveModel.hpp"
-#include "Tavrin_Kelvane/Sound/SoundSink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,6 @@ inline Relocation::Candidate candidate(const std::string& id, const std::string&
                                        bool regrows = false, std::optional<std::string> blocked = {}) {
     return Relocation::Candidate{id, id, path, bytes, regrows, std::move(blocked)};
 }
-
-struct SoundRecorder final : SoundSink {
-    std::vector<std::string> played;
-    void play(std::string_view name) override { played.emplace_back(name); }
-};
 
 struct MoveScene {
     TestFolder box;

@@ -3,11 +3,15 @@
 // the queue link, the notices and the footer.
 
 #include "PopoverScene.hpp"
+#include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
+#include "LabelFit.hpp"
 #include "TestApps.hpp"
 
 #include "TavrinDesign/Appearances.hpp"
 #include "TavrinDesign/FreshnessLabel.hpp"
 #include "TavrinDesign/Renders.hpp"
+#include "Tavrin_Kelvane/Apps/AppsPage.hpp"
 #include "Tavrin_Kelvane/DiskPower/DiskTroubleButton.hpp"
 #include "Tavrin_Kelvane/Guard/GuardLine.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
@@ -35,6 +39,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +49,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -443,6 +450,71 @@ TEST(MenuView, TheProgramsPageHasItsHeaderAndAMenuMadeWithTheLogPageShowsTheLoad
     Shown apps(scene.monitor(), options);
     EXPECT_FALSE(apps.view.appsPage()->isHidden());
     EXPECT_TRUE(apps.view.loadPage()->isHidden());
+}
+
+// The programs page's two links read whole at every text scale: where the page's width
+// does not hold both side by side, the second goes under the first
+// (build/tests/renders/popover-programs-x<100|125|150>.png).
+TEST(MenuView, TheProgramsPagesLinksReadWholeAtTextScalesUpToOneAndAHalf) {
+    Scene scene;
+    scene.pass();
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE("x" + std::to_string(scale));
+        const TextScaled text(scale);
+        MenuView::Options options;
+        options.page = MenuPage::apps;
+        Shown apps(scene.monitor(), options);
+        apps.view.adjustSize();
+        const auto* page = apps.view.findChild<AppsPage*>();
+        ASSERT_TRUE(page);
+        const QPushButton* uninstall = page->uninstallLink();
+        const QPushButton* updates = page->updatesLink();
+        for (const QPushButton* link : {uninstall, updates}) {
+            EXPECT_GE(link->width(), link->sizeHint().width()) << labelFit::describe(*link);
+            EXPECT_GE(link->height(), link->sizeHint().height()) << labelFit::describe(*link);
+            if (const QWidget* around = labelFit::cutBy(*link))
+                ADD_FAILURE() << labelFit::describe(*link) << " cut by " << labelFit::describe(*around);
+        }
+        const QRect first(uninstall->mapTo(page, QPoint(0, 0)), uninstall->size());
+        const QRect second(updates->mapTo(page, QPoint(0, 0)), updates->size());
+        EXPECT_FALSE(first.intersects(second));
+        // Side by side while they fit, else one under the other at the leading edge.
+        const bool sideBySide = first.top() == second.top();
+        EXPECT_EQ(sideBySide, uninstall->sizeHint().width() + AppsPage::linkSpacing + updates->sizeHint().width() <=
+                                  page->width());
+        if (!sideBySide) {
+            EXPECT_GT(second.top(), first.bottom());
+            EXPECT_EQ(second.left(), first.left());
+        }
+        EXPECT_TRUE(TavrinDesignTest::savePicture(
+            apps.view, rendersFolder() + QStringLiteral("/popover-programs-x%1.png").arg(std::lround(scale * 100))));
+    }
+}
+
+// A link drawn in a window of that direction, in an application that runs in it as a
+// Hebrew run does.
+QImage linkDrawn(Qt::LayoutDirection direction, const QString& title) {
+    QGuiApplication::setLayoutDirection(direction);
+    QImage picture;
+    {
+        QWidget frame;
+        frame.setLayoutDirection(direction);
+        auto* link = new LinkButton(title, &frame);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.show();
+        picture = link->grab().toImage();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    return picture;
+}
+
+// A link's words read the same way in a right-to-left window: the ellipsis stays at the
+// end of "Удалить программу…". A forward chevron turns round and goes to the left.
+TEST(MenuView, ALinksWordsReadTheSameInARightToLeftApplication) {
+    for (const QString& title : {QStringLiteral("Удалить программу…"), QStringLiteral("Обновления программ…")})
+        EXPECT_EQ(linkDrawn(Qt::RightToLeft, title), linkDrawn(Qt::LeftToRight, title)) << title.toStdString();
+    EXPECT_NE(linkDrawn(Qt::RightToLeft, QStringLiteral("Все программы ›")),
+              linkDrawn(Qt::LeftToRight, QStringLiteral("Все программы ›")));
 }
 
 // The banner of an app that ignored its quit: "Оставить" drops it; "Закрыть принудительно"
