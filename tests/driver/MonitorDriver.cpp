@@ -35,6 +35,7 @@
 #include "VantorCore/Advisor/LoadLevel.hpp"
 #include "VantorCore/Config/VantorConfig.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "VantorCore/Snapshot/Sampler.hpp"
 
 #include <QAbstractButton>
@@ -131,7 +132,11 @@ std::string panelState(Monitor& monitor, Date now) {
     state["shown"] = panel && panel->isVisible();
     nlohmann::json texts = nlohmann::json::array();
     if (panel && panel->isVisible())
-        for (QLabel* label : panel->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+        for (QWidget* widget : panel->findChildren<QWidget*>()) {
+            // Labels, and the one-line texts that end in "…" (a name in a row).
+            if (auto* label = qobject_cast<QLabel*>(widget)) texts.push_back(label->text().toStdString());
+            else if (auto* line = dynamic_cast<QueueWidgets::LineText*>(widget)) texts.push_back(line->text().toStdString());
+        }
     state["texts"] = texts;
     state["ignoredQuit"] = monitor.ignoredQuit() ? nlohmann::json(monitor.ignoredQuit()->name) : nlohmann::json();
     nlohmann::json kept = nlohmann::json::object();
