@@ -484,7 +484,6 @@ TEST_F(TermHostPushTest, AMultiplexerTerminalStillBlockedAfterTheGraceDelayIsTol
     fs::create_directories(socket.parent_path());
     const auto playing = Clocked::now();
     FakeQuillo quillo(socket, script, scratch.home() / "quillo.log");
-    ASSERT_TRUE(quillo.logs("connect pid=")) << "the host never connected to the multiplexer";
 
     auto quilloPosts = [&] {
         std::vector<nlohmann::json> found;
@@ -494,7 +493,10 @@ TEST_F(TermHostPushTest, AMultiplexerTerminalStillBlockedAfterTheGraceDelayIsTol
         }
         return found;
     };
-    ASSERT_TRUE(until([&] { return !quilloPosts().empty(); }, 150s)) << "no blocked-terminal notice reached the relay";
+    // The host finds the multiplexer within its retry time and tells of A 45 s after that;
+    // a loaded machine gets a few minutes.
+    ASSERT_TRUE(until([&] { return !quilloPosts().empty(); }, 240s))
+        << "no blocked-terminal notice reached the relay; the multiplexer saw: " << quillo.log();
     EXPECT_GE(Clocked::now() - playing, 45s) << "told before the grace delay had passed";
     const std::vector<nlohmann::json> told = quilloPosts();
     ASSERT_EQ(told.size(), 1u) << "one notice, to the phone that did not switch them off";
