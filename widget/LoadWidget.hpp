@@ -49,6 +49,11 @@ struct Timeline {
 
 inline constexpr double renewal = 300.0;
 
+// What a click asks of the running application, as a companion's request on the session
+// bus: its main window at the overview, where the load the widget sums up is shown whole.
+// An empty request would ask for nothing.
+inline constexpr std::string_view openRequest = "section overview";
+
 // Where the widget reads, without making anything: the application's group folder.
 std::filesystem::path groupFolder();
 // "widget.json" and the file whose replacement asks for a reload, in that folder.

@@ -278,12 +278,12 @@ void WidgetWindow::changeFamily(Family family) {
 }
 
 void WidgetWindow::openApplication() {
-    // The running application opens its main window on this signal; a start of the
+    // The running application opens its main window on this request; a start of the
     // program starts it when it is not running (a second copy only ends).
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage show = QDBusMessage::createSignal("/com/plorva/TavrinVantor", "com.plorva.TavrinVantor", "show");
-        show << QString();
+        show << QString::fromUtf8(LoadWidget::openRequest.data(), static_cast<qsizetype>(LoadWidget::openRequest.size()));
         bus.send(show);
     }
     std::error_code noLink;

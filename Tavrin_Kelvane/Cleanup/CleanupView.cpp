@@ -175,7 +175,9 @@ QWidget* CleanupView::makeContent() {
         nothing->setContentsMargins(0, 8, 0, 8);
         column->addWidget(nothing);
     } else {
-        column->addWidget(makeItemList(content), 1);
+        // The list takes no more than its rows need, and gives up height first when the
+        // window is short; a taller window grows only the flexible space under it.
+        column->addWidget(makeItemList(content));
     }
 
     if (!model.userFolders()) {
@@ -278,6 +280,7 @@ QWidget* CleanupView::makeItemList(QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     return scroll;

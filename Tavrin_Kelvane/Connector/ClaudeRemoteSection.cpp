@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/Connector/ConnectorTexts.hpp"
 #include "Tavrin_Kelvane/Connector/ConnectorWidgets.hpp"
 #include "Tavrin_Kelvane/Runners/RunnersSettingsView.hpp"
+#include "Tavrin_Kelvane/Windows/FolderDialog.hpp"
 #include "Tavrin_Kelvane/Windows/HowItWorks.hpp"
 #include "TermCore/Connector/ConnectorName.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -17,7 +18,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -42,12 +42,7 @@ ClaudeRemoteSection::ClaudeRemoteSection(Options options, QWidget* parent) : QWi
     if (!options_.peers) options_.peers = [] { return RunnersSettingsView::loadPaired(); };
     if (!options_.actions) options_.actions = [](int count) { return VantorStore::newestActions(count); };
     if (!options_.chooseFolder) {
-        options_.chooseFolder = [this]() -> std::optional<std::string> {
-            const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Добавить папку"), QDir::homePath(),
-                                                                     QFileDialog::ShowDirsOnly);
-            if (folder.isEmpty()) return std::nullopt;
-            return folder.toStdString();
-        };
+        options_.chooseFolder = [this] { return FolderDialog::choose(this, QStringLiteral("Добавить папку"), QDir::homePath()); };
     }
     settings_ = ClaudeRemote::loadSettings();
     try {

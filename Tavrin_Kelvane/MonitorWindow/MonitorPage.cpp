@@ -411,10 +411,11 @@ void MonitorPage::showDetails(const VantorSnapshot& shown, const MetricHistory& 
 
 void MonitorPage::placeByWidth() {
     const int width = scroll_->viewport()->width() - 2 * padding;
-    const bool wide = width >= wideContent;
+    const int sideWidth = SideColumn::widthFor(side_->font());
+    const bool wide = width >= wideContent - SideColumn::columnWidth + sideWidth;
     block_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     list_->setMinimumWidth(wide ? listMinimum : 0);
-    if (wide) side_->setFixedWidth(SideColumn::columnWidth);
+    if (wide) side_->setFixedWidth(sideWidth);
     else {
         side_->setMinimumWidth(0);
         side_->setMaximumWidth(QWIDGETSIZE_MAX);

@@ -45,7 +45,8 @@ public:
     static constexpr int padding = 20;
     static constexpr int spacing = 16;
     static constexpr int listMinimum = 560;
-    // The narrowest content width at which the side column stands beside the list.
+    // The narrowest content width at which the side column stands beside the list, at the
+    // default text size (a larger text widens the column and so this width).
     static constexpr int wideContent = listMinimum + spacing + 300;  // the side column's width
 
     struct Options {

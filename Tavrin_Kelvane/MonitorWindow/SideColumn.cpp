@@ -12,8 +12,12 @@
 #include "TavrinDesign/TextStyle.hpp"
 
 #include <QHBoxLayout>
+#include <QFont>
 #include <QAbstractButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,6 +53,10 @@ protected:
 };
 
 }  // namespace
+
+int SideColumn::widthFor(const QFont& font) {
+    return std::max(columnWidth, static_cast<int>(std::ceil(columnWidth * TavrinDesign::textScale(font))));
+}
 
 SideColumn::SideColumn(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
     auto* column = new QVBoxLayout(this);

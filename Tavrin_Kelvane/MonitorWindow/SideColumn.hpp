@@ -14,6 +14,7 @@ class ModuleCardContent;
 class OverviewCard;
 class QueueSection;
 class QAbstractButton;
+class QFont;
 struct MetricHistory;
 namespace QueueWidgets {
 class LineText;
@@ -22,6 +23,9 @@ class LineText;
 class SideColumn : public QWidget {
 public:
     static constexpr int columnWidth = 300;
+    // Its width beside the list: 300 at the default text size, larger in proportion to a
+    // larger text, so its lines stay whole.
+    static int widthFor(const QFont& font);
 
     SideColumn(Monitor& monitor, QWidget* parent = nullptr);
     void present(const VantorSnapshot& shown, const MetricHistory& history);

@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/WidgetInput.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "CleanupFixture.hpp"
+#include "LabelFit.hpp"
 #include "../ViewRender.hpp"
 
 #include "Tavrin_Kelvane/Cleanup/CleanupTexts.hpp"
@@ -103,6 +104,53 @@ TEST(CleanupView, ListsTheItemsWorthListingAndDisablesSkippedOnes) {
     model.measure();
     EXPECT_TRUE(labels(view).contains("Считаю размеры…"));
     ASSERT_TRUE(settled(model));
+}
+
+// In a view taller than its content the rows keep their parts together and the controls
+// under the list follow it: only the flexible space above the bottom row grows.
+// build/tests/renders/cleanup-tall-light.png shows it.
+TEST(CleanupView, ATallViewKeepsEachRowTogetherUnderTheOthers) {
+    CleanupFixture fixture;
+    CleanupModel model(fixture.backend());
+    model.preview({cleanupItem("npm", 60'000'000, true), cleanupItem("gradle", 900'000'000, false)}, std::nullopt);
+    CleanupView view(model, {}, {}, AppLanguage::ru);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(CleanupView::width, 1100);
+    view.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto top = [&](const QWidget& w) { return w.mapTo(&view, QPoint(0, 0)).y(); };
+    const auto bottom = [&](const QWidget& w) { return top(w) + w.height(); };
+    int lastRowBottom = 0;  // the foot of the lowest row's last text
+    for (const QCheckBox* tick : view.findChildren<QCheckBox*>()) {
+        SCOPED_TRACE(tick->accessibleName().toStdString());
+        const QWidget& row = *tick->parentWidget();
+        const QList<QLabel*> texts = row.findChildren<QLabel*>();
+        ASSERT_GE(texts.size(), 3);  // the title, the size and the after-text
+        const QLabel* title = nullptr;
+        const QLabel* after = nullptr;
+        for (const QLabel* label : texts) {
+            if (label->text() == tick->accessibleName()) title = label;
+            if (label->text() == "downloaded again" || label->text().contains("скача")) after = label;
+        }
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(after) << texts.back()->text().toStdString();
+        // Each text as tall as it needs, the title beside the box and the after-text under it.
+        for (const QLabel* text : {title, after})
+            EXPECT_LE(text->height(), labelFit::neededHeight(*text) + 2) << text->text().toStdString();
+        EXPECT_LE(std::abs(top(*title) - top(*tick)), 6);
+        EXPECT_LE(top(*after) - bottom(*title), 4);
+        EXPECT_LE(row.height(), row.sizeHint().height() + 2);
+        lastRowBottom = std::max(lastRowBottom, bottom(*after));
+    }
+    const QPushButton* search = nullptr;
+    for (const QPushButton* b : view.findChildren<QPushButton*>())
+        if (b->text().startsWith("Искать также")) search = b;
+    ASSERT_TRUE(search);
+    EXPECT_LE(top(*search) - lastRowBottom, 16);
+    // The bottom row still sits at the foot of the view.
+    EXPECT_GE(bottom(*cleanButton(view)), view.height() - 40);
+    const QString file = rendersFolder() + "/cleanup-tall-light.png";
+    EXPECT_TRUE(TavrinDesignTest::savePicture(view, file)) << file.toStdString();
 }
 
 TEST(CleanupView, TheResultLineAndTheTooltips) {

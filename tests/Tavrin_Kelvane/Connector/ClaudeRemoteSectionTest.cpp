@@ -22,12 +22,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -323,6 +327,58 @@ TEST_F(ConnectorSection, ThePermissions) {
     ASSERT_EQ(section.removeFolderButtons().size(), 1u);
     section.removeFolderButtons()[0]->click();
     EXPECT_EQ(ClaudeRemote::loadSettings().folders, std::vector<std::string>{});
+}
+
+// The folder dialog of "Добавить папку…" speaks the application's language: no toolkit text
+// in English on its labels and buttons; "Отмена" changes nothing, "ОК" adds the folder.
+TEST_F(ConnectorSection, TheFolderDialogHasTheApplicationsTexts) {
+    ASSERT_TRUE(Files::createDirectories(top / "work"));
+    ASSERT_TRUE(Files::createDirectories(QDir::homePath().toStdString()));  // where the dialog opens
+    ClaudeRemote::Settings settings = ClaudeRemote::loadSettings();
+    settings.folders = std::vector<std::string>{};
+    ClaudeRemote::saveSettings(settings);
+    ClaudeRemoteSection section(options());
+    section.show();
+    section.allowedHeader()->click();
+    ASSERT_NE(section.addFolderButton(), nullptr);
+
+    // Answers the dialog once it is up: takes down the texts it shows and goes to `folder`,
+    // then presses the button whose text is `answer`; a dialog still up after that is
+    // cancelled, so the test goes on whatever the dialog does.
+    QStringList shown;
+    const auto answerWith = [&](const QString& answer, const fs::path& folder) {
+        int step = 0;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            if (step++ == 0) {
+                shown.clear();
+                for (const QLabel* label : dialog->findChildren<QLabel*>())
+                    if (label->isVisibleTo(dialog) && !label->text().isEmpty()) shown << label->text();
+                for (const QComboBox* box : dialog->findChildren<QComboBox*>())
+                    if (box->isVisibleTo(dialog))
+                        for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+                for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->isVisibleTo(dialog)) shown << button->text();
+                dialog->setDirectory(QString::fromStdString(folder.string()));
+                return;
+            }
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (step == 2 && button->isVisibleTo(dialog) && button->text() == answer) return button->click();
+            dialog->reject();
+        });
+        answering.start(20);
+        section.addFolderButton()->click();
+    };
+
+    answerWith("Отмена", top / "work");
+    EXPECT_EQ(ClaudeRemote::loadSettings().folders, std::vector<std::string>{});
+    for (const char* english : {"Look in:", "Directory:", "Files of type:", "Directories", "Choose", "Cancel", "&Choose", "&Cancel"})
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(english))) << english << " in " << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("Отмена")) << shown.join(" | ").toStdString();
+    answerWith("ОК", top / "work");
+    EXPECT_EQ(ClaudeRemote::loadSettings().folders, std::vector<std::string>{(top / "work").string()});
 }
 
 // Only the assistant's entries among the log's last 200, newest first, at most 20.

@@ -15,6 +15,7 @@
 #include "Tavrin_Kelvane/Modules/ModulesModel.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
+#include "widget/LoadWidget.hpp"
 #include "ChildProcess.hpp"
 
 #include <QDBusConnection>
@@ -165,6 +166,15 @@ TEST(ModuleRequestsOnSessionBus, OpensTheQueueAndASignedSectionOnceAndDropsWhatN
     pumpQueued();
     EXPECT_EQ(scene.shown, Shown{MainSection::queue});
     EXPECT_EQ(scene.beeps, 0);
+}
+
+// What the desktop widget sends when clicked opens the main window, unsigned as it comes.
+TEST(ModuleRequestsOnSessionBus, TheDesktopWidgetsRequestOpensTheMainWindow) {
+    Scene scene;
+    ASSERT_TRUE(scene.requests->startObserving());
+    ASSERT_EQ(send({"string:" + std::string(LoadWidget::openRequest)}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !scene.shown.empty(); }));
+    EXPECT_EQ(scene.shown, (std::vector<std::optional<MainSection>>{MainSection::overview}));
 }
 
 TEST(ModuleRequestsOnSessionBus, ASignedResumeHandsThePausedTreeItNamesToTheOwnersResume) {

@@ -5,6 +5,10 @@
 // at the wide boundary, and the stand-in main window telling the monitor it is watched.
 
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
+#include "Tavrin_Kelvane/AppLabels.hpp"
+#include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "TavrinDesign/Renders.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
 #include "ClaudeHome.hpp"
 
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
@@ -17,6 +21,7 @@
 #include "Tavrin_Kelvane/MonitorWindow/OverviewCard.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewRowView.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/SideColumn.hpp"
+#include "Tavrin_Kelvane/Queue/HealthButton.hpp"
 
 #include <QAbstractButton>
 #include "TavrinDesign/FreshnessLabel.hpp"
@@ -246,6 +251,29 @@ TEST(MonitorPage, TheSideColumnStandsBesideTheListFromTheWideWidth) {
     EXPECT_FALSE(page.sideColumnBeside());
     EXPECT_GT(page.sideColumn()->y(), page.overviewList()->y());
     EXPECT_EQ(page.sideColumn()->width(), page.overviewList()->width());
+}
+
+// At a larger text size the side column grows with its texts: beside the list, the health
+// button (its longest line) and every other text read whole.
+// build/tests/renders/monitor-x<scale>-light.png show the page at each.
+TEST(MonitorPage, TheSideColumnGrowsWithTheTextSize) {
+    for (const double scale : {1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        Scene scene;
+        scene.change([](VantorSnapshot& s) { s.health = Health{100, {}}; });
+        scene.pass();
+        MonitorPage page(scene.monitor(), optionsWith(MeterStyle::bars));
+        showAt(page, {1400, 980});
+        ASSERT_TRUE(page.sideColumnBeside());
+        const HealthButton* health = page.sideColumn()->healthButton();
+        ASSERT_TRUE(health && health->isVisible());
+        EXPECT_GE(health->width(), health->sizeHint().width());
+        EXPECT_GT(page.sideColumn()->width(), SideColumn::columnWidth);
+        appLabels::expectWhole(page, "monitor page");
+        const QString file = rendersFolder() + "/monitor-x" + QString::number(scale) + "-light.png";
+        EXPECT_TRUE(TavrinDesignTest::savePicture(page, file)) << file.toStdString();
+    }
 }
 
 // Embedded, the page leaves its header to its window: no strip, the pause control and
