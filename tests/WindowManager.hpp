@@ -4,6 +4,7 @@
 
 #include "EventLoop.hpp"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ public:
             process_.kill();
             process_.waitForFinished();
         }
+        // What the display server said of the focus as the window manager went arrives
+        // now, not in the next test.
+        QGuiApplication::sync();
+        pumpQueued();
     }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
