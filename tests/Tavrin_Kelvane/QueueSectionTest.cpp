@@ -386,8 +386,11 @@ TEST(QueueSection, HealthDetailsGrowWithTheirTextAtTextScalesUpToOneAndAHalf) {
         if (scale == 1.0) {
             EXPECT_EQ(details->geometry().width(), HealthDetails::width);
         }
-        for (const auto* line : details->findChildren<QueueWidgets::LineText*>())
-            EXPECT_GE(line->width(), line->sizeHint().width()) << labelFit::describe(*line);
+        // The lines have no meta-object of their own: found among all widgets by their type.
+        for (const QWidget* widget : details->findChildren<const QWidget*>())
+            if (const auto* line = dynamic_cast<const QueueWidgets::LineText*>(widget)) {
+                EXPECT_GE(line->width(), line->sizeHint().width()) << labelFit::describe(*line);
+            }
         appLabels::expectWhole(*details, "health details");
         EXPECT_TRUE(renderTo(*button.popup(), rendersFolder() + QStringLiteral("/health-details-x%1.png").arg(std::lround(scale * 100))));
         button.popup()->close();

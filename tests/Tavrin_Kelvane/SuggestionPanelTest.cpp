@@ -183,8 +183,10 @@ TEST(SuggestionPanel, ALongAppNameEndsInAnEllipsisAtEveryTextScale) {
         panel.adjustSize();
         appLabels::expectWhole(panel, "the suggestion panel");
         const QueueWidgets::LineText* shown = nullptr;
-        for (const auto* line : panel.findChildren<const QueueWidgets::LineText*>())
-            if (line->text() == name) shown = line;
+        // The line has no meta-object of its own: found among all widgets by its type.
+        for (const QWidget* widget : panel.findChildren<const QWidget*>())
+            if (const auto* line = dynamic_cast<const QueueWidgets::LineText*>(widget); line && line->text() == name)
+                shown = line;
         ASSERT_TRUE(shown);
         // Narrower than its text, so it ends in "…", and as wide as the row beside the icon:
         // the panel's 380 less its padding of 16 each side, the icon's 22 and the gap of 8.
