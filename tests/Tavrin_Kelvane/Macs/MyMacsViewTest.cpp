@@ -25,10 +25,19 @@
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacsView.hpp"
 #include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+#include "Tavrin_Kelvane/Queue/Spinner.hpp"
 #include "TermCore/Gateway/RemoteGateway.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Windows/ForceQuitAlert.hpp"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -122,10 +132,10 @@ std::string echoedThrough(std::uint16_t port, const std::string& bytes) {
     return back;
 }
 
-// This Mac's samples: a calm machine with one app.
-Monitor::Options thisMac() {
+// This Mac's samples: a calm machine with one app, whose processor figure the test moves.
+Monitor::Options thisMac(std::shared_ptr<std::atomic<double>> appCpu) {
     Monitor::Options o = quietMonitor();
-    o.sample = [] {
+    o.sample = [appCpu] {
         VantorSnapshot s;
         s.metrics.timestamp = Clock::now();
         s.metrics.cpu.usage = 0.23;
@@ -137,7 +147,7 @@ Monitor::Options thisMac() {
         safari.name = "Firefox";
         safari.bundlePath = "/usr/lib/firefox";
         safari.mainPid = 1200;
-        safari.cpuPercent = 12.7;
+        safari.cpuPercent = *appCpu;
         safari.memoryBytes = std::uint64_t{1400} << 20;
         s.apps = {safari};
         return s;
@@ -217,7 +227,8 @@ protected:
     std::unique_ptr<TestMac> second;
     std::unique_ptr<Discovery::Handle> announced;
     std::unique_ptr<MyMacs> macs;
-    Monitor monitor{thisMac()};
+    std::shared_ptr<std::atomic<double>> appCpu = std::make_shared<std::atomic<double>>(12.7);
+    Monitor monitor{thisMac(appCpu)};
     MyMacs::Peer studio;
     std::unique_ptr<QWidget> view;
 };
@@ -288,16 +299,105 @@ TEST_F(MacsSection, ThePickerFitsTheWidthAndAnAddedMacIsSelected) {
     EXPECT_TRUE(section.detail()->waiting());
 }
 
+// A sample comes every second: this Mac's page takes it in place, so its sort menu stays
+// open over it, and shows it once the menu closes.
+TEST_F(MacsSection, ThisMacsPageTakesASampleInPlaceUnderItsOpenSortMenu) {
+    MyMacsView& section = shown();
+    EXPECT_FALSE(section.addButton()->icon().isNull());
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    section.select("this");
+    MacDetail* page = section.detail();
+    ASSERT_NE(page, nullptr);
+    QComboBox* sort = page->sortPicker();
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->toolTip().toStdString(), appSortHelp());
+    ASSERT_EQ(page->appRows().size(), 1u);
+    EXPECT_TRUE(page->appRows()[0].figures.startsWith("12% · ")) << page->appRows()[0].figures.toStdString();
+
+    sort->showPopup();
+    ASSERT_TRUE(pumpUntil([&] { return sort->view()->isVisible(); }));
+    *appCpu = 30.2;
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] {
+        return !monitor.sampling() && !monitor.snapshot()->apps.empty() && monitor.snapshot()->apps[0].cpuPercent > 30;
+    }));
+    pumpQueued();
+    EXPECT_EQ(section.detail(), page);
+    EXPECT_EQ(page->sortPicker(), sort);
+    EXPECT_TRUE(sort->view()->isVisible());
+
+    sort->hidePopup();
+    EXPECT_TRUE(pumpUntil([&] { return page->appRows()[0].figures.startsWith("30% · "); }))
+        << page->appRows()[0].figures.toStdString();
+    EXPECT_EQ(section.detail(), page);
+}
+
+// A poll of the other Mac's status that answers while the force-quit alert is open: the
+// page and the row that asked stay until the alert is answered, the confirmed request goes
+// out, and the new status shows after.
+TEST_F(MacsSection, APeerPageOutlivesAStatusThatComesWhileTheForceQuitAlertIsOpen) {
+    MyMacsView& section = shown();
+    ASSERT_TRUE(studioConnected());
+    section.select("studio-id");
+    MacDetail* page = section.detail();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->appRows().size(), 2u);
+    const QPointer<QPushButton> force = page->appRows()[0].force;
+    ASSERT_TRUE(force);
+    RemoteStatus busier = secondMacStatus();
+    busier.apps[0].cpu = 55.1;
+    second->answer("vantor.status", {RemotePayload::message("vantor.status", busier)});
+
+    bool sampled = false, pageKept = false, rowKept = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* alert = dynamic_cast<ForceQuitAlert*>(QApplication::activeModalWidget());
+        if (!alert) return;
+        answer.stop();
+        clock->advance(3s);
+        sampled = pumpUntil([&] { return studio->status() && studio->status()->apps[0].cpu > 55; });
+        pumpQueued();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pageKept = section.detail() == page;
+        rowKept = !force.isNull();
+        alert->forceButton()->click();
+    });
+    answer.start();
+    force->click();
+    answer.stop();
+    EXPECT_TRUE(sampled);
+    EXPECT_TRUE(pageKept);
+    EXPECT_TRUE(rowKept);
+    EXPECT_TRUE(pumpUntil([&] { return second->count("vantor.quit") == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return section.detail()->appRows()[0].figures.startsWith("55% · "); }))
+        << section.detail()->appRows()[0].figures.toStdString();
+    EXPECT_EQ(section.detail(), page);
+}
+
 TEST_F(MacsSection, ScreenOpensTheViewerAtALoopbackPortWhoseBytesGoThroughTheLink) {
     VncViewer viewer;
     MyMacsView& section = shown();
     ASSERT_TRUE(studioConnected());
     section.select("studio-id");
     ASSERT_NE(section.screenButton(), nullptr);
+    // "Экран" with its symbol; while it asks, a turning indicator in their place.
+    pumpQueued();
+    EXPECT_EQ(section.screenButton()->text(), "Экран");
+    EXPECT_FALSE(section.screenButton()->icon().isNull());
+    EXPECT_FALSE(section.screenButton()->spinner()->isVisible());
+    const int width = section.screenButton()->width();
     section.screenButton()->click();
     EXPECT_TRUE(section.screenButton()->asking());
     EXPECT_FALSE(section.screenButton()->isEnabled());
+    EXPECT_TRUE(section.screenButton()->text().isEmpty());
+    EXPECT_TRUE(section.screenButton()->spinner()->isVisible());
+    pumpQueued();
+    EXPECT_EQ(section.screenButton()->width(), width);
     ASSERT_TRUE(pumpUntil([&] { return !viewer.urls.empty(); }));
+    EXPECT_EQ(section.screenButton()->text(), "Экран");
+    EXPECT_FALSE(section.screenButton()->spinner()->isVisible());
     const QUrl url = viewer.urls.front();
     EXPECT_EQ(url.scheme(), "vnc");
     EXPECT_EQ(url.host(), "127.0.0.1");
