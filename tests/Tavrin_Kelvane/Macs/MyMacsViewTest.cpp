@@ -25,7 +25,10 @@
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacsView.hpp"
 #include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "Tavrin_Kelvane/Queue/Spinner.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
+#include "Tavrin_Kelvane/AppLabels.hpp"
 #include "TermCore/Gateway/RemoteGateway.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
@@ -94,6 +97,23 @@ RemoteStatus secondMacStatus() {
     s.apps = {xcode, simulator};
     s.aiTasks = {RemoteTask{4242, "claude", 150.4, 300}};
     return s;
+}
+
+// A view's lines of text (they carry no meta-object of their own, so findChildren cannot
+// pick them out).
+std::vector<const QueueWidgets::LineText*> linesOf(const QWidget& view) {
+    std::vector<const QueueWidgets::LineText*> lines;
+    for (const QWidget* child : view.findChildren<QWidget*>())
+        if (const auto* line = dynamic_cast<const QueueWidgets::LineText*>(child)) lines.push_back(line);
+    return lines;
+}
+
+// The texts of a view's labels and lines.
+QStringList shownTexts(const QWidget& view) {
+    QStringList texts;
+    for (const QLabel* label : view.findChildren<QLabel*>()) texts << label->text();
+    for (const QueueWidgets::LineText* line : linesOf(view)) texts << line->text();
+    return texts;
 }
 
 // Records the viewer addresses the desktop was asked to open.
@@ -242,8 +262,7 @@ TEST_F(MacsSection, TheSecondMacsCardAndPageFollowItsStatusWhileTheSectionIsOnSc
     EXPECT_EQ(section.pickerTexts(), (QStringList{"Все Mac", "Этот ноутбук", "Mac Studio"}));
     EXPECT_TRUE(section.pickerIsSegmented());
     ASSERT_EQ(section.allMacs()->cards().size(), 2u);
-    QStringList texts;
-    for (const QLabel* label : section.allMacs()->cards()[1]->findChildren<QLabel*>()) texts << label->text();
+    const QStringList texts = shownTexts(*section.allMacs()->cards()[1]);
     for (const char* expected : {"Mac Studio", "в этой сети", "Занят", "137%", "Здоровье 97", "78 °C", "Xcode"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " in " << texts.join('|').toStdString();
 
@@ -376,6 +395,36 @@ TEST_F(MacsSection, APeerPageOutlivesAStatusThatComesWhileTheForceQuitAlertIsOpe
     EXPECT_EQ(section.detail(), page);
 }
 
+// At text scales up to one and a half the cards' texts read whole in a section 900 wide:
+// the columns are as wide as the widest card needs while the section has room, and the
+// figures are never cut. build/tests/renders/macs-all-x<scale>-light.png show the grid.
+TEST_F(MacsSection, TheCardsTextsReadWholeInTheGridAtLargerText) {
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    studio = pair("studio-id", "Mac Studio", second->publicKey());
+    studio->preview(Remote::MacPeer::State::of(Kind::rejected), std::nullopt, false);
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        MyMacsView& section = shown();
+        pumpQueued();
+        ASSERT_NE(section.allMacs(), nullptr);
+        const QStringList texts = shownTexts(*section.allMacs());
+        EXPECT_TRUE(texts.contains("код не принят — нужна новая ссылка")) << texts.join('|').toStdString();
+        for (const QWidget* card : section.allMacs()->cards()) {
+            for (const QueueWidgets::LineText* line : linesOf(*card))
+                EXPECT_GE(line->width(), line->sizeHint().width()) << line->text().toStdString();
+            for (const QLabel* label : card->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()) {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                }
+            }
+        }
+        appLabels::expectWhole(*section.allMacs()->widget(), "the grid of Macs");
+        render(QStringLiteral("macs-all-x%1-light").arg(scale));
+    }
+}
+
 TEST_F(MacsSection, ScreenOpensTheViewerAtALoopbackPortWhoseBytesGoThroughTheLink) {
     VncViewer viewer;
     MyMacsView& section = shown();
@@ -486,8 +535,7 @@ TEST_F(MacsSection, AFigureBeyondAnyNumberIsADashOnThePage) {
     options.status = decoded;
     options.subtitle = "в этой сети";
     MacDetail page(options);
-    QStringList texts;
-    for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+    const QStringList texts = shownTexts(page);
     EXPECT_TRUE(texts.contains("—")) << texts.join('|').toStdString();
     EXPECT_FALSE(texts.join('|').contains("%|")) << texts.join('|').toStdString();
 }
