@@ -42,6 +42,7 @@ SheetOverlay::SheetOverlay(QWidget& window, QWidget* panel) : QWidget(&window), 
     panel->setParent(frame_);
     layout->addWidget(panel);
     window.installEventFilter(this);
+    frame_->installEventFilter(this);
     place();
     show();
     raise();
@@ -52,11 +53,16 @@ void SheetOverlay::place() {
     setGeometry(window->rect());
     const QSize size = frame_->sizeHint();
     const int width = std::min(size.width(), std::max(0, this->width() - 2 * topGap));
-    frame_->setGeometry((this->width() - width) / 2, topGap, width, std::min(size.height(), height() - 2 * topGap));
+    // Wrapping texts are as tall as they need at the width the panel gets.
+    const int tall = frame_->hasHeightForWidth() ? std::max(size.height(), frame_->heightForWidth(width)) : size.height();
+    frame_->setGeometry((this->width() - width) / 2, topGap, width, std::min(tall, height() - 2 * topGap));
 }
 
+// The window's new size, and the panel's: a line shown or hidden in it.
 bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
+        (watched == frame_ && event->type() == QEvent::LayoutRequest))
+        place();
     return QWidget::eventFilter(watched, event);
 }
 

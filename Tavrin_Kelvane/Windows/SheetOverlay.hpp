@@ -1,8 +1,9 @@
 #pragma once
 // A panel shown over a window's content, not a window of its own: a dimmed layer over the
 // whole window that takes every click, and the panel on it, centred across and a little
-// below the top edge, framed in the window's colour. It follows the window's size. Only the
-// panel's own controls close it (by deleting the overlay or calling `close`).
+// below the top edge, framed in the window's colour. It follows the window's size and the
+// panel's (a line shown in it makes it taller). Only the panel's own controls close it (by
+// deleting the overlay or calling `close`).
 
 #include <QPointer>
 #include <QWidget>

@@ -425,6 +425,27 @@ TEST_F(MacsSection, TheCardsTextsReadWholeInTheGridAtLargerText) {
     }
 }
 
+// A refusal's line joins the add-a-Mac panel: the panel grows to hold it, and the
+// instruction above it stays whole, at every text scale up to one and a half.
+TEST_F(MacsSection, TheAddPanelGrowsForARefusalAndKeepsItsTextsWhole) {
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        MyMacsView& section = shown();
+        section.addButton()->click();
+        auto* sheet = dynamic_cast<AddMacSheet*>(section.adding());
+        ASSERT_NE(sheet, nullptr);
+        pumpQueued();
+        sheet->field()->setText(QStringLiteral("tavrinvantor://peer?id=x"));
+        sheet->addButton()->click();
+        ASSERT_FALSE(sheet->error()->isHidden());
+        pumpQueued();
+        labelFit::expectWhole(*sheet, "the add-a-Mac panel over the section");
+        sheet->cancelButton()->click();
+        ASSERT_TRUE(pumpUntil([&] { return section.adding() == nullptr; }));
+    }
+}
+
 TEST_F(MacsSection, ScreenOpensTheViewerAtALoopbackPortWhoseBytesGoThroughTheLink) {
     VncViewer viewer;
     MyMacsView& section = shown();
