@@ -10,6 +10,7 @@
 #include "Tavrin_Kelvane/Macs/MacDetail.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
 #include "Tavrin_Kelvane/Windows/SheetOverlay.hpp"
@@ -188,8 +189,7 @@ void MyMacsView::rebuildHeader() {
     if (peer) {
         screen_ = new ScreenButton(peer, peerActions_);
         actions->addWidget(screen_);
-        forget_ = new QPushButton(QStringLiteral("Забыть этот Mac"), peerActions_);
-        forget_->setFlat(true);
+        forget_ = new LinkButton(QStringLiteral("Забыть этот Mac"), peerActions_);
         connect(forget_, &QPushButton::clicked, this, [this] {
             // Asks nothing first.
             if (const std::shared_ptr<Remote::MacPeer> chosen = selectedPeer()) {

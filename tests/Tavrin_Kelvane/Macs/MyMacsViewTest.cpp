@@ -32,6 +32,7 @@
 #include "TermCore/Gateway/RemoteGateway.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 #include "Tavrin_Kelvane/Windows/ForceQuitAlert.hpp"
 
@@ -279,6 +280,7 @@ TEST_F(MacsSection, TheSecondMacsCardAndPageFollowItsStatusWhileTheSectionIsOnSc
     EXPECT_EQ(page.taskRows()[0].figures, "150% · 300 MB");
     ASSERT_NE(section.screenButton(), nullptr);
     EXPECT_TRUE(section.screenButton()->isEnabled());
+    EXPECT_NE(qobject_cast<LinkButton*>(section.forgetButton()), nullptr);
 
     // "Закрыть" goes to that Mac as a quit request of that app.
     page.appRows()[0].close->click();
