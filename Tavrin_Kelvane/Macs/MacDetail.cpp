@@ -17,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -336,16 +335,6 @@ void MacDetail::fillTasks() {
         taskFigures_.push_back(row.figures);
     }
     macDetailFile::place(tasks_, group);
-}
-
-int MacDetail::scrollOffset() const { return scroll_ ? scroll_->verticalScrollBar()->value() : 0; }
-
-void MacDetail::setScrollOffset(int offset) {
-    if (!scroll_) return;
-    // The page's height is known once it is laid out.
-    scroll_->widget()->adjustSize();
-    scroll_->verticalScrollBar()->setRange(0, std::max(0, scroll_->widget()->height() - scroll_->viewport()->height()));
-    scroll_->verticalScrollBar()->setValue(offset);
 }
 
 MacDetail::Options MacDetail::peerOptions(const std::shared_ptr<Remote::MacPeer>& peer, const std::string& relayHost) {

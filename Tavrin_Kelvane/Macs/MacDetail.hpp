@@ -63,9 +63,6 @@ public:
     };
     const std::vector<TaskRow>& taskRows() const { return taskRows_; }
     QLabel* noticeLabel() const { return notice_; }
-    // How far the page is scrolled, so a page made anew for the same Mac stays where it was.
-    int scrollOffset() const;
-    void setScrollOffset(int offset);
 
 private:
     bool held() const;
