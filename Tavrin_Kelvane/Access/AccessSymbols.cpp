@@ -72,13 +72,22 @@ QPainterPath folder() {
                               {0.08, 0.26}}));
 }
 
+// A screen on a stand.
+QPainterPath display() {
+    QPainterPath screen;
+    screen.addRoundedRect(rect(0.06, 0.14, 0.88, 0.56), 0.06 * grid, 0.06 * grid);
+    return strokeOf(screen).united(strokeOf(polyline({{0.5, 0.7}, {0.5, 0.86}}))).united(
+        strokeOf(polyline({{0.3, 0.86}, {0.7, 0.86}})));
+}
+
 struct Drawing {
     std::string_view name;
     QPainterPath (*draw)();
 };
 
 const Drawing drawings[] = {{"ipad", tablet},         {"laptopcomputer", laptop}, {"bell.fill", bellFill},
-                            {"hand.raised", handRaised}, {"cloud", cloud},          {"folder", folder}};
+                            {"hand.raised", handRaised}, {"cloud", cloud},          {"folder", folder},
+                            {"display", display}};
 
 }  // namespace
 

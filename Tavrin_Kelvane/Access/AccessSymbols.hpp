@@ -1,6 +1,6 @@
 #pragma once
 // The remote-access section's symbols by name: the tablet, the laptop, the filled bell,
-// the raised hand, the cloud and the folder are drawn here; the phone, the warning triangle and the radio waves come from the
+// the raised hand, the cloud, the folder and the display are drawn here; the phone, the warning triangle and the radio waves come from the
 // queue's and the cards' drawings.
 
 #include "Tavrin_Kelvane/Queue/Tint.hpp"

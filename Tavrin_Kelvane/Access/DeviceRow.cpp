@@ -13,7 +13,7 @@
 
 DeviceRow::DeviceRow(const RemoteIdentity::Device& device, bool notified, Date now, std::function<void()> changed,
                      QWidget* parent)
-    : QWidget(parent), id_(device.id()), changed_(std::move(changed)) {
+    : QWidget(parent), id_(device.id()), lastSeen_(device.lastSeen), changed_(std::move(changed)) {
     using TavrinDesign::TextStyle;
     const bool phone = AccessTexts::kind(device.name) == AccessTexts::DeviceKind::phone;
     auto* column = new QVBoxLayout(this);
@@ -25,8 +25,8 @@ DeviceRow::DeviceRow(const RemoteIdentity::Device& device, bool notified, Date n
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(accessLabel(QString::fromStdString(device.name), TextStyle::callout, Tint::primary, false, this));
-    texts->addWidget(
-        accessLabel(AccessTexts::contactLine(device.lastSeen, now), TextStyle::caption, Tint::secondary, false, this));
+    contact_ = accessLabel(AccessTexts::contactLine(lastSeen_, now), TextStyle::caption, Tint::secondary, false, this);
+    texts->addWidget(contact_);
     row->addLayout(texts);
     row->addStretch(1);
     if (notified) {
@@ -68,3 +68,5 @@ DeviceRow::DeviceRow(const RemoteIdentity::Device& device, bool notified, Date n
         column->addWidget(runnerOptions_);
     }
 }
+
+void DeviceRow::setNow(Date now) { contact_->setText(AccessTexts::contactLine(lastSeen_, now)); }

@@ -11,8 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class RunnerDeviceOptions;
 
@@ -30,6 +32,8 @@ public:
               QWidget* parent = nullptr);
 
     const std::string& id() const { return id_; }
+    // The contact line as of `now`.
+    void setNow(Date now);
     QCheckBox* screenBox() const { return screen_; }
     // None for a phone.
     QCheckBox* runnerBox() const { return runner_; }
@@ -41,6 +45,8 @@ public:
 
 private:
     std::string id_;
+    std::optional<Date> lastSeen_;
+    QLabel* contact_ = nullptr;
     std::function<void()> changed_;
     QCheckBox* screen_ = nullptr;
     QCheckBox* runner_ = nullptr;

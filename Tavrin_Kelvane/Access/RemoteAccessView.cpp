@@ -63,6 +63,7 @@ RemoteAccessView::RemoteAccessView(Options options, QWidget* parent) : QScrollAr
 
     content_ = new QWidget(this);
     content_->setFixedWidth(contentWidth);
+    content_->installEventFilter(this);
     auto* layout = column(content_, 12);
     layout->setContentsMargins(16, 16, 16, 16);
 
@@ -287,6 +288,15 @@ void RemoteAccessView::reloadDevices() {
     QTimer::singleShot(0, this, [this] { showDevices(); });
 }
 
+// The column's width: its own, or what its widest line needs.
+bool RemoteAccessView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        const int needed = std::max(contentWidth, content_->layout()->minimumSize().width());
+        if (content_->minimumWidth() != needed || content_->maximumWidth() != needed) content_->setFixedWidth(needed);
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
 void RemoteAccessView::refresh() {
     if (options_.watchers) {
         watchers_ = options_.watchers();
@@ -298,6 +308,8 @@ void RemoteAccessView::refresh() {
         if (fresh.size() > devices_.size()) pairing_.reset();
         devices_ = std::move(fresh);
         showDevices();
+    } else {
+        for (DeviceRow* row : rows()) row->setNow(now());
     }
     showPairing();
 }

@@ -6,7 +6,9 @@
 // is afterwards; switching on also makes sure the session host runs, started from the
 // application's `tavvan` on a worker thread so the window never waits for it. Leaving a
 // pairing (its "Отмена", switching off) closes its code at once. Every 3 s the devices
-// and the watchdog are read again; a device more than before ends the shown pairing.
+// and the watchdog are read again, and the contact lines follow the clock; a device more
+// than before ends the shown pairing. The column is `contentWidth` wide, wider where a line
+// that does not wrap needs it (at larger text).
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "RemoteCore/PairingInfo.hpp"
@@ -81,6 +83,9 @@ public:
     void cancelPairing();
     // What the 3-second timer does.
     void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Date now() const { return options_.now(); }

@@ -10,6 +10,13 @@
 
 namespace ActivityLines {
 
+struct Line {
+    std::string id;    // the entry's (`Action::id`), which tells the rows apart across reloads
+    std::string text;
+};
+std::vector<Line> listed(const std::vector<VantorStore::Action>& entries, bool showService, const std::string& query,
+                         Date now);
+// Their texts alone.
 std::vector<std::string> shown(const std::vector<VantorStore::Action>& entries, bool showService,
                                const std::string& query, Date now);
 

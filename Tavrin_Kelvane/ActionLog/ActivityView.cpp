@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -130,9 +131,19 @@ void ActivityView::redraw() {
     static const std::vector<VantorStore::Action> none;
     const std::vector<VantorStore::Action>& entries = loaded_ ? *loaded_ : monitor_ ? monitor_->actions() : none;
     const std::string query = search_->text().toStdString();
-    const std::vector<std::string> shown = ActivityLines::shown(entries, service_->isChecked(), query, options_.now());
+    const std::vector<ActivityLines::Line> shown = ActivityLines::listed(entries, service_->isChecked(), query, options_.now());
+    // The selected entry stays selected wherever the new lines put it.
+    const QListWidgetItem* current = list_->currentItem();
+    const QString selected = current && current->isSelected() ? current->data(Qt::UserRole).toString() : QString();
+    const int offset = list_->verticalScrollBar()->value();
     list_->clear();
-    for (const std::string& line : shown) list_->addItem(QString::fromStdString(line));
+    for (const ActivityLines::Line& line : shown) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line.text), list_);
+        item->setData(Qt::UserRole, QString::fromStdString(line.id));
+        if (!selected.isEmpty() && item->data(Qt::UserRole).toString() == selected) list_->setCurrentItem(item);
+    }
+    // Without a selection the list stays where it was scrolled.
+    if (list_->selectedItems().isEmpty()) list_->verticalScrollBar()->setValue(offset);
     emptyTitle_->setText(query.empty() ? QStringLiteral("Пока ничего не происходило") : QStringLiteral("Ничего не нашлось"));
     emptyText_->setVisible(query.empty());
     stack_->setCurrentIndex(shown.empty() ? 1 : 0);

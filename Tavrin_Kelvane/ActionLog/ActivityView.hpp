@@ -2,8 +2,8 @@
 // The main window's event log: a search field and "Служебные записи" over the lines of
 // the action log, newest first, or a word that there is nothing. It shows the monitor's
 // own entries until it has read the log, reads the newest 500 entries (from the log's end)
-// when it comes on screen and again every 5 seconds while it is there. The checkbox is
-// kept under "logShowService".
+// when it comes on screen and again every 5 seconds while it is there; the selected entry
+// stays selected across them. The checkbox is kept under "logShowService".
 
 #include "VantorCore/Store/Action.hpp"
 
@@ -43,6 +43,7 @@ public:
     QCheckBox* serviceBox() const { return service_; }
     // The lines listed now (empty while the empty state shows).
     std::vector<std::string> lines() const;
+    QListWidget* list() const { return list_; }
     QLabel* emptyTitle() const { return emptyTitle_; }
     QLabel* emptyText() const { return emptyText_; }
 

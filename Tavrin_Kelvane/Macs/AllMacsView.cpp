@@ -53,7 +53,8 @@ QWidget* AllMacsView::makeCard(std::size_t index) {
                            MacCardTexts::linkLine(peer.state(), peer.viaRelay(), options_.relayHost),
                            MacCardTexts::shownStatus(peer), page_);
     }
-    card->setMinimumWidth(minimumColumn);
+    // Never narrower than its figures need.
+    card->setMinimumWidth(std::max(minimumColumn, card->minimumSizeHint().width()));
     card->setCursor(Qt::PointingHandCursor);
     card->setProperty("macIndex", static_cast<qulonglong>(index));
     card->installEventFilter(this);
@@ -70,6 +71,7 @@ void AllMacsView::replaceCard(std::size_t index) {
     }
     old->hide();
     old->deleteLater();
+    place();
 }
 
 void AllMacsView::setLocal(const std::optional<RemoteStatus>& local) {
@@ -82,10 +84,13 @@ void AllMacsView::peerChanged(const Remote::MacPeer* peer) {
         if (options_.peers[i].get() == peer) replaceCard(i + 1);
 }
 
-// As many columns of at least the minimum width as the width holds.
+// As many columns as the width holds, each at least the minimum width and as wide as the
+// widest card would be with its texts whole.
 void AllMacsView::place() {
+    int column = minimumColumn;
+    for (const QWidget* card : cards_) column = std::max(column, card->sizeHint().width());
     const int room = viewport()->width() - 2 * inset;
-    const int columns = std::max(1, (room + spacing) / (minimumColumn + spacing));
+    const int columns = std::max(1, (room + spacing) / (column + spacing));
     if (columns == columns_) return;
     columns_ = columns;
     for (QWidget* card : cards_) grid_->removeWidget(card);

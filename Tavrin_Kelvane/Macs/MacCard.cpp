@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/Access/AccessSymbols.hpp"
 #include "Tavrin_Kelvane/Macs/MacCardTexts.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+#include "TavrinDesign/TextStyle.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,15 @@
 namespace {
 
 using TavrinDesign::TextStyle;
+
+// A one-line text of the card in a text style: whole, or cut short with an ellipsis where it
+// may be.
+QueueWidgets::LineText* lineOf(const std::string& text, TextStyle style, Tint tint, bool elides, bool tabular,
+                               QWidget* parent) {
+    QFont font = TavrinDesign::fontOfStyle(parent->font(), style);
+    if (style == TextStyle::headline) font.setWeight(QFont::DemiBold);
+    return new QueueWidgets::LineText(QString::fromStdString(text), font, tint, elides, tabular, parent);
+}
 
 QColor levelColor(const std::optional<Tint>& tint, const QPalette& palette) {
     return tint ? QueueWidgets::color(*tint, palette) : QColor(142, 142, 147);
@@ -59,9 +69,9 @@ QWidget* meterView(const MacCardTexts::Meter& meter, QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* row = new QHBoxLayout;
-    row->addWidget(accessLabel(QString::fromStdString(meter.title), TextStyle::caption, Tint::primary, false, box));
+    row->addWidget(lineOf(meter.title, TextStyle::caption, Tint::primary, false, false, box));
     row->addStretch(1);
-    row->addWidget(accessLabel(QString::fromStdString(meter.text), TextStyle::caption, Tint::secondary, false, box));
+    row->addWidget(lineOf(meter.text, TextStyle::caption, Tint::secondary, false, true, box));
     column->addLayout(row);
     column->addWidget(new MeterBar(meter.value, meter.tint, box));
     return box;
@@ -82,10 +92,9 @@ MacCard::MacCard(const std::string& name, const std::string& subtitle, const std
     header->addWidget(AccessSymbols::symbolView("laptopcomputer", Tint::primary, 20, this));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(accessLabel(QString::fromStdString(name), TextStyle::headline, Tint::primary, false, this));
-    titles->addWidget(accessLabel(QString::fromStdString(subtitle), TextStyle::caption, Tint::secondary, false, this));
-    header->addLayout(titles);
-    header->addStretch(1);
+    titles->addWidget(lineOf(name, TextStyle::headline, Tint::primary, true, false, this));
+    titles->addWidget(lineOf(subtitle, TextStyle::caption, Tint::secondary, true, false, this));
+    header->addLayout(titles, 1);
     QLabel* word = accessLabel(QString::fromStdString(level.word), TextStyle::caption, Tint::primary, false, this);
     QFont bold = word->font();
     bold.setBold(true);
@@ -109,10 +118,14 @@ MacCard::MacCard(const std::string& name, const std::string& subtitle, const std
     const MacCardTexts::Footer footer = MacCardTexts::footer(*status);
     auto* foot = new QHBoxLayout;
     for (const std::string* text : {&footer.health, &footer.temperature})
-        if (!text->empty()) foot->addWidget(accessLabel(QString::fromStdString(*text), TextStyle::caption, Tint::primary, false, this));
+        if (!text->empty()) foot->addWidget(lineOf(*text, TextStyle::caption, Tint::primary, false, false, this));
     foot->addStretch(1);
-    if (!footer.app.empty())
-        foot->addWidget(accessLabel(QString::fromStdString(footer.app), TextStyle::caption, Tint::secondary, false, this));
+    if (!footer.app.empty()) {
+        QueueWidgets::LineText* app = lineOf(footer.app, TextStyle::caption, Tint::secondary, true, false, this);
+        foot->addWidget(app);
+        // The app's name is the one to give way, and only once the stretch before it is gone.
+        app->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
     column->addLayout(foot);
 }
 

@@ -3,14 +3,16 @@
 // under its name; otherwise its load card, why it is loaded, the other Mac's last answer,
 // its running apps in the owner's order ("appSort", shared with every such list) with
 // buttons to close or force-close them, and the AI agents' tasks with a stop button.
-// Texts that come from the other Mac are shown as plain text. Made anew whenever its
-// inputs change; `forPeer` makes the page of a paired Mac, whose actions go through its
-// link.
+// Texts that come from the other Mac are shown as plain text. New inputs are shown in place:
+// the sort menu, the rows of the same apps and tasks and the scroll position stay, and while
+// the sort menu is open or the force-quit alert runs the newest inputs wait until it closes.
+// `forPeer` makes the page of a paired Mac, whose actions go through its link.
 
 #include "RemoteCore/MacPeer.hpp"
 #include "RemoteCore/Wire/RemoteStatus.hpp"
 #include "VantorCore/Readings/AppSort.hpp"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +43,10 @@ public:
     // answer; quit and stop sent through the link.
     static MacDetail* forPeer(const std::shared_ptr<Remote::MacPeer>& peer, const std::string& relayHost,
                               QWidget* parent = nullptr);
+    static Options peerOptions(const std::shared_ptr<Remote::MacPeer>& peer, const std::string& relayHost);
+
+    // Shows new inputs on this page.
+    void update(Options options);
 
     bool waiting() const { return !options_.status; }
     QComboBox* sortPicker() const { return sort_; }
@@ -57,20 +63,34 @@ public:
     };
     const std::vector<TaskRow>& taskRows() const { return taskRows_; }
     QLabel* noticeLabel() const { return notice_; }
-    // How far the page is scrolled, so a page made anew for the same Mac stays where it was.
-    int scrollOffset() const;
-    void setScrollOffset(int offset);
 
 private:
-    void buildForm(const RemoteStatus& status);
+    bool held() const;
+    void showLater();
+    void apply(Options options);
+    void showWaiting();
+    void buildForm();
+    void fillSummary();
     void fillApps();
+    void fillTasks();
+    void forceQuit(const RemoteApp& app);
 
     Options options_;
+    std::optional<Options> pending_;  // inputs that came while the page was held
+    bool confirming_ = false;
     AppSort sortKey_ = AppSort::impact;
+    QPointer<QWidget> waiting_;
+    QLabel* waitingLine_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* summary_ = nullptr;
     QComboBox* sort_ = nullptr;
     QVBoxLayout* apps_ = nullptr;
+    QVBoxLayout* tasks_ = nullptr;
     QLabel* notice_ = nullptr;
     std::vector<AppRow> appRows_;
+    std::vector<RemoteApp> shownApps_;
+    std::vector<QLabel*> appFigures_;
     std::vector<TaskRow> taskRows_;
+    std::vector<RemoteTask> shownTasks_;
+    std::vector<QLabel*> taskFigures_;
 };

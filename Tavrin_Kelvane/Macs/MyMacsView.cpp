@@ -2,6 +2,7 @@
 
 #include "LinkCore/RemoteIdentity.hpp"
 #include "Tavrin_Kelvane/Access/AccessLabel.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "Tavrin_Kelvane/Access/AccessTexts.hpp"
 #include "Tavrin_Kelvane/Apps/AppActions.hpp"
 #include "Tavrin_Kelvane/Macs/AddMacSheet.hpp"
@@ -9,6 +10,7 @@
 #include "Tavrin_Kelvane/Macs/MacDetail.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
 #include "Tavrin_Kelvane/Popover/IgnoredQuitBanner.hpp"
 #include "Tavrin_Kelvane/Windows/SheetOverlay.hpp"
@@ -53,6 +55,7 @@ MyMacsView::MyMacsView(Monitor& monitor, MyMacs& macs, Options options, QWidget*
     actions->setSpacing(10);
     header_->addWidget(peerActions_);
     add_ = new QPushButton(QStringLiteral("Добавить Mac…"), this);
+    add_->setIcon(SettingsSymbols::icon("plus", palette().color(QPalette::ButtonText), 14, *this));
     connect(add_, &QPushButton::clicked, this, [this] { startAdding(); });
     header_->addWidget(add_);
     column->addLayout(header_);
@@ -186,8 +189,7 @@ void MyMacsView::rebuildHeader() {
     if (peer) {
         screen_ = new ScreenButton(peer, peerActions_);
         actions->addWidget(screen_);
-        forget_ = new QPushButton(QStringLiteral("Забыть этот Mac"), peerActions_);
-        forget_->setFlat(true);
+        forget_ = new LinkButton(QStringLiteral("Забыть этот Mac"), peerActions_);
         connect(forget_, &QPushButton::clicked, this, [this] {
             // Asks nothing first.
             if (const std::shared_ptr<Remote::MacPeer> chosen = selectedPeer()) {
@@ -201,8 +203,11 @@ void MyMacsView::rebuildHeader() {
 }
 
 void MyMacsView::rebuildContent() {
-    // The same Mac's page made anew keeps its place.
-    const int offset = detail() && shownKey_ == selection_ ? detail()->scrollOffset() : 0;
+    // The page of the Mac shown follows it in place.
+    if (detail_ && shownKey_ == selection_) {
+        refreshContent();
+        return;
+    }
     shownKey_ = selection_;
     if (content_) {
         body_->removeWidget(content_);
@@ -210,6 +215,9 @@ void MyMacsView::rebuildContent() {
         content_->deleteLater();
         content_ = nullptr;
         detail_ = nullptr;
+        thisColumn_ = nullptr;
+        banner_ = nullptr;
+        bannerView_ = nullptr;
     }
     if (selection_ == "all") {
         AllMacsView::Options options;
@@ -222,26 +230,11 @@ void MyMacsView::rebuildContent() {
         content_ = new AllMacsView(std::move(options), this);
     } else if (selection_ == "this") {
         content_ = new QWidget(this);
-        auto* column = new QVBoxLayout(content_);
-        column->setContentsMargins(0, 0, 0, 0);
-        if (const std::optional<IgnoredQuit>& ignored = monitor_.ignoredQuit()) {
-            auto* banner = new IgnoredQuitBanner(monitor_.quits(), content_);
-            banner->setQuit(*ignored);
-            auto* inset = new QHBoxLayout;
-            inset->setContentsMargins(16, 10, 16, 0);
-            inset->addWidget(banner);
-            column->addLayout(inset);
-        }
-        MacDetail::Options options;
-        options.status = local_;
-        options.subtitle = "этот Mac";
-        Monitor* monitor = &monitor_;
-        options.quit = [monitor](const RemoteApp& app, bool force) {
-            monitor->quits().quitApp(app.name, app.bundlePath, app.bundleID, app.pid, myMacsViewFile::quitSource, force);
-        };
-        options.stop = [monitor](const RemoteTask& task) { AppActions::of(*monitor).stopAIProcess(task.pid); };
-        detail_ = new MacDetail(std::move(options), content_);
-        column->addWidget(detail_, 1);
+        thisColumn_ = new QVBoxLayout(content_);
+        thisColumn_->setContentsMargins(0, 0, 0, 0);
+        detail_ = new MacDetail(localOptions(), content_);
+        thisColumn_->addWidget(detail_, 1);
+        showIgnoredQuit();
     } else if (const std::shared_ptr<Remote::MacPeer> peer = selectedPeer()) {
         content_ = detail_ = MacDetail::forPeer(peer, options_.relayHost, this);
     } else {
@@ -250,22 +243,67 @@ void MyMacsView::rebuildContent() {
         content_ = none;
     }
     body_->addWidget(content_, 1);
-    if (offset > 0 && detail()) detail()->setScrollOffset(offset);
+}
+
+void MyMacsView::refreshContent() {
+    if (selection_ == "this") {
+        showIgnoredQuit();
+        detail_->update(localOptions());
+    } else if (const std::shared_ptr<Remote::MacPeer> peer = selectedPeer()) {
+        detail_->update(MacDetail::peerOptions(peer, options_.relayHost));
+    }
+}
+
+// Over this Mac's page, the banner of an app that did not quit while the monitor holds one.
+void MyMacsView::showIgnoredQuit() {
+    const std::optional<IgnoredQuit>& ignored = monitor_.ignoredQuit();
+    if (!ignored) {
+        if (banner_) {
+            thisColumn_->removeWidget(banner_);
+            banner_->hide();
+            banner_->deleteLater();
+            banner_ = nullptr;
+            bannerView_ = nullptr;
+        }
+        return;
+    }
+    if (!banner_) {
+        banner_ = new QWidget(content_);
+        auto* inset = new QHBoxLayout(banner_);
+        inset->setContentsMargins(16, 10, 16, 0);
+        bannerView_ = new IgnoredQuitBanner(monitor_.quits(), banner_);
+        inset->addWidget(bannerView_);
+        thisColumn_->insertWidget(0, banner_);
+        banner_->show();
+    }
+    bannerView_->setQuit(*ignored);
+}
+
+MacDetail::Options MyMacsView::localOptions() const {
+    MacDetail::Options options;
+    options.status = local_;
+    options.subtitle = "этот Mac";
+    Monitor* monitor = &monitor_;
+    options.quit = [monitor](const RemoteApp& app, bool force) {
+        monitor->quits().quitApp(app.name, app.bundlePath, app.bundleID, app.pid, myMacsViewFile::quitSource, force);
+    };
+    options.stop = [monitor](const RemoteTask& task) { AppActions::of(*monitor).stopAIProcess(task.pid); };
+    return options;
 }
 
 void MyMacsView::monitorChanged() {
     const auto& snapshot = monitor_.snapshot();
     local_ = snapshot ? std::optional(RemoteBuilders::status(*snapshot, options_.localName, Clock::now())) : std::nullopt;
     if (AllMacsView* all = allMacs()) all->setLocal(local_);
-    else if (selection_ == "this") rebuildContent();
+    else if (selection_ == "this" && detail_) refreshContent();
 }
 
 void MyMacsView::peerChanged(const Remote::MacPeer* peer) {
     const std::shared_ptr<Remote::MacPeer> selected = selectedPeer();
     if (AllMacsView* all = allMacs()) {
         all->peerChanged(peer);
-    } else if (selected.get() == peer) {
-        rebuildContent();
+    } else if (selected.get() == peer && detail_) {
+        refreshContent();
     }
     if (selected.get() == peer && screen_) screen_->refresh();
     // A new name shows in the picker.

@@ -4,10 +4,12 @@
 // button and "Забыть этот Mac", and "Добавить Mac…"; below it the grid of all Macs, this
 // Mac's page or a paired Mac's page. This Mac's status is made from the monitor's latest
 // sample the way paired devices get it. Adding opens the add-a-Mac panel over the window
-// and selects the Mac it added. The selection starts at "all" and is not kept. While the
+// and selects the Mac it added. The page shown follows its Mac in place, so a menu or an
+// alert opened from it stays open. The selection starts at "all" and is not kept. While the
 // view is on screen it counts as one watcher of the list, so the links are up.
 
 #include "RemoteCore/Wire/RemoteStatus.hpp"
+#include "Tavrin_Kelvane/Macs/MacDetail.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +23,7 @@ namespace Remote {
 class MacPeer;
 }
 class AllMacsView;
-class MacDetail;
+class IgnoredQuitBanner;
 class Monitor;
 class MyMacs;
 class QComboBox;
@@ -73,6 +75,9 @@ private:
     void fitPicker();
     void rebuildHeader();
     void rebuildContent();
+    void refreshContent();
+    void showIgnoredQuit();
+    MacDetail::Options localOptions() const;
     void monitorChanged();
     void peerChanged(const Remote::MacPeer* peer);
 
@@ -98,5 +103,8 @@ private:
     QVBoxLayout* body_ = nullptr;
     QWidget* content_ = nullptr;
     MacDetail* detail_ = nullptr;  // the page shown, within the content
+    QVBoxLayout* thisColumn_ = nullptr;  // this Mac's content: the banner over the page
+    QWidget* banner_ = nullptr;
+    IgnoredQuitBanner* bannerView_ = nullptr;
     QPointer<SheetOverlay> sheet_;
 };

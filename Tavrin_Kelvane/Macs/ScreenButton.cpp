@@ -1,6 +1,11 @@
 #include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
 
+#include "Tavrin_Kelvane/Access/AccessSymbols.hpp"
+#include "Tavrin_Kelvane/Queue/Spinner.hpp"
+
 #include <QDesktopServices>
+#include <QEvent>
+#include <QIcon>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -21,19 +26,49 @@ std::string ScreenButton::refusalText(std::optional<RemoteScreen::Refusal> refus
 ScreenButton::ScreenButton(std::shared_ptr<Remote::MacPeer> peer, QWidget* parent)
     : QPushButton(QStringLiteral("Экран"), parent), peer_(std::move(peer)) {
     setToolTip(QString::fromUtf8(toolTipText));
+    spinner_ = new Spinner(this);
+    spinner_->hide();
+    showLabel();
     connect(this, &QPushButton::clicked, this, [this] { ask(); });
     refresh();
+}
+
+void ScreenButton::showLabel() {
+    const qreal ratio = devicePixelRatioF();
+    setIcon(QIcon(AccessSymbols::picture("display", palette().color(QPalette::ButtonText), 14, ratio)));
+    setIconSize(QSize(14, 14));
+}
+
+// While the indicator turns, the button keeps the room of its symbol and title.
+QSize ScreenButton::sizeHint() const {
+    const QSize own = QPushButton::sizeHint();
+    return asking_ ? own.expandedTo(labelHint_) : own;
 }
 
 void ScreenButton::refresh() {
     const std::shared_ptr<Remote::MacPeer> peer = peer_.lock();
     setEnabled(!asking_ && peer && peer->state().kind == Remote::MacPeer::State::Kind::connected);
-    setText(asking_ ? QStringLiteral("Экран…") : QStringLiteral("Экран"));
+    setText(asking_ ? QString() : QStringLiteral("Экран"));
+    if (asking_) setIcon(QIcon());
+    else showLabel();
+    spinner_->setVisible(asking_);
+}
+
+void ScreenButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
+
+// A new palette or text size: the symbol drawn again, the room measured again.
+void ScreenButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (!asking_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)) showLabel();
 }
 
 void ScreenButton::ask() {
     const std::shared_ptr<Remote::MacPeer> peer = peer_.lock();
     if (!peer || asking_) return;
+    labelHint_ = sizeHint();
     asking_ = true;
     refresh();
     QPointer<ScreenButton> self(this);

@@ -4,13 +4,16 @@
 // loopback listener whose connections it carries there, and the viewer is pointed at
 // "vnc://127.0.0.1:PORT" (the desktop's handler of the vnc scheme). A refusal, or no
 // answer within 15 seconds, is told in an alert. Usable only while the link is up, and
-// not again until the answer came.
+// not again until the answer came; while it asks, a turning indicator takes the place of
+// its symbol and title.
 
 #include "RemoteCore/MacPeer.hpp"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+
+class Spinner;
 
 #include <memory>
 #include <optional>
@@ -33,13 +36,23 @@ public:
     // The refusal shown, while its alert is open.
     const std::optional<std::string>& problem() const { return problem_; }
     QMessageBox* alert() const { return alert_; }
+    // The turning indicator, shown while asking.
+    Spinner* spinner() const { return spinner_; }
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ask();
+    void showLabel();
     void opened(std::optional<std::uint16_t> port, std::optional<RemoteScreen::Refusal> refusal);
 
     std::weak_ptr<Remote::MacPeer> peer_;
     bool asking_ = false;
     std::optional<std::string> problem_;
     QPointer<QMessageBox> alert_;
+    Spinner* spinner_ = nullptr;
+    QSize labelHint_;
 };

@@ -1,6 +1,7 @@
 #include "Tavrin_Kelvane/Terminals/TerminalHubView.hpp"
 
 #include "Tavrin_Kelvane/Access/AccessLabel.hpp"
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloMenuTexts.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloMenus.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
@@ -73,8 +74,7 @@ TerminalHubView::TerminalHubView(TerminalServices* services, QuilloModel& quillo
     quilloMenu_->setMenu(menu);
     header->addWidget(quilloMenu_);
     header->addStretch(1);
-    auto* settings = new QPushButton(QStringLiteral("Настройки терминала…"), page_);
-    settings->setFlat(true);
+    auto* settings = new LinkButton(QStringLiteral("Настройки терминала…"), page_);
     connect(settings, &QPushButton::clicked, this, [] { SettingsWindow::show(std::optional(SettingsPane::terminal)); });
     header->addWidget(settings);
     column->addLayout(header);
@@ -159,8 +159,7 @@ void TerminalHubView::rebuild() {
         row->addWidget(terminalHubViewFile::oneLine(QString::fromStdString(QuilloMenuTexts::menuTitle(terminal, Language::current())),
                                quilloGroup_),
                        1);
-        auto* watch = new QPushButton(QStringLiteral("Только смотреть"), quilloGroup_);
-        watch->setFlat(true);
+        QPushButton* watch = new LinkButton(QStringLiteral("Только смотреть"), quilloGroup_);
         auto* open = new QPushButton(QStringLiteral("Открыть"), quilloGroup_);
         for (auto [button, observe] : {std::pair{watch, true}, std::pair{open, false}}) {
             connect(button, &QPushButton::clicked, this, [this, terminal, observe] {

@@ -61,6 +61,7 @@ void SheetOverlay::place() {
     frame_->setGeometry((this->width() - width) / 2, topGap, width, std::min(needed, height() - 2 * topGap));
 }
 
+// The window's new size, and the panel's: a line shown or hidden in it.
 bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) place();
     // The panel's content changed (a step, a text, a control shown or hidden).

@@ -6,6 +6,9 @@
 #include "Tavrin_Kelvane/Access/AccessProbes.hpp"
 #include "TestFolder.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
+#include "LabelFit.hpp"
 #include "Tavrin_Kelvane/Terminals/HostFixture.hpp"
 #include "TavrinDesign/Appearances.hpp"
 
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -311,6 +315,53 @@ TEST_F(AccessView, BellsAndTheWatchdogLine) {
     watchers = RemoteAccessView::Watchers{{"iPhone", "iPad"}, std::nullopt};
     ASSERT_TRUE(pumpUntil([&] { return view.watchdogLine()->isVisibleTo(&view); }));
     EXPECT_EQ(view.watchdogLine()->text(), "Сторож relay.example: включён (iPhone, iPad), отметок ещё не было");
+}
+
+// The contact line follows the clock on the section's tick, with the list unchanged.
+TEST_F(AccessView, TheContactLineFollowsTheClock) {
+    turnOn();
+    RemoteIdentity::saveDevices({device("Mac mini", 'm', noon - 41s)});
+    auto clock = std::make_shared<std::atomic<std::int64_t>>(0);
+    RemoteAccessView::Options o = options();
+    o.now = [clock] { return noon + std::chrono::seconds(clock->load()); };
+    RemoteAccessView view(o);
+    ASSERT_TRUE(shows(view, AccessTexts::contactLine(noon - 41s, noon)));
+    const DeviceRow* row = view.rows().at(0);
+    *clock = 3600;
+    EXPECT_TRUE(pumpUntil([&] { return shows(view, AccessTexts::contactLine(noon - 41s, noon + 3600s)); }));
+    EXPECT_FALSE(shows(view, AccessTexts::contactLine(noon - 41s, noon)));
+    EXPECT_EQ(view.rows().at(0), row);
+}
+
+// At text scales up to one and a half every text of the section reads whole, with a
+// pairing open and a Mac that may send jobs here: the column widens past its width where
+// a line needs it. build/tests/renders/access-x<scale>-light.png show it.
+TEST_F(AccessView, EveryTextReadsWholeAtTextScalesUpToOneAndAHalf) {
+    turnOn();
+    RemoteIdentity::saveDevices({device("iPhone Анны", 'a', noon - 26h), device("Mac mini", 'c', noon - 41s)});
+    RemoteIdentity::setRunner(device("Mac mini", 'c').id(), true);
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        QWidget frame;
+        frame.setPalette(TavrinDesignTest::lightPalette());
+        frame.setAutoFillBackground(true);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        RemoteAccessView::Options o = options();
+        o.now = [] { return noon; };
+        auto* view = new RemoteAccessView(o, &frame);
+        view->startPairing();
+        frame.resize(900, 1400);
+        view->resize(900, 1400);
+        frame.show();
+        ASSERT_TRUE(pumpQueued());
+        ASSERT_NE(view->rows().at(1)->runnerOptions(), nullptr);
+        const QStringList narrow = narrowTexts(*view->content());
+        EXPECT_TRUE(narrow.isEmpty()) << narrow.join('\n').toStdString();
+        labelFit::expectWhole(*view->content(), "the remote-access section");
+        const QString file = rendersFolder() + QStringLiteral("/access-x%1-light.png").arg(scale);
+        EXPECT_TRUE(TavrinDesignTest::savePicture(frame, file)) << file.toStdString();
+    }
 }
 
 TEST(ScreenSharingWarning, ShowsOnlyWhileNothingListens) {

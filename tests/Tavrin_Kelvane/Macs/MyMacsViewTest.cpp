@@ -25,10 +25,23 @@
 #include "Tavrin_Kelvane/Macs/MyMacs.hpp"
 #include "Tavrin_Kelvane/Macs/MyMacsView.hpp"
 #include "Tavrin_Kelvane/Macs/ScreenButton.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
+#include "Tavrin_Kelvane/Queue/Spinner.hpp"
+#include "Tavrin_Kelvane/TextScaled.hpp"
+#include "Tavrin_Kelvane/AppLabels.hpp"
 #include "TermCore/Gateway/RemoteGateway.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
+#include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
+#include "Tavrin_Kelvane/Windows/ForceQuitAlert.hpp"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -86,6 +100,23 @@ RemoteStatus secondMacStatus() {
     return s;
 }
 
+// A view's lines of text (they carry no meta-object of their own, so findChildren cannot
+// pick them out).
+std::vector<const QueueWidgets::LineText*> linesOf(const QWidget& view) {
+    std::vector<const QueueWidgets::LineText*> lines;
+    for (const QWidget* child : view.findChildren<QWidget*>())
+        if (const auto* line = dynamic_cast<const QueueWidgets::LineText*>(child)) lines.push_back(line);
+    return lines;
+}
+
+// The texts of a view's labels and lines.
+QStringList shownTexts(const QWidget& view) {
+    QStringList texts;
+    for (const QLabel* label : view.findChildren<QLabel*>()) texts << label->text();
+    for (const QueueWidgets::LineText* line : linesOf(view)) texts << line->text();
+    return texts;
+}
+
 // Records the viewer addresses the desktop was asked to open.
 class VncViewer : public QObject {
     Q_OBJECT
@@ -122,10 +153,10 @@ std::string echoedThrough(std::uint16_t port, const std::string& bytes) {
     return back;
 }
 
-// This Mac's samples: a calm machine with one app.
-Monitor::Options thisMac() {
+// This Mac's samples: a calm machine with one app, whose processor figure the test moves.
+Monitor::Options thisMac(std::shared_ptr<std::atomic<double>> appCpu) {
     Monitor::Options o = quietMonitor();
-    o.sample = [] {
+    o.sample = [appCpu] {
         VantorSnapshot s;
         s.metrics.timestamp = Clock::now();
         s.metrics.cpu.usage = 0.23;
@@ -137,7 +168,7 @@ Monitor::Options thisMac() {
         safari.name = "Firefox";
         safari.bundlePath = "/usr/lib/firefox";
         safari.mainPid = 1200;
-        safari.cpuPercent = 12.7;
+        safari.cpuPercent = *appCpu;
         safari.memoryBytes = std::uint64_t{1400} << 20;
         s.apps = {safari};
         return s;
@@ -217,7 +248,8 @@ protected:
     std::unique_ptr<TestMac> second;
     std::unique_ptr<Discovery::Handle> announced;
     std::unique_ptr<MyMacs> macs;
-    Monitor monitor{thisMac()};
+    std::shared_ptr<std::atomic<double>> appCpu = std::make_shared<std::atomic<double>>(12.7);
+    Monitor monitor{thisMac(appCpu)};
     MyMacs::Peer studio;
     std::unique_ptr<QWidget> view;
 };
@@ -231,8 +263,7 @@ TEST_F(MacsSection, TheSecondMacsCardAndPageFollowItsStatusWhileTheSectionIsOnSc
     EXPECT_EQ(section.pickerTexts(), (QStringList{"Все Mac", "Этот ноутбук", "Mac Studio"}));
     EXPECT_TRUE(section.pickerIsSegmented());
     ASSERT_EQ(section.allMacs()->cards().size(), 2u);
-    QStringList texts;
-    for (const QLabel* label : section.allMacs()->cards()[1]->findChildren<QLabel*>()) texts << label->text();
+    const QStringList texts = shownTexts(*section.allMacs()->cards()[1]);
     for (const char* expected : {"Mac Studio", "в этой сети", "Занят", "137%", "Здоровье 97", "78 °C", "Xcode"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " in " << texts.join('|').toStdString();
 
@@ -249,6 +280,7 @@ TEST_F(MacsSection, TheSecondMacsCardAndPageFollowItsStatusWhileTheSectionIsOnSc
     EXPECT_EQ(page.taskRows()[0].figures, "150% · 300 MB");
     ASSERT_NE(section.screenButton(), nullptr);
     EXPECT_TRUE(section.screenButton()->isEnabled());
+    EXPECT_NE(qobject_cast<LinkButton*>(section.forgetButton()), nullptr);
 
     // "Закрыть" goes to that Mac as a quit request of that app.
     page.appRows()[0].close->click();
@@ -288,16 +320,156 @@ TEST_F(MacsSection, ThePickerFitsTheWidthAndAnAddedMacIsSelected) {
     EXPECT_TRUE(section.detail()->waiting());
 }
 
+// A sample comes every second: this Mac's page takes it in place, so its sort menu stays
+// open over it, and shows it once the menu closes.
+TEST_F(MacsSection, ThisMacsPageTakesASampleInPlaceUnderItsOpenSortMenu) {
+    MyMacsView& section = shown();
+    EXPECT_FALSE(section.addButton()->icon().isNull());
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    section.select("this");
+    MacDetail* page = section.detail();
+    ASSERT_NE(page, nullptr);
+    QComboBox* sort = page->sortPicker();
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->toolTip().toStdString(), appSortHelp());
+    ASSERT_EQ(page->appRows().size(), 1u);
+    EXPECT_TRUE(page->appRows()[0].figures.startsWith("12% · ")) << page->appRows()[0].figures.toStdString();
+
+    sort->showPopup();
+    ASSERT_TRUE(pumpUntil([&] { return sort->view()->isVisible(); }));
+    *appCpu = 30.2;
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] {
+        return !monitor.sampling() && !monitor.snapshot()->apps.empty() && monitor.snapshot()->apps[0].cpuPercent > 30;
+    }));
+    pumpQueued();
+    EXPECT_EQ(section.detail(), page);
+    EXPECT_EQ(page->sortPicker(), sort);
+    EXPECT_TRUE(sort->view()->isVisible());
+
+    sort->hidePopup();
+    EXPECT_TRUE(pumpUntil([&] { return page->appRows()[0].figures.startsWith("30% · "); }))
+        << page->appRows()[0].figures.toStdString();
+    EXPECT_EQ(section.detail(), page);
+}
+
+// A poll of the other Mac's status that answers while the force-quit alert is open: the
+// page and the row that asked stay until the alert is answered, the confirmed request goes
+// out, and the new status shows after.
+TEST_F(MacsSection, APeerPageOutlivesAStatusThatComesWhileTheForceQuitAlertIsOpen) {
+    MyMacsView& section = shown();
+    ASSERT_TRUE(studioConnected());
+    section.select("studio-id");
+    MacDetail* page = section.detail();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->appRows().size(), 2u);
+    const QPointer<QPushButton> force = page->appRows()[0].force;
+    ASSERT_TRUE(force);
+    RemoteStatus busier = secondMacStatus();
+    busier.apps[0].cpu = 55.1;
+    second->answer("vantor.status", {RemotePayload::message("vantor.status", busier)});
+
+    bool sampled = false, pageKept = false, rowKept = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* alert = dynamic_cast<ForceQuitAlert*>(QApplication::activeModalWidget());
+        if (!alert) return;
+        answer.stop();
+        clock->advance(3s);
+        sampled = pumpUntil([&] { return studio->status() && studio->status()->apps[0].cpu > 55; });
+        pumpQueued();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pageKept = section.detail() == page;
+        rowKept = !force.isNull();
+        alert->forceButton()->click();
+    });
+    answer.start();
+    force->click();
+    answer.stop();
+    EXPECT_TRUE(sampled);
+    EXPECT_TRUE(pageKept);
+    EXPECT_TRUE(rowKept);
+    EXPECT_TRUE(pumpUntil([&] { return second->count("vantor.quit") == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return section.detail()->appRows()[0].figures.startsWith("55% · "); }))
+        << section.detail()->appRows()[0].figures.toStdString();
+    EXPECT_EQ(section.detail(), page);
+}
+
+// At text scales up to one and a half the cards' texts read whole in a section 900 wide:
+// the columns are as wide as the widest card needs while the section has room, and the
+// figures are never cut. build/tests/renders/macs-all-x<scale>-light.png show the grid.
+TEST_F(MacsSection, TheCardsTextsReadWholeInTheGridAtLargerText) {
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value() && !monitor.sampling(); }));
+    studio = pair("studio-id", "Mac Studio", second->publicKey());
+    studio->preview(Remote::MacPeer::State::of(Kind::rejected), std::nullopt, false);
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        MyMacsView& section = shown();
+        pumpQueued();
+        ASSERT_NE(section.allMacs(), nullptr);
+        const QStringList texts = shownTexts(*section.allMacs());
+        EXPECT_TRUE(texts.contains("код не принят — нужна новая ссылка")) << texts.join('|').toStdString();
+        for (const QWidget* card : section.allMacs()->cards()) {
+            for (const QueueWidgets::LineText* line : linesOf(*card))
+                EXPECT_GE(line->width(), line->sizeHint().width()) << line->text().toStdString();
+            for (const QLabel* label : card->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()) {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                }
+            }
+        }
+        appLabels::expectWhole(*section.allMacs()->widget(), "the grid of Macs");
+        render(QStringLiteral("macs-all-x%1-light").arg(scale));
+    }
+}
+
+// A refusal's line joins the add-a-Mac panel: the panel grows to hold it, and the
+// instruction above it stays whole, at every text scale up to one and a half.
+TEST_F(MacsSection, TheAddPanelGrowsForARefusalAndKeepsItsTextsWhole) {
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        const TextScaled text(scale);
+        MyMacsView& section = shown();
+        section.addButton()->click();
+        auto* sheet = dynamic_cast<AddMacSheet*>(section.adding());
+        ASSERT_NE(sheet, nullptr);
+        pumpQueued();
+        sheet->field()->setText(QStringLiteral("tavrinvantor://peer?id=x"));
+        sheet->addButton()->click();
+        ASSERT_FALSE(sheet->error()->isHidden());
+        pumpQueued();
+        labelFit::expectWhole(*sheet, "the add-a-Mac panel over the section");
+        sheet->cancelButton()->click();
+        ASSERT_TRUE(pumpUntil([&] { return section.adding() == nullptr; }));
+    }
+}
+
 TEST_F(MacsSection, ScreenOpensTheViewerAtALoopbackPortWhoseBytesGoThroughTheLink) {
     VncViewer viewer;
     MyMacsView& section = shown();
     ASSERT_TRUE(studioConnected());
     section.select("studio-id");
     ASSERT_NE(section.screenButton(), nullptr);
+    // "Экран" with its symbol; while it asks, a turning indicator in their place.
+    pumpQueued();
+    EXPECT_EQ(section.screenButton()->text(), "Экран");
+    EXPECT_FALSE(section.screenButton()->icon().isNull());
+    EXPECT_FALSE(section.screenButton()->spinner()->isVisible());
+    const int width = section.screenButton()->width();
     section.screenButton()->click();
     EXPECT_TRUE(section.screenButton()->asking());
     EXPECT_FALSE(section.screenButton()->isEnabled());
+    EXPECT_TRUE(section.screenButton()->text().isEmpty());
+    EXPECT_TRUE(section.screenButton()->spinner()->isVisible());
+    pumpQueued();
+    EXPECT_EQ(section.screenButton()->width(), width);
     ASSERT_TRUE(pumpUntil([&] { return !viewer.urls.empty(); }));
+    EXPECT_EQ(section.screenButton()->text(), "Экран");
+    EXPECT_FALSE(section.screenButton()->spinner()->isVisible());
     const QUrl url = viewer.urls.front();
     EXPECT_EQ(url.scheme(), "vnc");
     EXPECT_EQ(url.host(), "127.0.0.1");
@@ -386,8 +558,7 @@ TEST_F(MacsSection, AFigureBeyondAnyNumberIsADashOnThePage) {
     options.status = decoded;
     options.subtitle = "в этой сети";
     MacDetail page(options);
-    QStringList texts;
-    for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+    const QStringList texts = shownTexts(page);
     EXPECT_TRUE(texts.contains("—")) << texts.join('|').toStdString();
     EXPECT_FALSE(texts.join('|').contains("%|")) << texts.join('|').toStdString();
 }

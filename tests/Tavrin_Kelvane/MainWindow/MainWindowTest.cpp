@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <QScreen>
 #include <QStyle>
@@ -282,6 +283,30 @@ TEST(ActivityView, ServiceRecordsSearchAndNewLines) {
     EXPECT_TRUE(pumpUntil([&] { return view->lines().size() == 4; }));
     view->serviceBox()->click();
     EXPECT_EQ(defaults().flag("logShowService"), false);
+}
+
+// A reload keeps the selected entry selected where the new lines put it; a reload that
+// drops it leaves nothing selected.
+TEST(ActivityView, AReloadKeepsTheSelectedEntry) {
+    LogScene scene;
+    for (int i = 1; i <= 3; ++i) scene.add(i);
+    auto view = scene.view();
+    QListWidget& list = *view->list();
+    ASSERT_EQ(list.count(), 3);
+    list.setCurrentRow(1);  // App 2
+    scene.add(4);
+    view->reload();
+    ASSERT_EQ(list.count(), 4);
+    ASSERT_NE(list.currentItem(), nullptr);
+    EXPECT_TRUE(list.currentItem()->isSelected());
+    EXPECT_NE(list.currentItem()->text().toStdString().find("App 2"), std::string::npos)
+        << list.currentItem()->text().toStdString();
+    EXPECT_EQ(list.currentRow(), 2);
+
+    fs::remove(scene.file);
+    scene.add(5);
+    view->reload();
+    EXPECT_TRUE(list.selectedItems().isEmpty());
 }
 
 // The access section hears from the watchdog which paired devices it watches for.

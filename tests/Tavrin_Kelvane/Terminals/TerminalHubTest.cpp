@@ -7,6 +7,7 @@
 #include "Tavrin_Kelvane/WidgetInput.hpp"
 
 #include "RemoteCore/HostProtocol/TermFrame.hpp"
+#include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/Quillo/QuilloModel.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsGroup.hpp"
 #include "Tavrin_Kelvane/Terminals/TerminalHubView.hpp"
@@ -40,6 +41,16 @@ TEST(TerminalHub, ReturnOpensNoTerminal) {
     ASSERT_TRUE(hub.newButton());
     EXPECT_EQ(clicksByReturn(&hub, hub.newButton()), 0);
     EXPECT_FALSE(hub.newButton()->isDefault());
+}
+
+// "Настройки терминала…" is drawn as a link.
+TEST(TerminalHub, TheSettingsButtonIsALink) {
+    TerminalHubView hub(nullptr, QuilloModel::shared());
+    const QPushButton* settings = nullptr;
+    for (const QPushButton* button : hub.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Настройки терминала…")) settings = button;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(qobject_cast<const LinkButton*>(settings), nullptr);
 }
 
 TEST(TerminalHub, ListsOnlyTheSessionsNoWindowShowsAndNoMultiplexerTerminalIs) {
