@@ -13,6 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -38,10 +39,15 @@ public:
             << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << id_ << "\nIcon=" << id_ << "\n";
         const std::string fifo = root_ + "/still";
         if (kind == Kind::ignoresTerm && ::mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setpgid(0, 0);
             if (asUser && ::setuid(*asUser) != 0) ::_exit(120);
+            // A test program that crashes takes its apps with it: none is left holding the
+            // run's output open. (Set after the change of user, which clears it.)
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(121);
             if (kind == Kind::quitsOnTerm) {
                 ::execl(program_.c_str(), id_.c_str(), "3600", static_cast<char*>(nullptr));
             } else {
