@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStringList>
 
 #include <filesystem>
 
@@ -37,46 +38,35 @@ std::optional<DesktopEntry::Entry> entryOf(const std::string& bundlePath, const 
     return std::nullopt;
 }
 
+// The icon an entry names: a file by its path, else a picture of that name in one of
+// `folders` (each ending in '/'), else the theme's icon of that name.
+std::optional<QIcon> iconNamed(const std::optional<DesktopEntry::Entry>& entry, const QStringList& folders) {
+    if (!entry || !entry->icon || entry->icon->empty()) return std::nullopt;
+    const QString name = QString::fromStdString(*entry->icon);
+    if (name.startsWith('/')) return QFileInfo(name).isFile() ? std::optional<QIcon>(QIcon(name)) : std::nullopt;
+    for (const QString& folder : folders)
+        for (const char* suffix : {".svg", ".png"})
+            if (QFileInfo(folder + name + suffix).isFile()) return QIcon(folder + name + suffix);
+    QIcon themed = QIcon::fromTheme(name);
+    return themed.isNull() ? std::nullopt : std::optional<QIcon>(themed);
+}
+
 }  // namespace
 
 QIcon appIcon(const std::string& bundlePath, const std::optional<std::string>& bundleID) {
-    std::optional<DesktopEntry::Entry> entry = entryOf(bundlePath, bundleID);
-    if (entry && entry->icon && !entry->icon->empty()) {
-        const QString name = QString::fromStdString(*entry->icon);
-        if (name.startsWith('/')) {
-            if (QFileInfo(name).isFile()) return QIcon(name);
-        } else {
-            // An AppImage keeps the picture its entry names at the top of its mount folder.
-            for (const char* suffix : {".svg", ".png"}) {
-                const QString file = QString::fromStdString(bundlePath) + '/' + name + suffix;
-                if (QFileInfo(file).isFile()) return QIcon(file);
-            }
-            QIcon themed = QIcon::fromTheme(name);
-            if (!themed.isNull()) return themed;
-        }
-    }
+    // An AppImage keeps the picture its entry names at the top of its mount folder.
+    if (std::optional<QIcon> named = iconNamed(entryOf(bundlePath, bundleID), {QString::fromStdString(bundlePath) + '/'}))
+        return *named;
     return genericAppIcon();
 }
 
 std::optional<QIcon> releaseIcon(const std::string& folder, const std::string& fileName) {
-    const std::optional<DesktopEntry::Entry> entry =
-        entryAt(std::filesystem::path(folder) / "share/applications" / (fileName + ".desktop"));
-    if (!entry || !entry->icon || entry->icon->empty()) return std::nullopt;
-    const QString name = QString::fromStdString(*entry->icon);
-    if (name.startsWith('/')) {
-        if (QFileInfo(name).isFile()) return QIcon(name);
-        return std::nullopt;
-    }
+    QStringList folders;
     for (const char* place : {"/share/icons/hicolor/scalable/apps/", "/share/icons/hicolor/256x256/apps/",
                               "/share/icons/hicolor/128x128/apps/", "/share/icons/hicolor/64x64/apps/",
                               "/share/pixmaps/"})
-        for (const char* suffix : {".svg", ".png"}) {
-            const QString file = QString::fromStdString(folder) + place + name + suffix;
-            if (QFileInfo(file).isFile()) return QIcon(file);
-        }
-    QIcon themed = QIcon::fromTheme(name);
-    if (!themed.isNull()) return themed;
-    return std::nullopt;
+        folders << QString::fromStdString(folder) + place;
+    return iconNamed(entryAt(std::filesystem::path(folder) / "share/applications" / (fileName + ".desktop")), folders);
 }
 
 QIcon genericAppIcon() {
