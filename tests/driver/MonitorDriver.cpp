@@ -24,7 +24,8 @@
 //   notices                answered once every notice posted so far has reached the
 //                          notification server (needs one on the session bus)
 //   quit                   quits as the application does (also on SIGTERM and at the end of input)
-// Samples start "ok" with "normal" pressure, whatever this machine's load.
+// Samples start "ok" with "normal" pressure, whatever this machine's load, and every disk
+// in them has 4 TiB free, however full this machine's are.
 
 #include "Platform/CaughtSignal.hpp"
 #include "Platform/Clock.hpp"
@@ -52,6 +53,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -62,6 +64,7 @@
 namespace {
 
 constexpr std::uint64_t MiB = 1048576;
+constexpr std::int64_t roomyDisk = std::int64_t{4} << 40;  // 4 TiB
 // How long a command waits for the monitor before it answers with an error.
 constexpr double patience = 30;
 
@@ -179,6 +182,11 @@ public:
             }
             s.assessment.level = script_.level;
             s.metrics.memory.pressure = script_.pressure;
+            // This machine's disks never decide: every volume in the samples has room.
+            for (SystemMetrics::Volume& volume : s.metrics.volumes) {
+                volume.totalBytes = std::max(volume.totalBytes, roomyDisk * 2);
+                volume.freeBytes = std::max(volume.freeBytes, roomyDisk);
+            }
             return s;
         };
         o.processes = [this] {

@@ -10,8 +10,10 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/UserDefaults.hpp"
 #include "VantorCore/Guard/OverloadGuard.hpp"
 #include "VantorCore/Json/IsoDate.hpp"
+#include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Snapshot/StatusDocuments.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/RequestFolders.hpp"
@@ -308,6 +310,9 @@ TEST(MonitorDriver, KeepingAndNotNowLeaveTheAppsAloneForAnHour) {
 }
 
 TEST(MonitorDriver, TheApplicationProposesHeavyAppsItselfAndNotNowPutsThemOffForAnHour) {
+    // However full this machine's disk, the overload is not the full disk's alone: a
+    // threshold above any free space the test machine has must not stop the proposal.
+    UserDefaults::open(QueueGuardSettings::suite)->set("lowDiskGB", std::int64_t{200});
     TestApp heavy("Heavy");
     TestApp bulky("Bulky");
     Driver driver;
