@@ -56,8 +56,7 @@ QPainterPath slowTortoise(const QRectF& box) {
     return shape.united(disc(box, 0.86, 0.48, 0.09));
 }
 
-// A shield with a padlock cut out of it.
-QPainterPath lockedShield(const QRectF& box) {
+QPainterPath shieldShape(const QRectF& box) {
     QPainterPath shield;
     shield.moveTo(at(box, 0.5, 0.04));
     shield.cubicTo(at(box, 0.64, 0.14), at(box, 0.78, 0.17), at(box, 0.9, 0.18));
@@ -65,6 +64,11 @@ QPainterPath lockedShield(const QRectF& box) {
     shield.cubicTo(at(box, 0.24, 0.84), at(box, 0.1, 0.62), at(box, 0.1, 0.18));
     shield.cubicTo(at(box, 0.22, 0.17), at(box, 0.36, 0.14), at(box, 0.5, 0.04));
     shield.closeSubpath();
+    return shield;
+}
+
+// A padlock: its body and its stroked shackle.
+QPainterPath padlock(const QRectF& box) {
     QPainterPath lock;
     lock.addRoundedRect(QRectF(at(box, 0.34, 0.45), at(box, 0.66, 0.7)), 0.04 * box.width(), 0.04 * box.width());
     QPainterPath shackle;
@@ -72,8 +76,14 @@ QPainterPath lockedShield(const QRectF& box) {
     shackle.lineTo(at(box, 0.4, 0.38));
     shackle.cubicTo(at(box, 0.4, 0.25), at(box, 0.6, 0.25), at(box, 0.6, 0.38));
     shackle.lineTo(at(box, 0.6, 0.47));
-    return shield.subtracted(lock.united(stroked(box, shackle)));
+    return lock.united(stroked(box, shackle));
 }
+
+// The outline of a shield with a padlock inside it.
+QPainterPath lockedShield(const QRectF& box) { return stroked(box, shieldShape(box)).united(padlock(box)); }
+
+// A solid shield with a padlock cut out of it.
+QPainterPath lockedShieldFilled(const QRectF& box) { return shieldShape(box).subtracted(padlock(box)); }
 
 struct Drawing {
     std::string_view name;
@@ -84,6 +94,7 @@ const Drawing drawings[] = {
     {tortoise, slowTortoise},
     {pauseCircle, pausedCircle},
     {lockShield, lockedShield},
+    {lockShieldFill, lockedShieldFilled},
 };
 
 }  // namespace

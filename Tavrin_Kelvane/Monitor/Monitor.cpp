@@ -49,6 +49,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <cstdio>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -395,9 +396,15 @@ void Monitor::sampleInBackground(bool isShared) {
         call("vpn.read");
         if (!preview_) pass->vpn = options_.vpnReading ? options_.vpnReading() : VPNDetect::read();
         pass->snapshot = std::move(snapshot);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // A failed sample ends this pass without publishing; the next tick starts afresh.
+        // Standard error hears of it once until the failure changes or a pass succeeds.
+        if (error.what() != lastSampleFailure_) {
+            lastSampleFailure_ = error.what();
+            std::fprintf(stderr, "tavrin-kelvane: a sample failed: %s\n", error.what());
+        }
     }
+    if (pass->snapshot) lastSampleFailure_.clear();
     QMetaObject::invokeMethod(this, [this, pass] { applySample(pass); }, Qt::QueuedConnection);
 }
 

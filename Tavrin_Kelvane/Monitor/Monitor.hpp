@@ -363,6 +363,8 @@ private:
     // Used on the sampler queue only, after construction.
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SimKeeper> simKeeper_;
+    // The last failure of a sample said on standard error (sampler queue only).
+    std::string lastSampleFailure_;
     std::unique_ptr<UPSMeter::Poller> upsMeter_;  // the shared monitor's alone; read by power_
     std::unique_ptr<PowerRecorder> power_;         // the shared monitor's alone
     // Declared last, so they are drained and ended before what their work touches goes.

@@ -124,6 +124,9 @@ QPainterPath cable() {
     return shape.united(outlined(through({{50, 64}, {50, 94}}))).simplified();
 }
 
+// The overload guard's drawings, made on the same large square.
+QPainterPath guardDrawing(std::string_view name) { return GuardSymbols::path(name, QRectF(0, 0, unit, unit)); }
+
 QPainterPath boltHorizontal() { return QTransform().translate(50, 50).rotate(90).translate(-50, -50).map(boltShape(50, 50, 0.86)); }
 
 QPainterPath personBadge() {
@@ -158,7 +161,8 @@ const std::map<std::string_view, std::function<QPainterPath()>>& drawings() {
         {"wifi", wifi},
         {"cable.connector", cable},
         {"bolt.horizontal", boltHorizontal},
-        {"lock.shield", [] { return QTransform::fromScale(unit, unit).map(GuardSymbols::path("lock.shield", QRectF(0, 0, 1, 1))); }},
+        {"lock.shield", [] { return guardDrawing(GuardSymbols::lockShield); }},
+        {"lock.shield.fill", [] { return guardDrawing(GuardSymbols::lockShieldFill); }},
         {"person.crop.circle.badge.xmark", personBadge},
         {"fanblades", [] { return fanblades(false); }},
         {"fanblades.fill", [] { return fanblades(true); }},

@@ -98,7 +98,7 @@ void VPNSection::redraw() {
         auto* row = new QWidget(tunnels_);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new SettingsSymbols::SymbolView("lock.shield", Tint::green, 14, row));
+        line->addWidget(new SettingsSymbols::SymbolView("lock.shield.fill", Tint::green, 14, row));
         auto* name = new QLabel(qtText(up.name), row);
         name->setTextFormat(Qt::PlainText);
         name->setObjectName(QStringLiteral("tunnel"));

@@ -170,15 +170,20 @@ TEST(Monitor, TicksDuringAPassAreDroppedAndAFailedSampleEndsItsPass) {
     EXPECT_TRUE(monitor.sampling());
     monitor.tick();
     monitor.tick();
+    testing::internal::CaptureStderr();
     gate->open(true);
     ASSERT_TRUE(pumpUntil([&] { return !monitor.sampling(); }));
     EXPECT_EQ(gate->taken(), 1);
     EXPECT_FALSE(monitor.snapshot());  // nothing was published
+    // The same failure again is not said again.
+    monitor.tick();
+    ASSERT_TRUE(pumpUntil([&] { return gate->taken() == 2 && !monitor.sampling(); }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tavrin-kelvane: a sample failed: no sample\n");
 
     gate->open(false);
     monitor.tick();
     ASSERT_TRUE(pumpUntil([&] { return monitor.snapshot().has_value(); }));
-    EXPECT_EQ(gate->taken(), 2);
+    EXPECT_EQ(gate->taken(), 3);
     monitor.willTerminate();
 }
 

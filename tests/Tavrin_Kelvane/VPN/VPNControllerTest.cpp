@@ -14,6 +14,7 @@
 #include "Tavrin_Kelvane/Options/CheckRow.hpp"
 #include "Tavrin_Kelvane/QuietMonitor.hpp"
 #include "Tavrin_Kelvane/Settings/NotificationsPane.hpp"
+#include "Tavrin_Kelvane/Settings/SettingsSymbols.hpp"
 #include "Tavrin_Kelvane/Settings/SettingsToggle.hpp"
 #include "Tavrin_Kelvane/VPN/VPNController.hpp"
 #include "Tavrin_Kelvane/VPN/VPNDropsFile.hpp"
@@ -279,6 +280,21 @@ TEST(VPNController, TheNotificationsPaneAndTheCardChangeTheOneRunningController)
     EXPECT_TRUE(pane.vpnNotify()->check()->isChecked());
 
     scene.atOn(vpn, 100, with({"wg7"}));
+    // A tunnel that is up carries the solid shield, drawn in green.
+    std::vector<std::string> symbols;
+    for (QWidget* widget : card.findChildren<QWidget*>())
+        if (auto* symbol = dynamic_cast<SettingsSymbols::SymbolView*>(widget)) symbols.emplace_back(symbol->name());
+    EXPECT_EQ(symbols, std::vector<std::string>{"lock.shield.fill"});
+    const QPainterPath solid = SettingsSymbols::path("lock.shield.fill", QRectF(0, 0, 100, 100));
+    const QPainterPath outline = SettingsSymbols::path("lock.shield", QRectF(0, 0, 100, 100));
+    ASSERT_FALSE(solid.isEmpty());
+    ASSERT_FALSE(outline.isEmpty());
+    // Between the shield's rim and its padlock the solid one is filled and the outline is not;
+    // the padlock is cut out of the solid one and drawn in the outline.
+    EXPECT_TRUE(solid.contains(QPointF(28, 40)));
+    EXPECT_FALSE(outline.contains(QPointF(28, 40)));
+    EXPECT_FALSE(solid.contains(QPointF(50, 60)));
+    EXPECT_TRUE(outline.contains(QPointF(50, 60)));
     ASSERT_TRUE(card.ignoreButton(0));
     card.ignoreButton(0)->click();
     ASSERT_TRUE(pane.ignoredLine()->isVisibleTo(&pane));
