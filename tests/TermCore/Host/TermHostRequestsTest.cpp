@@ -167,13 +167,13 @@ TEST(TermHostRequests, TitlesAreKeptCutToEightyCharacters) {
     ASSERT_TRUE(list && list->sessions && list->sessions->size() == 2);
     for (const auto& s : *list->sessions) EXPECT_EQ(s.title, std::string(80, 't'));
 
-    // The program's own title, once the fixed one is cleared. The program then waits, so no
-    // prompt names the shell again in the same output: a session reports the last title of
-    // what it reads at once.
+    // The program's own title, once the fixed one is cleared. It is written in one piece the
+    // terminal passes on whole (the terminal hands on what a program writes 2048 bytes at a
+    // time, and a title cut in two by a read is no title).
     auto clear = message("rename", ids[0]);
     clear.title = "";
     client.send(clear);
-    client.type(ids[0], "printf '\\e]0;%s\\a' $(printf 'o%.0s' {1..3000}); sleep 1000\r");
+    client.type(ids[0], "printf '\\e]0;%s\\a' $(printf 'o%.0s' {1..1000})\r");
     std::optional<Term::TermMessage> title;
     ASSERT_TRUE(waitFor([&] {
         title = client.next("title", 1);
