@@ -18,23 +18,27 @@ icu::Locale orderLocale() {
     return locale;
 }
 
+std::unique_ptr<icu::Collator> makeCollator(bool numeric) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(orderLocale(), status));
+    if (U_FAILURE(status) || !made) return nullptr;
+    made->setStrength(icu::Collator::SECONDARY);
+    made->setAttribute(UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, status);
+    return made;
+}
+
 // Made once; comparing through a collator that is not changed again is thread-safe.
 const icu::Collator* standardCollator() {
-    static const std::unique_ptr<icu::Collator> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(orderLocale(), status));
-        if (U_FAILURE(status) || !made) return std::unique_ptr<icu::Collator>();
-        made->setStrength(icu::Collator::SECONDARY);
-        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-        return made;
-    }();
+    static const std::unique_ptr<icu::Collator> collator = makeCollator(true);
     return collator.get();
 }
 
-}  // namespace
+const icu::Collator* caseInsensitiveCollator() {
+    static const std::unique_ptr<icu::Collator> collator = makeCollator(false);
+    return collator.get();
+}
 
-bool standardLess(std::string_view a, std::string_view b) {
-    const icu::Collator* collator = standardCollator();
+bool less(const icu::Collator* collator, std::string_view a, std::string_view b) {
     if (collator == nullptr) return a < b;
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult order = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
@@ -43,5 +47,11 @@ bool standardLess(std::string_view a, std::string_view b) {
     if (U_FAILURE(status)) return a < b;
     return order == UCOL_LESS;
 }
+
+}  // namespace
+
+bool standardLess(std::string_view a, std::string_view b) { return less(standardCollator(), a, b); }
+
+bool caseInsensitiveLess(std::string_view a, std::string_view b) { return less(caseInsensitiveCollator(), a, b); }
 
 }  // namespace Text

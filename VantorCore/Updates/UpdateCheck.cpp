@@ -116,7 +116,7 @@ Report check(const std::vector<Uninstall::App>& apps, const AppRoots::Catalogue&
     }
 
     std::stable_sort(report.updates.begin(), report.updates.end(),
-                     [](const Update& a, const Update& b) { return Text::standardLess(a.name, b.name); });
+                     [](const Update& a, const Update& b) { return Text::caseInsensitiveLess(a.name, b.name); });
     for (auto* names : {&report.failed, &report.tooNew, &*report.testFlight}) std::sort(names->begin(), names->end());
     return report;
 }

@@ -113,6 +113,19 @@ TEST(UpdateCheck, AsksAtMostFourAtOnceAndReportsSortedOutcomes) {
     EXPECT_EQ(report.testFlight, std::vector<std::string>{});
 }
 
+// Updates are listed in the locale's case-insensitive order, digits compared as characters.
+TEST(UpdateCheck, UpdatesAreListedInTheCaseInsensitiveOrder) {
+    Apps apps;
+    for (const char* name : {"App 9", "app 2", "App 10", "Beta"})
+        apps.add(name, std::string("/opt/") + name, "X-SUFeedURL=https://feeds.test/x\nX-CFBundleVersion=120\n");
+    AppUpdates::CheckInput input;
+    input.fetch = [](const std::string&) { return appcast("130", "2.1"); };
+    const AppUpdates::Report report = AppUpdates::check(apps.list(), apps.catalogue(), input);
+    std::vector<std::string> names;
+    for (const AppUpdates::Update& update : report.updates) names.push_back(update.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"App 10", "app 2", "App 9", "Beta"}));
+}
+
 TEST(UpdateCheck, ComparesByVersionWhenTheAppHasNoBuild) {
     Apps apps;
     apps.add("older", "/opt/older", "X-SUFeedURL=https://feeds.test/x\n", "2.0");
