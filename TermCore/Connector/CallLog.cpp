@@ -30,14 +30,15 @@ std::string redact(const std::string& text) {
         {"(?i)(bearer\\s+)[^\\s'\"]+", "$1•••"},
         {"\\b[A-Fa-f0-9]{32,}\\b|(?<![/\\w.-])[A-Za-z0-9+_-]{40,}={0,2}", "•••"},
     }};
-    std::string out = text;
+    // The shared command-line rule goes first, so what it masks too ends in bullets.
+    std::string out = Text::withoutSecrets(text);
     for (const auto& [pattern, replacement] : rules) {
         try {
             out = Text::Pattern(pattern).replaced(out, replacement);
         } catch (const Text::PatternError&) {
         }
     }
-    return withoutCurlUser(Text::withoutSecrets(out));
+    return withoutCurlUser(out);
 }
 
 bool changesSomething(const std::string& tool) {

@@ -60,6 +60,10 @@ TEST(ConnectorName, RedactionMasksSecretsOfEveryShape) {
         EXPECT_EQ(out.find(c.hidden), std::string::npos) << out;
         EXPECT_NE(out.find(c.kept), std::string::npos) << out;
     }
+    // The masks the owner reads are the connector's own bullets, also where the shared rule
+    // for command lines knows the secret too.
+    EXPECT_EQ(redact("echo token=abcdef Bearer xyz123 0123456789abcdef0123456789abcdef"),
+              "echo token=••• Bearer ••• •••");
     // A long name that continues a path is no token.
     EXPECT_EQ(redact("/usr/src/" + std::string(45, 'z')), "/usr/src/" + std::string(45, 'z'));
 }
