@@ -34,7 +34,7 @@ Text forAlert(const AlertWatch::Fired& fired) {
     const std::string& detail = fired.detail;
     switch (fired.rule) {
     case AlertRule::cpuBusy:
-        return {ruleTitle(fired.rule), withDetail("Уже две минуты: %@. Кто грузит — в окне «Монитор».", detail)};
+        return {ruleTitle(fired.rule), withDetail("Уже две минуты: %@. Кто грузит — в разделе «Обзор».", detail)};
     case AlertRule::memoryPressure:
         return {ruleTitle(fired.rule), translated("Давление памяти высокое уже полминуты: Mac выгружает память на диск.")};
     case AlertRule::hot:

@@ -17,7 +17,7 @@
 
 DiskTroubleButton::DiskTroubleButton(std::vector<DiskVerdict> disks, std::function<void()> open, QWidget* parent)
     : QAbstractButton(parent), text_(new QueueWidgets::WrapText(QString(), font(), Tint::primary, 0, this)) {
-    setToolTip(QStringLiteral("Показать диски в «Мониторе»"));
+    setToolTip(QStringLiteral("Показать диски в «Обзоре»"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -102,7 +102,7 @@ TEST(DiskTroubleButton, ShowsTheTroubledDisksInTheColourOfTheWorst) {
         EXPECT_EQ(button->isVisible(), c.worst.has_value());
         EXPECT_EQ(button->label().toStdString(), c.label);
         if (!c.worst) continue;
-        EXPECT_EQ(button->toolTip(), QStringLiteral("Показать диски в «Мониторе»"));
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Показать диски в «Обзоре»"));
         // The whole row reacts, also the blank beyond the text.
         leftClick(button, QPoint(button->width() - 2, button->height() / 2));
         EXPECT_EQ(opened, 1);

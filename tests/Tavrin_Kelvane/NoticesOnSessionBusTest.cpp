@@ -47,7 +47,7 @@ TEST(NoticesOnSessionBus, EachAlertPostsItsOwnTitleAndBody) {
     using Fired = AlertWatch::Fired;
     const std::vector<std::pair<Fired, Posted>> cases = {
         {Fired{AlertRule::cpuBusy, "97 %", {}},
-         notice("Процессор загружен больше 90 % две минуты", "Уже две минуты: 97 %. Кто грузит — в окне «Монитор».")},
+         notice("Процессор загружен больше 90 % две минуты", "Уже две минуты: 97 %. Кто грузит — в разделе «Обзор».")},
         {Fired{AlertRule::memoryPressure, "critical", {}},
          notice("Не хватает памяти", "Давление памяти высокое уже полминуты: Mac выгружает память на диск.")},
         {Fired{AlertRule::hot, "96 °C", {}}, notice("Процессор горячее 95 °C", "Самый горячий датчик процессора: 96 °C.")},
