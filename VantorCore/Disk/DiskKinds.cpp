@@ -219,7 +219,8 @@ Kind kind(const std::string& path, const std::string& home) {
     if (in(H + "/Library/CloudStorage")) {
         return make("Cloud drive (Google Drive, OneDrive, Dropbox…)", Safety::keep, reveal());
     }
-    if (in(H + "/Library/Containers") || in(H + "/Library/Group Containers") || in(H + "/.var/app") || in(H + "/snap")) {
+    // ~/.var holds nothing but the sandboxed apps' folders under ~/.var/app.
+    if (in(H + "/Library/Containers") || in(H + "/Library/Group Containers") || in(H + "/.var") || in(H + "/snap")) {
         return make("App data (sandboxed apps)", Safety::keep, reveal());
     }
     if (in(H + "/Library/Application Support") || in(places.data)) return make("App data", Safety::keep, reveal());

@@ -41,6 +41,7 @@ TEST(DiskKinds, FirstMatchingRuleDecides) {
         {H + "/.local/share/Steam", "App data", S::keep, A::reveal},
         {H + "/.local/state/app", "Settings and system data of your account", S::keep, A::reveal},
         {H + "/.var/app/org.gimp.GIMP", "App data (sandboxed apps)", S::keep, A::reveal},
+        {H + "/.var", "App data (sandboxed apps)", S::keep, A::reveal},
         {H + "/snap/firefox", "App data (sandboxed apps)", S::keep, A::reveal},
         {H + "/vm/disk.VMDK", "Virtual machine disk", S::review, A::reveal},
         {H + "/vm/docker.raw", "Your files", S::review, A::reveal},
