@@ -58,7 +58,7 @@ const char* const usageText = R"usage(tavvan — Tavrin Kelvane: Mac load for AI
                                   what can safely go / is yours to decide / must not be deleted (read-only)
   tavvan uninstall [APP] [--json]
                                   installed apps by size, or what APP (name, bundle id or path) would leave
-                                  behind; removes nothing: the owner removes apps in Tavrin Kelvane → Apps
+                                  behind; removes nothing: the owner removes apps in Tavrin Kelvane → Удаление
   tavvan updates [--json]         which apps have a newer version (App Store, Sparkle, the maker's site, TestFlight);
                                   installs nothing
   tavvan testflight [key KEY_ID ISSUER_ID | off]
