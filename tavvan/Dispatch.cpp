@@ -16,7 +16,7 @@ using Command = int (*)(const CommandLine&);
 
 struct Entry {
     const char* word;
-    Command command;  // null: the word's command is not part of this build
+    Command command;
 };
 
 // Tried in this order; the whole word must match.
@@ -60,11 +60,6 @@ const Entry commandTable[] = {
     {"nettrail-selftest", nettrailSelfTestCommand},
 };
 
-int notInThisBuild(const std::string& word) {
-    std::printf("tavvan %s is not available in this build.\n", word.c_str());
-    return 1;
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -79,7 +74,7 @@ int run(int argc, char** argv) {
     }
     const std::string word = line.commandWord();
     for (const Entry& entry : commandTable)
-        if (word == entry.word) return entry.command ? entry.command(line) : notInThisBuild(word);
+        if (word == entry.word) return entry.command(line);
     printUsage();
     return word == "help" || word == "--help" || word == "-h" ? 0 : 2;
 }
