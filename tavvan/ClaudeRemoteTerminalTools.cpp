@@ -142,7 +142,7 @@ ClaudeRemoteServer::Outcome ClaudeRemoteServer::terminalTool(const std::string& 
                 std::this_thread::sleep_for(std::chrono::duration<double>(Term::RemoteTerminal::shellStart));
                 Term::RemoteTerminal::send(id, *command, {"enter"}, socket);
             }
-            return text("Session " + id + " is open (the owner sees it in Tavrin Kelvane → Background sessions).", false,
+            return text("Session " + id + " is open (the owner sees it in Tavrin Kelvane → Терминал → Сессии в фоне).", false,
                         id + " " + (command && !command->empty() ? *command : "shell"));
         }
         if (name == "term_close") {

@@ -44,7 +44,7 @@ int preview(const CommandLine& line) {
     printLine("Recommended total: " + Text::sizeText(total) +
               ". Nothing was removed; to remove: tavvan clean --run ID...");
     if (!userFolders)
-        printLine("Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Clean up.");
+        printLine("Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Очистка.");
     return 0;
 }
 

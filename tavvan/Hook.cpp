@@ -22,7 +22,7 @@ namespace Hook {
 
 const char* const serviceRefusal =
     "Tavrin Kelvane (D104): the simulator service CoreSimulator is shared by every AI session, Xcode and the owner; "
-    "only the owner restarts it (Tavrin Kelvane → AI queue → «Restart…»). Simulator jobs in the queue wait until it "
+    "only the owner restarts it (Tavrin Kelvane → Очередь ИИ → «Перезапустить…»). Simulator jobs in the queue wait until it "
     "answers again: `tavvan simulators` says its state. Shut down only devices you booted yourself "
     "(`xcrun simctl shutdown UDID`).";
 

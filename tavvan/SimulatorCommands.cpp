@@ -24,7 +24,7 @@ namespace {
 
 const char* const refusal =
     "Refused: the simulator service is shared by every session, Xcode and the owner; only the owner restarts it "
-    "(Tavrin Kelvane → AI queue, or this command from the owner's own Terminal). Simulator jobs wait in the queue "
+    "(Tavrin Kelvane → Очередь ИИ, or this command from the owner's own Terminal). Simulator jobs wait in the queue "
     "until it answers again.";
 
 bool neverChecked(const SimHealth& health) { return health.checked <= SimHealth::distantPast(); }

@@ -68,7 +68,7 @@ std::string refusalText(RemotePaths::Refusal::Kind kind, const std::string& give
     switch (kind) {
     case RemotePaths::Refusal::Kind::relative: return "Give an absolute path (or one starting with ~): " + path;
     case RemotePaths::Refusal::Kind::outside:
-        return path + " is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Access from iPhone and Mac).";
+        return path + " is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Устройства и доступ).";
     case RemotePaths::Refusal::Kind::secret:
         return path + " holds secrets (keys, tokens, passwords): the file tools never touch it.";
     case RemotePaths::Refusal::Kind::startsPrograms:

@@ -20,7 +20,7 @@ namespace NetTrailAnswer {
 inline constexpr std::size_t entryLimit = 100;
 
 inline constexpr std::string_view offNote =
-    "The owner has not switched the network trail on (Tavrin Kelvane → Settings → Network trail).";
+    "The owner has not switched the network trail on (Tavrin Kelvane → Настройки → ИИ → «Сетевой след»).";
 inline constexpr std::string_view noSessionNote = "This MCP server does not run under an AI session.";
 // Followed by the day key and ".".
 inline constexpr std::string_view nothingNote = "Nothing recorded for this session on ";

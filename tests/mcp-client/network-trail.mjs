@@ -43,7 +43,7 @@ mkdirSync(days, { recursive: true, mode: 0o700 });
 const off = await trail();
 assert.deepEqual(Object.keys(off).sort(), ["date", "note", "state"]);
 assert.equal(off.state, "off");
-assert.equal(off.note, "The owner has not switched the network trail on (Tavrin Kelvane → Settings → Network trail).");
+assert.equal(off.note, "The owner has not switched the network trail on (Tavrin Kelvane → Настройки → ИИ → «Сетевой след»).");
 assert.match(off.date, /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/);
 
 // The session the server runs under: the claude shell's pid and start ticks.

@@ -94,7 +94,7 @@ struct Home {
 const std::string npmLine = "     30 MB  npm-cache  — npm cache; contents: packages are downloaded again on install\n";
 const std::string nothingRemoved = "Recommended total: 30 MB. Nothing was removed; to remove: tavvan clean --run ID...\n";
 const std::string userFoldersHint =
-    "Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Clean up.\n";
+    "Desktop, Documents and Downloads are not searched; allow it in Tavrin Kelvane → Очистка.\n";
 
 TEST(CleanCommand, ListsWhatPassesTheFloorAndRemovesNothing) {
     Home h;

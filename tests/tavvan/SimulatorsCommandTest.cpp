@@ -146,7 +146,7 @@ TEST(SimulatorsCommand, RestartUnderAnAgentIsRefusedAndTouchesNothing) {
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out,
               "Refused: the simulator service is shared by every session, Xcode and the owner; only the owner "
-              "restarts it (Tavrin Kelvane → AI queue, or this command from the owner's own Terminal). Simulator jobs "
+              "restarts it (Tavrin Kelvane → Очередь ИИ, or this command from the owner's own Terminal). Simulator jobs "
               "wait in the queue until it answers again.\n");
     EXPECT_TRUE(std::filesystem::is_empty(store.dir()));
     EXPECT_FALSE(std::filesystem::exists(store.bin() / "calls"));

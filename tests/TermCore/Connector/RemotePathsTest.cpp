@@ -75,14 +75,14 @@ TEST(RemotePaths, RefusalTextsNameThePathAsGiven) {
     };
     EXPECT_EQ(text("Projects/app"), "Give an absolute path (or one starting with ~): Projects/app");
     EXPECT_EQ(text("/etc/passwd"),
-              "/etc/passwd is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Access from iPhone and Mac).");
+              "/etc/passwd is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Устройства и доступ).");
     EXPECT_EQ(text("~/.ssh/x"), "~/.ssh/x holds secrets (keys, tokens, passwords): the file tools never touch it.");
     // A NUL would end the path for the kernel: the refusal names the whole path, the NUL written out.
     EXPECT_EQ(text(h.home.string() + "/a.txt\0/../../etc/passwd"s),
               h.home.string() + "/a.txt\\0/../../etc/passwd is outside the folders allowed for Claude on this Mac "
-                                "(Tavrin Kelvane → Access from iPhone and Mac).");
+                                "(Tavrin Kelvane → Устройства и доступ).");
     EXPECT_EQ(text("~/a\0b\n"s),
-              "~/a\\0b\\n is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Access from iPhone and Mac).");
+              "~/a\\0b\\n is outside the folders allowed for Claude on this Mac (Tavrin Kelvane → Устройства и доступ).");
 }
 
 TEST(RemotePaths, CredentialStoresAreSecretsAndStartingPlacesRefuseChangesWhileCommandsAreOff) {
