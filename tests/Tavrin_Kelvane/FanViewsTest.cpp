@@ -317,6 +317,15 @@ TEST(FanViews, TheHelperCheckShowsTheRawStatusBehindTheDebugFlag) {
     group.ping();
     ASSERT_TRUE(pumpUntil([&] { return group.pingResult().has_value(); }));
     EXPECT_EQ(group.pingResult()->toStdString(), R"({"fans":[],"ftst":null,"version":"1.8"})");
+    // A machine with many fans answers at length: the answer takes three lines at most.
+    std::string fans;
+    for (int i = 0; i < 6; ++i)
+        fans += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"manual":false,"max":5700,"min":1200,"rpm":2410,"target":0})";
+    scene.helper->status = R"({"fans":[)" + fans + R"(],"ftst":null,"version":"1.8"})";
+    group.ping();
+    ASSERT_TRUE(pumpUntil([&] { return group.pingResult()->size() > 100; }));
+    const int lines = group.pingLine()->heightForWidth(420) / QFontMetrics(group.pingLine()->font()).lineSpacing();
+    EXPECT_EQ(lines, 3);
     scene.helper->reachable = false;
     scene.helper->invalidate();
     scene.loop.drain();
