@@ -40,18 +40,24 @@ QHBoxLayout* sliderRow(const QString& title, double min, double max, int step, Q
     return row;
 }
 
-// A segmented choice: checkable buttons side by side, one of them (or none) checked.
-QButtonGroup* segments(const QStringList& titles, QHBoxLayout* row, QWidget* parent) {
+// A segmented choice at its natural size: checkable buttons side by side, one of them (or
+// none) checked. `label` is not shown; a screen reader names the choice with it, and each
+// segment as belonging to it.
+QButtonGroup* segments(const QString& label, const QStringList& titles, QHBoxLayout* row, QWidget* parent) {
     auto* group = new QButtonGroup(parent);
     group->setExclusive(false);  // a stored value that is none of them selects nothing
-    auto* strip = new QHBoxLayout;
-    strip->setSpacing(0);
+    auto* strip = new QWidget(parent);
+    strip->setAccessibleName(label);
+    auto* buttons = new QHBoxLayout(strip);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
     for (int i = 0; i < titles.size(); ++i) {
-        QPushButton* button = segmentButton(titles[i], parent);
+        QPushButton* button = segmentButton(titles[i], strip);
+        button->setAccessibleDescription(label);
         group->addButton(button, i);
-        strip->addWidget(button);
+        buttons->addWidget(button);
     }
-    row->addLayout(strip);
+    row->addWidget(strip);
     row->addStretch(1);
     return group;
 }
@@ -103,7 +109,7 @@ FansPane::FansPane(FanController& fans, QWidget* parent) : QWidget(parent), fans
     connect(hotSlider_, &QSlider::valueChanged, this, [this](int value) { change([value](FanSettings& s) { s.hotCelsius = value; }); });
     auto* presetRow = new QHBoxLayout;
     presetRow->addWidget(new QLabel(QStringLiteral("Режим"), this));
-    hotPreset_ = segments({QStringLiteral("Усиленный"), QStringLiteral("Максимум")}, presetRow, this);
+    hotPreset_ = segments(QStringLiteral("Режим при нагреве"), {QStringLiteral("Усиленный"), QStringLiteral("Максимум")}, presetRow, this);
     connect(hotPreset_, &QButtonGroup::idClicked, this, [this](int id) {
         change([id](FanSettings& s) { s.hotPreset = id == 0 ? FanPreset::boost : FanPreset::max; });
         refresh();
@@ -116,7 +122,7 @@ FansPane::FansPane(FanController& fans, QWidget* parent) : QWidget(parent), fans
     auto* slow = new PaneGroup(QStringLiteral("Замедление"), this);
     auto* slowRow = new QHBoxLayout;
     slowRow->addWidget(new QLabel(QStringLiteral("Сбавлять обороты"), this));
-    slowDown_ = segments({QStringLiteral("Сразу"), QStringLiteral("За 10 с"), QStringLiteral("За 30 с")}, slowRow, this);
+    slowDown_ = segments(QStringLiteral("Сбавлять обороты"), {QStringLiteral("Сразу"), QStringLiteral("За 10 с"), QStringLiteral("За 30 с")}, slowRow, this);
     connect(slowDown_, &QButtonGroup::idClicked, this, [this](int id) {
         change([id](FanSettings& s) { s.slowDownSeconds = FanSettings::slowDownChoices[static_cast<std::size_t>(id)]; });
         refresh();

@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/Fans/PaneGroup.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/MenuBar/SymbolMark.hpp"
+#include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -68,8 +69,9 @@ HelperGroup::HelperGroup(FanController& fans, QWidget* parent) : QWidget(parent)
     check_ = new QPushButton(QStringLiteral("Проверить связь с помощником"), this);
     connect(check_, &QPushButton::clicked, this, [this] { ping(); });
     group->add(check_);
-    result_ = paneNote(QString(), this, TavrinDesign::TextStyle::caption);
-    result_->setWordWrap(true);
+    // The helper's answer as it came, cut after three lines.
+    result_ = new QueueWidgets::WrapText(QString(), TavrinDesign::fontOfStyle(font(), TavrinDesign::TextStyle::caption),
+                                         Tint::secondary, 3, this);
     group->add(result_);
     check_->setVisible(debugFlag());
     result_->setVisible(false);
@@ -133,6 +135,8 @@ void HelperGroup::ping() {
         }, Qt::QueuedConnection);
     });
 }
+
+QWidget* HelperGroup::pingLine() const { return result_; }
 
 QString HelperGroup::stateText() const { return state_->text(); }
 

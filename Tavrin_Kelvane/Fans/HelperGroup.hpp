@@ -14,6 +14,9 @@ class QLabel;
 class QPushButton;
 class SymbolMark;
 class LinkButton;
+namespace QueueWidgets {
+class WrapText;
+}
 
 class HelperGroup : public QWidget {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
     QPushButton* action() const;
     QPushButton* checkButton() const { return check_; }
     const std::optional<QString>& pingResult() const { return pingResult_; }
+    // Where the check's outcome is shown.
+    QWidget* pingLine() const;
 
 private:
     void act();
@@ -44,5 +49,5 @@ private:
     QPushButton* push_ = nullptr;
     LinkButton* link_ = nullptr;
     QPushButton* check_ = nullptr;
-    QLabel* result_ = nullptr;
+    QueueWidgets::WrapText* result_ = nullptr;
 };

@@ -132,7 +132,8 @@ FanEngine::Outcome FanEngine::setAuto(std::int64_t id) {
     const std::string name = std::to_string(id);
     std::optional<HwmonFans::Fan> fan = fanNumbered(sysRoot_, id);
     auto held = fan ? findTaken(fan->chip, fan->channel) : taken_.end();
-    bool ok = true;
+    // A fan that is not there has no mode to set.
+    bool ok = fan.has_value();
     if (held != taken_.end()) {
         // 1 before would take it straight back to manual: the chip's automatic mode then.
         const long long before = held->previous && *held->previous != 1 ? *held->previous : 2;

@@ -58,6 +58,7 @@ public:
 
     Outcome setManual(std::int64_t fan, double rpm);
     // Gives a fan this engine took back to the mode it had; any other fan is left alone.
+    // Refused for a fan number that is not there.
     Outcome setAuto(std::int64_t fan);
     // Every fan taken and still manual back; false when any refused. Taken fans that are
     // gone or no longer manual are let go.

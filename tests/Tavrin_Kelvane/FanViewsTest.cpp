@@ -17,6 +17,7 @@
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
 #include "TavrinDesign/Renders.hpp"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -216,6 +217,34 @@ TEST(FanViews, ThePaneWritesEachSettingIntoTheController) {
     for (QAbstractButton* b : pane.slowDownChoice()->buttons()) EXPECT_FALSE(b->isChecked());
 }
 
+TEST(FanViews, ThePanesSegmentedChoicesSayWhatTheyChoose) {
+    Scene scene;
+    FansPane pane(*scene.fans);
+    const struct {
+        QButtonGroup* choice;
+        QString label;
+        QStringList segments;
+    } choices[] = {
+        {pane.hotPresetChoice(), QStringLiteral("Режим при нагреве"), {QStringLiteral("Усиленный"), QStringLiteral("Максимум")}},
+        {pane.slowDownChoice(), QStringLiteral("Сбавлять обороты"),
+         {QStringLiteral("Сразу"), QStringLiteral("За 10 с"), QStringLiteral("За 30 с")}},
+    };
+    for (const auto& c : choices) {
+        QStringList read;
+        for (QAbstractButton* button : c.choice->buttons()) {
+            QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(button);
+            ASSERT_TRUE(segment && segment->parent());
+            read << segment->text(QAccessible::Name);
+            // A screen reader names the choice a segment belongs to, read on its own or as part of its group.
+            EXPECT_EQ(segment->parent()->text(QAccessible::Name), c.label) << read.last().toStdString();
+            EXPECT_EQ(segment->text(QAccessible::Description), c.label) << read.last().toStdString();
+        }
+        EXPECT_EQ(read, c.segments);
+    }
+    // The hot preset's label is heard, never seen.
+    for (QLabel* label : pane.findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("Режим при нагреве"));
+}
+
 TEST(FanViews, WithoutAHelperThePaneExplainsAndStillShowsTheFans) {
     // Speeds are written with English grouping, whatever the machine's locale.
     TavrinDesignTest::DefaultLocale english(TavrinDesignTest::english());
@@ -288,6 +317,15 @@ TEST(FanViews, TheHelperCheckShowsTheRawStatusBehindTheDebugFlag) {
     group.ping();
     ASSERT_TRUE(pumpUntil([&] { return group.pingResult().has_value(); }));
     EXPECT_EQ(group.pingResult()->toStdString(), R"({"fans":[],"ftst":null,"version":"1.8"})");
+    // A machine with many fans answers at length: the answer takes three lines at most.
+    std::string fans;
+    for (int i = 0; i < 6; ++i)
+        fans += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"manual":false,"max":5700,"min":1200,"rpm":2410,"target":0})";
+    scene.helper->status = R"({"fans":[)" + fans + R"(],"ftst":null,"version":"1.8"})";
+    group.ping();
+    ASSERT_TRUE(pumpUntil([&] { return group.pingResult()->size() > 100; }));
+    const int lines = group.pingLine()->heightForWidth(420) / QFontMetrics(group.pingLine()->font()).lineSpacing();
+    EXPECT_EQ(lines, 3);
     scene.helper->reachable = false;
     scene.helper->invalidate();
     scene.loop.drain();
@@ -311,6 +349,7 @@ TEST(FanViews, SegmentButtonsFollowTheirPaletteFromLightToDark) {
         EXPECT_EQ(TavrinDesignTest::picture(*on).pixelColor(1, 1), on->palette().color(QPalette::Highlight));
     }
 }
+
 
 TEST(FanViews, Renders) {
     Scene scene;

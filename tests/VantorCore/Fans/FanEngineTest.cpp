@@ -93,6 +93,11 @@ TEST(FanEngine, RefusalsSayWhichFanAndWhy) {
     {
         Engine e;
         EXPECT_EQ(e.engine.setManual(7, 3000), (FanEngine::Outcome{false, "no fan 7"}));
+        // A fan that is not there was never set to anything.
+        std::vector<std::string> lines;
+        e.engine.log = [&](const std::string& line) { lines.push_back(line); };
+        EXPECT_EQ(e.engine.setAuto(7), (FanEngine::Outcome{false, "auto mode refused for fan 7"}));
+        EXPECT_EQ(lines, std::vector<std::string>{"fan 7 auto: false"});
         std::filesystem::remove(e.chip / "fan2_max");
         EXPECT_EQ(e.engine.setManual(1, 3000), (FanEngine::Outcome{false, "fan 1 reports no speed range"}));
     }
