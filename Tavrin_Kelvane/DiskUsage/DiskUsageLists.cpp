@@ -29,7 +29,7 @@ const QString revealTip = QStringLiteral("Показать в файловом �
 QLabel* icon(const std::string& path, bool folder, int side, QWidget* parent) {
     static QFileIconProvider provider;
     const QFileInfo info(qs(path));
-    QIcon found = path == "/System" ? provider.icon(QAbstractFileIconProvider::Computer) : provider.icon(info);
+    QIcon found = path == DiskUsage::systemEntryPath ? provider.icon(QAbstractFileIconProvider::Computer) : provider.icon(info);
     // A path gone since the walk keeps a plain icon of its kind.
     if (found.isNull()) {
         found = provider.icon(folder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
@@ -147,7 +147,7 @@ QWidget* DiskUsageView::folderRow(const DiskUsage::Node& node, std::int64_t scal
         connect(end, &QToolButton::clicked, this, [this, path] { model().setFolder(path); });
     } else {
         end = new DiskUsageWidgets::SymbolButton("magnifyingglass", DiskUsageListsFile::revealTip, r);
-        end->setEnabled(node.path != "/System");
+        end->setEnabled(node.path != DiskUsage::systemEntryPath);
         connect(end, &QToolButton::clicked, this, [this, path] { model().reveal(path); });
     }
     l->addWidget(end);

@@ -25,7 +25,7 @@ constexpr const char* buildFolder = "Build folder of a project";
 
 // The title of one of the three fixed places; none for any other path.
 std::optional<std::string> fixedPlaceTitle(const std::string& path, const std::string& home) {
-    if (path == "/System") return systemTitle;
+    if (path == DiskUsage::systemEntryPath) return systemTitle;
     if (path == home) return homeTitle;
     if (isProgramsFolder(path)) return programsTitle;
     return std::nullopt;
@@ -51,7 +51,7 @@ std::vector<Segment> segments(const std::optional<DiskUsage::Report>& report, co
         if (list.size() == 4) break;
         if (child.lock || child.bytes <= 0) continue;
         const std::size_t position = list.size();
-        const Tint tint = child.path == "/System" ? Tint::gray : colours[position];
+        const Tint tint = child.path == DiskUsage::systemEntryPath ? Tint::gray : colours[position];
         list.push_back(Segment{fixedPlaceTitle(child.path, home).value_or(child.name), child.bytes, tint});
     }
     const std::int64_t counted =

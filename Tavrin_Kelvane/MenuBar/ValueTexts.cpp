@@ -105,7 +105,7 @@ std::string formatGigabytesUsedOfTotal(bool wholeNumbers, double usedGB, double 
 }
 
 std::string folderDisplayName(std::string_view path, std::string_view name, std::string_view home) {
-    if (path == "/System") return "Система и непосчитанное";
+    if (path == DiskUsage::systemEntryPath) return "Система и непосчитанное";
     if (path == home) return "Ваша папка";
     if (path == "/Applications") return "Программы";
     if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/') {

@@ -82,6 +82,17 @@ template <class T> const T* closest(const std::vector<const T*>& candidates, dou
     return chosen;
 }
 
+// Snapshots written before the system part had a path of this system's own name it
+// "/System": read as that part, so it is not taken for 100 % growth.
+void renameOldSystemEntry(std::vector<Snapshot>& list) {
+    for (Snapshot& s : list) {
+        auto old = s.sizes.find("/System");
+        if (old == s.sizes.end()) continue;
+        s.sizes.try_emplace(std::string(DiskUsage::systemEntryPath), old->second);
+        s.sizes.erase(old);
+    }
+}
+
 }  // namespace
 
 fs::path freeFile(const fs::path& storeDirectory) { return storeDirectory / "disk-history" / "free.json"; }
@@ -135,8 +146,10 @@ std::optional<FreeChange> freeChange(const std::string& path, double days, std::
 std::vector<Snapshot> snapshots(const std::string& volume) { return snapshots(volume, VantorStore::directory()); }
 
 std::vector<Snapshot> snapshots(const std::string& volume, const fs::path& storeDirectory) {
-    return VantorStore::readDocument<std::vector<Snapshot>>(snapshotFile(volume, storeDirectory))
-        .value_or(std::vector<Snapshot>{});
+    std::vector<Snapshot> list = VantorStore::readDocument<std::vector<Snapshot>>(snapshotFile(volume, storeDirectory))
+                                     .value_or(std::vector<Snapshot>{});
+    renameOldSystemEntry(list);
+    return list;
 }
 
 std::optional<Snapshot> baseline(const std::string& volume, const std::string& accessKey, Date now) {

@@ -195,7 +195,7 @@ Kind kind(const std::string& path, const std::string& home) {
     auto in = [&](const std::string& folder) { return under(path, folder); };
     auto reveal = [&] { return Action::reveal(path); };
 
-    if (path == "/System") return make(texts[0].what, Safety::keep, Action::settings(storagePane));
+    if (path == systemEntryPath) return make(texts[0].what, Safety::keep, Action::settings(storagePane));
     if (in(H + "/.Trash") || name == ".Trashes" || in(places.data + "/Trash")) {
         return make("Trash", Safety::safe, reveal());
     }

@@ -82,7 +82,7 @@ Report sample(const std::string& home, Date now) {
     // An ext4 root without a label goes by its mount point, as the volume list names it.
     report.volume = Volume{"/", "/", 494 * GiB, 196 * GiB, 0, true, true, "ext4"};
     Node root{"/", "/", 298 * GiB, 1, {}, std::nullopt, true, 11 * GiB};
-    root.children.push_back(Node{"System and not counted", "/System", 135 * GiB, 0, {}, std::nullopt, false, 0});
+    root.children.push_back(Node{"System and not counted", std::string(systemEntryPath), 135 * GiB, 0, {}, std::nullopt, false, 0});
     root.children.push_back(build(entries.front()));
     root.children.push_back(build(*std::find_if(entries.begin(), entries.end(),
                                                 [](const Entry& e) { return e.path == "/opt"; })));

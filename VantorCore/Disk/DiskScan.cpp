@@ -94,7 +94,7 @@ Report scan(const std::optional<std::string>& path, const std::optional<Volume>&
             std::int64_t counted = 0;
             for (const Node& n : nodes) counted += n.bytes;
             const std::int64_t used = chosen->usedBytes();
-            if (counted < used) nodes.push_back(Node{systemName, "/System", used - counted, 0, {}, std::nullopt, false, 0});
+            if (counted < used) nodes.push_back(Node{systemName, std::string(systemEntryPath), used - counted, 0, {}, std::nullopt, false, 0});
         }
         if (!chosen->isStartup && nodes.size() == 1) {
             report.root = std::move(nodes.front());

@@ -82,6 +82,12 @@ struct Kind {
     }
 };
 
+// The path of a startup volume scan's entry for the used space that no walked folder
+// holds ("System and not counted"): the root folder, where that space lies, written apart
+// from the volume's own "/" so the two stay distinct in the tree and in the sizes a scan
+// keeps for comparing growth.
+inline constexpr std::string_view systemEntryPath = "/.";
+
 // One entry of a scan tree. A folder's sizes are its own files plus its finished
 // subfolders; it lists only subfolders of at least 1 MiB or with a lock, larger first,
 // at most 300.

@@ -108,7 +108,7 @@ std::string home();
 const std::vector<Target>& targets();
 const Target* target(std::string_view id);
 // Where a target lies under `home`: its own path, then the same cache in the desktop's
-// cache folder ($XDG_CACHE_HOME) where the two differ.
+// cache folder ($XDG_CACHE_HOME) where the two differ and that folder lies in the home.
 std::vector<std::string> places(const Target& target, const std::string& home);
 // The folders of the catalogue that exist here as real folders and are not moved,
 // measured with `du` in parallel within `timeout` seconds each, largest first; those

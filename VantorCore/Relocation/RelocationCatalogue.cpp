@@ -68,8 +68,9 @@ std::vector<std::string> places(const Target& t, const std::string& home) {
     std::vector<std::string> out{home + "/" + t.path};
     auto cache = cacheNames().find(t.id);
     if (cache != cacheNames().end()) {
+        // Only folders inside the home move: a cache folder set elsewhere is not offered.
         const std::string linux = DiskPlaces::of(home).cache + "/" + cache->second;
-        if (linux != out.front()) out.push_back(linux);
+        if (linux != out.front() && linux.starts_with(home + "/")) out.push_back(linux);
     }
     return out;
 }

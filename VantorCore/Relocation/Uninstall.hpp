@@ -38,7 +38,7 @@ struct App {
     std::optional<std::string> bundleID;  // desktop file id, Flatpak id or snap name
     std::optional<std::string> version;
     std::optional<std::int64_t> bytes;  // absent until measured
-    std::optional<Date> lastUsed;       // the last access time of `path`
+    std::optional<Date> lastUsed;       // when the program that starts it was last read; absent when unknown
     bool running = false;
 
     friend bool operator==(const App&, const App&) = default;

@@ -29,6 +29,16 @@ bool isProgram(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
+// A program named like the folder, directly in it or in its bin folder.
+std::optional<std::string> programNamedLike(const std::string& folder) {
+    const std::string name = lastComponent(folder);
+    const std::string lower = Text::lowered(name);
+    for (const std::string& program : {folder + "/" + name, folder + "/bin/" + name, folder + "/" + lower, folder + "/bin/" + lower}) {
+        if (isProgram(program)) return program;
+    }
+    return std::nullopt;
+}
+
 // "key: value" at the top level of a snap.yaml, quotes taken off.
 std::optional<std::string> yamlValue(const std::string& text, const std::string& key) {
     std::size_t at = 0;
@@ -48,6 +58,8 @@ std::optional<std::string> yamlValue(const std::string& text, const std::string&
     return std::nullopt;
 }
 
+// When a program was last read, which running it does; listing or measuring the folder it
+// lies in reads only the folder.
 std::optional<Date> lastAccess(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -115,13 +127,7 @@ const Facts::Entry* Facts::snapEntry(const std::string& snap) const {
 
 bool Facts::isAppFolder(const std::string& path, bool byProgramName) const {
     if (entryIn(path)) return true;
-    if (!byProgramName) return false;
-    const std::string name = lastComponent(path);
-    const std::string lower = Text::lowered(name);
-    for (const std::string& program : {path + "/" + name, path + "/bin/" + name, path + "/" + lower, path + "/bin/" + lower}) {
-        if (isProgram(program)) return true;
-    }
-    return false;
+    return byProgramName && programNamedLike(path);
 }
 
 bool Facts::isAppSnap(const std::string& path) const {
@@ -179,15 +185,22 @@ std::optional<App> Facts::appAt(const std::string& path, Place place) const {
     App app;
     app.path = path;
     app.name = lastComponent(path);
+    // What starting the app runs. A snap's and a Flatpak's programs are run from read-only
+    // mounts, which keep no access times, so their last use cannot be told.
+    std::optional<std::string> program;
     switch (place) {
     case Place::folder:
         if (const Entry* e = entryIn(path)) {
             app.bundleID = e->id;
             if (!e->name.empty()) app.name = e->name;
             app.version = entryVersion(*e);
+            program = e->program;
+        } else {
+            program = programNamedLike(path);
         }
         break;
     case Place::appImage: {
+        program = path;
         app.name = appNameOf(path);
         ImageName split = splitImageName(app.name);
         app.version = split.version;
@@ -221,7 +234,7 @@ std::optional<App> Facts::appAt(const std::string& path, Place place) const {
     }
     }
     if (app.bundleID && isProtectedBundleID(*app.bundleID)) return std::nullopt;
-    app.lastUsed = lastAccess(path);
+    if (program) app.lastUsed = lastAccess(*program);
     return app;
 }
 

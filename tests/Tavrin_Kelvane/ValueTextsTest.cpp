@@ -1,5 +1,7 @@
 #include "Tavrin_Kelvane/MenuBar/ValueTexts.hpp"
 
+#include "VantorCore/Disk/DiskUsage.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -164,7 +166,7 @@ TEST(ValueTexts, FolderDisplayName) {
         const char* text;
     };
     for (const Case& c : {
-             Case{"/System", "System", "Система и непосчитанное"},
+             Case{DiskUsage::systemEntryPath.data(), "System", "Система и непосчитанное"},
              Case{"/home/a", "a", "Ваша папка"},
              Case{"/Applications", "Applications", "Программы"},
              Case{"/home/a/Projects", "Projects", "~/Projects"},

@@ -22,7 +22,7 @@ TEST(DiskUsageSegments, FollowTheReportOfTheSameVolumeOnly) {
     const DiskUsage::Volume other = volume("/media/owner/A", "A", 1'000, 5'000);
     const DiskUsage::Report r = report(root,
                                        node("/", 590'000'000,
-                                            {node("/System", 300'000'000), node(home, 200'000'000),
+                                            {node(std::string(DiskUsage::systemEntryPath), 300'000'000), node(home, 200'000'000),
                                              node("/opt", 50'000'000), node("/srv", 0),
                                              node("/locked", 9, {}, DiskUsage::Lock::noAccess), node("/data", 40'000'000),
                                              node("/fifth", 5'000'000)}),
@@ -58,7 +58,7 @@ TEST(DiskUsageSegments, TheRestIsShownOnlyAboveOneTwoHundredthOfTheTotal) {
 
 TEST(DiskUsageTitles, PathsAndFoldersAreNamedAsTheOwnerKnowsThem) {
     const std::vector<std::pair<std::string, std::string>> paths{
-        {"/System", "Система и непосчитанное"},
+        {std::string(DiskUsage::systemEntryPath), "Система и непосчитанное"},
         {home, "Ваша папка"},
         {"/opt", "Программы"},
         {home + "/Videos", "~/Videos"},
@@ -67,7 +67,7 @@ TEST(DiskUsageTitles, PathsAndFoldersAreNamedAsTheOwnerKnowsThem) {
     };
     for (const auto& [path, shown] : paths) EXPECT_EQ(DiskUsageTexts::displayPath(path, "x", home), shown) << path;
     EXPECT_EQ(DiskUsageTexts::folderTitle(node(home + "/Videos", 1), home), "Videos");
-    EXPECT_EQ(DiskUsageTexts::folderTitle(node("/System", 1), home), "Система и непосчитанное");
+    EXPECT_EQ(DiskUsageTexts::folderTitle(node(std::string(DiskUsage::systemEntryPath), 1), home), "Система и непосчитанное");
 
     const DiskUsage::Node root =
         node("/", 0, {node("/a", 0, {node("/a/b", 0, {node("/a/b/c", 0)})}), node("/ab", 0)});
@@ -109,7 +109,7 @@ TEST(DiskUsageTitles, AdviceIsTitledByWhatItIsAndItsDetailAvoidsRepeats) {
 // The system folder, mail, messages and the cloud drive point to the other system's
 // settings panes: no button that would open nothing; settings that open here keep theirs.
 TEST(DiskUsageActions, SettingsThatDoNotOpenHereHaveNoButton) {
-    for (const std::string& path : {std::string("/System"), home + "/Library/Mail/V10", home + "/Library/Messages/Attachments",
+    for (const std::string& path : {std::string(DiskUsage::systemEntryPath), home + "/Library/Mail/V10", home + "/Library/Messages/Attachments",
                                    home + "/Library/Mobile Documents/com~apple~CloudDocs"}) {
         const DiskUsage::Kind kind = DiskUsage::kind(path, home);
         ASSERT_EQ(kind.action.what, DiskUsage::Action::Case::settings) << path;

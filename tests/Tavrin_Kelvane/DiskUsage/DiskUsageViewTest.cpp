@@ -85,7 +85,7 @@ DiskUsage::Report sampleReport(Date date) {
                                      node(home + "/.local/share/Trash", 0, {}, DiskUsage::Lock::noAccess)});
     DiskUsage::Report r = report(v,
                                  node("/", 380'000'000'000,
-                                      {homeNode, node("/System", 120'000'000'000), node("/opt", 30'000'000'000)}),
+                                      {homeNode, node(std::string(DiskUsage::systemEntryPath), 120'000'000'000), node("/opt", 30'000'000'000)}),
                                  date);
     r.seconds = 42.4;
     r.advice = {advice(home + "/.cache/pip", 3'000'000'000), advice(home + "/.npm", 2'400'000'000),
@@ -131,8 +131,8 @@ TEST(DiskUsageView, FolderRowsOfferWhatEachFolderAllows) {
     const QString reveal = QStringLiteral("Показать в файловом менеджере");
 
     // The system's share cannot be shown in the file manager.
-    ASSERT_NE(row(view, "/System"), nullptr);
-    EXPECT_FALSE(toolButton(*row(view, "/System"), reveal)->isEnabled());
+    ASSERT_NE(row(view, std::string(DiskUsage::systemEntryPath)), nullptr);
+    EXPECT_FALSE(toolButton(*row(view, std::string(DiskUsage::systemEntryPath)), reveal)->isEnabled());
     // A locked folder with children shows its lock and the magnifying glass, and a double
     // click does not open it.
     QWidget* locked = row(view, "/locked");

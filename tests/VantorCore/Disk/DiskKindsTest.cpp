@@ -27,7 +27,7 @@ TEST(DiskKinds, FirstMatchingRuleDecides) {
     using S = DiskUsage::Safety;
     using A = DiskUsage::Action::Case;
     const std::vector<Case> cases{
-        {"/System", "System files, swap, other users and the folders not counted", S::keep, A::settings},
+        {std::string(DiskUsage::systemEntryPath), "System files, swap, other users and the folders not counted", S::keep, A::settings},
         {"/System/Library", "Your files", S::review, A::reveal},
         {H + "/.Trash/x", "Trash", S::safe, A::reveal},
         {"/media/usb/.Trashes", "Trash", S::safe, A::reveal},
@@ -62,7 +62,7 @@ TEST(DiskKinds, FirstMatchingRuleDecides) {
         EXPECT_EQ(k.safety, c.safety) << c.path;
         EXPECT_EQ(k.action.what, c.action) << c.path;
     }
-    EXPECT_EQ(DiskUsage::kind("/System", H).action.payload, "x-apple.systempreferences:com.apple.settings.Storage");
+    EXPECT_EQ(DiskUsage::kind(std::string(DiskUsage::systemEntryPath), H).action.payload, "x-apple.systempreferences:com.apple.settings.Storage");
     EXPECT_EQ(DiskUsage::kind(H + "/.npm", H).whatRu, "Кэш npm");
 }
 

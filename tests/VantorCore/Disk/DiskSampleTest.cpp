@@ -54,7 +54,7 @@ TEST(DiskSample, AdviceAndGrowthComeFromTheRules) {
         "review 3072 " + H + "/.ollama Data of a command-line tool (hidden folder)",
         "review 3072 /opt/blender App",
         "review 900 /opt/zoom App",
-        "keep 138240 /System System files, swap, other users and the folders not counted",
+        "keep 138240 " + std::string(DiskUsage::systemEntryPath) + " System files, swap, other users and the folders not counted",
         "keep 38912 " + S + "/Steam App data",
         "keep 4096 " + S + "/containers App data",
         "keep 3072 " + S + "/JetBrains App data",
@@ -68,7 +68,7 @@ TEST(DiskSample, AdviceAndGrowthComeFromTheRules) {
 
     // The parts of a scan of the startup volume: what was not counted, the home and /opt.
     ASSERT_EQ(report.root.children.size(), 3u);
-    EXPECT_EQ(report.root.children[0].path, "/System");
+    EXPECT_EQ(report.root.children[0].path, DiskUsage::systemEntryPath);
     EXPECT_FALSE(report.root.children[0].isFolder);
     EXPECT_EQ(report.root.children[1].path, H);
     EXPECT_EQ(report.root.children[2].path, "/opt");

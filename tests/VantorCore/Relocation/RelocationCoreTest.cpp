@@ -66,6 +66,34 @@ TEST(RelocationRefusal, NamesTheFirstRuleAFolderBreaks) {
     EXPECT_EQ(refusal(home + "/projects/big/inner", home), "inside or around a folder already moved");
 }
 
+// Only folders inside the home folder move, so a desktop cache folder set elsewhere
+// ($XDG_CACHE_HOME on another disk) is no place of the catalogue's caches.
+TEST(RelocationCatalogue, LooksForCachesInTheDesktopsCacheFolderOnlyInsideTheHome) {
+    TestFolder folder;
+    const std::string home = (folder / "home").string();
+    const std::string outside = (folder / "elsewhere/cache").string();
+    const Target& pip = *target("pip-cache");
+    const struct {
+        std::optional<std::string> cacheHome;
+        std::vector<std::string> places;
+    } cases[] = {
+        {std::nullopt, {home + "/Library/Caches/pip", home + "/.cache/pip"}},
+        {home + "/stash/cache", {home + "/Library/Caches/pip", home + "/stash/cache/pip"}},
+        {outside, {home + "/Library/Caches/pip"}},
+        {home, {home + "/Library/Caches/pip", home + "/pip"}},
+    };
+    for (const auto& c : cases) {
+        if (c.cacheHome) ::setenv("XDG_CACHE_HOME", c.cacheHome->c_str(), 1);
+        else ::unsetenv("XDG_CACHE_HOME");
+        EXPECT_EQ(places(pip, home), c.places) << c.cacheHome.value_or("unset");
+    }
+    // Whatever the place, the folders offered are ones the refusal rules let move.
+    ::setenv("XDG_CACHE_HOME", outside.c_str(), 1);
+    for (const Target& t : targets()) {
+        for (const std::string& place : places(t, home)) EXPECT_TRUE(place.starts_with(home + "/")) << place;
+    }
+}
+
 TEST(RelocationRecords, ReadBackWholeOrNotAtAll) {
     TestFolder folder;
     const fs::path file = folder / "scratch/records.json";

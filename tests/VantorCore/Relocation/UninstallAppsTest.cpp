@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace uninstallAppsTest {
 namespace {
@@ -107,6 +109,61 @@ TEST(UninstallApps, MeasuredListsComeLargestFirst) {
         EXPECT_TRUE(app.bytes) << app.name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"b", "B", "a"}));
+}
+
+// The last use of an app is the access time of the program it starts: running it reads
+// the program, while listing or measuring the app's folder only reads the folder.
+TEST(UninstallApps, LastUseIsWhenTheAppsProgramWasLastReadNotItsFolder) {
+    UninstallFixture fx;
+    const std::string home = fx.homePath();
+    const fs::path opt = fx.home() / ".local/opt";
+    const auto accessed = [](const fs::path& path, double daysAgo) {
+        const double at = Clock::secondsSince1970(Clock::now()) - daysAgo * 86400;
+        const timespec times[2] = {{static_cast<time_t>(at), 0}, {0, UTIME_OMIT}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+        return at;
+    };
+    // An app whose desktop entry starts a launcher in its bin folder, beside a program
+    // named like the folder that the entry does not start.
+    UninstallFixture::appFolder(opt / "FooApp");
+    UninstallFixture::script(opt / "FooApp/bin/run", "#!/bin/sh\n");
+    fx.entry("org.example.FooApp", "Foo App", (opt / "FooApp/bin/run").string());
+    UninstallFixture::appFolder(opt / "Tool");  // no entry: its program is named like it
+    UninstallFixture::file(opt / "Viewer-2.0.AppImage", std::string(8 * 1024, 'x'));
+    fs::create_directories(fx.home() / ".local/share/flatpak/app/org.example.Flat/current/active/files/bin");
+
+    const double launcher = accessed(opt / "FooApp/bin/run", 60);
+    accessed(opt / "FooApp/FooApp", 20);
+    const double tool = accessed(opt / "Tool/Tool", 45);
+    const double image = accessed(opt / "Viewer-2.0.AppImage", 30);
+    for (const char* folder : {"FooApp", "Tool"}) accessed(opt / folder, 3);
+    accessed(fx.home() / ".local/share/flatpak/app/org.example.Flat", 3);
+
+    // Twice measured: the first measurement lists every folder, which may move their
+    // access times, and must not move what the second listing tells.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto found = byPath(Uninstall::installedApps(
+            true, 20, home, {"~/.local/opt", "~/.local/share/flatpak/app"}, fx.sources()));
+        const struct {
+            std::string path;
+            std::optional<double> lastUsed;
+        } cases[] = {
+            {home + "/.local/opt/FooApp", launcher},
+            {home + "/.local/opt/Tool", tool},
+            {home + "/.local/opt/Viewer-2.0.AppImage", image},
+            {home + "/.local/share/flatpak/app/org.example.Flat", std::nullopt},
+        };
+        for (const auto& c : cases) {
+            ASSERT_TRUE(found.contains(c.path)) << c.path;
+            const App& app = found.at(c.path);
+            EXPECT_TRUE(app.bytes) << c.path;
+            ASSERT_EQ(app.lastUsed.has_value(), c.lastUsed.has_value()) << c.path;
+            if (c.lastUsed) {
+                EXPECT_NEAR(Clock::secondsSince1970(*app.lastUsed), *c.lastUsed, 1.0) << c.path;
+            }
+        }
+    }
 }
 
 TEST(UninstallApps, FindsOneAppByPathIdentifierOrName) {
