@@ -3,6 +3,7 @@
 #include "Platform/AppRoots.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Text/Joined.hpp"
+#include "VantorCore/Updates/SelfUpdate.hpp"
 
 #include <QMetaObject>
 
@@ -81,8 +82,12 @@ void AssistantLink::toggle(const std::optional<std::filesystem::path>& tool) {
 }
 
 bool AssistantLink::refreshHooksAtStart(const std::string& programPath) {
-    if (!installed(programPath)) return false;
-    inBackground([places = hooks_.setup().places] {
+    const std::vector<std::string> roots = SelfUpdate::defaultRoots();
+    const std::optional<std::string> release = SelfUpdate::installedRelease(programPath, roots);
+    if (!release && !installed(programPath)) return false;
+    inBackground([places = hooks_.setup().places, release, roots] {
+        // The link first: the refresh leaves the hooks alone while the link leads nowhere.
+        if (release) Integration::relinkFromOldName(*release, places.linkPath, roots);
         Integration::refreshHooks(places);
         return [] {};
     });

@@ -2,10 +2,11 @@
 // The monitor's side of the link to the AI assistants: the link's state read in the
 // background and published on the GUI thread, the owner's switch (connect or disconnect
 // with the tool that comes with the application, logged as the owner's action), and the
-// hook refresh at start-up of an installed copy. Lives on the GUI thread; status reads run
-// one at a time on a lasting thread of this object's (opening the menu asks for one, and a
-// thread made and ended for each would cost the opening more than the read), the switch and
-// the hook refresh on threads of their own whose results are dropped once this object is gone.
+// relink and hook refresh at start-up of an installed copy. Lives on the GUI thread;
+// status reads run one at a time on a lasting thread of this object's (opening the menu
+// asks for one, and a thread made and ended for each would cost the opening more than the
+// read), the switch and the start-up work on threads of their own whose results are
+// dropped once this object is gone.
 
 #include "Platform/Clock.hpp"
 #include "Platform/WorkQueue.hpp"
@@ -51,8 +52,10 @@ public:
     // publishes the fresh status and logs "connect" or "disconnect" with the report lines.
     // Does nothing without a tool or while a toggle is under way.
     void toggle(const std::optional<std::filesystem::path>& tool);
-    // An installed copy (`programPath` in an install root) brings the hooks up to date in
-    // the background; true when it started that.
+    // An installed copy (`programPath` in an install root, or in a release folder under
+    // /opt or ~/.local/opt) brings the hooks up to date in the background, after pointing
+    // the tool's link at its own tool when the link still leads to a copy of the former
+    // name or to a release an update removed (release folders only); true when it started that.
     bool refreshHooksAtStart(const std::string& programPath);
 
     // True when the program runs from an install root (/opt, a snap, an AppImage).

@@ -21,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The running program's release folder (the folder above its bin/), or none.
-std::optional<fs::path> releaseFolder(const fs::path& program) {
-    if (program.parent_path().filename() != "bin") return std::nullopt;
-    return program.parent_path().parent_path();
-}
-
 // The build the release's entry states, "0" when it does not.
 std::string buildOf(const fs::path& folder) {
     const SelfUpdate::Product own{"", SelfUpdate::bundleID, "", std::nullopt, Rename::newAppFile};
@@ -36,7 +30,7 @@ std::string buildOf(const fs::path& folder) {
 }
 
 bool startMove(UserDefaults& defaults, const fs::path& program) {
-    std::optional<fs::path> folder = releaseFolder(program);
+    std::optional<fs::path> folder = SelfUpdate::installedRelease(program.string(), SelfUpdate::defaultRoots());
     if (!folder) return false;
     // The name alone rules out every ordinary start before any file is read.
     std::optional<std::string> to = Rename::destination(folder->string(), SelfUpdate::defaultRoots());

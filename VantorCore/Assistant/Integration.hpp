@@ -91,10 +91,13 @@ std::vector<std::string> disconnect(const Setup& setup = Setup::current());
 // and the link exists; writes nothing for an owner who never connected.
 void refreshHooks(const Places& places = Places::current());
 
-// Re-points `link` when it still leads to the tool of the bundle's former name inside
-// `bundlePath` (an install folder named after the product, in one of `roots`); true when
-// it did. The move of a copy installed under the former name re-points the link itself
-// (see Rename), so nothing calls this.
+// Re-points `link` at the tool of the running copy's release folder `bundlePath`
+// (ROOT/tavrin-kelvane-VERSION, ROOT one of `roots`, compared as text) when it still
+// leads to the tool of a copy of the former name (".../tavrin-vantor-VERSION/bin/tavvan"
+// or ".../tavrin-vantor/bin/tavvan", anywhere) or to that of a release folder beside it
+// that is gone (what an update swapped out); true when it did. The link is replaced in
+// one rename. The move of a copy of the former name re-points the link of the user who
+// ran it; this catches every other user's link and a move that ended early.
 bool relinkFromOldName(const std::string& bundlePath, const std::string& link, const std::vector<std::string>& roots);
 
 // The hook command for a link at `linkPath`: the path and " hook", the path in single

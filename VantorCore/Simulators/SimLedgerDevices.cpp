@@ -5,12 +5,10 @@
 #include "Platform/Bounded.hpp"
 #include "Platform/ProcFs.hpp"
 #include "Platform/ProgramPath.hpp"
-#include "VantorCore/Queue/ProcessTree.hpp"
+#include "VantorCore/Readings/ProcessListing.hpp"
 #include "VantorCore/Simulators/SimulatorUse.hpp"
 #include "VantorCore/Text/AsciiCase.hpp"
 #include "VantorCore/Text/Utf8.hpp"
-
-#include <algorithm>
 
 namespace {
 
@@ -21,22 +19,11 @@ constexpr std::size_t udidLength = 36;
 }  // namespace
 
 std::optional<std::set<std::string>> SimLedger::bootedNow() {
-    // The listing `ps -axo comm=,args=` would print, read from /proc directly: a job's
-    // supervisor asks before and after every job, and a ps run costs ten times more.
-    const std::vector<std::int32_t> pids = ProcFs::pids(ProcFs::defaultRoot);
-    if (pids.empty()) return std::nullopt;
-    std::string listing;
-    for (std::int32_t pid : pids) {
-        const auto stat = ProcFs::stat(ProcFs::defaultRoot, pid);
-        const auto arguments = ProcFs::commandLine(ProcFs::defaultRoot, pid);
-        if (!stat || !arguments || arguments->empty()) continue;
-        std::string line = stat->comm;
-        for (const std::string& argument : *arguments) line += " " + argument;
-        // One process per line, as ps prints it.
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        listing += line + '\n';
-    }
-    return bootedIn(listing);
+    // A job's supervisor asks before and after every job: the listing comes from /proc,
+    // a tenth of what a ps run costs.
+    const std::optional<std::string> listing = ProcessListing::commands(ProcFs::defaultRoot);
+    if (!listing) return std::nullopt;
+    return bootedIn(*listing);
 }
 
 std::set<std::string> SimLedger::bootedIn(const std::string& psOutput) {

@@ -35,18 +35,22 @@ struct Users {
 // every simulator device.
 bool killsService(std::string_view command);
 
-// The pid of the current user's running service process; absent when none runs or `ps`
-// gives nothing.
+// The pid of the current user's running service process, found by its program's path or
+// the name it was started under (the kernel's command name holds only the first 15 bytes
+// of the service's name); absent when none runs or the process table cannot be read.
 std::optional<std::int32_t> servicePID();
-// The same read from the output of `ps -xo pid=,comm=`.
-std::optional<std::int32_t> servicePID(const std::optional<std::string>& psOutput);
+// The same read from a listing of the user's programs (ProcessListing::programs: "PID
+// PROGRAM" lines), the first line that names the service and starts with a pid.
+std::optional<std::int32_t> servicePID(const std::optional<std::string>& listing);
 
 // Who uses the service: its running devices (`names` maps udid to device name), the
-// running simulator jobs among `tickets`, and the applications that hold it.
+// running simulator jobs among `tickets`, and the applications that hold it, read from
+// the process table.
 Users users(const std::vector<QueueTicket>& tickets, const std::map<std::string, std::string>& names);
-// The same with the output of `ps -axo comm=,args=` given; absent when `ps` gave nothing.
+// The same with the listing of every process's command name and arguments given
+// (ProcessListing::commands); absent when the table could not be read.
 Users users(const std::vector<QueueTicket>& tickets, const std::map<std::string, std::string>& names,
-            const std::optional<std::string>& psOutput);
+            const std::optional<std::string>& listing);
 
 }  // namespace SimService
 

@@ -1,6 +1,7 @@
 #include "VantorCore/Simulators/SimService.hpp"
 
-#include "VantorCore/Queue/ProcessTree.hpp"
+#include "Platform/ProcFs.hpp"
+#include "VantorCore/Readings/ProcessListing.hpp"
 #include "VantorCore/Simulators/SimulatorUse.hpp"
 #include "VantorCore/Text/Utf8.hpp"
 
@@ -8,14 +9,13 @@
 #include <charconv>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 namespace SimService {
 
 namespace {
 
-constexpr double psTimeout = 10.0;
-
-// The non-empty lines of `ps` output, decoded with ill-formed bytes replaced.
+// The non-empty lines of a process listing, decoded with ill-formed bytes replaced.
 std::vector<std::string> lines(const std::string& output) {
     std::vector<std::string> result;
     const std::string text = Utf8::repaired(output);
@@ -57,21 +57,23 @@ bool runsHereOnSimulators(const QueueTicket& ticket) {
 
 }  // namespace
 
-std::optional<std::int32_t> servicePID(const std::optional<std::string>& psOutput) {
-    if (!psOutput) return std::nullopt;
-    for (const std::string& line : lines(*psOutput)) {
+std::optional<std::int32_t> servicePID(const std::optional<std::string>& listing) {
+    if (!listing) return std::nullopt;
+    for (const std::string& line : lines(*listing)) {
         if (!contains(line, serviceName)) continue;
         if (auto pid = leadingPID(line)) return pid;
     }
     return std::nullopt;
 }
 
-std::optional<std::int32_t> servicePID() { return servicePID(JobQueue::ps({"-xo", "pid=,comm="}, psTimeout)); }
+std::optional<std::int32_t> servicePID() {
+    return servicePID(ProcessListing::programs(ProcFs::defaultRoot, static_cast<std::uint32_t>(::geteuid())));
+}
 
 Users users(const std::vector<QueueTicket>& tickets, const std::map<std::string, std::string>& names,
-            const std::optional<std::string>& psOutput) {
+            const std::optional<std::string>& listing) {
     std::set<std::string> devices, apps;
-    for (const std::string& line : psOutput ? lines(*psOutput) : std::vector<std::string>{}) {
+    for (const std::string& line : listing ? lines(*listing) : std::vector<std::string>{}) {
         if (line.starts_with("launchd_sim") || contains(line, "/launchd_sim ")) {
             std::vector<std::string> found = SimulatorUse::udids(line);
             if (found.empty()) continue;
@@ -93,7 +95,7 @@ Users users(const std::vector<QueueTicket>& tickets, const std::map<std::string,
 }
 
 Users users(const std::vector<QueueTicket>& tickets, const std::map<std::string, std::string>& names) {
-    return users(tickets, names, JobQueue::ps({"-axo", "comm=,args="}, psTimeout));
+    return users(tickets, names, ProcessListing::commands(ProcFs::defaultRoot));
 }
 
 }  // namespace SimService

@@ -116,6 +116,12 @@ bool answersModules(const std::vector<std::string>& roots);
 // The default roots: /opt and ~/.local/opt.
 std::vector<std::string> defaultRoots();
 
+// The release folder of the installed copy that `program` (a path with its links
+// resolved, as /proc/self/exe gives it) is a program of: the folder above its bin/, when
+// that folder lies directly in one of `roots` (compared as text). None for a program run
+// from anywhere else (a build folder, /usr/bin).
+std::optional<std::string> installedRelease(const std::string& program, const std::vector<std::string>& roots);
+
 // Reads a feed through `fetch` (bytes of an address; throws on failure) and returns the
 // release when it is signed by one of `keys` and newer than `version`/`build`, nothing
 // when it is not newer. Throws Failure when the feed does not read, is not a release or

@@ -45,6 +45,14 @@ std::optional<Product> Product::vantor(const Settings& settings) {
 
 std::vector<std::string> defaultRoots() { return {"/opt", (Paths::home() / ".local/opt").string()}; }
 
+std::optional<std::string> installedRelease(const std::string& program, const std::vector<std::string>& roots) {
+    const std::filesystem::path path(program);
+    if (path.parent_path().filename() != "bin") return std::nullopt;
+    const std::filesystem::path folder = path.parent_path().parent_path();
+    if (std::find(roots.begin(), roots.end(), folder.parent_path().string()) == roots.end()) return std::nullopt;
+    return folder.string();
+}
+
 std::optional<Installed> installed(const Product& product, const std::vector<std::string>& roots) {
     for (const std::string& name : product.appFileNames()) {
         for (const std::string& root : roots) {

@@ -1,6 +1,7 @@
 // The install from outside: `cmake --install` of this build into a home of the test's own,
 // the copy it leaves started from there, and everything it wrote removed again.
 
+#include "ClaudeHome.hpp"
 #include "Platform/Bounded.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/DesktopEntry.hpp"
@@ -361,6 +362,57 @@ TEST_F(InstallTest, ACopyOfTheFormerNameMovesToTheCurrentNameOnceAnHourAndStarts
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_FALSE(fs::exists(release));
     EXPECT_FALSE(fs::exists(desktopEntry));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tool)));
+    EXPECT_TRUE(fs::is_empty(opt)) << "nothing of the copy is left";
+}
+
+TEST_F(InstallTest, AStartedCopyTakesTheAssistantsLinkFromACopyThatIsGoneAndBringsItsHooksUpToDate) {
+    // The assistants were linked to the tool of a copy that is no longer there: first one of
+    // the former name (moved by another user's start, whose move re-points only that user's
+    // link), then a release of the current name that an update took away. Claude Code's
+    // settings hold an older set of this program's hooks, and its MCP entry names the link.
+    fs::create_directories(home);
+    const Bounded::Result installed = install(release);
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    const fs::path tool = home / ".local/bin/tavvan";
+    const fs::path settings = home / ".claude/settings.json";
+    const std::string command = tool.string() + " hook";
+    nlohmann::json older = nlohmann::json::parse(claudeHome::settingsWithOurHooks(command));
+    older["hooks"]["PreToolUse"].erase(1);
+    claudeHome::write(home / ".claude.json", nlohmann::json{{"mcpServers", {{"tavrin-vantor", {{"args", {"mcp"}},
+                                                             {"command", tool.string()}, {"type", "stdio"}}}}}}.dump());
+    const auto hooksComplete = [&] {
+        const nlohmann::json now = nlohmann::json::parse(Files::read(settings).value_or(""), nullptr, false);
+        return !now.is_discarded() && now == nlohmann::json::parse(claudeHome::settingsWithOurHooks(command));
+    };
+
+    for (const fs::path& gone : {opt / "tavrin-vantor-0.9/bin/tavvan", opt / "tavrin-kelvane-0.0.1/bin/tavvan"}) {
+        SCOPED_TRACE(gone.string());
+        fs::create_directories(tool.parent_path());
+        fs::remove(tool);
+        fs::create_symlink(gone, tool);
+        claudeHome::write(settings, older.dump(2));
+        const pid_t app = start(link / "bin/tavrin-kelvane");
+        ASSERT_GT(app, 0);
+        const bool relinked = waitFor([&] {
+            std::error_code error;
+            return fs::read_symlink(tool, error) == release / "bin/tavvan" && hooksComplete();
+        }, patience);
+        const auto [status, ended] = end(app);
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::error_code error;
+        EXPECT_TRUE(relinked) << fs::read_symlink(tool, error) << '\n' << Files::read(settings).value_or("");
+
+        // What the hooks and the MCP entry start is this copy's tool.
+        const std::optional<std::string> entry = Files::read(home / ".claude.json");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(nlohmann::json::parse(*entry)["mcpServers"]["tavrin-vantor"]["command"], tool.string());
+        EXPECT_EQ(fs::canonical(tool, error), release / "bin/tavvan");
+        const Bounded::Result answered = run(tool.string(), {"status", "--json"});
+        EXPECT_EQ(answered.status, 0) << answered.errors;
+    }
+
+    removeAsTheReadmeSays(TAVRIN_VERSION);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tool)));
     EXPECT_TRUE(fs::is_empty(opt)) << "nothing of the copy is left";
 }

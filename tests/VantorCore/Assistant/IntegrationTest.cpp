@@ -287,29 +287,57 @@ TEST(Integration, TheRefreshRewritesOnlyAnIncompleteSetOfOursWhileTheLinkExists)
     EXPECT_EQ(readAll(h.settings()), Integration::serialised(settings));
 }
 
-TEST(Integration, ARelinkFollowsTheInstallFolderFromItsFormerName) {
+TEST(Integration, ARelinkLeadsALinkToAFormerCopyToTheRunningOne) {
     TestFolder folder;
     const fs::path root = folder / "opt";
-    const fs::path bundle = root / "Tavrin Kelvane";
-    write(bundle / "tavvan", "#!/bin/sh\n", fs::perms(0755));
-    const std::string link = (folder / "tavvan").string();
-    const std::vector<std::string> roots = {root.string()};
+    const fs::path bundle = root / "tavrin-kelvane-2.0";
+    const fs::path tool = bundle / "bin/tavvan";
+    write(tool, "#!/bin/sh\n", fs::perms(0755));
+    write(root / "tavrin-kelvane-1.8/bin/tavvan", "#!/bin/sh\n", fs::perms(0755));
+    fs::create_directories(folder / "bin");
+    const std::string link = (folder / "bin/tavvan").string();
+    const std::vector<std::string> roots = {"/opt", root.string()};
 
-    fs::create_symlink(root / "Tavrin Vantor/tavvan", link);
-    EXPECT_FALSE(Integration::relinkFromOldName((root / "Other").string(), link, roots));
-    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, {"/opt"}));
-    EXPECT_TRUE(Integration::relinkFromOldName(bundle.string(), link, roots));
-    EXPECT_EQ(fs::read_symlink(link), bundle / "tavvan");
-    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, roots)) << "already there";
+    struct Case {
+        fs::path destination;
+        bool relinked;
+    };
+    const Case cases[] = {
+        {root / "tavrin-vantor-1.4/bin/tavvan", true},           // a copy of the former name
+        {"/elsewhere/tavrin-vantor/bin/tavvan", true},           // through the former name's link
+        {root / "tavrin-kelvane-1.9/bin/tavvan", true},          // a release an update removed
+        {root / "tavrin-kelvane-1.8/bin/tavvan", false},         // a release that is still there
+        {folder / "other/tavrin-kelvane-1.9/bin/tavvan", false}, // gone, but not beside this copy
+        {root / "tavrin-kelvane/bin/tavvan", false},             // the installed link follows updates
+        {tool, false},                                           // already there
+        {root / "tavrin-vantor-1.4/tavvan", false},
+        {"/usr/bin/tavvan", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(link);
+        fs::create_symlink(c.destination, link);
+        EXPECT_EQ(Integration::relinkFromOldName(bundle.string(), link, roots), c.relinked) << c.destination;
+        EXPECT_EQ(fs::read_symlink(link), c.relinked ? tool : c.destination) << c.destination;
+    }
 
+    // Only the running copy's release folder in one of the roots, holding its tool, takes the link.
+    const fs::path former = root / "tavrin-vantor-1.4/bin/tavvan";
+    for (const fs::path& other : {root / "tavrin-vantor-2.0", root / "Other", folder / "tavrin-kelvane-2.0"}) {
+        write(other / "bin/tavvan", "#!/bin/sh\n", fs::perms(0755));
+        fs::remove(link);
+        fs::create_symlink(former, link);
+        EXPECT_FALSE(Integration::relinkFromOldName(other.string(), link, roots)) << other;
+        EXPECT_EQ(fs::read_symlink(link), former);
+    }
+    fs::permissions(tool, fs::perms(0644));
+    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, roots)) << "no tool to run in the new folder";
+    EXPECT_EQ(fs::read_symlink(link), former);
     fs::remove(link);
-    fs::create_symlink("/usr/bin/tavvan", link);
+    fs::permissions(tool, fs::perms(0755));
+    write(link, "not a link");
     EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, roots));
-    fs::remove(link);
-    fs::create_symlink(root / "Tavrin Vantor/tavvan", link);
-    fs::remove(bundle / "tavvan");
-    EXPECT_FALSE(Integration::relinkFromOldName(bundle.string(), link, roots)) << "no tool in the new folder";
-    EXPECT_EQ(fs::read_symlink(link), root / "Tavrin Vantor/tavvan");
+    EXPECT_EQ(readAll(link), "not a link");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "bin"), fs::directory_iterator()), 1) << "nothing left beside it";
 }
 
 }  // namespace

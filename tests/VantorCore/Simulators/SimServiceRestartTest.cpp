@@ -1,6 +1,8 @@
 #include "VantorCore/Simulators/SimService.hpp"
 
+#include "ChildProcess.hpp"
 #include "Platform/ProcessSignals.hpp"
+#include "TestFolder.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
@@ -8,6 +10,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,15 +166,53 @@ TEST_F(SimServiceRestart, WithoutXcrunTheFirstCheckIsReturnedAtOnce) {
 
 namespace {
 
+// A stand-in for the service as it runs here: a copy of sleep under the service's full
+// name, which the kernel's command name cuts to its first 15 bytes.
+class StandInService {
+public:
+    explicit StandInService(const fs::path& folder) {
+        fs::create_directories(folder);
+        program_ = fs::canonical(folder) / std::string(SimService::serviceName);
+        fs::copy_file("/bin/sleep", program_, fs::copy_options::overwrite_existing);
+        fs::permissions(program_, fs::perms(0755));
+        pid_ = startChild([this] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execl(program_.c_str(), program_.c_str(), "3600", static_cast<char*>(nullptr));
+            return 127;
+        });
+        // Running the copy, not the test program it was forked from.
+        for (int i = 0; i < 3000 && !runsItsProgram(); ++i) ::usleep(10 * 1000);
+    }
+    pid_t pid() const { return pid_.pid(); }
+    bool runsItsProgram() const { return ProcFs::executable("/proc", pid_.pid()) == program_.string(); }
+    // The signal that ended it, 0 when it still runs after thirty seconds.
+    int endedBy() {
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (::waitpid(pid_.pid(), &status, WNOHANG) == pid_.pid()) return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            ::usleep(10 * 1000);
+        }
+        return 0;
+    }
+
+private:
+    fs::path program_;
+    ChildGuard pid_;
+};
+
+// The checks that find the service in this machine's process table are all in this one
+// test: a stand-in started beside another of them would be found there.
+//
 // On a machine without xcrun no service runs and none can start: the restart leaves a
 // fresh, unavailable health record in the data directory and returns at once instead of
-// pausing.
-TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsUnavailableAtOnce) {
+// pausing. A process under the service's name is found by that name, stopped and logged.
+TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsAtOnceAndStopsTheServiceFoundByItsName) {
     const fs::path store = VantorStore::directory();
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
     ::setenv("PATH", "/usr/bin:/bin", 1);
     ASSERT_TRUE(ProgramPath::find("xcrun").empty());
+    EXPECT_EQ(SimService::servicePID(), std::nullopt) << "no service runs on this machine";
 
     SimService::RestartSettings settings;
     settings.secondCheckPause = 3600;  // would hang the test if it were waited for
@@ -183,6 +224,22 @@ TEST(SimServiceRestartHere, WithoutXcrunTheRestartReturnsUnavailableAtOnce) {
     EXPECT_EQ(stored->state, SimHealth::State::unavailable);
     EXPECT_EQ(stored->detail, result.detail);
     EXPECT_FALSE(fs::exists(store / "actions.jsonl"));
+
+    TestFolder folder;
+    StandInService service(folder / "service");
+    ASSERT_TRUE(service.runsItsProgram());
+    EXPECT_EQ(SimService::servicePID(), service.pid());
+    const Date before = Clock::now();
+    EXPECT_EQ(SimService::restart("owner", settings).state, SimHealth::State::unavailable);
+    EXPECT_EQ(service.endedBy(), SIGTERM);
+    const std::vector<VantorStore::Action> actions = VantorStore::recentActions(store / "actions.jsonl", 10);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, "simulators_restarted");
+    EXPECT_EQ(actions[0].actor, "owner");
+    EXPECT_EQ(actions[0].pid, service.pid());
+    EXPECT_EQ(actions[0].name, "com.apple.CoreSimulator.CoreSimulatorService");
+    EXPECT_EQ(actions[0].detail, "simulator service restarted");
+    EXPECT_GE(actions[0].date, before - std::chrono::seconds(1));
 
     ::setenv("PATH", savedPath.c_str(), 1);
 }

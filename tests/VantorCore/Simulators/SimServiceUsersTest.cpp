@@ -1,10 +1,19 @@
 #include "VantorCore/Simulators/SimService.hpp"
 
+#include "ChildProcess.hpp"
+#include "TestFolder.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 
 namespace simServiceUsersTest {
 namespace {
 
+namespace fs = std::filesystem;
 using Names = std::map<std::string, std::string>;
 using Strings = std::vector<std::string>;
 
@@ -85,8 +94,45 @@ TEST(SimServiceUsers, ServicePIDIsTheFirstLineThatParses) {
     for (const Case& c : cases) EXPECT_EQ(SimService::servicePID(c.ps), c.pid) << c.ps.value_or("<none>");
 }
 
-TEST(SimServiceUsers, NoServiceRunsOnThisMachine) {
-    EXPECT_EQ(SimService::servicePID(), std::nullopt);
+
+// A device and Xcode as this machine's process table shows them: scripts that keep their
+// own names, a device's naming its folder. The udid is this test's own, so a device a
+// test beside this one fakes is told apart.
+TEST(SimServiceUsers, DevicesAndAppsAreReadFromTheProcessTable) {
+    char own[37];
+    std::snprintf(own, sizeof own, "%08X-9999-4444-8888-0123456789AB", static_cast<unsigned>(::getpid()));
+    const std::string udid = own;
+    TestFolder folder;
+    const fs::path device = folder / "launchd_sim";
+    const fs::path xcode = folder / "Xcode.app/Contents/MacOS/Xcode";
+    fs::create_directories(xcode.parent_path());
+    for (const fs::path& program : {device, xcode}) {
+        std::ofstream(program) << "#!/bin/sh\nwhile :; do sleep 1; done\n";
+        ::chmod(program.c_str(), 0755);
+    }
+    const std::string data = "/Users/x/Library/Developer/CoreSimulator/Devices/" + udid + "/data";
+    const auto started = [](const fs::path& program, const std::string& argument) {
+        return startChild([program, argument] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+            return 127;
+        });
+    };
+    ChildGuard deviceRuns = started(device, data);
+    ChildGuard xcodeRuns = started(xcode, "-psn");
+    const auto has = [](const Strings& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    SimService::Users users;
+    for (int i = 0; i < 3000; ++i) {
+        users = SimService::users({}, {{udid, "Stand-in iPhone"}});
+        if (has(users.devices, "Stand-in iPhone") && has(users.apps, "Xcode")) break;
+        ::usleep(10 * 1000);
+    }
+    EXPECT_TRUE(has(users.devices, "Stand-in iPhone"));
+    EXPECT_TRUE(has(users.apps, "Xcode"));
+    deviceRuns.end();
+    EXPECT_FALSE(has(SimService::users({}, {{udid, "Stand-in iPhone"}}).devices, "Stand-in iPhone"));
 }
 
 }  // namespace
