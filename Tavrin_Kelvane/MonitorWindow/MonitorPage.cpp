@@ -375,6 +375,10 @@ void MonitorPage::showRows(const VantorSnapshot& shown, const LoadTrace& trace) 
         rowOrder_ = order;
     }
     for (const OverviewRow& row : rows) rowViews_[row.module]->setToolTip(QString::fromStdString("Подробности: " + row.title));
+    // One title column for the whole list, as wide as its widest title.
+    int titles = OverviewRowView::titleMinimum;
+    for (const auto& [module, view] : rowViews_) titles = std::max(titles, view->titleNeed());
+    for (const auto& [module, view] : rowViews_) view->setTitleColumn(titles);
 }
 
 void MonitorPage::showDetails(const VantorSnapshot& shown, const MetricHistory& history) {
