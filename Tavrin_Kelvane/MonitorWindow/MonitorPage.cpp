@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewCard.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewRowView.hpp"
+#include "Tavrin_Kelvane/Windows/LanguageLocale.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/SideColumn.hpp"
 #include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
@@ -323,6 +324,7 @@ void MonitorPage::refresh() {
             delete freshness_;
             freshness_ = new TavrinDesign::TavrinFreshness(dateTimeOf(shown->metrics.timestamp), source, staleAfter,
                                                            fixed, scroll_->widget());
+            freshness_->setLocale(languageLocale(options_.language));
             content_->insertWidget(content_->count() - 1, freshness_);
         }
         freshnessOf_ = shown->metrics.timestamp;

@@ -6,6 +6,7 @@
 
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
 #include "Tavrin_Kelvane/AppLabels.hpp"
+#include "Tavrin_Kelvane/FreshnessLanguages.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "TavrinDesign/Renders.hpp"
 #include "Tavrin_Kelvane/TextScaled.hpp"
@@ -227,6 +228,19 @@ TEST(MonitorPage, TheFreshnessNoteFollowsEachSampleAndTheMachinesName) {
     scene.change([](VantorSnapshot& s) { s.metrics.cpu.usage = 0.6; });
     ASSERT_TRUE(pumpUntil([&] { return page.freshness()->updated().toMSecsSinceEpoch() == sampled(); }));
     EXPECT_EQ(page.freshness()->source(), "renamed");
+}
+
+// The note speaks the page's language, whatever the system's locale says.
+TEST(MonitorPage, TheFreshnessNoteSpeaksThePagesLanguage) {
+    Scene scene;
+    scene.pass();
+    freshnessLanguages::forEach([&](const freshnessLanguages::Case& c) {
+        MonitorPage::Options options = optionsWith(MeterStyle::bars);
+        options.language = c.language;
+        MonitorPage page(scene.monitor(), std::move(options));
+        showAt(page, {1240, 980});
+        freshnessLanguages::expectSpoken(page.freshness(), c);
+    });
 }
 
 TEST(MonitorPage, TheSideColumnStandsBesideTheListFromTheWideWidth) {
