@@ -13,6 +13,7 @@
 #include "Tavrin_Kelvane/SmallViews/ColorDot.hpp"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -77,6 +78,11 @@ LowDiskView::LowDiskView(LowDiskModel& model, std::function<void()> close, std::
 void LowDiskView::open(MainSection section) {
     if (close_) close_();
     if (open_) open_(section);
+}
+
+void LowDiskView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) rebuild();
 }
 
 void LowDiskView::rebuild() {

@@ -2,7 +2,7 @@
 // The low-disk panel's content over a LowDiskModel: the header, the usage and change
 // lines, what grew lately (or the search under way, or that nothing big was found), the
 // safe amount, and "Не сейчас", "Место на диске…" and the cleanup button. Rebuilt
-// whenever the model changes. `open` takes the main window's section to show.
+// whenever the model or the palette changes (its colours are taken from the palette). `open` takes the main window's section to show.
 
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
@@ -25,6 +25,9 @@ public:
 
     // `close` first, then the main window at `section`.
     void open(MainSection section);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();

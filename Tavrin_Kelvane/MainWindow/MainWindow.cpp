@@ -52,6 +52,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QLineEdit>
@@ -216,6 +217,14 @@ void MainWindow::drawToolbarIcons() {
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && find_) drawToolbarIcons();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // The updates page's "Готово" is the window's default button while the page shows.
+    if (auto* updates = section_ == MainSection::updates ? dynamic_cast<UpdatesView*>(content_) : nullptr;
+        updates && updates->takeReturn(*event))
+        return;
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::refreshBadges() {

@@ -9,7 +9,8 @@
 // at each switch; the models of the tool sections live as long as the window, which
 // closing ends. While the overview shows, the monitor is told it is watched. A window
 // built while the first-run tour was never finished or skipped ("firstRunTourDone") shows
-// the tour over its content.
+// the tour over its content. While the updates section shows, a Return that nothing else
+// in the window took (in the sidebar) presses the section's default button.
 
 #include "Tavrin_Kelvane/ActionLog/ActivityView.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainSection.hpp"
@@ -95,6 +96,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     // A row of the sections' table.
     struct Entry;

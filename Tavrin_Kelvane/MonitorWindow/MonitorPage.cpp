@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/Popover/FrameSymbols.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewCard.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewRowView.hpp"
+#include "Tavrin_Kelvane/Windows/LanguageLocale.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/SideColumn.hpp"
 #include "Tavrin_Kelvane/Popover/LoadPageFigures.hpp"
 #include "Tavrin_Kelvane/Queue/QueueWidgets.hpp"
@@ -323,6 +324,7 @@ void MonitorPage::refresh() {
             delete freshness_;
             freshness_ = new TavrinDesign::TavrinFreshness(dateTimeOf(shown->metrics.timestamp), source, staleAfter,
                                                            fixed, scroll_->widget());
+            freshness_->setLocale(languageLocale(options_.language));
             content_->insertWidget(content_->count() - 1, freshness_);
         }
         freshnessOf_ = shown->metrics.timestamp;
@@ -375,6 +377,10 @@ void MonitorPage::showRows(const VantorSnapshot& shown, const LoadTrace& trace) 
         rowOrder_ = order;
     }
     for (const OverviewRow& row : rows) rowViews_[row.module]->setToolTip(QString::fromStdString("Подробности: " + row.title));
+    // One title column for the whole list, as wide as its widest title.
+    int titles = OverviewRowView::titleMinimum;
+    for (const auto& [module, view] : rowViews_) titles = std::max(titles, view->titleNeed());
+    for (const auto& [module, view] : rowViews_) view->setTitleColumn(titles);
 }
 
 void MonitorPage::showDetails(const VantorSnapshot& shown, const MetricHistory& history) {

@@ -36,8 +36,19 @@ TavrinHistoryLine historyOf(const OverviewRow& row, Date from, Date to) {
 
 }  // namespace
 
-int OverviewRowView::wideWidth() {
-    return 2 * padX + titleWidth + valueWidth + scaleMinimum + lineMinimum + whoWidth + chevronSide + 5 * spacing;
+int OverviewRowView::wideWidth() const {
+    return 2 * padX + titleColumn_ + valueWidth + scaleMinimum + lineMinimum + whoWidth + chevronSide + 5 * spacing;
+}
+
+int OverviewRowView::titleNeed() const { return title_->sizeHint().width(); }
+
+void OverviewRowView::setTitleColumn(int width) {
+    width = std::max(titleMinimum, width);
+    if (width == titleColumn_) return;
+    titleColumn_ = width;
+    updateGeometry();
+    place();
+    update();
 }
 
 OverviewRowView::OverviewRowView(const OverviewRow& row, Date from, Date to, bool selected, QWidget* parent)
@@ -142,13 +153,13 @@ void OverviewRowView::place() {
     const QSize valueHint = valueSize();
     if (wide()) {
         const int high = inner.height();
-        const int fixed = titleWidth + valueWidth + whoWidth + chevronSide + 5 * spacing;
+        const int fixed = titleColumn_ + valueWidth + whoWidth + chevronSide + 5 * spacing;
         const int free = std::max(0, inner.width() - fixed - scaleMinimum - lineMinimum);
         const int scaleWidth = scaleMinimum + std::min(scaleMaximum - scaleMinimum, free / 2);
         const int lineWidth = inner.width() - fixed - scaleWidth;
         int x = 0;
-        put(title_, x, (high - title_->sizeHint().height()) / 2, titleWidth, title_->sizeHint().height());
-        x += titleWidth + spacing;
+        put(title_, x, (high - title_->sizeHint().height()) / 2, titleColumn_, title_->sizeHint().height());
+        x += titleColumn_ + spacing;
         const int valueShown = std::min(valueWidth, valueHint.width());
         put(value, x + valueWidth - valueShown, (high - valueHint.height()) / 2, valueShown, valueHint.height());
         x += valueWidth + spacing;

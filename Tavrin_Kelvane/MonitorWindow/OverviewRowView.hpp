@@ -2,7 +2,9 @@
 // One line of the monitor page's overview list: the title, the value (a reading when it has
 // a unit or a scale), the scale, the two-hour line and what is behind the value, with a
 // chevron that turns down while the row's card is open. Wide from the width its columns
-// need, else stacked. The whole row takes clicks; it updates in place through set().
+// need, else stacked. The title column is at least 110 wide and as wide as the list gives
+// it (the widest title of all its rows), so every row's title stands whole in one column.
+// The whole row takes clicks; it updates in place through set().
 
 #include "Platform/Clock.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/OverviewRows.hpp"
@@ -24,7 +26,7 @@ class TavrinSegmentBar;
 class OverviewRowView : public QWidget {
 public:
     static constexpr int spacing = 14;
-    static constexpr int titleWidth = 110;
+    static constexpr int titleMinimum = 110;
     static constexpr int valueWidth = 120;
     static constexpr int scaleMinimum = 120;
     static constexpr int scaleMaximum = 200;
@@ -33,8 +35,13 @@ public:
     static constexpr int chevronSide = 10;
     static constexpr int padX = 10;
     static constexpr int padY = 9;
-    // The narrowest width the wide layout fits in.
-    static int wideWidth();
+    // The narrowest width the wide layout fits in, with the title column it has.
+    int wideWidth() const;
+    // The width this row's title needs on one line.
+    int titleNeed() const;
+    // The width of the title column, shared by every row of a list (at least titleMinimum).
+    void setTitleColumn(int width);
+    int titleColumn() const { return titleColumn_; }
 
     OverviewRowView(const OverviewRow& row, Date from, Date to, bool selected, QWidget* parent = nullptr);
     void set(const OverviewRow& row, Date from, Date to, bool selected);
@@ -43,6 +50,7 @@ public:
     bool selected() const { return selected_; }
     bool wide() const { return width() >= wideWidth(); }
     // The parts, for those who look at what is drawn.
+    const QueueWidgets::LineText* title() const { return title_; }
     const TavrinDesign::TavrinSegmentBar* scale() const { return scale_; }
     const TavrinDesign::TavrinHistoryLineView* historyLine() const { return line_; }
     const TavrinDesign::TavrinReading* reading() const { return reading_; }
@@ -72,6 +80,7 @@ private:
     OverviewRow row_;
     bool selected_ = false;
     bool pressing_ = false;
+    int titleColumn_ = titleMinimum;
     QueueWidgets::LineText* title_;
     TavrinDesign::TavrinReading* reading_ = nullptr;
     QueueWidgets::LineText* plain_ = nullptr;

@@ -3,10 +3,10 @@
 #include "Platform/UserDefaults.hpp"
 #include "Tavrin_Kelvane/Move/MoveStrings.hpp"
 #include "Tavrin_Kelvane/Move/MoveWording.hpp"
+#include "Tavrin_Kelvane/Windows/FolderDialog.hpp"
 #include "VantorCore/Disk/DiskPlaces.hpp"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -26,17 +26,6 @@ std::string storedDiskPath() {
     return defaults ? defaults->text(diskKey).value_or("") : "";
 }
 
-std::optional<std::string> askForFolder(const std::string& start, const std::string& prompt) {
-    QFileDialog dialog(nullptr, QString(), QString::fromStdString(start));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-    return chosen.front().toStdString();
-}
-
 // The text of what a core operation threw.
 std::string whatFailed(const std::exception_ptr& thrown) {
     try {
@@ -53,7 +42,11 @@ std::string whatFailed(const std::exception_ptr& thrown) {
 
 MoveModel::MoveModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.now) options_.now = [] { return Clock::now(); };
-    if (!options_.chooser) options_.chooser = moveModel::askForFolder;
+    if (!options_.chooser)
+        options_.chooser = [language = options_.language](const std::string& start, const std::string& prompt) {
+            return FolderDialog::choose(nullptr, QString(), QString::fromStdString(start), QString::fromStdString(prompt),
+                                        language);
+        };
     if (!options_.disks) options_.disks = [] { return Relocation::disks(); };
     if (!options_.candidates) options_.candidates = Relocation::candidates;
     diskPath_ = moveModel::storedDiskPath();

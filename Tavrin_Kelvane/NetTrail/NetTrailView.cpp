@@ -5,6 +5,7 @@
 #include "Tavrin_Kelvane/NetTrail/NetTrailKeeper.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailSymbols.hpp"
 #include "Tavrin_Kelvane/NetTrail/NetTrailViewTexts.hpp"
+#include "Tavrin_Kelvane/Windows/LanguageLocale.hpp"
 #include "TavrinDesign/DesignTokens.hpp"
 #include "TavrinDesign/Foreground.hpp"
 #include "TavrinDesign/FreshnessLabel.hpp"
@@ -257,7 +258,9 @@ void NetTrailView::redraw() {
                     QStringLiteral(" — только итог, без подробностей."),
                 TextStyle::callout, page, true, true));
         }
-        column->addWidget(new TavrinFreshness(qtTime(day->updated), options_.source(), 600, std::nullopt, page));
+        auto* note = new TavrinFreshness(qtTime(day->updated), options_.source(), 600, std::nullopt, page);
+        note->setLocale(languageLocale(options_.language));
+        column->addWidget(note);
     }
     column->addStretch(1);
 

@@ -9,6 +9,7 @@
 
 #include "Tavrin_Kelvane/NetTrail/PastDayFile.hpp"
 #include "Platform/Clock.hpp"
+#include "VantorCore/Text/AppLanguage.hpp"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
         std::function<QString()> source;
         // Where the past days' files are; by default the trail's days folder.
         std::filesystem::path days;
+        // The language of the day's freshness note; by default this process's.
+        AppLanguage language = Language::current();
     };
 
     // Today is shown first; the keeper is asked to read its files anew once shown.

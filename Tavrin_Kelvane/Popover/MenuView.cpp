@@ -8,6 +8,7 @@
 #include "Tavrin_Kelvane/Popover/PopoverFooter.hpp"
 #include "Tavrin_Kelvane/Popover/SubPageHeader.hpp"
 #include "Tavrin_Kelvane/System/SystemSection.hpp"
+#include "Tavrin_Kelvane/Windows/LanguageLocale.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 
 #include <QFrame>
@@ -88,6 +89,8 @@ MenuView::MenuView(Monitor& monitor, Options options, QWidget* parent)
     footer_ = new PopoverFooter(QString::fromStdString(RemoteIdentity::deviceName(options_.machineInfo)), options_.now,
                                 this);
     footer_->setFixedWidth(menuContentWidth);
+    // Its freshness note speaks the popover's language.
+    footer_->setLocale(languageLocale(options_.language.value_or(Language::current())));
     connect(footer_, &PopoverFooter::openRequested, this, [this] { actions_.openMain(std::nullopt, std::nullopt); });
     connect(footer_, &PopoverFooter::quitRequested, this, [this] { actions_.quit(); });
     stack->addSpacing(menuFooterSpacing - menuSpacing);

@@ -93,7 +93,7 @@ void PowerHistoryGlance::present() {
     }
     if (ups_) {
         const std::optional<PowerOutage> last = model_->lastOutage();
-        column->addWidget(glanceCaption(lines_, last ? PowerTexts::wordsInOrder("Последнее отключение: " + PowerTexts::outageText(*last, Clock::now(), model_->place), model_->place)
+        column->addWidget(glanceCaption(lines_, last ? PowerTexts::wordsInOrder("Последнее отключение: " + PowerTexts::outageText(*last, model_->now(), model_->place), model_->place)
                                                : "Отключений питания не было."));
         if (const std::optional<bool> push = PowerTexts::powerPushState()) {
             auto* line = new QHBoxLayout;

@@ -136,7 +136,7 @@ std::optional<PowerOutage> PowerHistoryModel::lastOutage() const {
     const Date at = now();
     const std::vector<PowerOutage> all =
         PowerHistory::outages(at - std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(fiveYears)),
-                              at + std::chrono::seconds(60), Clock::now(), PowerHistory::defaultDirectory());
+                              at + std::chrono::seconds(60), at, PowerHistory::defaultDirectory());
     if (all.empty()) return std::nullopt;
     return all.back();
 }

@@ -12,6 +12,7 @@
 #include "Tavrin_Kelvane/Render/RenderRun.hpp"
 #include "Tavrin_Kelvane/Render/ScratchRoot.hpp"
 #include "Tavrin_Kelvane/Render/SharedLoads.hpp"
+#include "Tavrin_Kelvane/Windows/LanguageLocale.hpp"
 #include "VantorCore/Text/AppLanguage.hpp"
 
 #include <QApplication>
@@ -115,7 +116,7 @@ int renderScreenshots(int argc, char** argv, const std::string& out, bool dark, 
         app.setPalette(TavrinDesign::paletteOf(appearance));
         if (Language::current() == AppLanguage::he) app.setLayoutDirection(Qt::RightToLeft);
         // Dates and numbers in the pictures' language, whatever LANG says.
-        QLocale::setDefault(QLocale(QString::fromUtf8(Language::rawValue(Language::current()).data())));
+        QLocale::setDefault(languageLocale(Language::current()));
         // Durations and units are formatted by ICU, which reads LANG by itself.
         UErrorCode icuStatus = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(Language::rawValue(Language::current()).data()), icuStatus);

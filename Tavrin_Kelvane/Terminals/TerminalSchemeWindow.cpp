@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString fileKinds = QStringLiteral("Файл схемы iTerm2 (.itermcolors), Ghostty, kitty (.conf) или Warp (.yaml)");
@@ -42,6 +44,11 @@ QString formatTitle(SchemeFormat f) {
     return {};
 }
 
+constexpr int windowMinimumWidth = 640;
+constexpr int windowMinimumHeight = 440;
+constexpr int segmentsWidth = 230;
+constexpr int choiceMaximum = 380;
+
 QFrame* line(QFrame::Shape shape, QWidget* parent) {
     auto* f = new QFrame(parent);
     f->setFrameShape(shape);
@@ -54,7 +61,7 @@ QFrame* line(QFrame::Shape shape, QWidget* parent) {
 TerminalSchemeWindow::TerminalSchemeWindow(Terminals& terminals) : QWidget(nullptr, Qt::Window), terminals_(terminals) {
     setWindowTitle(QStringLiteral("Цветовые схемы"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setMinimumSize(640, 440);
+    setMinimumSize(windowMinimumWidth, windowMinimumHeight);
     resize(720, 520);
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +124,6 @@ void TerminalSchemeWindow::build() {
     search_->setClearButtonEnabled(true);
     bar->addWidget(search_, 1);
     auto* segments = new QWidget(content_);
-    segments->setFixedWidth(230);
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
@@ -132,6 +138,10 @@ void TerminalSchemeWindow::build() {
         segmentRow->addWidget(b);
         filters_[i] = b;
     }
+    // A larger text widens the three segments past their usual width: each title whole.
+    int titlesWidth = 0;
+    for (const QAbstractButton* b : filters_) titlesWidth += b->sizeHint().width();
+    segments->setFixedWidth(std::max(segmentsWidth, titlesWidth));
     bar->addWidget(segments);
     column->addLayout(bar);
 
@@ -208,8 +218,9 @@ void TerminalSchemeWindow::build() {
     // along the bar, beside the button of the same name.
     choice_ = new QComboBox(content_);
     choice_->setAccessibleName(QStringLiteral("Применить"));
-    choice_->setMaximumWidth(380);
     for (const auto& [c, title] : model_->choices()) choice_->addItem(title);
+    // At most 380 wide, unless a larger text needs more for its longest entry.
+    choice_->setMaximumWidth(std::max(choiceMaximum, choice_->minimumSizeHint().width()));
     actions->addWidget(choice_);
     actions->addStretch(1);
     cancel_ = new QPushButton(QStringLiteral("Отмена"), content_);
@@ -255,6 +266,9 @@ void TerminalSchemeWindow::build() {
     syncControls();
     fillList();
     showDetail();
+    // The window is never narrower than its controls' whole texts need.
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(windowMinimumWidth, windowMinimumHeight)));
+    resize(size().expandedTo(minimumSize()));
 }
 
 void TerminalSchemeWindow::syncControls() {

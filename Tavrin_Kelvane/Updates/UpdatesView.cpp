@@ -237,14 +237,17 @@ void UpdatesView::redraw() {
     again_->setEnabled(!model_.checking());
 }
 
+bool UpdatesView::takeReturn(const QKeyEvent& event) {
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) || !done_->isEnabled()) return false;
+    done_->click();
+    return true;
+}
+
 // "Готово" is the page's default button: Return presses it from anywhere on the page that
 // does not take Return itself, as a dialog's default button is pressed.
 void UpdatesView::keyPressEvent(QKeyEvent* event) {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && done_->isEnabled()) {
-        done_->click();
-        return;
-    }
+    if (takeReturn(*event)) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CheckRow;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -38,6 +39,10 @@ public:
     QPushButton* againButton() const { return again_; }
     QPushButton* doneButton() const { return done_; }
     TestFlightKeyView* keyForm() const { return key_; }
+    // Return or Enter without other modifiers than the keypad's presses "Готово" when it is
+    // enabled; whether it did. The page takes them so, and so does its window while it shows
+    // the page, for a key from outside it (its sidebar).
+    bool takeReturn(const QKeyEvent& event);
     // The buttons of the row of the update at `path`.
     QList<QPushButton*> rowButtons(const QString& path) const;
     // The app's icon in that row.

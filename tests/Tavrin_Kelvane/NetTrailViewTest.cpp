@@ -3,6 +3,7 @@
 // expected owners), the past day read only when its file changed, its controls, and its
 // renders (off, learning, on with alerts; light and dark, also right to left).
 
+#include "Tavrin_Kelvane/FreshnessLanguages.hpp"
 #include "Tavrin_Kelvane/LanguageRender.hpp"
 #include "Tavrin_Kelvane/MenuBar/LinkButton.hpp"
 #include "Tavrin_Kelvane/NetTrail/DestinationTable.hpp"
@@ -302,6 +303,25 @@ TEST_F(NetTrailViewTest, ADayWithoutAlertsHasNoCardAndItsCountInThePrimaryColour
     ASSERT_NE(owners, nullptr);
     EXPECT_EQ(owners->value().toStdString(), "0");
     EXPECT_EQ(owners->palette().color(QPalette::WindowText), view.palette().color(QPalette::WindowText));
+}
+
+// The day's note speaks the view's language, whatever the system's locale says.
+TEST_F(NetTrailViewTest, TheDaysFreshnessNoteSpeaksTheViewsLanguage) {
+    const std::string today = NetTrailFiles::dayString(Clock::now());
+    NetTrailFiles::write(dayOf(today, 1, 0, 0, 0), NetTrailFiles::day(today, NetTrailFiles::days()));
+    NetTrailKeeper keeper(quiet());
+    keeper.setEnabled(true);
+    keeper.refresh();
+    freshnessLanguages::forEach([&](const freshnessLanguages::Case& c) {
+        NetTrailView::Options options;
+        options.language = c.language;
+        QWidget frame;
+        NetTrailView view(keeper, options, &frame);
+        const TavrinDesign::TavrinFreshness* note = nullptr;
+        for (const QWidget* widget : view.widget()->findChildren<QWidget*>())
+            if (!note) note = dynamic_cast<const TavrinDesign::TavrinFreshness*>(widget);
+        freshnessLanguages::expectSpoken(note, c);
+    });
 }
 
 TEST_F(NetTrailViewTest, APastDayIsReadAgainOnlyOnceItsFileChanged) {

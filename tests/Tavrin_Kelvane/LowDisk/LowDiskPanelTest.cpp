@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace lowDiskPanelTest {
 namespace {
 
@@ -201,6 +203,39 @@ TEST(LowDiskPanel, TheContentFollowsTheSearchAndOpensTheMainWindowsSections) {
     button(&view, QString::fromStdString(LowDiskTexts::cleanButtonTitle(11 * GB)))->click();
     ASSERT_TRUE(pumpUntil([&] { return calls.size() == 4; }));
     EXPECT_EQ(calls, (std::vector<std::string>{"close", "disk", "close", "cleanup"}));
+}
+
+// The text colours of the panel's labels, by their texts.
+std::map<QString, QRgb> textColours(const QWidget& root) {
+    std::map<QString, QRgb> out;
+    for (const QLabel* l : root.findChildren<QLabel*>())
+        if (!l->parentWidget()->isHidden() && l->isVisibleTo(&root)) out[l->text()] = l->palette().color(QPalette::WindowText).rgba();
+    return out;
+}
+
+// The desktop switching between light and dark while the panel is up: its grey captions
+// and coloured lines take the new appearance's colours, as a panel made in it has them.
+TEST(LowDiskPanel, TheTextsTakeTheColoursOfTheAppearanceTheDesktopSwitchesTo) {
+    LowDiskModel model;
+    filled(model);
+    const auto madeIn = [&](const QPalette& palette) {
+        QWidget frame;
+        frame.setPalette(palette);
+        auto* view = new LowDiskView(model, {}, {}, "/home/owner", AppLanguage::ru, &frame);
+        pumpQueued();
+        return textColours(*view);
+    };
+    const QPalette light = TavrinDesignTest::lightPalette(), dark = TavrinDesignTest::darkPalette();
+    const std::map<QString, QRgb> inLight = madeIn(light), inDark = madeIn(dark);
+    ASSERT_NE(inLight, inDark);
+    QWidget frame;
+    frame.setPalette(light);
+    auto* view = new LowDiskView(model, {}, {}, "/home/owner", AppLanguage::ru, &frame);
+    for (const auto& [palette, expected] : {std::pair{&dark, &inDark}, std::pair{&light, &inLight}}) {
+        frame.setPalette(*palette);
+        EXPECT_TRUE(pumpUntil([&] { return textColours(*view) == *expected; }))
+            << (palette == &dark ? "dark" : "light");
+    }
 }
 
 TEST(LowDiskPanel, Renders) {

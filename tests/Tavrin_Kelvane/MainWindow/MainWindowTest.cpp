@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,22 @@ TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
         }
     }
     d.remove("mainSection");
+}
+
+// While the updates section shows, Return presses its default button "Готово" (back to the
+// overview) from the sidebar too, as from anywhere on the page; in another section Return
+// in the sidebar does nothing.
+TEST(MainWindow, ReturnInTheSidebarPressesTheUpdatesSectionsDefaultButton) {
+    WindowScene scene;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        MainWindow& window = scene.open(MainSection::updates);
+        ASSERT_EQ(window.section(), MainSection::updates);
+        window.sidebar()->setFocus();
+        QTest::keyClick(window.sidebar(), key);
+        EXPECT_EQ(window.section(), MainSection::overview) << key;
+        QTest::keyClick(window.sidebar(), key);
+        EXPECT_EQ(window.section(), MainSection::overview) << key;
+    }
 }
 
 // build/tests/renders/main-<section>-<light|dark>.png for every listed section.

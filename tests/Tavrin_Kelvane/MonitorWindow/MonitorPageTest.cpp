@@ -6,6 +6,7 @@
 
 #include "Tavrin_Kelvane/Popover/PopoverScene.hpp"
 #include "Tavrin_Kelvane/AppLabels.hpp"
+#include "Tavrin_Kelvane/FreshnessLanguages.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "TavrinDesign/Renders.hpp"
 #include "Tavrin_Kelvane/TextScaled.hpp"
@@ -14,6 +15,7 @@
 #include "Tavrin_Kelvane/LoadStatus/KelvaneSlots.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneTrace.hpp"
 #include "Tavrin_Kelvane/LoadStatus/KelvaneVerdict.hpp"
+#include "Tavrin_Kelvane/MainWindow/MainSidebar.hpp"
 #include "Tavrin_Kelvane/MainWindow/MainWindow.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/HealthCard.hpp"
 #include "Tavrin_Kelvane/MonitorWindow/ModuleCardHeader.hpp"
@@ -228,6 +230,19 @@ TEST(MonitorPage, TheFreshnessNoteFollowsEachSampleAndTheMachinesName) {
     EXPECT_EQ(page.freshness()->source(), "renamed");
 }
 
+// The note speaks the page's language, whatever the system's locale says.
+TEST(MonitorPage, TheFreshnessNoteSpeaksThePagesLanguage) {
+    Scene scene;
+    scene.pass();
+    freshnessLanguages::forEach([&](const freshnessLanguages::Case& c) {
+        MonitorPage::Options options = optionsWith(MeterStyle::bars);
+        options.language = c.language;
+        MonitorPage page(scene.monitor(), std::move(options));
+        showAt(page, {1240, 980});
+        freshnessLanguages::expectSpoken(page.freshness(), c);
+    });
+}
+
 TEST(MonitorPage, TheSideColumnStandsBesideTheListFromTheWideWidth) {
     Scene scene;
     scene.pass();
@@ -273,6 +288,35 @@ TEST(MonitorPage, TheSideColumnGrowsWithTheTextSize) {
         appLabels::expectWhole(page, "monitor page");
         const QString file = rendersFolder() + "/monitor-x" + QString::number(scale) + "-light.png";
         EXPECT_TRUE(TavrinDesignTest::savePicture(page, file)) << file.toStdString();
+    }
+}
+
+// The overview's titles read whole at every text size up to one and a half: the title
+// column is as wide as the widest title, the same for every row laid out wide, at the
+// width of a large page and at what a 1366-point screen leaves beside the sidebar.
+TEST(MonitorPage, OverviewTitlesReadWholeInOneColumnAtTextScalesUpToOneAndAHalf) {
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        for (const int width : {1400, 1366 - MainSidebar::maximumWidth}) {
+            SCOPED_TRACE(testing::Message() << "text scale " << scale << ", width " << width);
+            const TextScaled text(scale);
+            Scene scene;
+            scene.pass();
+            MonitorPage page(scene.monitor(), optionsWith(MeterStyle::bars));
+            showAt(page, {width, 760});
+            std::optional<QRect> column;
+            for (const MonitorModule module : page.rowOrder()) {
+                const OverviewRowView* row = page.row(module);
+                ASSERT_TRUE(row);
+                const QWidget* title = row->title();
+                EXPECT_GE(title->width(), title->sizeHint().width()) << row->row().title;
+                EXPECT_EQ(labelFit::cutBy(*title), nullptr) << row->row().title;
+                if (!row->wide()) continue;
+                const QRect at(title->mapTo(row, QPoint(0, 0)), title->size());
+                if (!column) column = at;
+                EXPECT_EQ(at.x(), column->x()) << row->row().title;
+                EXPECT_EQ(at.width(), column->width()) << row->row().title;
+            }
+        }
     }
 }
 

@@ -8,6 +8,14 @@
 #include "Tavrin_Kelvane/Move/MoveViewTexts.hpp"
 #include "VantorCore/Store/StoreDirectory.hpp"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace moveModelTest {
@@ -135,6 +143,67 @@ TEST(MoveModel, APickedFolderIsSizedInTheBackgroundAndOfferedOnce) {
     ASSERT_TRUE(settled(model));
     EXPECT_EQ(ids(model.items()), std::vector<std::string>{"huggingface-models"});
     EXPECT_EQ(model.custom().size(), 1u) << "custom keeps every entry";
+}
+
+// The folder dialog's texts while it is up: its buttons, its labels, the one kind it offers
+// (right-to-left marks left out), and its direction.
+struct DialogTexts {
+    QStringList buttons, labels, kinds;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+};
+
+QString unmarked(QString text) { return text.remove(QChar(0x200F)); }
+
+// Once the model puts its dialog up, reads it and cancels it; `poll` looks for it.
+void readAndCancelTheDialog(QTimer& poll, DialogTexts& read) {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &read] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll.stop();
+        for (const QPushButton* b : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>())
+            if (b->isVisible()) read.buttons << unmarked(b->text());
+        for (const QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty()) read.labels << unmarked(l->text());
+        if (const auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < kinds->count(); ++i) read.kinds << unmarked(kinds->itemText(i));
+        read.direction = dialog->layoutDirection();
+        dialog->reject();
+    });
+    poll.start(20);
+}
+
+// "Другая папка…" opens the toolkit's folder dialog in the move window's language, its
+// buttons and labels included, right to left in Hebrew; cancelling it adds nothing.
+TEST(MoveModel, TheFolderDialogSpeaksTheWindowsLanguage) {
+    const struct {
+        AppLanguage language;
+        QStringList buttons, labels;
+        QString kind;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {AppLanguage::ru, {"Выбрать", "Отмена"}, {"Папка:", "Имя:", "Тип:"}, "Папки", Qt::LeftToRight},
+        {AppLanguage::en, {"Choose", "Cancel"}, {"Look in:", "Name:", "Type:"}, "Folders", Qt::LeftToRight},
+        {AppLanguage::he, {"בחירה", "ביטול"}, {"תיקייה:", "שם:", "סוג:"}, "תיקיות", Qt::RightToLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Language::rawValue(c.language));
+        MoveScene scene;
+        MoveModel::Options options = scene.options(c.language);
+        options.chooser = {};  // the application's own dialog
+        MoveModel model(std::move(options));
+        DialogTexts read;
+        QTimer poll;
+        readAndCancelTheDialog(poll, read);
+        model.chooseFolder();
+        const auto joined = [](const QStringList& texts) { return texts.join(QStringLiteral(" | ")).toStdString(); };
+        EXPECT_EQ(joined(read.buttons), joined(c.buttons));
+        for (const QString& label : c.labels)
+            EXPECT_TRUE(read.labels.contains(label)) << label.toStdString() << " among " << joined(read.labels);
+        EXPECT_EQ(joined(read.kinds), c.kind.toStdString());
+        EXPECT_EQ(read.direction, c.direction);
+        EXPECT_TRUE(model.custom().empty());
+        ASSERT_TRUE(settled(model));
+    }
 }
 
 TEST(MoveModel, OnlyTheLatestRefreshIsApplied) {

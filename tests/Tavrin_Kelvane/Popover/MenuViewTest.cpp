@@ -3,6 +3,7 @@
 // the queue link, the notices and the footer.
 
 #include "PopoverScene.hpp"
+#include "Tavrin_Kelvane/FreshnessLanguages.hpp"
 #include "Tavrin_Kelvane/RendersFolder.hpp"
 #include "Tavrin_Kelvane/TextScaled.hpp"
 #include "LabelFit.hpp"
@@ -236,6 +237,18 @@ TEST(MenuView, TheFooterNamesTheHostOfMachineInfoAndTurnsStaleAfter30Seconds) {
     now += std::chrono::seconds(1);
     shown.view.refresh();
     EXPECT_TRUE(shown.view.footer()->freshness()->isStale());
+}
+
+// The footer's note speaks the popover's language, whatever the system's locale says.
+TEST(MenuView, TheFootersNoteSpeaksThePopoversLanguage) {
+    Scene scene;
+    scene.pass();
+    freshnessLanguages::forEach([&](const freshnessLanguages::Case& c) {
+        MenuView::Options options;
+        options.language = c.language;
+        Shown shown(scene.monitor(), options);
+        freshnessLanguages::expectSpoken(shown.view.footer()->freshness(), c);
+    });
 }
 
 TEST(MenuView, TheDiskRowFoldsTheOtherVolumesOrOpensTheDiskSection) {

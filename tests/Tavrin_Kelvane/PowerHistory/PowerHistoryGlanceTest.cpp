@@ -91,9 +91,13 @@ TEST(PowerHistoryGlance, ItsLinkOpensTheMainWindowAtThePowerSection) {
 
 TEST(PowerHistoryGlance, RendersBehindAUPSWithItsLastOutage) {
     PowerFolder folder;
-    PowerHistory::writeDemo(folder.path(), Clock::now(), true);
+    PowerHistory::writeDemo(folder.path(), demoMoment(), true);
     PowerHistoryModel::setRenderingScreenshots(true);
-    renderView("power-glance", 300, [](QWidget& frame) { return new PowerHistoryGlance(true, &frame); });
+    renderView("power-glance", 300, [](QWidget& frame) {
+        auto* glance = new PowerHistoryGlance(true, &frame);
+        atDemoMoment(glance->model());
+        return glance;
+    });
 }
 
 // A paired phone that has not asked to hear of power losses: the warning reads in the

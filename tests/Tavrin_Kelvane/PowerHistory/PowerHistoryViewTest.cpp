@@ -232,11 +232,11 @@ TEST(PowerHistoryView, TheCustomPeriodsFieldsComeInAFramedPopupInsideThePage) {
 
 TEST(PowerHistoryView, RendersADayBehindAUPS) {
     PowerFolder folder;
-    const Date demoNow = Clock::now();
-    PowerHistory::writeDemo(folder.path(), demoNow, true);
+    PowerHistory::writeDemo(folder.path(), demoMoment(), true);
     PowerHistoryModel::setRenderingScreenshots(true);
     renderView("power-history", 720, [&](QWidget& frame) {
         auto* view = new PowerHistoryView(true, &frame);
+        atDemoMoment(view->model());
         view->setMinimumHeight(760);
         view->setDetailsOpen(true);
         return view;
@@ -247,17 +247,20 @@ TEST(PowerHistoryView, RendersADayBehindAUPS) {
 // the header stands in two rows.
 TEST(PowerHistoryView, RendersAWeekOfALaptop) {
     PowerFolder folder;
-    PowerHistory::writeDemo(folder.path(), Clock::now(), false);
+    PowerHistory::writeDemo(folder.path(), demoMoment(), false);
     PowerHistoryModel::setRenderingScreenshots(true);
     const TavrinDesignTest::DefaultLocale russian(TavrinDesignTest::russian());
     for (const auto& [name, width] : {std::pair{"power-history-week", 720}, std::pair{"power-history-week-narrow", 400}}) {
         renderView(name, width, [&](QWidget& frame) {
             auto* view = new PowerHistoryView(false, &frame);
+            atDemoMoment(view->model());
             view->setMinimumHeight(640);
             PowerPeriod p = view->model().period();
             p.kind = PowerPeriod::Kind::week;
             view->model().setPeriod(p);
             view->model().load();
+            // The laptop runs at the moment drawn: today has its bar.
+            EXPECT_TRUE(view->model().today() && view->model().today()->main()) << "the demo laptop is off at the moment drawn";
             const Date from = view->model().summary()->from;
             EXPECT_EQ(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Clock::secondsSince1970(from))).date().dayOfWeek(),
                       Qt::Monday);
@@ -269,11 +272,12 @@ TEST(PowerHistoryView, RendersAWeekOfALaptop) {
 
 TEST(PowerHistoryView, RendersThreeWeeksWithTheirOutages) {
     PowerFolder folder;
-    const Date demoNow = Clock::now();
+    const Date demoNow = demoMoment();
     PowerHistory::writeDemo(folder.path(), demoNow, true);
     PowerHistoryModel::setRenderingScreenshots(true);
     renderView("power-history-outages", 720, [&](QWidget& frame) {
         auto* view = new PowerHistoryView(true, &frame);
+        atDemoMoment(view->model());
         view->setMinimumHeight(700);
         view->setCustomRange(plus(demoNow, -20 * 86'400.0), demoNow);
         view->chooseKind(PowerPeriod::Kind::custom);

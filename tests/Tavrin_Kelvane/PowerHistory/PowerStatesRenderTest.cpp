@@ -27,8 +27,8 @@ namespace {
 
 using namespace powerViewFixture;
 
-// The view on a frame of each appearance, `width` wide; `with` sets its state once it is
-// shown. Popups it opens are drawn where they stand over it.
+// The view on a frame of each appearance, `width` wide, at the demonstration's clock;
+// `with` sets its state once it is shown. Popups it opens are drawn where they stand over it.
 void renderStates(const QString& state, bool ups, const std::function<void(PowerHistoryView&)>& with) {
     constexpr int width = 720;
     constexpr int margin = 16;
@@ -39,6 +39,7 @@ void renderStates(const QString& state, bool ups, const std::function<void(Power
         frame.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
         frame.setAutoFillBackground(true);
         auto* view = new PowerHistoryView(ups, &frame);
+        atDemoMoment(view->model());
         view->move(margin, margin);
         view->setFixedWidth(width);
         view->setMinimumHeight(640);
@@ -79,7 +80,7 @@ void renderStates(const QString& state, bool ups, const std::function<void(Power
 
 TEST(PowerStatesRender, AMonthBehindAUPS) {
     PowerFolder folder;
-    PowerHistory::writeDemo(folder.path(), Clock::now(), true);
+    PowerHistory::writeDemo(folder.path(), demoMoment(), true);
     PowerHistoryModel::setRenderingScreenshots(true);
     renderStates("month", true, [](PowerHistoryView& view) {
         view.chooseKind(PowerPeriod::Kind::month);
@@ -94,7 +95,7 @@ TEST(PowerStatesRender, AMonthBehindAUPS) {
 
 TEST(PowerStatesRender, ACustomPeriodWithItsDatePickersOpen) {
     PowerFolder folder;
-    const Date now = Clock::now();
+    const Date now = demoMoment();
     PowerHistory::writeDemo(folder.path(), now, false);
     PowerHistoryModel::setRenderingScreenshots(true);
     renderStates("custom", false, [&](PowerHistoryView& view) {
@@ -115,7 +116,7 @@ TEST(PowerStatesRender, ACustomPeriodWithItsDatePickersOpen) {
 TEST(PowerStatesRender, APeriodWithNothingMeasured) {
     PowerFolder folder;
     // A day recorded two weeks ago; this week holds nothing.
-    const Date now = Clock::now();
+    const Date now = demoMoment();
     folder.record(plus(now, -14 * 86'400.0), 600, 40);
     PowerHistoryModel::setRenderingScreenshots(true);
     renderStates("empty", false, [](PowerHistoryView& view) {

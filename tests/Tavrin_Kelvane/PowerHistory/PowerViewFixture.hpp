@@ -1,6 +1,7 @@
 #pragma once
 // A power folder of the test's own that every power view reads, a fixed moment in
-// Berlin written in Russian, and quick ways to fill the folder.
+// Berlin written in Russian, the demonstration's clock the pictures are drawn at, and
+// quick ways to fill the folder.
 
 #include "EventLoop.hpp"
 #include "TestFolder.hpp"
@@ -9,6 +10,7 @@
 #include "VantorCore/Power/PowerHistory.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThreadPool>
 
 #include <stdexcept>
@@ -59,6 +61,19 @@ inline void fix(PowerHistoryModel& model, Date now) {
     model.now = [now] { return now; };
     model.calendar = berlin;
     model.place = russian;
+}
+
+// The moment the power pictures are drawn at: the demonstration's own clock, a fixed
+// afternoon (a Wednesday at 15:00) in this process's time zone, the zone the demonstration
+// history and the views' calendar both follow. Drawn at the wall clock, the pictures
+// would follow the hour the tests run at: the demo laptop is off from 23:00 to 07:00.
+inline Date demoMoment() {
+    return Clock::fromSecondsSince1970(static_cast<double>(QDateTime(QDate(2026, 6, 17), QTime(15, 0)).toSecsSinceEpoch()));
+}
+
+// Gives a model the demonstration's clock.
+inline void atDemoMoment(PowerHistoryModel& model) {
+    model.now = [] { return demoMoment(); };
 }
 
 // Lets background loads end and their results arrive.

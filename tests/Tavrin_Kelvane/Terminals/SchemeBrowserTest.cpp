@@ -6,6 +6,7 @@
 
 #include "EventLoop.hpp"
 #include "LabelFit.hpp"
+#include "Tavrin_Kelvane/TextFits.hpp"
 #include "Tavrin_Kelvane/TextScaled.hpp"
 
 #include "Platform/Files.hpp"
@@ -31,6 +32,16 @@ namespace {
 
 using Filter = SchemeBrowserModel::Filter;
 using Slot = TerminalProfiles::Slot;
+
+// The window inside its screen. The default offscreen screen (800 × 600) is narrower than
+// any the windows are made for (from 1366 × 768): there only its height is held to it.
+void expectOnScreen(const QWidget& window) {
+    const QRect room = window.screen()->availableGeometry();
+    const QRect frame = window.geometry();
+    const bool madeFor = room.width() >= 1366;
+    EXPECT_TRUE(madeFor ? room.contains(frame) : frame.top() >= room.top() && frame.bottom() <= room.bottom())
+        << frame.width() << "x" << frame.height() << " on " << room.width() << "x" << room.height();
+}
 
 std::vector<std::string> names(const std::vector<TerminalScheme>& schemes) {
     std::vector<std::string> out;
@@ -296,9 +307,11 @@ TEST(SchemeBrowserWindow, EscapeOrOpeningAgainRestoresThePreviewAndApplyWritesTh
 }
 
 // At every text size up to one and a half the sample keeps its whole height and nothing
-// cuts it: the detail column scrolls where the window, held to the screen, is too low.
+// cuts it: the detail column scrolls where the window, held to the screen, is too low. The
+// picker shows its longest entry whole, past its usual 380 where the text needs more, and
+// so do the filter's and the bar's buttons: the window grows for them.
 // build/tests/renders/scheme-browser-x<scale>[-<screen>]-light.png show the window.
-TEST(SchemeBrowserWindow, TheSampleStaysWholeAtTextScalesUpToOneAndAHalf) {
+TEST(SchemeBrowserWindow, TheSampleThePickerAndTheButtonsStayWholeAtTextScalesUpToOneAndAHalf) {
     QString screenName = qEnvironmentVariable("TAVRIN_TESTS_SCREEN");
     if (!screenName.isEmpty()) screenName.prepend('-');
     for (const double scale : {1.0, 1.25, 1.5}) {
@@ -310,14 +323,23 @@ TEST(SchemeBrowserWindow, TheSampleStaysWholeAtTextScalesUpToOneAndAHalf) {
         window.open(std::string("a"), std::nullopt);
         window.list()->setCurrentRow(4);  // Dracula
         ASSERT_TRUE(pumpQueued());
-        const QRect room = window.screen()->availableGeometry();
-        EXPECT_TRUE(room.contains(window.geometry())) << window.width() << "x" << window.height();
+        expectOnScreen(window);
         const SchemeSample* sample = nullptr;
         for (const QWidget* child : window.findChildren<QWidget*>())
             if (!sample) sample = dynamic_cast<const SchemeSample*>(child);
         ASSERT_TRUE(sample);
         EXPECT_GE(sample->height(), sample->sizeHint().height());
         if (const QWidget* around = labelFit::cutBy(*sample)) ADD_FAILURE() << "cut by " << labelFit::describe(*around);
+        const QComboBox& picker = *window.choicePicker();
+        const QFontMetrics metrics(picker.font());
+        int longest = 0;
+        for (int i = 0; i < picker.count(); ++i) longest = std::max(longest, metrics.horizontalAdvance(picker.itemText(i)));
+        ASSERT_GT(longest, 0);
+        // The entry's text, the frame and the arrow beside it.
+        EXPECT_GE(picker.width(), picker.sizeHint().width());
+        EXPECT_GT(picker.width(), longest);
+        const QStringList narrow = narrowTexts(window);
+        EXPECT_TRUE(narrow.isEmpty()) << narrow.join(QStringLiteral("; ")).toStdString();
         EXPECT_TRUE(TavrinDesignTest::savePicture(
             window, rendersFolder() + "/scheme-browser-x" + QString::number(scale) + screenName + "-light.png"));
         window.close();
