@@ -35,6 +35,11 @@ MetricHistory::MetricHistory(const std::vector<Point>& points) {
     for (const Point& p : points) append(p);
 }
 
+std::pair<double, double> MetricHistory::totals(const std::vector<Point>& points) {
+    const MetricHistory history(points);
+    return {history.totalIn, history.totalOut};
+}
+
 MetricHistory::Point MetricHistory::point(const SystemMetrics& metrics, const std::optional<SensorReport>& sensors) {
     Point p = fromMetrics(metrics);
     if (sensors) {

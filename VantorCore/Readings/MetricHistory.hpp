@@ -50,6 +50,10 @@ struct MetricHistory {
     // out-of-order points are dropped, the window applied and the totals recomputed.
     explicit MetricHistory(const std::vector<Point>& points);
 
+    // The (bytes in, bytes out) that appending `points` one by one to an empty history
+    // accumulates: what a history loaded from them carries as its totals.
+    static std::pair<double, double> totals(const std::vector<Point>& points);
+
     // The point of one snapshot: its metrics and, when it has them, its sensors.
     static Point point(const SystemMetrics& metrics, const std::optional<SensorReport>& sensors);
 

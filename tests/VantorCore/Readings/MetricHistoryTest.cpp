@@ -50,7 +50,12 @@ TEST(MetricHistory, TotalsGrowOnlyForGapsUnderAMinute) {
         for (const auto& p : c.points) h.append(p);
         EXPECT_NEAR(h.totalIn, c.totalIn, 1e-6);
         EXPECT_NEAR(h.totalOut, c.totalOut, 1e-6);
+        // The totals of the points alone are those the appends accumulated.
+        const auto [in, out] = MetricHistory::totals(c.points);
+        EXPECT_NEAR(in, c.totalIn, 1e-6);
+        EXPECT_NEAR(out, c.totalOut, 1e-6);
     }
+    EXPECT_EQ(MetricHistory::totals({}), (std::pair<double, double>{0, 0}));
 }
 
 TEST(MetricHistory, OutOfOrderPointsAreDroppedUntilTimePassesTheLast) {
