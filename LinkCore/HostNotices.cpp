@@ -4,6 +4,7 @@
 #include "LinkCore/RunMark.hpp"
 #include "Platform/RepeatingTimer.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "VantorCore/Assistant/ProjectFolderName.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -182,14 +183,7 @@ void HostNotices::checkAI() {
     }
 }
 
-std::string HostNotices::projectKey(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::canonical(folder, error);
-    std::string key = error ? folder : resolved.string();
-    for (char& c : key)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '-';
-    return key;
-}
+std::string HostNotices::projectKey(const std::string& folder) { return projectFolderName(folder); }
 
 std::set<std::string> HostNotices::blockedKeys(const std::vector<QuilloTerminal>& terminals) {
     std::set<std::string> keys;

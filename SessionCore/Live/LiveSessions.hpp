@@ -19,6 +19,7 @@
 // never holds a reader up), and a record remembers which file it was read from: a
 // transcript replaced by another file, even a longer one, is read again from its start.
 
+#include "VantorCore/Assistant/ProjectFolderName.hpp"
 #include "Platform/Clock.hpp"
 #include "VantorCore/Live/LiveProgressItem.hpp"
 #include "VantorCore/Quillo/QuilloTerminal.hpp"
@@ -153,7 +154,7 @@ public:
     // folder's path with its links resolved (written out as given when it cannot be
     // resolved), every user-perceived character other than an ASCII letter or digit
     // replaced by "-".
-    static std::string projectFolderName(const std::string& folder);
+    static std::string projectFolderName(const std::string& folder) { return ::projectFolderName(folder); }
 
     static constexpr std::size_t chunkBytes = 4U << 20;
     static constexpr std::size_t longestLine = 16U << 20;

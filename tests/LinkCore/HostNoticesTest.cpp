@@ -282,6 +282,10 @@ TEST(HostNoticesKeys, OnlyBlockedClaudeTerminalsAtATopLevelAddressWithAFolderCou
     const std::string key = HostNotices::projectKey((home / "src/my app").string());
     EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"), std::string::npos);
     EXPECT_EQ(HostNotices::projectKey((home / "link").string()), key);  // the link resolved
+    // As the live-session scanner names the folder: one "-" for each character, not each byte.
+    std::filesystem::create_directories(home / "Проекты" / "café");
+    EXPECT_EQ(HostNotices::projectKey((home / "Проекты" / "café").string()),
+              HostNotices::projectKey(home.path().string()) + "-" + std::string(7, '-') + "-caf-");
     const std::set<std::string> keys = HostNotices::blockedKeys({
         terminal("w1", "Claude-Code", "blocked", (home / "link").string()),
         terminal("w/2", "claude", "blocked", "/tmp"),          // not top level

@@ -1,11 +1,12 @@
-// The name of the folder Claude Code keeps a working folder's transcripts in.
+#include "VantorCore/Assistant/ProjectFolderName.hpp"
 
-#include "SessionCore/Live/LiveSessions.hpp"
 #include "VantorCore/Text/Graphemes.hpp"
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace projectFolderNameFile {
 namespace {
@@ -29,7 +30,7 @@ bool asciiLetterOrDigit(std::string_view cluster) {
 }  // namespace
 }  // namespace projectFolderNameFile
 
-std::string LiveSessions::projectFolderName(const std::string& folder) {
+std::string projectFolderName(const std::string& folder) {
     using namespace projectFolderNameFile;
     const std::string path = resolved(folder);
     std::string name;
