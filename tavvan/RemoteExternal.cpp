@@ -22,8 +22,8 @@ RemoteResult readExternal(const std::string& session) {
 
 RemoteResult sendExternal(const std::string& session, const std::string& text) {
     const bool sent = ExternalTerminals::send(TmuxClient::standard(), session, text);
-    // The log names the kind of terminal typed into, as it does for the outside terminal apps.
-    VantorStore::log({Clock::now(), "owner", "terminal_input", 0, "Terminal", "iPhone"});
+    // The log names the kind of terminal typed into: the outside terminals here are tmux panes.
+    VantorStore::log({Clock::now(), "owner", "terminal_input", 0, "tmux", "iPhone"});
     if (sent) return result(true, "Sent", "Отправлено", "נשלח");
     return result(false, "Not sent", "Не отправлено", "לא נשלח");
 }

@@ -65,7 +65,7 @@ TEST_F(OwnTmux, ListsReadsAndTypesIntoAPane) {
     const auto log = VantorStore::recentActions(5);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].kind, "terminal_input");
-    EXPECT_EQ(log[0].name, "Terminal");
+    EXPECT_EQ(log[0].name, "tmux");
     EXPECT_EQ(log[0].detail, "iPhone");
 
     std::optional<RemoteResult> read;
