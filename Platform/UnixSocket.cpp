@@ -1,5 +1,7 @@
 #include "Platform/UnixSocket.hpp"
 
+#include "Platform/UnixAddress.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,13 +17,10 @@ namespace UnixSocket {
 namespace {
 
 sockaddr_un addressOf(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
     const std::string& text = path.native();
-    if (text.empty() || text.size() >= sizeof address.sun_path)
-        throw SocketError(text + ": socket path empty or too long");
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return address;
+    std::optional<sockaddr_un> address = text.empty() ? std::nullopt : unixAddress(text);
+    if (!address) throw SocketError(text + ": socket path empty or too long");
+    return *address;
 }
 
 [[noreturn]] void fail(const std::filesystem::path& path, int fd, int error) {

@@ -1,6 +1,7 @@
 #include "TermCore/Host/HostListener.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/UnixAddress.hpp"
 #include "TermCore/Host/TermHostError.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 
@@ -58,10 +59,9 @@ HostListener::~HostListener() {
 }
 
 HostListener listenOn(const std::string& path, std::chrono::milliseconds lockWait) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) throw TermHostError::socket(ENAMETOOLONG);
-    std::memcpy(address.sun_path, path.data(), path.size());
+    const std::optional<sockaddr_un> named = unixAddress(path);
+    if (!named) throw TermHostError::socket(ENAMETOOLONG);
+    const sockaddr_un address = *named;
     makeFolders(fs::path(path).parent_path());
 
     // Whoever holds the lock is the one host; the check for a stale socket below runs

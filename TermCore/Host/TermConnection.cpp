@@ -1,5 +1,7 @@
 #include "TermCore/Host/TermConnection.hpp"
 
+#include "Platform/UnixAddress.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,10 +23,9 @@ std::shared_ptr<TermConnection> TermConnection::connect(const std::string& path,
         if (failure) *failure = error;
         return nullptr;
     };
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return failed(ENAMETOOLONG);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
+    const std::optional<sockaddr_un> named = unixAddress(path);
+    if (!named) return failed(ENAMETOOLONG);
+    const sockaddr_un address = *named;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return failed(errno);
     // A connect waits while the host's queue of connections not yet taken is full; a host
