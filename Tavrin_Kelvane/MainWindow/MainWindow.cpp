@@ -142,7 +142,7 @@ void MainWindow::show(Monitor& monitor, std::optional<MainSection> section, std:
 MainWindow::MainWindow(Monitor& monitor, MyMacs* macs, ActivityView::Options activity)
     : QMainWindow(nullptr), monitor_(&monitor), macs_(macs), activity_(std::move(activity)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Tavrin Kelvane"));
+    showSubtitle({});
     setMinimumSize(minimumWidth, minimumHeight);
     DiskUsageModel::Options disk;
     // The disk screen's ways on: this window's sections, and the uninstaller's window with
@@ -181,7 +181,7 @@ MainWindow::MainWindow(Monitor& monitor, MyMacs* macs, ActivityView::Options act
     split->setSizes({sideWidth, width - sideWidth});
     setCentralWidget(split);
 
-    auto* bar = new QToolBar(this);
+    auto* bar = bar_ = new QToolBar(this);
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -383,6 +383,8 @@ void MainWindow::showSection(MainSection section) {
     if (content_ && section == section_) return;
     // The old content may be where the request came from (a link on the page): it goes
     // once that event is over.
+    if (overviewBar_) removeToolBar(overviewBar_);
+    showSubtitle({});
     if (content_) {
         layout_->removeWidget(content_);
         content_->hide();
@@ -394,10 +396,27 @@ void MainWindow::showSection(MainSection section) {
     if (monitor_) monitor_->setWatching(section_ == MainSection::overview && isVisible());
 }
 
+void MainWindow::showSubtitle(const QString& subtitle) {
+    const QString title = QStringLiteral("Tavrin Kelvane");
+    setWindowTitle(subtitle.isEmpty() ? title : title + QStringLiteral(" — ") + subtitle);
+}
+
 QWidget* MainWindow::makeOverview() {
     MonitorPage::Options options;
+    options.embedded = true;
     options.open = open_;
-    return new MonitorPage(*monitor_, std::move(options), this);
+    auto* page = new MonitorPage(*monitor_, std::move(options), this);
+    overviewBar_ = page->toolbar();
+    overviewBar_->setMovable(false);
+    overviewBar_->setFloatable(false);
+    overviewBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    insertToolBar(bar_, overviewBar_);
+    overviewBar_->show();
+    connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString& subtitle) {
+        if (content_ == page) showSubtitle(subtitle);
+    });
+    showSubtitle(page->subtitle());
+    return page;
 }
 
 QWidget* MainWindow::makeActivity() { return new ActivityView(*monitor_, activity_, this); }

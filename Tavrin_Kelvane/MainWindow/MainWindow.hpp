@@ -7,7 +7,9 @@
 // is not listed opens the overview. The frame is kept as "x y w h" under "NSWindow Frame
 // TavrinVantorMain" and put back when it is on a screen. The section's view is made anew
 // at each switch; the models of the tool sections live as long as the window, which
-// closing ends. While the overview shows, the monitor is told it is watched. A window
+// closing ends. While the overview shows, the monitor is told it is watched, the page's
+// pause and notifications controls stand in the window's toolbar and the machine's name
+// (with the model and chip) follows the window's title. A window
 // built while the first-run tour was never finished or skipped ("firstRunTourDone") shows
 // the tour over its content. While the updates section shows, a Return that nothing else
 // in the window took (in the sidebar) presses the section's default button.
@@ -38,6 +40,7 @@ class UninstallModel;
 class UpdatesModel;
 struct PaletteCommand;
 class QAction;
+class QToolBar;
 class QVBoxLayout;
 
 class MainWindow : public QMainWindow {
@@ -107,6 +110,8 @@ private:
     explicit MainWindow(Monitor& monitor, MyMacs* macs = nullptr, ActivityView::Options activity = {});
     void select(MainSection section);
     void showSection(MainSection section);
+    // The overview's subtitle after the window's title; none: the title alone.
+    void showSubtitle(const QString& subtitle);
     void openModule(MonitorModule module);
     void startTour();
     static void closeOverlay(QPointer<SheetOverlay>& overlay);
@@ -139,6 +144,9 @@ private:
     QWidget* content_ = nullptr;
     QAction* find_ = nullptr;
     QAction* settings_ = nullptr;
+    QToolBar* bar_ = nullptr;
+    // The shown overview's own controls, beside the window's; they go with their page.
+    QPointer<QToolBar> overviewBar_;
     std::optional<OverviewOpen> open_;
     // The tool sections' models, each made on its section's first visit and kept with the
     // window.

@@ -67,10 +67,9 @@ std::optional<MeterStyle> storedMeterStyle() {
     return raw ? meterStyleFrom(*raw) : std::nullopt;
 }
 
-QToolButton* control(const QString& text, std::string_view symbol, const QString& tooltip, QWidget* parent) {
+QToolButton* control(const QString& text, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(text);
-    button->setIcon(FrameSymbols::icon(symbol, Tint::primary, controlSide, *parent));
     button->setIconSize(QSize(controlSide, controlSide));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setToolTip(tooltip);
@@ -162,13 +161,16 @@ void MonitorPage::buildHeader(QVBoxLayout* page) {
         strip->addWidget(modelLine_, 1);
         holder = headerStrip_;
     }
-    pause_ = control(QStringLiteral("Пауза"), "pause.fill", QStringLiteral("Остановить обновление, чтобы рассмотреть цифры"),
+    pause_ = control(QStringLiteral("Пауза"), QStringLiteral("Остановить обновление, чтобы рассмотреть цифры"),
                      holder);
     pause_->setCheckable(true);
     connect(pause_, &QToolButton::toggled, this, [this](bool on) { setPaused(on); });
-    notifications_ = control(QStringLiteral("Уведомления"), "bell",
-                             QStringLiteral("Когда присылать уведомление: в Настройках"), holder);
+    notifications_ = control(QStringLiteral("Уведомления"), QStringLiteral("Когда присылать уведомление: в Настройках"), holder);
     connect(notifications_, &QToolButton::clicked, this, [] { SettingsWindow::show("notifications"); });
+    drawControlIcons();
+    // The window may give them another appearance than the page's.
+    pause_->installEventFilter(this);
+    notifications_->installEventFilter(this);
     if (toolbar_) {
         toolbar_->addWidget(pause_);
         toolbar_->addWidget(notifications_);
@@ -243,8 +245,15 @@ void MonitorPage::showEvent(QShowEvent* event) {
     refresh();
 }
 
+// The controls' symbols in their text colour, drawn again when their palette changes.
+void MonitorPage::drawControlIcons() {
+    pause_->setIcon(FrameSymbols::icon("pause.fill", Tint::primary, controlSide, *pause_));
+    notifications_->setIcon(FrameSymbols::icon("bell", Tint::primary, controlSide, *notifications_));
+}
+
 bool MonitorPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) placeByWidth();
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeByWidth();
+    if ((watched == pause_ || watched == notifications_) && event->type() == QEvent::PaletteChange) drawControlIcons();
     return QWidget::eventFilter(watched, event);
 }
 

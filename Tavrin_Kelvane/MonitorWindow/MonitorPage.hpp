@@ -114,6 +114,7 @@ protected:
 private:
     void refreshLater();
     void buildHeader(QVBoxLayout* page);
+    void drawControlIcons();
     void buildContent();
     void showRows(const VantorSnapshot& shown, const LoadTrace& trace);
     void showDetails(const VantorSnapshot& shown, const MetricHistory& history);

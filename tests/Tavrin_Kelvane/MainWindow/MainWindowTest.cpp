@@ -21,6 +21,7 @@
 #include "Tavrin_Kelvane/MainWindow/SectionBadges.hpp"
 #include "Tavrin_Kelvane/MainWindow/SectionSymbols.hpp"
 #include "Tavrin_Kelvane/Monitor/Monitor.hpp"
+#include "Tavrin_Kelvane/MonitorWindow/MonitorPage.hpp"
 #include "Tavrin_Kelvane/Windows/KeepOnScreen.hpp"
 #include "VantorCore/Queue/QueueGuardSettings.hpp"
 #include "VantorCore/Store/ActionLog.hpp"
@@ -33,6 +34,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <QScreen>
 #include <QStyle>
@@ -159,7 +163,6 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
         EXPECT_EQ(standard, QSize(1180, 780));
     }
     EXPECT_EQ(window.minimumSize(), QSize(720, 460));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin Kelvane"));
 
     // The sidebar: the sections this build has, grouped under their headers.
     EXPECT_EQ(window.sidebar()->rowTexts(),
@@ -176,6 +179,7 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     EXPECT_EQ(window.section(), MainSection::activity);
     EXPECT_NE(dynamic_cast<ActivityView*>(window.content()), nullptr);
     EXPECT_EQ(defaults().text("mainSection"), "activity");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin Kelvane"));
     // A header takes no selection.
     window.sidebar()->setCurrentRow(window.sidebar()->rowTexts().indexOf("Диск"));
     EXPECT_EQ(window.sidebar()->selected(), MainSection::activity);
@@ -200,6 +204,53 @@ TEST(MainWindow, OpensAtTheKeptSectionAndKeepsTheOwnersChoice) {
     ASSERT_TRUE(pumpUntil([] { return !MainWindow::existing(); }));
     defaults().set(MainWindow::frameKey, std::string("-9000 -9000 900 600"));
     EXPECT_EQ(scene.open().size(), standard);
+}
+
+// The overview is the monitor page embedded: no header strip of its own, its pause control
+// and notifications button in the window's toolbar while it shows and gone with it, and
+// the machine's name (with the model and chip) after the window's title.
+TEST(MainWindow, TheOverviewLendsItsControlsAndItsSubtitleToTheWindow) {
+    WindowScene scene;
+    scene.monitor.tick();
+    pumpUntil([&] { return scene.monitor.snapshot().has_value() && !scene.monitor.sampling(); });
+    MainWindow& window = scene.open(MainSection::overview);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_TRUE(pumpQueued());
+    auto* page = dynamic_cast<MonitorPage*>(window.content());
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->headerStrip());
+    ASSERT_TRUE(page->toolbar());
+    const auto toolbars = [&] { return window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly); };
+    EXPECT_TRUE(toolbars().contains(page->toolbar()));
+    EXPECT_EQ(window.toolBarArea(page->toolbar()), Qt::TopToolBarArea);
+    EXPECT_TRUE(page->pauseButton()->isVisible());
+    EXPECT_TRUE(page->notificationsButton()->isVisible());
+    EXPECT_FALSE(page->subtitle().isEmpty());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin Kelvane — ") + page->subtitle());
+    page->pauseButton()->click();
+    EXPECT_TRUE(page->state().paused());
+    // Its symbols follow the window's appearance, as the window's own do.
+    const auto drawn = [](const QToolButton* button) { return button->icon().pixmap(14).toImage(); };
+    window.setPalette(TavrinDesignTest::lightPalette());
+    const QImage light = drawn(page->pauseButton());
+    window.setPalette(TavrinDesignTest::darkPalette());
+    EXPECT_NE(drawn(page->pauseButton()), light);
+    EXPECT_NE(drawn(page->notificationsButton()), drawn(page->pauseButton()));
+    window.setPalette(TavrinDesignTest::lightPalette());
+    EXPECT_EQ(drawn(page->pauseButton()), light);
+
+    const QPointer<QToolBar> controls = page->toolbar();
+    scene.open(MainSection::queue);
+    EXPECT_TRUE(!controls || !toolbars().contains(controls.data()) || !controls->isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin Kelvane"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(controls);  // it went with its page
+
+    scene.open(MainSection::overview);
+    auto* again = dynamic_cast<MonitorPage*>(window.content());
+    ASSERT_TRUE(again && again->toolbar());
+    EXPECT_TRUE(again->toolbar()->isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin Kelvane — ") + again->subtitle());
 }
 
 TEST(MainWindow, TheLowDiskBadgeFollowsTheSetting) {
@@ -361,17 +412,18 @@ int rowNeed(const MainSidebar& sidebar, const QListWidgetItem& row) {
 }
 
 // At every text size the desktop offers up to one and a half, each sidebar entry reads
-// whole, with a badge beside it, and the window stays inside the screen.
+// whole, with a badge beside it, and the window stays inside the screen; at the overview the
+// toolbar's buttons read whole.
 // build/tests/renders/main-sidebar-x<scale>[-<screen>]-<light|dark>.png show the window at
-// each.
+// each, main-overview-x<scale>[-<screen>]-<light|dark>.png the overview.
 TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
     const QString folder = rendersFolder();
     UserDefaults d = defaults();
     d.remove(MainWindow::frameKey);
-    d.set("mainSection", std::string("activity"));
     const QString screenName = screenSuffix();
     for (const double scale : {1.0, 1.25, 1.5}) {
         SCOPED_TRACE(testing::Message() << "text scale " << scale);
+        d.set("mainSection", std::string("activity"));  // the last round ended at the overview
         const TextScaled text(scale);
         WindowScene scene;
         MainWindow& window = scene.open();
@@ -406,6 +458,25 @@ TEST(MainWindow, EverySidebarEntryReadsWholeAtTextScalesUpToOneAndAHalf) {
             window.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
             const QString file =
                 folder + "/main-sidebar-x" + QString::number(scale) + screenName + (dark ? "-dark.png" : "-light.png");
+            EXPECT_TRUE(TavrinDesignTest::savePicture(window, file)) << file.toStdString();
+        }
+        // At the overview the toolbar holds the page's controls beside the window's own,
+        // every button whole and inside the window.
+        scene.open(MainSection::overview);
+        ASSERT_TRUE(pumpQueued());
+        for (const QToolBar* bar : window.findChildren<const QToolBar*>(Qt::FindDirectChildrenOnly)) {
+            if (!bar->isVisible()) continue;
+            for (const QToolButton* button : bar->findChildren<const QToolButton*>()) {
+                if (!button->isVisible() || button->text().isEmpty()) continue;
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+                EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())))
+                    << button->text().toStdString();
+            }
+        }
+        for (const bool dark : {false, true}) {
+            window.setPalette(dark ? TavrinDesignTest::darkPalette() : TavrinDesignTest::lightPalette());
+            const QString file =
+                folder + "/main-overview-x" + QString::number(scale) + screenName + (dark ? "-dark.png" : "-light.png");
             EXPECT_TRUE(TavrinDesignTest::savePicture(window, file)) << file.toStdString();
         }
     }
