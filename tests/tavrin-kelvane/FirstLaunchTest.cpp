@@ -33,6 +33,13 @@ bool holds(const std::optional<std::string>& dump, const std::string& line) {
     return dump && ("\n" + *dump).find("\n" + line + "\n") != std::string::npos;
 }
 
+// The main window's frame: "Tavrin Kelvane", followed while the overview shows by the
+// machine's line after a dash.
+bool holdsMainWindow(const std::optional<std::string>& dump) {
+    return holds(dump, "frame|Tavrin Kelvane") ||
+           (dump && ("\n" + *dump).find("\nframe|Tavrin Kelvane — ") != std::string::npos);
+}
+
 class FirstLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,7 +69,7 @@ TEST_F(FirstLaunch, TheTourOpensOnceAndTheWindowThenOnlyWhenAskedFor) {
         const std::optional<std::string> first =
             dumpWhen([](const std::optional<std::string>& dump) { return holds(dump, "label|1 из 3"); });
         ASSERT_TRUE(holds(first, "label|1 из 3")) << first.value_or("(not found over AT-SPI)") << app.err();
-        EXPECT_TRUE(holds(first, "frame|Tavrin Kelvane")) << *first;
+        EXPECT_TRUE(holdsMainWindow(first)) << *first;
         EXPECT_TRUE(holds(first, "push button|Пропустить")) << *first;
         EXPECT_FALSE(holds(first, "push button|Назад")) << *first;
         EXPECT_FALSE(settings().flag("firstRunTourDone"));
@@ -92,7 +99,7 @@ TEST_F(FirstLaunch, TheTourOpensOnceAndTheWindowThenOnlyWhenAskedFor) {
         ASSERT_TRUE(pumpUntil([&] { return statusTime() > before; }, 2 * patience)) << app.err();
         EXPECT_EQ(visibleWindows("Tavrin Kelvane"), "");
         if (const std::optional<std::string> dump = reader.dump()) {
-            EXPECT_FALSE(holds(dump, "frame|Tavrin Kelvane")) << *dump;
+            EXPECT_FALSE(holdsMainWindow(dump)) << *dump;
         }
         app.signal(SIGTERM);
         EXPECT_EQ(app.finish(patience), 0);
@@ -104,8 +111,8 @@ TEST_F(FirstLaunch, TheTourOpensOnceAndTheWindowThenOnlyWhenAskedFor) {
         // The window, as the display lists it; what it holds, once the registry knows it.
         EXPECT_TRUE(pumpUntil([] { return !visibleWindows("Tavrin Kelvane").empty(); }, 2 * patience)) << app.err();
         const std::optional<std::string> dump =
-            dumpWhen([](const std::optional<std::string>& dump) { return holds(dump, "frame|Tavrin Kelvane"); });
-        if (holds(dump, "frame|Tavrin Kelvane")) {
+            dumpWhen([](const std::optional<std::string>& dump) { return holdsMainWindow(dump); });
+        if (holdsMainWindow(dump)) {
             EXPECT_FALSE(holds(dump, "label|1 из 3")) << *dump;
         }
         app.signal(SIGTERM);

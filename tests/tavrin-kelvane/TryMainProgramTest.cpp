@@ -64,6 +64,13 @@ bool holds(const std::optional<std::string>& dump, const std::string& line) {
     return dump && ("\n" + *dump).find("\n" + line + "\n") != std::string::npos;
 }
 
+// The main window's frame: "Tavrin Kelvane", followed while the overview shows by the
+// machine's line after a dash.
+bool holdsMainWindow(const std::optional<std::string>& dump) {
+    return holds(dump, "frame|Tavrin Kelvane") ||
+           (dump && ("\n" + *dump).find("\nframe|Tavrin Kelvane — ") != std::string::npos);
+}
+
 class TryMainOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,8 +90,8 @@ TEST_F(TryMainOnDisplay, TheMainWindowOpensOverAPreviewMonitor) {
     if (atSpiReader::available()) {
         atSpiReader::Reader reader("tavrin-kelvane");
         std::optional<std::string> dump;
-        pumpUntil([&] { return holds(dump = reader.dump(), "frame|Tavrin Kelvane"); }, 2 * patience);
-        ASSERT_TRUE(holds(dump, "frame|Tavrin Kelvane")) << dump.value_or("(not found over AT-SPI)");
+        pumpUntil([&] { return holdsMainWindow(dump = reader.dump()); }, 2 * patience);
+        ASSERT_TRUE(holdsMainWindow(dump)) << dump.value_or("(not found over AT-SPI)");
         EXPECT_NE(dump->find("|Обзор\n"), std::string::npos) << *dump;
     }
     // A preview: nothing sampled is recorded, and another copy may still start for real.
