@@ -24,6 +24,10 @@ std::optional<Term::TermSessionInfo> listed(Client& client, const std::string& i
 TEST(TermHostRestore, ARestartBringsBackTheScreenAndTheRunningCommand) {
     ScratchHome scratch;
     std::ofstream(scratch.home() / ".bashrc") << "\n";
+    // The shells' line editor sets no bracketed paste of its own, so the only one is the
+    // saved screen's: the restored shell's prompt may still have it on when the host reads
+    // its screen after the restore.
+    std::ofstream(scratch.home() / ".inputrc") << "set enable-bracketed-paste off\n";
     std::string id;
     TermSessionStore store{scratch.data() / "TavrinVantor/term-sessions"};
     {
