@@ -82,8 +82,8 @@ template <class T> const T* closest(const std::vector<const T*>& candidates, dou
     return chosen;
 }
 
-// Snapshots written before the system part had a path of this system's own name it
-// "/System": read as that part, so it is not taken for 100 % growth.
+// Snapshots written before the system part got this system's own path name it "/System":
+// that size is read as the system part's, so the part is not taken for new growth.
 void renameOldSystemEntry(std::vector<Snapshot>& list) {
     for (Snapshot& s : list) {
         auto old = s.sizes.find("/System");
