@@ -40,6 +40,18 @@ EventLoop::EventLoop(std::string name) : name_(std::move(name)) {
 }
 
 EventLoop::~EventLoop() {
+    halt();
+    std::vector<int> closing;
+    {
+        std::lock_guard lock(mutex_);
+        closing.swap(closing_);
+    }
+    closeAll(closing);
+    ::close(epoll_);
+    ::close(wake_);
+}
+
+void EventLoop::halt() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -50,14 +62,6 @@ EventLoop::~EventLoop() {
         if (onLoopThread()) thread_.detach();
         else thread_.join();
     }
-    std::vector<int> closing;
-    {
-        std::lock_guard lock(mutex_);
-        closing.swap(closing_);
-    }
-    closeAll(closing);
-    ::close(epoll_);
-    ::close(wake_);
 }
 
 void EventLoop::post(std::function<void()> work) {

@@ -31,11 +31,16 @@ public:
     // Starts the loop's thread, named `name` as the kernel shows it (at most 15 bytes).
     // Throws EventLoopError when the thread or its descriptors cannot be made.
     explicit EventLoop(std::string name);
-    // Stops the thread; work not yet run is dropped, handlers are destroyed, and the
-    // descriptors handed to closeLater() are closed.
+    // Stops the thread as halt() does, and closes the descriptors handed to closeLater().
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
+
+    // Ends the loop's thread and, from any other thread, waits for it: work not yet run is
+    // dropped and handlers and timers are destroyed, on the loop's thread, before this
+    // returns. Nothing handed over afterwards runs. An owner whose work holds objects that
+    // reach the loop through the owner halts it before letting go of it.
+    void halt();
 
     bool onLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 

@@ -31,6 +31,9 @@ TermHost::TermHost(std::string path)
 
 TermHost::~TermHost() {
     stop();
+    // A session that ended in the loop's last rounds is let go of there, and lets go of
+    // its descriptors through loop(): the thread ends while loop() still names it.
+    loop_->halt();
     loop_.reset();
 }
 
