@@ -4,6 +4,7 @@
 // on the host's answer, a timer, or the host's hang-up.
 
 #include "TermCore/Host/QuilloAddress.hpp"
+#include "TermCore/Host/TermHost.hpp"
 #include "TermCore/Host/TermHostLauncher.hpp"
 #include "TermCore/Host/TermPaths.hpp"
 #include "VantorCore/Text/Joined.hpp"
@@ -26,6 +27,9 @@ using Term::TermMessage;
 using Words = std::vector<std::string>;
 
 constexpr auto answerLimit = 3s;
+// A shell that lets the hang-up pass ends by the host's forced stop, three seconds after
+// the host read "kill": that end is still waited for, with time for the host to see it.
+constexpr auto killLimit = Term::TermHost::forcedStopDelay + 2s;
 // Time for the last requests to be written before the process ends.
 constexpr auto writeGrace = 200ms;
 
@@ -94,7 +98,7 @@ std::optional<int> killSession(TermCall& call, const Words& words, const Command
     });
     call.send(controlMessage("attach", id));
     call.send(controlMessage("kill", id));
-    call.after(answerLimit, [&call] {
+    call.after(killLimit, [&call] {
         printLine("No such session or it did not end.");
         call.settle(1);
     });

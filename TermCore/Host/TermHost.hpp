@@ -60,6 +60,9 @@ public:
 
     // Sizes are clamped to this many columns and rows.
     static constexpr int maxCells = 1000;
+    // "kill" hangs up a session's shell, and ends its group by force this long after
+    // when the session is still there.
+    static constexpr std::chrono::seconds forcedStopDelay{3};
     // The most input a session holds while its terminal does not take it.
     static constexpr std::size_t maxPendingInput = 1024 * 1024;
     // The screen replay an attaching client gets.

@@ -119,7 +119,7 @@ void TermHost::kill(const std::string& id) {
     if (s == nullptr) return;
     pid_t pid = s->pid();
     ::kill(-pid, SIGHUP);
-    loop_->after(3s, [this, id, s, pid] {
+    loop_->after(forcedStopDelay, [this, id, s, pid] {
         if (session(id) == s) ::kill(-pid, SIGKILL);
     });
 }

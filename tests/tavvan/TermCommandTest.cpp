@@ -237,6 +237,22 @@ TEST(TermCommand, RenamesKeepsAndKillsSessions) {
     EXPECT_EQ(gone.out, "no such session\n");
 }
 
+// A shell that ignores the hang-up is ended by the host's forced stop three seconds on: the
+// command waits for that end and says the session closed, rather than giving up at the very
+// moment the host ends it.
+TEST(TermCommand, AShellThatIgnoresTheHangUpIsClosedByTheForcedStop) {
+    ScratchHome scratch;
+    Host host(scratch);
+    Client client(scratch.socket());
+    const std::string id = client.create(std::string("trap '' HUP; echo ignoring-$((6*7)); sleep 600"));
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(client.outputHas(id, "ignoring-42", 30));
+    auto closed = runTavvan(term({"kill", id}));
+    EXPECT_EQ(closed.status, 0) << closed.err;
+    EXPECT_EQ(closed.out, "Closed " + id + ".\n");
+    EXPECT_TRUE(waitFor([&] { return sessionOf(scratch, id).id.empty(); }));
+}
+
 // Titles of megabytes, given through the host's socket, would make every list and every
 // "attached" pass the longest frame a client reads: the host keeps, lists and saves them cut,
 // and a host restarted on what it saved serves its clients as well.
@@ -304,7 +320,8 @@ TEST(TermCommand, AHostThatFailsToAnswerEndsTheCommandWithStatusOne) {
         failWith({
             {term({"rename", "a", "x"}), "No answer from the host.\n", silent3},
             {term({"keep", "a"}), "No answer from the host.\n", silent3},
-            {term({"kill", "a"}), "No such session or it did not end.\n", silent3},
+            {term({"kill", "a"}), "No such session or it did not end.\n",
+             "tavvan: the session host did not answer within 5 seconds\n"},
             {term({"list"}), "", "tavvan: the session host did not answer within 10 seconds\n"},
         });
     }
